@@ -1,6 +1,6 @@
 // The forward and inverse transforms of one processor class whose transforms
 // are wired (class table: transformClass): class 0 the portable roads
-// (transform_scalar.inl), classes 4, 5 and 7 the vector roads
+// (transform_scalar.inl), the vector classes the vector roads
 // (transform_vector.inl). Each checks its arguments, aligns the work buffer
 // and takes the road of the FFT plan's order. No intrinsics.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "fft/fft_classes.h"
 #include "fft/kernels/butterfly.h"
 #include "fft/kernels/small_kernels.h"
+#include "fft/manycore/many_core.h"
 #include "fft/setup/fft_spec.h"
 #include "fft/setup/permute.h"
 #include "primitives/arith/arith_classes.h"
