@@ -1,0 +1,91 @@
+// Window messages: input and notifications for windows owned by a thread.
+//
+// Every thread that owns windows has its own unbounded window-message queue,
+// apart from its 30-slot thread queue. The GUI side posts what happens to a
+// window's widget (a command, the close box, a user's resize, a paint request,
+// mouse and keys) into the owner's queue; the owner takes them on its own
+// thread and hands each to the window's handler. Mouse moves, sizes and paints
+// of one window are coalesced: a newer one replaces the one still pending, in
+// its place. The owner's loop serves window messages before thread-queue
+// messages, and blocks on both queues' events when idle.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/sync.h"
+
+namespace lv {
+
+enum class WindowMessageKind : int32_t {
+  kCommand,     // a = command id (menu item, toolbar button, pop-up menu)
+  kClose,       // the close box was pressed
+  kSize,        // a, b = client width, height; x, y = outer width, height (user resize only)
+  kMove,        // a = x, b = y of the window in its parent (user move only)
+  kPaint,       // the window needs its frame drawn again
+  kMouseMove,   // x, y in client coordinates; buttons held
+  kMouseDown,   // a = button (1 left, 2 right, 3 middle)
+  kMouseUp,     // a = button
+  kMouseDoubleClick,  // a = button
+  kKeyDown,     // a = key code, b = modifiers
+  kKeyUp,       // a = key code, b = modifiers
+  kShow,        // a = 1 shown, 0 hidden (by the user or the system)
+};
+
+struct WindowMessage {
+  uint32_t window = 0;  // the window's id
+  WindowMessageKind kind = WindowMessageKind::kCommand;
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+};
+
+// True for the kinds where only the newest pending message of a window counts.
+bool IsCoalescedKind(WindowMessageKind kind);
+
+class WindowMessageQueue {
+ public:
+  // Any thread: appends the message, or replaces the pending one it coalesces
+  // with. Never blocks for long; never refuses.
+  void Post(const WindowMessage& msg);
+  // Owner: takes the oldest message; false when none is held.
+  bool Take(WindowMessage& out);
+  // Set exactly while messages are held.
+  const PlatformEvent& MessagesPresentEvent() const { return present_; }
+  size_t Size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<WindowMessage> queue_;
+  PlatformEvent present_;
+};
+
+// The calling thread's window-message queue (made on first use; lives while
+// the thread or a window of it refers to it).
+std::shared_ptr<WindowMessageQueue> ThisThreadWindowQueue();
+
+// The owner's handler of one window's messages (owner thread only).
+using WindowMessageHandler = std::function<void(const WindowMessage&)>;
+// Registers the handler of a window on the calling thread; an empty handler
+// removes it. Messages for a window without a handler are dropped.
+void SetWindowMessageHandler(uint32_t window, WindowMessageHandler handler);
+
+// Takes one message from the calling thread's queue and hands it to its
+// window's handler. False when the queue was empty.
+bool DispatchOneWindowMessage();
+// Dispatches every message held now; returns how many were taken.
+int DispatchWindowMessages();
+
+// Blocks until the thread-queue event is set or the calling thread's window
+// messages arrive (whichever first), without polling.
+void WaitForQueueOrWindowMessages(const PlatformEvent& queueEvent);
+
+// A fresh id for a window (never 0).
+uint32_t NewWindowId();
+
+}  // namespace lv
