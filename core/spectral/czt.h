@@ -4,11 +4,15 @@
 //   inverse (2): y[n] = sum_k X[k] e^(+j 2 pi f_k t_n)
 // by Bluestein's method: a pre-chirp, a circular convolution with a chirp done
 // with two power-of-two FFTs of length L >= Nt + Nf, and a post-chirp.
-// Initialize builds the chirp tables and the filter spectrum once; Compute
-// then reuses them until the parameters change and Initialize runs again.
+// Initialize builds the filter spectrum once; Compute reuses it until the
+// parameters change and Initialize runs again. The pre- and post-chirps are
+// generated during Compute, straight into the work area and the output (the
+// same values every time), so an idle transform holds one FFT-length table
+// and its output rather than two more chirp tables.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/arrays/complex.h"
 
@@ -27,18 +31,27 @@ class CQCZT {
   // the tables: call Initialize after changing a parameter.
   void SetTimeParameters(double start, double step, int points);
   void SetFreqParameters(double start, double step, int points);
-  // Builds the chirp tables for the stored grids and the direction (1 or 2).
+  // Builds the filter spectrum for the stored grids and the direction (1 or 2).
   void Initialize(int direction);
   bool IsInitialized() const { return initialized_; }
 
   // Transforms input-length values (Nt forward, Nf inverse) into the output.
   void Compute(const CQComplex* input);
-  // Output-length values (Nf forward, Nt inverse), owned by the transform.
+  // The same into the caller's output-length array; the transform's own
+  // output is neither made nor touched.
+  void Compute(const CQComplex* input, CQComplex* output);
+  // Output-length values (Nf forward, Nt inverse), owned by the transform;
+  // made by the first one-argument Compute after Initialize (null before).
   const CQComplex* GetOutput() const { return output_; }
+  // After both transforms are initialized: when their FFT lengths agree,
+  // this transform uses `other`'s FFT (its specification and work buffer)
+  // from now on and drops its own. For transforms run one after the other
+  // on one thread. Returns whether it shares.
+  bool ShareFFTWith(const CQCZT& other);
   int GetInputLength() const { return inputLength_; }
   int GetOutputLength() const { return outputLength_; }
   int GetFFTLength() const { return fftLength_; }
-  // How many times the chirp tables were built.
+  // How many times the filter spectrum was built.
   int64_t GetInitCount() const { return initCount_; }
 
  private:
@@ -54,10 +67,13 @@ class CQCZT {
   double t0_ = 0.0, dt_ = 0.0;
   double f0_ = 0.0, df_ = 0.0;
   int32_t direction_ = kForward;
-  CQFFT* fft_ = nullptr;
+  std::shared_ptr<CQFFT> fft_;
   CQComplex* output_ = nullptr;
-  CQComplex* preChirp_ = nullptr;
   CQComplex* filterSpectrum_ = nullptr;
-  CQComplex* postChirp_ = nullptr;
+  // The chirps' parameters: value i is scale * e^(j*pi*(a*i^2 + b*i + c)).
+  struct Chirp {
+    double a = 0.0, b = 0.0, c = 0.0, scale = 1.0;
+  };
+  Chirp preChirp_, postChirp_;
   int64_t initCount_ = 0;
 };
