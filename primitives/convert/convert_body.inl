@@ -645,9 +645,11 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
   }
 }
 
-// double -> int32.
+// double -> int32: the loops, inlined into DriveFloat64 below once for each
+// value of step.scaled.
 template <class W, int kUnroll, class Step>
-void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+[[gnu::always_inline]] inline void DriveFloat64Loops(const double* src, int32_t* dst, int32_t n, Prologue prologue,
+                                                     const Step& step, Prefetch pf) {
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
@@ -656,12 +658,14 @@ void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue,
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
+      #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; ++u) {
         W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
       }
     }
   }
   for (; i + kBlock <= n; i += kBlock) {
+    #pragma GCC unroll 8
     for (int u = 0; u < kUnroll; ++u) {
       W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
     }
@@ -677,6 +681,22 @@ void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue,
   }
   for (; i < n; ++i) {
     D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
+  }
+}
+
+// Tests whether the step scales once, outside the loops: each loop is then
+// compiled for one answer, without a test and branch per vector (that test
+// and the inner loop left rolled made the 1024-element call about twice as
+// slow as the conversions themselves).
+template <class W, int kUnroll, class Step>
+void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+  Step fixed = step;
+  if (step.scaled) {
+    fixed.scaled = true;
+    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+  } else {
+    fixed.scaled = false;
+    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
   }
 }
 
