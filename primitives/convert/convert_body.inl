@@ -574,9 +574,11 @@ int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
 }
 
 // float -> int32 or int16. W is the widest shape of the class, kUnroll the
-// vectors per block. Step: (shape tag, source vector) -> int32 lanes.
+// vectors per block. Step: (shape tag, source vector) -> int32 lanes. The
+// loops, inlined into DriveFloat32 below once for each value of step.scaled.
 template <class W, int kUnroll, typename Out, class Step>
-void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+[[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
+                                                     const Step& step, Prefetch pf) {
   auto single = [&](int32_t k) {
     const F4::I r = step(F4{}, F4::Load1(src + k));
     if constexpr (sizeof(Out) == 2) {
@@ -585,9 +587,18 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
       F4::StoreI32x1(dst + k, r);
     }
   };
+  // Each source vector is loaded once into a register: left to itself the
+  // compiler may read it twice (as floats for the conversion's memory operand
+  // and as integers for the saturation mask), which measured slower.
+  auto load = [&](auto shape, int32_t k) {
+    using S = decltype(shape);
+    typename S::V v = S::Load(src + k);
+    __asm__("" : "+x"(v));
+    return v;
+  };
   auto vector = [&](auto shape, int32_t k) {
     using S = decltype(shape);
-    const typename S::I r = step(shape, S::Load(src + k));
+    const typename S::I r = step(shape, load(shape, k));
     if constexpr (sizeof(Out) == 2) {
       S::StoreI16(dst + k, r);
     } else {
@@ -597,8 +608,8 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
   // Two vectors of a block packed into one store.
   auto pair = [&](auto shape, int32_t k) {
     using S = decltype(shape);
-    const typename S::I r0 = step(shape, S::Load(src + k));
-    const typename S::I r1 = step(shape, S::Load(src + k + S::kLanes));
+    const typename S::I r0 = step(shape, load(shape, k));
+    const typename S::I r1 = step(shape, load(shape, k + S::kLanes));
     if constexpr (sizeof(Out) == 2) {
       S::StoreI16Pair(dst + k, r0, r1);
     } else {
@@ -608,10 +619,12 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
   };
   auto block = [&](int32_t k) {
     if constexpr (kUnroll % 2 == 0) {
+      #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; u += 2) {
         pair(W{}, k + u * W::kLanes);
       }
     } else {
+      #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; ++u) {
         vector(W{}, k + u * W::kLanes);
       }
@@ -645,9 +658,24 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
   }
 }
 
-// double -> int32.
+// Tests whether the step scales once, outside the loops, as DriveFloat64 does.
+template <class W, int kUnroll, typename Out, class Step>
+void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+  Step fixed = step;
+  if (step.scaled) {
+    fixed.scaled = true;
+    DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+  } else {
+    fixed.scaled = false;
+    DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+  }
+}
+
+// double -> int32: the loops, inlined into DriveFloat64 below once for each
+// value of step.scaled.
 template <class W, int kUnroll, class Step>
-void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+[[gnu::always_inline]] inline void DriveFloat64Loops(const double* src, int32_t* dst, int32_t n, Prologue prologue,
+                                                     const Step& step, Prefetch pf) {
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
@@ -656,12 +684,14 @@ void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue,
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
+      #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; ++u) {
         W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
       }
     }
   }
   for (; i + kBlock <= n; i += kBlock) {
+    #pragma GCC unroll 8
     for (int u = 0; u < kUnroll; ++u) {
       W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
     }
@@ -677,6 +707,22 @@ void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue,
   }
   for (; i < n; ++i) {
     D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
+  }
+}
+
+// Tests whether the step scales once, outside the loops: each loop is then
+// compiled for one answer, without a test and branch per vector (that test
+// and the inner loop left rolled made the 1024-element call about twice as
+// slow as the conversions themselves).
+template <class W, int kUnroll, class Step>
+void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+  Step fixed = step;
+  if (step.scaled) {
+    fixed.scaled = true;
+    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+  } else {
+    fixed.scaled = false;
+    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
   }
 }
 
