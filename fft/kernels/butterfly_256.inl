@@ -25,6 +25,12 @@
 
 #define LV_BF_INLINE [[gnu::always_inline]] inline
 
+// Whether pairs of radix-4 passes run as one sweep with their 16 blocks in
+// registers (PassR4Twice): class 7 has 32 vector registers to hold them and
+// gains; with 16 (classes 4 and 5) the blocks spill and the sweep is slower
+// than the two passes through the working array.
+constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
+
 using V = __m256;
 
 struct Cx {
@@ -403,6 +409,47 @@ void PassR8(const float* y, float* out, int64_t points, int64_t span, const floa
   }
 }
 
+// Two radix-4 passes in one sweep: span s, then span 4s, over `points` points
+// (groups of 16s points). Each column f (< 2s floats) of a group holds the 16
+// blocks at f + 2s i + 8s m: the first pass combines the legs i of each m, the
+// second the legs m of each i, with the 16 blocks in registers between them;
+// output through Out at the same float offsets of out. Same operations, same
+// results as PassR4 of span s into the working array followed by PassR4 of
+// span 4s.
+template <int kSign, class Out>
+void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float* tw) {
+  const float* run1 = RunOf(tw, span);
+  const float* run2 = RunOf(tw, 4 * span);
+  const int64_t legF = 2 * span;
+  for (int64_t g = 0; g < 2 * points; g += 16 * legF) {
+    for (int64_t f = 0; f < legF; f += 16) {
+      const float* tw1 = run1 + 3 * f;
+      Cx o[4][4];
+      #pragma GCC unroll 4
+      for (int m = 0; m < 4; ++m) {
+        const float* b = y + g + f + 4 * legF * m;
+        const Cx a = LoadSplit(b);
+        const Cx t2 = Twiddle<kSign>(LoadSplit(b + legF), tw1 + 16);
+        const Cx t1 = Twiddle<kSign>(LoadSplit(b + 2 * legF), tw1);
+        const Cx t3 = Twiddle<kSign>(LoadSplit(b + 3 * legF), tw1 + 32);
+        Radix4<kSign>(a, t1, t2, t3, o[m]);
+      }
+      #pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        const float* tw2 = run2 + 3 * (f + legF * i);
+        const Cx t2 = Twiddle<kSign>(o[1][i], tw2 + 16);
+        const Cx t1 = Twiddle<kSign>(o[2][i], tw2);
+        const Cx t3 = Twiddle<kSign>(o[3][i], tw2 + 32);
+        Cx r[4];
+        Radix4<kSign>(o[0][i], t1, t2, t3, r);
+        float* b = out + g + f + legF * i;
+        #pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) Out::Store(b + 4 * legF * m, r[m]);
+      }
+    }
+  }
+}
+
 // The passes of a 2048-point block after its 16-point pass: radix 8 on span 16
 // for odd L, radix 4 otherwise, while the block holds at least 4 sub-transforms.
 // Returns the span reached (1024 for even L, 2048 for odd L).
@@ -518,8 +565,12 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
         PassR4<kSign, ToPairs>(y, out, n, 16, tw);
         break;
       case 8:
-        PassR4<kSign, ToWorking>(y, y, n, 16, tw);
-        PassR4<kSign, ToPairs>(y, out, n, 64, tw);
+        if constexpr (kRadix4PairsInRegisters) {
+          PassR4Twice<kSign, ToPairs>(y, out, n, 16, tw);
+        } else {
+          PassR4<kSign, ToWorking>(y, y, n, 16, tw);
+          PassR4<kSign, ToPairs>(y, out, n, 64, tw);
+        }
         break;
       case 9:
         PassR8<kSign, ToWorking>(y, y, n, 16, tw);
@@ -531,10 +582,20 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
         break;
       default:  // 11
         PassR8<kSign, ToWorking>(y, y, n, 16, tw);
-        PassR4<kSign, ToWorking>(y, y, n, 128, tw);
-        PassR4<kSign, ToPairs>(y, out, n, 512, tw);
+        if constexpr (kRadix4PairsInRegisters) {
+          PassR4Twice<kSign, ToPairs>(y, out, n, 128, tw);
+        } else {
+          PassR4<kSign, ToWorking>(y, y, n, 128, tw);
+          PassR4<kSign, ToPairs>(y, out, n, 512, tw);
+        }
         break;
     }
+  } else if (kRadix4PairsInRegisters && n == 4096) {
+    // Spans 16 and 64 in each 2048-point block, then 256 and 1024 over the
+    // whole array: the passes of BlockPasses and ArrayAndFinalPasses, paired.
+    PassR4Twice<kSign, ToWorking>(y, y, 2048, 16, tw);
+    PassR4Twice<kSign, ToWorking>(y + 4096, y + 4096, 2048, 16, tw);
+    PassR4Twice<kSign, ToPairs>(y, out, n, 256, tw);
   } else {
     int64_t span = 0;
     for (int64_t b = 0; b < 2 * n; b += 4096) {
