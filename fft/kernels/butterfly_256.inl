@@ -25,6 +25,12 @@
 
 #define LV_BF_INLINE [[gnu::always_inline]] inline
 
+// Whether pairs of radix-4 passes run as one sweep with their 16 blocks in
+// registers (PassR4Twice): class 7 has 32 vector registers to hold them and
+// gains; with 16 (classes 4 and 5) the blocks spill and the sweep is slower
+// than the two passes through the working array.
+constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
+
 using V = __m256;
 
 struct Cx {
@@ -228,20 +234,28 @@ void FirstPassBitReversed(const float* x, float* y, int64_t points) {
 // One step of the 16-point pass: legs m = 0..3 hold, in lanes 0-3, the 4-point
 // block at +4m of the transform written to b0 and, in lanes 4-7, that of the
 // transform written to b1; (c_e, s_e) the twiddles of W16^(e*j), j = lane.
+// The step's four 8-point blocks: blocks[0] and [1] points 0-7 and 8-15 of the
+// transform written to b0, blocks[2] and [3] those of the one written to b1.
 template <int kSign>
-LV_BF_INLINE void Sixteen(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, float* b0, float* b1) {
+LV_BF_INLINE void SixteenBlocks(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, Cx* blocks) {
   Cx out[4];
   Radix4<kSign>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
                 TwiddleRegs<kSign>(leg[3], c3, s3), out);
   // Points 0-7 of a transform = outputs 0 and 1, points 8-15 = outputs 2, 3.
-  StoreA(b0, _mm256_permute2f128_ps(out[0].re, out[1].re, 0x20));
-  StoreA(b0 + 8, _mm256_permute2f128_ps(out[0].im, out[1].im, 0x20));
-  StoreA(b0 + 16, _mm256_permute2f128_ps(out[2].re, out[3].re, 0x20));
-  StoreA(b0 + 24, _mm256_permute2f128_ps(out[2].im, out[3].im, 0x20));
-  StoreA(b1, _mm256_permute2f128_ps(out[0].re, out[1].re, 0x31));
-  StoreA(b1 + 8, _mm256_permute2f128_ps(out[0].im, out[1].im, 0x31));
-  StoreA(b1 + 16, _mm256_permute2f128_ps(out[2].re, out[3].re, 0x31));
-  StoreA(b1 + 24, _mm256_permute2f128_ps(out[2].im, out[3].im, 0x31));
+  blocks[0] = {_mm256_permute2f128_ps(out[0].re, out[1].re, 0x20), _mm256_permute2f128_ps(out[0].im, out[1].im, 0x20)};
+  blocks[1] = {_mm256_permute2f128_ps(out[2].re, out[3].re, 0x20), _mm256_permute2f128_ps(out[2].im, out[3].im, 0x20)};
+  blocks[2] = {_mm256_permute2f128_ps(out[0].re, out[1].re, 0x31), _mm256_permute2f128_ps(out[0].im, out[1].im, 0x31)};
+  blocks[3] = {_mm256_permute2f128_ps(out[2].re, out[3].re, 0x31), _mm256_permute2f128_ps(out[2].im, out[3].im, 0x31)};
+}
+
+template <int kSign>
+LV_BF_INLINE void Sixteen(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, float* b0, float* b1) {
+  Cx blocks[4];
+  SixteenBlocks<kSign>(leg, c1, s1, c2, s2, c3, s3, blocks);
+  StoreSplit(b0, blocks[0]);
+  StoreSplit(b0 + 16, blocks[1]);
+  StoreSplit(b1, blocks[2]);
+  StoreSplit(b1 + 16, blocks[3]);
 }
 
 // Over `points` points (a multiple of 32), two 16-point transforms per step:
@@ -395,6 +409,47 @@ void PassR8(const float* y, float* out, int64_t points, int64_t span, const floa
   }
 }
 
+// Two radix-4 passes in one sweep: span s, then span 4s, over `points` points
+// (groups of 16s points). Each column f (< 2s floats) of a group holds the 16
+// blocks at f + 2s i + 8s m: the first pass combines the legs i of each m, the
+// second the legs m of each i, with the 16 blocks in registers between them;
+// output through Out at the same float offsets of out. Same operations, same
+// results as PassR4 of span s into the working array followed by PassR4 of
+// span 4s.
+template <int kSign, class Out>
+void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float* tw) {
+  const float* run1 = RunOf(tw, span);
+  const float* run2 = RunOf(tw, 4 * span);
+  const int64_t legF = 2 * span;
+  for (int64_t g = 0; g < 2 * points; g += 16 * legF) {
+    for (int64_t f = 0; f < legF; f += 16) {
+      const float* tw1 = run1 + 3 * f;
+      Cx o[4][4];
+      #pragma GCC unroll 4
+      for (int m = 0; m < 4; ++m) {
+        const float* b = y + g + f + 4 * legF * m;
+        const Cx a = LoadSplit(b);
+        const Cx t2 = Twiddle<kSign>(LoadSplit(b + legF), tw1 + 16);
+        const Cx t1 = Twiddle<kSign>(LoadSplit(b + 2 * legF), tw1);
+        const Cx t3 = Twiddle<kSign>(LoadSplit(b + 3 * legF), tw1 + 32);
+        Radix4<kSign>(a, t1, t2, t3, o[m]);
+      }
+      #pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        const float* tw2 = run2 + 3 * (f + legF * i);
+        const Cx t2 = Twiddle<kSign>(o[1][i], tw2 + 16);
+        const Cx t1 = Twiddle<kSign>(o[2][i], tw2);
+        const Cx t3 = Twiddle<kSign>(o[3][i], tw2 + 32);
+        Cx r[4];
+        Radix4<kSign>(o[0][i], t1, t2, t3, r);
+        float* b = out + g + f + legF * i;
+        #pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) Out::Store(b + 4 * legF * m, r[m]);
+      }
+    }
+  }
+}
+
 // The passes of a 2048-point block after its 16-point pass: radix 8 on span 16
 // for odd L, radix 4 otherwise, while the block holds at least 4 sub-transforms.
 // Returns the span reached (1024 for even L, 2048 for odd L).
@@ -424,6 +479,65 @@ void ArrayAndFinalPasses(float* y, float* out, int64_t n, int64_t span, const fl
   PassR4<kSign, Out>(y, out, n, span, tw);
 }
 
+// The whole 128-point medium kernel in registers: the one step of
+// FirstAndSixteenFromList, whose 16 blocks stay in registers instead of going
+// to the working array, then the radix-8 pass of span 16 (PassR8 into pairs)
+// on them. Every source point is read before the first store, so src may be
+// dst; the working array is not used. Same operations, same results as the
+// two passes through memory.
+template <int kSign>
+void Medium128(const float* x, float* out, const int32_t* list, const float* tw) {
+  const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
+  const V s1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 4));
+  const V c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 8));
+  const V s2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 12));
+  const V c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 16));
+  const V s3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 20));
+  constexpr int64_t kHalf = 128, kQuarter = 64, kEighth = 32;  // floats of n/2, n/4, n/8 points
+  const int64_t p1 = 4 * static_cast<int64_t>(list[16]);
+  // blk[h][r]: the block at float 16h + 32r of the working array.
+  Cx blk[2][8];
+  #pragma GCC unroll 2
+  for (int dlow = 0; dlow < 2; ++dlow) {
+    const int64_t offA = 8 * dlow, offB = kEighth + 8 * dlow;
+    const float* q[4] = {x + offA, x + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
+    Cx leg02[4], leg13[4];
+    #pragma GCC unroll 4
+    for (int m = 0; m < 4; ++m) {
+      const float* r = q[m];
+      FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + kHalf), LoadU(r + kQuarter), LoadU(r + kHalf + kQuarter),
+                                    &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
+    }
+    Cx b02[4], b13[4];
+    SixteenBlocks<kSign>(leg02, c1, s1, c2, s2, c3, s3, b02);  // blocks at 32 dlow and 32 dlow + 64
+    SixteenBlocks<kSign>(leg13, c1, s1, c2, s2, c3, s3, b13);  // at 32 dlow + 128 and 32 dlow + 192
+    blk[0][dlow] = b02[0];
+    blk[1][dlow] = b02[1];
+    blk[0][dlow + 2] = b02[2];
+    blk[1][dlow + 2] = b02[3];
+    blk[0][dlow + 4] = b13[0];
+    blk[1][dlow + 4] = b13[1];
+    blk[0][dlow + 6] = b13[2];
+    blk[1][dlow + 6] = b13[3];
+  }
+  const float* run = RunOf(tw, 16);
+  constexpr int kResidue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  #pragma GCC unroll 2
+  for (int h = 0; h < 2; ++h) {
+    const float* twg = run + 112 * h;
+    Cx t[8];
+    #pragma GCC unroll 16
+    for (int r = 1; r < 8; ++r) {
+      const int e = kResidue[r];
+      t[e] = Twiddle<kSign>(blk[h][r], twg + 16 * (e - 1));
+    }
+    Cx o[8];
+    Radix8<kSign>(blk[h][0], t, o);
+    #pragma GCC unroll 16
+    for (int k = 0; k < 8; ++k) ToPairs::Store(out + 16 * h + 32 * k, o[k]);
+  }
+}
+
 LV_BF_INLINE int Log2(uint64_t n) { return 63 - __builtin_clzll(n); }
 
 template <int kSign>
@@ -433,6 +547,11 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
   const int L = Log2(nPoints);
   const float* x = &src->re;
   float* out = &dst->re;
+  if (n == 128) {
+    Medium128<kSign>(x, out, list, tw);
+    _mm256_zeroupper();
+    return;
+  }
   float* y = (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
   if (n == 64) {
     FirstPassFromList<kSign>(x, y, n, list);
@@ -445,12 +564,13 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
       case 6:
         PassR4<kSign, ToPairs>(y, out, n, 16, tw);
         break;
-      case 7:
-        PassR8<kSign, ToPairs>(y, out, n, 16, tw);
-        break;
       case 8:
-        PassR4<kSign, ToWorking>(y, y, n, 16, tw);
-        PassR4<kSign, ToPairs>(y, out, n, 64, tw);
+        if constexpr (kRadix4PairsInRegisters) {
+          PassR4Twice<kSign, ToPairs>(y, out, n, 16, tw);
+        } else {
+          PassR4<kSign, ToWorking>(y, y, n, 16, tw);
+          PassR4<kSign, ToPairs>(y, out, n, 64, tw);
+        }
         break;
       case 9:
         PassR8<kSign, ToWorking>(y, y, n, 16, tw);
@@ -462,10 +582,20 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
         break;
       default:  // 11
         PassR8<kSign, ToWorking>(y, y, n, 16, tw);
-        PassR4<kSign, ToWorking>(y, y, n, 128, tw);
-        PassR4<kSign, ToPairs>(y, out, n, 512, tw);
+        if constexpr (kRadix4PairsInRegisters) {
+          PassR4Twice<kSign, ToPairs>(y, out, n, 128, tw);
+        } else {
+          PassR4<kSign, ToWorking>(y, y, n, 128, tw);
+          PassR4<kSign, ToPairs>(y, out, n, 512, tw);
+        }
         break;
     }
+  } else if (kRadix4PairsInRegisters && n == 4096) {
+    // Spans 16 and 64 in each 2048-point block, then 256 and 1024 over the
+    // whole array: the passes of BlockPasses and ArrayAndFinalPasses, paired.
+    PassR4Twice<kSign, ToWorking>(y, y, 2048, 16, tw);
+    PassR4Twice<kSign, ToWorking>(y + 4096, y + 4096, 2048, 16, tw);
+    PassR4Twice<kSign, ToPairs>(y, out, n, 256, tw);
   } else {
     int64_t span = 0;
     for (int64_t b = 0; b < 2 * n; b += 4096) {

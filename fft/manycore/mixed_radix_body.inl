@@ -22,22 +22,22 @@ struct Split {
   __m512 re, im;
 };
 
-inline Split LoadSplit(const float* p) { return {_mm512_load_ps(p), _mm512_load_ps(p + 16)}; }
-inline void StoreSplit(float* p, Split z) {
+LV_ZMM_INLINE Split LoadSplit(const float* p) { return {_mm512_load_ps(p), _mm512_load_ps(p + 16)}; }
+LV_ZMM_INLINE void StoreSplit(float* p, Split z) {
   _mm512_store_ps(p, z.re);
   _mm512_store_ps(p + 16, z.im);
 }
-inline Split Add(Split a, Split b) { return {_mm512_add_ps(a.re, b.re), _mm512_add_ps(a.im, b.im)}; }
-inline Split Sub(Split a, Split b) { return {_mm512_sub_ps(a.re, b.re), _mm512_sub_ps(a.im, b.im)}; }
+LV_ZMM_INLINE Split Add(Split a, Split b) { return {_mm512_add_ps(a.re, b.re), _mm512_add_ps(a.im, b.im)}; }
+LV_ZMM_INLINE Split Sub(Split a, Split b) { return {_mm512_sub_ps(a.re, b.re), _mm512_sub_ps(a.im, b.im)}; }
 
 // q + r z and q - r z with r = -i (forward) or +i (inverse), each part one addition.
 template <int kSign>
-inline Split AddRot(Split q, Split z) {
+LV_ZMM_INLINE Split AddRot(Split q, Split z) {
   if constexpr (kSign < 0) return {_mm512_add_ps(q.re, z.im), _mm512_sub_ps(q.im, z.re)};
   return {_mm512_sub_ps(q.re, z.im), _mm512_add_ps(q.im, z.re)};
 }
 template <int kSign>
-inline Split SubRot(Split q, Split z) {
+LV_ZMM_INLINE Split SubRot(Split q, Split z) {
   if constexpr (kSign < 0) return {_mm512_sub_ps(q.re, z.im), _mm512_add_ps(q.im, z.re)};
   return {_mm512_add_ps(q.re, z.im), _mm512_sub_ps(q.im, z.re)};
 }
@@ -46,7 +46,7 @@ inline Split SubRot(Split q, Split z) {
 // inverse multiplies by the conjugate): one product, then one fused
 // multiply-add per part.
 template <int kSign>
-inline Split Twiddle(Split z, Split w) {
+LV_ZMM_INLINE Split Twiddle(Split z, Split w) {
   if constexpr (kSign < 0) {
     return {_mm512_fnmadd_ps(z.im, w.im, _mm512_mul_ps(z.re, w.re)),
             _mm512_fmadd_ps(z.re, w.im, _mm512_mul_ps(z.im, w.re))};
@@ -57,7 +57,7 @@ inline Split Twiddle(Split z, Split w) {
 
 // Radix-4 butterfly on the twiddled rows b[0..3] (row order), results by output index.
 template <int kSign>
-inline void Butterfly4(const Split* b, Split* y) {
+LV_ZMM_INLINE void Butterfly4(const Split* b, Split* y) {
   const Split p = Add(b[0], b[1]), q = Sub(b[0], b[1]), s = Add(b[2], b[3]), d = Sub(b[2], b[3]);
   y[0] = Add(p, s);
   y[2] = Sub(p, s);
@@ -68,7 +68,7 @@ inline void Butterfly4(const Split* b, Split* y) {
 // Radix-8 butterfly: three radix-2 levels on the twiddled rows b[0..7]; the
 // products by sqrt(1/2) are fused into the last additions.
 template <int kSign>
-inline void Butterfly8(const Split* b, Split* y) {
+LV_ZMM_INLINE void Butterfly8(const Split* b, Split* y) {
   const Split a = Add(b[0], b[1]), a1 = Sub(b[0], b[1]), bb = Add(b[2], b[3]), b1 = Sub(b[2], b[3]);
   const Split c = Add(b[4], b[5]), c1 = Sub(b[4], b[5]), d = Add(b[6], b[7]), d1 = Sub(b[6], b[7]);
   const Split e0 = Add(a, bb), e2 = Sub(a, bb), e1 = AddRot<kSign>(a1, b1), e3 = SubRot<kSign>(a1, b1);
@@ -104,14 +104,15 @@ constexpr int kRev4[4] = {0, 2, 1, 3};
 // Loads the R rows of chunk c at rowBase (floats) with row distance rowStep
 // (floats) and twiddles them with the chunk's pairs.
 template <int R, int kSign>
-inline void LoadTwiddled(const float* rows, int64_t rowStep, const Split* w, Split* b) {
+LV_ZMM_INLINE void LoadTwiddled(const float* rows, int64_t rowStep, const Split* w, Split* b) {
   const int* rev = R == 8 ? kRev8 : kRev4;
   b[0] = LoadSplit(rows);
+  #pragma GCC unroll 16
   for (int r = 1; r < R; ++r) b[r] = Twiddle<kSign>(LoadSplit(rows + r * rowStep), w[rev[r] - 1]);
 }
 
 template <int R, int kSign>
-inline void Butterfly(const Split* b, Split* y) {
+LV_ZMM_INLINE void Butterfly(const Split* b, Split* y) {
   if constexpr (R == 8) {
     Butterfly8<kSign>(b, y);
   } else {
@@ -126,6 +127,7 @@ void Pass(float* work, const float* t, int32_t s, int32_t m) {
   const int64_t rowStep = 2 * int64_t{s};
   for (int32_t c = 0; c < s / 16; ++c) {
     Split w[R - 1];
+    #pragma GCC unroll 16
     for (int p = 0; p < R - 1; ++p) w[p] = LoadSplit(t + 32 * (R - 1) * int64_t{c} + 32 * p);
     for (int32_t g = 0; g < m; ++g) {
       float* rows = work + 2 * (int64_t{g} * R * s + 16 * int64_t{c});
@@ -133,6 +135,7 @@ void Pass(float* work, const float* t, int32_t s, int32_t m) {
       Split b[R], y[R];
       LoadTwiddled<R, kSign>(rows, step, w, b);
       Butterfly<R, kSign>(b, y);
+      #pragma GCC unroll 16
       for (int k = 0; k < R; ++k) StoreSplit(rows + k * step, y[k]);
     }
   }
@@ -148,10 +151,12 @@ void LastStage(const float* work, ComplexFloat32* dst, const float* t, int64_t s
   float* out = &dst->re;
   for (int64_t c = 0; c < s / 16; ++c) {
     Split w[R - 1];
+    #pragma GCC unroll 16
     for (int p = 0; p < R - 1; ++p) w[p] = LoadSplit(t + 32 * (R - 1) * c + 32 * p);
     Split b[R], y[R];
     LoadTwiddled<R, kSign>(work + 32 * c, 2 * s, w, b);
     Butterfly<R, kSign>(b, y);
+    #pragma GCC unroll 16
     for (int k = 0; k < R; ++k) {
       float* o = out + 2 * (16 * c + k * s);
       _mm512_storeu_ps(o, _mm512_permutex2var_ps(y[k].re, lo, y[k].im));
@@ -167,12 +172,13 @@ constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // block t + rev3(l) N/128 (16 real parts, then 16 imaginary parts), at float
 // 32 t + rev3(l) N/4 of the work area.
 template <int kSign>
-inline void FirstStageGroup(__m512* x, float* work, int64_t t, int64_t n) {
+LV_ZMM_INLINE void FirstStageGroup(__m512* x, float* work, int64_t t, int64_t n) {
   __m512 y[16];
   Dft16<kSign>(x, y);
   Transpose16x16(y);  // y[2l]: real parts of lane l's outputs 0..15, y[2l+1]: imaginary parts
   float* base = work + 32 * t;
   const int64_t rowFloats = n / 4;
+  #pragma GCC unroll 16
   for (int l = 0; l < 8; ++l) {
     _mm512_store_ps(base + kRev3[l] * rowFloats, y[2 * l]);
     _mm512_store_ps(base + kRev3[l] * rowFloats + 16, y[2 * l + 1]);
@@ -193,6 +199,7 @@ void FirstStage(const ComplexFloat32* src, float* work, const int32_t* list, int
     for (int64_t t = 0; t < groups; ++t) {
       const float* base = in + 8 * int64_t{list[32 * t]};
       __m512 x[16];
+      #pragma GCC unroll 16
       for (int j = 0; j < 16; ++j) x[j] = _mm512_loadu_ps(base + j * (n / 8));
       FirstStageGroup<kSign>(x, work, t, n);
     }
@@ -202,6 +209,7 @@ void FirstStage(const ComplexFloat32* src, float* work, const int32_t* list, int
   for (int64_t b = 1; b < n / 64 - 1; ++b) {
     const int64_t p = list[b] >> 5;
     if (b < p) {
+      #pragma GCC unroll 16
       for (int r = 0; r < 8; ++r) {
         float* row = work + r * rowFloats;
         const __m512 u = _mm512_load_ps(row + 16 * b), v = _mm512_load_ps(row + 16 * p);
@@ -213,6 +221,7 @@ void FirstStage(const ComplexFloat32* src, float* work, const int32_t* list, int
   for (int64_t t = 0; t < groups; ++t) {
     __m512 x[16];
     const float* at = work + 32 * t;
+    #pragma GCC unroll 16
     for (int r = 0; r < 8; ++r) {
       x[2 * r] = _mm512_load_ps(at + r * rowFloats);
       x[2 * r + 1] = _mm512_load_ps(at + r * rowFloats + 16);

@@ -58,7 +58,7 @@ alignas(64) constexpr LaneTwiddles kLaneTwiddles[8] = {{}, {}, {}, MakeLaneTwidd
 // The Q-point DFT over q of every lane, Q = 1 .. 16, in place on r[0 .. Q-1]
 // (kScaled: of scale times r; Q = 1 multiplies).
 template <int kSign, int Q, bool kScaled>
-inline void ColumnDft(__m512* r, __m512 scale) {
+LV_ZMM_INLINE void ColumnDft(__m512* r, __m512 scale) {
   if constexpr (Q == 1) {
     if constexpr (kScaled) r[0] = _mm512_mul_ps(r[0], scale);
   } else if constexpr (Q == 2) {
@@ -75,32 +75,39 @@ inline void ColumnDft(__m512* r, __m512 scale) {
   } else if constexpr (Q == 8) {
     __m512 out[8];
     Dft8<kSign, kScaled>(r, out, scale);
+    #pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) r[k] = out[k];
   } else if constexpr (Q == 16) {
     __m512 out[16];
     Dft16<kSign, kScaled>(r, out, scale);
+    #pragma GCC unroll 16
     for (int k = 0; k < 16; ++k) r[k] = out[k];
   }
 }
 
 template <int kSign, int kOrder, bool kScaled>
-inline void VectorKernel(const ComplexFloat32* src, ComplexFloat32* dst, float scale) {
+LV_ZMM_INLINE void VectorKernel(const ComplexFloat32* src, ComplexFloat32* dst, float scale) {
   constexpr int Q = (1 << kOrder) / 8;
   const float* in = &src->re;
   float* out = &dst->re;
   __m512 r[Q < 8 ? 8 : Q];
+  #pragma GCC unroll 16
   for (int q = 0; q < Q; ++q) r[q] = _mm512_loadu_ps(in + 16 * q);
   ColumnDft<kSign, Q, kScaled>(r, _mm512_set1_ps(scale));
+  #pragma GCC unroll 16
   for (int k = 1; k < Q; ++k) {
     const LaneTwiddle& w = kLaneTwiddles[kOrder].k[k];
     r[k] = TwiddleLanes<kSign>(r[k], _mm512_load_ps(w.c), _mm512_load_ps(w.s));
   }
+  #pragma GCC unroll 16
   for (int q = Q; q < 8; ++q) r[q] = _mm512_setzero_ps();
+  #pragma GCC unroll 16
   for (int h = 0; h < (Q == 16 ? 2 : 1); ++h) {
     __m512* g = r + 8 * h;
     Transpose8x8(g);
     __m512 y[8];
     Dft8<kSign>(g, y);
+    #pragma GCC unroll 16
     for (int u = 0; u < 8; ++u) {
       if constexpr (Q >= 8) {
         _mm512_storeu_ps(out + 2 * (Q * u + 8 * h), y[u]);
@@ -113,7 +120,7 @@ inline void VectorKernel(const ComplexFloat32* src, ComplexFloat32* dst, float s
 
 // Order 2: two radix-2 levels, scalar; the normalising kernel scales the input first.
 template <int kSign>
-inline void Order2(const ComplexFloat32* src, ComplexFloat32* dst, float s, bool scaled) {
+LV_ZMM_INLINE void Order2(const ComplexFloat32* src, ComplexFloat32* dst, float s, bool scaled) {
   ComplexFloat32 x[4] = {src[0], src[1], src[2], src[3]};
   if (scaled) {
     for (ComplexFloat32& v : x) v = {s * v.re, s * v.im};
