@@ -150,6 +150,42 @@ TEST(FftRadix4Stages, VerifierPropertiesOfEveryOrder) {
   }
 }
 
+// The stages read and write two points per register: at every float offset
+// from a 16-byte boundary the results are the model's bits, and signals made
+// of signed zeros and ones (where a difference formed as a sum with a negated
+// operand would show a wrong zero sign) give the model's bits too.
+TEST(FftRadix4Stages, AnyFloatOffsetAndSignedZerosGiveTheModelsBits) {
+  for (int order = 2; order <= 10; ++order) {
+    const int64_t n = int64_t{1} << order;
+    const std::vector<float> tw = Triples(order);
+    std::vector<Cx> zeros(n);
+    uint32_t s = 7u + static_cast<uint32_t>(order);
+    const float values[4] = {0.0f, -0.0f, 1.0f, -1.0f};
+    for (Cx& z : zeros) {
+      s = s * 1664525u + 1013904223u;
+      z = {values[(s >> 28) & 3], values[(s >> 24) & 3]};
+    }
+    for (const std::vector<Cx>& x : {RandomSignal(n, 90 + order), zeros}) {
+      std::vector<Cx> model(x);
+      ModelForwardStages(model, tw.data(), order);
+      std::vector<Cx> mirror = lv_test::Conjugated(x);
+      FftForwardRadix4StagesSse2(mirror.data(), static_cast<int32_t>(n), tw.data());
+      for (int offset = 0; offset < 4; ++offset) {
+        // A 16-byte-aligned buffer with the points offset floats after its start.
+        std::vector<float> raw(2 * static_cast<size_t>(n) + 8);
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(raw.data()) + 15) & ~uintptr_t{15};
+        Cx* p = reinterpret_cast<Cx*>(reinterpret_cast<float*>(start) + offset);
+        std::memcpy(p, x.data(), sizeof(Cx) * static_cast<size_t>(n));
+        FftForwardRadix4StagesSse2(p, static_cast<int32_t>(n), tw.data());
+        ASSERT_TRUE(SameBits(p, model.data(), static_cast<size_t>(n))) << "order " << order << " offset " << offset;
+        std::memcpy(p, x.data(), sizeof(Cx) * static_cast<size_t>(n));
+        FftInverseRadix4StagesSse2(p, static_cast<int32_t>(n), tw.data());
+        ASSERT_TRUE(lv_test::IsMirror(p, mirror.data(), n)) << "order " << order << " offset " << offset;
+      }
+    }
+  }
+}
+
 // A constant gives n at element 0 and +0.0 in every other float; the
 // bit-reversed impulse x[1] (at position n/2) gives e^(-+2 pi i k/n).
 TEST(FftRadix4Stages, ConstantAndImpulse) {
