@@ -35,6 +35,7 @@ enum class ControlKind : int32_t {
   kTabControl,     // QTabWidget without pages: a row of tabs
   kComboBox,       // QComboBox with an edit field; the height is that of the open list
   kIpAddress,      // four 0-255 fields with dots (ip_address.h); reports changes as an edit
+  kIcon,           // QLabel showing a picture (Dialog::SetItemIcon) centred in its rectangle
 };
 
 // Style flags (combine with |).
