@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -205,7 +206,16 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     }
     case ControlKind::kFrame: {
       auto* frame = new QFrame(root);
-      frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+      if ((t.style & kStyleBorder) != 0) {
+        // The classic black frame: a plain line in black, whatever the style's palette.
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        frame->setPalette(palette);
+      } else {
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+      }
       w = frame;
       break;
     }

@@ -23,7 +23,8 @@ namespace lv {
 
 enum class ControlKind : int32_t {
   kStaticText,     // QLabel: a label, wrapped at word boundaries
-  kFrame,          // QFrame: an etched frame, often a hidden placeholder
+  kFrame,          // QFrame: an etched frame, often a hidden placeholder; with
+                   // kStyleBorder a plain black frame one pixel wide
   kEdit,           // QLineEdit
   kPushButton,     // QPushButton
   kDefPushButton,  // QPushButton, the dialog's default button

@@ -511,6 +511,31 @@ TEST_F(Dialogs, AnIconControlShowsThePictureThatFitsItsPlace) {
   EXPECT_EQ(d.GetItemIconWidth(4), 0);
 }
 
+TEST_F(Dialogs, AFrameWithABorderIsABlackLineAndWithoutOneAnEtchedBox) {
+  lv::DialogTemplate t;
+  t.caption = L"Frames";
+  t.width = 120;
+  t.height = 60;
+  t.controls = {
+      {1, ControlKind::kFrame, L"", 4, 4, 50, 40, lv::kStyleBorder},
+      {2, ControlKind::kFrame, L"", 60, 4, 50, 40, 0},
+  };
+  RecordingDialog d(t);
+  ASSERT_TRUE(d.Create());
+  QWidget* top = lv_test::TopLevelByTitle(L"Frames");
+  ASSERT_NE(top, nullptr);
+  auto edgeOf = [&](int id) {
+    QWidget* w = lv_test::ChildAtRect(top, d.GetItemRect(id));
+    EXPECT_NE(w, nullptr) << id;
+    if (w == nullptr) return QColor();
+    const QImage picture = w->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, 0);
+  };
+  EXPECT_EQ(edgeOf(1), QColor(Qt::black));
+  const QColor etched = edgeOf(2);
+  EXPECT_GT(etched.red() + etched.green() + etched.blue(), 3 * 64) << "an etched box is drawn in greys";
+}
+
 TEST_F(Dialogs, ListBoxWithoutNotifyReportsNothingAndNoSelectionPicksNothing) {
   lv::DialogTemplate t;
   t.caption = L"Lists";
