@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/app_icon.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "workers/app_identity.h"
@@ -59,10 +60,8 @@ lv::DialogTemplate AboutTemplate() {
   t.width = 200;
   t.height = 62;
   t.controls = {
-      // The application icon's place: dialogs built from control tables
-      // have no picture control, so the place is kept but not shown; the
-      // dialog's caption carries the application icon.
-      ControlTemplate{kIdcAboutIcon, ControlKind::kFrame, L"", 10, 10, 21, 20, lv::kStyleHidden},
+      // The application icon, filled in by OnInitDialog.
+      ControlTemplate{kIdcAboutIcon, ControlKind::kIcon, L"", 10, 10, 21, 20},
       ControlTemplate{kIdcAboutText, ControlKind::kStaticText, L" ", 40, 10, 150, 24},
       ControlTemplate{lv::kIdOk, ControlKind::kDefPushButton, L"OK", 75, 40, 50, 14, lv::kStyleTabStop},
   };
@@ -176,6 +175,7 @@ std::wstring CWSorvekAboutDlg::AboutText() {
 bool CWSorvekAboutDlg::OnInitDialog() {
   try {
     SetCaption(L"About Lumvard Sorvek");
+    SetItemIcon(kIdcAboutIcon, SorvekIcon());
     SetItemText(kIdcAboutText, L" ");
     SetItemText(kIdcAboutText, AboutText());
   } catch (CQError* e) {

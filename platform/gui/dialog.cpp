@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -205,7 +206,16 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     }
     case ControlKind::kFrame: {
       auto* frame = new QFrame(root);
-      frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+      if ((t.style & kStyleBorder) != 0) {
+        // The classic black frame: a plain line in black, whatever the style's palette.
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        frame->setPalette(palette);
+      } else {
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+      }
       w = frame;
       break;
     }
@@ -318,6 +328,12 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
       w = tabs;
       break;
     }
+    case ControlKind::kIcon: {
+      auto* picture = new QLabel(root);
+      picture->setAlignment(Qt::AlignCenter);
+      w = picture;
+      break;
+    }
     case ControlKind::kIpAddress: {
       auto* ip = new IpAddressWidget(root);
       ip->changed = [this, id] { EditChanged(id); };
@@ -351,6 +367,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     case ControlKind::kStaticText:
     case ControlKind::kFrame:
     case ControlKind::kGroupBox:
+    case ControlKind::kIcon:
       w->setFocusPolicy(Qt::NoFocus);
       break;
     default:
@@ -637,6 +654,7 @@ std::wstring Dialog::GetItemText(int id) const {
       return tabs->currentIndex() >= 0 ? ToWide(tabs->tabText(tabs->currentIndex())) : std::wstring();
     }
     case ControlKind::kFrame:
+    case ControlKind::kIcon:
       return ToWide(w->accessibleName());
     case ControlKind::kIpAddress:
       return ToWide(static_cast<gui_internal::IpAddressWidget*>(w)->Text());
@@ -668,6 +686,7 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
       static_cast<QGroupBox*>(w)->setTitle(q);
       break;
     case ControlKind::kFrame:
+    case ControlKind::kIcon:
       break;
     case ControlKind::kComboBox:
       static_cast<QComboBox*>(w)->setEditText(q);  // the edit field reports the change
@@ -748,6 +767,26 @@ Rect Dialog::GetItemRect(int id) const {
   }
   const QRect g = c->widget->geometry();
   return Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+bool Dialog::SetItemIcon(int id, const WindowIcon& icon) {
+  Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr || c->kind != ControlKind::kIcon) {
+    return false;
+  }
+  auto* picture = static_cast<QLabel*>(c->widget);
+  const int side = std::min(picture->width(), picture->height());
+  picture->setPixmap(gui_internal::IconPixmapForSide(icon, side));
+  return true;
+}
+
+int Dialog::GetItemIconWidth(int id) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr || c->kind != ControlKind::kIcon) {
+    return 0;
+  }
+  const QPixmap shown = static_cast<QLabel*>(c->widget)->pixmap();
+  return shown.isNull() ? 0 : shown.width();
 }
 
 bool Dialog::MoveItem(int id, const Rect& pixels) {

@@ -28,6 +28,7 @@
 
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/drawing.h"
+#include "platform/gui/window_icon.h"
 
 namespace lv {
 
@@ -97,6 +98,12 @@ class Dialog {
   DialogFont GetItemFont(int id) const;
   DialogFont GetFont() const { return template_.font; }
   bool SetFocusTo(int id);
+  // An icon control (ControlKind::kIcon) shows the icon: the size held that
+  // fills the control's smaller side, or the next larger one drawn down to
+  // it; a null icon empties the control.
+  bool SetItemIcon(int id, const WindowIcon& icon);
+  // The width in pixels of the picture an icon control shows (0 for none).
+  int GetItemIconWidth(int id) const;
 
   // List boxes, drop-down lists and tab controls.
   bool ResetContent(int id);

@@ -23,7 +23,8 @@ namespace lv {
 
 enum class ControlKind : int32_t {
   kStaticText,     // QLabel: a label, wrapped at word boundaries
-  kFrame,          // QFrame: an etched frame, often a hidden placeholder
+  kFrame,          // QFrame: an etched frame, often a hidden placeholder; with
+                   // kStyleBorder a plain black frame one pixel wide
   kEdit,           // QLineEdit
   kPushButton,     // QPushButton
   kDefPushButton,  // QPushButton, the dialog's default button
@@ -35,6 +36,7 @@ enum class ControlKind : int32_t {
   kTabControl,     // QTabWidget without pages: a row of tabs
   kComboBox,       // QComboBox with an edit field; the height is that of the open list
   kIpAddress,      // four 0-255 fields with dots (ip_address.h); reports changes as an edit
+  kIcon,           // QLabel showing a picture (Dialog::SetItemIcon) centred in its rectangle
 };
 
 // Style flags (combine with |).

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -106,5 +107,10 @@ void BringToFront(QWidget* w);
 // Runs a handler; an exception goes to the failure hook.
 void Guarded(const std::function<void()>& handler);
 
+
+// The icon's picture for a square of side pixels: the size held that is
+// exactly side, else the next larger one drawn down to side, else the
+// largest one at its own size (never blown up). Null for a null icon.
+QPixmap IconPixmapForSide(const WindowIcon& icon, int side);
 
 }  // namespace lv::gui_internal

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gui/dialog_window.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/qt_bridge.h"
@@ -126,6 +127,27 @@ bool SetApplicationIcon(const WindowIcon& icon) {
   QApplication::setWindowIcon(ToQIcon(icon));
   return true;
 }
+
+namespace gui_internal {
+
+QPixmap IconPixmapForSide(const WindowIcon& icon, int side) {
+  const std::vector<QImage>* images = WindowIconAccess::Of(icon);
+  if (images == nullptr || images->empty() || side <= 0) {
+    return QPixmap();
+  }
+  // Smallest first: the first one at least side wide is the one to use.
+  for (const QImage& image : *images) {
+    if (image.width() == side) {
+      return QPixmap::fromImage(image);
+    }
+    if (image.width() > side) {
+      return QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+  }
+  return QPixmap::fromImage(images->back());
+}
+
+}  // namespace gui_internal
 
 namespace test_hooks {
 

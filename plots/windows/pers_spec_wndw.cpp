@@ -458,6 +458,23 @@ std::vector<CWPlotPersSpecWndw::ToolButton> CWPlotPersSpecWndw::ToolbarButtons()
           at(kCmdZoomTool, 38), at(kCmdAxesLimits, 64)};
 }
 
+std::wstring CWPlotPersSpecWndw::ToolbarTooltipAt(int32_t x, int32_t y) const {
+  if (x >= toolbarWidth_) {
+    return L"";
+  }
+  for (const ToolButton& b : ToolbarButtons()) {
+    if (b.id != 0 && x >= b.rect.left && x < b.rect.right && y >= b.rect.top && y < b.rect.bottom) {
+      switch (b.id) {
+        case kCmdLocationTool: return L"Location Tool";
+        case kCmdZoomTool: return L"Vertical Axis Zoom Tool";
+        case kCmdAxesLimits: return L"Axes Limits...";
+        default: return L"";
+      }
+    }
+  }
+  return L"";
+}
+
 void CWPlotPersSpecWndw::OnLButtonDown(int32_t x, int32_t y) {
   if (x < toolbarWidth_) {
     for (const ToolButton& b : ToolbarButtons()) {
@@ -498,6 +515,8 @@ void CWPlotPersSpecWndw::OnLButtonDown(int32_t x, int32_t y) {
 void CWPlotPersSpecWndw::OnMouseMove(int32_t x, int32_t y) {
   lastMouse_ = lv::Point{x, y};
   UpdateCursor(x, y);
+  // The toolbar is drawn by this window, so its tips are set here.
+  if (window_) window_->SetToolTip(ToolbarTooltipAt(x, y));
   if (!dragActive_) {
     return;
   }

@@ -168,6 +168,9 @@ class CWPlotPersSpecWndw {
     lv::Rect rect;
   };
   std::vector<ToolButton> ToolbarButtons() const;
+  // The tooltip of the toolbar button under a client point ("" when none or
+  // when the toolbar is hidden).
+  std::wstring ToolbarTooltipAt(int32_t x, int32_t y) const;
 
   // Pixel of the area right of the toolbar to frequency (relative to the
   // centre) and power; false outside the image.

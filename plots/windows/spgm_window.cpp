@@ -584,6 +584,23 @@ bool CWPlotSpgmWndw::PixelToValues(int32_t x, int32_t y, double* time, double* f
   return true;
 }
 
+std::wstring CWPlotSpgmWndw::ToolbarTooltipAt(int32_t wx, int32_t wy) const {
+  if (wx >= toolbarWidth_) return L"";
+  for (size_t i = 0; i < std::size(kToolbarIds); ++i) {
+    const lv::Rect r = ToolbarButtonRect(i);
+    if (r.IsEmpty() || wx < r.left || wx >= r.right || wy < r.top || wy >= r.bottom) continue;
+    switch (kToolbarIds[i]) {
+      case kCmdValueTool: return L"Value Tool";
+      case kCmdTimeZoomTool: return L"Time Axis Zoom Tool";
+      case kCmdFreqZoomTool: return L"Frequency Axis Zoom Tool";
+      case kCmdBothZoomTool: return L"Both Axes Zoom Tool";
+      case kCmdAutoLimits: return L"Auto Limits";
+      default: return L"";
+    }
+  }
+  return L"";
+}
+
 void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
   try {
     const int32_t x = wx - toolbarWidth_;
@@ -625,6 +642,8 @@ void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
 }
 
 void CWPlotSpgmWndw::OnMouseMove(int32_t wx, int32_t wy) {
+  // The toolbar is drawn by this window, so its tips are set here.
+  if (window_) window_->SetToolTip(ToolbarTooltipAt(wx, wy));
   const int32_t x = wx - toolbarWidth_;
   const int32_t y = wy;
   lastMouse_ = lv::Point{x, y};

@@ -144,6 +144,9 @@ class CWPlotSpgmWndw {
   CWPlot2DValueWndw& ValueWindow() { return *valueWindow_; }
   const CQCArrayTD* Input() const { return input_; }
   int32_t ToolbarWidth() const { return toolbarWidth_; }
+  // The tooltip of the toolbar button under a client point ("" when none or
+  // when the toolbar is hidden).
+  std::wstring ToolbarTooltipAt(int32_t x, int32_t y) const;
   const lv::Rect& DragRect() const { return dragRect_; }
   bool Dragging() const { return dragBoth_ || dragFreq_ || dragTime_; }
   // The pop-up menu as built now (ticks follow the switches).

@@ -335,9 +335,15 @@ TEST_F(MainWindowTest, AboutShowsTheProductNameAndVersion) {
   StartApp(false);
   std::wstring text;
   std::wstring caption;
+  int iconWidth = 0;
+  lv::Rect iconRect;
+  lv::Rect textRect;
   lv::AnswerNextDialog({lv::DialogStep::Inspect([&](lv::Dialog* d) {
                           text = d->GetItemText(kIdcAboutText);
                           caption = d->GetCaption();
+                          iconWidth = d->GetItemIconWidth(kIdcAboutIcon);
+                          iconRect = d->GetItemRect(kIdcAboutIcon);
+                          textRect = d->GetItemRect(kIdcAboutText);
                         }),
                         lv::DialogStep::SavePng(lv::Utf8ToWide(lv_test::GalleryFolder("app") + "/about_dialog.png")),
                         lv::DialogStep::Click(lv::kIdOk)});
@@ -345,6 +351,10 @@ TEST_F(MainWindowTest, AboutShowsTheProductNameAndVersion) {
   ASSERT_TRUE(ServeUntil([&] { return !text.empty() && hooks::PendingAnswers() == 0 && lv::OpenModalCount() == 0; }));
   EXPECT_EQ(text, L"Lumvard Sorvek\nVersion " + CQAppType::GetVersionText());
   EXPECT_EQ(caption, L"About Lumvard Sorvek");
+  // The application icon at its place, left of the text and clear of it.
+  EXPECT_EQ(iconWidth, std::min(iconRect.Width(), iconRect.Height()));
+  EXPECT_GE(iconWidth, 16);
+  EXPECT_LE(iconRect.right, textRect.left);
   EXPECT_EQ(CQAppType::GetVersionText().rfind(L"3.0.0", 0), 0u);
 }
 

@@ -1,7 +1,9 @@
 // Dialogs built from control tables: units, every control kind on its Qt
 // widget, the control accessors, notifications, modal and modeless runs.
 #include <QCheckBox>
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
@@ -448,6 +450,90 @@ TEST_F(Dialogs, AControlTakesAPlaceholdersPlaceAndId) {
     atPlace += w->geometry() == QRect(place.left, place.top, place.Width(), place.Height()) ? 1 : 0;
   }
   EXPECT_EQ(atPlace, 1) << "the placeholder is gone";
+}
+
+// A square picture of one colour as PNG bytes, for icons made in the test.
+QByteArray SquarePng(int side, QColor colour) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST_F(Dialogs, AnIconControlShowsThePictureThatFitsItsPlace) {
+  lv::DialogTemplate t;
+  t.caption = L"Icons";
+  t.width = 120;
+  t.height = 60;
+  // 21 x 20 units: 32 pixels square at the 8-point font; 8 x 8 units: 12 x 13.
+  t.controls = {
+      {1, ControlKind::kIcon, L"", 4, 4, 21, 20, 0},
+      {2, ControlKind::kIcon, L"", 40, 4, 8, 8, 0},
+      {3, ControlKind::kIcon, L"", 60, 4, 50, 50, 0},
+      {4, ControlKind::kStaticText, L"text", 4, 40, 40, 8, 0},
+  };
+  lv::WindowIcon icon;
+  for (int side : {16, 32, 48}) {
+    const QByteArray png = SquarePng(side, side == 32 ? QColor(200, 0, 0) : QColor(0, 0, 200));
+    ASSERT_TRUE(icon.AddPng(png.constData(), static_cast<size_t>(png.size())));
+  }
+  RecordingDialog d(t);
+  ASSERT_TRUE(d.Create());
+  const lv::Size base = d.BaseUnits();
+  ASSERT_EQ(d.GetItemRect(1).Width(), lv::DialogXToPixels(21, base));
+  EXPECT_EQ(d.GetItemIconWidth(1), 0) << "empty until an icon is set";
+  for (int id : {1, 2, 3}) ASSERT_TRUE(d.SetItemIcon(id, icon));
+  const lv::Rect r1 = d.GetItemRect(1);
+  const lv::Rect r2 = d.GetItemRect(2);
+  // The size held that fills the smaller side, the next larger one drawn
+  // down, and never a picture blown up past the largest size held.
+  const int side1 = std::min(r1.Width(), r1.Height());
+  const int side2 = std::min(r2.Width(), r2.Height());
+  EXPECT_EQ(d.GetItemIconWidth(1), side1);
+  EXPECT_EQ(d.GetItemIconWidth(2), side2);
+  EXPECT_EQ(d.GetItemIconWidth(3), 48);
+  QWidget* top = lv_test::TopLevelByTitle(L"Icons");
+  ASSERT_NE(top, nullptr);
+  auto* picture = qobject_cast<QLabel*>(lv_test::ChildAtRect(top, r1));
+  ASSERT_NE(picture, nullptr);
+  if (side1 == 32) {
+    EXPECT_EQ(picture->pixmap().toImage().pixelColor(16, 16), QColor(200, 0, 0)) << "the 32-pixel picture itself";
+  }
+  EXPECT_EQ(picture->focusPolicy(), Qt::NoFocus);
+  // A null icon empties the control; other kinds and unknown ids refuse.
+  EXPECT_TRUE(d.SetItemIcon(2, lv::WindowIcon()));
+  EXPECT_EQ(d.GetItemIconWidth(2), 0);
+  EXPECT_FALSE(d.SetItemIcon(4, icon));
+  EXPECT_FALSE(d.SetItemIcon(99, icon));
+  EXPECT_EQ(d.GetItemIconWidth(4), 0);
+}
+
+TEST_F(Dialogs, AFrameWithABorderIsABlackLineAndWithoutOneAnEtchedBox) {
+  lv::DialogTemplate t;
+  t.caption = L"Frames";
+  t.width = 120;
+  t.height = 60;
+  t.controls = {
+      {1, ControlKind::kFrame, L"", 4, 4, 50, 40, lv::kStyleBorder},
+      {2, ControlKind::kFrame, L"", 60, 4, 50, 40, 0},
+  };
+  RecordingDialog d(t);
+  ASSERT_TRUE(d.Create());
+  QWidget* top = lv_test::TopLevelByTitle(L"Frames");
+  ASSERT_NE(top, nullptr);
+  auto edgeOf = [&](int id) {
+    QWidget* w = lv_test::ChildAtRect(top, d.GetItemRect(id));
+    EXPECT_NE(w, nullptr) << id;
+    if (w == nullptr) return QColor();
+    const QImage picture = w->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, 0);
+  };
+  EXPECT_EQ(edgeOf(1), QColor(Qt::black));
+  const QColor etched = edgeOf(2);
+  EXPECT_GT(etched.red() + etched.green() + etched.blue(), 3 * 64) << "an etched box is drawn in greys";
 }
 
 TEST_F(Dialogs, ListBoxWithoutNotifyReportsNothingAndNoSelectionPicksNothing) {

@@ -479,8 +479,17 @@ TEST_F(PersWindow, PopupAndToolbarCommands) {
   EXPECT_EQ(w_->TextColor(), 10);
   EXPECT_EQ(w_->BackgroundColor(), 0);
 
-  // The toolbar: its buttons switch the mouse mode; hiding it widens the surface.
+  // The toolbar: its buttons show their tips and switch the mouse mode;
+  // hiding it widens the surface.
   const auto buttons = w_->ToolbarButtons();
+  std::vector<std::wstring> tips;
+  for (const auto& b : buttons) {
+    w_->OnMouseMove(b.rect.left + 3, b.rect.top + 3);
+    tips.push_back(w_->Window()->ToolTip());
+  }
+  EXPECT_EQ(tips, (std::vector<std::wstring>{L"Location Tool", L"", L"Vertical Axis Zoom Tool", L"Axes Limits..."}));
+  w_->OnMouseMove(CWPlotPersSpecWndw::kToolbarWidth + 200, 100);
+  EXPECT_EQ(w_->Window()->ToolTip(), L"");
   w_->OnLButtonDown(buttons[2].rect.left + 3, buttons[2].rect.top + 3);
   EXPECT_EQ(w_->MouseMode(), 2);
   w_->OnLButtonDown(buttons[0].rect.left + 3, buttons[0].rect.top + 3);

@@ -139,6 +139,29 @@ TEST_F(SpgmWindow, CreationLaysOutTheImageAndMenus) {
   EXPECT_FALSE(w.Window()->IsVisible());
 }
 
+TEST_F(SpgmWindow, ToolbarButtonsShowTheirTooltips) {
+  W& w = Make(700, 500);
+  // Walking down the middle of the strip meets every button's tip once, in
+  // the toolbar's order; the pointer over the picture shows none.
+  std::vector<std::wstring> tips;
+  for (int32_t y = 0; y < 300; ++y) {
+    w.OnMouseMove(W::kToolbarWidth / 2, y);
+    const std::wstring tip = w.Window()->ToolTip();
+    EXPECT_EQ(tip, w.ToolbarTooltipAt(W::kToolbarWidth / 2, y));
+    if (!tip.empty() && (tips.empty() || tips.back() != tip)) tips.push_back(tip);
+  }
+  EXPECT_EQ(tips, (std::vector<std::wstring>{L"Value Tool", L"Time Axis Zoom Tool", L"Frequency Axis Zoom Tool",
+                                             L"Both Axes Zoom Tool", L"Auto Limits"}));
+  w.OnMouseMove(W::kToolbarWidth / 2, 10);
+  EXPECT_EQ(w.Window()->ToolTip(), L"Value Tool");
+  w.OnMouseMove(300, 200);
+  EXPECT_EQ(w.Window()->ToolTip(), L"");
+  // A hidden toolbar has no tips where it was.
+  w.OnCommand(W::kCmdShowHideToolbar);
+  w.OnMouseMove(W::kToolbarWidth / 2, 10);
+  EXPECT_EQ(w.Window()->ToolTip(), L"");
+}
+
 TEST_F(SpgmWindow, AutomaticSettingsOnTenThousandSamples) {
   W& w = Make(600, 400);
   CQCArrayTD data(10000);
