@@ -49,7 +49,8 @@ std::string WithoutDevices(const std::string& xml);
 // The devices in the opposite order.
 std::string WithDevicesReversed(const std::string& xml);
 // In every device the channels without a scan element first, then the
-// streaming channels in descending index order (a daemon that does not sort).
+// streaming channels in descending index order (a daemon that does not sort;
+// libiio's client sorts the streaming channels first again when it parses).
 std::string WithStreamChannelsLast(const std::string& xml);
 // One more device the program does not know (with streaming and plain
 // channels, device, debug and buffer attributes), an extra context attribute,
@@ -113,7 +114,8 @@ class FakeIiod {
   // Every reply leaves in pieces of this many bytes with a pause between them,
   // so the client gets short reads (0: whole replies).
   void SetReplyChunks(size_t bytes, int pauseMs);
-  // Serves the XML without its version-git, so the client asks VERSION.
+  // Serves the XML without its version-git (the client then knows the
+  // daemon's version only from the VERSION reply).
   void SetHideVersion(bool hide);
 
  private:

@@ -166,7 +166,7 @@ TEST_F(OtherBoardTest, VariationsOfTheBoardTransmitAsThePlainFixtureDoes) {
       {"unknown devices, channels and attributes", kAd9361, lv_fake::WithUnknownExtras, nullptr},
       {"replies in 3-byte pieces", kAd9361, nullptr, [](FakeIiod& f) { f.SetReplyChunks(3, 0); }},
       {"reads end in a newline", kAd9361, nullptr, [](FakeIiod& f) { f.SetReadSuffix("\n"); }},
-      {"the client asks the daemon's version", kAd9361, nullptr, [](FakeIiod& f) { f.SetHideVersion(true); }},
+      {"an XML without version-git", kAd9361, nullptr, [](FakeIiod& f) { f.SetHideVersion(true); }},
       {"a slow buffer open (700 ms)", kAd9361, nullptr, [](FakeIiod& f) { f.SetStall("OPEN", 700); }},
       {"AD9371, streaming channels last", kAd9371, lv_fake::WithStreamChannelsLast, nullptr},
       {"AD9371, devices reversed, unknown extras", kAd9371,
