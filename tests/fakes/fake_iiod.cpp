@@ -478,10 +478,19 @@ void FakeIiod::Serve(Connection* conn) {
       const std::string key = Key(e.device, e.attrKind, e.channel, e.attr);
       if (isWrite) {
         bool shortReply;
+        int refusal = 0;
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          values_[key] = e.value;
+          auto r = writeErrors_.find(e.attr);
+          refusal = r != writeErrors_.end() ? r->second : 0;
+          if (refusal == 0) {
+            values_[key] = e.value;
+          }
           shortReply = shortWriteAttr_ == e.attr;
+        }
+        if (refusal != 0) {
+          integer(refusal);
+          continue;
         }
         integer(shortReply ? static_cast<long long>(payload.size()) - 1 : static_cast<long long>(payload.size()));
       } else {
@@ -683,6 +692,11 @@ void FakeIiod::SetStall(const std::string& command, int ms) {
 void FakeIiod::SetStallAttribute(const std::string& attr, int ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   attrStalls_[attr] = ms;
+}
+
+void FakeIiod::SetWriteError(const std::string& attr, int negativeErrno) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  writeErrors_[attr] = negativeErrno;
 }
 
 void FakeIiod::SetDropOn(const std::string& command) {

@@ -105,6 +105,7 @@ class FakeIiod {
   void SetOpenError(int negativeErrno);              // OPEN answers this (0: accept)
   void SetStall(const std::string& command, int ms); // wait before answering this command
   void SetStallAttribute(const std::string& attr, int ms);  // wait before answering a READ or WRITE of it
+  void SetWriteError(const std::string& attr, int negativeErrno);  // a WRITE of it answers this (0: accept)
   void SetDropOn(const std::string& command);        // close the connection when this command arrives
 
   // Ways a real daemon differs (the defaults are the plain fake's).
@@ -148,6 +149,7 @@ class FakeIiod {
   int openError_ = 0;
   std::map<std::string, int> stalls_;
   std::map<std::string, int> attrStalls_;
+  std::map<std::string, int> writeErrors_;
   std::string dropOn_;
   std::string readSuffix_ = std::string(1, '\0');
   size_t replyChunk_ = 0;

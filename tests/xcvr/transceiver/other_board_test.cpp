@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -311,6 +312,40 @@ TEST_F(OtherBoardTest, Ad9081WithoutTheFifoSwitchStillTransmits) {
     EXPECT_EQ(w.find("pl_ddr_fifo_enable"), std::string::npos) << w;
   }
   EXPECT_EQ(fake_->EventStrings({"OPEN"}).back(), kAd9081.open);
+}
+
+// A board that refuses a value (or writes only part of the filter) is never
+// reported as configured: the message names what was refused and why, and no
+// samples go out. The connection stays usable: a refusal is an answer.
+TEST_F(OtherBoardTest, RefusedWritesEndThePassWithTheirReason) {
+  const struct Case {
+    Board board;
+    std::function<void(FakeIiod&)> fault;
+    std::string message;
+  } cases[] = {
+      {kAd9361, [](FakeIiod& f) { f.SetWriteError("hardwaregain", -EINVAL); },
+       "Error writing attribute hardwaregain of channel voltage0 of device ad9361-phy: Invalid argument (22)."},
+      {kAd9361, [](FakeIiod& f) { f.SetWriteError("frequency", -ERANGE); },
+       "Error writing attribute frequency of channel RX_LO of device ad9361-phy: Numerical result out of range (34)."},
+      {kAd9361, [](FakeIiod& f) { f.SetShortWriteReply("filter_fir_config"); }, "Error setting baseband configuration."},
+      {kAd9361, [](FakeIiod& f) { f.SetWriteError("filter_fir_config", -EIO); },
+       "Error setting baseband configuration."},
+      {kAd9081, [](FakeIiod& f) { f.SetWriteError("pl_ddr_fifo_enable", -EACCES); },
+       "Error writing debug attribute pl_ddr_fifo_enable of device axi-ad9081-tx-hpc: Permission denied (13)."},
+      {kAd9172, [](FakeIiod& f) { f.SetWriteError("enable", -EBUSY); },
+       "Error writing attribute enable of channel voltage0 of device axi-ad9172-hpc: Device or resource busy (16)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Start(c.board, lv_fake::ReadBoardFixture(c.board.fixture), c.fault);
+    const auto e = Catch([&] { xcvr_->Transmit(); });
+    ASSERT_TRUE(e.thrown);
+    EXPECT_EQ(e.message, c.message);
+    EXPECT_FALSE(xcvr_->Transmitting());
+    EXPECT_TRUE(fake_->Pushes(c.board.txDevice).empty());
+    xcvr_.reset();
+    fake_.reset();
+  }
 }
 
 }  // namespace
