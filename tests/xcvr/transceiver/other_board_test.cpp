@@ -169,6 +169,8 @@ TEST_F(OtherBoardTest, VariationsOfTheBoardTransmitAsThePlainFixtureDoes) {
       {"reads end in a newline", kAd9361, nullptr, [](FakeIiod& f) { f.SetReadSuffix("\n"); }},
       {"an XML without version-git", kAd9361, nullptr, [](FakeIiod& f) { f.SetHideVersion(true); }},
       {"a slow buffer open (700 ms)", kAd9361, nullptr, [](FakeIiod& f) { f.SetStall("OPEN", 700); }},
+      {"a slow context description (1.5 s, before the 1 s timeout is set)", kAd9361, nullptr,
+       [](FakeIiod& f) { f.SetStall("PRINT", 1500); }},
       {"AD9371, streaming channels last", kAd9371, lv_fake::WithStreamChannelsLast, nullptr},
       {"AD9371, devices reversed, unknown extras", kAd9371,
        [](const std::string& x) { return lv_fake::WithDevicesReversed(lv_fake::WithUnknownExtras(x)); }, nullptr},
