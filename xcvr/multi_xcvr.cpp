@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/array_math.h"
 #include "core/call_stack.h"
@@ -457,14 +458,12 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
         rxI_[u] = iio_device_find_channel(rxDev_, Format("voltage%d_i", i).c_str(), false);
         rxQ_[u] = iio_device_find_channel(rxDev_, Format("voltage%d_q", i).c_str(), false);
       } else if (model == kModelFmcdaq2) {
-        rxI_[u] = iio_device_find_channel(rxDev_, Format("voltage%d", i).c_str(), false);
-        if (rxI_[u] == nullptr) {
+        iio_channel* const ch = iio_device_find_channel(rxDev_, Format("voltage%d", i).c_str(), false);
+        if (ch == nullptr) {
           throw new CQError("Error finding IIO receive channel.");
         }
-        iio_channel* const found = rxI_[u];
-        rxI_[u] = nullptr;
-        NeedSixteenBitStream(found, rxDev_);
-        rxI_[u] = found;
+        NeedSixteenBitStream(ch, rxDev_);
+        rxI_[u] = ch;
         iio_channel_enable(rxI_[u]);
         const iio_data_format* fmt = iio_channel_get_data_format(rxI_[u]);
         rcvrScale_[u] = (fmt != nullptr && fmt->with_scale) ? static_cast<float>(fmt->scale) : 1.0f;
@@ -479,9 +478,9 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
         rxI_[u] = nullptr;
         throw new CQError("Error finding IIO receive channel Q.");
       }
-      iio_channel* const ci = rxI_[u];
-      iio_channel* const cq = rxQ_[u];
-      rxI_[u] = rxQ_[u] = nullptr;
+      // Handles are kept only for channels that are enabled.
+      iio_channel* const ci = std::exchange(rxI_[u], nullptr);
+      iio_channel* const cq = std::exchange(rxQ_[u], nullptr);
       NeedSixteenBitStream(ci, rxDev_);
       NeedSixteenBitStream(cq, rxDev_);
       rxI_[u] = ci;

@@ -350,4 +350,46 @@ TEST_F(OtherBoardTest, RefusedWritesEndThePassWithTheirReason) {
   }
 }
 
+// Reception takes the same streaming channels by scan index: unknown extras
+// and another listing order change nothing, and a receiver the device has no
+// channels for is named instead of reading another channel's place.
+TEST_F(OtherBoardTest, ReceptionFindsItsChannelsOrSaysWhichAreMissing) {
+  const std::string plain = lv_fake::ReadBoardFixture("ad9361");
+  const struct Case {
+    const char* what;
+    std::string xml;
+    std::string message;  // empty: the acquisition works
+  } cases[] = {
+      {"plain", plain, ""},
+      {"unknown extras, streaming channels last", lv_fake::WithStreamChannelsLast(lv_fake::WithUnknownExtras(plain)),
+       ""},
+      {"a one-receiver device", lv_fake::WithoutChannels(plain, "cf-ad9361-lpc", {"voltage2", "voltage3"}),
+       "Error finding IIO receive channel I."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(kAd9361, c.xml, nullptr);
+    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
+    s.Rcvr(0).on = s.Rcvr(1).on = true;
+    s.rcvrNumSamples = 64;
+    xcvr_->SetSettings(&s);
+    const auto e = Catch([&] { xcvr_->Receive(); });
+    if (!c.message.empty()) {
+      ASSERT_TRUE(e.thrown);
+      EXPECT_EQ(e.message, c.message);
+      EXPECT_TRUE(fake_->EventStrings({"READBUF"}).empty());
+    } else {
+      ASSERT_FALSE(e.thrown) << e.message;
+      EXPECT_EQ(fake_->EventStrings({"OPEN"}).back(), "OPEN cf-ad9361-lpc 128 0000000f");
+      EXPECT_EQ(fake_->EventStrings({"READBUF"}).size(), 1u);
+      for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(xcvr_->GetRcvrData(r)->GetNumPoints(), 64);
+        EXPECT_DOUBLE_EQ(xcvr_->GetRcvrData(r)->GetSampleRate(), 2e6);
+      }
+    }
+    xcvr_.reset();
+    fake_.reset();
+  }
+}
+
 }  // namespace
