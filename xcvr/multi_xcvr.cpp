@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/array_math.h"
 #include "core/call_stack.h"
@@ -117,12 +118,37 @@ iio_channel* NeedChannel(iio_device* dev, const std::string& name, bool output) 
   return ch;
 }
 
+// Set when a request to the board failed because the connection broke or the
+// answer did not come in time (libiio reports both as a broken pipe). The
+// connection is then out of step: a late answer would be taken for the next
+// request's, so a refusal could pass for success. The object runs on one
+// thread; the flag is that thread's.
+thread_local bool tLinkLost = false;
+
+bool IsLinkError(int err) {
+  err = err < 0 ? -err : err;
+  return err == EPIPE || err == ETIMEDOUT || err == ECONNRESET || err == ECONNABORTED || err == ENOTCONN ||
+         err == ESHUTDOWN || err == EBADF;
+}
+
+// libiio's reason, and for a lost connection what happens next.
+std::string Reason(int err) {
+  std::string text = LibiioError(err) + ".";
+  if (IsLinkError(err)) {
+    tLinkLost = true;
+    text +=
+        "\nThe board did not answer in time or the connection was lost; the connection is closed and made again "
+        "on the next start.";
+  }
+  return text;
+}
+
 // Every attribute write is checked: a board that refuses a value must not be
 // reported as configured.
 void Checked(int result, iio_device* dev, const std::string& channel, const char* attr) {
   if (result < 0) {
-    throw new CQError(lv::FormatC("Error writing attribute %s of channel %s of device %s: %s.", attr, channel.c_str(),
-                                  DeviceName(dev), LibiioError(result).c_str())
+    throw new CQError(lv::FormatC("Error writing attribute %s of channel %s of device %s: %s", attr, channel.c_str(),
+                                  DeviceName(dev), Reason(result).c_str())
                           .c_str());
   }
 }
@@ -141,6 +167,50 @@ void WriteBool(iio_device* dev, const std::string& channel, bool output, const c
 }
 
 using lv::Named;
+
+const char* ChannelId(const iio_channel* ch) {
+  const char* id = ch != nullptr ? iio_channel_get_id(ch) : nullptr;
+  return id != nullptr ? id : "?";
+}
+
+// The device's streaming channels of one direction in scan-index order. A
+// daemon that sorts its channels lists these first, so on such a daemon the
+// k-th of them is the device's channel k; a daemon or board that lists them
+// later, mixed with plain channels (tone generators, sensors) or in another
+// order gives the same channels here.
+std::vector<iio_channel*> StreamChannels(iio_device* dev, bool output) {
+  std::vector<iio_channel*> found;
+  const unsigned count = dev != nullptr ? iio_device_get_channels_count(dev) : 0;
+  for (unsigned k = 0; k < count; ++k) {
+    iio_channel* ch = iio_device_get_channel(dev, k);
+    if (ch != nullptr && iio_channel_is_scan_element(ch) && iio_channel_is_output(ch) == output) {
+      found.push_back(ch);
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](iio_channel* a, iio_channel* b) { return iio_channel_get_index(a) < iio_channel_get_index(b); });
+  return found;
+}
+
+iio_channel* StreamChannelAt(const std::vector<iio_channel*>& channels, size_t k) {
+  return k < channels.size() ? channels[k] : nullptr;
+}
+
+// A channel the samples go through must be a streaming channel of 16-bit
+// samples: the buffer is written and read as 16-bit words. Anything else would
+// put samples where the board does not expect them (or outside the buffer).
+void NeedSixteenBitStream(iio_channel* ch, iio_device* dev) {
+  if (!iio_channel_is_scan_element(ch)) {
+    throw new CQError(
+        lv::FormatC("IIO channel %s of device %s cannot stream samples.", ChannelId(ch), DeviceName(dev)).c_str());
+  }
+  const iio_data_format* fmt = iio_channel_get_data_format(ch);
+  if (fmt == nullptr || fmt->length != 16 || fmt->bits > 16 || fmt->repeat > 1) {
+    throw new CQError(lv::FormatC("IIO channel %s of device %s holds %u-bit samples; only 16-bit samples are supported.",
+                                  ChannelId(ch), DeviceName(dev), fmt != nullptr ? fmt->length : 0u)
+                          .c_str());
+  }
+}
 
 bool Differs(double a, double b) { return !IsNearlyEqual(a, b, 1.0); }
 
@@ -322,11 +392,14 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     txChannelsUsed_ = std::min(board->txUsed, numXmtrs_);
     rxChannelsUsed_ = std::min(board->rxUsed, numRcvrs_);
     iio_context_set_timeout(ctx, 1000);
-    if (IsAd908x(requested_.model)) {
+    // A daemon without debug access, or a design without the DDR FIFO, declares
+    // no such attribute: there is no FIFO mode to choose and the DMA feeds the
+    // converter directly, so the connection goes on without it.
+    if (IsAd908x(requested_.model) && iio_device_find_debug_attr(txDev_, "pl_ddr_fifo_enable") != nullptr) {
       const int r = iio_device_debug_attr_write_bool(txDev_, "pl_ddr_fifo_enable", true);
       if (r < 0) {
-        throw new CQError(lv::FormatC("Error writing debug attribute pl_ddr_fifo_enable of device %s: %s.",
-                                      DeviceName(txDev_), LibiioError(r).c_str())
+        throw new CQError(lv::FormatC("Error writing debug attribute pl_ddr_fifo_enable of device %s: %s",
+                                      DeviceName(txDev_), Reason(r).c_str())
                               .c_str());
       }
     }
@@ -378,16 +451,19 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
         continue;
       }
       if (IsAd9361Family(model) || IsMykonos(model)) {
-        rxI_[u] = iio_device_get_channel(rxDev_, i == 0 ? 0 : 2);
-        rxQ_[u] = iio_device_get_channel(rxDev_, i == 0 ? 1 : 3);
+        const std::vector<iio_channel*> streams = StreamChannels(rxDev_, false);
+        rxI_[u] = StreamChannelAt(streams, i == 0 ? 0 : 2);
+        rxQ_[u] = StreamChannelAt(streams, i == 0 ? 1 : 3);
       } else if (IsAd908x(model)) {
         rxI_[u] = iio_device_find_channel(rxDev_, Format("voltage%d_i", i).c_str(), false);
         rxQ_[u] = iio_device_find_channel(rxDev_, Format("voltage%d_q", i).c_str(), false);
       } else if (model == kModelFmcdaq2) {
-        rxI_[u] = iio_device_find_channel(rxDev_, Format("voltage%d", i).c_str(), false);
-        if (rxI_[u] == nullptr) {
+        iio_channel* const ch = iio_device_find_channel(rxDev_, Format("voltage%d", i).c_str(), false);
+        if (ch == nullptr) {
           throw new CQError("Error finding IIO receive channel.");
         }
+        NeedSixteenBitStream(ch, rxDev_);
+        rxI_[u] = ch;
         iio_channel_enable(rxI_[u]);
         const iio_data_format* fmt = iio_channel_get_data_format(rxI_[u]);
         rcvrScale_[u] = (fmt != nullptr && fmt->with_scale) ? static_cast<float>(fmt->scale) : 1.0f;
@@ -402,6 +478,13 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
         rxI_[u] = nullptr;
         throw new CQError("Error finding IIO receive channel Q.");
       }
+      // Handles are kept only for channels that are enabled.
+      iio_channel* const ci = std::exchange(rxI_[u], nullptr);
+      iio_channel* const cq = std::exchange(rxQ_[u], nullptr);
+      NeedSixteenBitStream(ci, rxDev_);
+      NeedSixteenBitStream(cq, rxDev_);
+      rxI_[u] = ci;
+      rxQ_[u] = cq;
       iio_channel_enable(rxI_[u]);
       iio_channel_enable(rxQ_[u]);
     }
@@ -419,8 +502,9 @@ void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
       iio_channel* ci = nullptr;
       iio_channel* cq = nullptr;
       if (IsAd9361Family(model) || IsMykonos(model)) {
-        ci = iio_device_get_channel(txDev_, i == 0 ? 0 : 2);
-        cq = iio_device_get_channel(txDev_, i == 0 ? 1 : 3);
+        const std::vector<iio_channel*> streams = StreamChannels(txDev_, true);
+        ci = StreamChannelAt(streams, i == 0 ? 0 : 2);
+        cq = StreamChannelAt(streams, i == 0 ? 1 : 3);
       } else if (IsAd908x(model) || model == kModelAd9172) {
         ci = iio_device_find_channel(txDev_, Format("voltage%d_i", i).c_str(), true);
         cq = iio_device_find_channel(txDev_, Format("voltage%d_q", i).c_str(), true);
@@ -429,6 +513,7 @@ void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
         if (ci == nullptr) {
           throw new CQError("Error finding IIO transmit channel I.");
         }
+        NeedSixteenBitStream(ci, txDev_);
         iio_channel_enable(ci);
         txI_[u] = ci;
         continue;
@@ -441,6 +526,8 @@ void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
       if (cq == nullptr) {
         throw new CQError("Error finding IIO transmit channel Q.");
       }
+      NeedSixteenBitStream(ci, txDev_);
+      NeedSixteenBitStream(cq, txDev_);
       iio_channel_enable(ci);
       iio_channel_enable(cq);
       txI_[u] = ci;
@@ -744,8 +831,13 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     }
     ShowStatusText(L"Setting baseband configuration");
     const size_t len = std::strlen(config.data());
-    if (iio_device_attr_write_raw(phy_, "filter_fir_config", config.data(), len) != static_cast<ssize_t>(len)) {
-      throw new CQError("Error setting baseband configuration.");
+    const ssize_t written = iio_device_attr_write_raw(phy_, "filter_fir_config", config.data(), len);
+    if (written != static_cast<ssize_t>(len)) {
+      std::string message = "Error setting baseband configuration.";
+      if (written < 0 && IsLinkError(static_cast<int>(written))) {
+        message += "\nlibiio: " + Reason(static_cast<int>(written));
+      }
+      throw new CQError(message.c_str());
     }
     for (int i = 0; i < txChannelsUsed_; ++i) {
       if (requested_.Xmtr(i).on) {
@@ -1122,12 +1214,23 @@ void CQInstrIIOMultiXcvr::SetXmtrData(const CQCArrayTD* data, int index) {
 }
 
 void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
-  Connect();
-  const bool same = transmit ? applied_.SameXmtrSettings(&requested_, txChannelsUsed_)
-                             : applied_.SameRcvrSettings(&requested_, rxChannelsUsed_);
-  // The rate index is part of the change test: a new rate re-runs the pass.
-  if (!same || applied_.rateIndex != requested_.rateIndex) {
-    IIOSetParams();
+  tLinkLost = false;
+  try {
+    Connect();
+    const bool same = transmit ? applied_.SameXmtrSettings(&requested_, txChannelsUsed_)
+                               : applied_.SameRcvrSettings(&requested_, rxChannelsUsed_);
+    // The rate index is part of the change test: a new rate re-runs the pass.
+    if (!same || applied_.rateIndex != requested_.rateIndex) {
+      IIOSetParams();
+    }
+  } catch (CQError*) {
+    // A connection out of step cannot be used again: the next attempt reconnects
+    // and rewrites the whole board.
+    if (tLinkLost) {
+      tLinkLost = false;
+      IIODisconnect();
+    }
+    throw;
   }
 }
 
@@ -1237,7 +1340,29 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     }
     txBufferSize_ = n;
     const ptrdiff_t step = iio_buffer_step(txBuffer_) & ~ptrdiff_t{1};
+    // Every transmitter's frames must lie inside the buffer, I then Q in
+    // consecutive 16-bit words: a channel the buffer does not carry is
+    // located at its end by libiio, and writing there would overrun it.
+    const auto* bufferEnd = static_cast<const uint8_t*>(iio_buffer_end(txBuffer_));
+    const ptrdiff_t frameBytes = real ? 2 : 4;
     std::vector<CQFrameChannel> channels;
+    for (int i = 0; i < txChannelsUsed_; ++i) {
+      if (!requested_.Xmtr(i).on) {
+        continue;
+      }
+      const auto u = static_cast<size_t>(i);
+      auto* first = txI_[u] != nullptr ? static_cast<uint8_t*>(iio_buffer_first(txBuffer_, txI_[u])) : nullptr;
+      const bool inside = first != nullptr && step >= frameBytes &&
+                          first + static_cast<ptrdiff_t>(n - 1) * step + frameBytes <= bufferEnd;
+      const bool paired = real || (txQ_[u] != nullptr && first != nullptr &&
+                                   static_cast<uint8_t*>(iio_buffer_first(txBuffer_, txQ_[u])) == first + 2);
+      if (!inside || !paired) {
+        throw new CQError(lv::FormatC("The transmit buffer of device %s has no place for the samples of transmitter "
+                                      "%d (channels %s and %s).",
+                                      DeviceName(txDev_), i + 1, ChannelId(txI_[u]), ChannelId(txQ_[u]))
+                              .c_str());
+      }
+    }
     for (int i = 0; i < txChannelsUsed_; ++i) {
       if (!requested_.Xmtr(i).on) {
         continue;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -107,7 +108,7 @@ std::string FakeEvent::ToString() const {
     out << ' ' << device << ' ' << number;
   } else if (kind == "TIMEOUT") {
     out << ' ' << number;
-  } else if (kind == "CLOSE") {
+  } else if (kind == "CLOSE" || kind == "GETTRIG") {
     out << ' ' << device;
   } else if (kind == "OTHER") {
     out << ' ' << value;
@@ -137,6 +138,107 @@ std::string WithoutDevice(const std::string& xml, const std::string& deviceName)
 std::string WithoutDevices(const std::string& xml) {
   const std::regex device("<device [\\s\\S]*?</device>\\n?");
   return std::regex_replace(xml, device, "");
+}
+
+namespace {
+
+// The fixtures hold one device element per block and one channel element per line.
+const std::regex kDeviceBlock("<device [\\s\\S]*?</device>\\n?");
+const std::regex kChannelElement("<channel [\\s\\S]*?</channel>\\n?");
+
+// Applies edit to the text of every device block (or only the one named).
+template <typename Edit>
+std::string EditDevices(const std::string& xml, const std::string& deviceName, Edit edit) {
+  std::string out;
+  auto begin = std::sregex_iterator(xml.begin(), xml.end(), kDeviceBlock);
+  size_t last = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    const std::string block = it->str();
+    out += xml.substr(last, static_cast<size_t>(it->position()) - last);
+    const bool named = deviceName.empty() || block.find(" name=\"" + deviceName + "\" ") != std::string::npos;
+    out += named ? edit(block) : block;
+    last = static_cast<size_t>(it->position() + it->length());
+  }
+  return out + xml.substr(last);
+}
+
+}  // namespace
+
+std::string WithDevicesReversed(const std::string& xml) {
+  std::vector<std::string> blocks;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), kDeviceBlock); it != std::sregex_iterator(); ++it) {
+    blocks.push_back(it->str());
+  }
+  const size_t first = xml.find("<device ");
+  const size_t end = xml.rfind("</device>");
+  if (blocks.empty() || first == std::string::npos) {
+    return xml;
+  }
+  std::string out = xml.substr(0, first);
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    out += *it;
+    if (out.back() != '\n') out += '\n';
+  }
+  size_t tail = end + std::strlen("</device>");
+  if (tail < xml.size() && xml[tail] == '\n') ++tail;
+  return out + xml.substr(tail);
+}
+
+std::string WithStreamChannelsLast(const std::string& xml) {
+  return EditDevices(xml, "", [](const std::string& block) {
+    std::vector<std::string> plain;
+    std::vector<std::string> streams;
+    for (auto it = std::sregex_iterator(block.begin(), block.end(), kChannelElement); it != std::sregex_iterator();
+         ++it) {
+      (it->str().find("<scan-element") != std::string::npos ? streams : plain).push_back(it->str());
+    }
+    const std::string rest = std::regex_replace(block, kChannelElement, "");
+    const size_t head = rest.find('\n') + 1;  // after the device's opening line
+    std::string channels;
+    for (const auto& c : plain) channels += c;
+    for (auto it = streams.rbegin(); it != streams.rend(); ++it) channels += *it;
+    return rest.substr(0, head) + channels + rest.substr(head);
+  });
+}
+
+std::string WithUnknownExtras(const std::string& xml) {
+  std::string out = std::regex_replace(xml, std::regex("</channel>"), "<attribute name=\"lv_unknown_attr\" /></channel>");
+  out = std::regex_replace(out, std::regex("</device>"), "<attribute name=\"lv_unknown_dev_attr\" /></device>");
+  const size_t context = out.find('>', out.find("<context ")) + 1;
+  out.insert(context, "\n<context-attribute name=\"local,kernel\" value=\"5.15.0-lv\" />");
+  const char* extra =
+      "<device id=\"iio:device9\" name=\"lv-unknown-adc\" >\n"
+      "<channel id=\"voltage0\" type=\"input\" ><scan-element index=\"0\" format=\"le:S16/16&gt;&gt;0\" "
+      "scale=\"1.000000\" /><attribute name=\"raw\" /></channel>\n"
+      "<channel id=\"temp0\" type=\"input\" ><attribute name=\"input\" /></channel>\n"
+      "<attribute name=\"sampling_frequency\" /><debug-attribute name=\"direct_reg_access\" />"
+      "<buffer-attribute name=\"watermark\" /></device>\n"
+      "<device id=\"iio:device10\" >\n"
+      "<channel id=\"temp0\" type=\"input\" ><attribute name=\"input\" /></channel>\n</device>\n";
+  out.insert(out.rfind("</context>"), extra);
+  return out;
+}
+
+std::string WithoutChannels(const std::string& xml, const std::string& deviceName,
+                            const std::vector<std::string>& channelIds) {
+  return EditDevices(xml, deviceName, [&](std::string block) {
+    for (const auto& id : channelIds) {
+      block = std::regex_replace(block, std::regex("<channel id=\"" + id + "\"[\\s\\S]*?</channel>\\n?"), "");
+    }
+    return block;
+  });
+}
+
+std::string WithoutDebugAttributes(const std::string& xml, const std::string& deviceName) {
+  return EditDevices(xml, deviceName, [](const std::string& block) {
+    return std::regex_replace(block, std::regex("<debug-attribute [^>]*/>"), "");
+  });
+}
+
+std::string WithStreamFormat(const std::string& xml, const std::string& deviceName, const std::string& format) {
+  return EditDevices(xml, deviceName, [&](const std::string& block) {
+    return std::regex_replace(block, std::regex("format=\"[^\"]*\""), "format=\"" + format + "\"");
+  });
 }
 
 FakeIiod::FakeIiod(const std::string& xml) {
@@ -230,9 +332,20 @@ void FakeIiod::Record(const FakeEvent& e) {
 }
 
 bool FakeIiod::Reply(int fd, const std::string& text) {
+  size_t chunk;
+  int pauseMs;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunk = replyChunk_;
+    pauseMs = replyPauseMs_;
+  }
   size_t sent = 0;
   while (sent < text.size()) {
-    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (chunk > 0 && sent > 0 && pauseMs > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    const size_t piece = chunk > 0 ? std::min(chunk, text.size() - sent) : text.size() - sent;
+    const ssize_t n = ::send(fd, text.data() + sent, piece, MSG_NOSIGNAL);
     if (n <= 0) {
       return false;
     }
@@ -298,7 +411,16 @@ void FakeIiod::Serve(Connection* conn) {
         break;
       }
       if (w[0] == "PRINT") {
-        Reply(fd, std::to_string(xml_.size()) + "\n" + xml_ + "\n");
+        std::string xml = xml_;
+        bool hide;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          hide = hideVersion_;
+        }
+        if (hide) {
+          xml = std::regex_replace(xml, std::regex(" version-git=\"[^\"]*\""), "");
+        }
+        Reply(fd, std::to_string(xml.size()) + "\n" + xml + "\n");
       } else if (w[0] == "ZPRINT") {
         integer(-22);
       } else if (w[0] == "VERSION") {
@@ -341,6 +463,11 @@ void FakeIiod::Serve(Connection* conn) {
       }
       e.device = name != nullptr ? name : w[1];
       Record(e);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto s = attrStalls_.find(e.attr);
+        stall = std::max(stall, s != attrStalls_.end() ? s->second : 0);
+      }
       if (!stallAndCheckDrop()) {
         break;
       }
@@ -351,10 +478,19 @@ void FakeIiod::Serve(Connection* conn) {
       const std::string key = Key(e.device, e.attrKind, e.channel, e.attr);
       if (isWrite) {
         bool shortReply;
+        int refusal = 0;
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          values_[key] = e.value;
+          auto r = writeErrors_.find(e.attr);
+          refusal = r != writeErrors_.end() ? r->second : 0;
+          if (refusal == 0) {
+            values_[key] = e.value;
+          }
           shortReply = shortWriteAttr_ == e.attr;
+        }
+        if (refusal != 0) {
+          integer(refusal);
+          continue;
         }
         integer(shortReply ? static_cast<long long>(payload.size()) - 1 : static_cast<long long>(payload.size()));
       } else {
@@ -364,7 +500,10 @@ void FakeIiod::Serve(Connection* conn) {
           auto it = values_.find(key);
           v = it != values_.end() ? it->second : "0";
         }
-        v.push_back('\0');  // a real board counts the terminating NUL
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          v += readSuffix_;  // by default one NUL: a real board counts the terminating NUL
+        }
         Reply(fd, std::to_string(v.size()) + "\n" + v + "\n");
       }
       continue;
@@ -440,6 +579,14 @@ void FakeIiod::Serve(Connection* conn) {
       }
       openDevice.clear();
       integer(0);
+      continue;
+    }
+    if (w[0] == "GETTRIG" && w.size() >= 2) {
+      // No board device here has a trigger: a daemon answers -ENOENT.
+      const char* name = DeviceName(w[1]);
+      e.device = name != nullptr ? name : w[1];
+      Record(e);
+      integer(name != nullptr ? -2 : -19);
       continue;
     }
     e.kind = "OTHER";
@@ -542,9 +689,35 @@ void FakeIiod::SetStall(const std::string& command, int ms) {
   stalls_[command] = ms;
 }
 
+void FakeIiod::SetStallAttribute(const std::string& attr, int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  attrStalls_[attr] = ms;
+}
+
+void FakeIiod::SetWriteError(const std::string& attr, int negativeErrno) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  writeErrors_[attr] = negativeErrno;
+}
+
 void FakeIiod::SetDropOn(const std::string& command) {
   std::lock_guard<std::mutex> lock(mutex_);
   dropOn_ = command;
+}
+
+void FakeIiod::SetReadSuffix(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  readSuffix_ = suffix;
+}
+
+void FakeIiod::SetReplyChunks(size_t bytes, int pauseMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replyChunk_ = bytes;
+  replyPauseMs_ = pauseMs;
+}
+
+void FakeIiod::SetHideVersion(bool hide) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hideVersion_ = hide;
 }
 
 }  // namespace lv_fake

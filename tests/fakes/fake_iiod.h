@@ -22,7 +22,7 @@ namespace lv_fake {
 
 // One recorded request.
 struct FakeEvent {
-  std::string kind;      // CONNECT PRINT ZPRINT VERSION TIMEOUT WRITE READ OPEN WRITEBUF READBUF CLOSE EXIT EOF OTHER
+  std::string kind;      // CONNECT PRINT ZPRINT VERSION TIMEOUT WRITE READ OPEN WRITEBUF READBUF CLOSE GETTRIG EXIT EOF OTHER
   std::string device;    // device name ("ad9361-phy"); empty when none
   std::string attrKind;  // WRITE/READ: DEV, DEBUG, BUFFER, INPUT or OUTPUT
   std::string channel;   // channel id ("altvoltage0"); empty when none
@@ -44,6 +44,25 @@ std::string ReadBoardFixture(const std::string& family);
 std::string WithoutDevice(const std::string& xml, const std::string& deviceName);
 // The fixture with no devices at all.
 std::string WithoutDevices(const std::string& xml);
+
+// Variations of a fixture that a real daemon or another board may serve.
+// The devices in the opposite order.
+std::string WithDevicesReversed(const std::string& xml);
+// In every device the channels without a scan element first, then the
+// streaming channels in descending index order (a daemon that does not sort;
+// libiio's client sorts the streaming channels first again when it parses).
+std::string WithStreamChannelsLast(const std::string& xml);
+// One more device the program does not know (with streaming and plain
+// channels, device, debug and buffer attributes), an extra context attribute,
+// and one unknown attribute more on every known device and channel.
+std::string WithUnknownExtras(const std::string& xml);
+// The device of that name without the channels of these ids (both directions).
+std::string WithoutChannels(const std::string& xml, const std::string& deviceName,
+                            const std::vector<std::string>& channelIds);
+// The device of that name without its debug attributes.
+std::string WithoutDebugAttributes(const std::string& xml, const std::string& deviceName);
+// The streaming channels of the device of that name with another sample format ("le:S32/32&gt;&gt;0").
+std::string WithStreamFormat(const std::string& xml, const std::string& deviceName, const std::string& format);
 
 class FakeIiod {
  public:
@@ -85,7 +104,20 @@ class FakeIiod {
   void SetShortWriteReply(const std::string& attr);  // a write of this attribute answers one byte short
   void SetOpenError(int negativeErrno);              // OPEN answers this (0: accept)
   void SetStall(const std::string& command, int ms); // wait before answering this command
+  void SetStallAttribute(const std::string& attr, int ms);  // wait before answering a READ or WRITE of it
+  void SetWriteError(const std::string& attr, int negativeErrno);  // a WRITE of it answers this (0: accept)
   void SetDropOn(const std::string& command);        // close the connection when this command arrives
+
+  // Ways a real daemon differs (the defaults are the plain fake's).
+  // The bytes that follow every READ value (default one NUL, as a daemon
+  // counts it; "\n", "\n\0" or spaces as other servers send them).
+  void SetReadSuffix(const std::string& suffix);
+  // Every reply leaves in pieces of this many bytes with a pause between them,
+  // so the client gets short reads (0: whole replies).
+  void SetReplyChunks(size_t bytes, int pauseMs);
+  // Serves the XML without its version-git (the client then knows the
+  // daemon's version only from the VERSION reply).
+  void SetHideVersion(bool hide);
 
  private:
   struct Connection {
@@ -116,7 +148,13 @@ class FakeIiod {
   std::string shortWriteAttr_;
   int openError_ = 0;
   std::map<std::string, int> stalls_;
+  std::map<std::string, int> attrStalls_;
+  std::map<std::string, int> writeErrors_;
   std::string dropOn_;
+  std::string readSuffix_ = std::string(1, '\0');
+  size_t replyChunk_ = 0;
+  int replyPauseMs_ = 0;
+  bool hideVersion_ = false;
   int nextConnection_ = 1;
 };
 

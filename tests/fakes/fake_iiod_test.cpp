@@ -255,4 +255,127 @@ TEST(FakeBoard, NothingListeningRefusesTheConnection) {
   EXPECT_EQ(errno, ECONNREFUSED);
 }
 
+// Reads as other daemons send them: the fake stores the value and appends the
+// chosen suffix; libiio's client parses every one of these spellings.
+TEST(FakeBoard, ReadSpellingsOfOtherDaemons) {
+  FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  fake.Start();
+  Context ctx(Connect(fake));
+  ASSERT_TRUE(ctx);
+  iio_device* phy = iio_context_find_device(ctx.get(), "ad9361-phy");
+  iio_channel* lo = iio_device_find_channel(phy, "TX_LO", true);
+  iio_channel* out0 = iio_device_find_channel(phy, "voltage0", true);
+  ASSERT_TRUE(lo && out0);
+  const struct {
+    std::string suffix;
+    std::string value;
+    const char* attr;
+    double number;
+  } cases[] = {
+      {std::string(1, '\0'), "2400000000", "frequency", 2400000000.0},
+      {"\n", "2400000000", "frequency", 2400000000.0},
+      {std::string("\n\0", 2), "2400000000", "frequency", 2400000000.0},
+      {"  ", "2400000000", "frequency", 2400000000.0},
+      {"\n", "30720000.000000", "sampling_frequency", 30720000.0},
+      {"\n", "-10.000000 dB", "hardwaregain", -10.0},
+      {"\n", "1", "filter_fir_en", 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value + " + suffix of " + std::to_string(c.suffix.size()));
+    fake.SetReadSuffix(c.suffix);
+    iio_channel* ch = std::string(c.attr) == "frequency" ? lo : out0;
+    fake.SetValue("ad9361-phy", "OUTPUT", iio_channel_get_id(ch), c.attr, c.value);
+    char text[64] = {};
+    ASSERT_GT(iio_channel_attr_read(ch, c.attr, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text).rfind(c.value, 0), 0u) << text;
+    double d = 0;
+    ASSERT_EQ(iio_channel_attr_read_double(ch, c.attr, &d), 0);
+    EXPECT_DOUBLE_EQ(d, c.number);
+    if (std::string(c.attr) == "filter_fir_en") {
+      bool b = false;
+      ASSERT_EQ(iio_channel_attr_read_bool(ch, c.attr, &b), 0);
+      EXPECT_TRUE(b);
+    }
+  }
+}
+
+// A served XML without version-git still makes a context, and the version
+// comes from the daemon's VERSION reply; replies in one-byte pieces (short
+// reads) still make a whole context; GETTRIG is answered as a daemon does for
+// a device without a trigger, so iio_info reports no error.
+TEST(FakeBoard, VersionShortReadsAndTriggers) {
+  FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  fake.SetHideVersion(true);
+  fake.SetReplyChunks(1, 0);
+  fake.Start();
+  Context ctx(Connect(fake));
+  ASSERT_TRUE(ctx) << "errno " << errno;
+  unsigned major = 0, minor = 0;
+  char tag[8] = {};
+  ASSERT_EQ(iio_context_get_version(ctx.get(), &major, &minor, tag), 0);
+  EXPECT_EQ(major, 0u);
+  EXPECT_EQ(minor, 24u);
+  EXPECT_STREQ(tag, "fakebrd");
+  // The network client asks the daemon for its version when asked for it.
+  EXPECT_EQ(fake.EventStrings({"PRINT", "VERSION"}), (std::vector<std::string>{"PRINT", "VERSION"}));
+  EXPECT_EQ(iio_context_get_devices_count(ctx.get()), 3u);
+  const iio_device* trigger = nullptr;
+  EXPECT_EQ(iio_device_get_trigger(iio_context_find_device(ctx.get(), "ad9361-phy"), &trigger), -ENOENT);
+  int status = 0;
+  const std::string out = RunCommand("iio_info -u " + fake.Uri(), &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
+// The fixture variations parse, and the client sees what they change.
+TEST(FakeBoard, FixtureVariations) {
+  const std::string xml = lv_fake::ReadBoardFixture("ad9361");
+  auto names = [](const std::string& x) {
+    Context c(iio_create_xml_context_mem(x.c_str(), x.size()));
+    std::vector<std::string> out;
+    if (!c) return out;
+    for (unsigned i = 0; i < iio_context_get_devices_count(c.get()); ++i) {
+      const char* n = iio_device_get_name(iio_context_get_device(c.get(), i));
+      out.push_back(n != nullptr ? n : iio_device_get_id(iio_context_get_device(c.get(), i)));
+    }
+    return out;
+  };
+  EXPECT_EQ(names(lv_fake::WithDevicesReversed(xml)),
+            (std::vector<std::string>{"cf-ad9361-lpc", "cf-ad9361-dds-core-lpc", "ad9361-phy"}));
+  EXPECT_EQ(names(lv_fake::WithUnknownExtras(xml)),
+            (std::vector<std::string>{"ad9361-phy", "cf-ad9361-dds-core-lpc", "cf-ad9361-lpc", "lv-unknown-adc",
+                                      "iio:device10"}));
+  // libiio's client sorts the streaming channels first whatever order the XML has.
+  {
+    const std::string last = lv_fake::WithStreamChannelsLast(xml);
+    EXPECT_LT(last.find("<channel id=\"altvoltage0\" name=\"TX1_I_F1\""), last.find("<channel id=\"voltage0\" type=\"output\" ><scan"));
+    Context c(iio_create_xml_context_mem(last.c_str(), last.size()));
+    ASSERT_TRUE(c);
+    iio_device* dds = iio_context_find_device(c.get(), "cf-ad9361-dds-core-lpc");
+    EXPECT_STREQ(iio_channel_get_id(iio_device_get_channel(dds, 0)), "voltage0");
+    EXPECT_STREQ(iio_channel_get_id(iio_device_get_channel(dds, 3)), "voltage3");
+  }
+  {
+    const std::string fewer = lv_fake::WithoutChannels(xml, "cf-ad9361-dds-core-lpc", {"voltage2", "voltage3"});
+    Context c(iio_create_xml_context_mem(fewer.c_str(), fewer.size()));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(iio_device_get_channels_count(iio_context_find_device(c.get(), "cf-ad9361-dds-core-lpc")), 10u);
+    EXPECT_EQ(iio_device_get_channels_count(iio_context_find_device(c.get(), "cf-ad9361-lpc")), 4u);
+  }
+  {
+    const std::string wide = lv_fake::WithStreamFormat(xml, "cf-ad9361-dds-core-lpc", "le:S32/32&gt;&gt;0");
+    Context c(iio_create_xml_context_mem(wide.c_str(), wide.size()));
+    ASSERT_TRUE(c);
+    iio_channel* v0 = iio_device_get_channel(iio_context_find_device(c.get(), "cf-ad9361-dds-core-lpc"), 0);
+    EXPECT_EQ(iio_channel_get_data_format(v0)->length, 32u);
+  }
+  {
+    const std::string ad9081 = lv_fake::ReadBoardFixture("ad9081");
+    const std::string bare = lv_fake::WithoutDebugAttributes(ad9081, "axi-ad9081-tx-hpc");
+    Context c(iio_create_xml_context_mem(bare.c_str(), bare.size()));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(iio_device_get_debug_attrs_count(iio_context_find_device(c.get(), "axi-ad9081-tx-hpc")), 0u);
+  }
+}
+
 }  // namespace
