@@ -5,12 +5,14 @@
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "platform/gui/dib_source.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/image_dc_threads.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv {
@@ -143,6 +145,88 @@ void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b
   }
 }
 
+// Lights the visible pixels of one segment a -> b (b left out) in a coverage
+// mask of one bit per pixel (rows of wordsPerRow 64-bit words, bit x & 63 of
+// word x >> 6), on the same steps as WalkLine.
+void WalkMask(uint64_t* mask, int64_t wordsPerRow, int32_t w, int32_t h, Point a, Point b) {
+  LineSteps s;
+  if (!ClipLine(w, h, a, b, s)) {
+    return;
+  }
+  const int64_t twoAm = 2 * s.am;
+  const int64_t twoAn = 2 * s.an;
+  int64_t off = 0;
+  int64_t rem = s.am - 1;
+  if (s.lo != 0) {
+    const Wide num = Wide(2) * s.lo * s.an + s.am - 1;
+    off = static_cast<int64_t>(num / twoAm);
+    rem = static_cast<int64_t>(num % twoAm);
+  }
+  const int64_t m = s.m0 + s.sm * s.lo;
+  const int64_t n = s.n0 + s.sn * off;
+  rem -= twoAm;
+  const int64_t steps = s.hi - s.lo + 1;
+  if (s.xMajor) {
+    // Along a row the bits are gathered in a register and stored once per
+    // word, so a long flat segment costs a store per 64 pixels, not one
+    // dependent read-modify-write per pixel.
+    int64_t row = n * wordsPerRow;
+    const int64_t rowStep = s.sn * wordsPerRow;
+    int64_t x = m;
+    int64_t word = x >> 6;
+    uint64_t bits = 0;
+    for (int64_t i = 0; i < steps; ++i) {
+      bits |= uint64_t{1} << (x & 63);
+      x += s.sm;
+      rem += twoAn;
+      if (rem >= 0) {
+        rem -= twoAm;
+        mask[row + word] |= bits;
+        bits = 0;
+        row += rowStep;
+        word = x >> 6;
+      } else if ((x >> 6) != word) {
+        mask[row + word] |= bits;
+        bits = 0;
+        word = x >> 6;
+      }
+    }
+    if (bits != 0) {
+      mask[row + word] |= bits;
+    }
+    return;
+  }
+  int64_t row = m * wordsPerRow;
+  const int64_t rowStep = s.sm * wordsPerRow;
+  int64_t x = n;
+  for (int64_t i = 0; i < steps; ++i) {
+    mask[row + (x >> 6)] |= uint64_t{1} << (x & 63);
+    row += rowStep;
+    rem += twoAn;
+    if (rem >= 0) {
+      rem -= twoAm;
+      x += s.sn;
+    }
+  }
+}
+
+// Where the segments of a thin polyline go: the pixels themselves in the
+// pen colour, or a coverage mask.
+struct PixelSink {
+  QRgb* bits;
+  int64_t stride;
+  int32_t w, h;
+  QRgb color;
+  void Line(Point a, Point b) const { WalkLine(bits, stride, w, h, a, b, color); }
+};
+
+struct MaskSink {
+  uint64_t* mask;
+  int64_t wordsPerRow;
+  int32_t w, h;
+  void Line(Point a, Point b) const { WalkMask(mask, wordsPerRow, w, h, a, b); }
+};
+
 // A thin polyline drawn segment by segment, except that the points of one
 // run in the same pixel column (a steep or dense trace has many more points
 // than columns) are folded into at most four: the first, the lowest and the
@@ -152,10 +236,10 @@ void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b
 // the polyline's last segment there): the folded chain lights exactly those
 // pixels, and the segments between columns are the original ones, so the
 // picture is the same pixel for pixel.
+template <typename Sink>
 class ThinPolyline {
  public:
-  ThinPolyline(QRgb* bits, int64_t stride, int32_t w, int32_t h, QRgb color)
-      : bits_(bits), stride_(stride), w_(w), h_(h), color_(color) {}
+  explicit ThinPolyline(const Sink& sink) : sink_(sink) {}
 
   void Start(Point p) {
     x_ = p.x;
@@ -177,7 +261,7 @@ class ThinPolyline {
       return;
     }
     FinishColumn();
-    Line(Point{x_, last_}, p);
+    sink_.Line(Point{x_, last_}, p);
     Start(p);
   }
 
@@ -200,21 +284,127 @@ class ThinPolyline {
 
  private:
   void Chain(int32_t y0, int32_t y1, int32_t y2, int32_t y3) {
-    Line(Point{x_, y0}, Point{x_, y1});
-    Line(Point{x_, y1}, Point{x_, y2});
-    Line(Point{x_, y2}, Point{x_, y3});
+    sink_.Line(Point{x_, y0}, Point{x_, y1});
+    sink_.Line(Point{x_, y1}, Point{x_, y2});
+    sink_.Line(Point{x_, y2}, Point{x_, y3});
   }
-  void Line(Point a, Point b) { WalkLine(bits_, stride_, w_, h_, a, b, color_); }
 
-  QRgb* bits_;
-  int64_t stride_;
-  int32_t w_, h_;
-  QRgb color_;
+  Sink sink_;
   int32_t x_ = 0;
   int32_t first_ = 0, last_ = 0, low_ = 0, high_ = 0;
   int32_t lowBefore_ = 0, highBefore_ = 0;
   bool moved_ = false;
 };
+
+// Walks points[0..count) (mapped to device pixels by dc when it has a
+// mapping) into sink.
+template <typename Sink>
+void WalkThinPolyline(const DeviceContext& dc, const Point* points, int64_t count, const Sink& sink) {
+  ThinPolyline<Sink> line(sink);
+  if (dc.HasMapping()) {
+    line.Start(dc.ToDevice(points[0]));
+    for (int64_t k = 1; k < count; ++k) {
+      line.Add(dc.ToDevice(points[k]));
+    }
+  } else {
+    line.Start(points[0]);
+    for (int64_t k = 1; k < count; ++k) {
+      line.Add(points[k]);
+    }
+  }
+  line.FinishColumn();
+}
+
+// A long thin polyline walked in parts at once: the segments are split into
+// consecutive runs (run k ends at the point where run k+1 starts, so every
+// segment is walked exactly once), each part walks its run into its own
+// coverage mask, and then each part ORs the masks over a band of rows and
+// writes the pen colour on every covered pixel, clearing the masks behind it.
+// The pixels a solid one-pixel pen lights are the same whatever the order,
+// so the picture is the one the serial walk draws.
+struct ParallelWalk {
+  const DeviceContext* dc;
+  const Point* points;
+  int64_t count;
+  int32_t parts;
+  uint64_t* const* masks;
+  int64_t wordsPerRow;
+  int32_t w, h;
+  QRgb* bits;
+  int64_t stride;
+  QRgb color;
+};
+
+void WalkPart(void* context, int32_t part) {
+  const ParallelWalk& job = *static_cast<const ParallelWalk*>(context);
+  const int64_t segments = job.count - 1;
+  const int64_t first = segments * part / job.parts;
+  const int64_t last = segments * (part + 1) / job.parts;  // the run's last point
+  if (last > first) {
+    WalkThinPolyline(*job.dc, job.points + first, last - first + 1,
+                     MaskSink{job.masks[part], job.wordsPerRow, job.w, job.h});
+  }
+}
+
+void MergePart(void* context, int32_t part) {
+  const ParallelWalk& job = *static_cast<const ParallelWalk*>(context);
+  const int64_t rowBegin = int64_t{job.h} * part / job.parts;
+  const int64_t rowEnd = int64_t{job.h} * (part + 1) / job.parts;
+  for (int64_t y = rowBegin; y < rowEnd; ++y) {
+    QRgb* row = job.bits + y * job.stride;
+    const int64_t base = y * job.wordsPerRow;
+    for (int64_t wi = 0; wi < job.wordsPerRow; ++wi) {
+      uint64_t covered = 0;
+      for (int32_t k = 0; k < job.parts; ++k) {
+        uint64_t& word = job.masks[k][base + wi];
+        covered |= word;
+        word = 0;
+      }
+      QRgb* pixels = row + wi * 64;
+      if (covered == ~uint64_t{0}) {
+        std::fill(pixels, pixels + 64, job.color);
+        continue;
+      }
+      while (covered != 0) {
+        pixels[std::countr_zero(covered)] = job.color;
+        covered &= covered - 1;
+      }
+    }
+  }
+}
+
+// Largest surface walked in parts (words of one mask): beyond it the masks
+// would outgrow the caches and cost more than they save.
+constexpr int64_t kMaxMaskWords = int64_t{1} << 19;
+
+// Draws the thin polyline in parts when that pays and the helper threads are
+// free; false when it drew nothing (the caller walks it serially).
+bool ParallelThinPolyline(const DeviceContext& dc, QImage* image, const Point* points, int64_t count,
+                          QRgb color) {
+  if (count < gui_internal::LineWalkMinPoints() || gui_internal::LineWalkParts() < 2) {
+    return false;
+  }
+  const int32_t w = image->width();
+  const int32_t h = image->height();
+  const int64_t wordsPerRow = (int64_t{w} + 63) / 64;
+  const int64_t words = wordsPerRow * h;
+  if (words > kMaxMaskWords) {
+    return false;
+  }
+  gui_internal::LineWalkPoolLock pool;
+  if (!pool.Held()) {
+    return false;  // another surface is using the threads
+  }
+  uint64_t* const* masks = pool.Masks(words);
+  if (masks == nullptr) {
+    return false;
+  }
+  ParallelWalk job{&dc,         points, count, pool.Parts(), masks, wordsPerRow, w, h,
+                   reinterpret_cast<QRgb*>(image->bits()), image->bytesPerLine() / 4, color};
+  pool.Run(&WalkPart, &job);
+  pool.Run(&MergePart, &job);
+  return true;
+}
 
 bool HatchHit(HatchStyle style, int32_t x, int32_t y) {
   switch (style) {
@@ -343,21 +533,13 @@ bool ImageDc::Polyline(const Point* points, int32_t count) {
   }
   const int32_t width = PenDeviceWidth();
   if (width <= 1) {
-    QRgb* bits = reinterpret_cast<QRgb*>(image->bits());
-    const int64_t stride = image->bytesPerLine() / 4;
     const QRgb color = ToQRgb(GetPen().color);
-    ThinPolyline line(bits, stride, image->width(), image->height(), color);
-    line.Start(ToDevice(points[0]));
-    if (HasMapping()) {
-      for (int32_t k = 1; k < count; ++k) {
-        line.Add(ToDevice(points[k]));
-      }
-    } else {
-      for (int32_t k = 1; k < count; ++k) {
-        line.Add(points[k]);
-      }
+    if (ParallelThinPolyline(*this, image, points, count, color)) {
+      return true;
     }
-    line.FinishColumn();
+    WalkThinPolyline(*this, points, count,
+                     PixelSink{reinterpret_cast<QRgb*>(image->bits()), image->bytesPerLine() / 4, image->width(),
+                               image->height(), color});
     return true;
   }
   QPolygon polygon(count);
@@ -369,6 +551,15 @@ bool ImageDc::Polyline(const Point* points, int32_t count) {
   painter.setPen(QPen(ToQColor(GetPen().color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawPolyline(polygon);
   return true;
+}
+
+bool ImageDc::PolylineInRuns(const Point* points, int32_t count, int32_t maxPoints) {
+  if (PenDeviceWidth() > 1 || points == nullptr || count < 0 || maxPoints < 2) {
+    return DeviceContext::PolylineInRuns(points, count, maxPoints);
+  }
+  // Runs sharing their end points light the same pixels with a one-pixel pen
+  // as one polyline through all the points, which can be walked in parts.
+  return Polyline(points, count);
 }
 
 void ImageDc::FillDeviceRect(Rect r, const Brush& brush) {
