@@ -108,8 +108,10 @@ bool ClipLine(int32_t w, int32_t h, Point a, Point b, LineSteps& s) {
   return s.lo <= s.hi;
 }
 
-// Lights the visible pixels of one segment a -> b (b left out).
-void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b, QRgb color) {
+// Lights the visible pixels of one segment a -> b (b left out): pixels of an
+// image, or the bytes of a coverage mask.
+template <typename Pixel>
+void WalkLine(Pixel* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b, Pixel color) {
   LineSteps s;
   if (!ClipLine(w, h, a, b, s)) {
     return;
@@ -145,71 +147,6 @@ void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b
   }
 }
 
-// Lights the visible pixels of one segment a -> b (b left out) in a coverage
-// mask of one bit per pixel (rows of wordsPerRow 64-bit words, bit x & 63 of
-// word x >> 6), on the same steps as WalkLine.
-void WalkMask(uint64_t* mask, int64_t wordsPerRow, int32_t w, int32_t h, Point a, Point b) {
-  LineSteps s;
-  if (!ClipLine(w, h, a, b, s)) {
-    return;
-  }
-  const int64_t twoAm = 2 * s.am;
-  const int64_t twoAn = 2 * s.an;
-  int64_t off = 0;
-  int64_t rem = s.am - 1;
-  if (s.lo != 0) {
-    const Wide num = Wide(2) * s.lo * s.an + s.am - 1;
-    off = static_cast<int64_t>(num / twoAm);
-    rem = static_cast<int64_t>(num % twoAm);
-  }
-  const int64_t m = s.m0 + s.sm * s.lo;
-  const int64_t n = s.n0 + s.sn * off;
-  rem -= twoAm;
-  const int64_t steps = s.hi - s.lo + 1;
-  if (s.xMajor) {
-    // Along a row the bits are gathered in a register and stored once per
-    // word, so a long flat segment costs a store per 64 pixels, not one
-    // dependent read-modify-write per pixel.
-    int64_t row = n * wordsPerRow;
-    const int64_t rowStep = s.sn * wordsPerRow;
-    int64_t x = m;
-    int64_t word = x >> 6;
-    uint64_t bits = 0;
-    for (int64_t i = 0; i < steps; ++i) {
-      bits |= uint64_t{1} << (x & 63);
-      x += s.sm;
-      rem += twoAn;
-      if (rem >= 0) {
-        rem -= twoAm;
-        mask[row + word] |= bits;
-        bits = 0;
-        row += rowStep;
-        word = x >> 6;
-      } else if ((x >> 6) != word) {
-        mask[row + word] |= bits;
-        bits = 0;
-        word = x >> 6;
-      }
-    }
-    if (bits != 0) {
-      mask[row + word] |= bits;
-    }
-    return;
-  }
-  int64_t row = m * wordsPerRow;
-  const int64_t rowStep = s.sm * wordsPerRow;
-  int64_t x = n;
-  for (int64_t i = 0; i < steps; ++i) {
-    mask[row + (x >> 6)] |= uint64_t{1} << (x & 63);
-    row += rowStep;
-    rem += twoAn;
-    if (rem >= 0) {
-      rem -= twoAm;
-      x += s.sn;
-    }
-  }
-}
-
 // Where the segments of a thin polyline go: the pixels themselves in the
 // pen colour, or a coverage mask.
 struct PixelSink {
@@ -217,14 +154,14 @@ struct PixelSink {
   int64_t stride;
   int32_t w, h;
   QRgb color;
-  void Line(Point a, Point b) const { WalkLine(bits, stride, w, h, a, b, color); }
+  void Line(Point a, Point b) const { WalkLine<QRgb>(bits, stride, w, h, a, b, color); }
 };
 
 struct MaskSink {
-  uint64_t* mask;
-  int64_t wordsPerRow;
+  uint8_t* mask;
+  int64_t stride;
   int32_t w, h;
-  void Line(Point a, Point b) const { WalkMask(mask, wordsPerRow, w, h, a, b); }
+  void Line(Point a, Point b) const { WalkLine<uint8_t>(mask, stride, w, h, a, b, 1); }
 };
 
 // A thin polyline drawn segment by segment, except that the points of one
@@ -318,8 +255,12 @@ void WalkThinPolyline(const DeviceContext& dc, const Point* points, int64_t coun
 // A long thin polyline walked in parts at once: the segments are split into
 // consecutive runs (run k ends at the point where run k+1 starts, so every
 // segment is walked exactly once), each part walks its run into its own
-// coverage mask, and then each part ORs the masks over a band of rows and
-// writes the pen colour on every covered pixel, clearing the masks behind it.
+// coverage mask of one byte per pixel (1 where covered; rows padded to whole
+// 64-bit words), and then each part ORs the masks eight pixels at a time over
+// a band of rows and writes the pen colour on every covered pixel, clearing
+// the masks behind it. (A mask of one bit per pixel measured slower: setting
+// a bit is a read-modify-write where a byte is a plain store, as on the
+// image.)
 // The pixels a solid one-pixel pen lights are the same whatever the order,
 // so the picture is the one the serial walk draws.
 struct ParallelWalk {
@@ -328,7 +269,7 @@ struct ParallelWalk {
   int64_t count;
   int32_t parts;
   uint64_t* const* masks;
-  int64_t wordsPerRow;
+  int64_t wordsPerRow;  // 8 pixels a word
   int32_t w, h;
   QRgb* bits;
   int64_t stride;
@@ -342,7 +283,7 @@ void WalkPart(void* context, int32_t part) {
   const int64_t last = segments * (part + 1) / job.parts;  // the run's last point
   if (last > first) {
     WalkThinPolyline(*job.dc, job.points + first, last - first + 1,
-                     MaskSink{job.masks[part], job.wordsPerRow, job.w, job.h});
+                     MaskSink{reinterpret_cast<uint8_t*>(job.masks[part]), job.wordsPerRow * 8, job.w, job.h});
   }
 }
 
@@ -360,35 +301,59 @@ void MergePart(void* context, int32_t part) {
         covered |= word;
         word = 0;
       }
-      QRgb* pixels = row + wi * 64;
-      if (covered == ~uint64_t{0}) {
-        std::fill(pixels, pixels + 64, job.color);
+      QRgb* pixels = row + wi * 8;
+      if (covered == 0x0101010101010101ull) {
+        std::fill(pixels, pixels + 8, job.color);
         continue;
       }
       while (covered != 0) {
-        pixels[std::countr_zero(covered)] = job.color;
+        pixels[std::countr_zero(covered) >> 3] = job.color;
         covered &= covered - 1;
       }
     }
   }
 }
 
-// Largest surface walked in parts (words of one mask): beyond it the masks
-// would outgrow the caches and cost more than they save.
+// Largest surface walked in parts (words of one mask, 4 MB): beyond it the
+// masks would outgrow the caches and cost more than they save.
 constexpr int64_t kMaxMaskWords = int64_t{1} << 19;
+
+// Whether walking points[0..count) in parts pays: its length in pixel steps
+// (the longer axis of each segment, summed; counted only until it is known to
+// be enough) against minSteps, by default the surface's pixel count (the
+// merge reads a mask byte of every pixel per part).
+bool WorthSplitting(const DeviceContext& dc, const Point* points, int64_t count, int64_t surfacePixels) {
+  const int64_t setting = gui_internal::LineWalkMinSteps();
+  const double scale = dc.MappingScale();
+  const double minSteps = static_cast<double>(setting > 0 ? setting : surfacePixels) / (scale > 0.0 ? scale : 1.0);
+  constexpr int64_t kBlock = 1024;
+  int64_t steps = 0;
+  for (int64_t k = 1; k < count;) {
+    const int64_t end = std::min(count, k + kBlock);
+    for (; k < end; ++k) {
+      const int64_t dx = std::abs(int64_t{points[k].x} - points[k - 1].x);
+      const int64_t dy = std::abs(int64_t{points[k].y} - points[k - 1].y);
+      steps += std::max(dx, dy);
+    }
+    if (static_cast<double>(steps) >= minSteps) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Draws the thin polyline in parts when that pays and the helper threads are
 // free; false when it drew nothing (the caller walks it serially).
 bool ParallelThinPolyline(const DeviceContext& dc, QImage* image, const Point* points, int64_t count,
                           QRgb color) {
-  if (count < gui_internal::LineWalkMinPoints() || gui_internal::LineWalkParts() < 2) {
+  if (count < 2 || gui_internal::LineWalkParts() < 2) {
     return false;
   }
   const int32_t w = image->width();
   const int32_t h = image->height();
-  const int64_t wordsPerRow = (int64_t{w} + 63) / 64;
+  const int64_t wordsPerRow = (int64_t{w} + 7) / 8;
   const int64_t words = wordsPerRow * h;
-  if (words > kMaxMaskWords) {
+  if (words > kMaxMaskWords || !WorthSplitting(dc, points, count, int64_t{w} * h)) {
     return false;
   }
   gui_internal::LineWalkPoolLock pool;

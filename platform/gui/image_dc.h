@@ -53,9 +53,10 @@ class ImageDc : public DeviceContext {
 
   // A long polyline with a one-pixel pen is walked in parts on helper
   // threads: parts in all (the caller included; 0 = the hardware threads, at
-  // most 8; 1 = always serial) from minPoints points on (0 = the default).
-  // The picture is the same either way; tests use this to force either path.
-  static void SetLineWalkThreads(int32_t parts, int64_t minPoints = 0);
+  // most 8; 1 = always serial), once its segments add up to minSteps pixel
+  // steps (0 = as many as the surface has pixels). The picture is the same
+  // either way; tests use this to force either path.
+  static void SetLineWalkThreads(int32_t parts, int64_t minSteps = 0);
 
  private:
   // One segment in device pixels with the current pen, end pixel left out.

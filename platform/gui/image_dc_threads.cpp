@@ -18,7 +18,6 @@ namespace gui_internal {
 namespace {
 
 constexpr int32_t kMaxParts = 8;
-constexpr int64_t kDefaultMinPoints = 4096;
 
 int32_t DefaultParts() {
   const unsigned hw = std::thread::hardware_concurrency();
@@ -34,19 +33,19 @@ class Pool {
 
   std::mutex& Owner() { return owner_; }
 
-  // Sets the number of parts (threads + caller) and the point threshold;
-  // parts 0 restores the default. Called with the owner lock held.
-  void Configure(int32_t parts, int64_t minPoints) {
+  // Sets the number of parts (threads + caller) and the step threshold;
+  // 0 restores either default. Called with the owner lock held.
+  void Configure(int32_t parts, int64_t minSteps) {
     parts = parts <= 0 ? DefaultParts() : std::min(parts, kMaxParts);
     if (parts != Parts()) {
       Stop();
       parts_.store(parts, std::memory_order_relaxed);
     }
-    minPoints_.store(minPoints <= 0 ? kDefaultMinPoints : minPoints, std::memory_order_relaxed);
+    minSteps_.store(minSteps < 0 ? 0 : minSteps, std::memory_order_relaxed);
   }
 
   int32_t Parts() const { return parts_.load(std::memory_order_relaxed); }
-  int64_t MinPoints() const { return minPoints_.load(std::memory_order_relaxed); }
+  int64_t MinSteps() const { return minSteps_.load(std::memory_order_relaxed); }
 
   // Starts the helper threads if they are not running; false if they could
   // not be started.
@@ -142,7 +141,7 @@ class Pool {
 
   std::mutex owner_;  // held by the one caller drawing in parallel
   std::atomic<int32_t> parts_{DefaultParts()};
-  std::atomic<int64_t> minPoints_{kDefaultMinPoints};
+  std::atomic<int64_t> minSteps_{0};
   std::vector<std::thread> threads_;
   std::unique_ptr<uint64_t[]> masks_[kMaxParts];
   uint64_t* maskPtrs_[kMaxParts] = {};
@@ -167,7 +166,7 @@ Pool& ThePool() {
 
 int32_t LineWalkParts() { return ThePool().Parts(); }
 
-int64_t LineWalkMinPoints() { return ThePool().MinPoints(); }
+int64_t LineWalkMinSteps() { return ThePool().MinSteps(); }
 
 LineWalkPoolLock::LineWalkPoolLock() {
   Pool& pool = ThePool();
@@ -199,10 +198,10 @@ void LineWalkPoolLock::Run(PartJob job, void* context) {
 
 }  // namespace gui_internal
 
-void ImageDc::SetLineWalkThreads(int32_t parts, int64_t minPoints) {
+void ImageDc::SetLineWalkThreads(int32_t parts, int64_t minSteps) {
   gui_internal::Pool& pool = gui_internal::ThePool();
   std::lock_guard<std::mutex> lock(pool.Owner());
-  pool.Configure(parts, minPoints);
+  pool.Configure(parts, minSteps);
 }
 
 }  // namespace lv

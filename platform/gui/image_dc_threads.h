@@ -13,8 +13,9 @@ using PartJob = void (*)(void* context, int32_t part);
 // The number of parts a parallel walk uses now: the threads set by
 // SetLineWalkThreads, or min(hardware threads, 8); 1 means serial.
 int32_t LineWalkParts();
-// The least number of points for which a thin polyline is worth splitting.
-int64_t LineWalkMinPoints();
+// The least length in pixel steps for which a thin polyline is worth
+// splitting, as set by SetLineWalkThreads; 0 = the surface's pixel count.
+int64_t LineWalkMinSteps();
 
 // Runs job for parts 0..LineWalkParts()-1 and returns when all of them have
 // finished, with the pool held by this caller throughout: between Acquire and

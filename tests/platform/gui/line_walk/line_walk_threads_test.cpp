@@ -3,7 +3,9 @@
 // walk, and as one Polyline forced onto the parallel walk with 2 to 8 parts
 // (more parts than cores works the same, so the cases run on a 2-core machine
 // too), and the pictures must agree pixel for pixel.
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -273,10 +275,15 @@ TEST_F(LineWalk, SurfacesOnSeveralThreadsAtOnce) {
 }
 
 TEST_F(LineWalk, ThresholdKeepsShortPolylinesSerialWithTheSamePicture) {
-  // Below the point threshold the serial walk draws; above it the parts do.
+  // Below the step threshold the serial walk draws, from it on the parts do;
+  // the default threshold is the surface's pixel count.
   const std::vector<Point> pts = NoisyCircle(3000, 200, 150, 140.0, 2.0, 61);
+  int64_t steps = 0;
+  for (size_t k = 1; k < pts.size(); ++k) {
+    steps += std::max(std::abs(pts[k].x - pts[k - 1].x), std::abs(pts[k].y - pts[k - 1].y));
+  }
   const lv::Bitmap reference = BySegments(400, 300, pts);
-  for (int64_t threshold : {int64_t{2}, int64_t{2999}, int64_t{3000}, int64_t{3001}, int64_t{1} << 40}) {
+  for (int64_t threshold : {int64_t{0}, int64_t{1}, steps - 1, steps, steps + 1, int64_t{1} << 40}) {
     ImageDc::SetLineWalkThreads(3, threshold);
     ImageDc dc(400, 300);
     Prepare(dc);
