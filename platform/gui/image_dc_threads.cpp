@@ -68,22 +68,25 @@ class Pool {
     return true;
   }
 
+  // The masks of the current parts, each of at least words words; grown
+  // (and the rest dropped) only for a larger surface or more parts.
   uint64_t* const* Masks(int64_t words) {
     if (words > maskWords_) {
       for (int32_t k = 0; k < kMaxParts; ++k) {
         masks_[k].reset();
         maskPtrs_[k] = nullptr;
       }
-      maskWords_ = 0;
-      for (int32_t k = 0; k < kMaxParts; ++k) {
+      maskWords_ = words;
+    }
+    for (int32_t k = 0; k < Parts(); ++k) {
+      if (!masks_[k]) {
         // Zeroed once; every draw leaves them zero again.
-        masks_[k].reset(new (std::nothrow) uint64_t[static_cast<size_t>(words)]());
+        masks_[k].reset(new (std::nothrow) uint64_t[static_cast<size_t>(maskWords_)]());
         if (!masks_[k]) {
           return nullptr;
         }
         maskPtrs_[k] = masks_[k].get();
       }
-      maskWords_ = words;
     }
     return maskPtrs_;
   }
