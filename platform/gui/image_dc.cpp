@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -254,7 +255,7 @@ void WalkThinPolyline(const DeviceContext& dc, const Point* points, int64_t coun
 
 // A long thin polyline walked in parts at once: the segments are split into
 // consecutive runs (run k ends at the point where run k+1 starts, so every
-// segment is walked exactly once), each part walks its run into its own
+// segment is walked exactly once), each part walks the runs it takes into its own
 // coverage mask of one byte per pixel (1 where covered; rows padded to whole
 // 64-bit words), and then each part ORs the masks eight pixels at a time over
 // a band of rows and writes the pen colour on every covered pixel, clearing
@@ -274,23 +275,49 @@ struct ParallelWalk {
   QRgb* bits;
   int64_t stride;
   QRgb color;
+  std::atomic<int64_t> nextRun{0};
+  std::atomic<int64_t> nextBand{0};
 };
 
+// Runs of the polyline per part: parts take the next run as they come free,
+// so a helper the system schedules late (a loaded machine) leaves its share
+// to the others instead of holding up the draw.
+constexpr int64_t kRunsPerPart = 8;
+
 void WalkPart(void* context, int32_t part) {
-  const ParallelWalk& job = *static_cast<const ParallelWalk*>(context);
+  ParallelWalk& job = *static_cast<ParallelWalk*>(context);
   const int64_t segments = job.count - 1;
-  const int64_t first = segments * part / job.parts;
-  const int64_t last = segments * (part + 1) / job.parts;  // the run's last point
-  if (last > first) {
-    WalkThinPolyline(*job.dc, job.points + first, last - first + 1,
-                     MaskSink{reinterpret_cast<uint8_t*>(job.masks[part]), job.wordsPerRow * 8, job.w, job.h});
+  const int64_t runs = std::min<int64_t>(segments, job.parts * kRunsPerPart);
+  const MaskSink sink{reinterpret_cast<uint8_t*>(job.masks[part]), job.wordsPerRow * 8, job.w, job.h};
+  for (;;) {
+    const int64_t run = job.nextRun.fetch_add(1, std::memory_order_relaxed);
+    if (run >= runs) {
+      return;
+    }
+    const int64_t first = segments * run / runs;
+    const int64_t last = segments * (run + 1) / runs;  // the run's last point
+    if (last > first) {
+      WalkThinPolyline(*job.dc, job.points + first, last - first + 1, sink);
+    }
   }
 }
 
-void MergePart(void* context, int32_t part) {
-  const ParallelWalk& job = *static_cast<const ParallelWalk*>(context);
-  const int64_t rowBegin = int64_t{job.h} * part / job.parts;
-  const int64_t rowEnd = int64_t{job.h} * (part + 1) / job.parts;
+void MergeRows(const ParallelWalk& job, int64_t rowBegin, int64_t rowEnd);
+
+// Bands of rows, taken as the parts come free.
+void MergePart(void* context, int32_t /*part*/) {
+  ParallelWalk& job = *static_cast<ParallelWalk*>(context);
+  const int64_t bands = std::min<int64_t>(job.h, job.parts * kRunsPerPart);
+  for (;;) {
+    const int64_t band = job.nextBand.fetch_add(1, std::memory_order_relaxed);
+    if (band >= bands) {
+      return;
+    }
+    MergeRows(job, job.h * band / bands, job.h * (band + 1) / bands);
+  }
+}
+
+void MergeRows(const ParallelWalk& job, int64_t rowBegin, int64_t rowEnd) {
   for (int64_t y = rowBegin; y < rowEnd; ++y) {
     QRgb* row = job.bits + y * job.stride;
     const int64_t base = y * job.wordsPerRow;
