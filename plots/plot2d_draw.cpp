@@ -323,11 +323,7 @@ void CWPlot2D::DrawSeriesLines(lv::DeviceContext& dc, const Series& s, int32_t c
   MapSeries(s, xPixels_, yPixels_);
   for (int32_t i = 0; i < s.count; ++i) points_[i] = lv::Point{xPixels_[i], yPixels_[i]};
   // Consecutive chunks share one point so the curve has no gap.
-  for (int32_t start = 0; s.count - start >= 2;) {
-    const int32_t n = std::min(kMaxPolylinePoints, s.count - start);
-    if (!dc.Polyline(points_ + start, n)) throw new CQError("Too many points to plot.");
-    start += n - 1;
-  }
+  if (!dc.PolylineInRuns(points_, s.count, kMaxPolylinePoints)) throw new CQError("Too many points to plot.");
 }
 
 void CWPlot2D::PlotDataWithLines(lv::DeviceContext& dc, bool widePens) {

@@ -1,12 +1,15 @@
 // A noisy 10^5-point polyline into a 1600 x 900 frame: the layer's line walk
 // against Qt's QPainter polyline (thin pen, no antialiasing) on the same image
 // type. Prints both times and the ratio ours / QPainter (target <= 0.25).
+// Then a 2^20-point noisy circle (the Q vs I picture) walked serially and in
+// 2, 4 and 8 parts.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -92,12 +95,60 @@ void PrintRatio() {
               ours, ours / peer);
 }
 
+// The Q vs I picture: 2^20 points of a noisy tone in 36-degree steps round a
+// circle, every segment a chord of about 300 pixels, drawn as the plot
+// engine draws it (runs of 16000 points) with the walk split into 1 (serial),
+// 2, 4 and 8 parts.
+std::vector<lv::Point> NoisyCircle() {
+  constexpr int kN = 1 << 20;
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0.0, 4.0);
+  std::vector<lv::Point> pts(kN);
+  for (int k = 0; k < kN; ++k) {
+    const double ph = 2.0 * M_PI * 0.1 * k;
+    pts[k] = lv::Point{static_cast<int>(std::lround(800 + 440 * std::cos(ph) + noise(rng))),
+                       static_cast<int>(std::lround(450 + 440 * std::sin(ph) + noise(rng)))};
+  }
+  return pts;
+}
+
+void BM_CirclePolyline(benchmark::State& state) {
+  const std::vector<lv::Point> pts = NoisyCircle();
+  lv::ImageDc::SetLineWalkThreads(static_cast<int32_t>(state.range(0)));
+  lv::ImageDc dc(kWidth, kHeight);
+  dc.SelectPen(lv::Pen::Solid(lv::MakeRgb(255, 255, 0), 0));
+  for (auto _ : state) {
+    dc.PolylineInRuns(pts.data(), static_cast<int32_t>(pts.size()), 16000);
+    benchmark::ClobberMemory();
+  }
+  lv::ImageDc::SetLineWalkThreads(0);
+}
+BENCHMARK(BM_CirclePolyline)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void PrintCircle() {
+  const std::vector<lv::Point> pts = NoisyCircle();
+  lv::ImageDc dc(kWidth, kHeight);
+  dc.SelectPen(lv::Pen::Solid(lv::MakeRgb(255, 255, 0), 0));
+  std::printf("2^20-point noisy circle (Q vs I), 1600x900, best of 5:");
+  double serial = 0.0;
+  for (int parts : {1, 2, 4, 8}) {
+    lv::ImageDc::SetLineWalkThreads(parts);
+    const double ms =
+        BestMs([&] { dc.PolylineInRuns(pts.data(), static_cast<int32_t>(pts.size()), 16000); }, 5);
+    if (parts == 1) serial = ms;
+    std::printf("  %d part%s %.1f ms (%.2fx)", parts, parts == 1 ? "" : "s", ms, serial / ms);
+  }
+  std::printf("\n");
+  lv::ImageDc::SetLineWalkThreads(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PrintRatio();
+  PrintCircle();
   benchmark::Shutdown();
   return 0;
 }

@@ -87,6 +87,20 @@ void DeviceContext::ResetMapping() {
 
 void DeviceContext::MoveTo(Point p) { current_ = p; }
 
+bool DeviceContext::PolylineInRuns(const Point* points, int32_t count, int32_t maxPoints) {
+  if (points == nullptr || count < 0 || maxPoints < 2) {
+    return false;
+  }
+  for (int32_t start = 0; count - start >= 2;) {
+    const int32_t n = std::min(maxPoints, count - start);
+    if (!Polyline(points + start, n)) {
+      return false;
+    }
+    start += n - 1;
+  }
+  return true;
+}
+
 Point DeviceContext::ToDevice(Point p) const {
   if (!mapped_) {
     return p;

@@ -70,6 +70,12 @@ class DeviceContext {
   // Joins count points with the pen, the last point left out. Neither uses
   // nor changes the current position. False for a null array or count < 0.
   virtual bool Polyline(const Point* points, int32_t count) = 0;
+  // Joins count points as consecutive Polyline calls of at most maxPoints
+  // points, each starting at the last point of the one before, so the curve
+  // has no gap; a surface on which that lights the same pixels as one pass
+  // may draw it in one. False (the rest left undrawn) when a Polyline fails,
+  // for a null array, count < 0 or maxPoints < 2.
+  virtual bool PolylineInRuns(const Point* points, int32_t count, int32_t maxPoints);
   // Outline with the pen along left..right-1 and top..bottom-1, interior with
   // the brush. With the null pen the brush covers left..right-2, top..bottom-2
   // (one pixel less on the right and bottom, as the missing outline would).

@@ -5,12 +5,15 @@
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "platform/gui/dib_source.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/image_dc_threads.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv {
@@ -106,8 +109,10 @@ bool ClipLine(int32_t w, int32_t h, Point a, Point b, LineSteps& s) {
   return s.lo <= s.hi;
 }
 
-// Lights the visible pixels of one segment a -> b (b left out).
-void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b, QRgb color) {
+// Lights the visible pixels of one segment a -> b (b left out): pixels of an
+// image, or the bytes of a coverage mask.
+template <typename Pixel>
+void WalkLine(Pixel* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b, Pixel color) {
   LineSteps s;
   if (!ClipLine(w, h, a, b, s)) {
     return;
@@ -143,6 +148,23 @@ void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b
   }
 }
 
+// Where the segments of a thin polyline go: the pixels themselves in the
+// pen colour, or a coverage mask.
+struct PixelSink {
+  QRgb* bits;
+  int64_t stride;
+  int32_t w, h;
+  QRgb color;
+  void Line(Point a, Point b) const { WalkLine<QRgb>(bits, stride, w, h, a, b, color); }
+};
+
+struct MaskSink {
+  uint8_t* mask;
+  int64_t stride;
+  int32_t w, h;
+  void Line(Point a, Point b) const { WalkLine<uint8_t>(mask, stride, w, h, a, b, 1); }
+};
+
 // A thin polyline drawn segment by segment, except that the points of one
 // run in the same pixel column (a steep or dense trace has many more points
 // than columns) are folded into at most four: the first, the lowest and the
@@ -152,10 +174,10 @@ void WalkLine(QRgb* bits, int64_t stride, int32_t w, int32_t h, Point a, Point b
 // the polyline's last segment there): the folded chain lights exactly those
 // pixels, and the segments between columns are the original ones, so the
 // picture is the same pixel for pixel.
+template <typename Sink>
 class ThinPolyline {
  public:
-  ThinPolyline(QRgb* bits, int64_t stride, int32_t w, int32_t h, QRgb color)
-      : bits_(bits), stride_(stride), w_(w), h_(h), color_(color) {}
+  explicit ThinPolyline(const Sink& sink) : sink_(sink) {}
 
   void Start(Point p) {
     x_ = p.x;
@@ -177,7 +199,7 @@ class ThinPolyline {
       return;
     }
     FinishColumn();
-    Line(Point{x_, last_}, p);
+    sink_.Line(Point{x_, last_}, p);
     Start(p);
   }
 
@@ -200,21 +222,181 @@ class ThinPolyline {
 
  private:
   void Chain(int32_t y0, int32_t y1, int32_t y2, int32_t y3) {
-    Line(Point{x_, y0}, Point{x_, y1});
-    Line(Point{x_, y1}, Point{x_, y2});
-    Line(Point{x_, y2}, Point{x_, y3});
+    sink_.Line(Point{x_, y0}, Point{x_, y1});
+    sink_.Line(Point{x_, y1}, Point{x_, y2});
+    sink_.Line(Point{x_, y2}, Point{x_, y3});
   }
-  void Line(Point a, Point b) { WalkLine(bits_, stride_, w_, h_, a, b, color_); }
 
-  QRgb* bits_;
-  int64_t stride_;
-  int32_t w_, h_;
-  QRgb color_;
+  Sink sink_;
   int32_t x_ = 0;
   int32_t first_ = 0, last_ = 0, low_ = 0, high_ = 0;
   int32_t lowBefore_ = 0, highBefore_ = 0;
   bool moved_ = false;
 };
+
+// Walks points[0..count) (mapped to device pixels by dc when it has a
+// mapping) into sink.
+template <typename Sink>
+void WalkThinPolyline(const DeviceContext& dc, const Point* points, int64_t count, const Sink& sink) {
+  ThinPolyline<Sink> line(sink);
+  if (dc.HasMapping()) {
+    line.Start(dc.ToDevice(points[0]));
+    for (int64_t k = 1; k < count; ++k) {
+      line.Add(dc.ToDevice(points[k]));
+    }
+  } else {
+    line.Start(points[0]);
+    for (int64_t k = 1; k < count; ++k) {
+      line.Add(points[k]);
+    }
+  }
+  line.FinishColumn();
+}
+
+// A long thin polyline walked in parts at once: the segments are split into
+// consecutive runs (run k ends at the point where run k+1 starts, so every
+// segment is walked exactly once), each part walks the runs it takes into its own
+// coverage mask of one byte per pixel (1 where covered; rows padded to whole
+// 64-bit words), and then each part ORs the masks eight pixels at a time over
+// a band of rows and writes the pen colour on every covered pixel, clearing
+// the masks behind it. (A mask of one bit per pixel measured slower: setting
+// a bit is a read-modify-write where a byte is a plain store, as on the
+// image.)
+// The pixels a solid one-pixel pen lights are the same whatever the order,
+// so the picture is the one the serial walk draws.
+struct ParallelWalk {
+  const DeviceContext* dc;
+  const Point* points;
+  int64_t count;
+  int32_t parts;
+  uint64_t* const* masks;
+  int64_t wordsPerRow;  // 8 pixels a word
+  int32_t w, h;
+  QRgb* bits;
+  int64_t stride;
+  QRgb color;
+  std::atomic<int64_t> nextRun{0};
+  std::atomic<int64_t> nextBand{0};
+};
+
+// Runs of the polyline per part: parts take the next run as they come free,
+// so a helper the system schedules late (a loaded machine) leaves its share
+// to the others instead of holding up the draw.
+constexpr int64_t kRunsPerPart = 8;
+
+void WalkPart(void* context, int32_t part) {
+  ParallelWalk& job = *static_cast<ParallelWalk*>(context);
+  const int64_t segments = job.count - 1;
+  const int64_t runs = std::min<int64_t>(segments, job.parts * kRunsPerPart);
+  const MaskSink sink{reinterpret_cast<uint8_t*>(job.masks[part]), job.wordsPerRow * 8, job.w, job.h};
+  for (;;) {
+    const int64_t run = job.nextRun.fetch_add(1, std::memory_order_relaxed);
+    if (run >= runs) {
+      return;
+    }
+    const int64_t first = segments * run / runs;
+    const int64_t last = segments * (run + 1) / runs;  // the run's last point
+    if (last > first) {
+      WalkThinPolyline(*job.dc, job.points + first, last - first + 1, sink);
+    }
+  }
+}
+
+void MergeRows(const ParallelWalk& job, int64_t rowBegin, int64_t rowEnd);
+
+// Bands of rows, taken as the parts come free.
+void MergePart(void* context, int32_t /*part*/) {
+  ParallelWalk& job = *static_cast<ParallelWalk*>(context);
+  const int64_t bands = std::min<int64_t>(job.h, job.parts * kRunsPerPart);
+  for (;;) {
+    const int64_t band = job.nextBand.fetch_add(1, std::memory_order_relaxed);
+    if (band >= bands) {
+      return;
+    }
+    MergeRows(job, job.h * band / bands, job.h * (band + 1) / bands);
+  }
+}
+
+void MergeRows(const ParallelWalk& job, int64_t rowBegin, int64_t rowEnd) {
+  for (int64_t y = rowBegin; y < rowEnd; ++y) {
+    QRgb* row = job.bits + y * job.stride;
+    const int64_t base = y * job.wordsPerRow;
+    for (int64_t wi = 0; wi < job.wordsPerRow; ++wi) {
+      uint64_t covered = 0;
+      for (int32_t k = 0; k < job.parts; ++k) {
+        uint64_t& word = job.masks[k][base + wi];
+        covered |= word;
+        word = 0;
+      }
+      QRgb* pixels = row + wi * 8;
+      if (covered == 0x0101010101010101ull) {
+        std::fill(pixels, pixels + 8, job.color);
+        continue;
+      }
+      while (covered != 0) {
+        pixels[std::countr_zero(covered) >> 3] = job.color;
+        covered &= covered - 1;
+      }
+    }
+  }
+}
+
+// Largest surface walked in parts (words of one mask, 4 MB): beyond it the
+// masks would outgrow the caches and cost more than they save.
+constexpr int64_t kMaxMaskWords = int64_t{1} << 19;
+
+// Whether walking points[0..count) in parts pays: its length in pixel steps
+// (the longer axis of each segment, summed; counted only until it is known to
+// be enough) against minSteps, by default the surface's pixel count (the
+// merge reads a mask byte of every pixel per part).
+bool WorthSplitting(const DeviceContext& dc, const Point* points, int64_t count, int64_t surfacePixels) {
+  const int64_t setting = gui_internal::LineWalkMinSteps();
+  const double scale = dc.MappingScale();
+  const double minSteps = static_cast<double>(setting > 0 ? setting : surfacePixels) / (scale > 0.0 ? scale : 1.0);
+  constexpr int64_t kBlock = 1024;
+  int64_t steps = 0;
+  for (int64_t k = 1; k < count;) {
+    const int64_t end = std::min(count, k + kBlock);
+    for (; k < end; ++k) {
+      const int64_t dx = std::abs(int64_t{points[k].x} - points[k - 1].x);
+      const int64_t dy = std::abs(int64_t{points[k].y} - points[k - 1].y);
+      steps += std::max(dx, dy);
+    }
+    if (static_cast<double>(steps) >= minSteps) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Draws the thin polyline in parts when that pays and the helper threads are
+// free; false when it drew nothing (the caller walks it serially).
+bool ParallelThinPolyline(const DeviceContext& dc, QImage* image, const Point* points, int64_t count,
+                          QRgb color) {
+  if (count < 2 || gui_internal::LineWalkParts() < 2) {
+    return false;
+  }
+  const int32_t w = image->width();
+  const int32_t h = image->height();
+  const int64_t wordsPerRow = (int64_t{w} + 7) / 8;
+  const int64_t words = wordsPerRow * h;
+  if (words > kMaxMaskWords || !WorthSplitting(dc, points, count, int64_t{w} * h)) {
+    return false;
+  }
+  gui_internal::LineWalkPoolLock pool;
+  if (!pool.Held()) {
+    return false;  // another surface is using the threads
+  }
+  uint64_t* const* masks = pool.Masks(words);
+  if (masks == nullptr) {
+    return false;
+  }
+  ParallelWalk job{&dc,         points, count, pool.Parts(), masks, wordsPerRow, w, h,
+                   reinterpret_cast<QRgb*>(image->bits()), image->bytesPerLine() / 4, color};
+  pool.Run(&WalkPart, &job);
+  pool.Run(&MergePart, &job);
+  return true;
+}
 
 bool HatchHit(HatchStyle style, int32_t x, int32_t y) {
   switch (style) {
@@ -343,21 +525,13 @@ bool ImageDc::Polyline(const Point* points, int32_t count) {
   }
   const int32_t width = PenDeviceWidth();
   if (width <= 1) {
-    QRgb* bits = reinterpret_cast<QRgb*>(image->bits());
-    const int64_t stride = image->bytesPerLine() / 4;
     const QRgb color = ToQRgb(GetPen().color);
-    ThinPolyline line(bits, stride, image->width(), image->height(), color);
-    line.Start(ToDevice(points[0]));
-    if (HasMapping()) {
-      for (int32_t k = 1; k < count; ++k) {
-        line.Add(ToDevice(points[k]));
-      }
-    } else {
-      for (int32_t k = 1; k < count; ++k) {
-        line.Add(points[k]);
-      }
+    if (ParallelThinPolyline(*this, image, points, count, color)) {
+      return true;
     }
-    line.FinishColumn();
+    WalkThinPolyline(*this, points, count,
+                     PixelSink{reinterpret_cast<QRgb*>(image->bits()), image->bytesPerLine() / 4, image->width(),
+                               image->height(), color});
     return true;
   }
   QPolygon polygon(count);
@@ -369,6 +543,15 @@ bool ImageDc::Polyline(const Point* points, int32_t count) {
   painter.setPen(QPen(ToQColor(GetPen().color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawPolyline(polygon);
   return true;
+}
+
+bool ImageDc::PolylineInRuns(const Point* points, int32_t count, int32_t maxPoints) {
+  if (PenDeviceWidth() > 1 || points == nullptr || count < 0 || maxPoints < 2) {
+    return DeviceContext::PolylineInRuns(points, count, maxPoints);
+  }
+  // Runs sharing their end points light the same pixels with a one-pixel pen
+  // as one polyline through all the points, which can be walked in parts.
+  return Polyline(points, count);
 }
 
 void ImageDc::FillDeviceRect(Rect r, const Brush& brush) {

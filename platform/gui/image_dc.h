@@ -38,6 +38,7 @@ class ImageDc : public DeviceContext {
 
   void LineTo(Point p) override;
   bool Polyline(const Point* points, int32_t count) override;
+  bool PolylineInRuns(const Point* points, int32_t count, int32_t maxPoints) override;
   void Rectangle(const Rect& r) override;
   void FillRect(const Rect& r, const Brush& brush) override;
   void TextOut(int32_t x, int32_t y, std::wstring_view text) override;
@@ -49,6 +50,13 @@ class ImageDc : public DeviceContext {
   Size DeviceSize() const override { return Size{Width(), Height()}; }
   int32_t DpiX() const override { return dpiX_; }
   int32_t DpiY() const override { return dpiY_; }
+
+  // A long polyline with a one-pixel pen is walked in parts on helper
+  // threads: parts in all (the caller included; 0 = the hardware threads, at
+  // most 8; 1 = always serial), once its segments add up to minSteps pixel
+  // steps (0 = as many as the surface has pixels). The picture is the same
+  // either way; tests use this to force either path.
+  static void SetLineWalkThreads(int32_t parts, int64_t minSteps = 0);
 
  private:
   // One segment in device pixels with the current pen, end pixel left out.
