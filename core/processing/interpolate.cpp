@@ -31,8 +31,16 @@ bool CQRateFactors::Set(int newRate) {
 }
 
 CQCInterpolate::~CQCInterpolate() {
-  delete[] work_;
+  FreeWork();
   delete output_;
+}
+
+void CQCInterpolate::FreeWork() {
+  CQArrayMath::Free(stuffed_);
+  CQArrayMath::Free(between_);
+  stuffed_ = nullptr;
+  between_ = nullptr;
+  source_ = nullptr;
 }
 
 bool CQCInterpolate::SetInterpolationRate(int rate) {
@@ -53,6 +61,7 @@ void CQCInterpolate::Compute(const CQCArrayTD* input) {
 }
 
 void CQCInterpolate::Compute(const CQComplex* data, int n, double sampleRate) {
+  bool started = false;
   try {
     if (data == nullptr) throw new CQError("Null pointer to input data.");
     if (n < 1) throw new CQError("Invalid number of input points.");
@@ -60,51 +69,67 @@ void CQCInterpolate::Compute(const CQComplex* data, int n, double sampleRate) {
     if (factors_.rate == 0) throw new CQError("Coding error: Call SetInterpolationRate() first.");
     if (static_cast<int64_t>(n) * factors_.rate > 0x7fffffff)
       throw new CQError("Invalid number of output points.");
+    if (output_ == nullptr) output_ = new CQCArrayTD;
+    started = true;
+    const int stages = factors_.by2 + factors_.by3 + factors_.by5 + factors_.by7;
+    if (stages == 0) {
+      output_->Set(data, n, sampleRate, 0.0);
+      return;
+    }
+    // Two work arrays for all stages: the stuffed input of the longest (last)
+    // stage, and the output of the stage before it (each stage's output is the
+    // next one's source; the last stage writes straight into the output array,
+    // whose block is kept from the last call when the length is the same).
+    const int lastL = factors_.by7 ? 7 : factors_.by5 ? 5 : factors_.by3 ? 3 : 2;
+    const int total = n * factors_.rate;
+    stuffed_ = CQArrayMath::AllocComplex(total);
+    if (stages > 1) between_ = CQArrayMath::AllocComplex(total / lastL);
+    source_ = data;
     numPoints_ = n;
     sampleRate_ = sampleRate;
-    if (output_ != nullptr) output_->Clear(); else output_ = new CQCArrayTD;
-    delete[] work_;
-    work_ = nullptr;
-    work_ = new CQComplex[n];
-    CQArrayMath::CopyArray(data, work_, n);
+    stagesLeft_ = stages;
     for (int i = 0; i < factors_.by2; ++i) InterpolateBy2();
     for (int i = 0; i < factors_.by3; ++i) InterpolateBy3();
     for (int i = 0; i < factors_.by5; ++i) InterpolateBy5();
     for (int i = 0; i < factors_.by7; ++i) InterpolateBy7();
-    output_->Set(work_, numPoints_, sampleRate_, 0.0);
-    delete[] work_;
-    work_ = nullptr;
+    output_->SetValid(true);
+    output_->SetSampleRate(sampleRate_);
+    output_->SetTimeOrigin(0.0);
+    FreeWork();
   } catch (CQError* e) {
-    delete[] work_;
-    work_ = nullptr;
+    FreeWork();
+    // No half-made result: the output is empty after a failed call.
+    if (started) output_->Clear();
     e->AddToCallStack("CQCInterpolate::Compute");
     throw;
   }
 }
 
 void CQCInterpolate::InterpolateStage(int l, const float* taps, int numTaps) {
-  if (work_ == nullptr) throw new CQError("Null pointer to input data.");
+  if (source_ == nullptr || stuffed_ == nullptr) throw new CQError("Null pointer to input data.");
   if (numPoints_ <= 0) throw new CQError("Invalid number of input points.");
   const int n = numPoints_;
   const int ln = n * l;
-  CQComplex* stuffed = new CQComplex[ln];  // zero-initialised by CQComplex's defaults
+  // Sample i (times the gain l) at i*l, zeros only in the l-1 places between.
   const float gain = static_cast<float>(l);
+  const CQComplex* src = source_;
+  CQComplex* s = stuffed_;
   for (int i = 0; i < n; ++i) {
-    stuffed[static_cast<int64_t>(i) * l] = CQComplex(work_[i].re * gain, work_[i].im * gain);
+    s[0] = CQComplex(src[i].re * gain, src[i].im * gain);
+    for (int k = 1; k < l; ++k) s[k] = CQComplex(0.0f, 0.0f);
+    s += l;
   }
-  try {
-    CQCFIR fir;
-    fir.SetTaps(taps, numTaps);
-    fir.Apply(stuffed, ln);
-    delete[] work_;
-    work_ = nullptr;
-    work_ = new CQComplex[ln];
-    CQArrayMath::CopyArray(fir.GetOutput(), work_, ln);
-  } catch (CQError*) {
-    delete[] stuffed;
-    throw;
+  CQComplex* dst = between_;
+  if (--stagesLeft_ == 0) {
+    // The source is in between_ or the caller's array, never in the output
+    // block (the stuffing above has read it already when it was).
+    output_->SetSize(ln);
+    dst = output_->GetDataPtr();
   }
-  delete[] stuffed;
+  CQCFIR fir;
+  fir.SetTaps(taps, numTaps);
+  fir.ApplyInto(stuffed_, ln, dst);
+  source_ = dst;
   numPoints_ = ln;
   sampleRate_ *= l;
 }

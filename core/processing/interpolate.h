@@ -37,11 +37,18 @@ class CQCInterpolate {
   void InterpolateBy3();
   void InterpolateBy5();
   void InterpolateBy7();
+  // One zero-stuffing + low-pass stage: reads numPoints_ samples at source_,
+  // stuffs them into stuffed_ and filters into between_, or into the output
+  // array on the last stage.
   void InterpolateStage(int l, const float* taps, int numTaps);
+  void FreeWork();
 
   int numPoints_ = 0;
+  int stagesLeft_ = 0;
   CQRateFactors factors_;
   double sampleRate_ = 0.0;
-  CQComplex* work_ = nullptr;
+  const CQComplex* source_ = nullptr;
+  CQComplex* stuffed_ = nullptr;   // the longest stuffed input, for every stage
+  CQComplex* between_ = nullptr;   // the output of every stage but the last
   CQCArrayTD* output_ = nullptr;
 };
