@@ -81,6 +81,18 @@ void CQCFIR::DoMiddleFiltering(const CQComplex* x, int first, int last, int r, C
   });
 }
 
+void CQCFIR::FilterWindow(const CQComplex* window, int count, CQComplex* out) {
+  Named("CQCFIR::FilterWindow", [&] {
+    if (window == nullptr) throw new CQError("Null pointer to input data.");
+    if (out == nullptr) throw new CQError("Null pointer to output data.");
+    CheckTaps();
+    for (int i = 0; i < count; ++i) {
+      CQArrayMath::ArrayMult(window + i, complexTaps_, work_, numTaps_);
+      out[i] = CQArrayMath::Sum(work_, numTaps_);
+    }
+  });
+}
+
 void CQCFIR::CheckInput(const CQComplex* x, int n, int r) const {
   if (n <= 0) throw new CQError("Invalid number of input points.");
   if (x == nullptr) throw new CQError("Null pointer to input data.");

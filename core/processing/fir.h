@@ -28,6 +28,11 @@ class CQCFIR {
   void ApplyInto(const CQComplex* x, int n, CQComplex* out);
   void ApplyInto(const CQComplex* x, int n, int r, CQComplex* out);
 
+  // The outputs that need no wrap-around, on a window of the input:
+  // out[i] = sum_k tap[k] * window[i + k], i = 0..count-1 (window holds
+  // count + m - 1 samples). Bit for bit the middle outputs of Apply.
+  void FilterWindow(const CQComplex* window, int count, CQComplex* out);
+
   int GetNumTaps() const { return numTaps_; }
   const CQComplex* GetOutput() const { return output_; }
   int GetNumOutputPoints() const { return numOutput_; }

@@ -37,9 +37,9 @@ class CQCInterpolate {
   void InterpolateBy3();
   void InterpolateBy5();
   void InterpolateBy7();
-  // One zero-stuffing + low-pass stage: reads numPoints_ samples at source_,
-  // stuffs them into stuffed_ and filters into between_, or into the output
-  // array on the last stage.
+  // One zero-stuffing + low-pass stage: reads numPoints_ samples at source_
+  // and filters their stuffed stream into between_, or into the output array
+  // on the last stage.
   void InterpolateStage(int l, const float* taps, int numTaps);
   void FreeWork();
 
@@ -48,7 +48,8 @@ class CQCInterpolate {
   CQRateFactors factors_;
   double sampleRate_ = 0.0;
   const CQComplex* source_ = nullptr;
-  CQComplex* stuffed_ = nullptr;   // the longest stuffed input, for every stage
-  CQComplex* between_ = nullptr;   // the output of every stage but the last
+  CQComplex* stuffed_ = nullptr;   // one window of stuffed input, for every stage
+  CQComplex* between_ = nullptr;   // the output of the stage before the last, ...
+  CQComplex* between2_ = nullptr;  // ... and of the one before that, in turn
   CQCArrayTD* output_ = nullptr;
 };

@@ -163,7 +163,7 @@ TEST_P(ChainBitsTest, LowPassMatchesTheReferenceAlsoOnItsOwnOutput) {
 
 TEST_P(ChainBitsTest, InterpolationMatchesStuffingAndFilteringEveryStage) {
   CQCInterpolate ip;
-  for (int rate : {1, 2, 3, 4, 5, 6, 7, 8, 12, 35}) {
+  for (int rate : {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 35, 70}) {
     ASSERT_TRUE(ip.SetInterpolationRate(rate));
     for (int n : {1, 2, 7, 60, 241, 1001, 1001}) {
       const Samples x = Random(n, static_cast<uint32_t>(rate * 7919 + n));
