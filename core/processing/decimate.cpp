@@ -25,6 +25,12 @@ void CQCDecimate::Decimate(const CQCArrayTD* input) {
   }
 }
 
+void CQCDecimate::FreeWork() {
+  CQArrayMath::Free(work_);
+  work_ = nullptr;
+  source_ = nullptr;
+}
+
 void CQCDecimate::Decimate(const CQComplex* data, int n, double sampleRate) {
   try {
     if (data == nullptr) throw new CQError("Null pointer to input data.");
@@ -32,42 +38,73 @@ void CQCDecimate::Decimate(const CQComplex* data, int n, double sampleRate) {
     if (!(sampleRate > 0.0)) throw new CQError("Invalid input sample rate.");
     if (factors_.rate == 0) throw new CQError("Coding error: Call SetDecimationRate() first.");
     if (output_ == nullptr) output_ = new CQCArrayTD;
-    output_->Set(data, n, sampleRate, 0.0);
+    stagesLeft_ = factors_.by2 + factors_.by3 + factors_.by5 + factors_.by7;
+    if (stagesLeft_ == 0) {
+      output_->Set(data, n, sampleRate, 0.0);
+      return;
+    }
+    // Each stage filters its source straight into the next stage's source; the
+    // input is never copied, and only the last stage touches the output array.
+    // A failing stage leaves the output as it was.
+    source_ = data;
+    numPoints_ = n;
+    sampleRate_ = sampleRate;
+    bandwidth_ = output_->GetBandwidth();
     for (int i = 0; i < factors_.by7; ++i) DecimateBy7();
     for (int i = 0; i < factors_.by5; ++i) DecimateBy5();
     for (int i = 0; i < factors_.by3; ++i) DecimateBy3();
     for (int i = 0; i < factors_.by2; ++i) DecimateBy2();
+    FreeWork();
   } catch (CQError* e) {
+    FreeWork();
     e->AddToCallStack("CQCDecimate::Decimate");
     throw;
   }
 }
 
 void CQCDecimate::DecimateStage(int r, const float* taps, int numTaps, const char* name) {
-  CQComplex* temp = nullptr;
   try {
-    if (output_ == nullptr) throw new CQError("Null pointer to input data.");
-    const int n = output_->GetNumPoints();
+    if (output_ == nullptr || source_ == nullptr) throw new CQError("Null pointer to input data.");
+    const int n = numPoints_;
     if (n <= 0) throw new CQError("Invalid number of input points.");
     // n/r of 0 would leave an empty waveform: refuse it rather than hand on nothing.
     if (n / r < 1) throw new CQError("Invalid number of input points.");
-    temp = new CQComplex[n];
-    CQArrayMath::CopyArray(output_->GetDataPtr(), temp, n);
-    const double rate = output_->GetSampleRate();
-    const double newRate = r == 2 ? rate * 0.5 : rate / r;
+    const double newRate = r == 2 ? sampleRate_ * 0.5 : sampleRate_ / r;
     double newBandwidth = 0.8 * newRate;
-    if (output_->GetBandwidth() < newBandwidth) newBandwidth = output_->GetBandwidth();
+    if (bandwidth_ < newBandwidth) newBandwidth = bandwidth_;
     const int f = n / r;
-    output_->SetSize(f);
     CQCFIR fir;
     fir.SetTaps(taps, numTaps);
-    fir.Apply(temp, n, r);
-    CQArrayMath::CopyArray(fir.GetOutput(), output_->GetDataPtr(), f);
-    output_->SetSampleRate(newRate);
-    output_->SetBandwidth(newBandwidth);
-    delete[] temp;
+    const bool last = stagesLeft_ == 1;
+    if (last && source_ != output_->GetDataPtr()) {
+      output_->SetSize(f);
+      fir.ApplyInto(source_, n, r, output_->GetDataPtr());
+      output_->SetValid(true);
+      output_->SetTimeOrigin(0.0);
+    } else {
+      // Into a new work array (also on the last stage when the source is the
+      // output array itself, which is then filled from the work array).
+      CQComplex* next = CQArrayMath::AllocComplex(f);
+      try {
+        fir.ApplyInto(source_, n, r, next);
+      } catch (CQError*) {
+        CQArrayMath::Free(next);
+        throw;
+      }
+      CQArrayMath::Free(work_);
+      work_ = next;
+      if (last) output_->Set(work_, f, newRate, 0.0);
+    }
+    source_ = last ? output_->GetDataPtr() : work_;
+    numPoints_ = f;
+    sampleRate_ = newRate;
+    bandwidth_ = newBandwidth;
+    --stagesLeft_;
+    if (last) {
+      output_->SetSampleRate(newRate);
+      output_->SetBandwidth(newBandwidth);
+    }
   } catch (CQError* e) {
-    delete[] temp;
     e->AddToCallStack(name);
     throw;
   }

@@ -27,8 +27,18 @@ class CQCDecimate {
   void DecimateBy3();
   void DecimateBy5();
   void DecimateBy7();
+  // One decimating low-pass stage: reads numPoints_ samples at source_ and
+  // writes numPoints_/r into a new work array, or into the output array on the
+  // last stage.
   void DecimateStage(int r, const float* taps, int numTaps, const char* name);
+  void FreeWork();
 
   CQRateFactors factors_;
+  int numPoints_ = 0;
+  int stagesLeft_ = 0;
+  double sampleRate_ = 0.0;
+  double bandwidth_ = 0.0;
+  const CQComplex* source_ = nullptr;
+  CQComplex* work_ = nullptr;  // the output of the stage before, when there is one
   CQCArrayTD* output_ = nullptr;
 };

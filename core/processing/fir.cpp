@@ -71,33 +71,60 @@ void CQCFIR::FilterOneWrapped(const CQComplex* x, int n, int start, CQComplex* o
   out->im = im;
 }
 
-void CQCFIR::DoMiddleFiltering(const CQComplex* x, int first, int last, int r) {
+void CQCFIR::DoMiddleFiltering(const CQComplex* x, int first, int last, int r, CQComplex* out) {
   Named("CQCFIR::DoMiddleFiltering", [&] {
     const int c = numTaps_ / 2;
     for (int j = first; j < last; ++j) {
       CQArrayMath::ArrayMult(x + (static_cast<int64_t>(r) * j - c), complexTaps_, work_, numTaps_);
-      output_[j] = CQArrayMath::Sum(work_, numTaps_);
+      out[j] = CQArrayMath::Sum(work_, numTaps_);
     }
   });
 }
 
+void CQCFIR::FilterWindow(const CQComplex* window, int count, CQComplex* out) {
+  Named("CQCFIR::FilterWindow", [&] {
+    if (window == nullptr) throw new CQError("Null pointer to input data.");
+    if (out == nullptr) throw new CQError("Null pointer to output data.");
+    CheckTaps();
+    for (int i = 0; i < count; ++i) {
+      CQArrayMath::ArrayMult(window + i, complexTaps_, work_, numTaps_);
+      out[i] = CQArrayMath::Sum(work_, numTaps_);
+    }
+  });
+}
+
+void CQCFIR::CheckInput(const CQComplex* x, int n, int r) const {
+  if (n <= 0) throw new CQError("Invalid number of input points.");
+  if (x == nullptr) throw new CQError("Null pointer to input data.");
+  if (r <= 0) throw new CQError("Invalid decimation rate.");
+  CheckTaps();
+}
+
+// Outputs near either end wrap around the input; the others (the middle) read
+// M consecutive inputs and go through the array multiply and sum.
+void CQCFIR::Filter(const CQComplex* x, int n, int r, CQComplex* out) {
+  const int f = n / r;
+  if (f == 0) return;
+  const int c = numTaps_ / 2;
+  const int tail = numTaps_ - 1 - c;
+  // Middle: r*j - c >= 0 and r*j + tail <= n-1.
+  const int first = (c + r - 1) / r;
+  int last = (n - 1 - tail) >= 0 ? (n - 1 - tail) / r + 1 : 0;
+  if (last > f) last = f;
+  if (last <= first) {
+    for (int j = 0; j < f; ++j) FilterOneWrapped(x, n, r * j - c, &out[j]);
+    return;
+  }
+  for (int j = 0; j < first; ++j) FilterOneWrapped(x, n, r * j - c, &out[j]);
+  DoMiddleFiltering(x, first, last, r, out);
+  for (int j = last; j < f; ++j) FilterOneWrapped(x, n, r * j - c, &out[j]);
+}
+
 void CQCFIR::Apply(const CQComplex* x, int n) {
   Named("CQCFIR::Apply", [&] {
-    if (n <= 0) throw new CQError("Invalid number of input points.");
-    if (x == nullptr) throw new CQError("Null pointer to input data.");
-    CheckTaps();
+    CheckInput(x, n, 1);
     ReserveOutput(n);
-    const int c = numTaps_ / 2;
-    // Outputs whose M inputs j-c .. j-c+M-1 all lie inside 0..n-1.
-    const int first = c;
-    const int last = n - (numTaps_ - 1 - c);  // exclusive
-    if (last <= first) {
-      for (int j = 0; j < n; ++j) FilterOneWrapped(x, n, j - c, &output_[j]);
-      return;
-    }
-    for (int j = 0; j < first; ++j) FilterOneWrapped(x, n, j - c, &output_[j]);
-    DoMiddleFiltering(x, first, last, 1);
-    for (int j = last; j < n; ++j) FilterOneWrapped(x, n, j - c, &output_[j]);
+    Filter(x, n, 1, output_);
   });
 }
 
@@ -105,28 +132,27 @@ void CQCFIR::Apply(const CQComplex* x, int n, int r) {
   Named("CQCFIR::Apply", [&] { ApplyFIRFilterWithDecimation(x, n, r); });
 }
 
+void CQCFIR::ApplyInto(const CQComplex* x, int n, CQComplex* out) {
+  Named("CQCFIR::Apply", [&] {
+    CheckInput(x, n, 1);
+    if (out == nullptr) throw new CQError("Null pointer to output data.");
+    Filter(x, n, 1, out);
+  });
+}
+
+void CQCFIR::ApplyInto(const CQComplex* x, int n, int r, CQComplex* out) {
+  Named("CQCFIR::Apply", [&] {
+    CheckInput(x, n, r);
+    if (out == nullptr && n / r > 0) throw new CQError("Null pointer to output data.");
+    Filter(x, n, r, out);
+  });
+}
+
 void CQCFIR::ApplyFIRFilterWithDecimation(const CQComplex* x, int n, int r) {
   Named("CQCFIR::ApplyFIRFilterWithDecimation", [&] {
-    if (n <= 0) throw new CQError("Invalid number of input points.");
-    if (x == nullptr) throw new CQError("Null pointer to input data.");
-    if (r <= 0) throw new CQError("Invalid decimation rate.");
-    CheckTaps();
-    const int f = n / r;
-    ReserveOutput(f);
-    if (f == 0) return;
-    const int c = numTaps_ / 2;
-    const int tail = numTaps_ - 1 - c;
-    // Middle: r*j - c >= 0 and r*j + tail <= n-1.
-    const int first = (c + r - 1) / r;
-    int last = (n - 1 - tail) >= 0 ? (n - 1 - tail) / r + 1 : 0;
-    if (last > f) last = f;
-    if (last <= first) {
-      for (int j = 0; j < f; ++j) FilterOneWrapped(x, n, r * j - c, &output_[j]);
-      return;
-    }
-    for (int j = 0; j < first; ++j) FilterOneWrapped(x, n, r * j - c, &output_[j]);
-    DoMiddleFiltering(x, first, last, r);
-    for (int j = last; j < f; ++j) FilterOneWrapped(x, n, r * j - c, &output_[j]);
+    CheckInput(x, n, r);
+    ReserveOutput(n / r);
+    Filter(x, n, r, output_);
   });
 }
 
@@ -161,9 +187,23 @@ void CQCLowPassFIR::Compute() {
       fir_->SetTaps(kLowPassTaps[row], kNumTaps);
       tapsChanged_ = false;
     }
-    fir_->Apply(input_->GetDataPtr(), input_->GetNumPoints());
-    output_->Set(fir_->GetOutput(), fir_->GetNumOutputPoints(), input_->GetSampleRate(),
-                 input_->GetTimeOrigin());
+    const int n = input_->GetNumPoints();
+    if (input_ == output_) {
+      // Filtering the filter's own output: through the FIR's array, then back.
+      fir_->Apply(input_->GetDataPtr(), n);
+      output_->Set(fir_->GetOutput(), fir_->GetNumOutputPoints(), input_->GetSampleRate(),
+                   input_->GetTimeOrigin());
+    } else {
+      // Straight into the output array (kept from the last call when n is the same).
+      if (n <= 0) throw new CQError("Invalid number of input points.");
+      if (input_->GetDataPtr() == nullptr) throw new CQError("Null pointer to input data.");
+      if (!(input_->GetSampleRate() > 0.0)) throw new CQError("Invalid sample rate.");
+      output_->SetSize(n);
+      fir_->ApplyInto(input_->GetDataPtr(), n, output_->GetDataPtr());
+      output_->SetValid(true);
+      output_->SetSampleRate(input_->GetSampleRate());
+      output_->SetTimeOrigin(input_->GetTimeOrigin());
+    }
     output_->SetCenterFreq(input_->GetCenterFreq());
     output_->SetBandwidth(input_->GetBandwidth());
   });

@@ -23,6 +23,15 @@ class CQCFIR {
   void Apply(const CQComplex* x, int n);
   // Output j = sum_k tap[k] * x[(r*j - m/2 + k) mod n], j = 0..n/r-1.
   void Apply(const CQComplex* x, int n, int r);
+  // The same two filters writing their n (or n/r) outputs into out instead of
+  // the filter's own output array, which stays as it was. out must not overlap x.
+  void ApplyInto(const CQComplex* x, int n, CQComplex* out);
+  void ApplyInto(const CQComplex* x, int n, int r, CQComplex* out);
+
+  // The outputs that need no wrap-around, on a window of the input:
+  // out[i] = sum_k tap[k] * window[i + k], i = 0..count-1 (window holds
+  // count + m - 1 samples). Bit for bit the middle outputs of Apply.
+  void FilterWindow(const CQComplex* window, int count, CQComplex* out);
 
   int GetNumTaps() const { return numTaps_; }
   const CQComplex* GetOutput() const { return output_; }
@@ -30,9 +39,12 @@ class CQCFIR {
 
  private:
   void ApplyFIRFilterWithDecimation(const CQComplex* x, int n, int r);
+  void CheckInput(const CQComplex* x, int n, int r) const;
   void CheckTaps() const;
+  // Outputs 0..n/r-1 of the filter with decimation r into out.
+  void Filter(const CQComplex* x, int n, int r, CQComplex* out);
   // Output points first..last-1 whose taps need no wrap-around (decimation r).
-  void DoMiddleFiltering(const CQComplex* x, int first, int last, int r);
+  void DoMiddleFiltering(const CQComplex* x, int first, int last, int r, CQComplex* out);
   void FilterOneWrapped(const CQComplex* x, int n, int start, CQComplex* out) const;
   void ReserveOutput(int n);
 

@@ -5,6 +5,15 @@
 #include "core/processing/fir.h"
 #include "core/processing/fir_tables.h"
 
+namespace {
+
+// Outputs filtered per window of the stuffed stream: small enough for the
+// window to stay in cache.
+constexpr int kWindowOutputs = 8192;
+constexpr int kMaxStageTaps = static_cast<int>(sizeof kInterpolateBy7Taps / sizeof(float));
+
+}  // namespace
+
 bool CalcRateFactors(int rate, int* by2, int* by3, int* by5, int* by7) {
   if (rate <= 0) return false;
   int c2 = 0, c3 = 0, c5 = 0, c7 = 0;
@@ -31,8 +40,18 @@ bool CQRateFactors::Set(int newRate) {
 }
 
 CQCInterpolate::~CQCInterpolate() {
-  delete[] work_;
+  FreeWork();
   delete output_;
+}
+
+void CQCInterpolate::FreeWork() {
+  CQArrayMath::Free(stuffed_);
+  CQArrayMath::Free(between_);
+  CQArrayMath::Free(between2_);
+  stuffed_ = nullptr;
+  between_ = nullptr;
+  between2_ = nullptr;
+  source_ = nullptr;
 }
 
 bool CQCInterpolate::SetInterpolationRate(int rate) {
@@ -53,6 +72,7 @@ void CQCInterpolate::Compute(const CQCArrayTD* input) {
 }
 
 void CQCInterpolate::Compute(const CQComplex* data, int n, double sampleRate) {
+  bool started = false;
   try {
     if (data == nullptr) throw new CQError("Null pointer to input data.");
     if (n < 1) throw new CQError("Invalid number of input points.");
@@ -60,51 +80,127 @@ void CQCInterpolate::Compute(const CQComplex* data, int n, double sampleRate) {
     if (factors_.rate == 0) throw new CQError("Coding error: Call SetInterpolationRate() first.");
     if (static_cast<int64_t>(n) * factors_.rate > 0x7fffffff)
       throw new CQError("Invalid number of output points.");
+    if (output_ == nullptr) output_ = new CQCArrayTD;
+    started = true;
+    const int stages = factors_.by2 + factors_.by3 + factors_.by5 + factors_.by7;
+    if (stages == 0) {
+      output_->Set(data, n, sampleRate, 0.0);
+      return;
+    }
+    // Work arrays for all stages: one window of stuffed input, and the
+    // outputs of the stages before the last in two arrays taken in turn (each
+    // stage's output is the next one's source; the last stage writes straight into the output array,
+    // whose block is kept from the last call when the length is the same).
+    const int lastL = factors_.by7 ? 7 : factors_.by5 ? 5 : factors_.by3 ? 3 : 2;
+    const int total = n * factors_.rate;
+    stuffed_ = CQArrayMath::AllocComplex(kWindowOutputs + kMaxStageTaps - 1);
+    if (stages > 1) between_ = CQArrayMath::AllocComplex(total / lastL);
+    if (stages > 2) between2_ = CQArrayMath::AllocComplex(total / lastL / 2);
+    source_ = data;
     numPoints_ = n;
     sampleRate_ = sampleRate;
-    if (output_ != nullptr) output_->Clear(); else output_ = new CQCArrayTD;
-    delete[] work_;
-    work_ = nullptr;
-    work_ = new CQComplex[n];
-    CQArrayMath::CopyArray(data, work_, n);
+    stagesLeft_ = stages;
     for (int i = 0; i < factors_.by2; ++i) InterpolateBy2();
     for (int i = 0; i < factors_.by3; ++i) InterpolateBy3();
     for (int i = 0; i < factors_.by5; ++i) InterpolateBy5();
     for (int i = 0; i < factors_.by7; ++i) InterpolateBy7();
-    output_->Set(work_, numPoints_, sampleRate_, 0.0);
-    delete[] work_;
-    work_ = nullptr;
+    output_->SetValid(true);
+    output_->SetSampleRate(sampleRate_);
+    output_->SetTimeOrigin(0.0);
+    FreeWork();
   } catch (CQError* e) {
-    delete[] work_;
-    work_ = nullptr;
+    FreeWork();
+    // No half-made result: the output is empty after a failed call.
+    if (started) output_->Clear();
     e->AddToCallStack("CQCInterpolate::Compute");
     throw;
   }
 }
 
+// The stuffed stream (sample i times the gain l at i*l, zeros between) is
+// never made whole: the outputs near either end, whose taps wrap around,
+// read it through an index function, and the others are filtered window by
+// window from a short stuffed copy. Every output sees the same products in
+// the same order as when filtering the whole stuffed stream.
 void CQCInterpolate::InterpolateStage(int l, const float* taps, int numTaps) {
-  if (work_ == nullptr) throw new CQError("Null pointer to input data.");
+  if (source_ == nullptr || stuffed_ == nullptr) throw new CQError("Null pointer to input data.");
   if (numPoints_ <= 0) throw new CQError("Invalid number of input points.");
   const int n = numPoints_;
   const int ln = n * l;
-  CQComplex* stuffed = new CQComplex[ln];  // zero-initialised by CQComplex's defaults
   const float gain = static_cast<float>(l);
-  for (int i = 0; i < n; ++i) {
-    stuffed[static_cast<int64_t>(i) * l] = CQComplex(work_[i].re * gain, work_[i].im * gain);
+  const CQComplex* src = source_;
+  auto stuffedAt = [&](int i) {
+    return i % l == 0 ? CQComplex(src[i / l].re * gain, src[i / l].im * gain) : CQComplex(0.0f, 0.0f);
+  };
+  // Stages before the last alternate between two arrays, so that no stage
+  // writes the array it reads; the one before the last uses the larger.
+  CQComplex* dst = stagesLeft_ % 2 == 0 ? between_ : between2_;
+  // The last stage writes into the output array; the source is then in
+  // between_ or the caller's array, or in the output block only when the
+  // caller passed our own output, which is copied before it is replaced.
+  CQComplex* ownCopy = nullptr;
+  if (stagesLeft_ == 1) {
+    if (output_->GetNumPoints() > 0 && src == output_->GetDataPtr()) {
+      ownCopy = CQArrayMath::AllocComplex(n);
+      CQArrayMath::CopyArray(src, ownCopy, n);
+      src = ownCopy;
+    }
+    try {
+      output_->SetSize(ln);
+    } catch (CQError*) {
+      CQArrayMath::Free(ownCopy);
+      throw;
+    }
+    dst = output_->GetDataPtr();
   }
   try {
     CQCFIR fir;
     fir.SetTaps(taps, numTaps);
-    fir.Apply(stuffed, ln);
-    delete[] work_;
-    work_ = nullptr;
-    work_ = new CQComplex[ln];
-    CQArrayMath::CopyArray(fir.GetOutput(), work_, ln);
+    const int c = numTaps / 2;
+    const int tail = numTaps - 1 - c;
+    auto wrapped = [&](int j) {
+      int idx = (j - c) % ln;
+      if (idx < 0) idx += ln;
+      float re = 0.0f, im = 0.0f;
+      for (int k = 0; k < numTaps; ++k) {
+        const CQComplex x = stuffedAt(idx);
+        re += taps[k] * x.re;
+        im += taps[k] * x.im;
+        if (++idx == ln) idx = 0;
+      }
+      dst[j] = CQComplex(re, im);
+    };
+    const int first = c;
+    const int last = ln - tail;  // exclusive
+    if (last <= first) {
+      for (int j = 0; j < ln; ++j) wrapped(j);
+    } else {
+      for (int j = 0; j < first; ++j) wrapped(j);
+      for (int j0 = first; j0 < last; j0 += kWindowOutputs) {
+        const int count = last - j0 < kWindowOutputs ? last - j0 : kWindowOutputs;
+        // Stuffed samples j0-c .. j0-c+count+numTaps-2 into the window.
+        const int w = j0 - c;
+        const int len = count + numTaps - 1;
+        int phase = w % l;
+        int s = w / l;
+        for (int p = 0; p < len; ++p) {
+          stuffed_[p] = phase == 0 ? CQComplex(src[s].re * gain, src[s].im * gain) : CQComplex(0.0f, 0.0f);
+          if (++phase == l) {
+            phase = 0;
+            ++s;
+          }
+        }
+        fir.FilterWindow(stuffed_, count, dst + j0);
+      }
+      for (int j = last; j < ln; ++j) wrapped(j);
+    }
   } catch (CQError*) {
-    delete[] stuffed;
+    CQArrayMath::Free(ownCopy);
     throw;
   }
-  delete[] stuffed;
+  CQArrayMath::Free(ownCopy);
+  --stagesLeft_;
+  source_ = dst;
   numPoints_ = ln;
   sampleRate_ *= l;
 }

@@ -37,11 +37,19 @@ class CQCInterpolate {
   void InterpolateBy3();
   void InterpolateBy5();
   void InterpolateBy7();
+  // One zero-stuffing + low-pass stage: reads numPoints_ samples at source_
+  // and filters their stuffed stream into between_, or into the output array
+  // on the last stage.
   void InterpolateStage(int l, const float* taps, int numTaps);
+  void FreeWork();
 
   int numPoints_ = 0;
+  int stagesLeft_ = 0;
   CQRateFactors factors_;
   double sampleRate_ = 0.0;
-  CQComplex* work_ = nullptr;
+  const CQComplex* source_ = nullptr;
+  CQComplex* stuffed_ = nullptr;   // one window of stuffed input, for every stage
+  CQComplex* between_ = nullptr;   // the output of the stage before the last, ...
+  CQComplex* between2_ = nullptr;  // ... and of the one before that, in turn
   CQCArrayTD* output_ = nullptr;
 };

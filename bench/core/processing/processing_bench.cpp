@@ -1,13 +1,25 @@
-// The processing chain on 2^20 samples: each block and the whole chain, in
-// Msamples/s of input, with the process's peak resident memory noted. The FIR
-// is measured against a peer: the same circular filter written as a plain
-// double loop.
+// The processing chain: each block and the whole chain, in Msamples/s of
+// input, with the process's peak resident memory noted.
+//
+// The filter blocks run at 2^18, 2^20 and 2^22 samples (the argument is the
+// power of two) next to a peer doing the same filtering with the same tables:
+// liquid-dsp's firfilt_crcf for the low pass, two firinterp_crcf x2 stages for
+// interpolation by 4 and two firdecim_crcf x2 stages for decimation by 4 (the
+// peers filter a stream, ours a circular block). Arbitrary resampling by 1.6
+// (chirp-z) runs against libsamplerate's src_simple with I and Q as two
+// channels. The low pass is also measured against the same circular filter
+// written as a plain double loop, at 2^20 samples.
 #include <benchmark/benchmark.h>
+#include <samplerate.h>
 #include <sys/resource.h>
 
 #include <cmath>
+#include <complex>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <liquid/liquid.h>
 
 #include "core/error.h"
 #include "core/processing/decimate.h"
@@ -16,36 +28,143 @@
 #include "core/processing/freq_shift.h"
 #include "core/processing/interpolate.h"
 #include "core/processing/noise.h"
+#include "core/processing/resample_czt.h"
 #include "core/processing/sample_rate_mgr.h"
 
 namespace {
 
 constexpr int kN = 1 << 20;
 
-CQCArrayTD* Input() {
-  static CQCArrayTD* in = [] {
-    std::vector<CQComplex> v(kN);
-    for (int i = 0; i < kN; ++i) v[i] = CQComplex(std::cos(0.01f * i), std::sin(0.01f * i));
-    auto* a = new CQCArrayTD;
-    a->Set(v.data(), kN, 1e6, 0.0);
-    return a;
-  }();
+// A tone of 2^log2n samples at 1 Msps, made once per length.
+CQCArrayTD* Input(int log2n) {
+  static std::map<int, CQCArrayTD*> inputs;
+  CQCArrayTD*& in = inputs[log2n];
+  if (in == nullptr) {
+    const int n = 1 << log2n;
+    std::vector<CQComplex> v(n);
+    for (int i = 0; i < n; ++i) v[i] = CQComplex(std::cos(0.01f * i), std::sin(0.01f * i));
+    in = new CQCArrayTD;
+    in->Set(v.data(), n, 1e6, 0.0);
+  }
   return in;
 }
 
-void Finish(benchmark::State& st) {
-  st.SetItemsProcessed(st.iterations() * kN);
+CQCArrayTD* Input() { return Input(20); }
+
+void Finish(benchmark::State& st, int64_t n = kN) {
+  st.SetItemsProcessed(st.iterations() * n);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   st.counters["peakMB"] = ru.ru_maxrss / 1024.0;
 }
 
+liquid_float_complex* Lq(CQComplex* p) { return reinterpret_cast<liquid_float_complex*>(p); }
+liquid_float_complex* Lq(const CQComplex* p) { return Lq(const_cast<CQComplex*>(p)); }
+float* Taps(const float* h) { return const_cast<float*>(h); }
+template <size_t M>
+unsigned Len(const float (&)[M]) { return static_cast<unsigned>(M); }
+
 void BM_LowPass_Ours(benchmark::State& st) {
   CQCLowPassFIR lp;
   lp.SetFilterType(10);
-  lp.SetInput(Input());
+  lp.SetInput(Input(static_cast<int>(st.range(0))));
   for (auto _ : st) lp.Compute();
-  Finish(st);
+  Finish(st, Input(static_cast<int>(st.range(0)))->GetNumPoints());
+}
+
+void BM_LowPass_LiquidFirfilt(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  const int n = in->GetNumPoints();
+  std::vector<CQComplex> out(n);
+  firfilt_crcf q = firfilt_crcf_create(Taps(kLowPassTaps[8]), CQCLowPassFIR::kNumTaps);
+  for (auto _ : st) {
+    firfilt_crcf_execute_block(q, Lq(in->GetDataPtr()), n, Lq(out.data()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  firfilt_crcf_destroy(q);
+  Finish(st, n);
+}
+
+void BM_Interpolate4_Ours(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  CQCInterpolate ip;
+  ip.SetInterpolationRate(4);
+  for (auto _ : st) ip.Compute(in);
+  Finish(st, in->GetNumPoints());
+}
+
+void BM_Interpolate4_LiquidFirinterp(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  const int n = in->GetNumPoints();
+  std::vector<CQComplex> mid(2 * static_cast<size_t>(n)), out(4 * static_cast<size_t>(n));
+  firinterp_crcf a = firinterp_crcf_create(2, Taps(kInterpolateBy2Taps), Len(kInterpolateBy2Taps));
+  firinterp_crcf b = firinterp_crcf_create(2, Taps(kInterpolateBy2Taps), Len(kInterpolateBy2Taps));
+  for (auto _ : st) {
+    firinterp_crcf_execute_block(a, Lq(in->GetDataPtr()), n, Lq(mid.data()));
+    firinterp_crcf_execute_block(b, Lq(mid.data()), 2 * n, Lq(out.data()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  firinterp_crcf_destroy(a);
+  firinterp_crcf_destroy(b);
+  Finish(st, n);
+}
+
+void BM_Decimate4_Ours(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  CQCDecimate d;
+  d.SetDecimationRate(4);
+  for (auto _ : st) d.Decimate(in);
+  Finish(st, in->GetNumPoints());
+}
+
+void BM_Decimate4_LiquidFirdecim(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  const int n = in->GetNumPoints();
+  std::vector<CQComplex> mid(n / 2), out(n / 4);
+  firdecim_crcf a = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
+  firdecim_crcf b = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
+  for (auto _ : st) {
+    firdecim_crcf_execute_block(a, Lq(in->GetDataPtr()), n / 2, Lq(mid.data()));
+    firdecim_crcf_execute_block(b, Lq(mid.data()), n / 4, Lq(out.data()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  firdecim_crcf_destroy(a);
+  firdecim_crcf_destroy(b);
+  Finish(st, n);
+}
+
+// 1 Msps to 1.6 Msps. Ours rebuilds its transforms only when the length or
+// the rates change, as in the chain's repeated passes: the first pass, which
+// builds them, stays outside the timing.
+void BM_Resample1p6_Ours(benchmark::State& st) {
+  CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  CQCResampleCZT rs;
+  rs.SetOutputParameters(1.6e6, 0.0);
+  rs.SetInput(in);
+  rs.Compute();
+  for (auto _ : st) rs.Compute();
+  Finish(st, in->GetNumPoints());
+}
+
+void BM_Resample1p6_LibsamplerateMedium(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  const int n = in->GetNumPoints();
+  const long outFrames = static_cast<long>(n * 1.6) + 16;
+  std::vector<CQComplex> out(outFrames);
+  for (auto _ : st) {
+    SRC_DATA d{};
+    d.data_in = reinterpret_cast<const float*>(in->GetDataPtr());
+    d.data_out = reinterpret_cast<float*>(out.data());
+    d.input_frames = n;
+    d.output_frames = outFrames;
+    d.src_ratio = 1.6;
+    if (src_simple(&d, SRC_SINC_MEDIUM_QUALITY, 2) != 0) {
+      st.SkipWithError("src_simple failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  Finish(st, n);
 }
 
 void BM_LowPass_PeerPlainLoop(benchmark::State& st) {
@@ -65,20 +184,6 @@ void BM_LowPass_PeerPlainLoop(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  Finish(st);
-}
-
-void BM_Interpolate4(benchmark::State& st) {
-  CQCInterpolate ip;
-  ip.SetInterpolationRate(4);
-  for (auto _ : st) ip.Compute(Input());
-  Finish(st);
-}
-
-void BM_Decimate4(benchmark::State& st) {
-  CQCDecimate d;
-  d.SetDecimationRate(4);
-  for (auto _ : st) d.Decimate(Input());
   Finish(st);
 }
 
@@ -154,10 +259,16 @@ void BM_WholeChainWithResamplingAndTimeShift(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_LowPass_Ours)->Unit(benchmark::kMillisecond);
+#define LV_SIZES(B) BENCHMARK(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)
+LV_SIZES(BM_LowPass_Ours);
+LV_SIZES(BM_LowPass_LiquidFirfilt);
+LV_SIZES(BM_Interpolate4_Ours);
+LV_SIZES(BM_Interpolate4_LiquidFirinterp);
+LV_SIZES(BM_Decimate4_Ours);
+LV_SIZES(BM_Decimate4_LiquidFirdecim);
+LV_SIZES(BM_Resample1p6_Ours);
+LV_SIZES(BM_Resample1p6_LibsamplerateMedium);
 BENCHMARK(BM_LowPass_PeerPlainLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Interpolate4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decimate4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrequencyShift)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Noise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond);
