@@ -14,7 +14,9 @@ inline void Store2(Cx* p, Cx2 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v)
 
 // One complex value from each of two addresses, and back.
 inline Cx2 Gather2(const Cx* a, const Cx* b) {
-  const __m128 lo = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a)));
+  // movq: an 8-byte load that asks no alignment of a (complex values are
+  // only 4-byte aligned, so a double load would be a misaligned access).
+  const __m128 lo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
   return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(b));
 }
 inline void Scatter2(Cx* a, Cx* b, Cx2 v) {
