@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/offscreen_env.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
@@ -168,14 +169,7 @@ BENCHMARK(BM_ShowNewFrame1600x900)->UseManualTime()->Iterations(300)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    const std::string dir = "/tmp/lv-bench-xdg-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
+  lv_bench::UseOffscreenUnlessChosen();
   if (!lv::StartGuiRuntime()) {
     std::fprintf(stderr, "gui_bench: no window system\n");
     return 1;

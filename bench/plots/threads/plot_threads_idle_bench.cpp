@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/offscreen_env.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/window.h"
 #include "plots/threads/plot_kind.h"
@@ -97,12 +98,7 @@ BENCHMARK(BM_SixteenIdlePlotThreads)->UseManualTime()->Iterations(3)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    const std::string dir = "/tmp/lv-bench-xdg-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
+  lv_bench::UseOffscreenUnlessChosen();
   lv::GuiRuntimeOptions options;
   options.uiMessageHandler = [](const lv::UiMessage& m) {
     if (m.id == kWmWorkerReady) ++g_ready;
