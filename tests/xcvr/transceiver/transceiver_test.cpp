@@ -30,6 +30,23 @@ class RecordingXcvr : public CQInstrIIOMultiXcvr {
   std::vector<std::wstring> texts;
 };
 
+// Events with the retries of a refused buffer opening folded away. The old
+// cyclic buffer is cancelled, so the daemon releases its device when it sees
+// that connection end, on its own thread; a new buffer opened at once may be
+// refused as busy and is opened again on a new connection. An opening
+// followed by the same connection and opening is such a refused attempt.
+std::vector<std::string> WithoutBusyRetries(std::vector<std::string> events) {
+  for (size_t i = 0; i + 3 < events.size();) {
+    if (events[i] == "CONNECT" && events[i + 1].rfind("OPEN ", 0) == 0 && events[i + 2] == "CONNECT" &&
+        events[i + 3] == events[i + 1]) {
+      events.erase(events.begin() + static_cast<std::ptrdiff_t>(i), events.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    } else {
+      ++i;
+    }
+  }
+  return events;
+}
+
 // A waveform of n samples whose largest component is `peak`: a ramp of I with Q = -I/2.
 std::unique_ptr<CQCArrayTD> Waveform(int n, double rate, float peak = 0.5f) {
   std::vector<CQComplex> v(static_cast<size_t>(n));
@@ -155,7 +172,7 @@ TEST_F(TransceiverTest, SecondTransmitRebuildsOnlyTheBufferAndRateOrModelChanges
   auto wave2 = Waveform(1000, 2e6, 0.25f);
   xcvr_->SetXmtrData(wave2.get(), 0);
   xcvr_->Transmit();
-  EXPECT_EQ(fake_->EventStrings({"CONNECT", "WRITE", "OPEN", "WRITEBUF"}),
+  EXPECT_EQ(WithoutBusyRetries(fake_->EventStrings({"CONNECT", "WRITE", "OPEN", "WRITEBUF"})),
             (std::vector<std::string>{"CONNECT", "OPEN cf-ad9361-dds-core-lpc 1000 00000003 CYCLIC",
                                       "WRITEBUF cf-ad9361-dds-core-lpc 4000"}));
 
