@@ -2,7 +2,9 @@
 // <build>/gallery/dialogs (ctest -L gallery runs these alone): the error
 // dialog before and after Show Details, a sample property sheet, and a dialog
 // with every control kind.
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <string>
 
 #include "core/error.h"
@@ -10,6 +12,7 @@
 #include "core/gui/error_window.h"
 #include "dialog_fixture.h"
 #include "platform/gui/property_sheet.h"
+#include "platform/gui/window_icon.h"
 
 namespace {
 
@@ -117,6 +120,28 @@ TEST_F(DialogGallery, PropertySheet) {
   EXPECT_TRUE(sheet.IsApplyEnabled());
 }
 
+// A 32-pixel picture with a transparent corner: a blue disc on a yellow square
+// whose top-left quarter is clear, so the dialog face shows through there.
+lv::WindowIcon GalleryIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(QColor(240, 200, 0));
+  QPainter p(&image);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(0, 0, 16, 16, Qt::transparent);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 60, 200));
+  p.drawEllipse(QRectF(6, 6, 20, 20));
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  lv::WindowIcon icon;
+  icon.AddPng(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return icon;
+}
+
 TEST_F(DialogGallery, EveryControlKind) {
   lv::DialogTemplate t;
   t.caption = L"Every Control Kind";
@@ -135,6 +160,7 @@ TEST_F(DialogGallery, EveryControlKind) {
        tab | lv::kStyleBorder | lv::kStyleVScroll | lv::kStyleHScroll | lv::kStyleNoIntegralHeight},
       {16, ControlKind::kTabControl, L"", 6, 84, 116, 50, 0},
       {17, ControlKind::kFrame, L"", 128, 84, 116, 50, 0},
+      {18, ControlKind::kIcon, L"", 12, 142, 21, 20, 0},
       {lv::kIdOk, ControlKind::kDefPushButton, L"OK", 66, 146, 50, 14, tab},
       {lv::kIdCancel, ControlKind::kPushButton, L"Cancel", 134, 146, 50, 14, tab},
   };
@@ -150,6 +176,8 @@ TEST_F(DialogGallery, EveryControlKind) {
   d.AddString(16, L"Tab two");
   d.SetCheck(11, lv::kChecked);
   d.SetCheck(12, lv::kChecked);
+  ASSERT_TRUE(d.SetItemIcon(18, GalleryIcon()));
+  EXPECT_GT(d.GetItemIconWidth(18), 0);
   d.Show(true);
   lv::ServeGuiEvents(20);
   ASSERT_TRUE(lv::SaveDialogPng(d, Path("every_control_kind.png")));
