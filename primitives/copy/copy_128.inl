@@ -59,7 +59,7 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     }
   }
   if (n >= 0x80000) {
-    const int64_t share = LargeCacheSizeLookup(true);
+    const int64_t share = KeptLargeCacheSizeLookup(true);
     if (share != -1 && n >= share / 2) {
       LV_COUNT_ROAD(kRoadCopyStream);
       // Touch the next 256 KiB of the source (every 128th byte), then stream it out.
@@ -171,7 +171,7 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     return;
   }
   if (n > 0x20000) {
-    const int64_t cache = LargeCacheSizeLookup(false);
+    const int64_t cache = KeptLargeCacheSizeLookup(false);
     if (cache != -1 && n > cache / 2) {
       LV_COUNT_ROAD(kRoadCopyStream);
       while (n >= 16) {
@@ -365,7 +365,7 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     }
   }
   if (n >= 0x100000) {
-    const int64_t cache = LargeCacheSizeLookup(false);
+    const int64_t cache = KeptLargeCacheSizeLookup(false);
     if (cache != -1 && n >= cache / 2) {
       LV_COUNT_ROAD(kRoadCopyStream);
       // Touch the next 256 KiB of the source (every 64th byte), then stream it out.

@@ -65,7 +65,7 @@ void ZeroFillKernel(uint8_t* p, int64_t n) {
     return;
   }
   if (K == ZeroFill::kStream16 && n > 0x80000) {
-    const int64_t cache = LargeCacheSizeLookup(false);
+    const int64_t cache = KeptLargeCacheSizeLookup(false);
     if (cache != -1 && n >= cache) {
       // Larger than the cache: bypass it, so the fill does not evict what the caller works on.
       LV_COUNT_ROAD(kRoadZeroFillStream);
