@@ -55,6 +55,21 @@ template <typename Load>
   n -= whole;
 }
 
+// The whole 128-byte rounds of n, in the same shape.
+template <typename Load>
+[[gnu::always_inline]] inline void ForwardRounds128(const uint8_t*& s, uint8_t*& d, int64_t& n, Load load) {
+  const int64_t whole = n & ~int64_t{127};
+  const uint8_t* const se = s + whole;
+  uint8_t* const de = d + whole;
+  for (int64_t off = -whole; off != 0; off += 128) {
+    Round64(de + off, se + off, load);
+    Round64(de + off + 64, se + off + 64, load);
+  }
+  s = se;
+  d = de;
+  n -= whole;
+}
+
 [[gnu::always_inline]] inline __m128i LoadDqu(const uint8_t* p) {
   return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -215,25 +230,9 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     LV_COUNT_ROAD(kRoadCopyCachedLarge);
   }
   if ((Addr(s) & 15) == 0) {
-    while (n >= 128) {
-      #pragma GCC unroll 8
-      for (int i = 0; i < 128; i += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_load_si128(reinterpret_cast<const __m128i*>(s + i)));
-      }
-      s += 128;
-      d += 128;
-      n -= 128;
-    }
+    ForwardRounds128(s, d, n, LoadA);
   } else {
-    while (n >= 128) {
-      #pragma GCC unroll 8
-      for (int i = 0; i < 128; i += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), LoadHalves(s + i));
-      }
-      s += 128;
-      d += 128;
-      n -= 128;
-    }
+    ForwardRounds128(s, d, n, LoadHalves);
   }
   CopyBelow128(s, d, n);
 }
