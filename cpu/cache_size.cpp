@@ -45,6 +45,11 @@ std::atomic<uint64_t> g_cacheSize{kNotQueried};
 constexpr int64_t kNoOverride = INT64_MIN;
 std::atomic<int64_t> g_override{kNoOverride};
 
+// The kept answers of LargeCacheSizeLookup(false) and (true). Every thread
+// that finds one missing computes the same value, so plain relaxed words do.
+constexpr int64_t kNotLookedUp = INT64_MIN;
+std::atomic<int64_t> g_keptLookup[2] = {kNotLookedUp, kNotLookedUp};
+
 // Collects the leaf-2 descriptor bytes; false when the leaf must be run other
 // than once or names none.
 bool Leaf2Descriptors(uint8_t bytes[16], int* count) {
@@ -128,6 +133,20 @@ int64_t LargeCacheSizeLookup(bool perCore) {
   return static_cast<int64_t>(static_cast<uint64_t>(size) / cores);
 }
 
+int64_t KeptLargeCacheSizeLookup(bool perCore) {
+  const int64_t forced = g_override.load(std::memory_order_relaxed);
+  if (forced != kNoOverride) {
+    return forced;
+  }
+  std::atomic<int64_t>& kept = g_keptLookup[perCore ? 1 : 0];
+  int64_t size = kept.load(std::memory_order_relaxed);
+  if (size == kNotLookedUp) {
+    size = LargeCacheSizeLookup(perCore);
+    kept.store(size, std::memory_order_relaxed);
+  }
+  return size;
+}
+
 int32_t QueryCacheSize(int32_t* sizeOut) {
   if (sizeOut == nullptr) {
     return StatusNullPointer;
@@ -171,4 +190,8 @@ int32_t QueryCacheSize(int32_t* sizeOut) {
 
 void SetCacheSizeOverrideForTest(int64_t size) { g_override.store(size, std::memory_order_relaxed); }
 void ClearCacheSizeOverrideForTest() { g_override.store(kNoOverride, std::memory_order_relaxed); }
-void ResetCacheSizeCacheForTest() { g_cacheSize.store(kNotQueried, std::memory_order_release); }
+void ResetCacheSizeCacheForTest() {
+  g_cacheSize.store(kNotQueried, std::memory_order_release);
+  g_keptLookup[0].store(kNotLookedUp, std::memory_order_relaxed);
+  g_keptLookup[1].store(kNotLookedUp, std::memory_order_relaxed);
+}

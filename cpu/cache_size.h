@@ -31,10 +31,20 @@ int64_t LargestCacheSize(const CacheDescriptorRow* table);
 // is not GenuineIntel or nothing matches.
 int64_t LargeCacheSizeLookup(bool perCore);
 
+// The same answer, asked of the processor once per process and kept (per
+// perCore value). The zero fills and copies of classes 1-3 ask this one: the
+// answer never changes while the process runs, and under a hypervisor every
+// identification instruction traps to it (about 1.5 us here, as long as a
+// whole 256 KiB copy), so asking afresh on each large call costs more than
+// the block. The test override answers first; ResetCacheSizeCacheForTest
+// forgets the kept answers too.
+int64_t KeptLargeCacheSizeLookup(bool perCore);
+
 // Test-only: makes both queries answer `size` until cleared (QueryCacheSize
 // with status 0, or with 36 and -1 when size is negative), so that the
 // streaming roads can be reached on any processor.
 void SetCacheSizeOverrideForTest(int64_t size);
 void ClearCacheSizeOverrideForTest();
-// Test-only: forgets the cached answer of QueryCacheSize.
+// Test-only: forgets the cached answer of QueryCacheSize and the kept answers
+// of KeptLargeCacheSizeLookup.
 void ResetCacheSizeCacheForTest();

@@ -15,6 +15,65 @@
 namespace LV_NS {
 namespace {
 
+[[gnu::always_inline]] inline __m128i LoadA(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+[[gnu::always_inline]] inline __m128i LoadU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+[[gnu::always_inline]] inline void StoreA(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// One 64-byte round: four 16-byte units to an aligned destination, each
+// stored right after its load. In cache this measured about a fifth faster
+// than four loads ahead of four stores (AMD family 1Ah).
+template <typename Load>
+[[gnu::always_inline]] inline void Round64(uint8_t* d, const uint8_t* s, Load load) {
+  StoreA(d, load(s));
+  StoreA(d + 16, load(s + 16));
+  StoreA(d + 32, load(s + 32));
+  StoreA(d + 48, load(s + 48));
+}
+
+// The whole 64-byte rounds of n (n rounded down to 64) to an aligned
+// destination, two rounds per pass of the loop and one offset counting up to
+// zero, so the loop carries one add and one branch besides the moves; s, d and
+// n move past them. This shape measured up to a fifth faster in L1 than
+// stepping s, d and n apart, and less sensitive to where the loop lands.
+template <typename Load>
+[[gnu::always_inline]] inline void ForwardRounds64(const uint8_t*& s, uint8_t*& d, int64_t& n, Load load) {
+  const int64_t whole = n & ~int64_t{63};
+  const uint8_t* const se = s + whole;
+  uint8_t* const de = d + whole;
+  int64_t off = -whole;
+  if ((whole & 64) != 0) {
+    Round64(de + off, se + off, load);
+    off += 64;
+  }
+  while (off != 0) {
+    Round64(de + off, se + off, load);
+    Round64(de + off + 64, se + off + 64, load);
+    off += 128;
+  }
+  s = se;
+  d = de;
+  n -= whole;
+}
+
+// The whole 128-byte rounds of n, in the same shape.
+template <typename Load>
+[[gnu::always_inline]] inline void ForwardRounds128(const uint8_t*& s, uint8_t*& d, int64_t& n, Load load) {
+  const int64_t whole = n & ~int64_t{127};
+  const uint8_t* const se = s + whole;
+  uint8_t* const de = d + whole;
+  for (int64_t off = -whole; off != 0; off += 128) {
+    Round64(de + off, se + off, load);
+    Round64(de + off + 64, se + off + 64, load);
+  }
+  s = se;
+  d = de;
+  n -= whole;
+}
+
+[[gnu::always_inline]] inline __m128i LoadDqu(const uint8_t* p) {
+  return _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
 // ---- class 1: 64-byte rounds (LDDQU for an unaligned source), streaming
 // above half the per-core share of the largest cache.
 
@@ -59,7 +118,7 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     }
   }
   if (n >= 0x80000) {
-    const int64_t share = LargeCacheSizeLookup(true);
+    const int64_t share = KeptLargeCacheSizeLookup(true);
     if (share != -1 && n >= share / 2) {
       LV_COUNT_ROAD(kRoadCopyStream);
       // Touch the next 256 KiB of the source (every 128th byte), then stream it out.
@@ -90,31 +149,15 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     LV_COUNT_ROAD(kRoadCopyCachedLarge);
   }
   if ((Addr(s) & 15) == 0) {
-    while (n >= 64) {
-      #pragma GCC unroll 4
-      for (int i = 0; i < 64; i += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_load_si128(reinterpret_cast<const __m128i*>(s + i)));
-      }
-      s += 64;
-      d += 64;
-      n -= 64;
-    }
+    ForwardRounds64(s, d, n, LoadA);
     while (n >= 16) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_load_si128(reinterpret_cast<const __m128i*>(s)));
+      StoreA(d, LoadA(s));
       s += 16;
       d += 16;
       n -= 16;
     }
   } else {
-    while (n >= 64) {
-      #pragma GCC unroll 4
-      for (int i = 0; i < 64; i += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_lddqu_si128(reinterpret_cast<const __m128i*>(s + i)));
-      }
-      s += 64;
-      d += 64;
-      n -= 64;
-    }
+    ForwardRounds64(s, d, n, LoadDqu);
   }
   CopyShort(s, d, n);
 }
@@ -171,7 +214,7 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     return;
   }
   if (n > 0x20000) {
-    const int64_t cache = LargeCacheSizeLookup(false);
+    const int64_t cache = KeptLargeCacheSizeLookup(false);
     if (cache != -1 && n > cache / 2) {
       LV_COUNT_ROAD(kRoadCopyStream);
       while (n >= 16) {
@@ -187,25 +230,9 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     LV_COUNT_ROAD(kRoadCopyCachedLarge);
   }
   if ((Addr(s) & 15) == 0) {
-    while (n >= 128) {
-      #pragma GCC unroll 8
-      for (int i = 0; i < 128; i += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_load_si128(reinterpret_cast<const __m128i*>(s + i)));
-      }
-      s += 128;
-      d += 128;
-      n -= 128;
-    }
+    ForwardRounds128(s, d, n, LoadA);
   } else {
-    while (n >= 128) {
-      #pragma GCC unroll 8
-      for (int i = 0; i < 128; i += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), LoadHalves(s + i));
-      }
-      s += 128;
-      d += 128;
-      n -= 128;
-    }
+    ForwardRounds128(s, d, n, LoadHalves);
   }
   CopyBelow128(s, d, n);
 }
@@ -237,29 +264,9 @@ void CopyBelow64(const uint8_t* s, uint8_t* d, int64_t n) {
   }
 }
 
-[[gnu::always_inline]] inline __m128i LoadA(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-[[gnu::always_inline]] inline __m128i LoadU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-[[gnu::always_inline]] inline void StoreA(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// One 64-byte round: four 16-byte units to an aligned destination, each
-// stored right after its load. In cache this measured about a fifth faster
-// than four loads ahead of four stores (AMD family 1Ah).
-template <typename Load>
-[[gnu::always_inline]] inline void Round64(uint8_t* d, const uint8_t* s, Load load) {
-  StoreA(d, load(s));
-  StoreA(d + 16, load(s + 16));
-  StoreA(d + 32, load(s + 32));
-  StoreA(d + 48, load(s + 48));
-}
-
 // 64-byte rounds of unaligned loads and aligned stores, then the rest below 64.
 void CopyUnalignedRounds(const uint8_t* s, uint8_t* d, int64_t n) {
-  while (n >= 64) {
-    Round64(d, s, LoadU);
-    s += 64;
-    d += 64;
-    n -= 64;
-  }
+  ForwardRounds64(s, d, n, LoadU);
   CopyBelow64(s, d, n);
 }
 
@@ -279,27 +286,38 @@ void CopyAlignedBackward(const uint8_t* s, uint8_t* d, int64_t n) {
     StoreA(de, a);
     StoreA(de + 16, b);
   }
-  while (de > d) {
-    se -= 64;
-    de -= 64;
-    // Four loads ahead of the four stores: here, unlike the forward rounds,
-    // that order measured faster than storing each unit after its load.
-    const __m128i a = LoadA(se), b = LoadA(se + 16), c = LoadA(se + 32), e = LoadA(se + 48);
-    StoreA(de, a);
-    StoreA(de + 16, b);
-    StoreA(de + 32, c);
-    StoreA(de + 48, e);
+  // The 64-byte rounds, one offset counting down to zero (s and d are the
+  // round base). In L1 (up to 32 KiB) each unit is stored right after its
+  // load: four loads ahead of four stores measured a fifth slower there
+  // (AMD family 1Ah). Beyond it the processor's prefetchers do not follow a
+  // descending stream well: a prefetch of the source 512 bytes below the round
+  // (a hint, it never faults) and four loads ahead of the stores halve the time
+  // at 256 KiB.
+  int64_t off = de - d;
+  if (off <= 0x8000) {
+    while (off != 0) {
+      off -= 64;
+      StoreA(d + off + 48, LoadA(s + off + 48));
+      StoreA(d + off + 32, LoadA(s + off + 32));
+      StoreA(d + off + 16, LoadA(s + off + 16));
+      StoreA(d + off, LoadA(s + off));
+    }
+    return;
+  }
+  while (off != 0) {
+    off -= 64;
+    _mm_prefetch(reinterpret_cast<const char*>(s + off - 512), _MM_HINT_T0);
+    const __m128i a = LoadA(s + off), b = LoadA(s + off + 16), c = LoadA(s + off + 32), e = LoadA(s + off + 48);
+    StoreA(d + off, a);
+    StoreA(d + off + 16, b);
+    StoreA(d + off + 32, c);
+    StoreA(d + off + 48, e);
   }
 }
 
 // Source and destination both 16-byte aligned: forward.
 void CopyAlignedForward(const uint8_t* s, uint8_t* d, int64_t n) {
-  while (n >= 64) {
-    Round64(d, s, LoadA);
-    s += 64;
-    d += 64;
-    n -= 64;
-  }
+  ForwardRounds64(s, d, n, LoadA);
   if (n & 32) {
     const __m128i a = LoadA(s), b = LoadA(s + 16);
     StoreA(d, a);
@@ -365,7 +383,7 @@ void CopyBytesKernel(const uint8_t* s, uint8_t* d, int64_t n) {
     }
   }
   if (n >= 0x100000) {
-    const int64_t cache = LargeCacheSizeLookup(false);
+    const int64_t cache = KeptLargeCacheSizeLookup(false);
     if (cache != -1 && n >= cache / 2) {
       LV_COUNT_ROAD(kRoadCopyStream);
       // Touch the next 256 KiB of the source (every 64th byte), then stream it out.

@@ -54,6 +54,25 @@ namespace {
   if (n & 1) { Move1(d, s); }
 }
 
+// The whole 256-byte rounds of n (eight 32-byte units each) to an aligned
+// destination, one offset counting up to zero so the loop carries one add and
+// one branch besides the moves; s, d and n move past them.
+template <typename Load>
+[[gnu::always_inline]] inline void ForwardRounds256(const uint8_t*& s, uint8_t*& d, int64_t& n, Load load) {
+  const int64_t whole = n & ~int64_t{255};
+  const uint8_t* const se = s + whole;
+  uint8_t* const de = d + whole;
+  for (int64_t off = -whole; off != 0; off += 256) {
+    #pragma GCC unroll 8
+    for (int k = 0; k < 256; k += 32) {
+      StoreA32(de + off + k, load(se + off + k));
+    }
+  }
+  s = se;
+  d = de;
+  n -= whole;
+}
+
 // 32-byte units to a 32-byte aligned destination below 16 KiB, from 16 KiB
 // 64-byte rounds of 16-byte units from the end down (every class below 32 KiB).
 void CopyUnits32(const uint8_t* s, uint8_t* d, int64_t n) {
@@ -68,35 +87,22 @@ void CopyUnits32(const uint8_t* s, uint8_t* d, int64_t n) {
     }
     if (n < 0x4000) {
       if ((Addr(s) & 31) == 0) {
-        while (n >= 256) {
-          #pragma GCC unroll 8
-          for (int k = 0; k < 256; k += 32) {
-            StoreA32(d + k, LoadA32(s + k));
-          }
-          s += 256;
-          d += 256;
-          n -= 256;
-        }
+        ForwardRounds256(s, d, n, LoadA32);
       } else if ((Addr(s) & 15) == 0) {
-        while (n >= 256) {
-          #pragma GCC unroll 8
-          for (int k = 0; k < 256; k += 32) {
-            StoreA32(d + k, LoadU32(s + k));
-          }
-          s += 256;
-          d += 256;
-          n -= 256;
-        }
+        ForwardRounds256(s, d, n, LoadU32);
       } else {
-        while (n >= 64) {
-          StoreA16(d, LoadU16(s));
-          StoreA16(d + 16, LoadU16(s + 16));
-          StoreA16(d + 32, LoadU16(s + 32));
-          StoreA16(d + 48, LoadU16(s + 48));
-          s += 64;
-          d += 64;
-          n -= 64;
+        const int64_t whole = n & ~int64_t{63};
+        const uint8_t* const se = s + whole;
+        uint8_t* const de = d + whole;
+        for (int64_t off = -whole; off != 0; off += 64) {
+          StoreA16(de + off, LoadU16(se + off));
+          StoreA16(de + off + 16, LoadU16(se + off + 16));
+          StoreA16(de + off + 32, LoadU16(se + off + 32));
+          StoreA16(de + off + 48, LoadU16(se + off + 48));
         }
+        s = se;
+        d = de;
+        n -= whole;
       }
     } else {
       // 16 KiB and more: from the end down, in 64-byte rounds of 16-byte units.

@@ -65,7 +65,7 @@ void ZeroFillKernel(uint8_t* p, int64_t n) {
     return;
   }
   if (K == ZeroFill::kStream16 && n > 0x80000) {
-    const int64_t cache = LargeCacheSizeLookup(false);
+    const int64_t cache = KeptLargeCacheSizeLookup(false);
     if (cache != -1 && n >= cache) {
       // Larger than the cache: bypass it, so the fill does not evict what the caller works on.
       LV_COUNT_ROAD(kRoadZeroFillStream);
@@ -80,15 +80,17 @@ void ZeroFillKernel(uint8_t* p, int64_t n) {
     }
     LV_COUNT_ROAD(kRoadZeroFillCachedLarge);
   }
-  while (n >= 64) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(p), z);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + 16), z);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + 32), z);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + 48), z);
-    p += 64;
-    n -= 64;
+  // The 64-byte rounds, one offset counting up to zero (one add and one
+  // branch besides the stores).
+  const int64_t whole = n & ~int64_t{63};
+  uint8_t* const end = p + whole;
+  for (int64_t off = -whole; off != 0; off += 64) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(end + off), z);
+    _mm_store_si128(reinterpret_cast<__m128i*>(end + off + 16), z);
+    _mm_store_si128(reinterpret_cast<__m128i*>(end + off + 32), z);
+    _mm_store_si128(reinterpret_cast<__m128i*>(end + off + 48), z);
   }
-  ZeroBelow64(p, n, z);
+  ZeroBelow64(end, n - whole, z);
 }
 
 // The class's fill of `bytes` bytes, by the kernel its row of the class

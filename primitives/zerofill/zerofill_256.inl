@@ -22,14 +22,18 @@ void ZeroFillUnits32(uint8_t* p, int64_t n) {
       p += 32 - misalign;
       n -= static_cast<int64_t>(32 - misalign);
     }
-    while (n >= 256) {
+    // The 256-byte rounds, one offset counting up to zero (one add and one
+    // branch besides the stores).
+    const int64_t whole = n & ~int64_t{255};
+    uint8_t* const end = p + whole;
+    for (int64_t off = -whole; off != 0; off += 256) {
       #pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 32 * k), z);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(end + off + 32 * k), z);
       }
-      p += 256;
-      n -= 256;
     }
+    p = end;
+    n -= whole;
   }
   // Below 256 bytes: one store per bit of the count, from the top.
   if (n & 128) {

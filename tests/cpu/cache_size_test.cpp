@@ -174,6 +174,41 @@ TEST(LargeCacheSizeLookup, OtherVendorAnswersMinusOne) {
   EXPECT_EQ(LargeCacheSizeLookup(true), -1);
 }
 
+TEST(KeptLargeCacheSizeLookup, AsksOnceAndKeepsEachAnswer) {
+  FakeProcessor p = IntelWithLeaf4();
+  p.leaf2 = CpuidRegisters{0x004B0001u, 0, 0, 0};                       // 8 MiB
+  p.leaf4[0] = FakeProcessor::CacheLeaf(1, 8, 1, 64, 64, /*coreIds-1=*/3);
+  ScopedFakeProcessor use(p);
+  EXPECT_EQ(KeptLargeCacheSizeLookup(false), 8 << 20);
+  EXPECT_EQ(KeptLargeCacheSizeLookup(true), 2 << 20);
+  const int calls = p.cpuidCalls;
+  p.leaf2 = CpuidRegisters{0x00EC0001u, 0, 0, 0};  // 24 MiB now: the kept answers stay
+  EXPECT_EQ(KeptLargeCacheSizeLookup(false), 8 << 20);
+  EXPECT_EQ(KeptLargeCacheSizeLookup(true), 2 << 20);
+  EXPECT_EQ(p.cpuidCalls, calls);
+  // The uncached lookup still asks afresh.
+  EXPECT_EQ(LargeCacheSizeLookup(false), 24 << 20);
+  // The override answers first; forgetting makes the next call ask again.
+  SetCacheSizeOverrideForTest(1 << 20);
+  EXPECT_EQ(KeptLargeCacheSizeLookup(true), 1 << 20);
+  ClearCacheSizeOverrideForTest();
+  EXPECT_EQ(KeptLargeCacheSizeLookup(true), 2 << 20);
+  ResetCacheSizeCacheForTest();
+  EXPECT_EQ(KeptLargeCacheSizeLookup(false), 24 << 20);
+  EXPECT_EQ(KeptLargeCacheSizeLookup(true), 6 << 20);
+}
+
+TEST(KeptLargeCacheSizeLookup, OtherVendorKeepsMinusOne) {
+  FakeProcessor p = IntelWithLeaf4();
+  p.leaf2 = CpuidRegisters{0x004B0001u, 0, 0, 0};
+  p.SetVendor("AuthenticAMD");
+  ScopedFakeProcessor use(p);
+  EXPECT_EQ(KeptLargeCacheSizeLookup(false), -1);
+  const int calls = p.cpuidCalls;
+  EXPECT_EQ(KeptLargeCacheSizeLookup(false), -1);
+  EXPECT_EQ(p.cpuidCalls, calls);
+}
+
 TEST(CacheDescriptorTable, Shape) {
   int rows = 0;
   while (kCacheDescriptorTable[rows].descriptor != 0) {
@@ -221,6 +256,8 @@ TEST(QueryCacheSize, ThisProcessor) {
     EXPECT_EQ(status, StatusProcessorNotSupported);
     EXPECT_EQ(size, -1);
     EXPECT_EQ(LargeCacheSizeLookup(false), -1);
+    EXPECT_EQ(KeptLargeCacheSizeLookup(false), -1);
+    EXPECT_EQ(KeptLargeCacheSizeLookup(true), -1);
   }
   std::printf("QueryCacheSize here: status %d, size %d\n", status, size);
 }

@@ -248,6 +248,10 @@ std::vector<LargeCase> LargeCasesOf(int cls) {
               {0, 2 * MiB, 0, 0, kRoadCopyCachedLarge, true},
               {0, 2 * MiB, 0, 0, kRoadCopyBackward, true},       // same page offset
               {0, 200000, 0, 64, kRoadCopyBackward, true},       // destination 64 above: backward
+              {0, 0x8000 + 63, 0, 0, kRoadCopyBackward, true},   // rounds up to 32 KiB: the in-cache loop
+              {0, 0x8000 + 64, 0, 0, kRoadCopyBackward, true},   // one round more: the prefetching loop
+              {0, 0x8000 + 127, 0, 0, kRoadCopyBackward, true},
+              {0, 0x8000 - 1, 0, 0, kRoadCopyBackward, true},
               {0, 200000, 64, 0, kRoadCopyForward, true},        // source up to 160 above: forward
               {0, 200000, 160, 0, kRoadCopyForward, true},
               {0, 200000, 176, 0, kRoadCopyBackward, true},
