@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/array_math.h"
 #include "core/arrays/farray.h"
@@ -214,6 +215,28 @@ void CQCArrayTD::Set(const float* re, const float* im, int n, double sampleRate,
     CQCArray::Set(re, im, n);
     sampleRate_ = sampleRate;
     timeOrigin_ = timeOrigin;
+  });
+}
+
+void CQCArrayTD::SetBySwap(CQCArrayTD* other) {
+  Named("CQCArrayTD::SetBySwap", [&] {
+    if (other == nullptr) {
+      throw new CQError("Null pointer to data.");
+    }
+    if (!(other->sampleRate_ > 0.0)) {
+      throw new CQError("Invalid sample rate.");
+    }
+    if (other == this) {
+      return;
+    }
+    std::swap(data_, other->data_);
+    std::swap(numPoints_, other->numPoints_);
+    sampleRate_ = other->sampleRate_;
+    timeOrigin_ = other->timeOrigin_;
+    centerFreq_ = other->centerFreq_;
+    bandwidth_ = other->bandwidth_;
+    valid_ = other->valid_;
+    startDateTime_ = other->startDateTime_;
   });
 }
 

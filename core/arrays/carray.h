@@ -68,6 +68,10 @@ class CQCArrayTD : public CQCArray, public CQTDAttributes {
   void Set(const float* re, const float* im, int n, double sampleRate, double timeOrigin);
   // Samples, rate, origin, centre frequency, bandwidth, flag and start date and time.
   void Set(const CQCArrayTD* other);
+  // The same result as Set(other) without copying the samples: this array
+  // takes other's sample block and other takes this array's former block
+  // (other keeps its own attributes). For a chain handing a block's output on.
+  void SetBySwap(CQCArrayTD* other);
 
   CQCArrayTD* MakeCopy() const;
   CQCArrayTD* MakeCopyOfSubset(int start, int n) const;

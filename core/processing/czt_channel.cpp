@@ -9,6 +9,9 @@
 
 namespace {
 
+// Values of the cosine term added per piece (see Compute).
+constexpr int kCosinePiece = 4096;
+
 // A complex block for one call, freed when it goes out of scope (also when a
 // step throws), so an idle channel holds only its transforms' tables.
 struct WorkArea {
@@ -76,16 +79,27 @@ void CQCZTChannel::Compute(const CQComplex* in, CQComplex* out) {
   // out = sum over the inner bins + c * cos(pi fs t), c the coefficient at -fs/2.
   const CQComplex c = coefficients.data[0];
   inverse_->Compute(coefficients.data + 1, out);
-  WorkArea cosine(m_);
+  // The cosine term is added piece by piece through one small block that stays
+  // in cache, rather than through an output-length array made for each call.
+  // Every piece but the last has kCosinePiece values and starts on a multiple
+  // of it, the last takes the rest (kCosinePiece to 2 * kCosinePiece - 1
+  // values), so every value meets the same multiply and add, at the same
+  // alignment and in the same place of a long run, as in one whole-array pass.
+  WorkArea cosine(std::min(m_, 2 * kCosinePiece));
   // cos(pi * x) with x = fs * t, reduced modulo 2 to keep its accuracy.
   const double start = sampleRate_ * outStart_, step = sampleRate_ * outStep_;
-  for (int i = 0; i < m_; ++i) {
-    const double x = std::fmod(start, 2.0) + std::fmod(step * i, 2.0);
-    cosine.data[i].Set(std::cos(M_PI * std::fmod(x, 2.0)), 0.0);
+  for (int first = 0; first < m_;) {
+    const int count = m_ - first < 2 * kCosinePiece ? m_ - first : kCosinePiece;
+    for (int k = 0; k < count; ++k) {
+      const int i = first + k;
+      const double x = std::fmod(start, 2.0) + std::fmod(step * i, 2.0);
+      cosine.data[k].Set(std::cos(M_PI * std::fmod(x, 2.0)), 0.0);
+    }
+    CQArrayMath::ArrayScalarMult(cosine.data, c, count);
+    float* at = reinterpret_cast<float*>(out + first);
+    CQArrayMath::ArrayAdd(at, reinterpret_cast<const float*>(cosine.data), at, 2 * count);
+    first += count;
   }
-  CQArrayMath::ArrayScalarMult(cosine.data, c, m_);
-  CQArrayMath::ArrayAdd(reinterpret_cast<const float*>(out), reinterpret_cast<const float*>(cosine.data),
-                        reinterpret_cast<float*>(out), 2 * m_);
 }
 
 void CQCZTChannel::Compute(const float* in, float* out) {

@@ -305,14 +305,14 @@ void CQSampleRateMgr::RunStep() {
       if (s_.interpolationOn) {
         CheckResultSizes(stage_, work_->GetNumPoints(), work_->GetSampleRate());
         interpolate_->Compute(work_);
-        work_->Set(interpolate_->GetOutput());
+        work_->SetBySwap(interpolate_->GetOutput());
       }
       stage_ = 2;
       return;
     case 2:
       if (s_.decimationOn) {
         decimate_->Decimate(work_);
-        work_->Set(decimate_->GetOutput());
+        work_->SetBySwap(decimate_->GetOutput());
         work_->SetBandwidth(0.8 * work_->GetSampleRate());
       }
       stage_ = 3;
@@ -322,14 +322,14 @@ void CQSampleRateMgr::RunStep() {
         CheckResultSizes(stage_, work_->GetNumPoints(), work_->GetSampleRate());
         resample_->SetInput(work_);
         resample_->Compute();
-        work_->Set(resample_->GetOutput());
+        work_->SetBySwap(resample_->GetOutput());
       }
       stage_ = s_.doFreqShiftFirst ? 6 : 4;
       return;
     case 4:
       if (s_.freqShiftOn) {
         freqShift_->Compute(work_, s_.freqShift);
-        work_->Set(freqShift_->GetOutput());
+        work_->SetBySwap(freqShift_->GetOutput());
       }
       stage_ = s_.doFreqShiftFirst ? 1 : 6;
       return;
@@ -337,7 +337,7 @@ void CQSampleRateMgr::RunStep() {
       if (s_.timeShiftOn) {
         timeShift_->SetInput(work_);
         timeShift_->Compute();
-        work_->Set(timeShift_->GetOutput());
+        work_->SetBySwap(timeShift_->GetOutput());
       }
       stage_ = 7;
       return;
@@ -354,7 +354,7 @@ void CQSampleRateMgr::RunStep() {
       if (s_.filterOn) {
         lowPass_->SetInput(work_);
         lowPass_->Compute();
-        work_->Set(lowPass_->GetOutput());
+        work_->SetBySwap(lowPass_->GetOutput());
       }
       stage_ = 8;
       return;

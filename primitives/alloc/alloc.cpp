@@ -2,6 +2,9 @@
 // implementation fills every class slot.
 #include "primitives/alloc/alloc.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +17,9 @@ namespace {
 // Bytes added to every heap request: up to 63 to reach the boundary plus the
 // 8-byte word that keeps the heap pointer just below the payload.
 constexpr int32_t kOverhead = 72;
+
+// Transparent huge pages come in blocks of this size, aligned to it.
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 std::atomic<HeapAllocateFn> g_heapAllocate{&std::malloc};
 std::atomic<HeapReleaseFn> g_heapRelease{&std::free};
@@ -28,6 +34,27 @@ void* AllocateElements(int32_t n) {
     return nullptr;
   }
   return AlignedAllocate(static_cast<int32_t>(bytes));
+}
+
+// A block large enough to hold a whole 2 MiB-aligned range gets the kernel's
+// advice to back it with transparent huge pages. A multi-megabyte sample array
+// is then faulted in a few huge pages instead of hundreds of small ones, which
+// matters because every call of the processing chain writes fresh blocks (the
+// C heap maps the largest ones anew for each request and unmaps them on free).
+// The advice covers the pages from the heap's own block start to the end of
+// the payload, so the first huge page of a fresh mapping counts too. It
+// changes neither contents nor addresses; a refusal (memory that is not
+// anonymous, a kernel without huge pages) is ignored.
+void AdviseHugePages(void* heap, uintptr_t payload, int32_t bytes) {
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(heap) & ~(page - 1);
+  const uintptr_t end = payload + static_cast<uintptr_t>(bytes);
+  const uintptr_t firstHuge = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  if (firstHuge + kHugePage > end) {
+    return;  // no whole huge page inside the block
+  }
+  const uintptr_t pagesEnd = (end + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void*>(begin), pagesEnd - begin, MADV_HUGEPAGE);
 }
 
 // The implementations behind the entry points, the same in every class slot.
@@ -73,6 +100,9 @@ void* AlignedAllocate(int32_t bytes) {
   }
   const uintptr_t payload = (reinterpret_cast<uintptr_t>(heap) + 71) & ~uintptr_t{63};
   reinterpret_cast<void**>(payload)[-1] = heap;
+  if (bytes >= static_cast<int32_t>(kHugePage)) {
+    AdviseHugePages(heap, payload, bytes);
+  }
   return reinterpret_cast<void*>(payload);
 }
 

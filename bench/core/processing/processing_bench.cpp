@@ -7,7 +7,9 @@
 // interpolation by 4 and two firdecim_crcf x2 stages for decimation by 4 (the
 // peers filter a stream, ours a circular block). Arbitrary resampling by 1.6
 // (chirp-z) runs against libsamplerate's src_simple with I and Q as two
-// channels. The low pass is also measured against the same circular filter
+// channels. Every block, ours and the peers', has its output array made
+// before the timing: ours in one untimed first call (the blocks keep their
+// output array while the length stays), the peers' as vectors. The low pass is also measured against the same circular filter
 // written as a plain double loop, at 2^20 samples.
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
@@ -68,6 +70,7 @@ void BM_LowPass_Ours(benchmark::State& st) {
   CQCLowPassFIR lp;
   lp.SetFilterType(10);
   lp.SetInput(Input(static_cast<int>(st.range(0))));
+  lp.Compute();  // the output block, kept from here on (the peer's is made untimed too)
   for (auto _ : st) lp.Compute();
   Finish(st, Input(static_cast<int>(st.range(0)))->GetNumPoints());
 }
@@ -89,6 +92,7 @@ void BM_Interpolate4_Ours(benchmark::State& st) {
   const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
   CQCInterpolate ip;
   ip.SetInterpolationRate(4);
+  ip.Compute(in);  // the output block, kept from here on (the peer's is made untimed too)
   for (auto _ : st) ip.Compute(in);
   Finish(st, in->GetNumPoints());
 }
@@ -113,6 +117,7 @@ void BM_Decimate4_Ours(benchmark::State& st) {
   const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
   CQCDecimate d;
   d.SetDecimationRate(4);
+  d.Decimate(in);  // the output block, kept from here on (the peer's is made untimed too)
   for (auto _ : st) d.Decimate(in);
   Finish(st, in->GetNumPoints());
 }

@@ -98,6 +98,57 @@ TEST(CQCArrayTD, ConstructionSetAndCopies) {
   EXPECT_EQ(ce.callStack, "CQCArrayTD::Set\nCQCArrayTD::MakeCopy\n");
 }
 
+// SetBySwap ends like Set(other), without a copy: the samples' block moves
+// over, and other takes the former block while keeping its own attributes.
+TEST(CQCArrayTD, SetBySwapEndsLikeSetAndHandsTheFormerBlockBack) {
+  auto src = Ramp(10, 2e6);
+  src->SetTimeOrigin(0.5);
+  src->SetCenterFreq(2.4e9);
+  src->SetBandwidth(1e6);
+  src->SetValid(false);
+  src->StartDateTime().year = 2024;
+  CQCArrayTD viaSet;
+  viaSet.Set(src.get());
+  auto work = Ramp(4);
+  const CQComplex* srcBlock = src->GetDataPtr();
+  const CQComplex* workBlock = work->GetDataPtr();
+  work->SetBySwap(src.get());
+  ASSERT_EQ(work->GetNumPoints(), viaSet.GetNumPoints());
+  EXPECT_EQ(work->GetDataPtr(), srcBlock);  // no copy
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(work->GetDataPtr()[i], viaSet.GetDataPtr()[i]) << i;
+  EXPECT_EQ(work->GetSampleRate(), viaSet.GetSampleRate());
+  EXPECT_EQ(work->GetTimeOrigin(), viaSet.GetTimeOrigin());
+  EXPECT_EQ(work->GetCenterFreq(), viaSet.GetCenterFreq());
+  EXPECT_EQ(work->GetBandwidth(), viaSet.GetBandwidth());
+  EXPECT_EQ(work->IsValid(), viaSet.IsValid());
+  EXPECT_EQ(work->StartDateTime().year, 2024);
+  // The source now holds the former four samples and its own attributes.
+  ASSERT_EQ(src->GetNumPoints(), 4);
+  EXPECT_EQ(src->GetDataPtr(), workBlock);
+  EXPECT_EQ(src->GetDataPtr()[3], CQComplex(3, -3));
+  EXPECT_EQ(src->GetSampleRate(), 2e6);
+  EXPECT_EQ(src->GetCenterFreq(), 2.4e9);
+
+  // An empty source gives an empty array; the source takes the samples.
+  CQCArrayTD empty;
+  empty.SetSampleRate(1e6);
+  work->SetBySwap(&empty);
+  EXPECT_EQ(work->GetNumPoints(), 0);
+  EXPECT_EQ(work->GetDataPtr(), nullptr);
+  EXPECT_EQ(empty.GetNumPoints(), 10);
+
+  // Refusals change nothing; swapping with itself does nothing.
+  CQCArrayTD noRate;
+  const auto err = Catch([&] { empty.SetBySwap(&noRate); });
+  EXPECT_EQ(err.message, "Invalid sample rate.");
+  EXPECT_EQ(err.callStack, "CQCArrayTD::SetBySwap\n");
+  EXPECT_EQ(Catch([&] { empty.SetBySwap(nullptr); }).message, "Null pointer to data.");
+  EXPECT_EQ(empty.GetNumPoints(), 10);
+  empty.SetBySwap(&empty);
+  EXPECT_EQ(empty.GetNumPoints(), 10);
+  EXPECT_EQ(empty.GetDataPtr()[9], CQComplex(9, -9));
+}
+
 TEST(CQCArrayTD, SubsetWindowsAtTheEnds) {
   auto a = Ramp(100, 1e3);
   a->SetTimeOrigin(1.0);

@@ -1,6 +1,9 @@
 // Aligned allocation: layout, limits (through a fake heap), release.
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,70 @@ TEST(AllocRealHeap, BlocksFromDifferentEntryPointsShareOneFree) {
   }
   for (void* b : blocks) {
     VectorFree(b);
+  }
+}
+
+// The kernel's flags of the mapping that holds address, from /proc/self/smaps
+// ("" when no mapping holds it).
+std::string MappingFlags(uintptr_t address) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    uintptr_t lo = 0, hi = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> lo >> dash >> hi && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = lo <= address && address < hi;
+      continue;
+    }
+    if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+  }
+  return "";
+}
+
+bool HugePagesOnAdvice() {
+  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode;
+  std::getline(f, mode);
+  return mode.find("[always]") != std::string::npos || mode.find("[madvise]") != std::string::npos;
+}
+
+// Blocks holding a whole 2 MiB-aligned range ask for transparent huge pages
+// over all of it; contents and layout stay those of any other block.
+TEST(AllocRealHeap, LargeBlocksAskForHugePages) {
+  if (!HugePagesOnAdvice()) GTEST_SKIP() << "transparent huge pages are off on this kernel";
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  struct Case {
+    const char* name;
+    AllocateFn fn;
+    int32_t n;
+  };
+  const Case cases[] = {
+      {"Complex8MiB", &VectorAllocateComplexFloat32, 1 << 20},
+      {"Float5MiBOdd", &VectorAllocateFloat32, (5 << 18) + 3},
+      {"Uint8_64MiB", &VectorAllocateUint8, 64 << 20},
+      {"Int16_4MiB", &VectorAllocateInt16, 2 << 20},
+  };
+  for (const Case& c : cases) {
+    auto* p = static_cast<uint8_t*>(c.fn(c.n));
+    ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u) << c.name;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
+    const size_t bytes = c.fn == &VectorAllocateUint8 ? c.n : c.fn == &VectorAllocateInt16 ? 2 * size_t(c.n)
+                         : c.fn == &VectorAllocateFloat32 ? 4 * size_t(c.n) : 8 * size_t(c.n);
+    const uintptr_t firstHuge = (begin + kHuge - 1) & ~(kHuge - 1);
+    ASSERT_LE(firstHuge + kHuge, begin + bytes) << c.name;
+    // The first and the last whole huge page of the payload are advised.
+    const uintptr_t lastHuge = ((begin + bytes) & ~(kHuge - 1)) - kHuge;
+    for (uintptr_t at : {firstHuge, lastHuge}) {
+      const std::string flags = MappingFlags(at);
+      EXPECT_NE(flags.find(" hg"), std::string::npos) << c.name << ": " << flags;
+    }
+    // Every byte written reads back (ends and the middle).
+    for (size_t i : {size_t{0}, bytes / 2, bytes - 1}) p[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i : {size_t{0}, bytes / 2, bytes - 1}) EXPECT_EQ(p[i], static_cast<uint8_t>(i * 7 + 1)) << c.name;
+    VectorFree(p);
   }
 }
 
