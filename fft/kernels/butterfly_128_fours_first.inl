@@ -63,21 +63,26 @@ inline Cv SubJ(Cv a, Cv b) {
 
 inline Cv LoadBlock(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
 
-// Stores 4 points at float p of data: split (flag != 1) or interleaved.
-inline void StoreOut(float* p, Cv v, bool pairs) {
-  if (pairs) {
-    _mm_storeu_ps(p, _mm_unpacklo_ps(v.re, v.im));
-    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(v.re, v.im));
-  } else {
+// Where a pass puts its outputs: the working array (aligned blocks of 4
+// points), or data on the final pass as blocks of 4 points or as interleaved
+// pairs (any float alignment).
+enum class Put { kWork, kBlocks, kPairs };
+
+template <Put kPut>
+inline void Store(float* p, Cv v) {
+  if constexpr (kPut == Put::kWork) {
+    _mm_store_ps(p, v.re);
+    _mm_store_ps(p + 4, v.im);
+  } else if constexpr (kPut == Put::kBlocks) {
     _mm_storeu_ps(p, v.re);
     _mm_storeu_ps(p + 4, v.im);
+  } else {
+    _mm_storeu_ps(p, _mm_unpacklo_ps(v.re, v.im));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(v.re, v.im));
   }
 }
 
-inline void StoreWork(float* p, Cv v) {
-  _mm_store_ps(p, v.re);
-  _mm_store_ps(p + 4, v.im);
-}
+inline void StoreWork(float* p, Cv v) { Store<Put::kWork>(p, v); }
 
 // 4-point transforms of 4 consecutive groups (16 points) at a time: the 16
 // points are read whole before the 4 blocks are written.
@@ -114,60 +119,57 @@ void FirstPass(const float* src, float* dst, int64_t n) {
 }
 
 // Radix-4 pass merging sub-transforms of length l (points). Reads src, writes
-// dst (the same array, or data for the final pass).
-template <int kSign>
-void Radix4Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run, bool final, bool pairs) {
-  const int64_t m = 4 * l;
-  for (int64_t g = 0; g < n; g += m) {
-    for (int64_t k = 0; k < l; k += 4) {
-      const float* tw = run + 6 * k;
-      const int64_t pa = 2 * (g + k), pb = pa + 2 * l, pc = pb + 2 * l, pd = pc + 2 * l;
-      const Cv a0 = LoadBlock(src + pa);
-      const Cv tC = MulTw<kSign>(LoadBlock(src + pc), tw);
-      const Cv tB = MulTw<kSign>(LoadBlock(src + pb), tw + 8);
-      const Cv tD = MulTw<kSign>(LoadBlock(src + pd), tw + 16);
-      const Cv s = Add(tC, tD), d = Sub(tC, tD), a = Add(a0, tB), b = Sub(a0, tB);
-      const Cv oA = Add(a, s), oB = AddJ<kSign>(b, d), oC = Sub(a, s), oD = SubJ<kSign>(b, d);
-      if (final) {
-        StoreOut(dst + pa, oA, pairs);
-        StoreOut(dst + pb, oB, pairs);
-        StoreOut(dst + pc, oC, pairs);
-        StoreOut(dst + pd, oD, pairs);
-      } else {
-        StoreWork(dst + pa, oA);
-        StoreWork(dst + pb, oB);
-        StoreWork(dst + pc, oC);
-        StoreWork(dst + pd, oD);
-      }
+// dst (the same array, or data for the final pass). Each output is stored as
+// soon as it is formed, from pointers that step through the legs, so the
+// values in flight fit the 16 registers.
+template <int kSign, Put kPut>
+void Radix4Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run) {
+  const int64_t leg = 2 * l;  // floats between the legs of one butterfly
+  const float* const end = src + 2 * n;
+  for (; src < end; src += 4 * leg, dst += 4 * leg) {
+    const float* x = src;
+    float* y = dst;
+    const float* tw = run;
+    for (const float* const stop = src + leg; x < stop; x += 8, y += 8, tw += 24) {
+      const Cv tC = MulTw<kSign>(LoadBlock(x + 2 * leg), tw);
+      const Cv tD = MulTw<kSign>(LoadBlock(x + 3 * leg), tw + 16);
+      const Cv s = Add(tC, tD), d = Sub(tC, tD);
+      const Cv a0 = LoadBlock(x);
+      const Cv tB = MulTw<kSign>(LoadBlock(x + leg), tw + 8);
+      const Cv a = Add(a0, tB), b = Sub(a0, tB);
+      Store<kPut>(y, Add(a, s));
+      Store<kPut>(y + 2 * leg, Sub(a, s));
+      Store<kPut>(y + leg, AddJ<kSign>(b, d));
+      Store<kPut>(y + 3 * leg, SubJ<kSign>(b, d));
     }
   }
 }
 
-template <int kSign>
-void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run, bool final, bool pairs) {
-  const int64_t m = 8 * l;
+// Radix-8 pass merging sub-transforms of length l: the upper legs 4-7 are
+// combined first, then legs 0-3, and each output is stored as soon as it is
+// formed.
+template <int kSign, Put kPut>
+void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run) {
+  const int64_t leg = 2 * l;  // floats between the legs of one butterfly
   const __m128 c = Bits(0x3F3504F4u);
   const __m128 nc = Bits(0xBF3504F4u);
-  for (int64_t g = 0; g < n; g += m) {
-    for (int64_t k = 0; k < l; k += 4) {
-      const float* tw = run + 14 * k;
-      int64_t pos[8];
-      for (int q = 0; q < 8; ++q) pos[q] = 2 * (g + q * l + k);
-      const Cv t0 = LoadBlock(src + pos[0]);
-      const Cv t1 = MulTw<kSign>(LoadBlock(src + pos[4]), tw);
-      const Cv t2 = MulTw<kSign>(LoadBlock(src + pos[2]), tw + 8);
-      const Cv t3 = MulTw<kSign>(LoadBlock(src + pos[6]), tw + 16);
-      const Cv t4 = MulTw<kSign>(LoadBlock(src + pos[1]), tw + 24);
-      const Cv t5 = MulTw<kSign>(LoadBlock(src + pos[5]), tw + 32);
-      const Cv t6 = MulTw<kSign>(LoadBlock(src + pos[3]), tw + 40);
-      const Cv t7 = MulTw<kSign>(LoadBlock(src + pos[7]), tw + 48);
-      const Cv a = Add(t0, t4), b = Sub(t0, t4);
-      const Cv s26 = Add(t2, t6), d26 = Sub(t2, t6);
+  const float* const end = src + 2 * n;
+  for (; src < end; src += 8 * leg, dst += 8 * leg) {
+    const float* x = src;
+    float* y = dst;
+    const float* tw = run;
+    for (const float* const stop = src + leg; x < stop; x += 8, y += 8, tw += 56) {
+      const float* x4 = x + 4 * leg;
+      float* y4 = y + 4 * leg;
+      // Legs 4-7.
+      const Cv t1 = MulTw<kSign>(LoadBlock(x4), tw);
+      const Cv t5 = MulTw<kSign>(LoadBlock(x4 + leg), tw + 32);
       const Cv s15 = Add(t1, t5), d15 = Sub(t1, t5);
+      const Cv t3 = MulTw<kSign>(LoadBlock(x4 + 2 * leg), tw + 16);
+      const Cv t7 = MulTw<kSign>(LoadBlock(x4 + 3 * leg), tw + 48);
       const Cv s37 = Add(t3, t7), d37 = Sub(t3, t7);
-      const Cv e0 = Add(a, s26), e2 = Sub(a, s26);
       const Cv g0 = Add(s15, s37), g2 = Sub(s15, s37);
-      Cv u, v, h1, h3, o2, o6;
+      Cv u, v;
       if constexpr (kSign < 0) {
         const __m128 p = _mm_mul_ps(c, _mm_add_ps(d15.re, d37.im));
         const __m128 q = _mm_mul_ps(c, _mm_sub_ps(d15.im, d37.re));
@@ -175,10 +177,6 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
         const __m128 p2 = _mm_mul_ps(nc, _mm_sub_ps(d15.re, d37.im));
         const __m128 q2 = _mm_mul_ps(nc, _mm_add_ps(d15.im, d37.re));
         v = {_mm_sub_ps(p2, q2), _mm_add_ps(q2, p2)};
-        h1 = SubI(b, d26);
-        h3 = AddI(b, d26);
-        o2 = SubI(e2, g2);
-        o6 = AddI(e2, g2);
       } else {
         const __m128 p = _mm_mul_ps(c, _mm_sub_ps(d15.re, d37.im));
         const __m128 q = _mm_mul_ps(c, _mm_add_ps(d15.im, d37.re));
@@ -186,17 +184,25 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
         const __m128 p2 = _mm_mul_ps(nc, _mm_add_ps(d15.re, d37.im));
         const __m128 q2 = _mm_mul_ps(nc, _mm_sub_ps(d15.im, d37.re));
         v = {_mm_add_ps(p2, q2), _mm_sub_ps(q2, p2)};
-        h1 = AddI(b, d26);
-        h3 = SubI(b, d26);
-        o2 = AddI(e2, g2);
-        o6 = SubI(e2, g2);
       }
-      const Cv out[8] = {Add(e0, g0), Add(h1, u), o2, Add(h3, v), Sub(e0, g0), Sub(h1, u), o6, Sub(h3, v)};
-      if (final) {
-        for (int q = 0; q < 8; ++q) StoreOut(dst + pos[q], out[q], pairs);
-      } else {
-        for (int q = 0; q < 8; ++q) StoreWork(dst + pos[q], out[q]);
-      }
+      // Legs 0-3.
+      const Cv t0 = LoadBlock(x);
+      const Cv t4 = MulTw<kSign>(LoadBlock(x + leg), tw + 24);
+      const Cv a = Add(t0, t4), b = Sub(t0, t4);
+      const Cv t2 = MulTw<kSign>(LoadBlock(x + 2 * leg), tw + 8);
+      const Cv t6 = MulTw<kSign>(LoadBlock(x + 3 * leg), tw + 40);
+      const Cv s26 = Add(t2, t6), d26 = Sub(t2, t6);
+      const Cv e0 = Add(a, s26);
+      Store<kPut>(y, Add(e0, g0));
+      Store<kPut>(y4, Sub(e0, g0));
+      const Cv e2 = Sub(a, s26);
+      const Cv h1 = AddJ<kSign>(b, d26), h3 = SubJ<kSign>(b, d26);
+      Store<kPut>(y + 2 * leg, AddJ<kSign>(e2, g2));
+      Store<kPut>(y4 + 2 * leg, SubJ<kSign>(e2, g2));
+      Store<kPut>(y + leg, Add(h1, u));
+      Store<kPut>(y4 + leg, Sub(h1, u));
+      Store<kPut>(y + 3 * leg, Add(h3, v));
+      Store<kPut>(y4 + 3 * leg, Sub(h3, v));
     }
   }
 }
@@ -241,20 +247,26 @@ void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* l
 // The passes after the first pass, on the working array w, the last one
 // writing out: for r = log2(n) - 2 remaining levels, radix 4 while r is no
 // multiple of 3, then radix 8.
-template <int kSign>
-void LaterPasses(float* w, float* out, int64_t n, const float* twiddles, bool pairs) {
+template <int kSign, Put kLast>
+void LaterPasses(float* w, float* out, int64_t n, const float* twiddles) {
   const int r = 61 - __builtin_clzll(static_cast<uint64_t>(n));  // log2(n) - 2
   int radix4 = r % 3 == 0 ? 0 : (r % 3 == 2 ? 1 : 2);
   for (int64_t l = 4; l < n;) {
     const float* run = twiddles + 2 * (l - 4);
     if (radix4 > 0) {
       --radix4;
-      const bool final = 4 * l == n;
-      Radix4Pass<kSign>(w, final ? out : w, n, l, run, final, pairs);
+      if (4 * l == n) {
+        Radix4Pass<kSign, kLast>(w, out, n, l, run);
+      } else {
+        Radix4Pass<kSign, Put::kWork>(w, w, n, l, run);
+      }
       l *= 4;
     } else {
-      const bool final = 8 * l == n;
-      Radix8Pass<kSign>(w, final ? out : w, n, l, run, final, pairs);
+      if (8 * l == n) {
+        Radix8Pass<kSign, kLast>(w, out, n, l, run);
+      } else {
+        Radix8Pass<kSign, Put::kWork>(w, w, n, l, run);
+      }
       l *= 8;
     }
   }
@@ -267,7 +279,11 @@ void InPlaceKernel(ComplexFloat32* data, uint64_t count, const float* twiddles, 
   const bool aligned = (reinterpret_cast<uintptr_t>(d) & 15) == 0;
   float* w = aligned ? d : reinterpret_cast<float*>(work);
   FirstPass<kSign>(d, w, n);
-  LaterPasses<kSign>(w, d, n, twiddles, lastFlag == 1);
+  if (lastFlag == 1) {
+    LaterPasses<kSign, Put::kPairs>(w, d, n, twiddles);
+  } else {
+    LaterPasses<kSign, Put::kBlocks>(w, d, n, twiddles);
+  }
 }
 
 // The medium kernel: n = 2^6 ... 2^17 points from src in natural order to dst
@@ -282,5 +298,5 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t count
   const bool direct = src != dst && (reinterpret_cast<uintptr_t>(d) & 15) == 0;
   float* w = direct ? d : reinterpret_cast<float*>(work);
   FirstPassFromList<kSign>(&src->re, w, n, list);
-  LaterPasses<kSign>(w, d, n, twiddles, true);
+  LaterPasses<kSign, Put::kPairs>(w, d, n, twiddles);
 }
