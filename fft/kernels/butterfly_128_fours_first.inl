@@ -82,8 +82,6 @@ inline void Store(float* p, Cv v) {
   }
 }
 
-inline void StoreWork(float* p, Cv v) { Store<Put::kWork>(p, v); }
-
 // 4-point transforms of 4 consecutive groups (16 points) at a time: the 16
 // points are read whole before the 4 blocks are written.
 template <int kSign>
@@ -213,34 +211,42 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
 // points are p, p + 1, p + n/8 and p + n/8 + 1; they fill the blocks at points
 // 8j, n/2 + 8j, 8j + 4 and n/2 + 8j + 4. The step after the last reads the
 // list's terminating 0 at entry n/4.
+// Points p and p + 1 of lo and of lo + e as one vector of each component,
+// lanes (p, p + 1, p + e, p + e + 1).
+inline Cv LoadTwoPairs(const float* lo, int64_t e) {
+  const __m128 l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + e);  // (re, im, re, im) of two points each
+  return {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
 template <int kSign>
 void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
-  const int64_t eighth = n / 8, quarter = n / 4, half = n / 2;
-  const int64_t offset[4] = {0, half, quarter, half + quarter};  // a0, a1, a2, a3
+  // Offsets in floats.
+  const int64_t eighth = n / 4, quarter = n / 2, half = n;
+  float* lowHalf = dst;
+  float* highHalf = dst + half;
   int64_t p = 0;
-  for (int64_t j = 0;; ++j) {
+  for (const int32_t* next = list + 4;; next += 4, lowHalf += 16, highHalf += 16) {
     // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
-    Cv a[4];
-    for (int m = 0; m < 4; ++m) {
-      const float* lo = src + 2 * (p + offset[m]);
-      const float* hi = lo + 2 * eighth;
-      const __m128 l = _mm_loadu_ps(lo), h = _mm_loadu_ps(hi);  // (re, im, re, im) of two points each
-      a[m] = {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
-    }
-    const Cv s01 = Add(a[0], a[1]), d01 = Sub(a[0], a[1]), s23 = Add(a[2], a[3]), d23 = Sub(a[2], a[3]);
+    const float* s = src + 2 * p;
+    const Cv a0 = LoadTwoPairs(s, eighth), a1 = LoadTwoPairs(s + half, eighth);
+    const Cv a2 = LoadTwoPairs(s + quarter, eighth), a3 = LoadTwoPairs(s + half + quarter, eighth);
+    const Cv s01 = Add(a0, a1), d01 = Sub(a0, a1), s23 = Add(a2, a3), d23 = Sub(a2, a3);
     const Cv y0 = Add(s01, s23), y2 = Sub(s01, s23);
     const Cv y1 = AddJ<kSign>(d01, d23), y3 = SubJ<kSign>(d01, d23);
     __m128 r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    __m128 i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_store_ps(lowHalf, r0);
+    _mm_store_ps(highHalf, r1);
+    _mm_store_ps(lowHalf + 8, r2);
+    _mm_store_ps(highHalf + 8, r3);
+    __m128 i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
     _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    StoreWork(dst + 2 * (8 * j), {r0, i0});
-    StoreWork(dst + 2 * (half + 8 * j), {r1, i1});
-    StoreWork(dst + 2 * (8 * j + 4), {r2, i2});
-    StoreWork(dst + 2 * (half + 8 * j + 4), {r3, i3});
-    const int32_t next = list[4 * (j + 1)];
-    if (next == 0) break;
-    p = next;
+    _mm_store_ps(lowHalf + 4, i0);
+    _mm_store_ps(highHalf + 4, i1);
+    _mm_store_ps(lowHalf + 12, i2);
+    _mm_store_ps(highHalf + 12, i3);
+    if (*next == 0) break;
+    p = *next;
   }
 }
 
