@@ -82,37 +82,57 @@ inline void Store(float* p, Cv v) {
   }
 }
 
-// 4-point transforms of 4 consecutive groups (16 points) at a time: the 16
-// points are read whole before the 4 blocks are written.
+// 4-point transforms y0..y3 of x0..x3 on interleaved points: each vector holds
+// two complex points (re, im, re, im) of two transforms. The products by +-i
+// are formed from the swapped components with the sign of the new imaginary
+// part flipped, m = (x.im, -x.re): a + m and a - m are then exactly a - i*x
+// and a + i*x on split components (x - (-y) and x + y round alike).
+template <int kSign>
+inline void FourPointPairs(__m128 x0, __m128 x1, __m128 x2, __m128 x3, __m128& y0, __m128& y1, __m128& y2,
+                           __m128& y3) {
+  const __m128 oddSign = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  const __m128 s01 = _mm_add_ps(x0, x1), d01 = _mm_sub_ps(x0, x1);
+  const __m128 s23 = _mm_add_ps(x2, x3), d23 = _mm_sub_ps(x2, x3);
+  y0 = _mm_add_ps(s01, s23);
+  y2 = _mm_sub_ps(s01, s23);
+  const __m128 m = _mm_xor_ps(_mm_shuffle_ps(d23, d23, _MM_SHUFFLE(2, 3, 0, 1)), oddSign);
+  if constexpr (kSign < 0) {
+    y1 = _mm_add_ps(d01, m);  // d01 - i*d23
+    y3 = _mm_sub_ps(d01, m);  // d01 + i*d23
+  } else {
+    y1 = _mm_sub_ps(d01, m);
+    y3 = _mm_add_ps(d01, m);
+  }
+}
+
+// Stores the 4-point transforms y0..y3 of two interleaved lanes as two blocks
+// of 4 points: the one of the first lane at first, the other at second.
+inline void StoreTwoBlocks(float* first, float* second, __m128 y0, __m128 y1, __m128 y2, __m128 y3) {
+  _MM_TRANSPOSE4_PS(y0, y1, y2, y3);  // re and im of the first lane, then of the second
+  _mm_store_ps(first, y0);
+  _mm_store_ps(first + 4, y1);
+  _mm_store_ps(second, y2);
+  _mm_store_ps(second + 4, y3);
+}
+
+// 4-point transforms of 4 consecutive groups (16 points) at a time, two
+// groups per vector of interleaved points.
 template <int kSign>
 void FirstPass(const float* src, float* dst, int64_t n) {
   for (int64_t p = 0; p < n; p += 16) {
     const float* s = src + 2 * p;
     _mm_prefetch(reinterpret_cast<const char*>(s) + 256, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(s) + 320, _MM_HINT_T0);
-    // Lane g of each vector belongs to group g.
-    __m128 x0r = _mm_loadu_ps(s), x0i = _mm_loadu_ps(s + 8), x1r = _mm_loadu_ps(s + 16), x1i = _mm_loadu_ps(s + 24);
-    __m128 x2r = _mm_loadu_ps(s + 4), x2i = _mm_loadu_ps(s + 12), x3r = _mm_loadu_ps(s + 20),
-           x3i = _mm_loadu_ps(s + 28);
-    _MM_TRANSPOSE4_PS(x0r, x0i, x1r, x1i);
-    _MM_TRANSPOSE4_PS(x2r, x2i, x3r, x3i);
-    const Cv x0{x0r, x0i}, x1{x1r, x1i}, x2{x2r, x2i}, x3{x3r, x3i};
-    const Cv s01 = Add(x0, x1), d01 = Sub(x0, x1), s23 = Add(x2, x3), d23 = Sub(x2, x3);
-    const Cv y0 = Add(s01, s23), y2 = Sub(s01, s23);
-    const Cv y1 = AddJ<kSign>(d01, d23), y3 = SubJ<kSign>(d01, d23);
-    __m128 r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    __m128 i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
     float* d = dst + 2 * p;
-    _mm_store_ps(d, r0);
-    _mm_store_ps(d + 4, i0);
-    _mm_store_ps(d + 8, r1);
-    _mm_store_ps(d + 12, i1);
-    _mm_store_ps(d + 16, r2);
-    _mm_store_ps(d + 20, i2);
-    _mm_store_ps(d + 24, r3);
-    _mm_store_ps(d + 28, i3);
+    for (int h = 0; h < 2; ++h, s += 16, d += 16) {
+      // Groups g and g + 1: points 4g + q and 4g + 4 + q in x_q.
+      const __m128 a01 = _mm_loadu_ps(s), a23 = _mm_loadu_ps(s + 4);
+      const __m128 b01 = _mm_loadu_ps(s + 8), b23 = _mm_loadu_ps(s + 12);
+      __m128 y0, y1, y2, y3;
+      FourPointPairs<kSign>(_mm_movelh_ps(a01, b01), _mm_movehl_ps(b01, a01), _mm_movelh_ps(a23, b23),
+                            _mm_movehl_ps(b23, a23), y0, y1, y2, y3);
+      StoreTwoBlocks(d, d + 8, y0, y1, y2, y3);
+    }
   }
 }
 
@@ -211,13 +231,6 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
 // points are p, p + 1, p + n/8 and p + n/8 + 1; they fill the blocks at points
 // 8j, n/2 + 8j, 8j + 4 and n/2 + 8j + 4. The step after the last reads the
 // list's terminating 0 at entry n/4.
-// Points p and p + 1 of lo and of lo + e as one vector of each component,
-// lanes (p, p + 1, p + e, p + e + 1).
-inline Cv LoadTwoPairs(const float* lo, int64_t e) {
-  const __m128 l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + e);  // (re, im, re, im) of two points each
-  return {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
-}
-
 template <int kSign>
 void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
   // Offsets in floats.
@@ -226,25 +239,17 @@ void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* l
   float* highHalf = dst + half;
   int64_t p = 0;
   for (const int32_t* next = list + 4;; next += 4, lowHalf += 16, highHalf += 16) {
-    // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
     const float* s = src + 2 * p;
-    const Cv a0 = LoadTwoPairs(s, eighth), a1 = LoadTwoPairs(s + half, eighth);
-    const Cv a2 = LoadTwoPairs(s + quarter, eighth), a3 = LoadTwoPairs(s + half + quarter, eighth);
-    const Cv s01 = Add(a0, a1), d01 = Sub(a0, a1), s23 = Add(a2, a3), d23 = Sub(a2, a3);
-    const Cv y0 = Add(s01, s23), y2 = Sub(s01, s23);
-    const Cv y1 = AddJ<kSign>(d01, d23), y3 = SubJ<kSign>(d01, d23);
-    __m128 r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_store_ps(lowHalf, r0);
-    _mm_store_ps(highHalf, r1);
-    _mm_store_ps(lowHalf + 8, r2);
-    _mm_store_ps(highHalf + 8, r3);
-    __m128 i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    _mm_store_ps(lowHalf + 4, i0);
-    _mm_store_ps(highHalf + 4, i1);
-    _mm_store_ps(lowHalf + 12, i2);
-    _mm_store_ps(highHalf + 12, i3);
+    __m128 y0, y1, y2, y3;
+    // Butterflies with first point p (block 8j) and p + 1 (block n/2 + 8j).
+    FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
+                          _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
+    StoreTwoBlocks(lowHalf, highHalf, y0, y1, y2, y3);
+    // Butterflies with first point p + n/8 and p + n/8 + 1 (the blocks after).
+    s += eighth;
+    FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
+                          _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
+    StoreTwoBlocks(lowHalf + 8, highHalf + 8, y0, y1, y2, y3);
     if (*next == 0) break;
     p = *next;
   }
