@@ -63,111 +63,131 @@ inline Cv SubJ(Cv a, Cv b) {
 
 inline Cv LoadBlock(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
 
-// Stores 4 points at float p of data: split (flag != 1) or interleaved.
-inline void StoreOut(float* p, Cv v, bool pairs) {
-  if (pairs) {
-    _mm_storeu_ps(p, _mm_unpacklo_ps(v.re, v.im));
-    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(v.re, v.im));
-  } else {
+// Where a pass puts its outputs: the working array (aligned blocks of 4
+// points), or data on the final pass as blocks of 4 points or as interleaved
+// pairs (any float alignment).
+enum class Put { kWork, kBlocks, kPairs };
+
+template <Put kPut>
+inline void Store(float* p, Cv v) {
+  if constexpr (kPut == Put::kWork) {
+    _mm_store_ps(p, v.re);
+    _mm_store_ps(p + 4, v.im);
+  } else if constexpr (kPut == Put::kBlocks) {
     _mm_storeu_ps(p, v.re);
     _mm_storeu_ps(p + 4, v.im);
+  } else {
+    _mm_storeu_ps(p, _mm_unpacklo_ps(v.re, v.im));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(v.re, v.im));
   }
 }
 
-inline void StoreWork(float* p, Cv v) {
-  _mm_store_ps(p, v.re);
-  _mm_store_ps(p + 4, v.im);
+// 4-point transforms y0..y3 of x0..x3 on interleaved points: each vector holds
+// two complex points (re, im, re, im) of two transforms. The products by +-i
+// are formed from the swapped components with the sign of the new imaginary
+// part flipped, m = (x.im, -x.re): a + m and a - m are then exactly a - i*x
+// and a + i*x on split components (x - (-y) and x + y round alike).
+template <int kSign>
+inline void FourPointPairs(__m128 x0, __m128 x1, __m128 x2, __m128 x3, __m128& y0, __m128& y1, __m128& y2,
+                           __m128& y3) {
+  const __m128 oddSign = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  const __m128 s01 = _mm_add_ps(x0, x1), d01 = _mm_sub_ps(x0, x1);
+  const __m128 s23 = _mm_add_ps(x2, x3), d23 = _mm_sub_ps(x2, x3);
+  y0 = _mm_add_ps(s01, s23);
+  y2 = _mm_sub_ps(s01, s23);
+  const __m128 m = _mm_xor_ps(_mm_shuffle_ps(d23, d23, _MM_SHUFFLE(2, 3, 0, 1)), oddSign);
+  if constexpr (kSign < 0) {
+    y1 = _mm_add_ps(d01, m);  // d01 - i*d23
+    y3 = _mm_sub_ps(d01, m);  // d01 + i*d23
+  } else {
+    y1 = _mm_sub_ps(d01, m);
+    y3 = _mm_add_ps(d01, m);
+  }
 }
 
-// 4-point transforms of 4 consecutive groups (16 points) at a time: the 16
-// points are read whole before the 4 blocks are written.
+// Stores the 4-point transforms y0..y3 of two interleaved lanes as two blocks
+// of 4 points: the one of the first lane at first, the other at second.
+inline void StoreTwoBlocks(float* first, float* second, __m128 y0, __m128 y1, __m128 y2, __m128 y3) {
+  _MM_TRANSPOSE4_PS(y0, y1, y2, y3);  // re and im of the first lane, then of the second
+  _mm_store_ps(first, y0);
+  _mm_store_ps(first + 4, y1);
+  _mm_store_ps(second, y2);
+  _mm_store_ps(second + 4, y3);
+}
+
+// 4-point transforms of 4 consecutive groups (16 points) at a time, two
+// groups per vector of interleaved points.
 template <int kSign>
 void FirstPass(const float* src, float* dst, int64_t n) {
   for (int64_t p = 0; p < n; p += 16) {
     const float* s = src + 2 * p;
     _mm_prefetch(reinterpret_cast<const char*>(s) + 256, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(s) + 320, _MM_HINT_T0);
-    // Lane g of each vector belongs to group g.
-    __m128 x0r = _mm_loadu_ps(s), x0i = _mm_loadu_ps(s + 8), x1r = _mm_loadu_ps(s + 16), x1i = _mm_loadu_ps(s + 24);
-    __m128 x2r = _mm_loadu_ps(s + 4), x2i = _mm_loadu_ps(s + 12), x3r = _mm_loadu_ps(s + 20),
-           x3i = _mm_loadu_ps(s + 28);
-    _MM_TRANSPOSE4_PS(x0r, x0i, x1r, x1i);
-    _MM_TRANSPOSE4_PS(x2r, x2i, x3r, x3i);
-    const Cv x0{x0r, x0i}, x1{x1r, x1i}, x2{x2r, x2i}, x3{x3r, x3i};
-    const Cv s01 = Add(x0, x1), d01 = Sub(x0, x1), s23 = Add(x2, x3), d23 = Sub(x2, x3);
-    const Cv y0 = Add(s01, s23), y2 = Sub(s01, s23);
-    const Cv y1 = AddJ<kSign>(d01, d23), y3 = SubJ<kSign>(d01, d23);
-    __m128 r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    __m128 i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
     float* d = dst + 2 * p;
-    _mm_store_ps(d, r0);
-    _mm_store_ps(d + 4, i0);
-    _mm_store_ps(d + 8, r1);
-    _mm_store_ps(d + 12, i1);
-    _mm_store_ps(d + 16, r2);
-    _mm_store_ps(d + 20, i2);
-    _mm_store_ps(d + 24, r3);
-    _mm_store_ps(d + 28, i3);
-  }
-}
-
-// Radix-4 pass merging sub-transforms of length l (points). Reads src, writes
-// dst (the same array, or data for the final pass).
-template <int kSign>
-void Radix4Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run, bool final, bool pairs) {
-  const int64_t m = 4 * l;
-  for (int64_t g = 0; g < n; g += m) {
-    for (int64_t k = 0; k < l; k += 4) {
-      const float* tw = run + 6 * k;
-      const int64_t pa = 2 * (g + k), pb = pa + 2 * l, pc = pb + 2 * l, pd = pc + 2 * l;
-      const Cv a0 = LoadBlock(src + pa);
-      const Cv tC = MulTw<kSign>(LoadBlock(src + pc), tw);
-      const Cv tB = MulTw<kSign>(LoadBlock(src + pb), tw + 8);
-      const Cv tD = MulTw<kSign>(LoadBlock(src + pd), tw + 16);
-      const Cv s = Add(tC, tD), d = Sub(tC, tD), a = Add(a0, tB), b = Sub(a0, tB);
-      const Cv oA = Add(a, s), oB = AddJ<kSign>(b, d), oC = Sub(a, s), oD = SubJ<kSign>(b, d);
-      if (final) {
-        StoreOut(dst + pa, oA, pairs);
-        StoreOut(dst + pb, oB, pairs);
-        StoreOut(dst + pc, oC, pairs);
-        StoreOut(dst + pd, oD, pairs);
-      } else {
-        StoreWork(dst + pa, oA);
-        StoreWork(dst + pb, oB);
-        StoreWork(dst + pc, oC);
-        StoreWork(dst + pd, oD);
-      }
+    for (int h = 0; h < 2; ++h, s += 16, d += 16) {
+      // Groups g and g + 1: points 4g + q and 4g + 4 + q in x_q.
+      const __m128 a01 = _mm_loadu_ps(s), a23 = _mm_loadu_ps(s + 4);
+      const __m128 b01 = _mm_loadu_ps(s + 8), b23 = _mm_loadu_ps(s + 12);
+      __m128 y0, y1, y2, y3;
+      FourPointPairs<kSign>(_mm_movelh_ps(a01, b01), _mm_movehl_ps(b01, a01), _mm_movelh_ps(a23, b23),
+                            _mm_movehl_ps(b23, a23), y0, y1, y2, y3);
+      StoreTwoBlocks(d, d + 8, y0, y1, y2, y3);
     }
   }
 }
 
-template <int kSign>
-void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run, bool final, bool pairs) {
-  const int64_t m = 8 * l;
+// Radix-4 pass merging sub-transforms of length l (points). Reads src, writes
+// dst (the same array, or data for the final pass). Each output is stored as
+// soon as it is formed, from pointers that step through the legs, so the
+// values in flight fit the 16 registers.
+template <int kSign, Put kPut>
+void Radix4Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run) {
+  const int64_t leg = 2 * l;  // floats between the legs of one butterfly
+  const float* const end = src + 2 * n;
+  for (; src < end; src += 4 * leg, dst += 4 * leg) {
+    const float* x = src;
+    float* y = dst;
+    const float* tw = run;
+    for (const float* const stop = src + leg; x < stop; x += 8, y += 8, tw += 24) {
+      const Cv tC = MulTw<kSign>(LoadBlock(x + 2 * leg), tw);
+      const Cv tD = MulTw<kSign>(LoadBlock(x + 3 * leg), tw + 16);
+      const Cv s = Add(tC, tD), d = Sub(tC, tD);
+      const Cv a0 = LoadBlock(x);
+      const Cv tB = MulTw<kSign>(LoadBlock(x + leg), tw + 8);
+      const Cv a = Add(a0, tB), b = Sub(a0, tB);
+      Store<kPut>(y, Add(a, s));
+      Store<kPut>(y + 2 * leg, Sub(a, s));
+      Store<kPut>(y + leg, AddJ<kSign>(b, d));
+      Store<kPut>(y + 3 * leg, SubJ<kSign>(b, d));
+    }
+  }
+}
+
+// Radix-8 pass merging sub-transforms of length l: the upper legs 4-7 are
+// combined first, then legs 0-3, and each output is stored as soon as it is
+// formed.
+template <int kSign, Put kPut>
+void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float* run) {
+  const int64_t leg = 2 * l;  // floats between the legs of one butterfly
   const __m128 c = Bits(0x3F3504F4u);
   const __m128 nc = Bits(0xBF3504F4u);
-  for (int64_t g = 0; g < n; g += m) {
-    for (int64_t k = 0; k < l; k += 4) {
-      const float* tw = run + 14 * k;
-      int64_t pos[8];
-      for (int q = 0; q < 8; ++q) pos[q] = 2 * (g + q * l + k);
-      const Cv t0 = LoadBlock(src + pos[0]);
-      const Cv t1 = MulTw<kSign>(LoadBlock(src + pos[4]), tw);
-      const Cv t2 = MulTw<kSign>(LoadBlock(src + pos[2]), tw + 8);
-      const Cv t3 = MulTw<kSign>(LoadBlock(src + pos[6]), tw + 16);
-      const Cv t4 = MulTw<kSign>(LoadBlock(src + pos[1]), tw + 24);
-      const Cv t5 = MulTw<kSign>(LoadBlock(src + pos[5]), tw + 32);
-      const Cv t6 = MulTw<kSign>(LoadBlock(src + pos[3]), tw + 40);
-      const Cv t7 = MulTw<kSign>(LoadBlock(src + pos[7]), tw + 48);
-      const Cv a = Add(t0, t4), b = Sub(t0, t4);
-      const Cv s26 = Add(t2, t6), d26 = Sub(t2, t6);
+  const float* const end = src + 2 * n;
+  for (; src < end; src += 8 * leg, dst += 8 * leg) {
+    const float* x = src;
+    float* y = dst;
+    const float* tw = run;
+    for (const float* const stop = src + leg; x < stop; x += 8, y += 8, tw += 56) {
+      const float* x4 = x + 4 * leg;
+      float* y4 = y + 4 * leg;
+      // Legs 4-7.
+      const Cv t1 = MulTw<kSign>(LoadBlock(x4), tw);
+      const Cv t5 = MulTw<kSign>(LoadBlock(x4 + leg), tw + 32);
       const Cv s15 = Add(t1, t5), d15 = Sub(t1, t5);
+      const Cv t3 = MulTw<kSign>(LoadBlock(x4 + 2 * leg), tw + 16);
+      const Cv t7 = MulTw<kSign>(LoadBlock(x4 + 3 * leg), tw + 48);
       const Cv s37 = Add(t3, t7), d37 = Sub(t3, t7);
-      const Cv e0 = Add(a, s26), e2 = Sub(a, s26);
       const Cv g0 = Add(s15, s37), g2 = Sub(s15, s37);
-      Cv u, v, h1, h3, o2, o6;
+      Cv u, v;
       if constexpr (kSign < 0) {
         const __m128 p = _mm_mul_ps(c, _mm_add_ps(d15.re, d37.im));
         const __m128 q = _mm_mul_ps(c, _mm_sub_ps(d15.im, d37.re));
@@ -175,10 +195,6 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
         const __m128 p2 = _mm_mul_ps(nc, _mm_sub_ps(d15.re, d37.im));
         const __m128 q2 = _mm_mul_ps(nc, _mm_add_ps(d15.im, d37.re));
         v = {_mm_sub_ps(p2, q2), _mm_add_ps(q2, p2)};
-        h1 = SubI(b, d26);
-        h3 = AddI(b, d26);
-        o2 = SubI(e2, g2);
-        o6 = AddI(e2, g2);
       } else {
         const __m128 p = _mm_mul_ps(c, _mm_sub_ps(d15.re, d37.im));
         const __m128 q = _mm_mul_ps(c, _mm_add_ps(d15.im, d37.re));
@@ -186,17 +202,25 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
         const __m128 p2 = _mm_mul_ps(nc, _mm_add_ps(d15.re, d37.im));
         const __m128 q2 = _mm_mul_ps(nc, _mm_sub_ps(d15.im, d37.re));
         v = {_mm_add_ps(p2, q2), _mm_sub_ps(q2, p2)};
-        h1 = AddI(b, d26);
-        h3 = SubI(b, d26);
-        o2 = AddI(e2, g2);
-        o6 = SubI(e2, g2);
       }
-      const Cv out[8] = {Add(e0, g0), Add(h1, u), o2, Add(h3, v), Sub(e0, g0), Sub(h1, u), o6, Sub(h3, v)};
-      if (final) {
-        for (int q = 0; q < 8; ++q) StoreOut(dst + pos[q], out[q], pairs);
-      } else {
-        for (int q = 0; q < 8; ++q) StoreWork(dst + pos[q], out[q]);
-      }
+      // Legs 0-3.
+      const Cv t0 = LoadBlock(x);
+      const Cv t4 = MulTw<kSign>(LoadBlock(x + leg), tw + 24);
+      const Cv a = Add(t0, t4), b = Sub(t0, t4);
+      const Cv t2 = MulTw<kSign>(LoadBlock(x + 2 * leg), tw + 8);
+      const Cv t6 = MulTw<kSign>(LoadBlock(x + 3 * leg), tw + 40);
+      const Cv s26 = Add(t2, t6), d26 = Sub(t2, t6);
+      const Cv e0 = Add(a, s26);
+      Store<kPut>(y, Add(e0, g0));
+      Store<kPut>(y4, Sub(e0, g0));
+      const Cv e2 = Sub(a, s26);
+      const Cv h1 = AddJ<kSign>(b, d26), h3 = SubJ<kSign>(b, d26);
+      Store<kPut>(y + 2 * leg, AddJ<kSign>(e2, g2));
+      Store<kPut>(y4 + 2 * leg, SubJ<kSign>(e2, g2));
+      Store<kPut>(y + leg, Add(h1, u));
+      Store<kPut>(y4 + leg, Sub(h1, u));
+      Store<kPut>(y + 3 * leg, Add(h3, v));
+      Store<kPut>(y4 + 3 * leg, Sub(h3, v));
     }
   }
 }
@@ -209,52 +233,51 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
 // list's terminating 0 at entry n/4.
 template <int kSign>
 void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
-  const int64_t eighth = n / 8, quarter = n / 4, half = n / 2;
-  const int64_t offset[4] = {0, half, quarter, half + quarter};  // a0, a1, a2, a3
+  // Offsets in floats.
+  const int64_t eighth = n / 4, quarter = n / 2, half = n;
+  float* lowHalf = dst;
+  float* highHalf = dst + half;
   int64_t p = 0;
-  for (int64_t j = 0;; ++j) {
-    // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
-    Cv a[4];
-    for (int m = 0; m < 4; ++m) {
-      const float* lo = src + 2 * (p + offset[m]);
-      const float* hi = lo + 2 * eighth;
-      const __m128 l = _mm_loadu_ps(lo), h = _mm_loadu_ps(hi);  // (re, im, re, im) of two points each
-      a[m] = {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
-    }
-    const Cv s01 = Add(a[0], a[1]), d01 = Sub(a[0], a[1]), s23 = Add(a[2], a[3]), d23 = Sub(a[2], a[3]);
-    const Cv y0 = Add(s01, s23), y2 = Sub(s01, s23);
-    const Cv y1 = AddJ<kSign>(d01, d23), y3 = SubJ<kSign>(d01, d23);
-    __m128 r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    __m128 i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    StoreWork(dst + 2 * (8 * j), {r0, i0});
-    StoreWork(dst + 2 * (half + 8 * j), {r1, i1});
-    StoreWork(dst + 2 * (8 * j + 4), {r2, i2});
-    StoreWork(dst + 2 * (half + 8 * j + 4), {r3, i3});
-    const int32_t next = list[4 * (j + 1)];
-    if (next == 0) break;
-    p = next;
+  for (const int32_t* next = list + 4;; next += 4, lowHalf += 16, highHalf += 16) {
+    const float* s = src + 2 * p;
+    __m128 y0, y1, y2, y3;
+    // Butterflies with first point p (block 8j) and p + 1 (block n/2 + 8j).
+    FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
+                          _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
+    StoreTwoBlocks(lowHalf, highHalf, y0, y1, y2, y3);
+    // Butterflies with first point p + n/8 and p + n/8 + 1 (the blocks after).
+    s += eighth;
+    FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
+                          _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
+    StoreTwoBlocks(lowHalf + 8, highHalf + 8, y0, y1, y2, y3);
+    if (*next == 0) break;
+    p = *next;
   }
 }
 
 // The passes after the first pass, on the working array w, the last one
 // writing out: for r = log2(n) - 2 remaining levels, radix 4 while r is no
 // multiple of 3, then radix 8.
-template <int kSign>
-void LaterPasses(float* w, float* out, int64_t n, const float* twiddles, bool pairs) {
+template <int kSign, Put kLast>
+void LaterPasses(float* w, float* out, int64_t n, const float* twiddles) {
   const int r = 61 - __builtin_clzll(static_cast<uint64_t>(n));  // log2(n) - 2
   int radix4 = r % 3 == 0 ? 0 : (r % 3 == 2 ? 1 : 2);
   for (int64_t l = 4; l < n;) {
     const float* run = twiddles + 2 * (l - 4);
     if (radix4 > 0) {
       --radix4;
-      const bool final = 4 * l == n;
-      Radix4Pass<kSign>(w, final ? out : w, n, l, run, final, pairs);
+      if (4 * l == n) {
+        Radix4Pass<kSign, kLast>(w, out, n, l, run);
+      } else {
+        Radix4Pass<kSign, Put::kWork>(w, w, n, l, run);
+      }
       l *= 4;
     } else {
-      const bool final = 8 * l == n;
-      Radix8Pass<kSign>(w, final ? out : w, n, l, run, final, pairs);
+      if (8 * l == n) {
+        Radix8Pass<kSign, kLast>(w, out, n, l, run);
+      } else {
+        Radix8Pass<kSign, Put::kWork>(w, w, n, l, run);
+      }
       l *= 8;
     }
   }
@@ -267,7 +290,11 @@ void InPlaceKernel(ComplexFloat32* data, uint64_t count, const float* twiddles, 
   const bool aligned = (reinterpret_cast<uintptr_t>(d) & 15) == 0;
   float* w = aligned ? d : reinterpret_cast<float*>(work);
   FirstPass<kSign>(d, w, n);
-  LaterPasses<kSign>(w, d, n, twiddles, lastFlag == 1);
+  if (lastFlag == 1) {
+    LaterPasses<kSign, Put::kPairs>(w, d, n, twiddles);
+  } else {
+    LaterPasses<kSign, Put::kBlocks>(w, d, n, twiddles);
+  }
 }
 
 // The medium kernel: n = 2^6 ... 2^17 points from src in natural order to dst
@@ -282,5 +309,5 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t count
   const bool direct = src != dst && (reinterpret_cast<uintptr_t>(d) & 15) == 0;
   float* w = direct ? d : reinterpret_cast<float*>(work);
   FirstPassFromList<kSign>(&src->re, w, n, list);
-  LaterPasses<kSign>(w, d, n, twiddles, true);
+  LaterPasses<kSign, Put::kPairs>(w, d, n, twiddles);
 }

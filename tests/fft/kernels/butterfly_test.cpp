@@ -11,6 +11,7 @@
 // cases are named as forwarders (Avx512ManyCoreForwardsToAvx2).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -403,6 +404,48 @@ TEST_P(MediumKernelTest, EqualsScalarModel) {
       }
     }
   }
+}
+
+// Points of +0 and -0 only: every output is a zero whose sign follows from the
+// signs met on its way (the small orders keep zeros of both signs). The medium kernel (separate aligned
+// destination) and the in-place kernel (aligned, pairs) keep the model's sign
+// of every zero, whatever way they form the products by +-i.
+TEST_P(MediumKernelTest, ZerosOfBothSignsMatchTheModel) {
+  const float values[2] = {0.0f, -0.0f};
+  int positiveZeros = 0, negativeZeros = 0;
+  for (int L = 6; L <= std::min(K().mediumLast, 12); ++L) {
+    const int64_t n = int64_t{1} << L;
+    const Table table(K(), L, NAN);
+    const std::vector<int32_t> list = SwapList(K(), L);
+    std::vector<C> x(static_cast<size_t>(n));
+    uint32_t state = 12345u + static_cast<uint32_t>(L);
+    for (C& c : x) {
+      state = state * 1664525u + 1013904223u;
+      c = {values[(state >> 24) & 1], values[(state >> 28) & 1]};
+    }
+    const std::vector<C> z = lv_test::BitReversed(x);
+    for (int d = 0; d < 2; ++d) {
+      const int sign = d == 0 ? -1 : 1;
+      const std::vector<C> want = K().model(sign, z, table.p, kRotationBits);
+      for (const C& c : want) {
+        for (const float f : {c.re, c.im}) {
+          if (f == 0.0f) ++(std::signbit(f) ? negativeZeros : positiveZeros);
+        }
+      }
+      lv_test::PlacedPoints src(n, 0), dst(n, 0);
+      K().medium[d](src.Fill(x), dst.data(), static_cast<uint64_t>(n), table.p, list.data(), nullptr);
+      EXPECT_TRUE(SameBits(dst.data(), want.data(), static_cast<size_t>(n))) << "medium, order " << L << " sign "
+                                                                              << sign;
+      if (L >= K().firstOrder && L <= K().lastOrder) {
+        lv_test::PlacedPoints data(n, 0);
+        K().inPlace[d](data.Fill(z), static_cast<uint64_t>(n), table.p, nullptr, 1);
+        EXPECT_TRUE(SameBits(data.data(), want.data(), static_cast<size_t>(n))) << "in place, order " << L
+                                                                                << " sign " << sign;
+      }
+    }
+  }
+  EXPECT_GT(positiveZeros, 0);
+  EXPECT_GT(negativeZeros, 0);
 }
 
 // Every order through the verifier against FFTW in double (accuracy,
