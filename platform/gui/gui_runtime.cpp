@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -67,6 +69,24 @@ class GuiWaker : public EventObserver {
   QAbstractEventDispatcher* dispatcher_;
   std::atomic<bool> fired_{false};
 };
+
+// The longest ServeGuiEvents sleeps before looking at its deadline again.
+constexpr uint32_t kServeTickMs = 50;
+
+// The GUI thread's nested waits (GuiWait, ServeGuiEvents) process events
+// inside whatever processing called them. Qt's dispatcher has one "return
+// now" flag, set by a loop's quit and cleared by every processing pass, so a
+// quit given to a surrounding loop while the nested wait ran (its start-up
+// pause ending, QuitGuiEventLoop from a handler) is taken by the nested pass:
+// the surrounding processing would then block in the dispatcher's sleep
+// until some unrelated event came (none may come: a hang). Leaving a nested
+// wait therefore makes the surrounding processing return, so its loop looks
+// at its exit flag again; a loop that was not told to end simply goes on.
+void ResumeSurroundingLoop() {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    dispatcher->interrupt();
+  }
+}
 
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) {
@@ -176,9 +196,22 @@ void ServeGuiEvents(uint32_t ms) {
   if (!IsGuiThread()) {
     return;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+  // A repeating timer, not a single shot: when its quit falls inside a
+  // nested wait (a blocking request to a worker made while serving, a
+  // dialog), the nested processing takes the dispatcher's wake-up, and this
+  // loop would then sleep until some unrelated event. The next tick ends it.
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&loop, deadline] {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      loop.quit();
+    }
+  });
+  tick.start(static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(ms, 1), kServeTickMs)));
   loop.exec();
+  ResumeSurroundingLoop();
 }
 
 WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs) {
@@ -219,6 +252,7 @@ WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs) {
   }
   event.RemoveObserver(&waker);
   gui_internal::LeaveModal();
+  ResumeSurroundingLoop();
   return result;
 }
 

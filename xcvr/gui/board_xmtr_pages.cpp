@@ -152,10 +152,14 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
       if (!name.empty()) {
         ShowFileParameters(name.c_str(), false);
       } else {
-        // No file: nothing from an earlier showing stays on the page (an OK
-        // would otherwise send a name the data manager no longer holds).
-        ShowTimeWithUnits(0.0, this, layout_.display.totalTime, layout_.display.totalTimeUnits);
-        SetItemText(layout_.display.points, L"0");
+        // No file: the file fields are blank, as on a page that never had
+        // one (a zero duration would read "0 psec", a file of no points).
+        // Nothing from an earlier showing stays either: an OK would otherwise
+        // send a name the data manager no longer holds.
+        for (int id : {layout_.display.totalTime, layout_.display.totalTimeUnits, layout_.display.points,
+                       layout_.display.sampleRate, layout_.display.sampleRateUnits}) {
+          SetItemText(id, L"");
+        }
       }
     }
     SetModified(false);

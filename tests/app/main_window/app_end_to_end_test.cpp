@@ -2,6 +2,7 @@
 // fake AD9361 board (settings saved in one run and recalled as the startup
 // settings of the next, Start through the toolbar, Stop, Exit), and the real
 // executable started and ended as a user's session would.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,18 +214,36 @@ TEST_F(AppFixture, UnderXvfbTheMainWindowLumvardSorvekAppearsAndExitEndsTheProgr
   if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0) {
     GTEST_SKIP() << "Xvfb and xwininfo are not installed";
   }
-  // A display number of our own.
-  const int display = 90 + static_cast<int>(::getpid() % 400);
+  // The server picks a free display number and writes it once it accepts
+  // connections (a fixed pause was too short on a loaded machine, and a
+  // number chosen here could be another server's).
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
   Child x;
   x.pid = ::fork();
   if (x.pid == 0) {
-    const std::string d = ":" + std::to_string(display);
-    ::execl("/usr/bin/Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    ::close(ready[0]);
+    const std::string fd = std::to_string(ready[1]);
+    ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const std::string d = ":" + std::to_string(display);
+  ::close(ready[1]);
+  std::string number;
+  pollfd pfd{ready[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
+    char buf[16];
+    const ssize_t n = ::read(ready[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+  }
+  ::close(ready[0]);
+  if (number.find('\n') == std::string::npos) {
+    ::kill(x.pid, SIGTERM);
+    x.Wait(3000);
+    FAIL() << "Xvfb did not say which display it serves";
+  }
+  const std::string d = ":" + number.substr(0, number.find('\n'));
   Child c = StartProgram({{"DISPLAY", d}, {"XDG_CONFIG_HOME", config_.string()}, {"XDG_RUNTIME_DIR", RuntimeDir(root_)}},
                          work_.string());
   bool found = false;

@@ -530,10 +530,12 @@ TEST_F(BoardSheetTest, EmptyFileNameClearsTheDataManagersName) {
   ASSERT_TRUE(Press(lv::kIdOk));
   EXPECT_EQ(FileNameOf(0), L"");
   EXPECT_EQ(FileNameOf(1), file);
-  // The next showing has no file for transmitter 0: nothing of the old one stays.
+  // The next showing has no file for transmitter 0: nothing of the old one
+  // stays, and the file fields are blank as on a page that never had one.
   sheet_->ShowWindow(true);
   EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9371XmtrFileName), L"");
-  EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9371XmtrPoints), L"0");
+  EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9371XmtrPoints), L"");
+  EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9371XmtrTotalTime), L"");
   EXPECT_TRUE(shown_.empty());
 }
 

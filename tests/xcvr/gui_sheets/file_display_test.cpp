@@ -195,4 +195,30 @@ TEST_F(FileDisplayTest, ShowingDisplaysTheDataManagersFileSilently) {
   EXPECT_FALSE(first.IsModified());
 }
 
+TEST_F(FileDisplayTest, APageWithoutAFileShowsBlankFileFields) {
+  const std::vector<std::wstring> blank(5, L"");
+  // The fixture's first showing: no transmitter has a file, and no page
+  // reads "0 psec" or "0" points.
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
+    EXPECT_EQ(page.GetItemText(kIdcAD9361XmtrFileName), L"");
+    EXPECT_EQ(page.GetItemText(kIdcAD9361XmtrTotalTime), L"");
+    EXPECT_EQ(page.GetItemText(kIdcAD9361XmtrTotalTimeUnits), L"");
+    EXPECT_EQ(page.GetItemText(kIdcAD9361XmtrPoints), L"");
+  }
+  EXPECT_EQ(Display(), blank);
+  // A file, then none: the next showing leaves nothing of the file behind.
+  const std::wstring file = WriteIqbin("gone.iqbin", 1000000, 2e6);
+  data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
+  sheet_->ShowWindow(true);
+  EXPECT_EQ(Display(), (std::vector<std::wstring>{L"500", L"msec", L"1,000,000", L"2", L"Msps"}));
+  data_.SetParam(L"", CWMultiDataMgrThread::kParamFileName, 1);
+  sheet_->ShowWindow(true);
+  EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), L"");
+  EXPECT_EQ(Display(), blank);
+  EXPECT_FALSE(Page().IsModified());
+  EXPECT_TRUE(shown_.empty());
+}
+
 }  // namespace
