@@ -343,10 +343,19 @@ struct ToWorking {
 };
 struct ToPairs {
   LV_BF_INLINE static void Store(float* f, Cx v) {
-    const V lo = _mm256_unpacklo_ps(v.re, v.im);
-    const V hi = _mm256_unpackhi_ps(v.re, v.im);
-    StoreU(f, _mm256_permute2f128_ps(lo, hi, 0x20));
-    StoreU(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    if constexpr (kClass == kClassAvx512) {
+      // One two-source permutation per output register instead of an
+      // in-lane unpack and a lane exchange.
+      const __m256i first = _mm256_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11);
+      const __m256i second = _mm256_setr_epi32(4, 12, 5, 13, 6, 14, 7, 15);
+      StoreU(f, _mm256_permutex2var_ps(v.re, first, v.im));
+      StoreU(f + 8, _mm256_permutex2var_ps(v.re, second, v.im));
+    } else {
+      const V lo = _mm256_unpacklo_ps(v.re, v.im);
+      const V hi = _mm256_unpackhi_ps(v.re, v.im);
+      StoreU(f, _mm256_permute2f128_ps(lo, hi, 0x20));
+      StoreU(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
   }
 };
 struct ToBlocks {
