@@ -343,10 +343,19 @@ struct ToWorking {
 };
 struct ToPairs {
   LV_BF_INLINE static void Store(float* f, Cx v) {
-    const V lo = _mm256_unpacklo_ps(v.re, v.im);
-    const V hi = _mm256_unpackhi_ps(v.re, v.im);
-    StoreU(f, _mm256_permute2f128_ps(lo, hi, 0x20));
-    StoreU(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    if constexpr (kClass == kClassAvx512) {
+      // One two-source permutation per output register instead of an
+      // in-lane unpack and a lane exchange.
+      const __m256i first = _mm256_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11);
+      const __m256i second = _mm256_setr_epi32(4, 12, 5, 13, 6, 14, 7, 15);
+      StoreU(f, _mm256_permutex2var_ps(v.re, first, v.im));
+      StoreU(f + 8, _mm256_permutex2var_ps(v.re, second, v.im));
+    } else {
+      const V lo = _mm256_unpacklo_ps(v.re, v.im);
+      const V hi = _mm256_unpackhi_ps(v.re, v.im);
+      StoreU(f, _mm256_permute2f128_ps(lo, hi, 0x20));
+      StoreU(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
   }
 };
 struct ToBlocks {
@@ -379,32 +388,66 @@ void PassR4(const float* y, float* out, int64_t points, int64_t span, const floa
   }
 }
 
+// The radix-8 butterfly of Radix8 on the legs of one column: leg(e) gives
+// residue e (twiddled for e > 0) and is asked for in the order the sums use
+// them, and store(q, y) takes output q as soon as it is final, so that at most
+// about half of the sixteen inputs' registers are live at once (class 5 has
+// 16 vector registers). Same operations, same results as Radix8.
+template <int kSign, class Leg, class Store>
+LV_BF_INLINE void Radix8Streamed(Leg leg, Store store) {
+  const V h = _mm256_set1_ps(__builtin_bit_cast(float, 0x3F3504F4u));
+  const V g = _mm256_set1_ps(__builtin_bit_cast(float, 0xBF3504F4u));
+  Cx s0, d0, u, v;
+  {
+    const Cx a = leg(0), t4 = leg(4);
+    const Cx p = Add(a, t4), m = Sub(a, t4);
+    const Cx t2 = leg(2), t6 = leg(6);
+    const Cx p26 = Add(t2, t6), m26 = Sub(t2, t6);
+    s0 = Add(p, p26);
+    d0 = Sub(p, p26);
+    u = AddJ<kSign>(m, m26);
+    v = SubJ<kSign>(m, m26);
+  }
+  const Cx t1 = leg(1), t5 = leg(5);
+  const Cx p15 = Add(t1, t5), m15 = Sub(t1, t5);
+  const Cx t3 = leg(3), t7 = leg(7);
+  const Cx p37 = Add(t3, t7), m37 = Sub(t3, t7);
+  const Cx s1 = Add(p15, p37);
+  store(0, Add(s0, s1));
+  store(4, Sub(s0, s1));
+  const Cx d1 = Sub(p15, p37);
+  store(2, AddJ<kSign>(d0, d1));
+  store(6, SubJ<kSign>(d0, d1));
+  const Cx dd = AddJ<kSign>(m15, m37);
+  const Cx hd{Mul(h, dd.re), Mul(h, dd.im)};
+  const Cx pp = AddJ<kSign>(hd, hd);
+  store(1, Add(u, pp));
+  store(5, Sub(u, pp));
+  const Cx ff = SubJ<kSign>(m15, m37);
+  const Cx gf{Mul(g, ff.re), Mul(g, ff.im)};
+  const Cx qq = SubJ<kSign>(gf, gf);
+  store(3, Add(v, qq));
+  store(7, Sub(v, qq));
+}
+
 // Radix 8 of span s: leg r uses twiddle entry rev3(r).
 template <int kSign, class Out>
 void PassR8(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
-  constexpr int kResidue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  // The leg holding residue e (rev3 is its own inverse).
+  constexpr int kLegOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int64_t g = 0; g < 2 * points; g += 8 * legF) {
     const float* twg = run;
     for (int64_t f = g; f < g + legF; f += 16, twg += 112) {
-      const Cx a = LoadSplit(y + f);
-      Cx t[8];
-      #pragma GCC unroll 16
-      for (int r = 1; r < 8; ++r) {
-        const int e = kResidue[r];
-        t[e] = Twiddle<kSign>(LoadSplit(y + f + r * legF), twg + 16 * (e - 1));
-      }
-      Cx o[8];
-      Radix8<kSign>(a, t, o);
-      Out::Store(out + f, o[0]);
-      Out::Store(out + f + 4 * legF, o[4]);
-      Out::Store(out + f + 2 * legF, o[2]);
-      Out::Store(out + f + 6 * legF, o[6]);
-      Out::Store(out + f + legF, o[1]);
-      Out::Store(out + f + 5 * legF, o[5]);
-      Out::Store(out + f + 3 * legF, o[3]);
-      Out::Store(out + f + 7 * legF, o[7]);
+      const float* in = y + f;
+      float* o = out + f;
+      Radix8Streamed<kSign>(
+          [&](int e) __attribute__((always_inline)) {
+            const Cx z = LoadSplit(in + kLegOf[e] * legF);
+            return e == 0 ? z : Twiddle<kSign>(z, twg + 16 * (e - 1));
+          },
+          [&](int q, Cx r) __attribute__((always_inline)) { Out::Store(o + q * legF, r); });
     }
   }
 }
