@@ -92,6 +92,7 @@ LV_BF1_INLINE void Radix8(Cx x[8], const float* tw) {
   constexpr int kPower[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   Cx t[8];
   t[0] = x[0];
+#pragma GCC unroll 8
   for (int m = 1; m < 8; ++m) t[m] = Twiddle<kInv>(x[m], tw + 8 * (kPower[m] - 1));
   const V c = _mm_castsi128_ps(_mm_set1_epi32(0x3F3504F4));
   const V nc = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0xBF3504F4u)));
@@ -162,12 +163,14 @@ void MiddlePass(float* w, int64_t n, int64_t s, const float* run) {
     const float* tw = run;
     for (int64_t j = 0; j < s; j += 4, tw += 8 * (R - 1)) {
       Cx x[R];
+#pragma GCC unroll 8
       for (int m = 0; m < R; ++m) x[m] = Load(w + 2 * (base + m * s + j));
       if constexpr (R == 4) {
         Radix4<kInv>(x, tw);
       } else {
         Radix8<kInv>(x, tw);
       }
+#pragma GCC unroll 8
       for (int m = 0; m < R; ++m) Store(w + 2 * (base + m * s + j), x[m]);
     }
   }
@@ -180,12 +183,14 @@ void FinalPass(const float* w, float* out, int64_t n, const float* run) {
   const float* tw = run;
   for (int64_t j = 0; j < s; j += 4, tw += 8 * (R - 1)) {
     Cx x[R];
+#pragma GCC unroll 8
     for (int m = 0; m < R; ++m) x[m] = Load(w + 2 * (m * s + j));
     if constexpr (R == 4) {
       Radix4<kInv>(x, tw);
     } else {
       Radix8<kInv>(x, tw);
     }
+#pragma GCC unroll 8
     for (int m = 0; m < R; ++m) {
       float* d = out + 2 * (m * s + j);
       V lo = x[m].re, hi = x[m].im;
@@ -233,6 +238,7 @@ void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* l
   for (int64_t t = 0;; ++t) {
     // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
     Cx a[4];
+#pragma GCC unroll 4
     for (int m = 0; m < 4; ++m) {
       const float* lo = src + 2 * (p + offset[m]);
       const V l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + 2 * eighth);
