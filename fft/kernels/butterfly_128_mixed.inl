@@ -226,38 +226,51 @@ void Final(const float* w, float* out, int64_t n, const float* run, bool pairs, 
 
 // The first pass of the medium kernel, bit reversal fused: the same 4-point
 // transforms as FirstPass, on the points the swap list names (list entry 2k is
-// rev(4k)). Step t takes p = rev(8t) (entry 4t, 0 for t = 0) and the
-// butterflies whose first points are p, p + n/8 (block 2t + 1), p + 1 and
-// p + n/8 + 1; they fill the blocks at points 8t, 8t + 4, n/2 + 8t and
-// n/2 + 8t + 4. The step after the last reads the list's 0 at entry n/4.
+// rev(4k)). Step t (0 <= t < n/16) takes p = rev(8t) (entry 4t, 0 for t = 0)
+// and the butterflies whose first points are p, p + n/8 (block 2t + 1), p + 1
+// and p + n/8 + 1; they fill the blocks at points 8t, 8t + 4, n/2 + 8t and
+// n/2 + 8t + 4.
+//
+// The steps are independent (the source is never the working array), so they
+// run in a cache-friendly order: the 4 steps t + k n/64 (k = 0 .. 3) read
+// p, p + 2, p + 4 and p + 6 and so use each 64-byte line of the source they
+// touch whole, one after the other, instead of coming back to it n/32 steps
+// later when it has left the first-level cache.
 template <bool kInv>
-void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
+LV_BF1_INLINE void FirstStep(const float* src, float* dst, int64_t n, int64_t t, int64_t p) {
   const int64_t eighth = n / 8, quarter = n / 4, half = n / 2;
   const int64_t offset[4] = {0, half, quarter, half + quarter};  // a0, a1, a2, a3
-  int64_t p = 0;
-  for (int64_t t = 0;; ++t) {
-    // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
-    Cx a[4];
+  // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
+  Cx a[4];
 #pragma GCC unroll 4
-    for (int m = 0; m < 4; ++m) {
-      const float* lo = src + 2 * (p + offset[m]);
-      const V l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + 2 * eighth);
-      a[m] = {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
+  for (int m = 0; m < 4; ++m) {
+    const float* lo = src + 2 * (p + offset[m]);
+    const V l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + 2 * eighth);
+    a[m] = {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
+  }
+  const Cx s01 = Add(a[0], a[1]), d01 = Sub(a[0], a[1]), s23 = Add(a[2], a[3]), d23 = Sub(a[2], a[3]);
+  const Cx y0 = Add(s01, s23), y2 = Sub(s01, s23);
+  const Cx y1 = AddJ<kInv>(d01, d23), y3 = SubJ<kInv>(d01, d23);
+  V r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
+  V i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+  Store(dst + 2 * (8 * t), {r0, i0});
+  Store(dst + 2 * (half + 8 * t), {r1, i1});
+  Store(dst + 2 * (8 * t + 4), {r2, i2});
+  Store(dst + 2 * (half + 8 * t + 4), {r3, i3});
+}
+
+template <bool kInv>
+void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
+  const int64_t steps = n / 16;  // a multiple of 4: the medium orders start at 6
+  const int64_t quarterSteps = steps / 4;
+  for (int64_t t0 = 0; t0 < quarterSteps; ++t0) {
+#pragma GCC unroll 4
+    for (int64_t k = 0; k < 4; ++k) {
+      const int64_t t = t0 + k * quarterSteps;
+      FirstStep<kInv>(src, dst, n, t, t == 0 ? 0 : list[4 * t]);
     }
-    const Cx s01 = Add(a[0], a[1]), d01 = Sub(a[0], a[1]), s23 = Add(a[2], a[3]), d23 = Sub(a[2], a[3]);
-    const Cx y0 = Add(s01, s23), y2 = Sub(s01, s23);
-    const Cx y1 = AddJ<kInv>(d01, d23), y3 = SubJ<kInv>(d01, d23);
-    V r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    V i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    Store(dst + 2 * (8 * t), {r0, i0});
-    Store(dst + 2 * (half + 8 * t), {r1, i1});
-    Store(dst + 2 * (8 * t + 4), {r2, i2});
-    Store(dst + 2 * (half + 8 * t + 4), {r3, i3});
-    const int32_t next = list[4 * (t + 1)];
-    if (next == 0) break;
-    p = next;
   }
 }
 
