@@ -236,29 +236,37 @@ void Final(const float* w, float* out, int64_t n, const float* run, bool pairs, 
 // p, p + 2, p + 4 and p + 6 and so use each 64-byte line of the source they
 // touch whole, one after the other, instead of coming back to it n/32 steps
 // later when it has left the first-level cache.
+//
+// Each step works on interleaved pairs as loaded: one vector holds the same
+// leg of the butterflies at p and p + 1 (or p + n/8 and p + n/8 + 1), and one
+// 4 x 4 transpose per pair of butterflies turns (y0, y1, y2, y3) into the two
+// blocks' real and imaginary rows. The rotation by -i (forward) or +i
+// (inverse) exchanges real and imaginary parts and negates one of them, so
+// y1 = d01 + (-i d23) and y3 = d01 - (-i d23) are the same sums and
+// differences as on split rows.
+template <bool kInv>
+LV_BF1_INLINE void FirstStepPairs(const float* src, int64_t p, int64_t n, V flip, float* lowBlock,
+                                  float* highBlock) {
+  const int64_t quarter = n / 4, half = n / 2;
+  const V a0 = _mm_loadu_ps(src + 2 * p), a1 = _mm_loadu_ps(src + 2 * (p + half));
+  const V a2 = _mm_loadu_ps(src + 2 * (p + quarter)), a3 = _mm_loadu_ps(src + 2 * (p + half + quarter));
+  const V s01 = Add(a0, a1), d01 = Sub(a0, a1), s23 = Add(a2, a3), d23 = Sub(a2, a3);
+  const V rd23 = _mm_xor_ps(_mm_shuffle_ps(d23, d23, _MM_SHUFFLE(2, 3, 0, 1)), flip);
+  V y0 = Add(s01, s23), y2 = Sub(s01, s23), y1 = Add(d01, rd23), y3 = Sub(d01, rd23);
+  _MM_TRANSPOSE4_PS(y0, y1, y2, y3);  // rows: re p, im p, re p + 1, im p + 1
+  Store(lowBlock, {y0, y1});
+  Store(highBlock, {y2, y3});
+}
+
 template <bool kInv>
 LV_BF1_INLINE void FirstStep(const float* src, float* dst, int64_t n, int64_t t, int64_t p) {
-  const int64_t eighth = n / 8, quarter = n / 4, half = n / 2;
-  const int64_t offset[4] = {0, half, quarter, half + quarter};  // a0, a1, a2, a3
-  // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
-  Cx a[4];
-#pragma GCC unroll 4
-  for (int m = 0; m < 4; ++m) {
-    const float* lo = src + 2 * (p + offset[m]);
-    const V l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + 2 * eighth);
-    a[m] = {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
-  }
-  const Cx s01 = Add(a[0], a[1]), d01 = Sub(a[0], a[1]), s23 = Add(a[2], a[3]), d23 = Sub(a[2], a[3]);
-  const Cx y0 = Add(s01, s23), y2 = Sub(s01, s23);
-  const Cx y1 = AddJ<kInv>(d01, d23), y3 = SubJ<kInv>(d01, d23);
-  V r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-  V i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-  _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-  Store(dst + 2 * (8 * t), {r0, i0});
-  Store(dst + 2 * (half + 8 * t), {r1, i1});
-  Store(dst + 2 * (8 * t + 4), {r2, i2});
-  Store(dst + 2 * (half + 8 * t + 4), {r3, i3});
+  const V flip = kInv ? _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int32_t>(0x80000000u), 0,
+                                                       static_cast<int32_t>(0x80000000u)))
+                      : _mm_castsi128_ps(_mm_set_epi32(static_cast<int32_t>(0x80000000u), 0,
+                                                       static_cast<int32_t>(0x80000000u), 0));
+  const int64_t half = n / 2;
+  FirstStepPairs<kInv>(src, p, n, flip, dst + 2 * (8 * t), dst + 2 * (half + 8 * t));
+  FirstStepPairs<kInv>(src, p + n / 8, n, flip, dst + 2 * (8 * t + 4), dst + 2 * (half + 8 * t + 4));
 }
 
 template <bool kInv>
