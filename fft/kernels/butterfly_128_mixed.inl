@@ -92,6 +92,7 @@ LV_BF1_INLINE void Radix8(Cx x[8], const float* tw) {
   constexpr int kPower[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   Cx t[8];
   t[0] = x[0];
+#pragma GCC unroll 8
   for (int m = 1; m < 8; ++m) t[m] = Twiddle<kInv>(x[m], tw + 8 * (kPower[m] - 1));
   const V c = _mm_castsi128_ps(_mm_set1_epi32(0x3F3504F4));
   const V nc = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0xBF3504F4u)));
@@ -162,12 +163,14 @@ void MiddlePass(float* w, int64_t n, int64_t s, const float* run) {
     const float* tw = run;
     for (int64_t j = 0; j < s; j += 4, tw += 8 * (R - 1)) {
       Cx x[R];
+#pragma GCC unroll 8
       for (int m = 0; m < R; ++m) x[m] = Load(w + 2 * (base + m * s + j));
       if constexpr (R == 4) {
         Radix4<kInv>(x, tw);
       } else {
         Radix8<kInv>(x, tw);
       }
+#pragma GCC unroll 8
       for (int m = 0; m < R; ++m) Store(w + 2 * (base + m * s + j), x[m]);
     }
   }
@@ -180,12 +183,14 @@ void FinalPass(const float* w, float* out, int64_t n, const float* run) {
   const float* tw = run;
   for (int64_t j = 0; j < s; j += 4, tw += 8 * (R - 1)) {
     Cx x[R];
+#pragma GCC unroll 8
     for (int m = 0; m < R; ++m) x[m] = Load(w + 2 * (m * s + j));
     if constexpr (R == 4) {
       Radix4<kInv>(x, tw);
     } else {
       Radix8<kInv>(x, tw);
     }
+#pragma GCC unroll 8
     for (int m = 0; m < R; ++m) {
       float* d = out + 2 * (m * s + j);
       V lo = x[m].re, hi = x[m].im;
@@ -221,37 +226,59 @@ void Final(const float* w, float* out, int64_t n, const float* run, bool pairs, 
 
 // The first pass of the medium kernel, bit reversal fused: the same 4-point
 // transforms as FirstPass, on the points the swap list names (list entry 2k is
-// rev(4k)). Step t takes p = rev(8t) (entry 4t, 0 for t = 0) and the
-// butterflies whose first points are p, p + n/8 (block 2t + 1), p + 1 and
-// p + n/8 + 1; they fill the blocks at points 8t, 8t + 4, n/2 + 8t and
-// n/2 + 8t + 4. The step after the last reads the list's 0 at entry n/4.
+// rev(4k)). Step t (0 <= t < n/16) takes p = rev(8t) (entry 4t, 0 for t = 0)
+// and the butterflies whose first points are p, p + n/8 (block 2t + 1), p + 1
+// and p + n/8 + 1; they fill the blocks at points 8t, 8t + 4, n/2 + 8t and
+// n/2 + 8t + 4.
+//
+// The steps are independent (the source is never the working array), so they
+// run in a cache-friendly order: the 4 steps t + k n/64 (k = 0 .. 3) read
+// p, p + 2, p + 4 and p + 6 and so use each 64-byte line of the source they
+// touch whole, one after the other, instead of coming back to it n/32 steps
+// later when it has left the first-level cache.
+//
+// Each step works on interleaved pairs as loaded: one vector holds the same
+// leg of the butterflies at p and p + 1 (or p + n/8 and p + n/8 + 1), and one
+// 4 x 4 transpose per pair of butterflies turns (y0, y1, y2, y3) into the two
+// blocks' real and imaginary rows. The rotation by -i (forward) or +i
+// (inverse) exchanges real and imaginary parts and negates one of them, so
+// y1 = d01 + (-i d23) and y3 = d01 - (-i d23) are the same sums and
+// differences as on split rows.
+template <bool kInv>
+LV_BF1_INLINE void FirstStepPairs(const float* src, int64_t p, int64_t n, V flip, float* lowBlock,
+                                  float* highBlock) {
+  const int64_t quarter = n / 4, half = n / 2;
+  const V a0 = _mm_loadu_ps(src + 2 * p), a1 = _mm_loadu_ps(src + 2 * (p + half));
+  const V a2 = _mm_loadu_ps(src + 2 * (p + quarter)), a3 = _mm_loadu_ps(src + 2 * (p + half + quarter));
+  const V s01 = Add(a0, a1), d01 = Sub(a0, a1), s23 = Add(a2, a3), d23 = Sub(a2, a3);
+  const V rd23 = _mm_xor_ps(_mm_shuffle_ps(d23, d23, _MM_SHUFFLE(2, 3, 0, 1)), flip);
+  V y0 = Add(s01, s23), y2 = Sub(s01, s23), y1 = Add(d01, rd23), y3 = Sub(d01, rd23);
+  _MM_TRANSPOSE4_PS(y0, y1, y2, y3);  // rows: re p, im p, re p + 1, im p + 1
+  Store(lowBlock, {y0, y1});
+  Store(highBlock, {y2, y3});
+}
+
+template <bool kInv>
+LV_BF1_INLINE void FirstStep(const float* src, float* dst, int64_t n, int64_t t, int64_t p) {
+  const V flip = kInv ? _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int32_t>(0x80000000u), 0,
+                                                       static_cast<int32_t>(0x80000000u)))
+                      : _mm_castsi128_ps(_mm_set_epi32(static_cast<int32_t>(0x80000000u), 0,
+                                                       static_cast<int32_t>(0x80000000u), 0));
+  const int64_t half = n / 2;
+  FirstStepPairs<kInv>(src, p, n, flip, dst + 2 * (8 * t), dst + 2 * (half + 8 * t));
+  FirstStepPairs<kInv>(src, p + n / 8, n, flip, dst + 2 * (8 * t + 4), dst + 2 * (half + 8 * t + 4));
+}
+
 template <bool kInv>
 void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
-  const int64_t eighth = n / 8, quarter = n / 4, half = n / 2;
-  const int64_t offset[4] = {0, half, quarter, half + quarter};  // a0, a1, a2, a3
-  int64_t p = 0;
-  for (int64_t t = 0;; ++t) {
-    // Lanes: butterflies with first point p, p + 1, p + n/8, p + n/8 + 1.
-    Cx a[4];
-    for (int m = 0; m < 4; ++m) {
-      const float* lo = src + 2 * (p + offset[m]);
-      const V l = _mm_loadu_ps(lo), h = _mm_loadu_ps(lo + 2 * eighth);
-      a[m] = {_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))};
+  const int64_t steps = n / 16;  // a multiple of 4: the medium orders start at 6
+  const int64_t quarterSteps = steps / 4;
+  for (int64_t t0 = 0; t0 < quarterSteps; ++t0) {
+#pragma GCC unroll 4
+    for (int64_t k = 0; k < 4; ++k) {
+      const int64_t t = t0 + k * quarterSteps;
+      FirstStep<kInv>(src, dst, n, t, t == 0 ? 0 : list[4 * t]);
     }
-    const Cx s01 = Add(a[0], a[1]), d01 = Sub(a[0], a[1]), s23 = Add(a[2], a[3]), d23 = Sub(a[2], a[3]);
-    const Cx y0 = Add(s01, s23), y2 = Sub(s01, s23);
-    const Cx y1 = AddJ<kInv>(d01, d23), y3 = SubJ<kInv>(d01, d23);
-    V r0 = y0.re, r1 = y1.re, r2 = y2.re, r3 = y3.re;
-    V i0 = y0.im, i1 = y1.im, i2 = y2.im, i3 = y3.im;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    Store(dst + 2 * (8 * t), {r0, i0});
-    Store(dst + 2 * (half + 8 * t), {r1, i1});
-    Store(dst + 2 * (8 * t + 4), {r2, i2});
-    Store(dst + 2 * (half + 8 * t + 4), {r3, i3});
-    const int32_t next = list[4 * (t + 1)];
-    if (next == 0) break;
-    p = next;
   }
 }
 
