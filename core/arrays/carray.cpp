@@ -218,47 +218,44 @@ void CQCArrayTD::Set(const float* re, const float* im, int n, double sampleRate,
   });
 }
 
+bool CQCArrayTD::CheckSourceOf(const CQCArrayTD* self, const CQCArrayTD* other) {
+  if (other == nullptr) {
+    throw new CQError("Null pointer to data.");
+  }
+  if (!(other->sampleRate_ > 0.0)) {
+    throw new CQError("Invalid sample rate.");
+  }
+  return other != self;
+}
+
+void CQCArrayTD::TakeAttributesOf(const CQCArrayTD& other) {
+  sampleRate_ = other.sampleRate_;
+  timeOrigin_ = other.timeOrigin_;
+  centerFreq_ = other.centerFreq_;
+  bandwidth_ = other.bandwidth_;
+  valid_ = other.valid_;
+  // The start date and time travels with the samples, so a copy knows when it was recorded.
+  startDateTime_ = other.startDateTime_;
+}
+
 void CQCArrayTD::SetBySwap(CQCArrayTD* other) {
   Named("CQCArrayTD::SetBySwap", [&] {
-    if (other == nullptr) {
-      throw new CQError("Null pointer to data.");
-    }
-    if (!(other->sampleRate_ > 0.0)) {
-      throw new CQError("Invalid sample rate.");
-    }
-    if (other == this) {
+    if (!CheckSourceOf(this, other)) {
       return;
     }
     std::swap(data_, other->data_);
     std::swap(numPoints_, other->numPoints_);
-    sampleRate_ = other->sampleRate_;
-    timeOrigin_ = other->timeOrigin_;
-    centerFreq_ = other->centerFreq_;
-    bandwidth_ = other->bandwidth_;
-    valid_ = other->valid_;
-    startDateTime_ = other->startDateTime_;
+    TakeAttributesOf(*other);
   });
 }
 
 void CQCArrayTD::Set(const CQCArrayTD* other) {
   Named("CQCArrayTD::Set", [&] {
-    if (other == nullptr) {
-      throw new CQError("Null pointer to data.");
-    }
-    if (!(other->sampleRate_ > 0.0)) {
-      throw new CQError("Invalid sample rate.");
-    }
-    if (other == this) {
+    if (!CheckSourceOf(this, other)) {
       return;
     }
     CQCArray::Set(other->data_, other->numPoints_);
-    sampleRate_ = other->sampleRate_;
-    timeOrigin_ = other->timeOrigin_;
-    centerFreq_ = other->centerFreq_;
-    bandwidth_ = other->bandwidth_;
-    valid_ = other->valid_;
-    // The start date and time travels with the samples, so a copy knows when it was recorded.
-    startDateTime_ = other->startDateTime_;
+    TakeAttributesOf(*other);
   });
 }
 

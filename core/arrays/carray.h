@@ -79,4 +79,10 @@ class CQCArrayTD : public CQCArray, public CQTDAttributes {
   CQFArrayTD* MakeCopyOfImag() const;
   CQFArrayTD* MakeCopyOfDerivUWPhaseDeg() const;
   CQDArray* MakeCopyOfTime() const;
+
+ private:
+  // The checks of Set(other) and SetBySwap: false for other == this.
+  static bool CheckSourceOf(const CQCArrayTD* self, const CQCArrayTD* other);
+  // Every attribute but the samples, taken from other.
+  void TakeAttributesOf(const CQCArrayTD& other);
 };
