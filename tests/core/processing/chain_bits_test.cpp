@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "core/array_math.h"
@@ -17,19 +16,14 @@
 #include "core/processing/fir.h"
 #include "core/processing/fir_tables.h"
 #include "core/processing/interpolate.h"
+#include "random_samples.h"
 #include "support/class_fixture.h"
 
 namespace {
 
 using Samples = std::vector<CQComplex>;
 
-Samples Random(int n, uint32_t seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  Samples v(n);
-  for (auto& c : v) c = CQComplex(u(g), u(g));
-  return v;
-}
+Samples Random(int n, uint32_t seed) { return lv_test::RandomSamples(n, seed); }
 
 // out[j] = sum_k h[k] x[(r*j - m/2 + k) mod n], j = 0..n/r-1.
 Samples ReferenceFir(const float* h, int m, const Samples& x, int r) {

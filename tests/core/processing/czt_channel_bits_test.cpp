@@ -8,25 +8,19 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "core/array_math.h"
 #include "core/processing/czt_channel.h"
 #include "core/spectral/czt.h"
+#include "random_samples.h"
 #include "support/class_fixture.h"
 
 namespace {
 
 using Samples = std::vector<CQComplex>;
 
-Samples Random(int n, uint32_t seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  Samples v(n);
-  for (auto& c : v) c = CQComplex(u(g), u(g));
-  return v;
-}
+Samples Random(int n, uint32_t seed) { return lv_test::RandomSamples(n, seed); }
 
 // The channel's result restated with whole-array steps.
 Samples Reference(const Samples& in, double fs, double outStart, double outStep, int m) {
