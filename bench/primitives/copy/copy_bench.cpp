@@ -9,6 +9,7 @@
 #include "primitives/copy/copy_classes.h"
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
+#include "support/byte_buffers.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -25,21 +26,16 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void PlainLoop(con
   }
 }
 
-constexpr long kMaxBytes = 64L << 20;
 uint8_t* g_src = nullptr;
 uint8_t* g_dst = nullptr;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_src = static_cast<uint8_t*>(VectorAllocateUint8(static_cast<int32_t>(kMaxBytes)));
-  g_dst = static_cast<uint8_t*>(VectorAllocateUint8(static_cast<int32_t>(kMaxBytes)));
-  std::memset(g_src, 3, kMaxBytes);
-  std::memset(g_dst, 1, kMaxBytes);
-  std::vector<long> sizes;
-  for (long b = 4096; b <= kMaxBytes; b *= 4) {
-    sizes.push_back(b);
-  }
+  const lv_bench::ByteBenchBuffers buffers;
+  g_src = buffers.src;
+  g_dst = buffers.dst;
+  const std::vector<long> sizes = lv_bench::ByteBenchSizes();
   std::vector<std::string> classes;
   for (long bytes : sizes) {
     benchmark::RegisterBenchmark(("copy/memcpy/" + std::to_string(bytes)).c_str(), [bytes](benchmark::State& st) {
@@ -75,7 +71,5 @@ int main(int argc, char** argv) {
   lv_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   lv_bench::PrintRatios(reporter, "copy", classes, {"memcpy", "loop"}, sizes);
-  VectorFree(g_src);
-  VectorFree(g_dst);
   return 0;
 }

@@ -20,11 +20,11 @@
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
 #include "primitives/alloc/alloc.h"
+#include "support/byte_buffers.h"
 #include "support/ratio_reporter.h"
 
 namespace {
 
-constexpr long kMaxBytes = 64L << 20;
 uint8_t* g_src = nullptr;
 uint8_t* g_dst = nullptr;
 
@@ -176,14 +176,10 @@ const FillRow kFillRows[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_src = static_cast<uint8_t*>(VectorAllocateUint8(static_cast<int32_t>(kMaxBytes)));
-  g_dst = static_cast<uint8_t*>(VectorAllocateUint8(static_cast<int32_t>(kMaxBytes)));
-  std::memset(g_src, 3, kMaxBytes);
-  std::memset(g_dst, 1, kMaxBytes);
-  std::vector<long> sizes;
-  for (long b = 4096; b <= kMaxBytes; b *= 4) {
-    sizes.push_back(b);
-  }
+  const lv_bench::ByteBenchBuffers buffers;
+  g_src = buffers.src;
+  g_dst = buffers.dst;
+  const std::vector<long> sizes = lv_bench::ByteBenchSizes();
   std::vector<std::string> copyNames;
   std::vector<std::string> fillNames;
   for (const CopyRow& r : kCopyRows) {
@@ -233,7 +229,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   lv_bench::PrintRatios(reporter, "copyfloor", copyNames, {"memcpy"}, sizes);
   lv_bench::PrintRatios(reporter, "fillfloor", fillNames, {"memset"}, sizes);
-  VectorFree(g_src);
-  VectorFree(g_dst);
   return 0;
 }
