@@ -2,6 +2,7 @@
 // fake AD9361 board (settings saved in one run and recalled as the startup
 // settings of the next, Start through the toolbar, Stop, Exit), and the real
 // executable started and ended as a user's session would.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,8 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,16 +155,27 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
 // asks it to (the Exit command), within a few seconds.
 struct Child {
   pid_t pid = -1;
-  // Waits up to ms for the exit; the exit status, or -1 on time-out.
+  // True once the process has ended, with its exit status in *code (128 when
+  // a signal ended it); false while it runs.
+  bool Ended(int* code) {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, WNOHANG) != pid) return false;
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    pid = -1;
+    return true;
+  }
+  // Waits up to ms for the exit; the exit status, or -1 on time-out (the
+  // process is then killed).
   int Wait(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    int code = 0;
     while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      if (Ended(&code)) return code;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    pid = -1;
     return -1;
   }
 };
@@ -173,11 +187,22 @@ std::string RuntimeDir(const std::filesystem::path& root) {
   return d.string();
 }
 
-Child StartProgram(const std::vector<std::pair<std::string, std::string>>& env, const std::string& dir) {
+// Starts the program with only the given display variables; its standard
+// output and error go to `log` when one is named.
+Child StartProgram(const std::vector<std::pair<std::string, std::string>>& env, const std::string& dir,
+                   const std::string& log = {}) {
   Child c;
   c.pid = ::fork();
   if (c.pid == 0) {
     ::chdir(dir.c_str());
+    if (!log.empty()) {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+      }
+    }
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
@@ -188,14 +213,19 @@ Child StartProgram(const std::vector<std::pair<std::string, std::string>>& env, 
   return c;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(AppFixture, TheProgramStartsOffscreenAndEndsCleanlyOnExit) {
   Child c = StartProgram({{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", config_.string()},
                           {"XDG_RUNTIME_DIR", RuntimeDir(root_)}},
                          work_.string());
   ASSERT_GT(c.pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  int status = 0;
-  ASSERT_EQ(::waitpid(c.pid, &status, WNOHANG), 0) << "the program ended by itself";
+  int code = 0;
+  ASSERT_FALSE(c.Ended(&code)) << "the program ended by itself with status " << code;
   // Ends by itself with status 0; the generous limit only keeps a hang
   // from stalling the suite (sanitizer builds start and stop slowly).
   ::kill(c.pid, SIGTERM);
@@ -210,57 +240,106 @@ TEST_F(AppFixture, WithoutADisplayTheProgramSaysSoAndEndsNonZero) {
   EXPECT_EQ(c.Wait(5000), 2);
 }
 
+// An Xvfb server on a display number it picks itself: with -displayfd it
+// writes the number once it accepts clients, so no number chosen here can
+// be another server's. -noreset keeps it from rebuilding its screen each time
+// its last client leaves, which every window-list query below would
+// otherwise cause.
+struct XServer {
+  Child proc;
+  std::string display;  // ":N"; empty when the server did not say
+  XServer() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    proc.pid = ::fork();
+    if (proc.pid == 0) {
+      ::close(ready[0]);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      if (quiet >= 0) ::dup2(quiet, 2);  // its notes on busy display numbers
+      const std::string fd = std::to_string(ready[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+              "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    pollfd pfd{ready[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
+      char buf[16];
+      const ssize_t n = ::read(ready[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+    ::close(ready[0]);
+    if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
+  }
+  ~XServer() {
+    if (proc.pid <= 0) return;
+    ::kill(proc.pid, SIGTERM);
+    proc.Wait(3000);
+  }
+  // Runs xwininfo on this display (bounded by `timeout`, so that a server
+  // that stopped answering cannot stall the test); true when it answered.
+  bool Query(const std::string& args, const std::string& out) const {
+    const std::string cmd = "DISPLAY=" + display + " /usr/bin/timeout 10 /usr/bin/xwininfo " + args + " > '" + out +
+                            "' 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+  }
+};
+
 TEST_F(AppFixture, UnderXvfbTheMainWindowLumvardSorvekAppearsAndExitEndsTheProgram) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0) {
     GTEST_SKIP() << "Xvfb and xwininfo are not installed";
   }
-  // The server picks a free display number and writes it once it accepts
-  // connections (a fixed pause was too short on a loaded machine, and a
-  // number chosen here could be another server's).
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  Child x;
-  x.pid = ::fork();
-  if (x.pid == 0) {
-    ::close(ready[0]);
-    const std::string fd = std::to_string(ready[1]);
-    ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(ready[1]);
-  std::string number;
-  pollfd pfd{ready[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && ::poll(&pfd, 1, 20000) > 0) {
-    char buf[16];
-    const ssize_t n = ::read(ready[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<size_t>(n));
-  }
-  ::close(ready[0]);
-  if (number.find('\n') == std::string::npos) {
-    ::kill(x.pid, SIGTERM);
-    x.Wait(3000);
-    FAIL() << "Xvfb did not say which display it serves";
-  }
-  const std::string d = ":" + number.substr(0, number.find('\n'));
-  Child c = StartProgram({{"DISPLAY", d}, {"XDG_CONFIG_HOME", config_.string()}, {"XDG_RUNTIME_DIR", RuntimeDir(root_)}},
-                         work_.string());
-  bool found = false;
   const std::string list = (root_ / "windows.txt").string();
-  const std::string cmd = "DISPLAY=" + d + " /usr/bin/xwininfo -root -tree > '" + list + "' 2>/dev/null";
-  for (int k = 0; k < 300 && !found; ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (std::system(cmd.c_str()) != 0) continue;
-    std::ifstream in(list);
-    std::string line;
-    while (std::getline(in, line)) found |= line.find("\"Lumvard Sorvek\"") != std::string::npos;
+  const std::string log = (root_ / "program.txt").string();
+  // Several X servers starting and ending at once on one machine (parallel
+  // test programs) can leave a fresh server that takes no clients. A server
+  // that fails so is replaced, up to three times; the program is only ever
+  // judged on a server that answered a client.
+  std::string servers;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    XServer x;
+    if (x.display.empty()) {
+      servers += "Xvfb did not say which display it serves\n";
+      continue;
+    }
+    if (!x.Query("-root", list)) {
+      servers += "Xvfb on " + x.display + " took no client\n";
+      continue;
+    }
+    Child c = StartProgram(
+        {{"DISPLAY", x.display}, {"XDG_CONFIG_HOME", config_.string()}, {"XDG_RUNTIME_DIR", RuntimeDir(root_)}},
+        work_.string(), log);
+    ASSERT_GT(c.pid, 0);
+    bool found = false;
+    int code = 0;
+    bool ended = false;
+    for (int k = 0; k < 300 && !found && !ended; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ended = c.Ended(&code);
+      if (ended || !x.Query("-root -tree", list)) continue;
+      std::ifstream in(list);
+      std::string line;
+      while (std::getline(in, line)) found |= line.find("\"Lumvard Sorvek\"") != std::string::npos;
+    }
+    const std::string said = ReadAll(log);
+    if (ended && said.find("could not connect to display") != std::string::npos) {
+      servers += "the program could not connect to Xvfb on " + x.display + "\n";
+      continue;
+    }
+    if (!servers.empty()) std::printf("Replaced X servers:\n%s", servers.c_str());
+    ASSERT_FALSE(ended) << "the program ended by itself with status " << code << ", saying:\n" << said;
+    EXPECT_TRUE(found) << "no window \"Lumvard Sorvek\" on " << x.display << " after 30 s; the windows:\n"
+                       << ReadAll(list) << "the program said:\n"
+                       << said;
+    ::kill(c.pid, SIGTERM);
+    const int status = c.Wait(30000);
+    EXPECT_EQ(status, 0) << (status < 0 ? "no exit within 30 s of SIGTERM" : "") << "; the program said:\n"
+                         << ReadAll(log);
+    return;
   }
-  EXPECT_TRUE(found);
-  ::kill(c.pid, SIGTERM);
-  EXPECT_EQ(c.Wait(30000), 0);
-  ::kill(x.pid, SIGTERM);
-  x.Wait(3000);
+  FAIL() << "no X server to test on:\n" << servers;
 }
 
 }  // namespace
