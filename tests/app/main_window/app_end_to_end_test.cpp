@@ -240,6 +240,30 @@ TEST_F(AppFixture, WithoutADisplayTheProgramSaysSoAndEndsNonZero) {
   EXPECT_EQ(c.Wait(5000), 2);
 }
 
+// Where the threads of a process wait: gdb's stacks where gdb is installed,
+// else each thread's name and kernel wait channel.
+std::string ThreadStacks(pid_t pid) {
+  const std::string out = std::filesystem::temp_directory_path() / ("lv_stacks_" + std::to_string(pid) + ".txt");
+  if (::access("/usr/bin/gdb", X_OK) == 0) {
+    const std::string cmd = "/usr/bin/timeout 60 /usr/bin/gdb -p " + std::to_string(pid) +
+                            " -batch -ex 'thread apply all bt' > '" + out + "' 2>&1";
+    if (std::system(cmd.c_str()) == 0) {
+      std::string stacks = ReadAll(out);
+      std::filesystem::remove(out);
+      return stacks;
+    }
+  }
+  std::string threads;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    std::string name = ReadAll((t.path() / "comm").string());
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    threads += t.path().filename().string() + " " + name + ": " + ReadAll((t.path() / "wchan").string()) + "\n";
+  }
+  return threads;
+}
+
 // An Xvfb server on a display number it picks itself: with -displayfd it
 // writes the number once it accepts clients, so no number chosen here can
 // be another server's. -noreset keeps it from rebuilding its screen each time
@@ -334,9 +358,19 @@ TEST_F(AppFixture, UnderXvfbTheMainWindowLumvardSorvekAppearsAndExitEndsTheProgr
                        << ReadAll(list) << "the program said:\n"
                        << said;
     ::kill(c.pid, SIGTERM);
-    const int status = c.Wait(30000);
-    EXPECT_EQ(status, 0) << (status < 0 ? "no exit within 30 s of SIGTERM" : "") << "; the program said:\n"
-                         << ReadAll(log);
+    int status = 0;
+    for (int k = 0; k < 1500 && !c.Ended(&status); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (c.pid > 0) {
+      // Still running 30 s after SIGTERM: what it shows and where its
+      // threads wait, before it is killed.
+      std::string hang = "no exit within 30 s of SIGTERM; the windows:\n";
+      if (x.Query("-root -tree", list)) hang += ReadAll(list);
+      hang += ThreadStacks(c.pid);
+      status = c.Wait(0);
+      ADD_FAILURE() << hang << "the program said:\n" << ReadAll(log);
+      return;
+    }
+    EXPECT_EQ(status, 0) << "the program said:\n" << ReadAll(log);
     return;
   }
   FAIL() << "no X server to test on:\n" << servers;
