@@ -34,7 +34,8 @@ LV_FFT_TILE_REVERSE_DECLARE_CLASS(Avx512)
 // Whole-array bit reversal of classes 1 to 3 (class table: wholeArrayReversal)
 // through a complete-format swap list (n >= 16 points, any float alignment):
 // in place, and into a second, non-overlapping array (the source is left
-// unchanged).
+// unchanged). Large arrays pass through tile buffers on the stack (16 KiB in
+// place, 8 KiB by copy).
 #define LV_FFT_BITREV_DECLARE_CLASS(Sfx)                                                                        \
   void BitReverseInPlace##Sfx(ComplexFloat32* data, int32_t n, const int32_t* list);                           \
   void BitReverseCopy##Sfx(const ComplexFloat32* src, ComplexFloat32* dst, int32_t n, const int32_t* list);

@@ -12,22 +12,39 @@ struct Permute128 {
     __m128 hi[4];
   };
 
+  // Written out row by row (no loops over the rows), so that a Block lives in
+  // registers rather than on the stack.
   static Block Load(const ComplexFloat32* p, int64_t quarter) {
+    const float* r0 = reinterpret_cast<const float*>(p);
+    const float* r1 = reinterpret_cast<const float*>(p + quarter);
+    const float* r2 = reinterpret_cast<const float*>(p + 2 * quarter);
+    const float* r3 = reinterpret_cast<const float*>(p + 3 * quarter);
     Block b;
-    for (int q = 0; q < 4; ++q) {
-      const float* row = reinterpret_cast<const float*>(p + q * quarter);
-      b.lo[q] = _mm_loadu_ps(row);
-      b.hi[q] = _mm_loadu_ps(row + 4);
-    }
+    b.lo[0] = _mm_loadu_ps(r0);
+    b.hi[0] = _mm_loadu_ps(r0 + 4);
+    b.lo[1] = _mm_loadu_ps(r1);
+    b.hi[1] = _mm_loadu_ps(r1 + 4);
+    b.lo[2] = _mm_loadu_ps(r2);
+    b.hi[2] = _mm_loadu_ps(r2 + 4);
+    b.lo[3] = _mm_loadu_ps(r3);
+    b.hi[3] = _mm_loadu_ps(r3 + 4);
     return b;
   }
 
-  static void Store(ComplexFloat32* p, int64_t quarter, const Block& b) {
-    for (int q = 0; q < 4; ++q) {
-      float* row = reinterpret_cast<float*>(p + q * quarter);
-      _mm_storeu_ps(row, b.lo[q]);
-      _mm_storeu_ps(row + 4, b.hi[q]);
-    }
+  // Stores the rows of b at p, p + stride, p + 2 stride and p + 3 stride.
+  static void Store(ComplexFloat32* p, int64_t stride, const Block& b) {
+    float* r0 = reinterpret_cast<float*>(p);
+    float* r1 = reinterpret_cast<float*>(p + stride);
+    float* r2 = reinterpret_cast<float*>(p + 2 * stride);
+    float* r3 = reinterpret_cast<float*>(p + 3 * stride);
+    _mm_storeu_ps(r0, b.lo[0]);
+    _mm_storeu_ps(r0 + 4, b.hi[0]);
+    _mm_storeu_ps(r1, b.lo[1]);
+    _mm_storeu_ps(r1 + 4, b.hi[1]);
+    _mm_storeu_ps(r2, b.lo[2]);
+    _mm_storeu_ps(r2 + 4, b.hi[2]);
+    _mm_storeu_ps(r3, b.lo[3]);
+    _mm_storeu_ps(r3 + 4, b.hi[3]);
   }
 
   // new[a][b] = old[rev2(b)][rev2(a)], rev2 exchanging 1 and 2: row a is the
@@ -47,7 +64,62 @@ struct Permute128 {
 
   // Entry g of a complete-format list (g < n/16) is 8 rev'(g): the partner
   // block's float offset inside a quarter.
+  //
+  // Small arrays walk the blocks one by one. From kTiledInPlaceFrom points on, a
+  // block's partner lies a large power of two away in all four quarters, so a
+  // walk by single blocks touches each partner line twice, far apart in time,
+  // and its rows alias into a few cache sets. The tiled walk instead splits
+  // the block index g into [hi | mid | lo] with kTileBits bits at both ends:
+  // rev'(g) = [rev(lo) | rev(mid) | rev(hi)], so the 2^(2 kTileBits) blocks of
+  // one mid value (the tile of mid) land, transposed, on the tile of rev(mid).
+  // A tile is read row by row into an L1 buffer already in its destination
+  // order, and the buffer is written out row by row: every line is read once
+  // and written once, in runs of a whole row.
   static void InPlace(ComplexFloat32* data, int32_t n, const int32_t* list) {
+    if (n < kTiledInPlaceFrom) {
+      InPlaceByBlocks(data, n, list);
+      return;
+    }
+    const Tiling w(n, list);
+    alignas(64) ComplexFloat32 first[kTilePoints];
+    alignas(64) ComplexFloat32 second[kTilePoints];
+    for (int64_t mid = 0; mid < w.tiles; ++mid) {
+      const int64_t rmid = w.Partner(list, mid);
+      if (rmid < mid) continue;
+      ComplexFloat32* a = w.Tile(data, mid);
+      GatherTile(a, w, first);
+      if (rmid == mid) {
+        PutTile(first, a, w);
+      } else {
+        ComplexFloat32* b = w.Tile(data, rmid);
+        GatherTile(b, w, second);
+        PutTile(first, b, w);
+        PutTile(second, a, w);
+      }
+    }
+  }
+
+  // Small arrays read the source in sequence and scatter the destination; from
+  // kTiledCopyFrom points on, the tiled walk of InPlace moves each source tile
+  // through the buffer to its destination tile.
+  static void Copy(const ComplexFloat32* src, ComplexFloat32* dst, int32_t n, const int32_t* list) {
+    if (n < kTiledCopyFrom) {
+      const int64_t quarter = n / 4;
+      for (int64_t g = n / 16 - 1; g >= 0; --g) {
+        const int64_t r = list[g] / 8;
+        Store(dst + 4 * r, quarter, Transpose(Load(src + 4 * g, quarter)));
+      }
+      return;
+    }
+    const Tiling w(n, list);
+    alignas(64) ComplexFloat32 buffer[kTilePoints];
+    for (int64_t mid = 0; mid < w.tiles; ++mid) {
+      GatherTile(w.Tile(src, mid), w, buffer);
+      PutTile(buffer, w.Tile(dst, w.Partner(list, mid)), w);
+    }
+  }
+
+  static void InPlaceByBlocks(ComplexFloat32* data, int32_t n, const int32_t* list) {
     const int64_t quarter = n / 4;
     for (int64_t g = n / 16 - 1; g >= 0; --g) {
       const int64_t r = list[g] / 8;
@@ -65,19 +137,76 @@ struct Permute128 {
     }
   }
 
-  // Up to 65536 points the source is read in sequence and the destination
-  // scattered; above, the destination is written in sequence.
-  static void Copy(const ComplexFloat32* src, ComplexFloat32* dst, int32_t n, const int32_t* list) {
-    const int64_t quarter = n / 4;
-    if (n <= 65536) {
-      for (int64_t g = n / 16 - 1; g >= 0; --g) {
-        const int64_t r = list[g] / 8;
-        Store(dst + 4 * r, quarter, Transpose(Load(src + 4 * g, quarter)));
+  // Three bits at each end: a tile of 64 blocks (8 KiB) per buffer, so the two
+  // buffers of an exchange stay in L1 with the rows passing through.
+  static constexpr int kTileBits = 3;
+  static constexpr int64_t kSide = int64_t{1} << kTileBits;  // rows per quarter in a tile
+  static constexpr int64_t kRowPoints = 4 * kSide;            // points per row
+  static constexpr int64_t kPlanePoints = kSide * kRowPoints;  // one quarter of a tile
+  static constexpr int64_t kTilePoints = 4 * kPlanePoints;
+  // Where the tiled walks start to pay: in place from 2^14 points, the copy
+  // (whose block walk scatters its stores) from 2^13.
+  static constexpr int32_t kTiledInPlaceFrom = 1 << 14;
+  static constexpr int32_t kTiledCopyFrom = 1 << 13;
+  static_assert(kTiledCopyFrom >= 16 * kSide * kSide, "a tiled array holds at least one tile");
+
+  // The geometry of the tiled walk of n points, read from the list: the
+  // kTileBits-bit reversal of hi and lo, and where a tile's rows lie.
+  struct Tiling {
+    Tiling(int32_t n, const int32_t* list) : quarter(n / 4) {
+      const int64_t blocks = n / 16;
+      rowStride = 4 * (blocks / kSide);
+      tiles = blocks / (kSide * kSide);
+      // rev'(lo) for lo < kSide is rev(lo) at the top kTileBits bits.
+      for (int64_t i = 0; i < kSide; ++i) rev[i] = list[i] / 8 / (blocks / kSide);
+    }
+    // The tile of middle value mid: quarter 0, hi 0, lo 0.
+    template <class T>
+    T* Tile(T* data, int64_t mid) const {
+      return data + 4 * kSide * mid;
+    }
+    // rev(mid): rev'(mid << kTileBits) is rev(mid) << kTileBits.
+    static int64_t Partner(const int32_t* list, int64_t mid) { return list[kSide * mid] / 8 / kSide; }
+
+    int64_t quarter;    // points per quarter
+    int64_t rowStride;  // points from row hi to row hi + 1 of a quarter
+    int64_t tiles;      // middle values
+    int64_t rev[kSide];
+  };
+
+  // Reads the tile at t into buf in the order of its destination tile: block
+  // (hi, lo) transposed goes to destination row (a, rev(lo)), columns 4 rev(hi)
+  // .. 4 rev(hi) + 3, that is buf[a][rev(lo)][rev(hi)][0..3].
+  static void GatherTile(const ComplexFloat32* t, const Tiling& w, ComplexFloat32* buf) {
+    for (int64_t hi = 0; hi < kSide; ++hi) {
+      const ComplexFloat32* row = t + hi * w.rowStride;
+      ComplexFloat32* column = buf + 4 * w.rev[hi];
+      if (hi + 1 < kSide) Prefetch(row + w.rowStride, w.quarter);
+      for (int64_t lo = 0; lo < kSide; ++lo) {
+        Store(column + kRowPoints * w.rev[lo], kPlanePoints, Transpose(Load(row + 4 * lo, w.quarter)));
       }
-    } else {
-      for (int64_t g = 0; g < n / 16; ++g) {
-        const int64_t r = list[g] / 8;
-        Store(dst + 4 * g, quarter, Transpose(Load(src + 4 * r, quarter)));
+    }
+  }
+
+  // Asks for the four quarter rows of a tile row at p (kRowPoints points each)
+  // ahead of their use.
+  static void Prefetch(const ComplexFloat32* p, int64_t quarter) {
+    for (int64_t q = 0; q < 4; ++q) {
+      const char* row = reinterpret_cast<const char*>(p + q * quarter);
+      for (int64_t line = 0; line < 8 * kRowPoints; line += 64) _mm_prefetch(row + line, _MM_HINT_T0);
+    }
+  }
+
+  // Writes buf's rows out to the tile at t, one whole row at a time.
+  static void PutTile(const ComplexFloat32* buf, ComplexFloat32* t, const Tiling& w) {
+    for (int64_t a = 0; a < 4; ++a) {
+      for (int64_t r = 0; r < kSide; ++r) {
+        const float* s = reinterpret_cast<const float*>(buf + a * kPlanePoints + r * kRowPoints);
+        float* d = reinterpret_cast<float*>(t + a * w.quarter + r * w.rowStride);
+        for (int64_t i = 0; i < 2 * kRowPoints; i += 8) {
+          _mm_storeu_ps(d + i, _mm_load_ps(s + i));
+          _mm_storeu_ps(d + i + 4, _mm_load_ps(s + i + 4));
+        }
       }
     }
   }

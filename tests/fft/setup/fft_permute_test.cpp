@@ -2,6 +2,7 @@
 // of the permutation, at 16-, 8- and 4-byte alignment.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -117,6 +118,40 @@ TEST_P(FftWholeArrayReversalTest, ExactForEverySizeAndAlignment) {
       const std::vector<uint64_t> original = Snapshot(src, n);
       m.copy(src.data(), dst.data(), static_cast<int32_t>(n), list.as<int32_t>());
       ExpectReversed(dst, original, order, "copy");
+      EXPECT_TRUE(lv_test::SameBits(Snapshot(src, n), original)) << "the copy changed its source, n " << n;
+    }
+  }
+}
+
+// The largest arrays the transforms reverse whole (up to 2^19 points in place,
+// 2^18 by copy; both up to 2^19 here) take the tiled walks: every point lands
+// on its reversed index, and no byte before or after the arrays changes.
+TEST_P(FftWholeArrayReversalTest, TiledWalksAreExactUpToTheLargestOrder) {
+  const Movers m = MoversOf(Cls());
+  for (int order = 18; order <= 19; ++order) {
+    const int64_t n = int64_t{1} << order;
+    Aligned list(4 * (n / 4 + 1) + 64);
+    Class(Cls()).list(order, list.as<int32_t>());
+    for (size_t offset : {size_t{16}, size_t{8}, size_t{4}}) {
+      auto untouchedBefore = [offset](Points& p) {
+        for (size_t b = 1; b <= offset; ++b) {
+          if (p.mem.data[-static_cast<std::ptrdiff_t>(b)] != 0) return false;
+        }
+        return true;
+      };
+      Points data(n, offset, 7u + order);
+      const std::vector<uint64_t> before = Snapshot(data, n);
+      m.inPlace(data.data(), static_cast<int32_t>(n), list.as<int32_t>());
+      ExpectReversed(data, before, order, "in place");
+      EXPECT_TRUE(untouchedBefore(data)) << "in place wrote before the array, n " << n;
+
+      Points src(n, offset, 3u + order);
+      Points dst(n, (offset * 3) % 16, 0);
+      std::memset(dst.mem.data, 0, 8 * n);
+      const std::vector<uint64_t> original = Snapshot(src, n);
+      m.copy(src.data(), dst.data(), static_cast<int32_t>(n), list.as<int32_t>());
+      ExpectReversed(dst, original, order, "copy");
+      EXPECT_TRUE(untouchedBefore(dst)) << "the copy wrote before its destination, n " << n;
       EXPECT_TRUE(lv_test::SameBits(Snapshot(src, n), original)) << "the copy changed its source, n " << n;
     }
   }
