@@ -13,19 +13,38 @@
 //
 //   taskset -c 6 build/default/bench/fft/pipes/bench_fft_pipes
 //
-// prints Google Benchmark's lines (ns per trip) and then one table: per mix,
+// prints Google Benchmark's lines (ns per iteration of 1000 trips; the table uses
+// the CPU time, which leaves out time the core spends on other processes) and then one table: per mix,
 // instructions per cycle in all and per kind. Widths the processor lacks are
 // skipped (AVX-512 rows need AVX-512F, fused rows FMA).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/support/ratio_reporter.h"
-
 namespace {
+
+// Keeps each benchmark's CPU time per iteration: on a shared core the wall
+// time also counts the time other processes hold it.
+class CpuTimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? -1.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
 
 constexpr int64_t kLoops = 1000;  // asm loop trips per benchmark iteration
 constexpr int kClockChain = 48;   // dependent integer adds per clock trip
@@ -47,6 +66,8 @@ alignas(64) float gBuffer[1024];
 #define LV_ADDMEM(W, SZ, k) "vaddps " SZ "*" #k "(%1), %%" W "15, %%" W "13\n\t"
 // 256-bit lane exchange; at 512 bits a two-source permutation by an index vector
 #define LV_LANE(W, SZ, k) "vperm2f128 $0x20, %%ymm14, %%ymm15, %%ymm12\n\t"
+// the upper 128 bits of a 256-bit register stored straight to memory
+#define LV_XSTORE(W, SZ, k) "vextractf128 $1, %%ymm15, 16*" #k "(%1)\n\t"
 #define LV_PERMT2(W, SZ, k) "vpermt2ps %%" W "14, %%" W "15, %%" W #k "\n\t"
 // legacy two-operand SSE forms as classes 1 to 3 build them: each of the twelve
 // registers is written by one instruction a trip, copied from xmm15 first (a
@@ -146,6 +167,9 @@ LV_MIX_FN(Y_add_lane, "ymm", LV_PAIRS(LV_ADD, LV_LANE, "ymm", "32"))
 LV_MIX_FN(Y_add_fma_shuf, "ymm", LV_THREES(LV_ADD, LV_FMA, LV_SHUF, "ymm", "32"))
 LV_MIX_FN(Y_add_fma_load, "ymm", LV_THREES(LV_ADD, LV_FMA, LV_LOAD, "ymm", "32"))
 LV_MIX_FN(Y_add_fma_store, "ymm", LV_THREES(LV_ADD, LV_FMA, LV_STORE, "ymm", "32"))
+LV_MIX_FN(Y_xstore, "ymm", LV_TWELVE(LV_XSTORE, "ymm", "32") LV_TWELVE(LV_XSTORE, "ymm", "32"))
+LV_MIX_FN(Y_add_fma_xstore, "ymm", LV_THREES(LV_ADD, LV_FMA, LV_XSTORE, "ymm", "32"))
+LV_MIX_FN(Y_add_lane_xstore, "ymm", LV_THREES(LV_ADD, LV_LANE, LV_XSTORE, "ymm", "32"))
 LV_MIX_FN(Y_load_store, "ymm", LV_PAIRS(LV_LOAD, LV_STORE, "ymm", "32"))
 // 512 bits
 LV_MIX_FN(Z_add, "zmm", LV_TWELVE(LV_ADD, "zmm", "64") LV_TWELVE(LV_SUB, "zmm", "64"))
@@ -194,6 +218,9 @@ const Mix kMixes[] = {
     {"256/add+fma+shuf", "add fma shuf", 8, 8, 8, Need::kFma, Y_add_fma_shuf},
     {"256/add+fma+load", "add fma load", 8, 8, 8, Need::kFma, Y_add_fma_load},
     {"256/add+fma+store", "add fma store", 8, 8, 8, Need::kFma, Y_add_fma_store},
+    {"256/vextractf128 store", "store", 24, 0, 0, Need::kNone, Y_xstore},
+    {"256/add+fma+xstore", "add fma store", 8, 8, 8, Need::kFma, Y_add_fma_xstore},
+    {"256/add+lane+xstore", "add lane store", 8, 8, 8, Need::kNone, Y_add_lane_xstore},
     {"256/load+store", "load store", 12, 12, 0, Need::kNone, Y_load_store},
     {"512/add", "add", 24, 0, 0, Need::kAvx512, Z_add},
     {"512/fma", "fma", 24, 0, 0, Need::kAvx512, Z_fma},
@@ -249,7 +276,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("pipes/") + m.name).c_str(), BenchMix, &m)
         ->Unit(benchmark::kMicrosecond);
   }
-  lv_bench::RatioReporter rep;
+  CpuTimeReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
 
   const double clock = rep.Time("pipes/clock");
