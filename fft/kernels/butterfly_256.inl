@@ -62,16 +62,18 @@ LV_BF_INLINE V InRegister(V v) {
 // pipes, and the butterflies have about twice as many additions as products:
 // moving a few additions over balances the pipes. Elsewhere the plain sums.
 LV_BF_INLINE V One() { return InRegister(_mm256_set1_ps(1.0F)); }
+template <bool kUse = true>
 LV_BF_INLINE Cx AddOnFma(Cx a, Cx b) {
-  if constexpr (kRow.fusedProducts) {
+  if constexpr (kRow.fusedProducts && kUse) {
     const V one = One();
     return {_mm256_fmadd_ps(a.re, one, b.re), _mm256_fmadd_ps(a.im, one, b.im)};
   } else {
     return Add(a, b);
   }
 }
+template <bool kUse = true>
 LV_BF_INLINE Cx SubOnFma(Cx a, Cx b) {
-  if constexpr (kRow.fusedProducts) {
+  if constexpr (kRow.fusedProducts && kUse) {
     const V one = One();
     return {_mm256_fnmadd_ps(b.re, one, a.re), _mm256_fnmadd_ps(b.im, one, a.im)};
   } else {
@@ -135,10 +137,12 @@ LV_BF_INLINE Cx Twiddle(Cx z, const float* tw) {
 }
 
 // Radix-4 butterfly on a = leg 0 and the twiddled t1 (leg 2), t2 (leg 1),
-// t3 (leg 3); y[q] goes to leg q.
-template <int kSign>
+// t3 (leg 3); y[q] goes to leg q. kFmaSums: one sum on the fused pipes (the
+// 128-point kernel, whose whole transform is one block of straight-line code,
+// runs faster without).
+template <int kSign, bool kFmaSums = true>
 LV_BF_INLINE void Radix4(Cx a, Cx t1, Cx t2, Cx t3, Cx* y) {
-  const Cx r = AddOnFma(a, t2);
+  const Cx r = AddOnFma<kFmaSums>(a, t2);
   const Cx s = Sub(a, t2);
   const Cx p = Add(t1, t3);
   const Cx q = Sub(t1, t3);
@@ -149,14 +153,14 @@ LV_BF_INLINE void Radix4(Cx a, Cx t1, Cx t2, Cx t3, Cx* y) {
 }
 
 // Radix-8 butterfly on A = leg 0 and T[e] = twiddled residue e (e = 1..7);
-// y[q] goes to leg q.
-template <int kSign>
+// y[q] goes to leg q. kFmaSums: five sums on the fused pipes, as in Radix4.
+template <int kSign, bool kFmaSums = true>
 LV_BF_INLINE void Radix8(Cx a, const Cx* t, Cx* y) {
   const V h = _mm256_set1_ps(__builtin_bit_cast(float, 0x3F3504F4u));
   const V g = _mm256_set1_ps(__builtin_bit_cast(float, 0xBF3504F4u));
-  const Cx p = AddOnFma(a, t[4]), m = SubOnFma(a, t[4]);
-  const Cx p26 = AddOnFma(t[2], t[6]), m26 = SubOnFma(t[2], t[6]);
-  const Cx p15 = AddOnFma(t[1], t[5]), m15 = Sub(t[1], t[5]);
+  const Cx p = AddOnFma<kFmaSums>(a, t[4]), m = SubOnFma<kFmaSums>(a, t[4]);
+  const Cx p26 = AddOnFma<kFmaSums>(t[2], t[6]), m26 = SubOnFma<kFmaSums>(t[2], t[6]);
+  const Cx p15 = AddOnFma<kFmaSums>(t[1], t[5]), m15 = Sub(t[1], t[5]);
   const Cx p37 = Add(t[3], t[7]), m37 = Sub(t[3], t[7]);
   const Cx s0 = Add(p, p26), s1 = Add(p15, p37);
   y[0] = Add(s0, s1);
@@ -282,11 +286,11 @@ void FirstPassBitReversed(const float* x, float* y, int64_t points) {
 // transform written to b1; (c_e, s_e) the twiddles of W16^(e*j), j = lane.
 // The step's four 8-point blocks: blocks[0] and [1] points 0-7 and 8-15 of the
 // transform written to b0, blocks[2] and [3] those of the one written to b1.
-template <int kSign>
+template <int kSign, bool kFmaSums = true>
 LV_BF_INLINE void SixteenBlocks(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, Cx* blocks) {
   Cx out[4];
-  Radix4<kSign>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
-                TwiddleRegs<kSign>(leg[3], c3, s3), out);
+  Radix4<kSign, kFmaSums>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
+                          TwiddleRegs<kSign>(leg[3], c3, s3), out);
   // Points 0-7 of a transform = outputs 0 and 1, points 8-15 = outputs 2, 3.
   blocks[0] = {_mm256_permute2f128_ps(out[0].re, out[1].re, 0x20), _mm256_permute2f128_ps(out[0].im, out[1].im, 0x20)};
   blocks[1] = {_mm256_permute2f128_ps(out[2].re, out[3].re, 0x20), _mm256_permute2f128_ps(out[2].im, out[3].im, 0x20)};
@@ -593,7 +597,9 @@ void ArrayAndFinalPasses(float* y, float* out, int64_t n, int64_t span, const fl
 // to the working array, then the radix-8 pass of span 16 (PassR8 into pairs)
 // on them. Every source point is read before the first store, so src may be
 // dst; the working array is not used. Same operations, same results as the
-// two passes through memory.
+// two passes through memory. Its loads may be folded into their uses and its
+// sums all run on the add pipes (measured faster for this one straight-line
+// block than one load per value and sums on the fused pipes).
 template <int kSign>
 void Medium128(const float* x, float* out, const int32_t* list, const float* tw) {
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
@@ -614,12 +620,13 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
     #pragma GCC unroll 4
     for (int m = 0; m < 4; ++m) {
       const float* r = q[m];
-      FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + kHalf), LoadU(r + kQuarter), LoadU(r + kHalf + kQuarter),
+      FirstButterfliesHalves<kSign>(_mm256_loadu_ps(r), _mm256_loadu_ps(r + kHalf), _mm256_loadu_ps(r + kQuarter),
+                                    _mm256_loadu_ps(r + kHalf + kQuarter),
                                     &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
     }
     Cx b02[4], b13[4];
-    SixteenBlocks<kSign>(leg02, c1, s1, c2, s2, c3, s3, b02);  // blocks at 32 dlow and 32 dlow + 64
-    SixteenBlocks<kSign>(leg13, c1, s1, c2, s2, c3, s3, b13);  // at 32 dlow + 128 and 32 dlow + 192
+    SixteenBlocks<kSign, false>(leg02, c1, s1, c2, s2, c3, s3, b02);  // blocks at 32 dlow and 32 dlow + 64
+    SixteenBlocks<kSign, false>(leg13, c1, s1, c2, s2, c3, s3, b13);  // at 32 dlow + 128 and 32 dlow + 192
     blk[0][dlow] = b02[0];
     blk[1][dlow] = b02[1];
     blk[0][dlow + 2] = b02[2];
@@ -638,10 +645,11 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
     #pragma GCC unroll 16
     for (int r = 1; r < 8; ++r) {
       const int e = kResidue[r];
-      t[e] = Twiddle<kSign>(blk[h][r], twg + 16 * (e - 1));
+      const float* w = twg + 16 * (e - 1);
+      t[e] = TwiddleRegs<kSign>(blk[h][r], _mm256_load_ps(w), _mm256_load_ps(w + 8));
     }
     Cx o[8];
-    Radix8<kSign>(blk[h][0], t, o);
+    Radix8<kSign, false>(blk[h][0], t, o);
     #pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) ToPairs::Store(out + 16 * h + 32 * k, o[k]);
   }
