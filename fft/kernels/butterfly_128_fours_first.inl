@@ -23,10 +23,20 @@ struct Cv {
   __m128 re, im;
 };
 
+// An aligned load that stays one load: the value goes to a register the
+// compiler cannot see through, so it is not folded as a memory operand into
+// each of its uses (nearly every loaded value feeds two operations, and two
+// loads per cycle would then bound the passes before the additions do).
+inline __m128 LoadOnce(const float* p) {
+  __m128 v = _mm_load_ps(p);
+  asm("" : "+x"(v));
+  return v;
+}
+
 template <int kSign>
 inline Cv MulTw(Cv x, const float* tw) {
-  const __m128 wr = _mm_load_ps(tw);
-  const __m128 wi = _mm_load_ps(tw + 4);
+  const __m128 wr = LoadOnce(tw);
+  const __m128 wi = LoadOnce(tw + 4);
   if constexpr (kSign < 0) {
     return {_mm_sub_ps(_mm_mul_ps(x.re, wr), _mm_mul_ps(x.im, wi)),
             _mm_add_ps(_mm_mul_ps(x.im, wr), _mm_mul_ps(x.re, wi))};
@@ -61,7 +71,7 @@ inline Cv SubJ(Cv a, Cv b) {
   }
 }
 
-inline Cv LoadBlock(const float* p) { return {_mm_load_ps(p), _mm_load_ps(p + 4)}; }
+inline Cv LoadBlock(const float* p) { return {LoadOnce(p), LoadOnce(p + 4)}; }
 
 // Where a pass puts its outputs: the working array (aligned blocks of 4
 // points), or data on the final pass as blocks of 4 points or as interleaved

@@ -54,8 +54,18 @@ LV_BF1_INLINE Cx AddJ(Cx a, Cx b) {
   return {Add(a.re, b.im), Sub(a.im, b.re)};
 }
 
+// An aligned load that stays one load: the value goes to a register the
+// compiler cannot see through, so it is not folded as a memory operand into
+// each of its uses (nearly every loaded value feeds two operations, and two
+// loads per cycle would then bound the passes before the additions do).
+LV_BF1_INLINE V LoadOnce(const float* f) {
+  V v = _mm_load_ps(f);
+  asm("" : "+x"(v));
+  return v;
+}
+
 // The 4 points at float offset f of a block-layout array.
-LV_BF1_INLINE Cx Load(const float* f) { return {_mm_load_ps(f), _mm_load_ps(f + 4)}; }
+LV_BF1_INLINE Cx Load(const float* f) { return {LoadOnce(f), LoadOnce(f + 4)}; }
 LV_BF1_INLINE void Store(float* f, Cx v) {
   _mm_store_ps(f, v.re);
   _mm_store_ps(f + 4, v.im);
@@ -65,8 +75,8 @@ LV_BF1_INLINE void Store(float* f, Cx v) {
 // conjugated for the inverse.
 template <bool kInv>
 LV_BF1_INLINE Cx Twiddle(Cx z, const float* tw) {
-  const V c = _mm_load_ps(tw);
-  const V s = _mm_load_ps(tw + 4);
+  const V c = LoadOnce(tw);
+  const V s = LoadOnce(tw + 4);
   if constexpr (kInv) {
     return {Add(Mul(z.re, c), Mul(z.im, s)), Sub(Mul(z.im, c), Mul(z.re, s))};
   } else {

@@ -31,6 +31,11 @@
 // than the two passes through the working array.
 constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 
+// Whether the sweep of the first and 16-point passes reads its six twiddles
+// from memory at every use (class 5: with 16 vector registers, the 16 halves
+// of a step and six held twiddles spill; loads are the pipes with room there).
+constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
+
 using V = __m256;
 
 struct Cx {
@@ -42,6 +47,39 @@ LV_BF_INLINE V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
 LV_BF_INLINE V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
 LV_BF_INLINE Cx Add(Cx a, Cx b) { return {Add(a.re, b.re), Add(a.im, b.im)}; }
 LV_BF_INLINE Cx Sub(Cx a, Cx b) { return {Sub(a.re, b.re), Sub(a.im, b.im)}; }
+
+// v, held in a register: the compiler may neither fold it into a memory
+// operand (a load at every use) nor see through it.
+LV_BF_INLINE V InRegister(V v) {
+  asm("" : "+v"(v));
+  return v;
+}
+
+// The sum and difference of two complex values formed on the multiply pipes
+// where the class has fused multiply-add: a * 1 + b is exact before its one
+// rounding, so it rounds to the same bits as a + b (and b * -1 + a as a - b).
+// The core runs two additions and two fused operations per cycle on separate
+// pipes, and the butterflies have about twice as many additions as products:
+// moving a few additions over balances the pipes. Elsewhere the plain sums.
+LV_BF_INLINE V One() { return InRegister(_mm256_set1_ps(1.0F)); }
+template <bool kUse = true>
+LV_BF_INLINE Cx AddOnFma(Cx a, Cx b) {
+  if constexpr (kRow.fusedProducts && kUse) {
+    const V one = One();
+    return {_mm256_fmadd_ps(a.re, one, b.re), _mm256_fmadd_ps(a.im, one, b.im)};
+  } else {
+    return Add(a, b);
+  }
+}
+template <bool kUse = true>
+LV_BF_INLINE Cx SubOnFma(Cx a, Cx b) {
+  if constexpr (kRow.fusedProducts && kUse) {
+    const V one = One();
+    return {_mm256_fnmadd_ps(b.re, one, a.re), _mm256_fnmadd_ps(b.im, one, a.im)};
+  } else {
+    return Sub(a, b);
+  }
+}
 
 // a + j*b and a - j*b (j = +i inverse, -i forward): exchanges, no products.
 template <int kSign>
@@ -55,9 +93,19 @@ LV_BF_INLINE Cx SubJ(Cx a, Cx b) {
   return {Sub(a.re, b.im), Add(a.im, b.re)};
 }
 
-LV_BF_INLINE V LoadA(const float* p) { return _mm256_load_ps(p); }
+// Loads of the classes with fused multiply-add go to a register once: nearly
+// every value feeds two operations (a sum and a difference, or two products),
+// and folded into both as memory operands it would be loaded twice, leaving
+// the passes bound by the two loads per cycle rather than by the arithmetic.
+LV_BF_INLINE V LoadA(const float* p) {
+  if constexpr (kRow.fusedProducts) return InRegister(_mm256_load_ps(p));
+  return _mm256_load_ps(p);
+}
 LV_BF_INLINE void StoreA(float* p, V v) { _mm256_store_ps(p, v); }
-LV_BF_INLINE V LoadU(const float* p) { return _mm256_loadu_ps(p); }
+LV_BF_INLINE V LoadU(const float* p) {
+  if constexpr (kRow.fusedProducts) return InRegister(_mm256_loadu_ps(p));
+  return _mm256_loadu_ps(p);
+}
 LV_BF_INLINE void StoreU(float* p, V v) { _mm256_storeu_ps(p, v); }
 
 // The 8 points starting at float f of a split-block (w = 8) array.
@@ -89,10 +137,12 @@ LV_BF_INLINE Cx Twiddle(Cx z, const float* tw) {
 }
 
 // Radix-4 butterfly on a = leg 0 and the twiddled t1 (leg 2), t2 (leg 1),
-// t3 (leg 3); y[q] goes to leg q.
-template <int kSign>
+// t3 (leg 3); y[q] goes to leg q. kFmaSums: one sum on the fused pipes (the
+// 128-point kernel, whose whole transform is one block of straight-line code,
+// runs faster without).
+template <int kSign, bool kFmaSums = true>
 LV_BF_INLINE void Radix4(Cx a, Cx t1, Cx t2, Cx t3, Cx* y) {
-  const Cx r = Add(a, t2);
+  const Cx r = AddOnFma<kFmaSums>(a, t2);
   const Cx s = Sub(a, t2);
   const Cx p = Add(t1, t3);
   const Cx q = Sub(t1, t3);
@@ -103,14 +153,14 @@ LV_BF_INLINE void Radix4(Cx a, Cx t1, Cx t2, Cx t3, Cx* y) {
 }
 
 // Radix-8 butterfly on A = leg 0 and T[e] = twiddled residue e (e = 1..7);
-// y[q] goes to leg q.
-template <int kSign>
+// y[q] goes to leg q. kFmaSums: five sums on the fused pipes, as in Radix4.
+template <int kSign, bool kFmaSums = true>
 LV_BF_INLINE void Radix8(Cx a, const Cx* t, Cx* y) {
   const V h = _mm256_set1_ps(__builtin_bit_cast(float, 0x3F3504F4u));
   const V g = _mm256_set1_ps(__builtin_bit_cast(float, 0xBF3504F4u));
-  const Cx p = Add(a, t[4]), m = Sub(a, t[4]);
-  const Cx p26 = Add(t[2], t[6]), m26 = Sub(t[2], t[6]);
-  const Cx p15 = Add(t[1], t[5]), m15 = Sub(t[1], t[5]);
+  const Cx p = AddOnFma<kFmaSums>(a, t[4]), m = SubOnFma<kFmaSums>(a, t[4]);
+  const Cx p26 = AddOnFma<kFmaSums>(t[2], t[6]), m26 = SubOnFma<kFmaSums>(t[2], t[6]);
+  const Cx p15 = AddOnFma<kFmaSums>(t[1], t[5]), m15 = Sub(t[1], t[5]);
   const Cx p37 = Add(t[3], t[7]), m37 = Sub(t[3], t[7]);
   const Cx s0 = Add(p, p26), s1 = Add(p15, p37);
   y[0] = Add(s0, s1);
@@ -236,11 +286,11 @@ void FirstPassBitReversed(const float* x, float* y, int64_t points) {
 // transform written to b1; (c_e, s_e) the twiddles of W16^(e*j), j = lane.
 // The step's four 8-point blocks: blocks[0] and [1] points 0-7 and 8-15 of the
 // transform written to b0, blocks[2] and [3] those of the one written to b1.
-template <int kSign>
+template <int kSign, bool kFmaSums = true>
 LV_BF_INLINE void SixteenBlocks(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, Cx* blocks) {
   Cx out[4];
-  Radix4<kSign>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
-                TwiddleRegs<kSign>(leg[3], c3, s3), out);
+  Radix4<kSign, kFmaSums>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
+                          TwiddleRegs<kSign>(leg[3], c3, s3), out);
   // Points 0-7 of a transform = outputs 0 and 1, points 8-15 = outputs 2, 3.
   blocks[0] = {_mm256_permute2f128_ps(out[0].re, out[1].re, 0x20), _mm256_permute2f128_ps(out[0].im, out[1].im, 0x20)};
   blocks[1] = {_mm256_permute2f128_ps(out[2].re, out[3].re, 0x20), _mm256_permute2f128_ps(out[2].im, out[3].im, 0x20)};
@@ -299,6 +349,15 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   const V s2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 12));
   const V c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 16));
   const V s3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 20));
+  alignas(32) float held[48];
+  if constexpr (kTwiddlesFromMemoryInFirstSweep) {
+    _mm256_store_ps(held, c1);
+    _mm256_store_ps(held + 8, s1);
+    _mm256_store_ps(held + 16, c2);
+    _mm256_store_ps(held + 24, s2);
+    _mm256_store_ps(held + 32, c3);
+    _mm256_store_ps(held + 40, s3);
+  }
   const int64_t half = n;         // floats of n/2 points
   const int64_t quarter = n / 2;  // floats of n/4 points
   const int64_t eighth = n / 4;   // floats of n/8 points
@@ -320,8 +379,19 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
                                       &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
       }
       float* t = y + base + (dlow ? eighth : 0);
-      Sixteen<kSign>(leg02, c1, s1, c2, s2, c3, s3, t, t + quarter);
-      Sixteen<kSign>(leg13, c1, s1, c2, s2, c3, s3, t + half, t + half + quarter);
+      if constexpr (kTwiddlesFromMemoryInFirstSweep) {
+        // The compiler cannot tell that the six twiddles stay the same, so it
+        // reads them from the stack as memory operands at their uses rather
+        // than holding six registers through the loop.
+        const float* h = held;
+        asm("" : "+r"(h));
+        const auto at = [h](int k) { return _mm256_load_ps(h + 8 * k); };
+        Sixteen<kSign>(leg02, at(0), at(1), at(2), at(3), at(4), at(5), t, t + quarter);
+        Sixteen<kSign>(leg13, at(0), at(1), at(2), at(3), at(4), at(5), t + half, t + half + quarter);
+      } else {
+        Sixteen<kSign>(leg02, c1, s1, c2, s2, c3, s3, t, t + quarter);
+        Sixteen<kSign>(leg13, c1, s1, c2, s2, c3, s3, t + half, t + half + quarter);
+      }
     }
     const int32_t next = entry[16];
     if (next == 0) break;
@@ -400,16 +470,16 @@ LV_BF_INLINE void Radix8Streamed(Leg leg, Store store) {
   Cx s0, d0, u, v;
   {
     const Cx a = leg(0), t4 = leg(4);
-    const Cx p = Add(a, t4), m = Sub(a, t4);
+    const Cx p = AddOnFma(a, t4), m = SubOnFma(a, t4);
     const Cx t2 = leg(2), t6 = leg(6);
-    const Cx p26 = Add(t2, t6), m26 = Sub(t2, t6);
+    const Cx p26 = AddOnFma(t2, t6), m26 = SubOnFma(t2, t6);
     s0 = Add(p, p26);
     d0 = Sub(p, p26);
     u = AddJ<kSign>(m, m26);
     v = SubJ<kSign>(m, m26);
   }
   const Cx t1 = leg(1), t5 = leg(5);
-  const Cx p15 = Add(t1, t5), m15 = Sub(t1, t5);
+  const Cx p15 = AddOnFma(t1, t5), m15 = Sub(t1, t5);
   const Cx t3 = leg(3), t7 = leg(7);
   const Cx p37 = Add(t3, t7), m37 = Sub(t3, t7);
   const Cx s1 = Add(p15, p37);
@@ -527,7 +597,9 @@ void ArrayAndFinalPasses(float* y, float* out, int64_t n, int64_t span, const fl
 // to the working array, then the radix-8 pass of span 16 (PassR8 into pairs)
 // on them. Every source point is read before the first store, so src may be
 // dst; the working array is not used. Same operations, same results as the
-// two passes through memory.
+// two passes through memory. Its loads may be folded into their uses and its
+// sums all run on the add pipes (measured faster for this one straight-line
+// block than one load per value and sums on the fused pipes).
 template <int kSign>
 void Medium128(const float* x, float* out, const int32_t* list, const float* tw) {
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
@@ -548,12 +620,13 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
     #pragma GCC unroll 4
     for (int m = 0; m < 4; ++m) {
       const float* r = q[m];
-      FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + kHalf), LoadU(r + kQuarter), LoadU(r + kHalf + kQuarter),
+      FirstButterfliesHalves<kSign>(_mm256_loadu_ps(r), _mm256_loadu_ps(r + kHalf), _mm256_loadu_ps(r + kQuarter),
+                                    _mm256_loadu_ps(r + kHalf + kQuarter),
                                     &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
     }
     Cx b02[4], b13[4];
-    SixteenBlocks<kSign>(leg02, c1, s1, c2, s2, c3, s3, b02);  // blocks at 32 dlow and 32 dlow + 64
-    SixteenBlocks<kSign>(leg13, c1, s1, c2, s2, c3, s3, b13);  // at 32 dlow + 128 and 32 dlow + 192
+    SixteenBlocks<kSign, false>(leg02, c1, s1, c2, s2, c3, s3, b02);  // blocks at 32 dlow and 32 dlow + 64
+    SixteenBlocks<kSign, false>(leg13, c1, s1, c2, s2, c3, s3, b13);  // at 32 dlow + 128 and 32 dlow + 192
     blk[0][dlow] = b02[0];
     blk[1][dlow] = b02[1];
     blk[0][dlow + 2] = b02[2];
@@ -572,10 +645,11 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
     #pragma GCC unroll 16
     for (int r = 1; r < 8; ++r) {
       const int e = kResidue[r];
-      t[e] = Twiddle<kSign>(blk[h][r], twg + 16 * (e - 1));
+      const float* w = twg + 16 * (e - 1);
+      t[e] = TwiddleRegs<kSign>(blk[h][r], _mm256_load_ps(w), _mm256_load_ps(w + 8));
     }
     Cx o[8];
-    Radix8<kSign>(blk[h][0], t, o);
+    Radix8<kSign, false>(blk[h][0], t, o);
     #pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) ToPairs::Store(out + 16 * h + 32 * k, o[k]);
   }

@@ -448,6 +448,53 @@ TEST_P(MediumKernelTest, ZerosOfBothSignsMatchTheModel) {
   EXPECT_GT(negativeZeros, 0);
 }
 
+// Points whose parts spread over the whole finite range, mixed in every
+// butterfly: subnormals, tiny and huge normals, with both signs, sized so no
+// sum overflows. Sums that cancel to subnormals or to exact zeros, and sums of
+// far-apart magnitudes, round exactly as the model rounds them on every pass
+// plan (the fused-multiply-add classes form some of their sums on the fused
+// pipes as x * 1 + y, which must round like x + y everywhere), in both
+// directions, out of place and in place.
+TEST_P(MediumKernelTest, ExtremeMagnitudesMatchTheModel) {
+  const float magnitudes[] = {1.0e-45f, 3.0e-41f, 1.1754944e-38f, 2.5e-30f, 0.75f, 1.5f, 6.0e20f, 1.0e33f};
+  for (int L = 6; L <= std::min(K().mediumLast, 12); ++L) {
+    const int64_t n = int64_t{1} << L;
+    const Table table(K(), L, NAN);
+    const std::vector<int32_t> list = SwapList(K(), L);
+    std::vector<C> x(static_cast<size_t>(n));
+    uint32_t state = 777u + static_cast<uint32_t>(L);
+    const auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return state;
+    };
+    for (C& c : x) {
+      const uint32_t a = next(), b = next();
+      // A random mantissa on each magnitude so that the low bits differ.
+      const float ma = magnitudes[a >> 29] * (1.0f + static_cast<float>((a >> 8) & 0xFFFF) / 65536.0f);
+      const float mb = magnitudes[b >> 29] * (1.0f + static_cast<float>((b >> 8) & 0xFFFF) / 65536.0f);
+      c = {(a & 1) ? -ma : ma, (b & 1) ? -mb : mb};
+    }
+    const std::vector<C> z = lv_test::BitReversed(x);
+    for (int d = 0; d < 2; ++d) {
+      const int sign = d == 0 ? -1 : 1;
+      const std::vector<C> want = K().model(sign, z, table.p, kRotationBits);
+      for (const C& c : want) {
+        ASSERT_TRUE(std::isfinite(c.re) && std::isfinite(c.im)) << "order " << L;
+      }
+      lv_test::PlacedPoints src(n, 0), dst(n, 0);
+      K().medium[d](src.Fill(x), dst.data(), static_cast<uint64_t>(n), table.p, list.data(), nullptr);
+      EXPECT_TRUE(SameBits(dst.data(), want.data(), static_cast<size_t>(n))) << "medium, order " << L << " sign "
+                                                                              << sign;
+      lv_test::PlacedPoints same(n, 0);
+      lv_test::PatternedWork work(8 * n);
+      C* const data = same.Fill(x);
+      K().medium[d](data, data, static_cast<uint64_t>(n), table.p, list.data(), work.data());
+      EXPECT_TRUE(SameBits(data, want.data(), static_cast<size_t>(n))) << "medium in place, order " << L
+                                                                        << " sign " << sign;
+    }
+  }
+}
+
 // Every order through the verifier against FFTW in double (accuracy,
 // linearity, impulse response, time shift, source untouched, in place equal
 // to out of place); the inverse mirrors the forward exactly.
