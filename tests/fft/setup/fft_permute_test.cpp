@@ -133,8 +133,10 @@ TEST_P(FftWholeArrayReversalTest, TiledWalksAreExactUpToTheLargestOrder) {
     Aligned list(4 * (n / 4 + 1) + 64);
     Class(Cls()).list(order, list.as<int32_t>());
     for (size_t offset : {size_t{16}, size_t{8}, size_t{4}}) {
-      auto untouchedBefore = [offset](Points& p) {
-        for (size_t b = 1; b <= offset; ++b) {
+      // The bytes between the aligned start of p's storage and its array
+      // (p was made with `before` bytes of offset) still hold their zeros.
+      auto untouchedBefore = [](Points& p, size_t before) {
+        for (size_t b = 1; b <= before; ++b) {
           if (p.mem.data[-static_cast<std::ptrdiff_t>(b)] != 0) return false;
         }
         return true;
@@ -143,15 +145,16 @@ TEST_P(FftWholeArrayReversalTest, TiledWalksAreExactUpToTheLargestOrder) {
       const std::vector<uint64_t> before = Snapshot(data, n);
       m.inPlace(data.data(), static_cast<int32_t>(n), list.as<int32_t>());
       ExpectReversed(data, before, order, "in place");
-      EXPECT_TRUE(untouchedBefore(data)) << "in place wrote before the array, n " << n;
+      EXPECT_TRUE(untouchedBefore(data, offset)) << "in place wrote before the array, n " << n;
 
       Points src(n, offset, 3u + order);
-      Points dst(n, (offset * 3) % 16, 0);
+      const size_t dstOffset = (offset * 3) % 16;
+      Points dst(n, dstOffset, 0);
       std::memset(dst.mem.data, 0, 8 * n);
       const std::vector<uint64_t> original = Snapshot(src, n);
       m.copy(src.data(), dst.data(), static_cast<int32_t>(n), list.as<int32_t>());
       ExpectReversed(dst, original, order, "copy");
-      EXPECT_TRUE(untouchedBefore(dst)) << "the copy wrote before its destination, n " << n;
+      EXPECT_TRUE(untouchedBefore(dst, dstOffset)) << "the copy wrote before its destination, n " << n;
       EXPECT_TRUE(lv_test::SameBits(Snapshot(src, n), original)) << "the copy changed its source, n " << n;
     }
   }
