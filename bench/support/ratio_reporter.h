@@ -14,10 +14,13 @@ namespace lv_bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With cpuTime, each benchmark's CPU time is kept instead of its wall time
+  // (on a shared core the wall time also counts other processes' turns).
+  explicit RatioReporter(bool cpuTime = false) : cpuTime_(cpuTime) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        times_[r.benchmark_name()] = cpuTime_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -28,6 +31,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  bool cpuTime_;
   std::map<std::string, double> times_;
 };
 

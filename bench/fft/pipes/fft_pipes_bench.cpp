@@ -25,26 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ratio_reporter.h"
+
 namespace {
-
-// Keeps each benchmark's CPU time per iteration: on a shared core the wall
-// time also counts the time other processes hold it.
-class CpuTimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? -1.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 constexpr int64_t kLoops = 1000;  // asm loop trips per benchmark iteration
 constexpr int kClockChain = 48;   // dependent integer adds per clock trip
@@ -276,7 +259,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("pipes/") + m.name).c_str(), BenchMix, &m)
         ->Unit(benchmark::kMicrosecond);
   }
-  CpuTimeReporter rep;
+  lv_bench::RatioReporter rep(/*cpuTime=*/true);
   benchmark::RunSpecifiedBenchmarks(&rep);
 
   const double clock = rep.Time("pipes/clock");
