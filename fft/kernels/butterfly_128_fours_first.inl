@@ -35,8 +35,8 @@ inline __m128 LoadOnce(const float* p) {
 
 template <int kSign>
 inline Cv MulTw(Cv x, const float* tw) {
-  const __m128 wr = LoadOnce(tw);
-  const __m128 wi = LoadOnce(tw + 4);
+  const __m128 wr = _mm_load_ps(tw);
+  const __m128 wi = _mm_load_ps(tw + 4);
   if constexpr (kSign < 0) {
     return {_mm_sub_ps(_mm_mul_ps(x.re, wr), _mm_mul_ps(x.im, wi)),
             _mm_add_ps(_mm_mul_ps(x.im, wr), _mm_mul_ps(x.re, wi))};

@@ -75,8 +75,8 @@ LV_BF1_INLINE void Store(float* f, Cx v) {
 // conjugated for the inverse.
 template <bool kInv>
 LV_BF1_INLINE Cx Twiddle(Cx z, const float* tw) {
-  const V c = LoadOnce(tw);
-  const V s = LoadOnce(tw + 4);
+  const V c = _mm_load_ps(tw);
+  const V s = _mm_load_ps(tw + 4);
   if constexpr (kInv) {
     return {Add(Mul(z.re, c), Mul(z.im, s)), Sub(Mul(z.im, c), Mul(z.re, s))};
   } else {
