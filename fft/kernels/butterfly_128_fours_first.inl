@@ -33,6 +33,10 @@ inline __m128 LoadOnce(const float* p) {
   return v;
 }
 
+// The twiddles are plain loads: each feeds two multiplies, and folded into
+// them as memory operands they save the register copies that two-operand SSE
+// code needs for a value used twice (this core issues about six instructions
+// a cycle, and the copies count).
 template <int kSign>
 inline Cv MulTw(Cv x, const float* tw) {
   const __m128 wr = _mm_load_ps(tw);
@@ -321,10 +325,10 @@ void InPlaceKernel(ComplexFloat32* data, uint64_t count, const float* twiddles, 
   }
 }
 
-// The medium kernel: n = 2^6 ... 2^17 points (the callers' orders) from src in natural order to dst
-// in natural order as pairs. The working array is dst when it is 16-byte
-// aligned and distinct from src, else the work buffer (8n bytes, 16-byte
-// aligned).
+// The medium kernel: n = 2^6 ... 2^17 points (the callers' orders) from src in
+// natural order to dst in natural order as pairs. The working array is dst
+// when it is 16-byte aligned and distinct from src, else the work buffer (8n
+// bytes, 16-byte aligned).
 template <int kSign>
 void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t count, const float* twiddles,
                   const int32_t* list, uint8_t* work) {

@@ -72,7 +72,8 @@ LV_BF1_INLINE void Store(float* f, Cx v) {
 }
 
 // z times the stored twiddle (cosines at tw, minus sines at tw + 4),
-// conjugated for the inverse.
+// conjugated for the inverse. The twiddles are plain loads, which fold into
+// their two multiplies as memory operands and so save register copies.
 template <bool kInv>
 LV_BF1_INLINE Cx Twiddle(Cx z, const float* tw) {
   const V c = _mm_load_ps(tw);
