@@ -33,10 +33,14 @@ inline __m128 LoadOnce(const float* p) {
   return v;
 }
 
+// The twiddles are plain loads: each feeds two multiplies, and folded into
+// them as memory operands they save the register copies that two-operand SSE
+// code needs for a value used twice (this core issues about six instructions
+// a cycle, and the copies count).
 template <int kSign>
 inline Cv MulTw(Cv x, const float* tw) {
-  const __m128 wr = LoadOnce(tw);
-  const __m128 wi = LoadOnce(tw + 4);
+  const __m128 wr = _mm_load_ps(tw);
+  const __m128 wi = _mm_load_ps(tw + 4);
   if constexpr (kSign < 0) {
     return {_mm_sub_ps(_mm_mul_ps(x.re, wr), _mm_mul_ps(x.im, wi)),
             _mm_add_ps(_mm_mul_ps(x.im, wr), _mm_mul_ps(x.re, wi))};
@@ -239,29 +243,43 @@ void Radix8Pass(const float* src, float* dst, int64_t n, int64_t l, const float*
 // transforms as FirstPass, on the points the swap list names. Step j takes p =
 // rev(8j) (entry 4j of the list, 0 for j = 0) and the butterflies whose first
 // points are p, p + 1, p + n/8 and p + n/8 + 1; they fill the blocks at points
-// 8j, n/2 + 8j, 8j + 4 and n/2 + 8j + 4. The step after the last reads the
-// list's terminating 0 at entry n/4.
+// 8j, n/2 + 8j, 8j + 4 and n/2 + 8j + 4.
+//
+// The steps are independent (the source is never the working array), so they
+// run in a cache-friendly order: the 4 steps j + k n/64 (k = 0 .. 3) read p,
+// p + 4, p + 2 and p + 6 (p a multiple of 8) and so use each 64-byte line of
+// the source they touch whole, one right after the other, instead of coming
+// back to it n/64 steps later, when from 2^13 points on it has left the
+// first-level cache. The callers' orders start at 6, so n/16 steps are a
+// multiple of 4; the list's terminating 0 at entry n/4 is not read.
 template <int kSign>
-void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
+inline void FirstStepFromList(const float* src, float* dst, int64_t n, int64_t j, int64_t p) {
   // Offsets in floats.
   const int64_t eighth = n / 4, quarter = n / 2, half = n;
-  float* lowHalf = dst;
-  float* highHalf = dst + half;
-  int64_t p = 0;
-  for (const int32_t* next = list + 4;; next += 4, lowHalf += 16, highHalf += 16) {
-    const float* s = src + 2 * p;
-    __m128 y0, y1, y2, y3;
-    // Butterflies with first point p (block 8j) and p + 1 (block n/2 + 8j).
-    FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
-                          _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
-    StoreTwoBlocks(lowHalf, highHalf, y0, y1, y2, y3);
-    // Butterflies with first point p + n/8 and p + n/8 + 1 (the blocks after).
-    s += eighth;
-    FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
-                          _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
-    StoreTwoBlocks(lowHalf + 8, highHalf + 8, y0, y1, y2, y3);
-    if (*next == 0) break;
-    p = *next;
+  float* lowHalf = dst + 16 * j;
+  float* highHalf = lowHalf + half;
+  const float* s = src + 2 * p;
+  __m128 y0, y1, y2, y3;
+  // Butterflies with first point p (block 8j) and p + 1 (block n/2 + 8j).
+  FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
+                        _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
+  StoreTwoBlocks(lowHalf, highHalf, y0, y1, y2, y3);
+  // Butterflies with first point p + n/8 and p + n/8 + 1 (the blocks after).
+  s += eighth;
+  FourPointPairs<kSign>(_mm_loadu_ps(s), _mm_loadu_ps(s + half), _mm_loadu_ps(s + quarter),
+                        _mm_loadu_ps(s + half + quarter), y0, y1, y2, y3);
+  StoreTwoBlocks(lowHalf + 8, highHalf + 8, y0, y1, y2, y3);
+}
+
+template <int kSign>
+void FirstPassFromList(const float* src, float* dst, int64_t n, const int32_t* list) {
+  const int64_t quarterSteps = n / 64;
+  for (int64_t j0 = 0; j0 < quarterSteps; ++j0) {
+#pragma GCC unroll 4
+    for (int64_t k = 0; k < 4; ++k) {
+      const int64_t j = j0 + k * quarterSteps;
+      FirstStepFromList<kSign>(src, dst, n, j, j == 0 ? 0 : list[4 * j]);
+    }
   }
 }
 
@@ -307,10 +325,10 @@ void InPlaceKernel(ComplexFloat32* data, uint64_t count, const float* twiddles, 
   }
 }
 
-// The medium kernel: n = 2^6 ... 2^17 points from src in natural order to dst
-// in natural order as pairs. The working array is dst when it is 16-byte
-// aligned and distinct from src, else the work buffer (8n bytes, 16-byte
-// aligned).
+// The medium kernel: n = 2^6 ... 2^17 points (the callers' orders) from src in
+// natural order to dst in natural order as pairs. The working array is dst
+// when it is 16-byte aligned and distinct from src, else the work buffer (8n
+// bytes, 16-byte aligned).
 template <int kSign>
 void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t count, const float* twiddles,
                   const int32_t* list, uint8_t* work) {

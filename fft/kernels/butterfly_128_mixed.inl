@@ -72,11 +72,12 @@ LV_BF1_INLINE void Store(float* f, Cx v) {
 }
 
 // z times the stored twiddle (cosines at tw, minus sines at tw + 4),
-// conjugated for the inverse.
+// conjugated for the inverse. The twiddles are plain loads, which fold into
+// their two multiplies as memory operands and so save register copies.
 template <bool kInv>
 LV_BF1_INLINE Cx Twiddle(Cx z, const float* tw) {
-  const V c = LoadOnce(tw);
-  const V s = LoadOnce(tw + 4);
+  const V c = _mm_load_ps(tw);
+  const V s = _mm_load_ps(tw + 4);
   if constexpr (kInv) {
     return {Add(Mul(z.re, c), Mul(z.im, s)), Sub(Mul(z.im, c), Mul(z.re, s))};
   } else {
@@ -84,39 +85,38 @@ LV_BF1_INLINE Cx Twiddle(Cx z, const float* tw) {
   }
 }
 
-template <bool kInv>
-LV_BF1_INLINE void Radix4(Cx x[4], const float* tw) {
-  const Cx t1 = Twiddle<kInv>(x[1], tw + 8);
-  const Cx t2 = Twiddle<kInv>(x[2], tw);
-  const Cx t3 = Twiddle<kInv>(x[3], tw + 16);
-  const Cx a = Add(x[0], t1), b = Sub(x[0], t1);
+// The butterflies read their legs through load(m) and hand each output to
+// store(m, value) as soon as it is formed, so the values in flight fit the 16
+// registers (the upper legs are combined first, then the lower ones). Every
+// load comes before the first store: a pass may write where it reads.
+template <bool kInv, class Load, class Put>
+LV_BF1_INLINE void Radix4(Load load, Put put, const float* tw) {
+  const Cx t2 = Twiddle<kInv>(load(2), tw);
+  const Cx t3 = Twiddle<kInv>(load(3), tw + 16);
   const Cx e = Add(t2, t3), f = Sub(t2, t3);
-  x[0] = Add(a, e);
-  x[2] = Sub(a, e);
-  x[1] = AddJ<kInv>(b, f);
-  x[3] = SubJ<kInv>(b, f);
+  const Cx x0 = load(0);
+  const Cx t1 = Twiddle<kInv>(load(1), tw + 8);
+  const Cx a = Add(x0, t1), b = Sub(x0, t1);
+  put(0, Add(a, e));
+  put(2, Sub(a, e));
+  put(1, AddJ<kInv>(b, f));
+  put(3, SubJ<kInv>(b, f));
 }
 
-template <bool kInv>
-LV_BF1_INLINE void Radix8(Cx x[8], const float* tw) {
-  constexpr int kPower[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  Cx t[8];
-  t[0] = x[0];
-#pragma GCC unroll 8
-  for (int m = 1; m < 8; ++m) t[m] = Twiddle<kInv>(x[m], tw + 8 * (kPower[m] - 1));
+// Legs 1 .. 7 take the powers 4, 2, 6, 1, 5, 3, 7 (the twiddle vectors of
+// power k at tw + 8 (k - 1)).
+template <bool kInv, class Load, class Put>
+LV_BF1_INLINE void Radix8(Load load, Put put, const float* tw) {
   const V c = _mm_castsi128_ps(_mm_set1_epi32(0x3F3504F4));
   const V nc = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0xBF3504F4u)));
-  const Cx a = Add(t[0], t[1]), b = Sub(t[0], t[1]);
-  const Cx s23 = Add(t[2], t[3]), d23 = Sub(t[2], t[3]);
-  const Cx s45 = Add(t[4], t[5]), d45 = Sub(t[4], t[5]);
-  const Cx s67 = Add(t[6], t[7]), d67 = Sub(t[6], t[7]);
-  const Cx e = Add(a, s23), f = Sub(a, s23), g = Add(s45, s67), h = Sub(s45, s67);
-  x[0] = Add(e, g);
-  x[4] = Sub(e, g);
-  x[2] = AddJ<kInv>(f, h);
-  x[6] = SubJ<kInv>(f, h);
-  const Cx e1 = AddJ<kInv>(b, d23);
-  const Cx e3 = SubJ<kInv>(b, d23);
+  // Legs 4 .. 7.
+  const Cx t4 = Twiddle<kInv>(load(4), tw);
+  const Cx t5 = Twiddle<kInv>(load(5), tw + 32);
+  const Cx s45 = Add(t4, t5), d45 = Sub(t4, t5);
+  const Cx t6 = Twiddle<kInv>(load(6), tw + 16);
+  const Cx t7 = Twiddle<kInv>(load(7), tw + 48);
+  const Cx s67 = Add(t6, t7), d67 = Sub(t6, t7);
+  const Cx g = Add(s45, s67), h = Sub(s45, s67);
   Cx r1, r3;
   if constexpr (kInv) {
     const V u1 = Mul(Sub(d45.re, d67.im), c), w1 = Mul(Add(d45.im, d67.re), c);
@@ -129,10 +129,25 @@ LV_BF1_INLINE void Radix8(Cx x[8], const float* tw) {
     r1 = {Add(u1, w1), Sub(w1, u1)};
     r3 = {Sub(u3, w3), Add(w3, u3)};
   }
-  x[1] = Add(e1, r1);
-  x[5] = Sub(e1, r1);
-  x[3] = Add(e3, r3);
-  x[7] = Sub(e3, r3);
+  // Legs 0 .. 3.
+  const Cx t0 = load(0);
+  const Cx t1 = Twiddle<kInv>(load(1), tw + 24);
+  const Cx a = Add(t0, t1), b = Sub(t0, t1);
+  const Cx t2 = Twiddle<kInv>(load(2), tw + 8);
+  const Cx t3 = Twiddle<kInv>(load(3), tw + 40);
+  const Cx s23 = Add(t2, t3), d23 = Sub(t2, t3);
+  const Cx e = Add(a, s23);
+  put(0, Add(e, g));
+  put(4, Sub(e, g));
+  const Cx f = Sub(a, s23);
+  put(2, AddJ<kInv>(f, h));
+  put(6, SubJ<kInv>(f, h));
+  const Cx e1 = AddJ<kInv>(b, d23);
+  put(1, Add(e1, r1));
+  put(5, Sub(e1, r1));
+  const Cx e3 = SubJ<kInv>(b, d23);
+  put(3, Add(e3, r3));
+  put(7, Sub(e3, r3));
 }
 
 // First pass: 4-point butterflies on interleaved pairs of `src`, two blocks
@@ -172,16 +187,14 @@ void MiddlePass(float* w, int64_t n, int64_t s, const float* run) {
   for (int64_t base = 0; base < n; base += R * s) {
     const float* tw = run;
     for (int64_t j = 0; j < s; j += 4, tw += 8 * (R - 1)) {
-      Cx x[R];
-#pragma GCC unroll 8
-      for (int m = 0; m < R; ++m) x[m] = Load(w + 2 * (base + m * s + j));
+      float* at = w + 2 * (base + j);
+      const auto load = [at, s](int m) { return Load(at + 2 * m * s); };
+      const auto put = [at, s](int m, Cx v) { Store(at + 2 * m * s, v); };
       if constexpr (R == 4) {
-        Radix4<kInv>(x, tw);
+        Radix4<kInv>(load, put, tw);
       } else {
-        Radix8<kInv>(x, tw);
+        Radix8<kInv>(load, put, tw);
       }
-#pragma GCC unroll 8
-      for (int m = 0; m < R; ++m) Store(w + 2 * (base + m * s + j), x[m]);
     }
   }
 }
@@ -192,21 +205,15 @@ void FinalPass(const float* w, float* out, int64_t n, const float* run) {
   const int64_t s = n / R;
   const float* tw = run;
   for (int64_t j = 0; j < s; j += 4, tw += 8 * (R - 1)) {
-    Cx x[R];
-#pragma GCC unroll 8
-    for (int m = 0; m < R; ++m) x[m] = Load(w + 2 * (m * s + j));
-    if constexpr (R == 4) {
-      Radix4<kInv>(x, tw);
-    } else {
-      Radix8<kInv>(x, tw);
-    }
-#pragma GCC unroll 8
-    for (int m = 0; m < R; ++m) {
-      float* d = out + 2 * (m * s + j);
-      V lo = x[m].re, hi = x[m].im;
+    const float* from = w + 2 * j;
+    float* to = out + 2 * j;
+    const auto load = [from, s](int m) { return Load(from + 2 * m * s); };
+    const auto put = [to, s](int m, Cx v) {
+      float* d = to + 2 * m * s;
+      V lo = v.re, hi = v.im;
       if constexpr (kPairs) {
-        lo = _mm_unpacklo_ps(x[m].re, x[m].im);
-        hi = _mm_unpackhi_ps(x[m].re, x[m].im);
+        lo = _mm_unpacklo_ps(v.re, v.im);
+        hi = _mm_unpackhi_ps(v.re, v.im);
       }
       if constexpr (kAligned) {
         _mm_store_ps(d, lo);
@@ -215,6 +222,11 @@ void FinalPass(const float* w, float* out, int64_t n, const float* run) {
         _mm_storeu_ps(d, lo);
         _mm_storeu_ps(d + 4, hi);
       }
+    };
+    if constexpr (R == 4) {
+      Radix4<kInv>(load, put, tw);
+    } else {
+      Radix8<kInv>(load, put, tw);
     }
   }
 }
