@@ -190,13 +190,26 @@ LV_BF_INLINE void Radix8(Cx a, const Cx* t, Cx* y) {
 // butterfly 2), im02 likewise, re13 and im13 for butterflies 1 and 3.
 template <int kSign>
 LV_BF_INLINE void FirstButterfliesHalves(V a0, V a1, V a2, V a3, V* re02, V* im02, V* re13, V* im13) {
-  const V mask = kSign > 0 ? _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f)
-                           : _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
   const V s01 = Add(a0, a1), d01 = Sub(a0, a1);
   const V s23 = Add(a2, a3), d23 = Sub(a2, a3);
-  const V r = _mm256_xor_ps(_mm256_permute_ps(d23, 0xB1), mask);  // j * d23
   const V x0 = Add(s01, s23), x2 = Sub(s01, s23);
-  const V x1 = Add(d01, r), x3 = Sub(d01, r);
+  V x1, x3;
+  if constexpr (kRow.fusedProducts) {
+    // d01 +- j*d23 on the swapped pairs of d23: one alternating subtract/add
+    // and its mirror, d01 * 1 -+ sw on the fused pipes (exact product, one
+    // rounding: the same bits as the sum), instead of a sign flip and two sums.
+    const V sw = _mm256_permute_ps(d23, 0xB1);
+    const V addSub = _mm256_addsub_ps(d01, sw);          // even d01 - sw, odd d01 + sw
+    const V subAdd = _mm256_fmsubadd_ps(d01, One(), sw);  // even d01 + sw, odd d01 - sw
+    x1 = kSign > 0 ? addSub : subAdd;
+    x3 = kSign > 0 ? subAdd : addSub;
+  } else {
+    const V mask = kSign > 0 ? _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f)
+                             : _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+    const V r = _mm256_xor_ps(_mm256_permute_ps(d23, 0xB1), mask);  // j * d23
+    x1 = Add(d01, r);
+    x3 = Sub(d01, r);
+  }
   const V u0 = _mm256_unpacklo_ps(x0, x1), u1 = _mm256_unpackhi_ps(x0, x1);
   const V v0 = _mm256_unpacklo_ps(x2, x3), v1 = _mm256_unpackhi_ps(x2, x3);
   *re02 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(u0), _mm256_castps_pd(v0)));
