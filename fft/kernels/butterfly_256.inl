@@ -36,6 +36,10 @@ constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 // of a step and six held twiddles spill; loads are the pipes with room there).
 constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 
+// Whether radix-4 passes over several groups hold one column's six twiddles
+// in registers and sweep every group with them.
+constexpr bool kTwiddlesHeldAcrossGroups = kClass == kClassAvx2;
+
 using V = __m256;
 
 struct Cx {
@@ -454,6 +458,29 @@ template <int kSign, class Out>
 void PassR4(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
+  if constexpr (kTwiddlesHeldAcrossGroups) {
+    if (2 * points > 4 * legF) {
+      const float* twg = run;
+      for (int64_t f = 0; f < legF; f += 16, twg += 48) {
+        const V c2 = LoadA(twg + 16), s2 = LoadA(twg + 24);
+        const V c1 = LoadA(twg), s1 = LoadA(twg + 8);
+        const V c3 = LoadA(twg + 32), s3 = LoadA(twg + 40);
+        for (int64_t g = f; g < 2 * points; g += 4 * legF) {
+          const Cx a = LoadSplit(y + g);
+          const Cx t2 = TwiddleRegs<kSign>(LoadSplit(y + g + legF), c2, s2);
+          const Cx t1 = TwiddleRegs<kSign>(LoadSplit(y + g + 2 * legF), c1, s1);
+          const Cx t3 = TwiddleRegs<kSign>(LoadSplit(y + g + 3 * legF), c3, s3);
+          Cx r[4];
+          Radix4<kSign>(a, t1, t2, t3, r);
+          Out::Store(out + g, r[0]);
+          Out::Store(out + g + legF, r[1]);
+          Out::Store(out + g + 2 * legF, r[2]);
+          Out::Store(out + g + 3 * legF, r[3]);
+        }
+      }
+      return;
+    }
+  }
   for (int64_t g = 0; g < 2 * points; g += 4 * legF) {
     const float* twg = run;
     for (int64_t f = g; f < g + legF; f += 16, twg += 48) {
