@@ -38,7 +38,7 @@ constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 
 // Whether radix-4 passes over several groups hold one column's six twiddles
 // in registers and sweep every group with them.
-constexpr bool kTwiddlesHeldAcrossGroups = kClass == kClassAvx2;
+constexpr bool kTwiddlesHeldAcrossGroups = true;
 
 using V = __m256;
 
