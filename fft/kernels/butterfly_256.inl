@@ -66,6 +66,14 @@ LV_BF_INLINE V InRegister(V v) {
 // pipes, and the butterflies have about twice as many additions as products:
 // moving a few additions over balances the pipes. Elsewhere the plain sums.
 LV_BF_INLINE V One() { return InRegister(_mm256_set1_ps(1.0F)); }
+LV_BF_INLINE V AddOnFma(V a, V b) {
+  if constexpr (kRow.fusedProducts) return _mm256_fmadd_ps(a, One(), b);
+  return Add(a, b);
+}
+LV_BF_INLINE V SubOnFma(V a, V b) {
+  if constexpr (kRow.fusedProducts) return _mm256_fnmadd_ps(b, One(), a);
+  return Sub(a, b);
+}
 template <bool kUse = true>
 LV_BF_INLINE Cx AddOnFma(Cx a, Cx b) {
   if constexpr (kRow.fusedProducts && kUse) {
@@ -194,7 +202,10 @@ LV_BF_INLINE void Radix8(Cx a, const Cx* t, Cx* y) {
 // butterfly 2), im02 likewise, re13 and im13 for butterflies 1 and 3.
 template <int kSign>
 LV_BF_INLINE void FirstButterfliesHalves(V a0, V a1, V a2, V a3, V* re02, V* im02, V* re13, V* im13) {
-  const V s01 = Add(a0, a1), d01 = Sub(a0, a1);
+  // The first pass has no products: its first sum and difference go to the
+  // fused pipes where the class has them (measured faster on class 5 there;
+  // moving the second pair over as well was slower).
+  const V s01 = AddOnFma(a0, a1), d01 = SubOnFma(a0, a1);
   const V s23 = Add(a2, a3), d23 = Sub(a2, a3);
   const V x0 = Add(s01, s23), x2 = Sub(s01, s23);
   V x1, x3;
