@@ -649,8 +649,10 @@ void ArrayAndFinalPasses(float* y, float* out, int64_t n, int64_t span, const fl
 // on them. Every source point is read before the first store, so src may be
 // dst; the working array is not used. Same operations, same results as the
 // two passes through memory. Its loads may be folded into their uses and its
-// sums all run on the add pipes (measured faster for this one straight-line
-// block than one load per value and sums on the fused pipes).
+// butterfly sums run on the add pipes (measured faster for this one
+// straight-line block than one load per value and sums on the fused pipes);
+// only the first pass's first sum and difference take the fused pipes, as in
+// the first sweep of the larger orders (measured no slower here).
 template <int kSign>
 void Medium128(const float* x, float* out, const int32_t* list, const float* tw) {
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
