@@ -36,9 +36,12 @@ constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 // of a step and six held twiddles spill; loads are the pipes with room there).
 constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 
-// Whether radix-4 passes over several groups hold one column's six twiddles
-// in registers and sweep every group with them.
+// Whether radix-4 passes over several groups of at most kHeldTwiddlesPoints
+// points in all hold one column's six twiddles in registers and sweep every
+// group with them. Only within the level-1 cache: over a larger array the
+// column-by-column sweep strides through all of it once per column.
 constexpr bool kTwiddlesHeldAcrossGroups = true;
+constexpr int64_t kHeldTwiddlesPoints = 2048;
 
 using V = __m256;
 
@@ -470,7 +473,7 @@ void PassR4(const float* y, float* out, int64_t points, int64_t span, const floa
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   if constexpr (kTwiddlesHeldAcrossGroups) {
-    if (2 * points > 4 * legF) {
+    if (2 * points > 4 * legF && points <= kHeldTwiddlesPoints) {
       const float* twg = run;
       for (int64_t f = 0; f < legF; f += 16, twg += 48) {
         const V c2 = LoadA(twg + 16), s2 = LoadA(twg + 24);
