@@ -36,6 +36,13 @@ constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 // of a step and six held twiddles spill; loads are the pipes with room there).
 constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 
+// Whether radix-4 passes over several groups of at most kHeldTwiddlesPoints
+// points in all hold one column's six twiddles in registers and sweep every
+// group with them. Only within the level-1 cache: over a larger array the
+// column-by-column sweep strides through all of it once per column.
+constexpr bool kTwiddlesHeldAcrossGroups = true;
+constexpr int64_t kHeldTwiddlesPoints = 2048;
+
 using V = __m256;
 
 struct Cx {
@@ -62,6 +69,14 @@ LV_BF_INLINE V InRegister(V v) {
 // pipes, and the butterflies have about twice as many additions as products:
 // moving a few additions over balances the pipes. Elsewhere the plain sums.
 LV_BF_INLINE V One() { return InRegister(_mm256_set1_ps(1.0F)); }
+LV_BF_INLINE V AddOnFma(V a, V b) {
+  if constexpr (kRow.fusedProducts) return _mm256_fmadd_ps(a, One(), b);
+  return Add(a, b);
+}
+LV_BF_INLINE V SubOnFma(V a, V b) {
+  if constexpr (kRow.fusedProducts) return _mm256_fnmadd_ps(b, One(), a);
+  return Sub(a, b);
+}
 template <bool kUse = true>
 LV_BF_INLINE Cx AddOnFma(Cx a, Cx b) {
   if constexpr (kRow.fusedProducts && kUse) {
@@ -190,13 +205,29 @@ LV_BF_INLINE void Radix8(Cx a, const Cx* t, Cx* y) {
 // butterfly 2), im02 likewise, re13 and im13 for butterflies 1 and 3.
 template <int kSign>
 LV_BF_INLINE void FirstButterfliesHalves(V a0, V a1, V a2, V a3, V* re02, V* im02, V* re13, V* im13) {
-  const V mask = kSign > 0 ? _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f)
-                           : _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
-  const V s01 = Add(a0, a1), d01 = Sub(a0, a1);
+  // The first pass has no products: its first sum and difference go to the
+  // fused pipes where the class has them (measured faster on class 5 there;
+  // moving the second pair over as well was slower).
+  const V s01 = AddOnFma(a0, a1), d01 = SubOnFma(a0, a1);
   const V s23 = Add(a2, a3), d23 = Sub(a2, a3);
-  const V r = _mm256_xor_ps(_mm256_permute_ps(d23, 0xB1), mask);  // j * d23
   const V x0 = Add(s01, s23), x2 = Sub(s01, s23);
-  const V x1 = Add(d01, r), x3 = Sub(d01, r);
+  V x1, x3;
+  if constexpr (kRow.fusedProducts) {
+    // d01 +- j*d23 on the swapped pairs of d23: one alternating subtract/add
+    // and its mirror, d01 * 1 -+ sw on the fused pipes (exact product, one
+    // rounding: the same bits as the sum), instead of a sign flip and two sums.
+    const V sw = _mm256_permute_ps(d23, 0xB1);
+    const V addSub = _mm256_addsub_ps(d01, sw);          // even d01 - sw, odd d01 + sw
+    const V subAdd = _mm256_fmsubadd_ps(d01, One(), sw);  // even d01 + sw, odd d01 - sw
+    x1 = kSign > 0 ? addSub : subAdd;
+    x3 = kSign > 0 ? subAdd : addSub;
+  } else {
+    const V mask = kSign > 0 ? _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f)
+                             : _mm256_setr_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+    const V r = _mm256_xor_ps(_mm256_permute_ps(d23, 0xB1), mask);  // j * d23
+    x1 = Add(d01, r);
+    x3 = Sub(d01, r);
+  }
   const V u0 = _mm256_unpacklo_ps(x0, x1), u1 = _mm256_unpackhi_ps(x0, x1);
   const V v0 = _mm256_unpacklo_ps(x2, x3), v1 = _mm256_unpackhi_ps(x2, x3);
   *re02 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(u0), _mm256_castps_pd(v0)));
@@ -441,6 +472,29 @@ template <int kSign, class Out>
 void PassR4(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
+  if constexpr (kTwiddlesHeldAcrossGroups) {
+    if (2 * points > 4 * legF && points <= kHeldTwiddlesPoints) {
+      const float* twg = run;
+      for (int64_t f = 0; f < legF; f += 16, twg += 48) {
+        const V c2 = LoadA(twg + 16), s2 = LoadA(twg + 24);
+        const V c1 = LoadA(twg), s1 = LoadA(twg + 8);
+        const V c3 = LoadA(twg + 32), s3 = LoadA(twg + 40);
+        for (int64_t g = f; g < 2 * points; g += 4 * legF) {
+          const Cx a = LoadSplit(y + g);
+          const Cx t2 = TwiddleRegs<kSign>(LoadSplit(y + g + legF), c2, s2);
+          const Cx t1 = TwiddleRegs<kSign>(LoadSplit(y + g + 2 * legF), c1, s1);
+          const Cx t3 = TwiddleRegs<kSign>(LoadSplit(y + g + 3 * legF), c3, s3);
+          Cx r[4];
+          Radix4<kSign>(a, t1, t2, t3, r);
+          Out::Store(out + g, r[0]);
+          Out::Store(out + g + legF, r[1]);
+          Out::Store(out + g + 2 * legF, r[2]);
+          Out::Store(out + g + 3 * legF, r[3]);
+        }
+      }
+      return;
+    }
+  }
   for (int64_t g = 0; g < 2 * points; g += 4 * legF) {
     const float* twg = run;
     for (int64_t f = g; f < g + legF; f += 16, twg += 48) {
@@ -598,8 +652,10 @@ void ArrayAndFinalPasses(float* y, float* out, int64_t n, int64_t span, const fl
 // on them. Every source point is read before the first store, so src may be
 // dst; the working array is not used. Same operations, same results as the
 // two passes through memory. Its loads may be folded into their uses and its
-// sums all run on the add pipes (measured faster for this one straight-line
-// block than one load per value and sums on the fused pipes).
+// butterfly sums run on the add pipes (measured faster for this one
+// straight-line block than one load per value and sums on the fused pipes);
+// only the first pass's first sum and difference take the fused pipes, as in
+// the first sweep of the larger orders (measured no slower here).
 template <int kSign>
 void Medium128(const float* x, float* out, const int32_t* list, const float* tw) {
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
