@@ -43,6 +43,12 @@ constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 constexpr bool kTwiddlesHeldAcrossGroups = true;
 constexpr int64_t kHeldTwiddlesPoints = 2048;
 
+// Whether the radix-8 passes (Radix8Streamed) move five sums to the fused
+// pipes. With 16 vector registers (class 5) the constant 1 they multiply by
+// takes the register the butterfly lacks: its passes spill more and run
+// slower than with the plain sums, so only class 7 (32 registers) keeps them.
+constexpr bool kRadix8SumsOnFma = kClass == kClassAvx512;
+
 using V = __m256;
 
 struct Cx {
@@ -516,24 +522,25 @@ void PassR4(const float* y, float* out, int64_t points, int64_t span, const floa
 // residue e (twiddled for e > 0) and is asked for in the order the sums use
 // them, and store(q, y) takes output q as soon as it is final, so that at most
 // about half of the sixteen inputs' registers are live at once (class 5 has
-// 16 vector registers). Same operations, same results as Radix8.
-template <int kSign, class Leg, class Store>
+// 16 vector registers). kFmaSums: five sums on the fused pipes, as in Radix8.
+// Same operations, same results as Radix8.
+template <int kSign, bool kFmaSums, class Leg, class Store>
 LV_BF_INLINE void Radix8Streamed(Leg leg, Store store) {
   const V h = _mm256_set1_ps(__builtin_bit_cast(float, 0x3F3504F4u));
   const V g = _mm256_set1_ps(__builtin_bit_cast(float, 0xBF3504F4u));
   Cx s0, d0, u, v;
   {
     const Cx a = leg(0), t4 = leg(4);
-    const Cx p = AddOnFma(a, t4), m = SubOnFma(a, t4);
+    const Cx p = AddOnFma<kFmaSums>(a, t4), m = SubOnFma<kFmaSums>(a, t4);
     const Cx t2 = leg(2), t6 = leg(6);
-    const Cx p26 = AddOnFma(t2, t6), m26 = SubOnFma(t2, t6);
+    const Cx p26 = AddOnFma<kFmaSums>(t2, t6), m26 = SubOnFma<kFmaSums>(t2, t6);
     s0 = Add(p, p26);
     d0 = Sub(p, p26);
     u = AddJ<kSign>(m, m26);
     v = SubJ<kSign>(m, m26);
   }
   const Cx t1 = leg(1), t5 = leg(5);
-  const Cx p15 = AddOnFma(t1, t5), m15 = Sub(t1, t5);
+  const Cx p15 = AddOnFma<kFmaSums>(t1, t5), m15 = Sub(t1, t5);
   const Cx t3 = leg(3), t7 = leg(7);
   const Cx p37 = Add(t3, t7), m37 = Sub(t3, t7);
   const Cx s1 = Add(p15, p37);
@@ -566,7 +573,7 @@ void PassR8(const float* y, float* out, int64_t points, int64_t span, const floa
     for (int64_t f = g; f < g + legF; f += 16, twg += 112) {
       const float* in = y + f;
       float* o = out + f;
-      Radix8Streamed<kSign>(
+      Radix8Streamed<kSign, kRadix8SumsOnFma>(
           [&](int e) __attribute__((always_inline)) {
             const Cx z = LoadSplit(in + kLegOf[e] * legF);
             return e == 0 ? z : Twiddle<kSign>(z, twg + 16 * (e - 1));
