@@ -1076,7 +1076,14 @@ void ScaleIntoFrames(const CQComplex* samples, int n, float gain, bool real, uin
 
 namespace {
 
-constexpr int kScaleBlock = 1024;  // samples per channel converted at a time
+// Samples per channel converted at a time. Small blocks keep the sources
+// streaming: each block's conversion and placing is short enough for the
+// reads the processor and the prefetches below have in flight to cover it
+// (with 1024-sample blocks the memory stood idle during every placing, and
+// four separate waveforms took twice as long).
+constexpr int kScaleBlock = 256;
+// How many blocks ahead each channel's samples are prefetched.
+constexpr int kPrefetchBlocks = 1;
 
 // Places the converted frames of up to four channels in address order. Frame
 // size and channel count are constants here so that each frame is one plain
@@ -1179,6 +1186,16 @@ void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gai
         if (VectorMultiplyScalarFloat32(parts, gain, scaled, 2 * m) != 0 ||
             VectorConvertScaledFloat32ToInt16(scaled, ints[c], 2 * m, RoundTowardZero, 0) != 0) {
           throw new CQError(2);
+        }
+        // This channel's samples kPrefetchBlocks blocks on, one request per
+        // 64-byte line: every channel is a separate stream through memory,
+        // and the processor's own prefetching alone leaves it waiting at the
+        // start of each block.
+        const int ahead = first + kPrefetchBlocks * kScaleBlock;
+        if (ahead < n) {
+          const char* next = reinterpret_cast<const char*>(channels[g + c].samples + ahead);
+          const int bytes = 8 * std::min(kScaleBlock, n - ahead);
+          for (int b = 0; b < bytes; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
         }
       }
       const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * step;

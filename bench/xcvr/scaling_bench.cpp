@@ -1,8 +1,16 @@
 // Scaling four transmitters of 2,097,152 samples each into one interleaved
 // 16-bit transmit buffer, against memcpy of the same bytes. Reports ours/peer.
+//
+// Each transmitter has a waveform of its own (64 MiB of samples in all, as
+// in the program, where every transmitter plays its own file): one waveform
+// shared by the four would be read from memory once and from the caches three
+// times, and flatter the figure.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "xcvr/multi_xcvr.h"
@@ -13,10 +21,15 @@ constexpr int kSamples = 2097152;
 constexpr int kTransmitters = 4;
 
 struct Data {
-  std::vector<CQComplex> wave = std::vector<CQComplex>(kSamples);
+  std::vector<CQComplex> waves[kTransmitters];
   std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(kSamples) * 4 * kTransmitters);
   Data() {
-    for (int k = 0; k < kSamples; ++k) wave[static_cast<size_t>(k)] = CQComplex((k % 200) / 200.0f, -(k % 77) / 77.0f);
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> part(-1.0f, 1.0f);
+    for (auto& wave : waves) {
+      wave.resize(kSamples);
+      for (CQComplex& z : wave) z = CQComplex(part(random), part(random));
+    }
   }
 };
 
@@ -30,7 +43,7 @@ void BM_ScaleIntoFrames(benchmark::State& state) {
   for (auto _ : state) {
     CQFrameChannel channels[kTransmitters];
     for (int t = 0; t < kTransmitters; ++t) {
-      channels[t] = {d.wave.data(), d.buffer.data() + 4 * t};
+      channels[t] = {d.waves[t].data(), d.buffer.data() + 4 * t};
     }
     ScaleIntoFrames(channels, kTransmitters, kSamples, 26027.0f, false, 4 * kTransmitters);
     benchmark::DoNotOptimize(d.buffer.data());
@@ -60,8 +73,9 @@ int main(int argc, char** argv) {
     double ours = 0, peer = 0;
     void ReportRuns(const std::vector<Run>& runs) override {
       for (const auto& r : runs) {
-        if (r.benchmark_name().find("Scale") != std::string::npos) ours = r.GetAdjustedRealTime();
-        if (r.benchmark_name().find("Memcpy") != std::string::npos) peer = r.GetAdjustedRealTime();
+        const std::string name = r.benchmark_name();
+        if (name.find("Scale") != std::string::npos) ours = r.GetAdjustedRealTime();
+        if (name.find("Memcpy") != std::string::npos) peer = r.GetAdjustedRealTime();
       }
       ConsoleReporter::ReportRuns(runs);
     }

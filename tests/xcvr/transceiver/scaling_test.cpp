@@ -67,7 +67,7 @@ TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
   }
 }
 
-// Block edges (1024 samples per block), one to five channels (five spills
+// Block edges (256 samples per block), one to five channels (five spills
 // into a second group), real and complex frames, packed and padded frames;
 // four packed complex channels take the transposing road, 2051 with a tail of
 // three frames after its last whole group of four; 1048579 fills 16 MiB, where
