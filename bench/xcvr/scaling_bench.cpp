@@ -4,8 +4,15 @@
 // Each transmitter has a waveform of its own (64 MiB of samples in all, as
 // in the program, where every transmitter plays its own file): one waveform
 // shared by the four would be read from memory once and from the caches three
-// times, and flatter the figure.
+// times, and flatter the figure. Beside them, two floors of the memory
+// traffic alone (no arithmetic), with this processor's widest loads and
+// whole-line non-temporal stores: the 64 MiB of waveforms read in the
+// scaling's order (blocks of 256 samples per transmitter, the next block
+// prefetched), without and with the 32 MiB buffer written. The scaling
+// reads twice the bytes memcpy reads, so these floors, not 1.0, are what
+// the ratio can approach.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +30,8 @@ constexpr int kTransmitters = 4;
 struct Data {
   std::vector<CQComplex> waves[kTransmitters];
   std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(kSamples) * 4 * kTransmitters);
+  // The floors' whole-line stores need a 64-byte aligned buffer of the same size.
+  std::vector<uint8_t> lines = std::vector<uint8_t>(buffer.size() + 64);
   Data() {
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> part(-1.0f, 1.0f);
@@ -32,6 +41,11 @@ struct Data {
     }
   }
 };
+
+uint8_t* Lines(Data& d) {
+  const auto at = reinterpret_cast<uintptr_t>(d.lines.data());
+  return d.lines.data() + ((64 - at % 64) % 64);
+}
 
 Data& Shared() {
   static Data d;
@@ -51,6 +65,50 @@ void BM_ScaleIntoFrames(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.buffer.size()));
 }
 
+// The traffic floors. kWrite: also write every 64-byte line of the buffer
+// once, with non-temporal stores. The loads or into four independent
+// registers so that the loads, not a chain of operations, set the pace.
+template <bool kWrite>
+__attribute__((target("avx512f"))) void TrafficFloor(Data& d) {
+  constexpr int kBlock = 256;
+  for (int first = 0; first < kSamples; first += kBlock) {
+    __m512i acc[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+    for (const auto& wave : d.waves) {
+      const char* p = reinterpret_cast<const char*>(wave.data() + first);
+      for (int b = 0; b < 8 * kBlock; b += 256) {
+        for (int j = 0; j < 4; ++j) {
+          acc[j] = _mm512_or_si512(acc[j], _mm512_loadu_si512(p + b + 64 * j));
+        }
+      }
+      if (first + kBlock < kSamples) {
+        const char* next = p + 8 * kBlock;
+        for (int b = 0; b < 8 * kBlock; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+      }
+    }
+    if constexpr (kWrite) {
+      const __m512i line = _mm512_or_si512(_mm512_or_si512(acc[0], acc[1]), _mm512_or_si512(acc[2], acc[3]));
+      char* out = reinterpret_cast<char*>(Lines(d)) + static_cast<size_t>(first) * 16;
+      for (int b = 0; b < 16 * kBlock; b += 64) _mm512_stream_si512(reinterpret_cast<__m512i*>(out + b), line);
+    } else {
+      benchmark::DoNotOptimize(acc);
+    }
+  }
+  _mm_sfence();
+}
+
+template <bool kWrite>
+void BM_TrafficFloor(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx512f")) {
+    state.SkipWithError("needs AVX-512F");
+    return;
+  }
+  Data& d = Shared();
+  for (auto _ : state) {
+    TrafficFloor<kWrite>(d);
+    benchmark::DoNotOptimize(d.buffer.data());
+  }
+}
+
 void BM_MemcpySameBytes(benchmark::State& state) {
   Data& d = Shared();
   std::vector<uint8_t> src(d.buffer.size(), 1);
@@ -62,6 +120,8 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScaleIntoFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrafficFloor<false>)->Name("BM_ReadWavesFloor")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrafficFloor<true>)->Name("BM_ReadWavesWriteBufferFloor")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -70,12 +130,14 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   struct Collect : benchmark::ConsoleReporter {
-    double ours = 0, peer = 0;
+    double ours = 0, read = 0, readWrite = 0, peer = 0;
     void ReportRuns(const std::vector<Run>& runs) override {
       for (const auto& r : runs) {
         const std::string name = r.benchmark_name();
         if (name.find("Scale") != std::string::npos) ours = r.GetAdjustedRealTime();
         if (name.find("Memcpy") != std::string::npos) peer = r.GetAdjustedRealTime();
+        if (name.find("ReadWavesFloor") != std::string::npos) read = r.GetAdjustedRealTime();
+        if (name.find("ReadWavesWriteBufferFloor") != std::string::npos) readWrite = r.GetAdjustedRealTime();
       }
       ConsoleReporter::ReportRuns(runs);
     }
@@ -83,6 +145,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.peer > 0) {
     std::printf("scaling 4 x 2097152 samples / memcpy of the same bytes: %.2f (target <= 2.0)\n", reporter.ours / reporter.peer);
+    if (reporter.read > 0 && reporter.readWrite > 0) {
+      std::printf("floors / memcpy: reading the waveforms %.2f, reading them and writing the buffer %.2f\n",
+                  reporter.read / reporter.peer, reporter.readWrite / reporter.peer);
+    }
   }
   return 0;
 }
