@@ -39,11 +39,13 @@ constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 // Whether an 8-point block or 8 interleaved pairs whose low half is the low
 // half of one register and whose high half is the low half of another go to
 // memory as two 128-bit stores rather than through a lane insert (vinsertf128)
-// and one 256-bit store (class 5). On the core measured the lane exchanges
-// compete with the sums for the add pipes, which bind the passes of class 5,
-// while the stores have room. Blocks made of two high halves keep their
-// exchange (vperm2f128): a store of a high half (vextractf128) costs as much.
-constexpr bool kLowHalvesAsStores = kClass == kClassAvx2;
+// and one 256-bit store. On the core measured the lane exchanges compete with
+// the sums for the add pipes, which bind these passes, while the stores have
+// room. Blocks made of two high halves keep their exchange (vperm2f128): a
+// store of a high half (vextractf128) costs as much. (Class 7 writes its
+// interleaved pairs with two-source permutations, ToPairs; only its 16-point
+// pass uses this.)
+constexpr bool kLowHalvesAsStores = true;
 
 // Whether radix-4 passes over several groups of at most kHeldTwiddlesPoints
 // points in all hold one column's six twiddles in registers and sweep every
