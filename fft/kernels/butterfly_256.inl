@@ -53,6 +53,11 @@ constexpr bool kLowHalvesAsStores = true;
 // column-by-column sweep strides through all of it once per column.
 constexpr bool kTwiddlesHeldAcrossGroups = true;
 constexpr int64_t kHeldTwiddlesPoints = 2048;
+// Whether those sweeps take one sum of each butterfly to the fused pipes (as
+// Radix4 does elsewhere). With 16 vector registers (class 5) the six held
+// twiddles leave none for the constant 1, which is then reloaded from the
+// stack and copied at every step: the plain sum is faster there.
+constexpr bool kHeldSweepSumsOnFma = kClass != kClassAvx2;
 
 // Whether the radix-8 passes (Radix8Streamed) move five sums to the fused
 // pipes. With 16 vector registers (class 5) the constant 1 they multiply by
@@ -528,7 +533,7 @@ void PassR4(const float* y, float* out, int64_t points, int64_t span, const floa
           const Cx t1 = TwiddleRegs<kSign>(LoadSplit(y + g + 2 * legF), c1, s1);
           const Cx t3 = TwiddleRegs<kSign>(LoadSplit(y + g + 3 * legF), c3, s3);
           Cx r[4];
-          Radix4<kSign>(a, t1, t2, t3, r);
+          Radix4<kSign, kHeldSweepSumsOnFma>(a, t1, t2, t3, r);
           Out::Store(out + g, r[0]);
           Out::Store(out + g + legF, r[1]);
           Out::Store(out + g + 2 * legF, r[2]);
