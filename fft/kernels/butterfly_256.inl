@@ -36,12 +36,28 @@ constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 // of a step and six held twiddles spill; loads are the pipes with room there).
 constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 
+// Whether an 8-point block or 8 interleaved pairs whose low half is the low
+// half of one register and whose high half is the low half of another go to
+// memory as two 128-bit stores rather than through a lane insert (vinsertf128)
+// and one 256-bit store. On the core measured the lane exchanges compete with
+// the sums for the add pipes, which bind these passes, while the stores have
+// room. Blocks made of two high halves keep their exchange (vperm2f128): a
+// store of a high half (vextractf128) costs as much. (Class 7 writes its
+// interleaved pairs with two-source permutations, ToPairs; only its 16-point
+// pass uses this.)
+constexpr bool kLowHalvesAsStores = true;
+
 // Whether radix-4 passes over several groups of at most kHeldTwiddlesPoints
 // points in all hold one column's six twiddles in registers and sweep every
 // group with them. Only within the level-1 cache: over a larger array the
 // column-by-column sweep strides through all of it once per column.
 constexpr bool kTwiddlesHeldAcrossGroups = true;
 constexpr int64_t kHeldTwiddlesPoints = 2048;
+// Whether those sweeps take one sum of each butterfly to the fused pipes (as
+// Radix4 does elsewhere). With 16 vector registers (class 5) the six held
+// twiddles leave none for the constant 1, which is then reloaded from the
+// stack and copied at every step: the plain sum is faster there.
+constexpr bool kHeldSweepSumsOnFma = kClass != kClassAvx2;
 
 // Whether the radix-8 passes (Radix8Streamed) move five sums to the fused
 // pipes. With 16 vector registers (class 5) the constant 1 they multiply by
@@ -337,6 +353,26 @@ LV_BF_INLINE void SixteenBlocks(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s
 
 template <int kSign>
 LV_BF_INLINE void Sixteen(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, float* b0, float* b1) {
+  if constexpr (kLowHalvesAsStores) {
+    // The blocks of SixteenBlocks: those of the transform written to b0 from
+    // the low halves of the outputs, with 128-bit stores.
+    Cx out[4];
+    Radix4<kSign>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
+                  TwiddleRegs<kSign>(leg[3], c3, s3), out);
+    #pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      const Cx a = out[2 * h], b = out[2 * h + 1];
+      float* d0 = b0 + 16 * h;
+      float* d1 = b1 + 16 * h;
+      _mm_store_ps(d0, _mm256_castps256_ps128(a.re));
+      _mm_store_ps(d0 + 4, _mm256_castps256_ps128(b.re));
+      _mm_store_ps(d0 + 8, _mm256_castps256_ps128(a.im));
+      _mm_store_ps(d0 + 12, _mm256_castps256_ps128(b.im));
+      StoreA(d1, _mm256_permute2f128_ps(a.re, b.re, 0x31));
+      StoreA(d1 + 8, _mm256_permute2f128_ps(a.im, b.im, 0x31));
+    }
+    return;
+  }
   Cx blocks[4];
   SixteenBlocks<kSign>(leg, c1, s1, c2, s2, c3, s3, blocks);
   StoreSplit(b0, blocks[0]);
@@ -457,6 +493,12 @@ struct ToPairs {
       const __m256i second = _mm256_setr_epi32(4, 12, 5, 13, 6, 14, 7, 15);
       StoreU(f, _mm256_permutex2var_ps(v.re, first, v.im));
       StoreU(f + 8, _mm256_permutex2var_ps(v.re, second, v.im));
+    } else if constexpr (kLowHalvesAsStores) {
+      const V lo = _mm256_unpacklo_ps(v.re, v.im);
+      const V hi = _mm256_unpackhi_ps(v.re, v.im);
+      _mm_storeu_ps(f, _mm256_castps256_ps128(lo));
+      _mm_storeu_ps(f + 4, _mm256_castps256_ps128(hi));
+      StoreU(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
     } else {
       const V lo = _mm256_unpacklo_ps(v.re, v.im);
       const V hi = _mm256_unpackhi_ps(v.re, v.im);
@@ -491,7 +533,7 @@ void PassR4(const float* y, float* out, int64_t points, int64_t span, const floa
           const Cx t1 = TwiddleRegs<kSign>(LoadSplit(y + g + 2 * legF), c1, s1);
           const Cx t3 = TwiddleRegs<kSign>(LoadSplit(y + g + 3 * legF), c3, s3);
           Cx r[4];
-          Radix4<kSign>(a, t1, t2, t3, r);
+          Radix4<kSign, kHeldSweepSumsOnFma>(a, t1, t2, t3, r);
           Out::Store(out + g, r[0]);
           Out::Store(out + g + legF, r[1]);
           Out::Store(out + g + 2 * legF, r[2]);
