@@ -1,0 +1,19 @@
+// Interleaving four vectors of 32-bit words into one: dst[4k + c] = srcc[k]
+// for k < n, i.e. 16-byte frames of one word from each source in source
+// order. The words are moved, never interpreted: every bit pattern (as int16
+// pairs, floats or NaN payloads) arrives exactly as it was.
+//
+// With streaming set, a destination aligned to 16 bytes is written with
+// non-temporal stores in whole store units (the class's vector width), the
+// frames before the first aligned unit and after the last one with ordinary
+// stores, and the call ends with a store fence. A destination that is not
+// 16-byte aligned, or streaming clear, gets ordinary stores only.
+//
+// Statuses: StatusOk; StatusNullPointer (-8) when any pointer is null, then
+// StatusBadCount (-6) when n <= 0. Nothing is written on an error.
+#pragma once
+
+#include <cstdint>
+
+int32_t VectorInterleaveFourInt32(const int32_t* src0, const int32_t* src1, const int32_t* src2, const int32_t* src3,
+                                  int32_t* dst, int32_t n, bool streaming);
