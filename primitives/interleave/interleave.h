@@ -6,8 +6,10 @@
 // With streaming set, a destination aligned to 16 bytes is written with
 // non-temporal stores in whole store units (the class's vector width), the
 // frames before the first aligned unit and after the last one with ordinary
-// stores, and the call ends with a store fence. A destination that is not
-// 16-byte aligned, or streaming clear, gets ordinary stores only.
+// stores. The call does not fence: after its last streaming call the caller
+// issues one store fence (_mm_sfence) before the data is handed on, so that
+// a long run of calls pays for one fence, not one per call. A destination
+// that is not 16-byte aligned, or streaming clear, gets ordinary stores only.
 //
 // Statuses: StatusOk; StatusNullPointer (-8) when any pointer is null, then
 // StatusBadCount (-6) when n <= 0. Nothing is written on an error.

@@ -182,8 +182,9 @@ void InterleaveCached(const Sources& s, float* dst, int64_t n) {
 // dst is 16-byte aligned. Single frames with ordinary stores up to the first
 // store unit boundary, whole units non-temporal, then groups of four frames
 // non-temporal (whole 64-byte lines once the units are lines), the last 0-3
-// frames with ordinary stores, and a fence so that the streamed frames are
-// ordered before anything the caller stores next.
+// frames with ordinary stores. No fence: the caller fences once after its
+// last streaming call (a fence per call of 256 frames made the scaling of a
+// 32 MiB buffer in 256-frame calls 40% slower).
 void InterleaveStreamed(const Sources& s, float* dst, int64_t n) {
   constexpr uintptr_t kUnit = 4 * kFrames;
   int64_t k = 0;
@@ -194,7 +195,6 @@ void InterleaveStreamed(const Sources& s, float* dst, int64_t n) {
   for (; n - k >= kFrames; k += kFrames) Round<true>(s, dst, k);
   for (; n - k >= 4; k += 4) Frames4<true>(s, dst, k);
   for (; k < n; ++k) Frame(s, dst, k);
-  _mm_sfence();
 }
 
 int32_t InterleaveFour(const int32_t* src0, const int32_t* src1, const int32_t* src2, const int32_t* src3, int32_t* dst,
