@@ -4,9 +4,10 @@
 // pairs, floats or NaN payloads) arrives exactly as it was.
 //
 // With streaming set, a destination aligned to 16 bytes is written with
-// non-temporal stores in whole store units (the class's vector width), the
-// frames before the first aligned unit and after the last one with ordinary
-// stores. The call does not fence: after its last streaming call the caller
+// non-temporal stores: every frame in classes 0-3 (16-byte stores), whole
+// 64-byte lines in classes 4-7 (32- and 64-byte stores; the frames before
+// the first line boundary and after the last whole line with ordinary
+// stores, so that no line mixes the two kinds). The call does not fence: after its last streaming call the caller
 // issues one store fence (_mm_sfence) before the data is handed on, so that
 // a long run of calls pays for one fence, not one per call. A destination
 // that is not 16-byte aligned, or streaming clear, gets ordinary stores only.

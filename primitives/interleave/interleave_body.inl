@@ -179,22 +179,45 @@ void InterleaveCached(const Sources& s, float* dst, int64_t n) {
   for (; k < n; ++k) Frame(s, dst, k);
 }
 
-// dst is 16-byte aligned. Single frames with ordinary stores up to the first
-// store unit boundary, whole units non-temporal, then groups of four frames
-// non-temporal (whole 64-byte lines once the units are lines), the last 0-3
-// frames with ordinary stores. No fence: the caller fences once after its
-// last streaming call (a fence per call of 256 frames made the scaling of a
-// 32 MiB buffer in 256-frame calls 40% slower).
+// One frame k with a non-temporal 16-byte store (dst 16-byte aligned).
+[[gnu::always_inline]] inline void FrameStreamed(const Sources& s, float* dst, int64_t k) {
+  const __m128 a = _mm_load_ss(s.s0 + k), b = _mm_load_ss(s.s1 + k);
+  const __m128 c = _mm_load_ss(s.s2 + k), d = _mm_load_ss(s.s3 + k);
+  _mm_stream_ps(dst + 4 * k, _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d)));
+}
+
+// Where the non-temporal stores begin and end. The 16-byte kernel streams
+// every frame: its unit is a frame. The wider kernels stream whole 64-byte
+// lines only, with single frames as ordinary stores before the first line
+// boundary and after the last whole line: a line written partly with ordinary
+// and partly with non-temporal stores (a 32-byte unit beside a head frame,
+// were the units aligned to 32 bytes only) stalls the stores, and calls of
+// 256 frames into a buffer 16 bytes past a line took twice as long with such
+// lines. The 16-byte kernel measured the other way round (head and tail
+// frames as ordinary stores cost it 5-15%), so each keeps its own rule.
+constexpr bool kStreamEveryFrame = kKernel == Kernel::kUnits16;
+constexpr uintptr_t kStreamAlign = kStreamEveryFrame ? 16 : 64;
+
+// dst is 16-byte aligned. Head frames up to kStreamAlign, rounds of the
+// class's units and groups of four frames non-temporal, the last 0-3 frames.
+// No fence: the caller fences once after its last streaming call (a fence
+// per call of 256 frames made the scaling of a 32 MiB buffer in 256-frame
+// calls 40% slower).
 void InterleaveStreamed(const Sources& s, float* dst, int64_t n) {
-  constexpr uintptr_t kUnit = 4 * kFrames;
   int64_t k = 0;
-  while (k < n && !IsAligned(dst + 4 * k, kUnit)) {
+  while (k < n && !IsAligned(dst + 4 * k, kStreamAlign)) {
     Frame(s, dst, k);
     ++k;
   }
   for (; n - k >= kFrames; k += kFrames) Round<true>(s, dst, k);
   for (; n - k >= 4; k += 4) Frames4<true>(s, dst, k);
-  for (; k < n; ++k) Frame(s, dst, k);
+  for (; k < n; ++k) {
+    if constexpr (kStreamEveryFrame) {
+      FrameStreamed(s, dst, k);
+    } else {
+      Frame(s, dst, k);
+    }
+  }
 }
 
 int32_t InterleaveFour(const int32_t* src0, const int32_t* src1, const int32_t* src2, const int32_t* src3, int32_t* dst,
