@@ -1107,11 +1107,11 @@ void PlaceFrames(int members, const int16_t (*ints)[2 * kScaleBlock], uint8_t* c
   if constexpr (sizeof(Frame) == 4) {
     if (members == 4 && step == 16 && dst[1] == dst[0] + 4 && dst[2] == dst[0] + 8 && dst[3] == dst[0] + 12) {
       // Four complex channels whose frames lie side by side (16-byte steps,
-      // channel c at byte 4c): the four-way interleave writes each 16-byte
-      // frame group, and each 64-byte line of the buffer, in whole vector
-      // stores (no partial-line writes to merge). With stream set (a buffer
-      // far larger than the caches) the lines go straight to memory, skipping
-      // the read for ownership a cached store of a line costs.
+      // channel c at byte 4c): the four-way interleave writes whole frames
+      // in vector stores as wide as the processor's class has (no
+      // partial-frame writes to merge). With stream set (a buffer far larger
+      // than the caches) they go straight to memory, skipping the read for
+      // ownership a cached store of a line costs; the fence is ours, below.
       if (VectorInterleaveFourInt32(reinterpret_cast<const int32_t*>(ints[0]), reinterpret_cast<const int32_t*>(ints[1]),
                                     reinterpret_cast<const int32_t*>(ints[2]), reinterpret_cast<const int32_t*>(ints[3]),
                                     reinterpret_cast<int32_t*>(dst[0]), m, stream) != 0) {

@@ -194,7 +194,8 @@ void InterleaveCached(const Sources& s, float* dst, int64_t n) {
 // were the units aligned to 32 bytes only) stalls the stores, and calls of
 // 256 frames into a buffer 16 bytes past a line took twice as long with such
 // lines. The 16-byte kernel measured the other way round (head and tail
-// frames as ordinary stores cost it 5-15%), so each keeps its own rule.
+// frames as ordinary stores cost it 0-20% in three paired runs), so each
+// keeps its own rule.
 constexpr bool kStreamEveryFrame = kKernel == Kernel::kUnits16;
 constexpr uintptr_t kStreamAlign = kStreamEveryFrame ? 16 : 64;
 

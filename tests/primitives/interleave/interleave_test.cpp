@@ -28,7 +28,7 @@ const InterleaveFourFn kInterleaveFour[kProcessorClassCount] = {
     VectorInterleaveFourInt32Avx512ManyCore, VectorInterleaveFourInt32Avx512};
 
 // Bit patterns the interleave must carry unchanged, mixed into random words.
-const uint32_t kSpecialBits[] = {
+const uint32_t kEdgeBits[] = {
     0x80000000u,  // -0
     0x7f800001u,  // signalling NaN, smallest payload
     0x7fa5a5a5u,  // signalling NaN
@@ -43,7 +43,7 @@ const uint32_t kSpecialBits[] = {
 std::vector<int32_t> RandomWords(size_t n, std::mt19937& rng) {
   std::vector<int32_t> w(n);
   for (auto& x : w) {
-    const uint32_t u = (rng() % 4 == 0) ? kSpecialBits[rng() % std::size(kSpecialBits)] : static_cast<uint32_t>(rng());
+    const uint32_t u = (rng() % 4 == 0) ? kEdgeBits[rng() % std::size(kEdgeBits)] : static_cast<uint32_t>(rng());
     std::memcpy(&x, &u, 4);
   }
   return w;
