@@ -1,0 +1,248 @@
+// The four-way interleave, written once and built once per processor class
+// (interleave_sse2.cpp ... interleave_avx512.cpp): the functions below exist
+// once per class, each built with that class's flags.
+//
+// Every move is a load, store or shuffle of whole 32-bit words (MOVUPS,
+// UNPCKLPS, UNPCKLPD, VPERM2F128, VSHUFF32X4 and the like): no arithmetic
+// touches the data, so any bit pattern comes through unchanged. The 256-bit
+// kernel keeps to the float-domain shuffles AVX has (class 4 has no AVX2),
+// the 512-bit kernel to AVX-512F (class 6 has no BW, DQ or VL).
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "cpu/dispatch.h"
+#include "cpu/per_class.h"
+#include "cpu/status.h"
+#include "primitives/interleave/interleave_classes.h"
+
+namespace LV_NS {
+namespace {
+
+// The kernels, named by their store unit.
+enum class Kernel {
+  kUnits16,  // four frames per round as four 16-byte stores
+  kUnits32,  // eight frames per round as four 32-byte stores
+  kLines64,  // sixteen frames per round as four whole 64-byte lines
+};
+
+// The class table. Classes 0-3 share the 16-byte kernel (the SSE2 transpose
+// needs nothing newer); classes 4 and 5 the 256-bit kernel of AVX's float
+// shuffles; classes 6 and 7 the 512-bit kernel of AVX-512F alone.
+constexpr Kernel kKernels[kProcessorClassCount] = {
+    Kernel::kUnits16,  // 0 Sse2
+    Kernel::kUnits16,  // 1 Sse3: class 0's kernel
+    Kernel::kUnits16,  // 2 Ssse3: class 0's kernel
+    Kernel::kUnits16,  // 3 Sse42: class 0's kernel
+    Kernel::kUnits32,  // 4 Avx
+    Kernel::kUnits32,  // 5 Avx2: class 4's kernel
+    Kernel::kLines64,  // 6 Avx512ManyCore
+    Kernel::kLines64,  // 7 Avx512: class 6's kernel
+};
+
+constexpr Kernel kKernel = kKernels[kClass];
+
+struct Sources {
+  const float* s0;
+  const float* s1;
+  const float* s2;
+  const float* s3;
+};
+
+[[gnu::always_inline]] inline bool IsAligned(const void* p, uintptr_t bytes) {
+  return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) == 0;
+}
+
+// One frame k with ordinary stores.
+[[gnu::always_inline]] inline void Frame(const Sources& s, float* dst, int64_t k) {
+  const __m128 a = _mm_load_ss(s.s0 + k), b = _mm_load_ss(s.s1 + k);
+  const __m128 c = _mm_load_ss(s.s2 + k), d = _mm_load_ss(s.s3 + k);
+  _mm_storeu_ps(dst + 4 * k, _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d)));
+}
+
+// Frames k .. k + 3: a 4 x 4 transpose of words into four 16-byte stores,
+// non-temporal when Stream (the destination is then 16-byte aligned).
+template <bool Stream>
+[[gnu::always_inline]] inline void Frames4(const Sources& s, float* dst, int64_t k) {
+  const __m128 a = _mm_loadu_ps(s.s0 + k), b = _mm_loadu_ps(s.s1 + k);
+  const __m128 c = _mm_loadu_ps(s.s2 + k), d = _mm_loadu_ps(s.s3 + k);
+  const __m128 ab01 = _mm_unpacklo_ps(a, b), cd01 = _mm_unpacklo_ps(c, d);
+  const __m128 ab23 = _mm_unpackhi_ps(a, b), cd23 = _mm_unpackhi_ps(c, d);
+  const __m128 f0 = _mm_movelh_ps(ab01, cd01), f1 = _mm_movehl_ps(cd01, ab01);
+  const __m128 f2 = _mm_movelh_ps(ab23, cd23), f3 = _mm_movehl_ps(cd23, ab23);
+  float* const out = dst + 4 * k;
+  if constexpr (Stream) {
+    _mm_stream_ps(out, f0);
+    _mm_stream_ps(out + 4, f1);
+    _mm_stream_ps(out + 8, f2);
+    _mm_stream_ps(out + 12, f3);
+  } else {
+    _mm_storeu_ps(out, f0);
+    _mm_storeu_ps(out + 4, f1);
+    _mm_storeu_ps(out + 8, f2);
+    _mm_storeu_ps(out + 12, f3);
+  }
+}
+
+#if LV_CLASS >= 4
+// Frames k .. k + 7: per 128-bit half the same transpose (frames k..k+3 in
+// the low halves, k+4..k+7 in the high ones), then VPERM2F128 pairs the
+// halves into four 32-byte stores in address order.
+template <bool Stream>
+[[gnu::always_inline]] inline void Frames8(const Sources& s, float* dst, int64_t k) {
+  const __m256 a = _mm256_loadu_ps(s.s0 + k), b = _mm256_loadu_ps(s.s1 + k);
+  const __m256 c = _mm256_loadu_ps(s.s2 + k), d = _mm256_loadu_ps(s.s3 + k);
+  const __m256d ablo = _mm256_castps_pd(_mm256_unpacklo_ps(a, b)), cdlo = _mm256_castps_pd(_mm256_unpacklo_ps(c, d));
+  const __m256d abhi = _mm256_castps_pd(_mm256_unpackhi_ps(a, b)), cdhi = _mm256_castps_pd(_mm256_unpackhi_ps(c, d));
+  const __m256 f04 = _mm256_castpd_ps(_mm256_unpacklo_pd(ablo, cdlo));  // frames k, k + 4
+  const __m256 f15 = _mm256_castpd_ps(_mm256_unpackhi_pd(ablo, cdlo));  // frames k + 1, k + 5
+  const __m256 f26 = _mm256_castpd_ps(_mm256_unpacklo_pd(abhi, cdhi));  // frames k + 2, k + 6
+  const __m256 f37 = _mm256_castpd_ps(_mm256_unpackhi_pd(abhi, cdhi));  // frames k + 3, k + 7
+  const __m256 o0 = _mm256_permute2f128_ps(f04, f15, 0x20), o1 = _mm256_permute2f128_ps(f26, f37, 0x20);
+  const __m256 o2 = _mm256_permute2f128_ps(f04, f15, 0x31), o3 = _mm256_permute2f128_ps(f26, f37, 0x31);
+  float* const out = dst + 4 * k;
+  if constexpr (Stream) {
+    _mm256_stream_ps(out, o0);
+    _mm256_stream_ps(out + 8, o1);
+    _mm256_stream_ps(out + 16, o2);
+    _mm256_stream_ps(out + 24, o3);
+  } else {
+    _mm256_storeu_ps(out, o0);
+    _mm256_storeu_ps(out + 8, o1);
+    _mm256_storeu_ps(out + 16, o2);
+    _mm256_storeu_ps(out + 24, o3);
+  }
+}
+#endif
+
+#if LV_CLASS >= 6
+// Frames k .. k + 15: per 128-bit lane L the same transpose gives frame
+// k + 4L + j in lane L of fj; VSHUFF32X4 then transposes the 4 x 4 lanes so
+// that output line j holds frames k + 4j .. k + 4j + 3.
+template <bool Stream>
+[[gnu::always_inline]] inline void Frames16(const Sources& s, float* dst, int64_t k) {
+  const __m512 a = _mm512_loadu_ps(s.s0 + k), b = _mm512_loadu_ps(s.s1 + k);
+  const __m512 c = _mm512_loadu_ps(s.s2 + k), d = _mm512_loadu_ps(s.s3 + k);
+  const __m512d ablo = _mm512_castps_pd(_mm512_unpacklo_ps(a, b)), cdlo = _mm512_castps_pd(_mm512_unpacklo_ps(c, d));
+  const __m512d abhi = _mm512_castps_pd(_mm512_unpackhi_ps(a, b)), cdhi = _mm512_castps_pd(_mm512_unpackhi_ps(c, d));
+  const __m512 f0 = _mm512_castpd_ps(_mm512_unpacklo_pd(ablo, cdlo));
+  const __m512 f1 = _mm512_castpd_ps(_mm512_unpackhi_pd(ablo, cdlo));
+  const __m512 f2 = _mm512_castpd_ps(_mm512_unpacklo_pd(abhi, cdhi));
+  const __m512 f3 = _mm512_castpd_ps(_mm512_unpackhi_pd(abhi, cdhi));
+  const __m512 t0 = _mm512_shuffle_f32x4(f0, f1, 0x44);  // f0 lanes 0 1, f1 lanes 0 1
+  const __m512 t1 = _mm512_shuffle_f32x4(f0, f1, 0xEE);  // f0 lanes 2 3, f1 lanes 2 3
+  const __m512 t2 = _mm512_shuffle_f32x4(f2, f3, 0x44);
+  const __m512 t3 = _mm512_shuffle_f32x4(f2, f3, 0xEE);
+  const __m512 o0 = _mm512_shuffle_f32x4(t0, t2, 0x88);  // lane 0 of f0 f1 f2 f3
+  const __m512 o1 = _mm512_shuffle_f32x4(t0, t2, 0xDD);  // lane 1
+  const __m512 o2 = _mm512_shuffle_f32x4(t1, t3, 0x88);  // lane 2
+  const __m512 o3 = _mm512_shuffle_f32x4(t1, t3, 0xDD);  // lane 3
+  float* const out = dst + 4 * k;
+  if constexpr (Stream) {
+    _mm512_stream_ps(out, o0);
+    _mm512_stream_ps(out + 16, o1);
+    _mm512_stream_ps(out + 32, o2);
+    _mm512_stream_ps(out + 48, o3);
+  } else {
+    _mm512_storeu_ps(out, o0);
+    _mm512_storeu_ps(out + 16, o1);
+    _mm512_storeu_ps(out + 32, o2);
+    _mm512_storeu_ps(out + 48, o3);
+  }
+}
+#endif
+
+// The class's round: kFrames frames per call.
+constexpr int64_t kFrames = kKernel == Kernel::kUnits16 ? 4 : kKernel == Kernel::kUnits32 ? 8 : 16;
+
+template <bool Stream>
+[[gnu::always_inline]] inline void Round(const Sources& s, float* dst, int64_t k) {
+  if constexpr (kKernel == Kernel::kUnits16) {
+    Frames4<Stream>(s, dst, k);
+  } else if constexpr (kKernel == Kernel::kUnits32) {
+#if LV_CLASS >= 4
+    Frames8<Stream>(s, dst, k);
+#endif
+  } else {
+#if LV_CLASS >= 6
+    Frames16<Stream>(s, dst, k);
+#endif
+  }
+}
+
+void InterleaveCached(const Sources& s, float* dst, int64_t n) {
+  int64_t k = 0;
+  for (; n - k >= kFrames; k += kFrames) Round<false>(s, dst, k);
+  if constexpr (kFrames > 4) {
+    for (; n - k >= 4; k += 4) Frames4<false>(s, dst, k);
+  }
+  for (; k < n; ++k) Frame(s, dst, k);
+}
+
+// One frame k with a non-temporal 16-byte store (dst 16-byte aligned).
+[[gnu::always_inline]] inline void FrameStreamed(const Sources& s, float* dst, int64_t k) {
+  const __m128 a = _mm_load_ss(s.s0 + k), b = _mm_load_ss(s.s1 + k);
+  const __m128 c = _mm_load_ss(s.s2 + k), d = _mm_load_ss(s.s3 + k);
+  _mm_stream_ps(dst + 4 * k, _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d)));
+}
+
+// Where the non-temporal stores begin and end. The 16-byte kernel streams
+// every frame: its unit is a frame. The wider kernels stream whole 64-byte
+// lines only, with single frames as ordinary stores before the first line
+// boundary and after the last whole line: a line written partly with ordinary
+// and partly with non-temporal stores (a 32-byte unit beside a head frame,
+// were the units aligned to 32 bytes only) stalls the stores, and calls of
+// 256 frames into a buffer 16 bytes past a line took twice as long with such
+// lines. The 16-byte kernel measured the other way round (head and tail
+// frames as ordinary stores cost it 0-20% in three paired runs), so each
+// keeps its own rule.
+constexpr bool kStreamEveryFrame = kKernel == Kernel::kUnits16;
+constexpr uintptr_t kStreamAlign = kStreamEveryFrame ? 16 : 64;
+
+// dst is 16-byte aligned. Head frames up to kStreamAlign, rounds of the
+// class's units and groups of four frames non-temporal, the last 0-3 frames.
+// No fence: the caller fences once after its last streaming call (a fence
+// per call of 256 frames made the scaling of a 32 MiB buffer in 256-frame
+// calls 40% slower).
+void InterleaveStreamed(const Sources& s, float* dst, int64_t n) {
+  int64_t k = 0;
+  while (k < n && !IsAligned(dst + 4 * k, kStreamAlign)) {
+    Frame(s, dst, k);
+    ++k;
+  }
+  for (; n - k >= kFrames; k += kFrames) Round<true>(s, dst, k);
+  for (; n - k >= 4; k += 4) Frames4<true>(s, dst, k);
+  for (; k < n; ++k) {
+    if constexpr (kStreamEveryFrame) {
+      FrameStreamed(s, dst, k);
+    } else {
+      Frame(s, dst, k);
+    }
+  }
+}
+
+int32_t InterleaveFour(const int32_t* src0, const int32_t* src1, const int32_t* src2, const int32_t* src3, int32_t* dst,
+                       int32_t n, bool streaming) {
+  if (src0 == nullptr || src1 == nullptr || src2 == nullptr || src3 == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  if (n <= 0) return StatusBadCount;
+  const Sources s{reinterpret_cast<const float*>(src0), reinterpret_cast<const float*>(src1),
+                  reinterpret_cast<const float*>(src2), reinterpret_cast<const float*>(src3)};
+  float* const d = reinterpret_cast<float*>(dst);
+  if (streaming && IsAligned(d, 16)) {
+    InterleaveStreamed(s, d, n);
+  } else {
+    InterleaveCached(s, d, n);
+  }
+  if constexpr (kClass >= 4) _mm256_zeroupper();
+  return StatusOk;
+}
+
+}  // namespace
+}  // namespace LV_NS
+
+int32_t LV_NAME(VectorInterleaveFourInt32)(const int32_t* src0, const int32_t* src1, const int32_t* src2,
+                                           const int32_t* src3, int32_t* dst, int32_t n, bool streaming) {
+  return LV_NS::InterleaveFour(src0, src1, src2, src3, dst, n, streaming);
+}
