@@ -501,4 +501,53 @@ TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
   EXPECT_TRUE(fake_->EventStrings({"WRITEBUF"}).empty());
 }
 
+
+// Four transmitters of 2^20 samples fill a 16 MiB buffer, which libiio
+// allocates itself (16 bytes past a line boundary) and the scaling writes
+// with streaming stores through the four-way interleave: every frame the
+// board receives is each transmitter's own sample, scaled, in channel order.
+TEST_F(TransceiverTest, FourTransmittersFillALargeBufferFrameByFrame) {
+  StartBoard(lv_fake::ReadBoardFixture("ad9081"));
+  MakeXcvr(kModelAd9081, 400);
+  CQInstrIIOMultiXcvrSettings all(*xcvr_->GetSettings());
+  for (int t = 0; t < 4; ++t) all.Xmtr(t).on = true;
+  xcvr_->SetSettings(&all);
+  constexpr int n = 1 << 20;
+  // Transmitter t: a ramp with its own peak and sign pattern, so that a
+  // frame placed in another transmitter's slot or at another index shows.
+  std::vector<std::unique_ptr<CQCArrayTD>> waves;
+  for (int t = 0; t < 4; ++t) {
+    std::vector<CQComplex> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const float x = static_cast<float>((k * (t + 3)) % 4093) / 4093.0f;
+      v[static_cast<size_t>(k)] = CQComplex(t % 2 == 0 ? x : -x, 0.25f * static_cast<float>(t) - x / 2);
+    }
+    waves.push_back(std::make_unique<CQCArrayTD>());
+    waves.back()->Set(v.data(), n, 250e6, 0.0);
+    xcvr_->SetXmtrData(waves.back().get(), t);
+  }
+  // The expected frames, from the waveforms as the transceiver holds them
+  // (normalised to a largest component of 1 before the scaling).
+  std::vector<std::vector<CQComplex>> held(4);
+  for (int t = 0; t < 4; ++t) {
+    held[static_cast<size_t>(t)].assign(waves[static_cast<size_t>(t)]->GetDataPtr(),
+                                        waves[static_cast<size_t>(t)]->GetDataPtr() + n);
+  }
+  ASSERT_TRUE(xcvr_->Transmit());
+  EXPECT_EQ(fake_->EventStrings({"OPEN"}).back(), "OPEN axi-ad9081-tx-hpc 1048576 000000ff CYCLIC");
+  const auto s = Pushed("axi-ad9081-tx-hpc");
+  ASSERT_EQ(s.size(), static_cast<size_t>(n) * 8);
+  const float g = 32767.0f * static_cast<float>(std::pow(10.0, -5.0 / 20));  // 5 dB backoff
+  for (int t = 0; t < 4; ++t) {
+    const std::vector<CQComplex>& w = held[static_cast<size_t>(t)];
+    float peak = 0;
+    for (const CQComplex& z : w) peak = std::max({peak, std::fabs(z.re), std::fabs(z.im)});
+    for (int k = 0; k < n; ++k) {
+      const CQComplex z = w[static_cast<size_t>(k)];
+      const size_t at = 8 * static_cast<size_t>(k) + 2 * static_cast<size_t>(t);
+      ASSERT_EQ(s[at], static_cast<int16_t>(std::trunc(g * (z.re / peak)))) << "transmitter " << t << " sample " << k;
+      ASSERT_EQ(s[at + 1], static_cast<int16_t>(std::trunc(g * (z.im / peak)))) << "transmitter " << t << " sample " << k;
+    }
+  }
+}
 }  // namespace
