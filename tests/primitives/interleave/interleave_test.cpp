@@ -73,20 +73,22 @@ TEST_P(InterleaveTest, MatchesModelAtEveryAlignmentStreamingOrNot) {
   std::mt19937 rng(4321 + Cls());
   long checked = 0;
   for (int n : Counts()) {
+    // Each source starts one word past its vector's (16-byte aligned) start,
+    // so that the kernels' loads are unaligned too.
+    std::vector<int32_t> words[4];
     std::vector<int32_t> src[4];
-    for (auto& s : src) {
-      // Each source one word past an aligned start, so that the loads are
-      // unaligned too.
-      s = RandomWords(size_t(n) + 1, rng);
-      s.erase(s.begin());
+    const int32_t* from[4];
+    for (int c = 0; c < 4; ++c) {
+      words[c] = RandomWords(size_t(n) + 1, rng);
+      from[c] = words[c].data() + 1;
+      src[c].assign(from[c], from[c] + n);
     }
     const std::vector<int32_t> want = Model(src, n);
     for (int off = 0; off < 64; off += 4) {
       for (bool streaming : {false, true}) {
         lv_test::CanaryBuffer dst(16 * size_t(n), off);
         int32_t* d = reinterpret_cast<int32_t*>(dst.region());
-        ASSERT_EQ(kInterleaveFour[Cls()](src[0].data(), src[1].data(), src[2].data(), src[3].data(), d, n, streaming),
-                  StatusOk);
+        ASSERT_EQ(kInterleaveFour[Cls()](from[0], from[1], from[2], from[3], d, n, streaming), StatusOk);
         for (size_t i = 0; i < want.size(); ++i) {
           ASSERT_EQ(d[i], want[i]) << "n=" << n << " offset=" << off << " streaming=" << streaming << " word=" << i;
         }
