@@ -126,10 +126,11 @@ TEST(CQError, MakeCopyIsDeep) {
 }
 
 TEST(CQError, NewHandlerTurnsAllocationFailureIntoCode1) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer's throwing operator new reports out-of-memory and aborts
-  // even with allocator_may_return_null=1: the new handler is never reached.
-  GTEST_SKIP() << "AddressSanitizer's operator new aborts on failure instead of calling the new handler";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' throwing operator new reports out-of-memory and aborts
+  // (AddressSanitizer even with allocator_may_return_null=1): the new handler
+  // is never reached.
+  GTEST_SKIP() << "the sanitizer's operator new aborts on failure instead of calling the new handler";
 #endif
   InstallCQErrorNewHandler();
   const lv_test::CaughtError e = lv_test::Catch([] {
