@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -126,28 +127,42 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Prints the ratio ours/memcpy after the table.
+// Prints the ratio ours/memcpy after the table. With --benchmark_repetitions
+// each figure is the median of its repetitions (add
+// --benchmark_enable_random_interleaving=true to measure ours and memcpy over
+// the same stretch of time, as tools/bench-report does).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   struct Collect : benchmark::ConsoleReporter {
-    double ours = 0, read = 0, readWrite = 0, peer = 0;
+    std::vector<double> ours, read, readWrite, peer;
     void ReportRuns(const std::vector<Run>& runs) override {
       for (const auto& r : runs) {
+        if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
         const std::string name = r.benchmark_name();
-        if (name.find("Scale") != std::string::npos) ours = r.GetAdjustedRealTime();
-        if (name.find("Memcpy") != std::string::npos) peer = r.GetAdjustedRealTime();
-        if (name.find("ReadWavesFloor") != std::string::npos) read = r.GetAdjustedRealTime();
-        if (name.find("ReadWavesWriteBufferFloor") != std::string::npos) readWrite = r.GetAdjustedRealTime();
+        std::vector<double>* into = nullptr;
+        if (name.find("Scale") != std::string::npos) into = &ours;
+        if (name.find("Memcpy") != std::string::npos) into = &peer;
+        if (name.find("ReadWavesFloor") != std::string::npos) into = &read;
+        if (name.find("ReadWavesWriteBufferFloor") != std::string::npos) into = &readWrite;
+        if (into != nullptr) into->push_back(r.GetAdjustedRealTime());
       }
       ConsoleReporter::ReportRuns(runs);
     }
+    static double Median(std::vector<double> v) {
+      if (v.empty()) return 0;
+      std::sort(v.begin(), v.end());
+      return v[(v.size() - 1) / 2];
+    }
   } reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.peer > 0) {
-    std::printf("scaling 4 x 2097152 samples / memcpy of the same bytes: %.2f (target <= 2.0)\n", reporter.ours / reporter.peer);
-    if (reporter.read > 0 && reporter.readWrite > 0) {
+  const double peer = Collect::Median(reporter.peer);
+  if (peer > 0) {
+    std::printf("scaling 4 x 2097152 samples / memcpy of the same bytes: %.2f (target <= 2.0)\n",
+                Collect::Median(reporter.ours) / peer);
+    const double read = Collect::Median(reporter.read), readWrite = Collect::Median(reporter.readWrite);
+    if (read > 0 && readWrite > 0) {
       std::printf("floors / memcpy: reading the waveforms %.2f, reading them and writing the buffer %.2f\n",
-                  reporter.read / reporter.peer, reporter.readWrite / reporter.peer);
+                  read / peer, readWrite / peer);
     }
   }
   return 0;
