@@ -53,11 +53,18 @@ struct Sources {
   return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) == 0;
 }
 
-// One frame k with ordinary stores.
+// One frame k as one 16-byte store, non-temporal when Stream (the
+// destination is then 16-byte aligned).
+template <bool Stream>
 [[gnu::always_inline]] inline void Frame(const Sources& s, float* dst, int64_t k) {
   const __m128 a = _mm_load_ss(s.s0 + k), b = _mm_load_ss(s.s1 + k);
   const __m128 c = _mm_load_ss(s.s2 + k), d = _mm_load_ss(s.s3 + k);
-  _mm_storeu_ps(dst + 4 * k, _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d)));
+  const __m128 f = _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d));
+  if constexpr (Stream) {
+    _mm_stream_ps(dst + 4 * k, f);
+  } else {
+    _mm_storeu_ps(dst + 4 * k, f);
+  }
 }
 
 // Frames k .. k + 3: a 4 x 4 transpose of words into four 16-byte stores,
@@ -176,14 +183,7 @@ void InterleaveCached(const Sources& s, float* dst, int64_t n) {
   if constexpr (kFrames > 4) {
     for (; n - k >= 4; k += 4) Frames4<false>(s, dst, k);
   }
-  for (; k < n; ++k) Frame(s, dst, k);
-}
-
-// One frame k with a non-temporal 16-byte store (dst 16-byte aligned).
-[[gnu::always_inline]] inline void FrameStreamed(const Sources& s, float* dst, int64_t k) {
-  const __m128 a = _mm_load_ss(s.s0 + k), b = _mm_load_ss(s.s1 + k);
-  const __m128 c = _mm_load_ss(s.s2 + k), d = _mm_load_ss(s.s3 + k);
-  _mm_stream_ps(dst + 4 * k, _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d)));
+  for (; k < n; ++k) Frame<false>(s, dst, k);
 }
 
 // Where the non-temporal stores begin and end. The 16-byte kernel streams
@@ -207,18 +207,12 @@ constexpr uintptr_t kStreamAlign = kStreamEveryFrame ? 16 : 64;
 void InterleaveStreamed(const Sources& s, float* dst, int64_t n) {
   int64_t k = 0;
   while (k < n && !IsAligned(dst + 4 * k, kStreamAlign)) {
-    Frame(s, dst, k);
+    Frame<false>(s, dst, k);
     ++k;
   }
   for (; n - k >= kFrames; k += kFrames) Round<true>(s, dst, k);
   for (; n - k >= 4; k += 4) Frames4<true>(s, dst, k);
-  for (; k < n; ++k) {
-    if constexpr (kStreamEveryFrame) {
-      FrameStreamed(s, dst, k);
-    } else {
-      Frame(s, dst, k);
-    }
-  }
+  for (; k < n; ++k) Frame<kStreamEveryFrame>(s, dst, k);
 }
 
 int32_t InterleaveFour(const int32_t* src0, const int32_t* src1, const int32_t* src2, const int32_t* src3, int32_t* dst,

@@ -501,7 +501,6 @@ TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
   EXPECT_TRUE(fake_->EventStrings({"WRITEBUF"}).empty());
 }
 
-
 // Four transmitters of 2^20 samples fill a 16 MiB buffer, which libiio
 // allocates itself (16 bytes past a line boundary) and the scaling writes
 // with streaming stores through the four-way interleave: every frame the
@@ -550,4 +549,5 @@ TEST_F(TransceiverTest, FourTransmittersFillALargeBufferFrameByFrame) {
     }
   }
 }
+
 }  // namespace
