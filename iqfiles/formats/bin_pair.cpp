@@ -55,7 +55,7 @@ void CQAgilentBinFile::SetFileName(const wchar_t* name) {
 
 void CQAgilentBinFile::ReadHeader() {
   Named("CQAgilentBinFile::ReadHeader", [&] {
-    if (baseName_.size() < 2) {
+    if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadHeader().");
     }
     const std::string path = lv::WideToUtf8(MakeHeaderFileName(baseName_.c_str()));
@@ -65,7 +65,7 @@ void CQAgilentBinFile::ReadHeader() {
     }
     std::optional<double> yScale, xDelta, centre, validMin, validMax, xStart;
     std::string line;
-    while (file.ReadLine(line, 127)) {
+    while (file.ReadLine(line)) {
       if (!yScale) yScale = lv_iq::NumberAfterKey(line, "YScale");
       if (!xDelta) xDelta = lv_iq::NumberAfterKey(line, "XDelta");
       if (!centre) centre = lv_iq::NumberAfterKey(line, "InputCenter");
@@ -83,10 +83,11 @@ void CQAgilentBinFile::ReadHeader() {
     if (!yScale) {
       throw new CQError("The parameter \"YScale\" was not found in the Agilent bin file.");
     }
-    // A zero step or scale would only fail the read as a programming error; a
-    // step whose rate is not finite and numbers that are not finite are refused.
-    const double rate = *xDelta != 0.0 ? 1.0 / *xDelta : 0.0;
-    if (!std::isfinite(*xDelta) || !std::isfinite(rate) || rate == 0.0) lv_iq::RefuseHeaderField(path, "XDelta");
+    // A step of zero or below (no usable rate) or a zero scale would only fail
+    // the read; a step whose rate is not finite and numbers that are not
+    // finite are refused too, naming the file and the field.
+    const double rate = *xDelta > 0.0 ? 1.0 / *xDelta : 0.0;
+    if (!std::isfinite(*xDelta) || !std::isfinite(rate) || !(rate > 0.0)) lv_iq::RefuseHeaderField(path, "XDelta");
     if (!std::isfinite(static_cast<float>(*yScale)) || static_cast<float>(*yScale) == 0.0f) {
       lv_iq::RefuseHeaderField(path, "YScale");
     }
@@ -112,7 +113,7 @@ void CQAgilentBinFile::ReadHeader() {
 
 void CQAgilentBinFile::ReadNumDataPoints() {
   Named("CQAgilentBinFile::ReadNumDataPoints", [&] {
-    if (baseName_.size() < 2) {
+    if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadNumDataPoints().");
     }
     const std::string path = lv::WideToUtf8(MakeDataFileName(baseName_.c_str()));
@@ -150,7 +151,7 @@ void CQAgilentBinFile::GetFileInfo(CQFileInfo* info) {
 
 void CQAgilentBinFile::ReadData() {
   Named("CQAgilentBinFile::ReadData", [&] {
-    if (baseName_.size() < 2) {
+    if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadData().");
     }
     if (yScale_ == 0.0f || sampleRate_ == 0.0) {
@@ -164,6 +165,9 @@ void CQAgilentBinFile::ReadData() {
     }
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();
+    }
+    if (!partialRead && numPoints_ == 0) {
+      lv_iq::RefuseEmptyFile(path);
     }
     const lv_iq::ReadWindow w =
         lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, timeOrigin_);

@@ -1,5 +1,6 @@
 #include "iqfiles/formats/file_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,14 +107,34 @@ bool File::Seek(int64_t offset) {
   return ok;
 }
 
+bool File::ReadAt(int64_t offset, void* dst, size_t n) {
+  // pread goes to the file itself: bytes the stream buffered earlier may be
+  // those of an older version of a file rewritten in place.
+  char* at = static_cast<char*>(dst);
+  while (n > 0) {
+    const ssize_t got = ::pread(fileno(f_), at, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    at += got;
+    n -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
 int64_t File::Size() {
-  const off_t here = ftello(f_);
-  if (fseeko(f_, 0, SEEK_END) != 0) {
+  // fstat rather than a seek to the end: such a seek fills the stream's
+  // buffer with the file's last block, which a later read at that position
+  // would take as the file's contents even after the file was rewritten.
+  struct stat st {};
+  if (::fstat(fileno(f_), &st) != 0) {
     return -1;
   }
-  const off_t size = ftello(f_);
-  fseeko(f_, here, SEEK_SET);
-  return static_cast<int64_t>(size);
+  return static_cast<int64_t>(st.st_size);
 }
 
 void File::SkipByteOrderMark() {
@@ -126,37 +147,81 @@ void File::SkipByteOrderMark() {
   fseeko(f_, 0, SEEK_SET);  // no mark: the first line starts at byte 0
 }
 
-bool File::ReadLine(std::string& line, size_t maxChars) {
+bool File::ReadLine(std::string& line) {
   line.clear();
   if (atStart_) {
     SkipByteOrderMark();
   }
   int ch;
   bool any = false;
-  while ((ch = std::fgetc(f_)) != EOF) {
+  while ((ch = getc_unlocked(f_)) != EOF) {
     any = true;
     if (ch == '\n') {
       break;
     }
-    line.push_back(static_cast<char>(ch));
-    if (line.size() >= maxChars) {
-      break;  // a longer line is read in pieces
+    if (ch == '\r') {
+      // CR alone ends a line too (older tools); CR LF is one line end.
+      const int next = getc_unlocked(f_);
+      if (next != '\n' && next != EOF) {
+        ungetc(next, f_);
+      }
+      break;
     }
-  }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
+    line.push_back(static_cast<char>(ch));
   }
   return any;
 }
 
 namespace {
 std::atomic<unsigned> g_tempCounter{0};
+
+// The file a save to path replaces: path itself, or the file its symbolic
+// link (or chain of links) points to; a relative link is taken from the
+// link's folder. The target need not exist yet.
+std::string FollowLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return p;
+    }
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<size_t>(n) >= to.size()) {
+      return p;
+    }
+    to.resize(static_cast<size_t>(n));
+    if (to.empty() || to[0] != '/') {
+      const size_t slash = p.rfind('/');
+      to = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + to;
+    }
+    p = to;
+  }
+  return p;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* createError) : target_(target) {
-  temp_ = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* createError)
+    : target_(FollowLinks(target)) {
+  struct stat old {};
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    throw new CQError(createError);
+  }
+  // A file without write permission is not replaced (the rename would
+  // succeed: only the folder's permission counts for it). No write bit at
+  // all counts as read-only for every user, the superuser included.
+  if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    throw new CQError(4, CQMessage{lv::FormatC("The file \"%s\" is read-only.", target_.c_str()).c_str()});
+  }
+  temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
   if (!file_.Open(temp_.c_str(), "wb")) {
     throw new CQError(createError);
+  }
+  if (exists && S_ISREG(old.st_mode)) {
+    // The replacement keeps the permissions of the file it replaces.
+    ::fchmod(fileno(file_.get()), old.st_mode & 07777);
   }
 }
 
@@ -173,19 +238,31 @@ void AtomicFileWriter::Write(const void* src, size_t n, const char* writeError) 
   }
 }
 
-void AtomicFileWriter::Commit(const char* writeError) {
+void AtomicFileWriter::Finish(const char* writeError) {
+  if (finished_) {
+    return;
+  }
   if (std::fflush(file_.get()) != 0 || fsync(fileno(file_.get())) != 0 || !file_.Close()) {
     throw new CQError(4, CQMessage{writeError});
   }
+  finished_ = true;
+}
+
+void AtomicFileWriter::Commit(const char* writeError) {
+  Finish(writeError);
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     throw new CQError(4, CQMessage{writeError});
   }
   committed_ = true;
 }
 
+void RefuseEmptyFile(const std::string& file) {
+  throw new CQError(lv::FormatC("The file \"%s\" holds no samples.", file.c_str()).c_str());
+}
+
 const float* ReadScaledPairs(File& file, int64_t offset, int count, float scale, WorkBuffers& buffers,
                              const char* readError) {
-  if (!file.Seek(offset) || !file.Read(buffers.ints(), 4 * static_cast<size_t>(count))) {
+  if (!file.ReadAt(offset, buffers.ints(), 4 * static_cast<size_t>(count))) {
     throw new CQError(readError);
   }
   CQArrayMath::CopyArray(buffers.ints(), buffers.floats1(), 2 * count);

@@ -69,11 +69,15 @@ class File {
   bool Write(const void* src, size_t n);
   bool WriteText(const std::string& text) { return Write(text.data(), text.size()); }
   bool Seek(int64_t offset);
-  // Size in bytes of the open file, or -1.
+  // Exactly n bytes from byte offset of the file as it is now, past any
+  // buffered bytes (the file may have been rewritten since they were read).
+  bool ReadAt(int64_t offset, void* dst, size_t n);
+  // Size in bytes of the open file, or -1. Reads nothing into the stream's buffer.
   int64_t Size();
-  // One line without its line end (LF or CR LF); false at the end of the file.
-  // A UTF-8 byte-order mark at the start of the file is not part of the first line.
-  bool ReadLine(std::string& line, size_t maxChars = 1023);
+  // One whole line without its line end, however long; CR, LF and CR LF each
+  // end a line. False at the end of the file. A UTF-8 byte-order mark at the
+  // start of the file is not part of the first line.
+  bool ReadLine(std::string& line);
 
  private:
   void SkipByteOrderMark();
@@ -85,9 +89,12 @@ class File {
 // Writes a new file next to the target and renames it over the target on
 // Commit, so a failed or interrupted write leaves no partial file and no
 // damaged original. Every write is checked; failures are CQError code 4.
+// A target that is a symbolic link is followed: the file it points to is
+// replaced and the link stays. The new file keeps the mode of the file it
+// replaces; a read-only target is refused before anything is written.
 class AtomicFileWriter {
  public:
-  // message: the text of the code-4 error raised when a write fails.
+  // createError: the message when the file cannot be created (code 0).
   AtomicFileWriter(const std::string& target, const char* createError);
   ~AtomicFileWriter();  // removes the temporary file unless committed
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -95,14 +102,22 @@ class AtomicFileWriter {
 
   void Write(const void* src, size_t n, const char* writeError);
   void WriteText(const std::string& text, const char* writeError) { Write(text.data(), text.size(), writeError); }
+  // Puts everything written on the disk and closes the temporary file; the
+  // target is not touched yet. Commit does it when it has not been done.
+  void Finish(const char* writeError);
+  // Finishes and renames the temporary file over the target.
   void Commit(const char* writeError);
 
  private:
-  std::string target_;
+  std::string target_;  // the file replaced (links followed)
   std::string temp_;
   File file_;
+  bool finished_ = false;
   bool committed_ = false;
 };
+
+// Refuses a whole read of a file that holds no samples, naming the file.
+[[noreturn]] void RefuseEmptyFile(const std::string& file);
 
 // A sample count from a header checked against what the file holds (bytes of
 // data after the header), the int32 range and the allocator's limit.

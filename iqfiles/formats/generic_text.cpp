@@ -1,5 +1,6 @@
 #include "iqfiles/formats/generic_text.h"
 
+#include <cmath>
 #include <vector>
 
 #include "core/array_math.h"
@@ -12,8 +13,6 @@ using lv_iq::Named;
 
 namespace {
 
-constexpr size_t kMaxLineChars = 1023;  // 1024 bytes with the terminating zero
-
 int ValuesPerLine(int layout) {
   static constexpr int kValues[6] = {0, 1, 2, 2, 1, 3};
   return layout >= 1 && layout <= 5 ? kValues[layout] : 0;
@@ -21,14 +20,33 @@ int ValuesPerLine(int layout) {
 
 bool HasTimeColumn(int layout) { return layout == 2 || layout == 5; }
 
-// The next sample line of the layout, or false at the end of the file.
-bool NextSampleLine(lv_iq::File& file, std::string& line, int need, double* v) {
-  while (file.ReadLine(line, kMaxLineChars)) {
+// The next sample line of the layout, or false at the end of the file;
+// lineNumber counts every line read (from 1).
+bool NextSampleLine(lv_iq::File& file, std::string& line, int need, double* v, int64_t& lineNumber) {
+  while (file.ReadLine(line)) {
+    ++lineNumber;
     if (lv_iq::ScanNumbers(line, v, need, true) == need) {
       return true;
     }
   }
   return false;
+}
+
+// Refuses a sample line whose values would not be finite samples (beyond the
+// float range, "inf" or "nan") or whose time is not finite.
+void CheckSampleLine(int layout, const double* v, int64_t lineNumber, const std::wstring& name) {
+  const int values = ValuesPerLine(layout);
+  const int first = HasTimeColumn(layout) ? 1 : 0;
+  if (first == 1 && !std::isfinite(v[0])) {
+    lv_iq::RefuseHeaderField(lv::WideToUtf8(name), "time");
+  }
+  for (int k = first; k < values; ++k) {
+    if (!std::isfinite(static_cast<float>(v[k]))) {
+      throw new CQError(lv::FormatC("The value on line %lld of the file \"%s\" is not a finite number.",
+                                    static_cast<long long>(lineNumber), lv::WideToUtf8(name).c_str())
+                            .c_str());
+    }
+  }
 }
 
 // Opens the file for a pass over its sample lines; returns the numbers per
@@ -69,8 +87,10 @@ void CQGenericTxtIQInputFile::ReadFileParams() {
     std::string line;
     double v[3];
     int64_t lines = 0;
+    int64_t lineNumber = 0;
     double tFirst = 0.0, tLast = 0.0;
-    while (NextSampleLine(file, line, need, v)) {
+    while (NextSampleLine(file, line, need, v, lineNumber)) {
+      CheckSampleLine(layout, v, lineNumber, fileName_);
       if (lines == 0) {
         tFirst = v[0];
       }
@@ -90,6 +110,11 @@ void CQGenericTxtIQInputFile::ReadFileParams() {
         throw new CQError("Invalid time values in input file.");
       }
       rate = static_cast<double>(n - 1) / (tLast - tFirst);
+      // A step too small for a finite rate (a denormal) is refused here, not
+      // left for the read to fail on without naming the file.
+      if (!std::isfinite(rate) || !(rate > 0.0)) {
+        lv_iq::RefuseHeaderField(lv::WideToUtf8(fileName_), "time");
+      }
       first = tFirst;
     }
     numSamples_ = n;
@@ -106,9 +131,9 @@ void CQGenericTxtIQInputFile::GetFileInfo(CQFileInfo* info) {
     if (info == nullptr) {
       throw new CQError("Null pointer to file info.");
     }
-    if (!headerRead_) {
-      ReadFileParams();
-    }
+    // Every description looks at the file as it is now: a file rewritten
+    // under the same name must not keep the count and rate of its old self.
+    ReadFileParams();
     info->complex = layout >= 3;
     info->floatData = true;
     info->numPoints = numSamples_;
@@ -144,6 +169,7 @@ void CQGenericTxtIQInputFile::ReadData() {
       CQComplex* out = GetDataPtr();
       std::string line;
       double v[3];
+      int64_t lineNumber = 0;
       const int64_t first = w.first;
       const int64_t last = first + w.count;  // one past
       if (layout == 4) {
@@ -152,9 +178,10 @@ void CQGenericTxtIQInputFile::ReadData() {
         const int64_t qLast = numSamples_ + last;
         int64_t j = 0;
         for (; j < qLast; ++j) {
-          if (!NextSampleLine(file, line, need, v)) {
+          if (!NextSampleLine(file, line, need, v, lineNumber)) {
             throw new CQError("Error reading data from file.");
           }
+          CheckSampleLine(layout, v, lineNumber, fileName_);
           const float x = static_cast<float>(v[0]) / intFullScale;
           if (j >= first && j < last) {
             out[j - first].re = x;
@@ -164,9 +191,10 @@ void CQGenericTxtIQInputFile::ReadData() {
         }
       } else {
         for (int64_t j = 0; j < last; ++j) {
-          if (!NextSampleLine(file, line, need, v)) {
+          if (!NextSampleLine(file, line, need, v, lineNumber)) {
             throw new CQError("Error reading data from file.");
           }
+          CheckSampleLine(layout, v, lineNumber, fileName_);
           if (j < first) {
             continue;  // sample lines before the window
           }

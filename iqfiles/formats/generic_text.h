@@ -24,11 +24,15 @@ class CQGenericTxtIQInputFile : public CQCArrayTD {
   CQGenericTxtIQInputFile() = default;
 
   void SetFileName(const wchar_t* name);
+  // Describes the file as it is now (rescans it every time).
   void GetFileInfo(CQFileInfo* info);
-  // Counts the sample lines and, with a time column, finds the rate and the first time.
+  // Counts the sample lines and, with a time column, finds the rate and the
+  // first time. Values that are not finite as samples, and times that give
+  // no finite positive rate, are refused naming the file.
   void ReadFileParams();
   // Fills the object's own samples: the whole file, or (partialRead) exactly
-  // count samples from start, zeros outside the file.
+  // count samples from start, zeros outside the file; uses the last
+  // description (makes one when there was none since the name was set).
   void ReadData();
 
   // The rate of files without a time column (the user's); replaced by the

@@ -193,7 +193,7 @@ void CLumvardBinFile::ReadFromFile() {
         lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, timeOrigin_);
     if (w.readSomething) {
       if (w.count <= 0) {
-        CQArrayMath::AllocShortInt(w.count);  // an empty whole read is an allocation failure
+        lv_iq::RefuseEmptyFile(name_.Utf8());
       }
       lv_iq::File file(name_.Utf8(), "rb");
       const lv_iqbin::Header h = ReadHeader(file);

@@ -226,6 +226,9 @@ void CQIntPairFile::ReadData() {
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();
     }
+    if (!partialRead && numPoints_ == 0) {
+      lv_iq::RefuseEmptyFile(Utf8Of(MakeDataFileName(baseName_.c_str())));
+    }
     const lv_iq::ReadWindow w =
         lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, timeOrigin_);
     const float* pairs = lv_iq::ReadWindowPairs(dataFile_, w, scale_, buffers_, format_.readError);
@@ -238,13 +241,30 @@ void CQIntPairFile::ReadData() {
 CQRSWvdhFile::CQRSWvdhFile() : CQIntPairFile(lv_iq::kWvdh) {}
 
 CQRSWvdhFile::~CQRSWvdhFile() {
-  if (writer_) {
-    try {
-      writer_->Commit("Error writing data to R&S wvd data file.");
-    } catch (CQError* e) {
-      delete e;  // the destructor reports nothing; the temporary file is removed
-    }
+  try {
+    CommitPair();
+  } catch (CQError* e) {
+    delete e;  // the destructor reports nothing; the temporary files are removed
   }
+}
+
+void CQRSWvdhFile::DropPair() {
+  writer_.reset();
+  headerWriter_.reset();
+}
+
+void CQRSWvdhFile::CommitPair() {
+  // Both files are taken out first: whatever happens below, neither is
+  // committed later by the destructor.
+  std::unique_ptr<lv_iq::AtomicFileWriter> data = std::move(writer_);
+  std::unique_ptr<lv_iq::AtomicFileWriter> header = std::move(headerWriter_);
+  // Both files are complete on the disk before either replaces an old one;
+  // the data file goes first, so that a data file that cannot be placed
+  // (a folder of that name, say) leaves the old pair as it was.
+  if (data) data->Finish("Error writing data to R&S wvd data file.");
+  if (header) header->Finish("Error writing to R&S wvh header file.");
+  if (data) data->Commit("Error writing data to R&S wvd data file.");
+  if (header) header->Commit("Error writing to R&S wvh header file.");
 }
 
 bool CQRSWvdhFile::IsWvdhFileName(const wchar_t* name) {
@@ -269,6 +289,30 @@ float LevelOf(float x) {
 
 float CQRSWvdhFile::MakeScaleFromPeak(float peak) { return ScaleFromLevel(LevelOf(peak * 1.4142135f)); }
 
+namespace {
+
+// The level text a header gets for a scale, when its reader takes it back
+// as a usable scale (finite and above zero); nothing otherwise (a peak so
+// large that the level is not finite, or beyond the float range of the scale).
+std::optional<std::string> LevelText(float scale) {
+  const float level = LevelOf(scale * 32767.0f);
+  if (!std::isfinite(level)) {
+    return std::nullopt;
+  }
+  std::string text = lv::FormatC("%.2f", static_cast<double>(level));
+  const std::optional<double> back = lv::ParseDoubleC(std::string_view(text));
+  if (!back) {
+    return std::nullopt;
+  }
+  const float readScale = CQRSWvdhFile::ScaleFromLevel(static_cast<float>(*back));
+  if (!std::isfinite(readScale) || !(readScale > 0.0f)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
 void CQRSWvdhFile::GetFileInfo(CQFileInfo* info) {
   Named("CQRSWvdhFile::GetFileInfo", [&] {
     if (info == nullptr) {
@@ -289,7 +333,7 @@ void CQRSWvdhFile::GetFileInfo(CQFileInfo* info) {
       std::optional<double> clock, frequency, reflevel;
       std::optional<CQDateTime> date;
       std::string line;
-      while (header.ReadLine(line, 1023)) {
+      while (header.ReadLine(line)) {
         type = type || line.find("TYPE:RAW16LE") != std::string::npos;
         components = components || line.find("COMPONENTS:IQ") != std::string::npos;
         if (!clock) clock = lv_iq::FieldNumber(line, "CLOCK", headerName, "CLOCK");
@@ -330,26 +374,47 @@ void CQRSWvdhFile::CreateDataFile() {
       throw new CQError("Programming error: file name must be set before calling CreateDataFile().");
     }
     const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
-    writer_ = std::make_unique<lv_iq::AtomicFileWriter>(
-        path, lv::FormatC("Error creating R&S wvd data file: %s", path.c_str()).c_str());
+    try {
+      writer_ = std::make_unique<lv_iq::AtomicFileWriter>(
+          path, lv::FormatC("Error creating R&S wvd data file: %s", path.c_str()).c_str());
+    } catch (CQError*) {
+      DropPair();  // a pair is saved whole or not at all
+      throw;
+    }
   });
 }
 
 void CQRSWvdhFile::WriteHeader() {
   Named("CQRSWvdhFile::WriteHeader", [&] {
+    DropPair();
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling WriteHeader().");
+    }
+    // A header its own reader would refuse is not written at all.
+    if (!std::isfinite(sampleRate_) || !(sampleRate_ > 0.0)) {
+      throw new CQError("Invalid sample rate.");
+    }
+    if (!std::isfinite(centerFreq_)) {
+      throw new CQError("Invalid center frequency.");
+    }
+    const std::optional<std::string> level = LevelText(scale_);
+    if (!level) {
+      throw new CQError(4, CQMessage{"The level of the samples to write is beyond what an R&S wvh header file holds."});
     }
     const CQErrorReportTime now = CQErrorCurrentUtcTime();
     std::string text = "{TYPE:RAW16LE}{COMPONENTS:IQ}{RESOLUTION:16}";
     text += lv::FormatC("{DATE:%d-%d-%d;%02d:%02d:%02d}", now.year, now.month, now.day, now.hour, now.minute,
                         static_cast<int>(now.second));
     text += lv::FormatC("{CLOCK:%.6lf}", sampleRate_);
-    text += lv::FormatC("{REFLEVEL:%.2f}", static_cast<double>(LevelOf(scale_ * 32767.0f)));
+    text += "{REFLEVEL:" + *level + "}";
     text += lv::FormatC("{FREQUENCY:%.6lf}", centerFreq_);
-    lv_iq::AtomicFileWriter out(Utf8Of(MakeHeaderFileName(baseName_.c_str())), "Error creating R&S wvh header file.");
-    out.WriteText(text, "Error writing to R&S wvh header file.");
-    out.Commit("Error writing to R&S wvh header file.");
+    // The header is written now but replaces the old one only together with
+    // the data file (FinishDataFile or the destructor): a save that fails
+    // later leaves the old pair as it was.
+    auto header = std::make_unique<lv_iq::AtomicFileWriter>(Utf8Of(MakeHeaderFileName(baseName_.c_str())),
+                                                            "Error creating R&S wvh header file.");
+    header->WriteText(text, "Error writing to R&S wvh header file.");
+    headerWriter_ = std::move(header);
   });
 }
 
@@ -368,30 +433,38 @@ void CQRSWvdhFile::WriteData(const CQCArrayTD* array) {
     }
     try {
       lv_iq::CheckFiniteSamples(*array);
+      if (!std::isfinite(scale_) || !(scale_ > 0.0f)) {
+        throw new CQError(4, CQMessage{"The level of the samples to write is beyond what an R&S wvh header file holds."});
+      }
+      if (!writer_) {
+        CreateDataFile();
+      }
+      buffers_.Prepare(n);
+      const float* parts = reinterpret_cast<const float*>(array->GetDataPtr());
+      CQArrayMath::ArrayScalarMult(parts, 1.0f / scale_, buffers_.floats1(), 2 * n);
+      CQArrayMath::LimitMaxValue(buffers_.floats1(), 32767.0f, 2 * n);
+      CQArrayMath::LimitMinValue(buffers_.floats1(), -32767.0f, 2 * n);
+      CQArrayMath::CopyArray(buffers_.floats1(), buffers_.ints(), 2 * n);
+      // Samples so small against the scale that every one rounds to zero
+      // would be saved as silence: refused (an all-zero array stays zero).
+      bool anyInput = false, anyOutput = false;
+      for (int k = 0; k < 2 * n && !anyOutput; ++k) {
+        anyInput = anyInput || parts[k] != 0.0f;
+        anyOutput = buffers_.ints()[k] != 0;
+      }
+      if (anyInput && !anyOutput) {
+        throw new CQError(4, CQMessage{"The samples to write are too small for their level: all would be written as zero."});
+      }
+      writer_->Write(buffers_.ints(), 4 * static_cast<size_t>(n), "Error writing data to R&S wvd data file.");
     } catch (CQError*) {
-      writer_.reset();  // nothing of this data file is kept: the old file stays as it was
+      DropPair();  // nothing of this save is kept: the old pair stays as it was
       throw;
     }
-    if (!writer_) {
-      CreateDataFile();
-    }
-    buffers_.Prepare(n);
-    const float* parts = reinterpret_cast<const float*>(array->GetDataPtr());
-    CQArrayMath::ArrayScalarMult(parts, 1.0f / scale_, buffers_.floats1(), 2 * n);
-    CQArrayMath::LimitMaxValue(buffers_.floats1(), 32767.0f, 2 * n);
-    CQArrayMath::LimitMinValue(buffers_.floats1(), -32767.0f, 2 * n);
-    CQArrayMath::CopyArray(buffers_.floats1(), buffers_.ints(), 2 * n);
-    writer_->Write(buffers_.ints(), 4 * static_cast<size_t>(n), "Error writing data to R&S wvd data file.");
   });
 }
 
 void CQRSWvdhFile::FinishDataFile() {
-  Named("CQRSWvdhFile::WriteData", [&] {
-    if (writer_) {
-      auto w = std::move(writer_);
-      w->Commit("Error writing data to R&S wvd data file.");
-    }
-  });
+  Named("CQRSWvdhFile::WriteData", [&] { CommitPair(); });
 }
 
 // ---- .siqh / .siqd ------------------------------------------------------------------
@@ -425,8 +498,7 @@ void CQSIQFile::GetFileInfo(CQFileInfo* info) {
       std::optional<double> rate, dataScale, centre, acqBw;
       std::optional<CQDateTime> date;
       std::string line;
-      // Lines are read in pieces of at most 127 characters.
-      while (header.ReadLine(line, 127)) {
+      while (header.ReadLine(line)) {
         designation = designation || line.find("RSASIQHT:") != std::string::npos;
         format = format || line.find("NumberFormat:IQ-Int16") != std::string::npos;
         if (!rate) rate = lv_iq::NumberAfterKey(line, "SampleRate");

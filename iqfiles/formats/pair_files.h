@@ -83,9 +83,17 @@ class CQRSWvdhFile : public CQIntPairFile {
 
   void GetFileInfo(CQFileInfo* info);
   void CreateDataFile();
+  // Writes the header under a temporary name; it replaces the old header
+  // only together with the data file. Refuses (code 4) a scale whose level
+  // the header cannot carry back to its reader.
   void WriteHeader();
+  // Appends samples to the data file (under a temporary name). Samples that
+  // are not finite, or that would all be written as zero, are refused and
+  // the whole save is dropped.
   void WriteData(const CQCArrayTD* array);
-  // Commits the written data file (the destructor does it too).
+  // Saves the pair whole or not at all: both files complete on the disk,
+  // then the data file and the header renamed over the old ones (the
+  // destructor does it too, silently).
   void FinishDataFile();
 
   static bool IsWvdhFileName(const wchar_t* name);
@@ -94,7 +102,11 @@ class CQRSWvdhFile : public CQIntPairFile {
   static bool ParseDate(const char* line, CQDateTime* result);
 
  private:
-  std::unique_ptr<lv_iq::AtomicFileWriter> writer_;
+  void CommitPair();
+  void DropPair();
+
+  std::unique_ptr<lv_iq::AtomicFileWriter> writer_;        // the data file
+  std::unique_ptr<lv_iq::AtomicFileWriter> headerWriter_;  // the header, waiting for the data
 };
 
 class CQSIQFile : public CQIntPairFile {

@@ -1,5 +1,7 @@
 #include "iqfiles/formats/patgen_text.h"
 
+#include <cmath>
+
 #include "core/error.h"
 #include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/text_reading.h"
@@ -9,11 +11,18 @@ using lv_iq::Named;
 
 namespace {
 
-constexpr size_t kMaxLineChars = 1023;  // 1024 bytes with the terminating zero
-
-
 // A value line: its first number (anything after it is ignored).
 bool ValueOf(const std::string& line, double& v) { return lv_iq::ScanNumbers(line, &v, 1, false) == 1; }
+
+// Refuses a value that would not be a finite sample: beyond the float range
+// it would read as an infinity (and spoil a normalisation of every sample).
+void CheckValue(double v, float scale, int64_t lineNumber, const std::wstring& name) {
+  if (!std::isfinite(static_cast<float>(v) * scale)) {
+    throw new CQError(lv::FormatC("The value on line %lld of the file \"%s\" is not a finite number.",
+                                  static_cast<long long>(lineNumber), lv::WideToUtf8(name).c_str())
+                          .c_str());
+  }
+}
 
 }  // namespace
 
@@ -48,8 +57,13 @@ void CQADIDpgTxtFile::ReadFileParams() {
     std::string line;
     double v;
     int64_t values = 0;
-    while (file.ReadLine(line, kMaxLineChars)) {
-      values += ValueOf(line, v) ? 1 : 0;
+    int64_t lineNumber = 0;
+    while (file.ReadLine(line)) {
+      ++lineNumber;
+      if (ValueOf(line, v)) {
+        CheckValue(v, valueScale, lineNumber, fileName_);
+        ++values;
+      }
     }
     file.Close();
     const int64_t n = values / 2;
@@ -68,9 +82,9 @@ void CQADIDpgTxtFile::GetFileInfo(CQFileInfo* info) {
     if (info == nullptr) {
       throw new CQError("Null pointer to file info.");
     }
-    if (!headerRead_) {
-      ReadFileParams();
-    }
+    // Every description looks at the file as it is now: a file rewritten
+    // under the same name must not keep the count of its old self.
+    ReadFileParams();
     info->complex = true;
     info->floatData = true;
     info->numPoints = numSamples_;
@@ -105,9 +119,20 @@ void CQADIDpgTxtFile::ReadData() {
     CQComplex* out = output_->GetDataPtr();
     std::string line;
     double v = 0.0;
+    int64_t lineNumber = 0;
+    auto nextLine = [&] {
+      if (!file.ReadLine(line)) {
+        return false;
+      }
+      ++lineNumber;
+      return true;
+    };
     auto nextValue = [&](double& x) {
-      while (file.ReadLine(line, kMaxLineChars)) {
-        if (ValueOf(line, x)) return;
+      while (nextLine()) {
+        if (ValueOf(line, x)) {
+          CheckValue(x, valueScale, lineNumber, fileName_);
+          return;
+        }
       }
       throw new CQError("Error reading data from file.");
     };
@@ -126,11 +151,12 @@ void CQADIDpgTxtFile::ReadData() {
         nextValue(v);
         const float i = static_cast<float>(v) * valueScale;
         // The Q must be on the very next line; otherwise the pair is abandoned.
-        if (!file.ReadLine(line, kMaxLineChars)) {
+        if (!nextLine()) {
           throw new CQError("Error reading data from file.");
         }
         double q;
         if (ValueOf(line, q)) {
+          CheckValue(q, valueScale, lineNumber, fileName_);
           out[k++] = CQComplex(i, static_cast<float>(q) * valueScale);
         }
       }

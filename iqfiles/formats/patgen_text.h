@@ -20,9 +20,13 @@ class CQADIDpgTxtFile {
   // Refuses a rate of 0 or below.
   void SetFileSampleRate(double rate);
   void SetFileCenterFreq(double freq) { centerFreq_ = freq; }
+  // Describes the file as it is now (rescans it every time).
   void GetFileInfo(CQFileInfo* info);
+  // Counts the value lines; a value that is not finite as a float (beyond
+  // the float range, "inf" or "nan") is refused naming the file.
   void ReadFileParams();
-  // Reads all samples into the output array.
+  // Reads all samples into the output array, with the count of the last
+  // description (makes one when there was none since the name was set).
   void ReadData();
 
   int64_t GetNumPoints() const { return numSamples_; }

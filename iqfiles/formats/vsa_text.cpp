@@ -59,8 +59,6 @@ using lv_iq::Named;
 
 namespace {
 
-constexpr size_t kMaxLineChars = 127;  // 128 bytes with the terminating zero
-
 // The text of a header number as written with format; a CQError with
 // message when that text would not read back as a finite number (rounding
 // to the written digits can carry a value near the largest double past it).
@@ -105,7 +103,7 @@ void CQVSATxtReader::ReadHeader() {
     std::optional<double> xDelta, xStart, centre, validMax, validMin;
     std::string line;
     double v[2];
-    while (file.ReadLine(line, kMaxLineChars)) {
+    while (file.ReadLine(line)) {
       if (flavour_.commasAreSpace) {
         for (char& c : line) {
           if (c == ',') c = ' ';
@@ -126,11 +124,14 @@ void CQVSATxtReader::ReadHeader() {
     if (!xDelta) {
       throw new CQError(flavour_.noXDelta);
     }
-    // A zero step gives a zero rate, which the read refuses; a step whose rate
-    // is not finite (a denormal step) and numbers that are not finite are refused here.
-    const double rate = *xDelta != 0.0 ? rateMultiplier_ / *xDelta : 0.0;
+    // A step of zero or below, or one whose rate is not finite (a denormal
+    // step), gives no usable rate: refused here, naming file and field, not
+    // left for the read to fail on. Numbers that are not finite likewise.
+    const double rate = *xDelta > 0.0 ? rateMultiplier_ / *xDelta : 0.0;
     const std::string fileName = fileName_->Utf8();
-    if (!std::isfinite(*xDelta) || !std::isfinite(rate)) lv_iq::RefuseHeaderField(fileName, "XDelta");
+    if (!std::isfinite(*xDelta) || !std::isfinite(rate) || !(rate > 0.0)) {
+      lv_iq::RefuseHeaderField(fileName, "XDelta");
+    }
     if (xStart && !std::isfinite(*xStart)) lv_iq::RefuseHeaderField(fileName, "XStart");
     if (centre && !std::isfinite(*centre)) lv_iq::RefuseHeaderField(fileName, "InputCenter");
     if (validMax && !std::isfinite(*validMax)) lv_iq::RefuseHeaderField(fileName, "FreqValidMax");
@@ -140,7 +141,7 @@ void CQVSATxtReader::ReadHeader() {
       throw new CQError(flavour_.openHeaderError);
     }
     int64_t lines = 0;
-    while (file.ReadLine(line, kMaxLineChars)) {
+    while (file.ReadLine(line)) {
       lines += lv_iq::ScanNumbers(line, v, 2, flavour_.commasAreSpace) == 2 ? 1 : 0;
     }
     file.Close();
@@ -197,7 +198,7 @@ void CQVSATxtReader::ReadData() {
     std::string line;
     double v[2];
     int k = 0;
-    while (k < n && file.ReadLine(line, kMaxLineChars)) {
+    while (k < n && file.ReadLine(line)) {
       if (lv_iq::ScanNumbers(line, v, 2, flavour_.commasAreSpace) == 2) {
         values[static_cast<size_t>(k++)] = CQComplex(static_cast<float>(v[0]), static_cast<float>(v[1]));
       }

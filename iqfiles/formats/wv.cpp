@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "core/array_math.h"
 #include "core/call_stack.h"
@@ -22,9 +23,11 @@ using lv::Named;
 constexpr size_t kMaxHeaderBytes = size_t{64} << 20;
 
 // The header of an open .wv file: its text up to the '#' that opens the
-// samples of the waveform tag, wherever that lies. offset is the byte after
-// that '#', or 0 when the file has no waveform tag (the text is then the
-// whole file, up to the search limit).
+// samples of the waveform tag, wherever that lies. The text ends at its
+// first zero byte, as a C string does: tags after it (the waveform tag
+// included) are not part of the header. offset is the byte after that '#',
+// or 0 when the header has no waveform tag (the text then runs to the first
+// zero byte, the end of the file or the search limit).
 std::string ReadHeaderText(lv_iq::File& file, int32_t& offset) {
   offset = 0;
   std::string text;
@@ -40,17 +43,25 @@ std::string ReadHeaderText(lv_iq::File& file, int32_t& offset) {
     }
     const size_t before = text.size();
     text.append(chunk, got);
+    // Only the text before the first zero byte is searched.
+    const size_t zero = text.find('\0', before);
+    const size_t end = zero == std::string::npos ? text.size() : zero;
+    const std::string_view header(text.data(), end);
     if (waveform == std::string::npos) {
       // A tag name may straddle two chunks.
-      waveform = text.find("WAVEFORM", before >= 7 ? before - 7 : 0);
+      waveform = header.find("WAVEFORM", before >= 7 ? before - 7 : 0);
     }
     if (waveform != std::string::npos) {
-      const size_t hash = text.find('#', std::max(waveform + 8, before));
+      const size_t hash = header.find('#', std::max(waveform + 8, before));
       if (hash != std::string::npos && hash + 1 <= static_cast<size_t>(INT32_MAX)) {
         offset = static_cast<int32_t>(hash + 1);
         text.resize(hash);
         return text;
       }
+    }
+    if (zero != std::string::npos) {
+      text.resize(zero);
+      return text;
     }
     if (text.size() >= kMaxHeaderBytes) {
       return text;
@@ -200,6 +211,9 @@ void CQReadRSWvFile::ReadData() {
     }
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();
+    }
+    if (!partialRead && numPoints_ == 0) {
+      lv_iq::RefuseEmptyFile(lv::WideToUtf8(*name_));
     }
     const lv_iq::ReadWindow w = lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, clock_, timeOrigin_);
     const float* pairs = nullptr;

@@ -307,7 +307,7 @@ bool CQReadXdatFile::ReadFirstMarker(CQXdatMarker* marker, int format) {
       return false;
     }
     std::string line;
-    while (file.ReadLine(line, 1023)) {
+    while (file.ReadLine(line)) {
       if (line.find("<marker ") == std::string::npos) {
         continue;
       }
@@ -367,6 +367,9 @@ void CQReadXdatFile::ReadData() {
     }
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();
+    }
+    if (!partialRead && numPoints_ == 0) {
+      lv_iq::RefuseEmptyFile(lv::WideToUtf8(MakeDataFileName(baseName_.c_str())));
     }
     const lv_iq::ReadWindow w = lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, 0.0);
     // A whole read seeks to the beginning too, wherever earlier reads left the file.

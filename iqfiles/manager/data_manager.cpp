@@ -478,9 +478,6 @@ void CQMultiDataMgr::ReadByType(Input& in, CQFileDataBlock* block) {
       return;
     }
     case kTypeXdat: {
-      if (!block->partialRead) {
-        throw new CQError("Programming error: full reads of xdat files are not supported.");
-      }
       CQReadXdatFile& r = *in.xdat;
       if (!in.headerRead) {
         r.ReadHeader();

@@ -5,8 +5,7 @@
 // new CQFileInfo the caller owns), reads it whole or in part into a
 // CQFileDataBlock, and saves and recalls its "DataManager:File %d:" keys.
 //
-// Type codes: 0 undetermined/unsupported, 1 Xdat (.xhdr/.xdat/.xmrk; partial
-// reads only), 2 SIQ pair (.siqh/.siqd), 3 .iqbin, 4 .iqtxt (no reader:
+// Type codes: 0 undetermined/unsupported, 1 Xdat (.xhdr/.xdat/.xmrk), 2 SIQ pair (.siqh/.siqd), 3 .iqbin, 4 .iqtxt (no reader:
 // described as an empty record, never read), 5 .bin with .bin.txt, 6 to 13 a
 // .txt file of that text type (.csv only with type 11), 14 .wvh/.wvd pair,
 // 15 .wv. Text types: 6 Agilent VSA text, 7 ADI VSA text, 8 ADI VSA text with

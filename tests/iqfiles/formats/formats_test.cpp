@@ -255,8 +255,7 @@ TEST_F(FormatsTest, IqbinWindowsAndErrors) {
   e0.SetFileName(W("empty.iqbin").c_str());
   e0.GetFileInfo(e0.GetFileNameUtf8(), &info);
   const auto err = Catch([&] { e0.ReadFromFile(); });
-  EXPECT_EQ(err.code, 1);
-  EXPECT_EQ(err.callStack.rfind("CQArrayMath::AllocShortInt\n", 0), 0u);
+  EXPECT_EQ(err.message, "The file \"" + P("empty.iqbin") + "\" holds no samples.");
 }
 
 TEST_F(FormatsTest, FailedWritesLeaveNoPartialFileAndKeepTheOriginal) {
@@ -296,12 +295,15 @@ TEST_F(FormatsTest, FailedWritesLeaveNoPartialFileAndKeepTheOriginal) {
 }
 
 TEST_F(FormatsTest, WvhHeaderScalesAndDates) {
-  CQRSWvdhFile w;
-  w.SetScale(1.0f / 32767.0f);
-  w.SetSampleRate(1e6);
-  w.SetCenterFreq(2.4e9);
-  w.SetFileName(W("h.wvh").c_str());
-  w.WriteHeader();
+  {
+    CQRSWvdhFile w;
+    w.SetScale(1.0f / 32767.0f);
+    w.SetSampleRate(1e6);
+    w.SetCenterFreq(2.4e9);
+    w.SetFileName(W("h.wvh").c_str());
+    w.WriteHeader();
+    w.FinishDataFile();  // the header is saved with its pair (here: no samples, no data file)
+  }
   const std::string head = Slurp(dir_ / "h.wvh");
   EXPECT_NE(head.find("{CLOCK:1000000.000000}{REFLEVEL:10.00}{FREQUENCY:2400000000.000000}"), std::string::npos);
   std::ofstream(dir_ / "h.wvd", std::ios::binary) << std::string(10, '\0');  // 10 bytes: 2 samples

@@ -393,12 +393,13 @@ TEST_F(DataManagerThreadTest, DescribesAndReadsXdatAndEachTextType) {
     int32_t txtType;
     int32_t type;
     bool floatData;
-    bool partial;     // Xdat recordings are read in windows only
+    bool partial;     // a window read, else a whole read (as the engine asks, Xdat included)
     double txtRate;   // the user's settings; only some types use them
     double txtCentre;
   };
   const Case cases[] = {
-      {WriteXdat("rec"), 0, 1, false, true, 0.0, 0.0},
+      {WriteXdat("rec"), 0, 1, false, false, 0.0, 0.0},
+      {WriteXdat("rec2"), 0, 1, false, true, 0.0, 0.0},
       {WriteVsa("agilent.txt", "2.5e-7", " "), 6, 6, true, false, 0.0, 0.0},
       {WriteVsa("adi.txt", "2.5e-7", ","), 7, 7, true, false, 0.0, 0.0},
       {WriteVsa("adi_us.txt", "0.25", ","), 8, 8, true, false, 0.0, 0.0},
@@ -829,12 +830,14 @@ TEST_F(DataManagerThreadTest, XdatAndTextFormatFailures) {
     int32_t txtType;
     double txtRate;
     bool read;  // set 9 (a whole read), else get 7
-    const char* message;
+    std::string message;
     std::vector<const char*> stack;  // in this order
   };
   const Case cases[] = {
-      {WriteXdat("rec"), 1, 0, 0.0, true, "Programming error: full reads of xdat files are not supported.",
-       {"CQMultiDataMgr::ReadFileData", "CWMultiDataMgrThread::OnMsgSetParam", "CWUIThread::SetParam"}},
+      {WriteXdat("rec", 1, "0"), 1, 0, 0.0, true,
+       "The value of \"sample_rate\" in the file \"" + lv::WideToUtf8(W("rec.xhdr")) + "\" is not valid.",
+       {"CQReadXdatFile::ReadHeader", "CQMultiDataMgr::ReadFileData", "CWMultiDataMgrThread::OnMsgSetParam",
+        "CWUIThread::SetParam"}},
       {WritePatgen("p.txt", 1), 1, 12, 0.0, false, "Sample rate being set to an invalid value.",
        {"CQADIDpgTxtFile::SetFileSampleRate", "CQMultiDataMgr::GetIQFileInfo",
         "CWMultiDataMgrThread::OnMsgGetParam", "CWUIThread::GetParam"}},
@@ -1030,12 +1033,12 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
   e = Catch([&] { m.ReadFileData(nullptr, 0); });
   EXPECT_EQ(e.message, "Null pointer to input data.");
 
-  // Whole reads of Xdat recordings are refused.
+  // A whole read of an Xdat recording that is not there names its header.
   m.SetIQFileName(W("r.xhdr").c_str(), 1);
   CQFileDataBlock block;
   block.partialRead = false;
   e = Catch([&] { m.ReadFileData(&block, 1); });
-  EXPECT_EQ(e.message, "Programming error: full reads of xdat files are not supported.");
+  EXPECT_EQ(e.message, "Error opening Xdat header file: " + lv::WideToUtf8(W("r.xhdr")));
   EXPECT_NE(e.callStack.find("CQMultiDataMgr::ReadFileData"), std::string::npos);
 
   // Pattern-generator text needs a positive rate.

@@ -99,7 +99,6 @@ TEST_F(VsaTextTest, HeaderCases) {
       {"XDelta 1e-6\n", 1e6, 0, 1e6, 0, 0},
       {"XDelta 1e-6\nXStart 0.5\n", 1e6, -0.5, 1e6, 0, 0},
       {"XDelta 2.5e-7\nFreqValidMax 1e6\nFreqValidMin -1e6\n1 2\n", 4e6, 0, 2e6, 0, 1},
-      {"XDelta 0\n1 2\n", 0, 0, 0, 0, 1},
       // Keys after the first data line are not header keys.
       {"XDelta 1\n1 2\nInputCenter 5\n3 4\n", 1, 0, 1, 0, 2},
   };
@@ -153,11 +152,15 @@ TEST_F(VsaTextTest, Failures) {
   EXPECT_EQ(Catch([&] { adi.GetFileInfo("x", nullptr); }).message, "Null pointer to file info.");
   EXPECT_EQ(Catch([&] { adi.SetFileName(nullptr); }).message, "Null pointer to file name.");
 
-  // A zero rate passes the header and fails the read.
-  Write("c.txt", "XDelta 0\n1 2\n");
-  adi.SetFileName(W("c.txt").c_str());
-  Describe(adi, info);
-  EXPECT_EQ(Catch([&] { adi.ReadData(); }).message, "Invalid sample rate.");
+  // A step of zero or below gives no rate: refused at the description,
+  // naming the file and the field (not left for the read).
+  for (const char* step : {"XDelta 0\n1 2\n", "XDelta -1e-6\n1 2\n"}) {
+    Write("c.txt", step);
+    adi.SetFileName(W("c.txt").c_str());
+    EXPECT_EQ(Catch([&] { Describe(adi, info); }).message,
+              "The value of \"XDelta\" in the file \"" + P("c.txt") + "\" is not valid.")
+        << step;
+  }
 
   CQADIVSATxtFile unnamed;
   CQCArrayTD a;
