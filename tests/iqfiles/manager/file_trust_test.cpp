@@ -1,0 +1,543 @@
+// IQ files as a user meets them: files rewritten between two Starts, other
+// tools' line ends, failed saves over an existing pair, links and
+// permissions, long lines, zero bytes, empty files and header values that
+// cannot be played. Every fixture is written here into a temporary folder
+// and read through the data manager, as a Start reads it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/array_math.h"
+#include "iqfiles/formats/iqbin.h"
+#include "iqfiles/formats/iqbin_layout.h"
+#include "iqfiles/formats/iqtxt.h"
+#include "iqfiles/formats/pair_files.h"
+#include "iqfiles/formats/vsa_text.h"
+#include "iqfiles/formats/wv.h"
+#include "iqfiles/manager/data_manager.h"
+#include "platform/text.h"
+#include "support/errors.h"
+#include "tests/iqfiles/readers2/temp_dir_test.h"
+
+namespace {
+
+using lv_test::Catch;
+namespace fs = std::filesystem;
+
+// What one Start makes of an input: its description, then a whole read.
+struct Played {
+  bool ok = false;
+  std::string message;
+  int64_t described = 0;
+  double rate = 0.0;
+  std::vector<CQComplex> samples;
+};
+
+Played Play(CQMultiDataMgr& m, int input = 0) {
+  Played p;
+  const auto e = Catch([&] {
+    std::unique_ptr<CQFileInfo> info(m.GetIQFileInfo(m.GetIQFileName(input), input));
+    p.described = info->numPoints;
+    p.rate = info->sampleRate;
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.count = static_cast<int32_t>(info->numPoints);
+    m.ReadFileData(&block, input);
+    p.samples.assign(block.samples->GetDataPtr(), block.samples->GetDataPtr() + block.samples->GetNumPoints());
+    p.rate = block.sampleRate;
+  });
+  p.ok = !e.thrown;
+  p.message = e.message;
+  return p;
+}
+
+std::string Num(double v) { return lv::FormatC("%.9g", v); }
+
+// Sample k of a text fixture: exact in short decimals.
+CQComplex Value(int k, int version) {
+  return CQComplex(static_cast<float>(k + 1) / 4.0f + static_cast<float>(version),
+                   -static_cast<float>(k) / 8.0f);
+}
+
+// The text of a fixture of n samples for a text type (rate: the time column
+// of types 10 and 11; the others carry none), lines ended by "\n".
+std::string TextFixture(int txtType, int n, double rate, int version) {
+  std::string text;
+  switch (txtType) {
+    case 6:
+    case 7:
+      text = "InputZoom\tTRUE\nInputCenter\t0.0\nXDelta\t" + Num(1.0 / rate) + "\nXDomain\t2\nXUnit\tSec\nY\n";
+      for (int k = 0; k < n; ++k) {
+        text += Num(Value(k, version).re) + (txtType == 6 ? " " : ",") + Num(Value(k, version).im) + "\n";
+      }
+      break;
+    case 9:
+      for (int k = 0; k < n; ++k) text += Num(Value(k, version).re) + " " + Num(Value(k, version).im) + "\n";
+      break;
+    case 10:
+    case 11:
+      text = "Time,I,Q\n";
+      for (int k = 0; k < n; ++k) {
+        text += Num(k / rate) + "," + Num(Value(k, version).re) + "," + Num(Value(k, version).im) + "\n";
+      }
+      break;
+    case 12:
+      for (int k = 0; k < n; ++k) text += Num(Value(k, version).re) + "\n" + Num(Value(k, version).im) + "\n";
+      break;
+    case 13:
+      for (int k = 0; k < n; ++k) text += Num(Value(k, version).re) + "\n";
+      for (int k = 0; k < n; ++k) text += Num(Value(k, version).im) + "\n";
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+// text with every "\n" replaced by lineEnd.
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += lineEnd;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Int16Pairs(const std::vector<int16_t>& values) {
+  return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(int16_t));
+}
+
+class FileTrustTest : public lv_test::TempDirTest {
+ protected:
+  // A manager whose input 0 holds name with the text type (the user's rate
+  // 1 MHz where the format carries none).
+  std::unique_ptr<CQMultiDataMgr> Manager(const std::string& name, int txtType) {
+    auto m = std::make_unique<CQMultiDataMgr>();
+    m->SetTxtFileType(txtType, 0);
+    m->SetTxtSampleRate(1e6, 0);
+    m->SetTxtCenterFreq(0.0, 0);
+    m->SetIQFileName(W(name).c_str(), 0);
+    return m;
+  }
+  bool Exists(const std::string& name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
+  // The names in the folder that are not in keep (temporary files left behind).
+  std::vector<std::string> Strays(const std::vector<std::string>& keep) const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string n = entry.path().filename().string();
+      if (std::find(keep.begin(), keep.end(), n) == keep.end()) out.push_back(n);
+    }
+    return out;
+  }
+  // Overwrites the file's bytes where it lies (same file, same length), as a
+  // tool that rewrites its output in place does.
+  void RewriteInPlace(const std::string& name, const std::string& bytes) const {
+    FILE* f = std::fopen(P(name).c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+};
+
+std::unique_ptr<CQCArrayTD> Array(const std::vector<CQComplex>& v, double rate) {
+  auto a = std::make_unique<CQCArrayTD>();
+  a->Set(v.data(), static_cast<int>(v.size()), rate, 0.0);
+  return a;
+}
+
+// The .wvh/.wvd save of the time-domain plot: scale from the peak, header, data, finish.
+void SavePair(const std::string& path, const CQCArrayTD& a) {
+  CQRSWvdhFile f;
+  f.SetScale(CQRSWvdhFile::MakeScaleFromPeak(CQArrayMath::FindMaxMag(a.GetDataPtr(), a.GetNumPoints())));
+  f.SetSampleRate(a.GetSampleRate());
+  f.SetCenterFreq(a.GetCenterFreq());
+  const std::wstring name = lv::Utf8ToWide(path);
+  f.SetFileName(name.c_str());
+  f.WriteHeader();
+  f.WriteData(&a);
+  f.FinishDataFile();
+}
+
+// A text file regenerated under the same name between two Starts is played
+// as it is at the second Start: its count and (with a time column) its rate.
+TEST_F(FileTrustTest, TextFileRewrittenBetweenStartsIsDescribedAfresh) {
+  for (int type : {9, 10, 11, 12, 13}) {
+    SCOPED_TRACE("text type " + std::to_string(type));
+    const std::string name = type == 11 ? "g.csv" : "g.txt";
+    Write(name, TextFixture(type, 40, 1e6, 0));
+    auto m = Manager(name, type);
+    const Played first = Play(*m);
+    ASSERT_TRUE(first.ok) << first.message;
+    ASSERT_EQ(first.samples.size(), 40u);
+    EXPECT_NEAR(first.rate, 1e6, 1e-3);
+
+    Write(name, TextFixture(type, 60, 2e6, 1));  // the tool writes it again, longer and faster
+    const Played second = Play(*m);
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(second.described, 60);
+    ASSERT_EQ(second.samples.size(), 60u);
+    EXPECT_NEAR(second.rate, type == 10 || type == 11 ? 2e6 : 1e6, 1e-3);
+    for (int k = 0; k < 60; ++k) {
+      EXPECT_EQ(second.samples[static_cast<size_t>(k)], Value(k, 1)) << k;
+    }
+  }
+}
+
+// CR alone, LF and CR LF each end a line, in sample lines and headers alike:
+// every text the readers take reads the same whichever its line ends.
+TEST_F(FileTrustTest, EveryLineEndReadsTheSame) {
+  constexpr int kLines = 300;  // with CR alone the whole file would be one line of several kilobytes
+  struct Case {
+    const char* what;
+    int txtType;
+    std::string name;  // the name given to the manager
+    std::string text;  // its text (or its header's), "\n" line ends
+    std::string dataName;
+    std::string data;
+    int samples;
+  };
+  std::vector<int16_t> ints;
+  for (int k = 0; k < 8; ++k) {
+    ints.push_back(static_cast<int16_t>(100 * k));
+    ints.push_back(static_cast<int16_t>(-50 * k));
+  }
+  const std::vector<Case> cases = {
+      {"Agilent VSA text", 6, "v.txt", TextFixture(6, kLines, 1e6, 0), "", "", kLines},
+      {"ADI VSA text", 7, "v.txt", TextFixture(7, kLines, 1e6, 0), "", "", kLines},
+      {"generic I Q", 9, "g.txt", TextFixture(9, kLines, 1e6, 0), "", "", kLines},
+      {"generic time I Q", 10, "g.txt", TextFixture(10, kLines, 1e6, 0), "", "", kLines},
+      {"pattern generator, alternating", 12, "p.txt", TextFixture(12, kLines, 1e6, 0), "", "", kLines},
+      {"pattern generator, blocked", 13, "p.txt", TextFixture(13, kLines, 1e6, 0), "", "", kLines},
+      {".wvh header", 0, "w.wvh",
+       "{TYPE:RAW16LE}\n{COMPONENTS:IQ}\n{CLOCK:1000000}\n{REFLEVEL:-10.5}\n{FREQUENCY:2400000000}\n", "w.wvd",
+       Int16Pairs(ints), 8},
+      {".siqh header", 0, "s.siqh",
+       "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:1000000.0\nDataScale:0.5\nCenterFrequency:2.4e9\n", "s.siqd",
+       Int16Pairs(ints), 8},
+      {".bin.txt header", 0, "b.bin.txt", "YScale: 0.001\nXDelta: 1e-6\nInputCenter 2.4e9\n", "b.bin", Int16Pairs(ints),
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Played lf;
+    for (const char* lineEnd : {"\n", "\r", "\r\n"}) {
+      SCOPED_TRACE(lineEnd[0] == '\n' ? "LF" : lineEnd[1] == '\0' ? "CR" : "CR LF");
+      Write(c.name, WithLineEnds(c.text, lineEnd));
+      if (!c.dataName.empty()) Write(c.dataName, c.data);
+      auto m = Manager(c.name, c.txtType);
+      const Played p = Play(*m);
+      ASSERT_TRUE(p.ok) << p.message;
+      EXPECT_EQ(p.described, c.samples);
+      ASSERT_EQ(p.samples.size(), static_cast<size_t>(c.samples));
+      EXPECT_NEAR(p.rate, 1e6, 1e-3);
+      if (lineEnd[0] == '\n') {
+        lf = p;
+        continue;
+      }
+      for (size_t k = 0; k < p.samples.size(); ++k) {
+        EXPECT_EQ(p.samples[k], lf.samples[k]) << k;
+      }
+    }
+  }
+}
+
+// A save of a .wvh/.wvd pair that fails leaves the existing pair as it was,
+// both files, and no temporary file behind.
+TEST_F(FileTrustTest, FailedPairSaveLeavesTheOldPairWhole) {
+  const std::vector<CQComplex> good = {{0.5f, -0.25f}, {0.125f, 1.0f}, {-1.0f, 0.0f}};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<CQComplex> samples;
+    double rate;
+    bool dataIsFolder;
+    std::string message;
+  } cases[] = {
+      {"a sample that is not a number", {{0.5f, 0.5f}, {nan, 0.0f}}, 2e6, false,
+       "The samples to write include values that are not finite."},
+      {"a folder where the data file goes", {{0.5f, 0.5f}}, 2e6, true, "Error creating R&S wvd data file: %s"},
+      {"a peak whose level is not finite", {{1e30f, 0.0f}}, 2e6, false,
+       "The level of the samples to write is beyond what an R&S wvh header file holds."},
+      {"a peak so small that every sample is written as zero", {{1e-30f, -1e-30f}}, 2e6, false,
+       "The samples to write are too small for their level: all would be written as zero."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SavePair(P("w.wvh"), *Array(good, 1e6));
+    const std::string oldHeader = Slurp("w.wvh");
+    const std::string oldData = Slurp("w.wvd");
+    if (c.dataIsFolder) {
+      fs::remove(dir_ / "w.wvd");
+      fs::create_directory(dir_ / "w.wvd");
+    }
+    const auto e = Catch([&] { SavePair(P("w.wvh"), *Array(c.samples, c.rate)); });
+    EXPECT_EQ(e.message, lv::FormatC(c.message.c_str(), P("w.wvd").c_str()));
+    EXPECT_EQ(Slurp("w.wvh"), oldHeader) << "the header of the old pair was replaced";
+    EXPECT_EQ(Strays({"w.wvh", "w.wvd"}), std::vector<std::string>{}) << "a temporary file stayed behind";
+    if (c.dataIsFolder) continue;
+    EXPECT_EQ(Slurp("w.wvd"), oldData);
+    auto m = Manager("w.wvh", 0);
+    const Played p = Play(*m);
+    ASSERT_TRUE(p.ok) << p.message;
+    EXPECT_EQ(p.rate, 1e6);
+    ASSERT_EQ(p.samples.size(), good.size());
+  }
+  // An all-zero waveform is saved as zeros (its level is the lowest one).
+  SavePair(P("z.wvh"), *Array({{0.0f, 0.0f}, {0.0f, 0.0f}}, 1e6));
+  auto m = Manager("z.wvh", 0);
+  const Played z = Play(*m);
+  ASSERT_TRUE(z.ok) << z.message;
+  EXPECT_EQ(z.samples, (std::vector<CQComplex>{{0.0f, 0.0f}, {0.0f, 0.0f}}));
+}
+
+// The data file of a pair rewritten in place between the description and
+// the read (one Start) is read as it is at the read: no block of the old
+// contents stays buffered from the description's size check.
+TEST_F(FileTrustTest, DataRewrittenInPlaceIsReadAsItIsNow) {
+  std::vector<int16_t> before, after;
+  for (int k = 0; k < 8; ++k) {
+    before.push_back(static_cast<int16_t>(10 * k));
+    before.push_back(static_cast<int16_t>(-10 * k));
+    after.push_back(static_cast<int16_t>(1000 + k));
+    after.push_back(static_cast<int16_t>(-2000 - k));
+  }
+  struct Case {
+    std::string header;
+    std::string headerText;
+    std::string data;
+    float scale;
+  } cases[] = {
+      {"w.wvh", "{TYPE:RAW16LE}{CLOCK:1000000}", "w.wvd", 1.0f / 32767.0f},
+      {"s.siqh", "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:1000000\nDataScale:0.5\n", "s.siqd", 0.5f},
+      {"x.xhdr", "<data_file samples=\"8\" sample_rate=\"1000000\" scale_factor=\"1.52587890625e-05\" />", "x.xdat",
+       1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    Write(c.header, c.headerText);
+    Write(c.data, Int16Pairs(before));
+    auto m = Manager(c.header, 0);
+    std::unique_ptr<CQFileInfo> info(m->GetIQFileInfo(W(c.header).c_str(), 0));
+    ASSERT_EQ(info->numPoints, 8);
+    m->OpenDataFile(0);  // a Start opens the data files before it reads
+    RewriteInPlace(c.data, Int16Pairs(after));
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.count = 8;
+    m->ReadFileData(&block, 0);
+    ASSERT_EQ(block.samples->GetNumPoints(), 8);
+    for (int k = 0; k < 8; ++k) {
+      const CQComplex want(static_cast<float>(after[2 * k]) * c.scale, static_cast<float>(after[2 * k + 1]) * c.scale);
+      EXPECT_EQ(block.samples->GetDataPtr()[k], want) << k;
+    }
+  }
+}
+
+// Every writer, saving over a symbolic link, replaces the file the link
+// points to and keeps the link; it keeps the mode of the file it replaces;
+// and it refuses a read-only file, naming it, leaving it as it was.
+TEST_F(FileTrustTest, SavesFollowLinksKeepModesAndRefuseReadOnlyFiles) {
+  const std::vector<CQComplex> v = {{0.5f, -0.25f}, {0.125f, 1.0f}};
+  struct Writer {
+    const char* what;
+    std::vector<std::string> files;  // the files a save writes
+    std::function<void(const std::string&)> save;
+  };
+  const std::vector<Writer> writers = {
+      {".iqbin", {"a.iqbin"},
+       [&](const std::string& path) {
+         CLumvardBinFile f;
+         f.SetFileName(lv::Utf8ToWide(path).c_str());
+         f.WriteToFile(Array(v, 1e6).get());
+       }},
+      {".iqtxt", {"a.iqtxt"},
+       [&](const std::string& path) {
+         CLumvardTxtFile f;
+         f.SetFileName(lv::Utf8ToWide(path).c_str());
+         f.WriteToFile(Array(v, 1e6).get());
+       }},
+      {".wv", {"a.wv"},
+       [&](const std::string& path) {
+         CQWriteRSWvFile f;
+         f.clock = 1e6;
+         f.SetFileName(lv::Utf8ToWide(path).c_str());
+         f.WriteHeader();
+         f.WriteData(Array(v, 1e6).get());
+       }},
+      {"VSA text", {"a.txt"},
+       [&](const std::string& path) {
+         CQADIVSATxtFile f;
+         f.SetFileName(lv::Utf8ToWide(path).c_str());
+         f.WriteToFile(Array(v, 1e6).get());
+       }},
+      {".wvh/.wvd", {"a.wvh", "a.wvd"}, [&](const std::string& path) { SavePair(path, *Array(v, 1e6)); }},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.what);
+    const std::string target = P(w.files[0]);
+
+    // Links: each file of the save is a relative link into another folder.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "real");
+    for (const std::string& f : w.files) {
+      Write("real/" + f, "old");
+      fs::create_symlink("real/" + f, dir_ / f);
+    }
+    auto e = Catch([&] { w.save(target); });
+    ASSERT_FALSE(e.thrown) << e.message;
+    for (const std::string& f : w.files) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / f)) << f << ": the link was replaced by a file";
+      EXPECT_NE(Slurp("real/" + f), "old") << f << ": the link's target kept the old data";
+    }
+    EXPECT_EQ(Strays({"real"}).size(), w.files.size());
+
+    // Modes: the replacement keeps them.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const std::string& f : w.files) {
+      Write(f, "old");
+      ::chmod(P(f).c_str(), 0640);
+    }
+    e = Catch([&] { w.save(target); });
+    ASSERT_FALSE(e.thrown) << e.message;
+    for (const std::string& f : w.files) {
+      struct stat st {};
+      ASSERT_EQ(::stat(P(f).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << f;
+      EXPECT_NE(Slurp(f), "old") << f;
+    }
+
+    // Read-only: the last file of the save is; nothing at all is replaced.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const std::string& f : w.files) Write(f, "old");
+    ::chmod(P(w.files.back()).c_str(), 0444);
+    e = Catch([&] { w.save(target); });
+    EXPECT_EQ(e.message, "The file \"" + P(w.files.back()) + "\" is read-only.");
+    for (const std::string& f : w.files) EXPECT_EQ(Slurp(f), "old") << f;
+    EXPECT_EQ(Strays(w.files), std::vector<std::string>{});
+  }
+}
+
+// VSA text lines longer than any fixed line buffer are read whole: a long
+// number is one value, never split into phantom samples.
+TEST_F(FileTrustTest, LongVsaLinesAreReadWhole) {
+  const std::string i = "1." + std::string(133, '0');  // 135 characters
+  const std::string lines = i + " 2.5\n" + i + " -2.5\n";  // lines of 139 and 140 characters
+  for (int type : {6, 7}) {
+    SCOPED_TRACE("text type " + std::to_string(type));
+    Write("v.txt", "XDelta 1e-6\n" + lines);
+    auto m = Manager("v.txt", type);
+    const Played p = Play(*m);
+    ASSERT_TRUE(p.ok) << p.message;
+    EXPECT_EQ(p.samples, (std::vector<CQComplex>{{1.0f, 2.5f}, {1.0f, -2.5f}}));
+  }
+}
+
+// A .wv header is text up to its first zero byte: tags after it are not
+// read (the samples after the waveform's '#' may hold any bytes).
+TEST_F(FileTrustTest, WvHeaderEndsAtItsFirstZeroByte) {
+  const std::string samples = Int16Pairs({32767, 0, 0, -32767});
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string file;
+    std::string message;  // empty: reads two samples
+  } cases[] = {
+      {"{TYPE: SMU-WV,0}{CLOCK:1000}{SAMPLES:2}{WAVEFORM-9:#" + samples + "}", ""},
+      {"{TYPE: SMU-WV,0}{CLOCK:1000}" + nul + "{SAMPLES:2}{WAVEFORM-9:#" + samples + "}",
+       "The parameter \"WAVEFORM\" was not found in the R&S wv file."},
+      {"{TYPE: SMU-WV,0}" + nul + "{CLOCK:1000}{SAMPLES:2}{WAVEFORM-9:#" + samples + "}",
+       "The parameter \"CLOCK\" was not found in the R&S wv file."},
+      {"{TYPE: SMU-WV,0}{CLOCK:1000}{SAMPLES:2}{WAVEFORM-9:" + nul + "#" + samples + "}",
+       "The parameter \"WAVEFORM\" was not found in the R&S wv file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Write("a.wv", c.file);
+    auto m = Manager("a.wv", 0);
+    const Played p = Play(*m);
+    EXPECT_EQ(p.message, c.message);
+    if (c.message.empty()) {
+      EXPECT_EQ(p.samples, (std::vector<CQComplex>{{1.0f, 0.0f}, {0.0f, -1.0f}}));
+    }
+  }
+}
+
+// Files without samples, and header values that give no usable rate or
+// sample, say what is wrong and with which file.
+TEST_F(FileTrustTest, ClearMessagesForEmptyFilesAndUnplayableValues) {
+  lv_iqbin::Header empty{1, 0, 1e3, 0.0, 0.0};
+  struct Case {
+    const char* what;
+    int txtType;
+    std::string name;
+    std::string text;
+    std::string dataName;
+    std::string data;
+    std::string message;  // %s: the file it names
+    std::string named;
+  } cases[] = {
+      {".wvd without samples", 0, "e.wvh", "{TYPE:RAW16LE}{CLOCK:1000}", "e.wvd", "",
+       "The file \"%s\" holds no samples.", "e.wvd"},
+      {".siqd of 3 bytes", 0, "e.siqh", "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:1000\nDataScale:1\n", "e.siqd",
+       "abc", "The file \"%s\" holds no samples.", "e.siqd"},
+      {"empty .bin", 0, "e.bin.txt", "YScale 1\nXDelta 1e-3\n", "e.bin", "", "The file \"%s\" holds no samples.",
+       "e.bin"},
+      {".iqbin of 0 samples", 0, "e.iqbin", std::string(reinterpret_cast<const char*>(&empty), sizeof empty), "", "",
+       "The file \"%s\" holds no samples.", "e.iqbin"},
+      {".wv of 0 samples", 0, "e.wv", "{TYPE: SMU-WV,0}{CLOCK:1000}{SAMPLES:0}{WAVEFORM-1:#}", "", "",
+       "The file \"%s\" holds no samples.", "e.wv"},
+      {"a time step with no finite rate", 10, "t.txt", "0,1,2\n1e-320,3,4\n", "", "",
+       "The value of \"time\" in the file \"%s\" is not valid.", "t.txt"},
+      {"a VSA step of 0", 7, "v.txt", "XDelta 0\n1,2\n", "", "", "The value of \"XDelta\" in the file \"%s\" is not valid.",
+       "v.txt"},
+      {"a negative .bin step", 0, "n.bin.txt", "YScale 1\nXDelta -1e-6\n", "n.bin", Int16Pairs({1, 2}),
+       "The value of \"XDelta\" in the file \"%s\" is not valid.", "n.bin.txt"},
+      {"a pattern-generator value beyond the float range", 12, "p.txt", "0.5\n0.25\n1e39\n0\n", "", "",
+       "The value on line 3 of the file \"%s\" is not a finite number.", "p.txt"},
+      {"a generic value beyond the float range", 9, "g.txt", "0.5 0.25\n1 -1e39\n", "", "",
+       "The value on line 2 of the file \"%s\" is not a finite number.", "g.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.name, c.text);
+    if (!c.dataName.empty()) Write(c.dataName, c.data);
+    auto m = Manager(c.name, c.txtType);
+    const Played p = Play(*m);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.message, lv::FormatC(c.message.c_str(), P(c.named).c_str()));
+  }
+}
+
+// A .bin pair named by a bare relative name in the working folder is read.
+TEST_F(FileTrustTest, BinPairByBareNameInTheWorkingFolder) {
+  Write("a.bin.txt", "YScale 0.5\nXDelta 1e-6\n");
+  Write("a.bin", Int16Pairs({2, -4, 6, -8}));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  CQMultiDataMgr m;
+  m.SetIQFileName(L"a.bin", 0);
+  const Played p = Play(m);
+  fs::current_path(before);
+  ASSERT_TRUE(p.ok) << p.message;
+  EXPECT_EQ(p.samples, (std::vector<CQComplex>{{1.0f, -2.0f}, {3.0f, -4.0f}}));
+}
+
+}  // namespace
