@@ -323,11 +323,12 @@ TEST_F(FileTrustTest, DataRewrittenInPlaceIsReadAsItIsNow) {
     std::string headerText;
     std::string data;
     float scale;
+    bool open;  // the pairs' descriptions open their data file; an Xdat's is opened on request
   } cases[] = {
-      {"w.wvh", "{TYPE:RAW16LE}{CLOCK:1000000}", "w.wvd", 1.0f / 32767.0f},
-      {"s.siqh", "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:1000000\nDataScale:0.5\n", "s.siqd", 0.5f},
+      {"w.wvh", "{TYPE:RAW16LE}{CLOCK:1000000}", "w.wvd", 1.0f / 32767.0f, false},
+      {"s.siqh", "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:1000000\nDataScale:0.5\n", "s.siqd", 0.5f, false},
       {"x.xhdr", "<data_file samples=\"8\" sample_rate=\"1000000\" scale_factor=\"1.52587890625e-05\" />", "x.xdat",
-       1.0f},
+       1.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -336,10 +337,10 @@ TEST_F(FileTrustTest, DataRewrittenInPlaceIsReadAsItIsNow) {
     auto m = Manager(c.header, 0);
     std::unique_ptr<CQFileInfo> info(m->GetIQFileInfo(W(c.header).c_str(), 0));
     ASSERT_EQ(info->numPoints, 8);
-    m->OpenDataFile(0);  // a Start opens the data files before it reads
+    if (c.open) m->OpenDataFile(0);
     RewriteInPlace(c.data, Int16Pairs(after));
     CQFileDataBlock block;
-    block.partialRead = false;
+    block.partialRead = true;  // a window of the whole file (Xdat recordings were read in windows only)
     block.count = 8;
     m->ReadFileData(&block, 0);
     ASSERT_EQ(block.samples->GetNumPoints(), 8);
