@@ -2,20 +2,26 @@
 //
 // Input: format selector, flags, two part lengths, a read window, then the
 // bytes of the files (header, data, marker for the formats of two or three
-// files). The manager describes the file and reads it, whole (where the
-// format allows) and through a window; with a flag, the data file is cut
-// or rewritten between description and read.
+// files). The manager describes the file and reads it, whole and through a
+// window; with a flag, the data file is cut or rewritten between
+// description and read. With another flag a second Start follows on the
+// same manager after the files were rewritten in place: a text file (or a
+// pair's text header) with its lines ended by LF, CR or CR LF, its content
+// kept, doubled or halved; a binary data file kept, doubled or halved.
 //
 // Oracle: bad files fail with a CQError, never a crash; a whole read returns
 // exactly the described count; a window read returns exactly the samples
 // asked for. The samples themselves are checked against small reference
 // decoders written here from the formats' descriptions (not the readers'
 // code): .wv, .iqbin, the pairs .wvh/.wvd, .siqh/.siqd and .bin.txt/.bin,
-// the Xdat recording (.xhdr/.xdat) and the generic text layouts. A
-// reference declines a header it cannot read unambiguously (a NUL byte, an
-// over-long line, a number followed by letters, a key twice on one line
-// ...); the samples of a file it accepts must equal the reader's, whole
-// reads and windows alike (zeros outside the file).
+// the Xdat recording (.xhdr/.xdat) and the generic text layouts; a line ends
+// at CR, LF or CR LF. A reference declines a header it cannot read
+// unambiguously (a NUL byte, a number followed by letters, a key twice on
+// one line ...); the samples of a file it accepts must equal the reader's,
+// whole reads and windows alike (zeros outside the file). The second Start
+// must see the files as they are then: it gives what a new manager gives
+// for them (success or the same message, count, rate and samples), and,
+// when only the line ends changed, what the first Start gave.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -31,12 +37,13 @@
 #include "fuzz/fuzz_support.h"
 #include "iqfiles/formats/file_info.h"
 #include "iqfiles/manager/data_manager.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr const char* kTarget = "iq_readers";
 
-enum Reads { kWindows, kWholeAndWindows, kWholeOnly, kNone };
+enum Reads { kWholeAndWindows, kWholeOnly, kNone };
 
 // Which reference decoder checks the samples (kNoReference: counts only).
 enum Reference { kNoReference, kRefWv, kRefWvh, kRefSiq, kRefIqbin, kRefBin, kRefXdat, kRefText3, kRefText5 };
@@ -44,27 +51,28 @@ enum Reference { kNoReference, kRefWv, kRefWvh, kRefSiq, kRefIqbin, kRefBin, kRe
 struct Format {
   const char* names[3];  // header (the name the manager is given), data, marker
   int32_t txtType;       // 0, or the text type the user chose (6 to 13)
-  Reads reads;           // Xdat reads windows only; VSA and pattern-generator
-                         // text always the whole file; .iqtxt is never read
+  Reads reads;           // VSA and pattern-generator text always read the
+                         // whole file; .iqtxt is never read
   Reference reference;
+  bool lineText;         // names[0] is read line by line (text, or a pair's header)
 };
 
 const Format kFormats[] = {
-    {{"f.wv", nullptr, nullptr}, 0, kWholeAndWindows, kRefWv},
-    {{"f.wvh", "f.wvd", nullptr}, 0, kWholeAndWindows, kRefWvh},
-    {{"f.siqh", "f.siqd", nullptr}, 0, kWholeAndWindows, kRefSiq},
-    {{"f.iqbin", nullptr, nullptr}, 0, kWholeAndWindows, kRefIqbin},
-    {{"f.bin.txt", "f.bin", nullptr}, 0, kWholeAndWindows, kRefBin},
-    {{"f.xhdr", "f.xdat", "f.xmrk"}, 0, kWindows, kRefXdat},
-    {{"f.txt", nullptr, nullptr}, 6, kWholeOnly, kNoReference},
-    {{"f.txt", nullptr, nullptr}, 7, kWholeOnly, kNoReference},
-    {{"f.txt", nullptr, nullptr}, 8, kWholeOnly, kNoReference},
-    {{"f.txt", nullptr, nullptr}, 9, kWholeAndWindows, kRefText3},
-    {{"f.txt", nullptr, nullptr}, 10, kWholeAndWindows, kRefText5},
-    {{"f.csv", nullptr, nullptr}, 11, kWholeAndWindows, kRefText5},
-    {{"f.txt", nullptr, nullptr}, 12, kWholeOnly, kNoReference},
-    {{"f.txt", nullptr, nullptr}, 13, kWholeOnly, kNoReference},
-    {{"f.iqtxt", nullptr, nullptr}, 0, kNone, kNoReference},
+    {{"f.wv", nullptr, nullptr}, 0, kWholeAndWindows, kRefWv, false},
+    {{"f.wvh", "f.wvd", nullptr}, 0, kWholeAndWindows, kRefWvh, true},
+    {{"f.siqh", "f.siqd", nullptr}, 0, kWholeAndWindows, kRefSiq, true},
+    {{"f.iqbin", nullptr, nullptr}, 0, kWholeAndWindows, kRefIqbin, false},
+    {{"f.bin.txt", "f.bin", nullptr}, 0, kWholeAndWindows, kRefBin, true},
+    {{"f.xhdr", "f.xdat", "f.xmrk"}, 0, kWholeAndWindows, kRefXdat, false},
+    {{"f.txt", nullptr, nullptr}, 6, kWholeOnly, kNoReference, true},
+    {{"f.txt", nullptr, nullptr}, 7, kWholeOnly, kNoReference, true},
+    {{"f.txt", nullptr, nullptr}, 8, kWholeOnly, kNoReference, true},
+    {{"f.txt", nullptr, nullptr}, 9, kWholeAndWindows, kRefText3, true},
+    {{"f.txt", nullptr, nullptr}, 10, kWholeAndWindows, kRefText5, true},
+    {{"f.csv", nullptr, nullptr}, 11, kWholeAndWindows, kRefText5, true},
+    {{"f.txt", nullptr, nullptr}, 12, kWholeOnly, kNoReference, true},
+    {{"f.txt", nullptr, nullptr}, 13, kWholeOnly, kNoReference, true},
+    {{"f.iqtxt", nullptr, nullptr}, 0, kNone, kNoReference, true},
 };
 
 // Runs f; true when it succeeded, false when it failed with a CQError (the
@@ -87,6 +95,8 @@ void CheckWvSamples(const std::string& file, const CQCArrayTD& samples) {
   LV_FUZZ_CHECK(kTarget, tag != std::string::npos, "a .wv read without a WAVEFORM tag");
   const size_t hash = file.find('#', tag + 8);
   LV_FUZZ_CHECK(kTarget, hash != std::string::npos, "a .wv read without the '#' of its samples");
+  // The header is text up to its first zero byte: tags after one are not read.
+  LV_FUZZ_CHECK(kTarget, file.find('\0') > hash, "a .wv read whose WAVEFORM tag follows a zero byte");
   const int n = samples.GetNumPoints();
   LV_FUZZ_CHECK(kTarget, hash + 1 + 4 * static_cast<size_t>(n) <= file.size(), "more samples than the file holds");
   for (int k = 0; k < n; ++k) {
@@ -102,21 +112,35 @@ void CheckWvSamples(const std::string& file, const CQCArrayTD& samples) {
 
 using Samples = std::vector<CQComplex>;
 
-// The text split into lines at '\n' (the line end dropped); nothing when the
-// text holds a NUL byte or a line longer than maxLine characters, where a
-// line-by-line reader with a fixed buffer would see pieces.
-std::optional<std::vector<std::string>> Lines(std::string_view text, size_t maxLine) {
+// The text split into lines, each ended by CR, LF or CR LF (the line end
+// dropped); nothing when the text holds a NUL byte.
+std::optional<std::vector<std::string>> Lines(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> lines;
   size_t from = 0;
   while (from < text.size()) {
-    size_t end = text.find('\n', from);
+    size_t end = text.find_first_of("\r\n", from);
     if (end == std::string_view::npos) end = text.size();
-    if (end - from > maxLine) return std::nullopt;
     lines.emplace_back(text.substr(from, end - from));
-    from = end + 1;
+    from = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   return lines;
+}
+
+// text with each line end (CR, LF or CR LF) replaced by lineEnd; the lines
+// themselves, a last line without line end included, stay as they are.
+std::string Relined(std::string_view text, std::string_view lineEnd) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += lineEnd;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -219,7 +243,7 @@ std::optional<Samples> RefIqbin(std::string_view file) {
 // REFLEVEL L: sqrt(p x 100) / 32767 with p = 10^((L - 30) / 10), each step
 // rounded to float; 1/32767 without REFLEVEL.
 std::optional<Samples> RefWvh(std::string_view header, std::string_view data) {
-  const auto lines = Lines(header, 1000);
+  const auto lines = Lines(header);
   if (!lines || !HasKey(*lines, "TYPE:RAW16LE")) return std::nullopt;
   const auto clock = FindNumber(*lines, "CLOCK", false);
   const auto level = FindNumber(*lines, "REFLEVEL", true);
@@ -238,9 +262,9 @@ std::optional<Samples> RefWvh(std::string_view header, std::string_view data) {
 }
 
 // .siqh/.siqd: "RSASIQHT:", "NumberFormat:IQ-Int16", SampleRate and
-// DataScale required (lines of at most 127 characters); values times DataScale.
+// DataScale required; values times DataScale.
 std::optional<Samples> RefSiq(std::string_view header, std::string_view data) {
-  const auto lines = Lines(header, 120);
+  const auto lines = Lines(header);
   if (!lines || !HasKey(*lines, "RSASIQHT:") || !HasKey(*lines, "NumberFormat:IQ-Int16")) return std::nullopt;
   const auto rate = FindNumber(*lines, "SampleRate", false);
   const auto scale = FindNumber(*lines, "DataScale", true);
@@ -248,10 +272,9 @@ std::optional<Samples> RefSiq(std::string_view header, std::string_view data) {
   return Int16Pairs(data, static_cast<float>(scale->value));
 }
 
-// .bin.txt/.bin: YScale and XDelta required (lines of at most 127
-// characters); values times YScale, its sign kept.
+// .bin.txt/.bin: YScale and XDelta required; values times YScale, its sign kept.
 std::optional<Samples> RefBin(std::string_view header, std::string_view data) {
-  const auto lines = Lines(header, 120);
+  const auto lines = Lines(header);
   if (!lines) return std::nullopt;
   const auto delta = FindNumber(*lines, "XDelta", false);
   const auto scale = FindNumber(*lines, "YScale", true);
@@ -331,7 +354,7 @@ std::optional<XdatReference> RefXdat(std::string_view header, std::string_view d
 // inf and nan, and values that are not finite or underflow.
 std::optional<Samples> RefText(std::string_view file, int layout) {
   if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
-  const auto lines = Lines(file, 1000);
+  const auto lines = Lines(file);
   if (!lines) return std::nullopt;
   const size_t needed = layout == 5 ? 3 : 2;
   Samples out;
@@ -417,6 +440,64 @@ void CheckAgainst(const std::string& which, const Samples& want, int64_t first, 
   }
 }
 
+// What one Start made of the input: its description and a read (whole,
+// where the format allows; else a window of count samples from start).
+struct Outcome {
+  bool ok = false;
+  std::string message;
+  int64_t described = 0;
+  double rate = 0.0;
+  Samples samples;
+};
+
+CQMultiDataMgr& Configure(CQMultiDataMgr& manager, const Format& format, uint8_t flags) {
+  manager.SetNormalize((flags & 4) != 0);
+  if (format.txtType != 0) {
+    manager.SetTxtFileType(format.txtType, 0);
+    manager.SetTxtSampleRate((flags & 8) != 0 ? 0.0 : 1e6, 0);
+    manager.SetTxtCenterFreq(2.4e9, 0);
+  }
+  return manager;
+}
+
+Outcome Start(CQMultiDataMgr& manager, const std::wstring& path, int64_t start, int32_t count) {
+  Outcome out;
+  try {
+    std::unique_ptr<CQFileInfo> info(manager.GetIQFileInfo(path.c_str(), 0));
+    out.described = info->numPoints;
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.start = start;
+    block.count = count;
+    manager.ReadFileData(&block, 0);
+    out.rate = block.sampleRate;
+    out.samples.assign(block.samples->GetDataPtr(), block.samples->GetDataPtr() + block.samples->GetNumPoints());
+    out.ok = true;
+  } catch (CQError* e) {
+    out.message = e->GetMessage() != nullptr ? lv::WideToUtf8(e->GetMessage()) : std::string();
+    delete e;
+  }
+  return out;
+}
+
+// Two Starts saw the same files the same way.
+void CheckSameOutcome(const std::string& which, const Outcome& a, const Outcome& b) {
+  LV_FUZZ_CHECK(kTarget, a.ok == b.ok && a.message == b.message,
+                which + "one Start says \"" + a.message + "\", the other \"" + b.message + "\"");
+  if (!a.ok) return;
+  LV_FUZZ_CHECK(kTarget, a.described == b.described,
+                which + "described " + std::to_string(a.described) + " and " + std::to_string(b.described) + " samples");
+  LV_FUZZ_CHECK(kTarget, a.rate == b.rate || (std::isnan(a.rate) && std::isnan(b.rate)),
+                which + "rates " + std::to_string(a.rate) + " and " + std::to_string(b.rate));
+  LV_FUZZ_CHECK(kTarget, a.samples.size() == b.samples.size(),
+                which + "read " + std::to_string(a.samples.size()) + " and " + std::to_string(b.samples.size()) +
+                    " samples");
+  for (size_t k = 0; k < a.samples.size(); ++k) {
+    LV_FUZZ_CHECK(kTarget, Same(a.samples[k].re, b.samples[k].re) && Same(a.samples[k].im, b.samples[k].im),
+                  which + "sample " + std::to_string(k) + " differs");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -440,75 +521,122 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (format.names[2] != nullptr) lv_fuzz::WriteFile(format.names[2], marker);
 
   CQMultiDataMgr manager;
-  manager.SetNormalize((flags & 4) != 0);
-  if (format.txtType != 0) {
-    manager.SetTxtFileType(format.txtType, 0);
-    manager.SetTxtSampleRate((flags & 8) != 0 ? 0.0 : 1e6, 0);
-    manager.SetTxtCenterFreq(2.4e9, 0);
-  }
+  Configure(manager, format, flags);
   const std::wstring path = lv_fuzz::WidePath(format.names[0]);
   manager.SetIQFileName(path.c_str(), 0);
 
+  // ---- The first Start ----
   std::unique_ptr<CQFileInfo> info;
-  if (!Try([&] { info.reset(manager.GetIQFileInfo(path.c_str(), 0)); })) return 0;
-  LV_FUZZ_CHECK(kTarget, info != nullptr, "a description without a record");
-  LV_FUZZ_CHECK(kTarget, info->numPoints >= 0, "a negative sample count");
-  if (format.reference == kRefXdat) {
-    // An Xdat header's count is its samples attribute, whatever the data file holds.
-    const auto xdat = RefXdat(header, dataPart);
-    if (xdat) {
-      LV_FUZZ_CHECK(kTarget, info->numPoints == xdat->count,
-                    which + "described " + std::to_string(info->numPoints) + " samples, the header says " +
-                        std::to_string(xdat->count));
-    }
-  }
-
+  const bool described = Try([&] { info.reset(manager.GetIQFileInfo(path.c_str(), 0)); });
   // The file changes between description and read: cut to half, or its
   // data rewritten with other bytes of the same length.
-  const bool changed = (flags & 0x30) != 0;
-  if (changed) {
-    const char* victim = format.names[1] != nullptr ? format.names[1] : format.names[0];
-    std::string bytes = lv_fuzz::ReadFile(victim);
-    if ((flags & 0x10) != 0) {
-      bytes.resize(bytes.size() / 2);
-    } else {
-      for (char& c : bytes) c = static_cast<char>(~c);
-    }
-    const std::string temp = std::string(victim) + ".new";
-    lv_fuzz::WriteFile(temp, bytes);
-    std::filesystem::rename(lv_fuzz::ScratchDir() / temp, lv_fuzz::ScratchDir() / victim);
-  }
-
-  if (format.reads == kNone) return 0;
-  // The samples the files hold, decoded here, when the files were left alone.
-  const std::optional<Samples> reference =
-      changed ? std::nullopt : ReferenceSamples(format, header, format.names[1] != nullptr ? dataPart : std::string());
-  CQFileDataBlock block;
-  if (format.reads != kWindows && (flags & 1) == 0) {
-    block.partialRead = false;
-    // Also after a change: a read either fails or gives what was described.
-    if (Try([&] { manager.ReadFileData(&block, 0); })) {
-      LV_FUZZ_CHECK(kTarget, block.samples->GetNumPoints() == info->numPoints,
-                    which + "whole read of " + std::to_string(block.samples->GetNumPoints()) + " samples, described " +
-                        std::to_string(info->numPoints));
-      if (format.reference == kRefWv && !changed) CheckWvSamples(header, *block.samples);
-      if (reference) CheckAgainst(which + "whole read: ", *reference, 0, info->numPoints, *block.samples);
-    }
-  }
-  if ((flags & 2) != 0 || format.reads == kWindows) {
-    block.Reset();
-    block.partialRead = true;
-    block.start = start;
-    block.count = count;
-    if (Try([&] { manager.ReadFileData(&block, 0); }) && count > 0) {
-      const int64_t expected = format.reads == kWholeOnly ? (changed ? block.samples->GetNumPoints() : info->numPoints) : count;
-      LV_FUZZ_CHECK(kTarget, block.samples->GetNumPoints() == expected,
-                    which + "window of " + std::to_string(block.samples->GetNumPoints()) + " samples, expected " +
-                        std::to_string(expected));
-      if (reference && format.reads != kWholeOnly) {
-        CheckAgainst(which + "window: ", *reference, start, info->numPoints, *block.samples);
+  const bool changed = described && (flags & 0x30) != 0;
+  Outcome first;  // the first Start's whole read, when it made one
+  if (described) {
+    first.message = "no whole read";
+    LV_FUZZ_CHECK(kTarget, info != nullptr, "a description without a record");
+    LV_FUZZ_CHECK(kTarget, info->numPoints >= 0, "a negative sample count");
+    if (format.reference == kRefXdat) {
+      // An Xdat header's count is its samples attribute, whatever the data file holds.
+      const auto xdat = RefXdat(header, dataPart);
+      if (xdat) {
+        LV_FUZZ_CHECK(kTarget, info->numPoints == xdat->count,
+                      which + "described " + std::to_string(info->numPoints) + " samples, the header says " +
+                          std::to_string(xdat->count));
       }
     }
+    if (changed) {
+      const char* victim = format.names[1] != nullptr ? format.names[1] : format.names[0];
+      std::string bytes = lv_fuzz::ReadFile(victim);
+      if ((flags & 0x10) != 0) {
+        bytes.resize(bytes.size() / 2);
+      } else {
+        for (char& c : bytes) c = static_cast<char>(~c);
+      }
+      const std::string temp = std::string(victim) + ".new";
+      lv_fuzz::WriteFile(temp, bytes);
+      std::filesystem::rename(lv_fuzz::ScratchDir() / temp, lv_fuzz::ScratchDir() / victim);
+    }
+  }
+
+  if (described && format.reads != kNone) {
+    // The samples the files hold, decoded here, when the files were left alone.
+    const std::optional<Samples> reference =
+        changed ? std::nullopt
+                : ReferenceSamples(format, header, format.names[1] != nullptr ? dataPart : std::string());
+    CQFileDataBlock block;
+    if ((flags & 1) == 0) {
+      block.partialRead = false;
+      // Also after a change: a read either fails or gives what was described.
+      bool read = false;
+      try {
+        manager.ReadFileData(&block, 0);
+        read = true;
+      } catch (CQError* e) {
+        first.message = e->GetMessage() != nullptr ? lv::WideToUtf8(e->GetMessage()) : std::string();
+        delete e;
+      }
+      if (read) {
+        LV_FUZZ_CHECK(kTarget, block.samples->GetNumPoints() == info->numPoints,
+                      which + "whole read of " + std::to_string(block.samples->GetNumPoints()) +
+                          " samples, described " + std::to_string(info->numPoints));
+        if (format.reference == kRefWv && !changed) CheckWvSamples(header, *block.samples);
+        if (reference) CheckAgainst(which + "whole read: ", *reference, 0, info->numPoints, *block.samples);
+        first.ok = true;
+        first.message.clear();
+        first.described = info->numPoints;
+        first.rate = block.sampleRate;
+        first.samples.assign(block.samples->GetDataPtr(),
+                             block.samples->GetDataPtr() + block.samples->GetNumPoints());
+      }
+    }
+    if ((flags & 2) != 0) {
+      block.Reset();
+      block.partialRead = true;
+      block.start = start;
+      block.count = count;
+      if (Try([&] { manager.ReadFileData(&block, 0); }) && count > 0) {
+        const int64_t expected =
+            format.reads == kWholeOnly ? (changed ? block.samples->GetNumPoints() : info->numPoints) : count;
+        LV_FUZZ_CHECK(kTarget, block.samples->GetNumPoints() == expected,
+                      which + "window of " + std::to_string(block.samples->GetNumPoints()) + " samples, expected " +
+                          std::to_string(expected));
+        if (reference && format.reads != kWholeOnly) {
+          CheckAgainst(which + "window: ", *reference, start, info->numPoints, *block.samples);
+        }
+      }
+    }
+  }
+
+  // ---- The second Start, after the files were rewritten in place ----
+  if ((flags & 0x40) == 0 || format.reads == kNone) return 0;
+  const uint8_t how = static_cast<uint8_t>(start);
+  static const char* const kLineEnds[] = {"\n", "\r", "\r\n"};
+  const char* lineEnd = kLineEnds[how % 3];
+  const int content = (how / 3) % 3;  // 0 kept, 1 doubled, 2 halved
+  auto reshaped = [&](std::string bytes) {
+    if (content == 1) bytes += bytes;
+    if (content == 2) bytes.resize(bytes.size() / 2);
+    return bytes;
+  };
+  if (format.lineText) {
+    // The text file itself (its content reshaped when it is the only file),
+    // or a pair's header with new line ends only.
+    const std::string text = lv_fuzz::ReadFile(format.names[0]);
+    lv_fuzz::WriteFile(format.names[0], Relined(format.names[1] != nullptr ? text : reshaped(text), lineEnd));
+  }
+  const char* dataFile = format.names[1] != nullptr ? format.names[1] : format.lineText ? nullptr : format.names[0];
+  if (dataFile != nullptr) {
+    lv_fuzz::WriteFile(dataFile, reshaped(lv_fuzz::ReadFile(dataFile)));
+  }
+  const Outcome second = Start(manager, path, start, count);
+  CQMultiDataMgr fresh;
+  Configure(fresh, format, flags);
+  fresh.SetIQFileName(path.c_str(), 0);
+  CheckSameOutcome(which + "a second Start and a new manager: ", second, Start(fresh, path, start, count));
+  // Only the line ends changed: the files read as they did before.
+  if (content == 0 && !changed && described && (flags & 1) == 0) {
+    CheckSameOutcome(which + "the first and the second Start (line ends changed): ", first, second);
   }
   return 0;
 }

@@ -97,6 +97,28 @@ def iq_readers():
         "patgen_blocks": iq_reader_seed(13, 2, bom + patgen2),
         "patgen_no_rate": iq_reader_seed(12, 8, patgen1),
         "iqtxt": iq_reader_seed(14, 0, b"1 2\n3 4\n"),
+        # Lines ended by CR alone or CR LF.
+        "vsa_cr": iq_reader_seed(6, 0, vsa.replace(b"\n", b"\r")),
+        "vsa_adi_crlf": iq_reader_seed(7, 0, vsa_comma.replace(b"\n", b"\r\n")),
+        "generic_cr": iq_reader_seed(9, 2, generic.replace(b"\n", b"\r")),
+        "patgen_crlf": iq_reader_seed(12, 0, patgen1.replace(b"\n", b"\r\n")),
+        "wvh_lines_cr": iq_reader_seed(1, 0, wvh_lines.replace(b"\n", b"\r"), pairs(n)),
+        # A second Start after the files were rewritten in place (flag 0x40);
+        # the start byte s chooses line ends s % 3 (LF, CR, CR LF) and the
+        # content (s / 3) % 3 (kept, doubled, halved).
+        "generic_second_start_cr": iq_reader_seed(9, 0x40, generic, start=1),
+        "vsa_second_start_crlf": iq_reader_seed(6, 0x40, vsa, start=2),
+        "vsa_adi_second_start_doubled_cr": iq_reader_seed(7, 0x40, vsa_comma, start=4),
+        "generic_time_second_start_halved": iq_reader_seed(10, 0x40, generic_time.replace(b",", b" "), start=6),
+        "generic_csv_second_start_doubled": iq_reader_seed(11, 0x40, generic_time, start=3),
+        "patgen_second_start_cr": iq_reader_seed(12, 0x40, patgen1, start=1),
+        "patgen_blocks_second_start_doubled": iq_reader_seed(13, 0x40, patgen2, start=3),
+        "wvh_second_start_cr": iq_reader_seed(1, 0x40, wvh_lines, pairs(n), start=1),
+        "siq_second_start_doubled_crlf": iq_reader_seed(2, 0x40, siq, pairs(n), start=5),
+        "binpair_second_start_cr": iq_reader_seed(4, 0x40, binpair, pairs(n), start=1),
+        "xdat_second_start_doubled": iq_reader_seed(5, 0x40, xhdr, pairs(n), xmrk, start=3),
+        "wv_second_start_halved": iq_reader_seed(0, 0x40, wv, start=6),
+        "iqbin_second_start_doubled": iq_reader_seed(3, 0x40, iqbin1, start=3),
     }
     return seeds
 
