@@ -36,7 +36,7 @@ TEST_F(SpectrumDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
   const std::vector<ItemText> texts = {
       {kIdcSAAutoFreqRange, L"Automatically choose the frequency range"},
       {kIdcSAAutoRBW, L"Automatically choose the RBW"},
-      {kIdcSAAutoNumAvgs, L"Automatically choose the numer of averages"},
+      {kIdcSAAutoNumAvgs, L"Automatically choose the number of averages"},
       {kIdcSAAccept, L"Accept"},
       {kIdcSACancel, L"Cancel"},
   };
