@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
@@ -110,6 +111,31 @@ void BringToFront(QWidget* w) {
     w->raise();
     w->activateWindow();
   }
+}
+
+void CenterWindowOn(QWidget* w, const Rect& owner) {
+  if (owner.Width() <= 0 || owner.Height() <= 0) {
+    return;
+  }
+  const QPoint centre(owner.left + owner.Width() / 2, owner.top + owner.Height() / 2);
+  QRect frame = w->frameGeometry();
+  frame.moveCenter(centre);
+  const QScreen* screen = QGuiApplication::screenAt(centre);
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  if (screen != nullptr) {
+    // A window larger than the screen keeps its caption on it.
+    const QRect room = screen->availableGeometry();
+    frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+  }
+  w->move(frame.topLeft());
+}
+
+Rect ScreenRectOf(const QWidget* w) {
+  const QRect r = w->frameGeometry();
+  return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void Guarded(const std::function<void()>& handler) {
@@ -554,6 +580,19 @@ void Dialog::Show(bool show) {
 }
 
 bool Dialog::IsVisible() const { return window_ != nullptr && window_->root->isVisible(); }
+
+void Dialog::CenterOn(const Rect& owner) {
+  if (window_ != nullptr && window_->dialog != nullptr) {
+    gui_internal::CenterWindowOn(window_->dialog, owner);
+  }
+}
+
+Rect Dialog::ScreenRect() const {
+  if (window_ == nullptr || window_->dialog == nullptr) {
+    return Rect{};
+  }
+  return gui_internal::ScreenRectOf(window_->dialog);
+}
 
 void Dialog::Destroy() {
   if (window_ == nullptr) {

@@ -42,6 +42,14 @@ bool WindowSystemAvailable();
 // Whether the calling thread is the GUI thread.
 bool OnGuiThread();
 
+// What a modeless dialog or sheet needs of the window that owns it: where it
+// stands on the screen (the dialog is centred on it when shown) and how to
+// bring it to the front when the dialog goes away. Either may be empty.
+struct OwnerWindow {
+  std::function<Rect()> screenRect;
+  std::function<void()> bringToFront;
+};
+
 // Check states.
 inline constexpr int kUnchecked = 0;
 inline constexpr int kChecked = 1;
@@ -62,6 +70,10 @@ class Dialog {
   bool Create();
   void Show(bool show);
   bool IsVisible() const;
+  // Moves the window so that its centre is the centre of |owner| (screen
+  // coordinates), kept on the screen; and where the window stands now.
+  void CenterOn(const Rect& owner);
+  Rect ScreenRect() const;
   // Deletes the window (GUI thread); Create may build it again.
   void Destroy();
   bool HasWindow() const;

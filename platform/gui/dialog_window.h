@@ -103,6 +103,10 @@ Size BaseUnitsOf(const QFont& font);
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);
+// Centres a top-level window on a screen rectangle, kept on the screen that
+// holds the rectangle's centre; and a top-level window's frame on the screen.
+void CenterWindowOn(QWidget* w, const Rect& owner);
+Rect ScreenRectOf(const QWidget* w);
 
 // Runs a handler; an exception goes to the failure hook.
 void Guarded(const std::function<void()>& handler);
