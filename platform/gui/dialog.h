@@ -105,6 +105,12 @@ class Dialog {
   bool IsItemVisible(int id) const;
   // The control's rectangle in client pixels (an empty one for an unknown id).
   Rect GetItemRect(int id) const;
+  // The name screen readers say for a control (a field's label, a button's
+  // text), and giving it one that texts set later do not replace.
+  std::wstring GetItemAccessibleName(int id) const;
+  bool SetItemAccessibleName(int id, std::wstring_view name);
+  // The nearest control on the same row to the left of id (0: none).
+  int NearestItemLeftOf(int id) const;
   bool MoveItem(int id, const Rect& pixels);
   bool SetItemFont(int id, const DialogFont& font);
   DialogFont GetItemFont(int id) const;

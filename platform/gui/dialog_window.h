@@ -43,6 +43,7 @@ struct Control {
   QWidget* widget = nullptr;
   int extent = 0;  // list box horizontal extent
   DialogFont font;
+  bool ownName = false;  // named by the owner: a new text keeps the name
 };
 
 struct DialogWindow {
@@ -62,6 +63,11 @@ struct DialogWindow {
   static DialogWindow* Build(Dialog& owner, QWidget* root);
   // Adds one control at a pixel rectangle.
   Control* AddControl(const ControlTemplate& c, const QRect& rect);
+  // Names every field (edit, list, combo box, address) that has no name yet
+  // by its label, for screen readers: the nearest text on its row to its
+  // left, else the text just above it, else the title of the group box
+  // around it. A field is never named by what it holds.
+  void NameFieldsByLabels();
   // Disconnects every control and deletes the widgets (later when inside
   // one of their signals).
   void Dispose(bool later);

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSizeGrip>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QLayout>
 #include <algorithm>
 #include <atomic>
@@ -298,6 +299,12 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   toolbar_ = addToolBar(QStringLiteral("Toolbar"));
   toolbar_->setIconSize(QSize(24, 24));
   toolbar_->setMovable(false);
+  // The button that shows the commands a short toolbar cannot: named for
+  // screen readers like the commands themselves.
+  if (auto* more = toolbar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(QStringLiteral("More commands"));
+    more->setToolTip(QStringLiteral("More commands"));
+  }
   statusBar();
 }
 

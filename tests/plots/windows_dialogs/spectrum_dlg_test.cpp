@@ -194,7 +194,7 @@ TEST_F(SpectrumDlgTest, TextsWithoutANumberKeepTheShownValues) {
 TEST_F(SpectrumDlgTest, Gallery) {
   CWPlotSADlg d;
   FillManual(d);
-  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spectrum_dialog")), DialogStep::Escape()}), 0);
+  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spectrum_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
 }  // namespace
