@@ -176,6 +176,7 @@ bool CWSorvekAboutDlg::OnInitDialog() {
   try {
     SetCaption(L"About Lumvard Sorvek");
     SetItemIcon(kIdcAboutIcon, SorvekIcon());
+    SetItemAccessibleName(kIdcAboutIcon, CQAppType::GetProductName() + L" icon");
     SetItemText(kIdcAboutText, L" ");
     SetItemText(kIdcAboutText, AboutText());
   } catch (CQError* e) {

@@ -112,7 +112,7 @@ bool CWSorvekMainWndw::Create() {
                                 MenuItem::Command(kCmdSaveStartupSettings, L"Save Startup Settings"),
                                 MenuItem::Separator(),
                                 MenuItem::Command(kCmdRecallSettings, L"Recall Settings..."),
-                                MenuItem::Command(kCmdRecallStartupSettings, L"Recall StartupSettings..."),
+                                MenuItem::Command(kCmdRecallStartupSettings, L"Recall Startup Settings..."),
                                 MenuItem::Separator(), MenuItem::Command(kCmdExit, L"Exit")}),
       MenuItem::Popup(L"Processing", {MenuItem::Command(kCmdTransmitterProcessing, L"Transmitter Processing...")}),
       MenuItem::Popup(L"Instrument", {Disabled(MenuItem::Command(kCmdConnect, L"Connect...")), MenuItem::Separator()}),
@@ -158,8 +158,11 @@ bool CWSorvekMainWndw::CreateDialogs() {
   if (!activePlots_->Create()) return false;
 
   auto bringToFront = [this] {
-    if (frame_) frame_->Show(true);
+    if (frame_) frame_->BringToFront();
   };
+  // Sheets and dialogs are centred on the main window where it stands now.
+  const lv::OwnerWindow owner{[this] { return frame_ ? frame_->Geometry() : lv::Rect{}; }, bringToFront};
+  procSheet_->SetOwner(owner);
   CWUIThread* instr = threads_.instrumentManager.get();
   CWUIThread* data = threads_.dataManager.get();
   connDlg_ = std::make_unique<CWUIInstrMultiConnDlg>(numXmtrs_);
@@ -172,7 +175,7 @@ bool CWSorvekMainWndw::CreateDialogs() {
 
   ad9081Dlg_ = std::make_unique<CWSorvekInstrAD9081Dlg>(instr, data, threads_.engine.get(), numXmtrs_, numRcvrs_);
   if (!ad9081Dlg_->Create()) return false;
-  ad9081Dlg_->SetBringOwnerToFront(bringToFront);
+  ad9081Dlg_->SetOwner(owner);
   SetBoardCommand(kCmdAd9081SingleFile, [this] { ad9081Dlg_->ShowWindow(true); });
 
   boardSheets_.emplace_back(kCmdAd9081Control,
@@ -187,7 +190,7 @@ bool CWSorvekMainWndw::CreateDialogs() {
                             std::make_unique<CWSorvekInstrAD9371Sheet>(instr, data, numXmtrs_, numRcvrs_));
   for (auto& [command, sheet] : boardSheets_) {
     if (!sheet->Create()) return false;
-    sheet->SetBringOwnerToFront(bringToFront);
+    sheet->SetOwner(owner);
     SetBoardCommand(command, [s = sheet.get()] { s->ShowWindow(true); });
   }
   return true;

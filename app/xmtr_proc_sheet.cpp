@@ -105,8 +105,6 @@ bool CWSorvekXmtrProcPage::OnInitDialog() {
   // A button whose window cannot be made is skipped; the page goes on.
   freqUnits_->Create(*this, kIdcXmtrProcFreqUnits);
   timeUnits_->Create(*this, kIdcXmtrProcTimeUnits);
-  freqCode_ = freqUnits_->GetUnitCode();
-  timeCode_ = timeUnits_->GetUnitCode();
   // The initial texts are no edit of the user's.
   SetCheck(kIdcXmtrProcInterpolate, lv::kUnchecked);
   SetCheck(kIdcXmtrProcDecimate, lv::kUnchecked);
@@ -136,13 +134,11 @@ void CWSorvekXmtrProcPage::OnEditChanged(int id) {
 }
 
 void CWSorvekXmtrProcPage::OnButtonClicked(int id) {
-  // A unit button reports its ordinary click and, after a choice from its
-  // menu, the unit change under the same id: only a changed unit counts.
-  if (id == kIdcXmtrProcFreqUnits && freqUnits_->GetUnitCode() != freqCode_) {
-    freqCode_ = freqUnits_->GetUnitCode();
+  // A unit button reports every click (and, after a choice from its menu,
+  // the unit change) under its own id: each one ticks its step.
+  if (id == kIdcXmtrProcFreqUnits) {
     Tick(kIdcXmtrProcShiftFreq);
-  } else if (id == kIdcXmtrProcTimeUnits && timeUnits_->GetUnitCode() != timeCode_) {
-    timeCode_ = timeUnits_->GetUnitCode();
+  } else if (id == kIdcXmtrProcTimeUnits) {
     Tick(kIdcXmtrProcShiftTime);
   }
   lv::PropertyPage::OnButtonClicked(id);
@@ -158,12 +154,10 @@ void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record
     SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate));
     SetCheck(kIdcXmtrProcDecimate, record->decimationOn ? lv::kChecked : lv::kUnchecked);
     freqUnits_->SelectUnitsForValue(record->freqShift);
-    freqCode_ = freqUnits_->GetUnitCode();
-    SetItemText(kIdcXmtrProcFreq, Format(L"%.3lf", record->freqShift / freqUnits_->GetMultiplier()));
+      SetItemText(kIdcXmtrProcFreq, Format(L"%.3lf", record->freqShift / freqUnits_->GetMultiplier()));
     SetCheck(kIdcXmtrProcShiftFreq, record->freqShiftOn ? lv::kChecked : lv::kUnchecked);
     timeUnits_->SelectUnitsForValue(record->timeDelay);
-    timeCode_ = timeUnits_->GetUnitCode();
-    SetItemText(kIdcXmtrProcTimeDelay, Format(L"%.5lf", record->timeDelay / timeUnits_->GetMultiplier()));
+      SetItemText(kIdcXmtrProcTimeDelay, Format(L"%.5lf", record->timeDelay / timeUnits_->GetMultiplier()));
     SetCheck(kIdcXmtrProcShiftTime, record->timeShiftOn ? lv::kChecked : lv::kUnchecked);
     SetItemText(kIdcXmtrProcPhase, Format(L"%.3f", static_cast<double>(record->phaseDeg)));
     SetCheck(kIdcXmtrProcRotatePhase, record->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
@@ -291,6 +285,8 @@ bool CWSorvekXmtrProcSheet::OnInitDialog() {
 
 void CWSorvekXmtrProcSheet::ShowWindow(bool show) {
   Show(show);
+  // Centred once shown, when the window's frame is known.
+  if (show && owner_.screenRect) CenterOn(owner_.screenRect());
   OnShowWindow(show);
 }
 
@@ -322,8 +318,14 @@ void CWSorvekXmtrProcSheet::RefreshSettings() {
 
 void CWSorvekXmtrProcSheet::OnOK() {
   if (OnOKButton()) {
+    if (owner_.bringToFront) owner_.bringToFront();
     EndDialog(lv::kIdOk);  // hides the modeless sheet
   }
+}
+
+void CWSorvekXmtrProcSheet::OnCancel() {
+  if (owner_.bringToFront) owner_.bringToFront();
+  EndDialog(lv::kIdCancel);
 }
 
 bool CWSorvekXmtrProcSheet::OnOKButton() {

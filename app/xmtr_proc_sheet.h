@@ -83,8 +83,6 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
   std::unique_ptr<CWUnitsButton> timeUnits_;
   int xmtrNumber_;
   // The units last shown or seen, so that only a real unit change ticks.
-  int32_t freqCode_ = 0;
-  int32_t timeCode_ = 0;
 };
 
 // The pages, held in a base that is built before the sheet's base and
@@ -112,14 +110,19 @@ class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::Property
 
   int Transmitters() const { return numXmtrs_; }
   CWSorvekXmtrProcPage* Page(int i) const;
+  // The main window: centred on when shown, brought to the front when OK or
+  // Cancel hides the sheet.
+  void SetOwner(lv::OwnerWindow owner) { owner_ = std::move(owner); }
 
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
 
  private:
   bool OnOKButton();
 
   int numXmtrs_;
   CWUIThread* engine_;
+  lv::OwnerWindow owner_;
 };

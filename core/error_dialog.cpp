@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/text.h"
@@ -65,7 +66,12 @@ void CQErrorDlg::OnShowDetails() {
 
 void CQErrorDlg::OnWriteToFile() {
   const int number = g_reportCounter.fetch_add(1);
-  const std::wstring name = lv::FormatCW(L"Error Details %d.txt", number);
+  // The report goes into the current folder; the dialog names it with its
+  // folder, so the user can find it.
+  const std::wstring relative = lv::FormatCW(L"Error Details %d.txt", number);
+  std::error_code ec;
+  std::filesystem::path where = std::filesystem::absolute(relative, ec);
+  const std::wstring name = ec ? relative : where.wstring();
   const bool written = error_->WriteToFile(name.c_str());
   lines_.clear();
   lines_.emplace_back(written ? L"Error details written to the file:"

@@ -458,10 +458,6 @@ void CWPlot2D::ScaleAxis(bool isX) {
       }
     }
   }
-  const double pixels = isX ? plotArea.right - plotArea.left : plotArea.bottom - plotArea.top;
-  double& ppu = isX ? xPixelsPerUnit : yPixelsPerUnit;
-  ppu = log ? pixels / (std::log10(hi) - std::log10(lo)) : pixels / (hi - lo);
-  if (!std::isfinite(ppu)) ppu = 0.0;
   std::wstring& title = isX ? xAxisTitle_ : yAxisTitle_;
   double& divisor = isX ? xLabelDivisor : yLabelDivisor;
   if (log) {
@@ -470,6 +466,24 @@ void CWPlot2D::ScaleAxis(bool isX) {
     CQAxisScale::MakeAxisLabel(type, lo, hi, title, divisor);
   }
   if (!(divisor != 0.0) || !std::isfinite(divisor)) divisor = 1.0;
+  if (!log && (isX ? xAutoScale : yAutoScale)) {
+    // Data that barely vary (a constant envelope with rounding noise) would
+    // give a scale whose labels, at the decimals they are written with (four
+    // at most on x, three on y), all read the same: such a span opens around
+    // its middle to ten steps of the last decimal.
+    const double readable = (isX ? 1e-3 : 1e-2) * std::fabs(divisor);
+    if (hi - lo < readable && std::isfinite(readable) && readable > 0.0) {
+      const double middle = lo + 0.5 * (hi - lo);
+      lo = middle - 0.5 * readable;
+      hi = middle + 0.5 * readable;
+      CQAxisScale::MakeAxisLabel(type, lo, hi, title, divisor);
+      if (!(divisor != 0.0) || !std::isfinite(divisor)) divisor = 1.0;
+    }
+  }
+  const double pixels = isX ? plotArea.right - plotArea.left : plotArea.bottom - plotArea.top;
+  double& ppu = isX ? xPixelsPerUnit : yPixelsPerUnit;
+  ppu = log ? pixels / (std::log10(hi) - std::log10(lo)) : pixels / (hi - lo);
+  if (!std::isfinite(ppu)) ppu = 0.0;
 }
 
 void CWPlot2D::AutoScale() {

@@ -66,11 +66,16 @@ double FirstDecade(double minimum) {
 
 void CWPlot2D::DrawAll(lv::DeviceContext& dc, bool widePens) {
   Named("CWPlot2D::DrawAll", [&] {
+    AutoScale();
     if (!hasData) {
+      // Before its first data the plot shows what it will show: its axes
+      // with their titles at the current limits, the grid and the frame.
       PaintBackground(dc);
+      if (gridOn) PaintGrid(dc);
+      PaintAxes(dc);
+      if (gridOn) PaintFrame(dc);
       return;
     }
-    AutoScale();
     PaintBackground(dc);
     PaintBackgroundBlocks(dc);
     if (gridOn) PaintGrid(dc);

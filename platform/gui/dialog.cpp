@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
@@ -112,6 +113,31 @@ void BringToFront(QWidget* w) {
   }
 }
 
+void CenterWindowOn(QWidget* w, const Rect& owner) {
+  if (owner.Width() <= 0 || owner.Height() <= 0) {
+    return;
+  }
+  const QPoint centre(owner.left + owner.Width() / 2, owner.top + owner.Height() / 2);
+  QRect frame = w->frameGeometry();
+  frame.moveCenter(centre);
+  const QScreen* screen = QGuiApplication::screenAt(centre);
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  if (screen != nullptr) {
+    // A window larger than the screen keeps its caption on it.
+    const QRect room = screen->availableGeometry();
+    frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+  }
+  w->move(frame.topLeft());
+}
+
+Rect ScreenRectOf(const QWidget* w) {
+  const QRect r = w->frameGeometry();
+  return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 void Guarded(const std::function<void()>& handler) {
   try {
     handler();
@@ -183,7 +209,97 @@ void InsertListItem(Control& c, QListWidget* list, const QString& text, int& ind
   ApplyExtent(list, c.extent);
 }
 
+// Controls that hold a value the user reads or types, named by a label.
+bool IsField(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kEdit:
+    case ControlKind::kDropDownList:
+    case ControlKind::kComboBox:
+    case ControlKind::kListBox:
+    case ControlKind::kIpAddress:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A label's text as a name: without its mnemonic marks, a trailing colon
+// and surrounding blanks.
+QString LabelName(const QString& text) {
+  QString name = QString(text).remove(QLatin1Char('&')).simplified();
+  while (name.endsWith(QLatin1Char(':'))) {
+    name.chop(1);
+  }
+  return name.trimmed();
+}
+
 }  // namespace
+
+void DialogWindow::NameFieldsByLabels() {
+  for (Control& field : controls) {
+    if (!IsField(field.kind) || field.widget == nullptr || !field.widget->accessibleName().isEmpty()) {
+      continue;
+    }
+    const QRect f = field.widget->geometry();
+    QLabel* left = nullptr;
+    int leftGap = 0;
+    QLabel* above = nullptr;
+    int aboveGap = 0;
+    QGroupBox* group = nullptr;
+    for (const Control& c : controls) {
+      if (c.widget == nullptr) {
+        continue;
+      }
+      const QRect r = c.widget->geometry();
+      if (c.kind == ControlKind::kGroupBox) {
+        auto* box = static_cast<QGroupBox*>(c.widget);
+        if (r.contains(f) && !box->title().isEmpty() && (group == nullptr || group->geometry().contains(r))) {
+          group = box;
+        }
+        continue;
+      }
+      if (c.kind != ControlKind::kStaticText) {
+        continue;
+      }
+      auto* label = static_cast<QLabel*>(c.widget);
+      if (LabelName(label->text()).isEmpty()) {
+        continue;
+      }
+      const int middle = r.center().y();
+      if (middle >= f.top() && middle <= f.bottom() && r.right() <= f.left() + 2) {
+        const int gap = f.left() - r.right();
+        if (left == nullptr || gap < leftGap) {
+          left = label;
+          leftGap = gap;
+        }
+      } else if (r.bottom() <= f.top() + 2 && f.top() - r.bottom() <= 2 * r.height() && r.left() < f.right() &&
+                 r.right() > f.left()) {
+        const int gap = f.top() - r.bottom();
+        if (above == nullptr || gap < aboveGap) {
+          above = label;
+          aboveGap = gap;
+        }
+      }
+    }
+    QLabel* label = left != nullptr ? left : above;
+    QString name;
+    if (label != nullptr) {
+      name = LabelName(label->text());
+      label->setBuddy(field.widget);
+    } else if (group != nullptr) {
+      name = LabelName(group->title());
+    }
+    if (field.kind == ControlKind::kIpAddress) {
+      static_cast<IpAddressWidget*>(field.widget)->SetFieldNames(name.isEmpty() ? QStringLiteral("IP address") : name);
+    } else if (!name.isEmpty()) {
+      field.widget->setAccessibleName(name);
+      // An editable combo box's edit field is a field of its own to a reader.
+      if (auto* combo = qobject_cast<QComboBox*>(field.widget); combo != nullptr && combo->lineEdit() != nullptr) {
+        combo->lineEdit()->setAccessibleName(name);
+      }
+    }
+  }
+}
 
 Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
   const QString text = gui_internal::ToQString(t.text);
@@ -221,7 +337,14 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     }
     case ControlKind::kEdit: {
       auto* edit = new QLineEdit(text, root);
-      edit->setReadOnly((t.style & kStyleReadOnly) != 0);
+      if ((t.style & kStyleReadOnly) != 0) {
+        // A value to read, not to type: it says so to screen readers and
+        // shows the dialog's face instead of a field's white.
+        edit->setReadOnly(true);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+      }
       edit->setAlignment(textAlign | Qt::AlignVCenter);
       if ((t.style & kStyleNumber) != 0) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
@@ -359,7 +482,8 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     r.setHeight(frame + std::max(1, (rect.height() - frame) / item) * item);
   }
   w->setGeometry(r);
-  if (!text.isEmpty()) {
+  // A field's text is its content, not its name (NameFieldsByLabels names it).
+  if (!text.isEmpty() && !IsField(t.kind)) {
     w->setAccessibleName(QString(text).remove(QLatin1Char('&')));
   }
   const bool tabStop = (t.style & kStyleTabStop) != 0;
@@ -406,6 +530,7 @@ DialogWindow* DialogWindow::Build(Dialog& owner, QWidget* root) {
     const Rect r = DialogRectToPixels(t.x, t.y, t.w, t.h, win->base);
     win->AddControl(t, QRect(r.left, r.top, r.Width(), r.Height()));
   }
+  win->NameFieldsByLabels();
   if (win->dialog != nullptr) {
     win->dialog->cancel = [win] { win->CancelRequested(); };
     QObject::connect(win->dialog, &QDialog::finished, win->dialog, [win](int r) { win->Finished(r); });
@@ -555,6 +680,19 @@ void Dialog::Show(bool show) {
 
 bool Dialog::IsVisible() const { return window_ != nullptr && window_->root->isVisible(); }
 
+void Dialog::CenterOn(const Rect& owner) {
+  if (window_ != nullptr && window_->dialog != nullptr) {
+    gui_internal::CenterWindowOn(window_->dialog, owner);
+  }
+}
+
+Rect Dialog::ScreenRect() const {
+  if (window_ == nullptr || window_->dialog == nullptr) {
+    return Rect{};
+  }
+  return gui_internal::ScreenRectOf(window_->dialog);
+}
+
 void Dialog::Destroy() {
   if (window_ == nullptr) {
     return;
@@ -699,7 +837,10 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
     case ControlKind::kTabControl:
       return false;  // their texts are their entries
   }
-  w->setAccessibleName(QString(q).remove(QLatin1Char('&')));
+  // A button or label is named by its text; a field keeps its label's name.
+  if (!c->ownName && !gui_internal::IsField(c->kind)) {
+    w->setAccessibleName(QString(q).remove(QLatin1Char('&')));
+  }
   return true;
 }
 
@@ -767,6 +908,47 @@ Rect Dialog::GetItemRect(int id) const {
   }
   const QRect g = c->widget->geometry();
   return Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+std::wstring Dialog::GetItemAccessibleName(int id) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  return c != nullptr ? c->widget->accessibleName().toStdWString() : std::wstring();
+}
+
+bool Dialog::SetItemAccessibleName(int id, std::wstring_view name) {
+  Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr) {
+    return false;
+  }
+  c->ownName = true;
+  c->widget->setAccessibleName(gui_internal::ToQString(name));
+  return true;
+}
+
+int Dialog::NearestItemLeftOf(int id) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr) {
+    return 0;
+  }
+  const QRect me = c->widget->geometry();
+  int best = 0;
+  int bestGap = 0;
+  for (const Control& other : window_->controls) {
+    const QRect r = other.widget != nullptr ? other.widget->geometry() : QRect();
+    if (other.id == id || other.id == -1 || other.widget == nullptr || r.right() > me.left() + 2) {
+      continue;
+    }
+    const int middle = r.center().y();
+    if (middle < me.top() || middle > me.bottom()) {
+      continue;
+    }
+    const int gap = me.left() - r.right();
+    if (best == 0 || gap < bestGap) {
+      best = other.id;
+      bestGap = gap;
+    }
+  }
+  return best;
 }
 
 bool Dialog::SetItemIcon(int id, const WindowIcon& icon) {

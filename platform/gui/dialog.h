@@ -42,6 +42,14 @@ bool WindowSystemAvailable();
 // Whether the calling thread is the GUI thread.
 bool OnGuiThread();
 
+// What a modeless dialog or sheet needs of the window that owns it: where it
+// stands on the screen (the dialog is centred on it when shown) and how to
+// bring it to the front when the dialog goes away. Either may be empty.
+struct OwnerWindow {
+  std::function<Rect()> screenRect;
+  std::function<void()> bringToFront;
+};
+
 // Check states.
 inline constexpr int kUnchecked = 0;
 inline constexpr int kChecked = 1;
@@ -62,6 +70,10 @@ class Dialog {
   bool Create();
   void Show(bool show);
   bool IsVisible() const;
+  // Moves the window so that its centre is the centre of |owner| (screen
+  // coordinates), kept on the screen; and where the window stands now.
+  void CenterOn(const Rect& owner);
+  Rect ScreenRect() const;
   // Deletes the window (GUI thread); Create may build it again.
   void Destroy();
   bool HasWindow() const;
@@ -93,6 +105,12 @@ class Dialog {
   bool IsItemVisible(int id) const;
   // The control's rectangle in client pixels (an empty one for an unknown id).
   Rect GetItemRect(int id) const;
+  // The name screen readers say for a control (a field's label, a button's
+  // text), and giving it one that texts set later do not replace.
+  std::wstring GetItemAccessibleName(int id) const;
+  bool SetItemAccessibleName(int id, std::wstring_view name);
+  // The nearest control on the same row to the left of id (0: none).
+  int NearestItemLeftOf(int id) const;
   bool MoveItem(int id, const Rect& pixels);
   bool SetItemFont(int id, const DialogFont& font);
   DialogFont GetItemFont(int id) const;

@@ -43,6 +43,7 @@ struct Control {
   QWidget* widget = nullptr;
   int extent = 0;  // list box horizontal extent
   DialogFont font;
+  bool ownName = false;  // named by the owner: a new text keeps the name
 };
 
 struct DialogWindow {
@@ -62,6 +63,11 @@ struct DialogWindow {
   static DialogWindow* Build(Dialog& owner, QWidget* root);
   // Adds one control at a pixel rectangle.
   Control* AddControl(const ControlTemplate& c, const QRect& rect);
+  // Names every field (edit, list, combo box, address) that has no name yet
+  // by its label, for screen readers: the nearest text on its row to its
+  // left, else the text just above it, else the title of the group box
+  // around it. A field is never named by what it holds.
+  void NameFieldsByLabels();
   // Disconnects every control and deletes the widgets (later when inside
   // one of their signals).
   void Dispose(bool later);
@@ -103,6 +109,10 @@ Size BaseUnitsOf(const QFont& font);
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);
+// Centres a top-level window on a screen rectangle, kept on the screen that
+// holds the rectangle's centre; and a top-level window's frame on the screen.
+void CenterWindowOn(QWidget* w, const Rect& owner);
+Rect ScreenRectOf(const QWidget* w);
 
 // Runs a handler; an exception goes to the failure hook.
 void Guarded(const std::function<void()>& handler);

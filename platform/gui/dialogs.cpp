@@ -66,12 +66,6 @@ QMessageBox::Icon IconOf(MessageSeverity s) {
 }
 
 // "IQ files (*.iqbin *.bin)" from the name and "*.iqbin;*.bin".
-QString FilterText(const FileFilter& f) {
-  QString patterns = gui_internal::ToQString(f.patterns);
-  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return gui_internal::ToQString(f.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
-}
-
 std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
   auto chosen = std::make_shared<QString>();
   const int result = RunModal(
@@ -85,7 +79,7 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
         dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         QStringList filters;
         for (const FileFilter& f : options.filters) {
-          filters << FilterText(f);
+          filters << gui_internal::FilterText(f);
         }
         if (!filters.isEmpty()) {
           dialog->setNameFilters(filters);

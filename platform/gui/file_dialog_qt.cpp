@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/gui/dialogs.h"
+#include "platform/gui/qt_bridge.h"
+
 namespace lv::gui_internal {
 
 namespace {
@@ -31,6 +34,17 @@ void KeepFileDialogFromReadingFiles(QFileDialog* dialog) {
   // One provider for every dialog, on the GUI thread, for the program's life.
   static NameOnlyIconProvider* const provider = new NameOnlyIconProvider();
   dialog->setIconProvider(provider);
+}
+
+QString FilterText(const FileFilter& filter) {
+  QString patterns = ToQString(filter.patterns);
+  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  const QString name = ToQString(filter.name).trimmed();
+  const QString tail = QStringLiteral("(") + patterns + QStringLiteral(")");
+  if (patterns.isEmpty() || name.endsWith(tail)) {
+    return name;
+  }
+  return name + QLatin1Char(' ') + tail;
 }
 
 }  // namespace lv::gui_internal

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -19,12 +21,6 @@ namespace lv {
 namespace gui_internal {
 
 IpAddressWidget::IpAddressWidget(QWidget* parent) : QWidget(parent) {
-  // The frame and background of an edit behind the fields, so the control
-  // looks like the dialog's other edits (and greys with them when disabled).
-  backdrop_ = new QLineEdit(this);
-  backdrop_->setReadOnly(true);
-  backdrop_->setFocusPolicy(Qt::NoFocus);
-  backdrop_->setAttribute(Qt::WA_TransparentForMouseEvents);
   const auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
   for (size_t i = 0; i < fields_.size(); ++i) {
     auto* f = new QLineEdit(this);
@@ -38,11 +34,6 @@ IpAddressWidget::IpAddressWidget(QWidget* parent) : QWidget(parent) {
     QObject::connect(f, &QLineEdit::textChanged, this, [this] { FieldChanged(); });
     QObject::connect(f, &QLineEdit::textEdited, this, [this, field] { OnEdited(field); });
     fields_[i] = f;
-  }
-  for (auto& dot : dots_) {
-    dot = new QLabel(QStringLiteral("."), this);
-    dot->setAlignment(Qt::AlignCenter);
-    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   setFocusProxy(fields_[0]);
   LayOut();
@@ -273,8 +264,32 @@ void IpAddressWidget::resizeEvent(QResizeEvent* event) {
   LayOut();
 }
 
+void IpAddressWidget::SetFieldNames(const QString& name) {
+  setAccessibleName(name);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->setAccessibleName(name + QStringLiteral(", octet ") + QString::number(i + 1));
+  }
+}
+
+void IpAddressWidget::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  // The frame and background of an edit, so the control looks like the
+  // dialog's other edits (and greys with them when disabled).
+  QStyleOptionFrame frame;
+  frame.initFrom(this);
+  frame.rect = rect();
+  frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+  for (const QRect& dot : dots_) {
+    painter.drawText(dot, Qt::AlignCenter, QStringLiteral("."));
+  }
+}
+
 void IpAddressWidget::LayOut() {
-  backdrop_->setGeometry(0, 0, width(), height());
   const int frame = 2;
   const int innerW = std::max(0, width() - 2 * frame);
   const int innerH = std::max(0, height() - 2 * frame);
@@ -284,11 +299,9 @@ void IpAddressWidget::LayOut() {
   int x = frame + (innerW - 4 * fieldW - 3 * dotW) / 2;
   for (size_t i = 0; i < fields_.size(); ++i) {
     fields_[i]->setGeometry(x, frame, fieldW, innerH);
-    fields_[i]->raise();
     x += fieldW;
     if (i < dots_.size()) {
-      dots_[i]->setGeometry(x, frame, dotW, innerH);
-      dots_[i]->raise();
+      dots_[i] = QRect(x, frame, dotW, innerH);
       x += dotW;
     }
   }

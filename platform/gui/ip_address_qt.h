@@ -37,10 +37,16 @@ class IpAddressWidget : public QWidget {
   int InputField() const { return current_; }
   void FocusField(int field, bool selectAll, int cursor = -1);
   QLineEdit* Field(int i) const { return fields_[static_cast<size_t>(i)]; }
+  // Names the control and its four fields for screen readers ("IP address",
+  // then "IP address, octet 1" ... "octet 4").
+  void SetFieldNames(const QString& name);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The edit's frame and background and the three dots, drawn rather than
+  // made of widgets, so the fields are the control's only parts.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   int IndexOf(QObject* o) const;
@@ -51,9 +57,8 @@ class IpAddressWidget : public QWidget {
   void LayOut();
   void FieldChanged();
 
-  QLineEdit* backdrop_ = nullptr;
   std::array<QLineEdit*, 4> fields_{};
-  std::array<QLabel*, 3> dots_{};
+  std::array<QRect, 3> dots_{};
   std::array<int, 4> low_{0, 0, 0, 0};
   std::array<int, 4> high_{255, 255, 255, 255};
   int current_ = 0;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -45,15 +46,31 @@ class ReleaseFilter : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (inside_ || watched != control_ || event->type() != QEvent::MouseButtonRelease) {
+    if (inside_ || watched != control_) {
       return false;
     }
-    auto* me = static_cast<QMouseEvent*>(event);
-    if (me->button() != Qt::LeftButton) {
+    QPoint p;
+    bool over = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::LeftButton) {
+        return false;
+      }
+      p = me->position().toPoint();
+      over = control_->rect().contains(p);
+    } else if (event->type() == QEvent::KeyRelease) {
+      // The keyboard's click (Space released on the focused button) counts
+      // as a release at the button's lower left corner, so what the mouse
+      // opens there is reachable without one.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_Space || key->isAutoRepeat() || key->modifiers() != Qt::NoModifier) {
+        return false;
+      }
+      p = QPoint(0, control_->height());
+      over = true;
+    } else {
       return false;
     }
-    const QPoint p = me->position().toPoint();
-    const bool over = control_->rect().contains(p);
     // The control's own processing (its click) comes first.
     QPointer<QWidget> guard(control_);
     QPointer<ReleaseFilter> self(this);

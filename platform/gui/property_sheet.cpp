@@ -346,6 +346,16 @@ void PropertySheet::Show(bool show) {
 
 bool PropertySheet::IsVisible() const { return window_ != nullptr && window_->dialog->isVisible(); }
 
+void PropertySheet::CenterOn(const Rect& owner) {
+  if (window_ != nullptr) {
+    gui_internal::CenterWindowOn(window_->dialog, owner);
+  }
+}
+
+Rect PropertySheet::ScreenRect() const {
+  return window_ == nullptr ? Rect{} : gui_internal::ScreenRectOf(window_->dialog);
+}
+
 void PropertySheet::Destroy() {
   if (window_ == nullptr) {
     return;

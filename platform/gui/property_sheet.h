@@ -70,6 +70,9 @@ class PropertySheet {
   bool Create();  // modeless, hidden (GUI thread)
   void Show(bool show);
   bool IsVisible() const;
+  // As Dialog::CenterOn and Dialog::ScreenRect.
+  void CenterOn(const Rect& owner);
+  Rect ScreenRect() const;
   void Destroy();
   bool HasWindow() const;
   void EndDialog(int result);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/gui/test_hooks.h"
@@ -16,12 +17,6 @@
 namespace lv {
 
 namespace {
-
-QString FilterEntry(const FileFilter& f) {
-  QString patterns = gui_internal::ToQString(f.patterns);
-  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return gui_internal::ToQString(f.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
-}
 
 QLineEdit* NameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
@@ -34,11 +29,12 @@ std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options) {
         auto* dialog = new QFileDialog(QApplication::activeWindow(), gui_internal::ToQString(options.file.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        gui_internal::KeepFileDialogFromReadingFiles(dialog);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         QStringList filters;
         for (const FileFilter& f : options.file.filters) {
-          filters << FilterEntry(f);
+          filters << gui_internal::FilterText(f);
         }
         if (!filters.isEmpty()) {
           dialog->setNameFilters(filters);

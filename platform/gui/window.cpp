@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -9,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSizeGrip>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QLayout>
 #include <algorithm>
 #include <atomic>
@@ -296,6 +299,12 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   toolbar_ = addToolBar(QStringLiteral("Toolbar"));
   toolbar_->setIconSize(QSize(24, 24));
   toolbar_->setMovable(false);
+  // The button that shows the commands a short toolbar cannot: named for
+  // screen readers like the commands themselves.
+  if (auto* more = toolbar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(QStringLiteral("More commands"));
+    more->setToolTip(QStringLiteral("More commands"));
+  }
   statusBar();
 }
 
@@ -305,8 +314,48 @@ void FrameWidget::closeEvent(QCloseEvent* event) {
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kClose});
 }
 
+void FrameWidget::FitStatusPanes() {
+  // The last pane that stretches keeps at least this much of the bar.
+  constexpr int kStretchMinimum = 60;
+  QStatusBar* bar = statusBar();
+  int fixedEnd = 0;
+  bool stretches = false;
+  for (int32_t edge : paneEdges_) {
+    if (edge < 0) {
+      stretches = true;
+    } else {
+      fixedEnd = edge;
+    }
+  }
+  // What the bar takes besides the panes: its margins, the gaps between
+  // panes and the size grip in the corner.
+  const int spacing = bar->layout() != nullptr ? std::max(0, bar->layout()->spacing()) : 0;
+  const QSizeGrip* grip = bar->findChild<QSizeGrip*>();
+  const int gripWidth = grip != nullptr && grip->isVisibleTo(bar) ? grip->sizeHint().width() + spacing : 0;
+  const int overhead = 2 * 4 + static_cast<int>(paneEdges_.size()) * (spacing + 2) + gripWidth;
+  const int room = std::max(0, bar->width() - overhead - (stretches ? kStretchMinimum : 0));
+  const double scale = fixedEnd > room ? static_cast<double>(room) / fixedEnd : 1.0;
+  int placedEnd = 0;
+  for (size_t i = 0; i < paneEdges_.size() && i < panes_.size(); ++i) {
+    const int32_t edge = paneEdges_[i];
+    if (edge < 0 || !panes_[i]) {
+      continue;
+    }
+    // Edges are scaled, not widths, so the rounding never adds up.
+    const int end = static_cast<int>(edge * scale);
+    panes_[i]->setFixedWidth(std::max(0, end - placedEnd));
+    placedEnd = end;
+  }
+  // The bar lays its panes out again at once, with the new widths.
+  if (QLayout* layout = bar->layout()) {
+    layout->invalidate();
+    layout->activate();
+  }
+}
+
 void FrameWidget::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  FitStatusPanes();
   if (event->size() == lastApplied) {
     return;
   }
@@ -465,6 +514,17 @@ void LayerWindow::Show(bool visible) {
     Invalidate();
   }
   Mirror([visible](QWidget* w) { w->setVisible(visible); });
+}
+
+void LayerWindow::BringToFront() {
+  Show(true);
+  Mirror([](QWidget* w) {
+    // The offscreen platform has no stacking order (and says so on raise()).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      w->raise();
+      w->activateWindow();
+    }
+  });
 }
 
 void LayerWindow::MoveSize(const Rect& geometry) {
@@ -711,20 +771,18 @@ void FrameWindow::SetStatusPanes(const std::vector<int32_t>& rightEdges) {
       delete pane.data();
     }
     frame->Panes().clear();
-    int32_t left = 0;
+    frame->PaneEdges() = rightEdges;
     for (int32_t edge : rightEdges) {
       auto* label = new QLabel(frame->statusBar());
       label->setFrameShape(QFrame::Panel);
       label->setFrameShadow(QFrame::Sunken);
-      if (edge < 0) {
-        frame->statusBar()->addWidget(label, 1);
-      } else {
-        label->setFixedWidth(std::max(0, edge - left));
-        frame->statusBar()->addWidget(label, 0);
-        left = edge;
-      }
+      // A text longer than its pane never widens the pane (and so the bar).
+      label->setMinimumWidth(0);
+      label->setSizePolicy(edge < 0 ? QSizePolicy::Ignored : QSizePolicy::Fixed, QSizePolicy::Preferred);
+      frame->statusBar()->addWidget(label, edge < 0 ? 1 : 0);
       frame->Panes().emplace_back(label);
     }
+    frame->FitStatusPanes();
   });
 }
 

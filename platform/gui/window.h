@@ -97,6 +97,8 @@ class LayerWindow {
   // Shows or hides without waiting.
   void Show(bool visible);
   bool IsVisible() const { return visible_; }
+  // Shows the window, raises it above its siblings and gives it the focus.
+  void BringToFront();
 
   // Moves and sizes the window (in its parent: the screen for a frame, the
   // plot area for a child); a child is kept inside its bounding rectangle.

@@ -88,6 +88,12 @@ class FrameWidget : public QMainWindow {
   QMdiArea* PlotArea() const { return plotArea_; }
   QToolBar* Toolbar() const { return toolbar_; }
   std::vector<QPointer<QLabel>>& Panes() { return panes_; }
+  // The status panes' right edges as the owner gave them (-1: to the end).
+  std::vector<int32_t>& PaneEdges() { return paneEdges_; }
+  // Gives the panes their widths for the bar's present width: the owner's
+  // widths while they fit, else the fixed panes shrunk in proportion, so
+  // that every pane stays in the bar in its order.
+  void FitStatusPanes();
   QSize lastApplied;
 
  protected:
@@ -103,6 +109,7 @@ class FrameWidget : public QMainWindow {
   QSize reportedPlotArea_;  // the plot area's size in the last size message
   QToolBar* toolbar_;
   std::vector<QPointer<QLabel>> panes_;
+  std::vector<int32_t> paneEdges_;
 };
 
 // A child frame window in the plot area.

@@ -35,7 +35,7 @@ lv::DialogTemplate SpectrumDialogTemplate() {
       Edit(kIdcSARBW, 100, 138, 70),
       Placeholder(kIdcSARBWUnits, 174, 138, 36),
       Group(L"Averaging", 7, 166, 216, 48),
-      Check(kIdcSAAutoNumAvgs, L"Automatically choose the numer of averages", 14, 178, 200),
+      Check(kIdcSAAutoNumAvgs, L"Automatically choose the number of averages", 14, 178, 200),
       Label(L"Number of averages", 14, 194, 84),
       Edit(kIdcSANumAvgs, 100, 192, 70),
       Button(kIdcSAAccept, L"Accept", 119, 222, true),

@@ -51,6 +51,9 @@ CWSpectrumModel::CWSpectrumModel() {
 }
 
 void CWSpectrumModel::ConfigurePlot(CWPlot2D& plot) {
+  // Frequency against power, also before the first spectrum.
+  plot.xAxisType = 2;
+  plot.yAxisType = 13;
   plot.yAutoScale = false;
   plot.yMin = -80.0;
   plot.yMax = 20.0;

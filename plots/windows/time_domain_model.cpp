@@ -29,6 +29,34 @@ void CWTimeDomainModel::SetData(const CQCArrayTD* input) {
   }
 }
 
+namespace {
+
+// The x and y axis types of a plot type: Q against I, or time against the
+// waveform's I and Q, magnitude, phase or frequency.
+void AxisTypesOf(int32_t plotType, bool iqNaming, int32_t& xType, int32_t& yType) {
+  xType = 0;
+  switch (plotType) {
+    case 0: yType = 13; break;
+    case 1:
+    case 2: yType = 14; break;
+    case 3: yType = 2; break;
+    case 4:
+      xType = iqNaming ? 6 : 8;
+      yType = iqNaming ? 7 : 9;
+      break;
+    default: yType = 10; break;
+  }
+}
+
+}  // namespace
+
+void CWTimeDomainModel::ApplyAxisTypes(CWPlot2D& plot) const {
+  if (plotType < 0 || plotType >= kNumPlotTypes) {
+    return;
+  }
+  AxisTypesOf(plotType, iqNaming, plot.xAxisType, plot.yAxisType);
+}
+
 bool CWTimeDomainModel::BuildDatasets(CWPlot2D& plot) {
   if (!HasInput()) {
     return false;
@@ -47,12 +75,11 @@ bool CWTimeDomainModel::BuildDatasets(CWPlot2D& plot) {
 
   int32_t xType = 0;
   int32_t yType = 13;
+  AxisTypesOf(plotType, iqNaming, xType, yType);
   if (plotType == 4) {
     std::unique_ptr<CQFArrayTD> re(in.MakeCopyOfReal());
     std::unique_ptr<CQFArrayTD> im(in.MakeCopyOfImag());
     plot.SetDatasetData(re->GetDataPtr(), im->GetDataPtr(), n, 1);
-    xType = iqNaming ? 6 : 8;
-    yType = iqNaming ? 7 : 9;
   } else {
     std::unique_ptr<CQDArray> times(in.MakeCopyOfTime());
     if (plotType == 5) {
@@ -63,14 +90,13 @@ bool CWTimeDomainModel::BuildDatasets(CWPlot2D& plot) {
       plot.SetDatasetLabel(iqNaming ? L"I" : L"Real", 1);
       plot.SetDatasetLabel(iqNaming ? L"Q" : L"Imaginary", 2);
       plot.legendOn = true;
-      yType = 10;
     } else {
       std::unique_ptr<CQFArray> values;
       switch (plotType) {
-        case 0: values.reset(in.MakeCopyOfMagdBm()); yType = 13; break;
-        case 1: values.reset(in.MakeCopyOfPhaseDeg()); yType = 14; break;
-        case 2: values.reset(in.MakeCopyOfUnwrappedPhaseDeg()); yType = 14; break;
-        default: values.reset(in.MakeCopyOfDerivUWPhaseDeg()); yType = 2; break;
+        case 0: values.reset(in.MakeCopyOfMagdBm()); break;
+        case 1: values.reset(in.MakeCopyOfPhaseDeg()); break;
+        case 2: values.reset(in.MakeCopyOfUnwrappedPhaseDeg()); break;
+        default: values.reset(in.MakeCopyOfDerivUWPhaseDeg()); break;
       }
       plot.SetDatasetData(times->GetDataPtr(), values->GetDataPtr(), n, 1);
     }

@@ -47,6 +47,9 @@ class CWTimeDomainModel {
   // to the plot. False (the plot untouched) without input or for a type
   // outside 0..5. Temporaries are freed on every path.
   bool BuildDatasets(CWPlot2D& plot);
+  // The axis types of the current plot type, so that a plot without data
+  // shows the axes and titles it will show (nothing outside 0..5).
+  void ApplyAxisTypes(CWPlot2D& plot) const;
 
   // Moves an on marker to the nearest sample of dataset 1 and reads its
   // value(s); turns it off in "Q vs I", without samples or outside them.

@@ -3,7 +3,7 @@
 #include "core/call_stack.h"
 #include "plots/windows/iq_save_dialog.h"
 
-CWPlotCTDWndw::CWPlotCTDWndw() : CWPlot2DToolWndw(0) {}
+CWPlotCTDWndw::CWPlotCTDWndw() : CWPlot2DToolWndw(0) { model_.ApplyAxisTypes(*this); }
 
 CWPlotCTDWndw::~CWPlotCTDWndw() = default;
 
@@ -14,6 +14,11 @@ void CWPlotCTDWndw::SetData(const CQCArrayTD* input) {
 void CWPlotCTDWndw::DrawPlot() {
   lv::Named("CWPlotCTDWndw::DrawPlot", [&] {
     if (!model_.BuildDatasets(*this)) {
+      if (!model_.HasInput()) {
+        // No data yet: the empty plot shows the axes of the plot type.
+        model_.ApplyAxisTypes(*this);
+        Redraw();
+      }
       return;
     }
     SnapMarkerToData();
@@ -34,6 +39,9 @@ void CWPlotCTDWndw::SetPlotType(int32_t type) {
     memoryShown[1] = false;
   }
   model_.plotType = type;
+  if (!hasData) {
+    model_.ApplyAxisTypes(*this);
+  }
 }
 
 void CWPlotCTDWndw::SaveIQDataToFile(const wchar_t* path) { model_.SaveIQDataToFile(path, hasData); }

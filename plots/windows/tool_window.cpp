@@ -118,11 +118,7 @@ void CWPlot2DToolWndw::ShowToolbar(bool show) {
     toolbarWidth_ = show ? kToolbarWidth : 0;
     if (window_) {
       ResizeOffScreen();
-      if (hasData) {
-        DrawAll(offDc_, false);
-      } else {
-        offDc_.Clear(CWColors::GetRGBColor(backgroundColor));
-      }
+      DrawAll(offDc_, false);
       Present();
     }
   });

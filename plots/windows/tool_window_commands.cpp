@@ -200,23 +200,6 @@ void CWPlot2DToolWndw::SaveImage() {
   }
 }
 
-namespace {
-
-// Puts the plot's colour scheme back however printing ends.
-class SchemeRestore {
- public:
-  SchemeRestore(CWPlot2DToolWndw& w, bool screen) : w_(w), screen_(screen) {}
-  ~SchemeRestore() { w_.ApplyColorScheme(screen_); }
-  SchemeRestore(const SchemeRestore&) = delete;
-  SchemeRestore& operator=(const SchemeRestore&) = delete;
-
- private:
-  CWPlot2DToolWndw& w_;
-  bool screen_;
-};
-
-}  // namespace
-
 void CWPlot2DToolWndw::PrintImage() {
   Guarded("CWPlot2DToolWndw::PrintImage", [&] {
     lv::PrintJob job;
@@ -225,29 +208,27 @@ void CWPlot2DToolWndw::PrintImage() {
     }
     const int32_t w = offDc_.Width();
     const int32_t h = offDc_.Height();
-    {
-      // Printed on paper colours; the screen's scheme comes back on every path.
-      SchemeRestore restore(*this, screenSchemeOn_);
-      ApplyColorScheme(false);
-      const bool printed = job.PrintPage(kPrintJobName, [&](lv::DeviceContext& dc) {
-        const float f = std::min(5.0f * static_cast<float>(dc.DpiX()) / static_cast<float>(w),
-                                 5.0f * static_cast<float>(dc.DpiY()) / static_cast<float>(h));
-        const int32_t vw = static_cast<int32_t>(static_cast<float>(w) * f);
-        const int32_t vh = static_cast<int32_t>(static_cast<float>(h) * f);
-        const lv::Size page = dc.DeviceSize();
-        dc.SetIsotropicMapping(lv::Size{w, h}, lv::Size{vw, vh}, lv::Point{(page.cx - vw) / 2, (page.cy - vh) / 2});
-        try {
-          DrawAll(dc, true);
-        } catch (...) {
-          dc.ResetMapping();
-          throw;
-        }
+    // Printed in the scheme the window shows (a user who wants paper colours
+    // chooses the paper scheme first).
+    const bool printed = job.PrintPage(kPrintJobName, [&](lv::DeviceContext& dc) {
+      const float f = std::min(5.0f * static_cast<float>(dc.DpiX()) / static_cast<float>(w),
+                               5.0f * static_cast<float>(dc.DpiY()) / static_cast<float>(h));
+      const int32_t vw = static_cast<int32_t>(static_cast<float>(w) * f);
+      const int32_t vh = static_cast<int32_t>(static_cast<float>(h) * f);
+      const lv::Size page = dc.DeviceSize();
+      dc.SetIsotropicMapping(lv::Size{w, h}, lv::Size{vw, vh}, lv::Point{(page.cx - vw) / 2, (page.cy - vh) / 2});
+      try {
+        DrawAll(dc, true);
+      } catch (...) {
         dc.ResetMapping();
-      });
-      if (!printed) {
-        ShowError("Error printing the plot.", "CWPlot2DToolWndw::PrintImage");
+        throw;
       }
+      dc.ResetMapping();
+    });
+    if (!printed) {
+      ShowError("Error printing the plot.", "CWPlot2DToolWndw::PrintImage");
     }
+    // The page was laid out for the printer's size: lay the window out again.
     Redraw();
   });
 }

@@ -80,6 +80,11 @@ bool CWUnitsButton::Create(lv::Dialog& owner, int placeholderId) {
   if (!owner.CreateControl(button, place)) return false;
   owner_ = &owner;
   id_ = placeholderId;
+  // Screen readers name the button by its field ("Frequency unit"); the
+  // caption, the unit itself, changes with every choice.
+  const int field = owner.NearestItemLeftOf(id_);
+  const std::wstring fieldName = field != 0 ? owner.GetItemAccessibleName(field) : std::wstring();
+  owner.SetItemAccessibleName(id_, fieldName.empty() ? std::wstring(L"Unit") : fieldName + L" unit");
   SetCaption();
   owner.ShowItem(id_, true);
   lv::SetControlReleaseHandler(owner, id_, [this](lv::Point p) { OnLButtonUp(p); });

@@ -109,6 +109,8 @@ bool CWSorvekInstrAD9081Dlg::OnInitDialog() { return true; }
 
 void CWSorvekInstrAD9081Dlg::ShowWindow(bool show) {
   Show(show);
+  // Centred once shown, when the window's frame is known.
+  if (show && owner_.screenRect) CenterOn(owner_.screenRect());
   OnShowWindow(show);
 }
 
@@ -197,7 +199,7 @@ void CWSorvekInstrAD9081Dlg::OnOK() {
 void CWSorvekInstrAD9081Dlg::OnCancel() { Hide(); }
 
 void CWSorvekInstrAD9081Dlg::Hide() {
-  if (bringOwnerToFront_) bringOwnerToFront_();
+  if (owner_.bringToFront) owner_.bringToFront();
   EndDialog(lv::kIdCancel);  // hides the modeless dialog
 }
 

@@ -77,7 +77,8 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
   bool OnApplyButton();
   bool ShowFileParameters(const wchar_t* name, bool report);
   void OnBrowse();
-  void SetBringOwnerToFront(std::function<void()> call) { bringOwnerToFront_ = std::move(call); }
+  // The main window: centred on when shown, brought to the front on Close.
+  void SetOwner(lv::OwnerWindow owner) { owner_ = std::move(owner); }
   const CQFileInfo& FileInfo() const { return *fileInfo_; }
 
  protected:
@@ -96,5 +97,5 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
   CWUIThread* dataMgr_;
   CWUIThread* engine_;
   std::unique_ptr<CQFileInfo> fileInfo_;
-  std::function<void()> bringOwnerToFront_;
+  lv::OwnerWindow owner_;
 };

@@ -126,7 +126,6 @@ bool CWSorvekInstrCommonPage::OnInitDialog() {
   if (freqUnits_ != nullptr) {
     SetItemText(layout_.frequency, L"1");
     freqUnits_->Create(*this, layout_.frequencyUnits);
-    freqCode_ = freqUnits_->GetUnitCode();
   }
   entries_ = MakeEntries();
   ResetContent(layout_.config);
@@ -137,9 +136,8 @@ bool CWSorvekInstrCommonPage::OnInitDialog() {
 }
 
 void CWSorvekInstrCommonPage::OnButtonClicked(int id) {
-  if (freqUnits_ != nullptr && id == layout_.frequencyUnits && freqUnits_->GetUnitCode() != freqCode_) {
-    // The unit button reports its ordinary click too: only a change counts.
-    freqCode_ = freqUnits_->GetUnitCode();
+  // The unit button reports every click, a kept unit included.
+  if (freqUnits_ != nullptr && id == layout_.frequencyUnits) {
     SetModified(true);
   }
   lv::PropertyPage::OnButtonClicked(id);
@@ -196,7 +194,6 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
     if (freqUnits_ != nullptr) {
       const double hertz = ShownFrequency(*record);
       freqUnits_->SelectUnitsForValue(hertz);
-      freqCode_ = freqUnits_->GetUnitCode();
       SetItemText(layout_.frequency, FormatNumber(L"%.3lf", hertz / freqUnits_->GetMultiplier()));
     }
     if (record->rateSet) {
@@ -417,6 +414,8 @@ bool CWSorvekInstrBoardSheet::OnInitDialog() {
 
 void CWSorvekInstrBoardSheet::ShowWindow(bool show) {
   Show(show);
+  // Centred once shown, when the window's frame is known.
+  if (show && owner_.screenRect) CenterOn(owner_.screenRect());
   OnShowWindow(show);
 }
 
@@ -446,13 +445,13 @@ void CWSorvekInstrBoardSheet::RefreshSettings() {
 }
 
 void CWSorvekInstrBoardSheet::Hide() {
-  if (bringOwnerToFront_) bringOwnerToFront_();
+  if (owner_.bringToFront) owner_.bringToFront();
   EndDialog(lv::kIdCancel);  // hides the modeless sheet
 }
 
 void CWSorvekInstrBoardSheet::OnOK() {
   if (OnOKButton()) {
-    if (bringOwnerToFront_) bringOwnerToFront_();
+    if (owner_.bringToFront) owner_.bringToFront();
     EndDialog(lv::kIdOk);
   }
 }

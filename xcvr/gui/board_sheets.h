@@ -28,8 +28,9 @@
 // Create() once at start-up (builds the hidden window with every page; false
 // and an error dialog on failure); ShowWindow(true) on the family's command
 // shows it and reads the current values; ShowWindow(false) hides it.
-// SetBringOwnerToFront gives the call that puts the main window in front when
-// OK or Cancel hides the sheet.
+// SetOwner gives the main window's rectangle, on which the sheet is centred
+// when shown, and the call that puts the main window in front when OK or
+// Cancel hides the sheet.
 #pragma once
 
 #include <functional>
@@ -154,7 +155,6 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   CWUIThread* instr_;
   std::vector<CQRateEntry> entries_;
   std::unique_ptr<CWUnitsButton> freqUnits_;
-  int32_t freqCode_ = 0;
 };
 
 // Template 123, for the AD9081 (model 9) and AD9082 (model 14) sheets.
@@ -242,7 +242,7 @@ class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::Prop
   void RefreshSettings();
   // OK: true when the settings were sent (the sheet then hides).
   bool OnOKButton();
-  void SetBringOwnerToFront(std::function<void()> call) { bringOwnerToFront_ = std::move(call); }
+  void SetOwner(lv::OwnerWindow owner) { owner_ = std::move(owner); }
 
   int BoardTransmitters() const { return kind_.boardXmtrs; }
   CWSorvekInstrCommonPage* CommonPage() const { return commonPage_.get(); }
@@ -264,7 +264,7 @@ class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::Prop
   int appRcvrs_;
   CWUIThread* instr_;
   CWUIThread* dataMgr_;
-  std::function<void()> bringOwnerToFront_;
+  lv::OwnerWindow owner_;
 };
 
 class CWSorvekInstrAD9081Sheet : public CWSorvekInstrBoardSheet {

@@ -110,7 +110,6 @@ bool CWSorvekInstrXmtrPage::OnInitDialog() {
   if (freqUnits_ != nullptr) {
     // A button whose window cannot be made is skipped; the page goes on.
     freqUnits_->Create(*this, layout_.numberUnits);
-    freqCode_ = freqUnits_->GetUnitCode();
   }
   SetModified(false);
   return true;
@@ -121,9 +120,8 @@ void CWSorvekInstrXmtrPage::OnButtonClicked(int id) {
     SetModified(true);
   } else if (id == layout_.browse) {
     OnBrowse();
-  } else if (freqUnits_ != nullptr && id == layout_.numberUnits && freqUnits_->GetUnitCode() != freqCode_) {
-    // The unit button reports its ordinary click too: only a change counts.
-    freqCode_ = freqUnits_->GetUnitCode();
+  } else if (freqUnits_ != nullptr && id == layout_.numberUnits) {
+    // The unit button reports every click, a kept unit included.
     SetModified(true);
   }
   lv::PropertyPage::OnButtonClicked(id);
@@ -140,7 +138,6 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
     SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
     if (freqUnits_ != nullptr) {
       freqUnits_->SelectUnitsForValue(record->centerFreq);
-      freqCode_ = freqUnits_->GetUnitCode();
       SetItemText(layout_.number, FormatNumber(L"%.3lf", record->centerFreq / freqUnits_->GetMultiplier()));
     } else {
       SetItemText(layout_.number, FormatInt(record->attenuation));

@@ -137,7 +137,6 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   CWUIThread* dataMgr_;
   std::unique_ptr<CQFileInfo> fileInfo_;
   std::unique_ptr<CWUnitsButton> freqUnits_;
-  int32_t freqCode_ = 0;
 };
 
 class CWSorvekInstrAD9081XmtrPage : public CWSorvekInstrXmtrPage {

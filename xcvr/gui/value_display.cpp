@@ -162,13 +162,10 @@ bool BrowseIQFileIntoField(lv::Dialog& dialog, int nameId, const std::string& wh
                            CQFileInfo& info) {
   const std::wstring chosen = BrowseForIQFile();
   if (chosen.empty()) return false;
-  if (!ShowIQFileDescription(chosen.c_str(), true, where, dialog, ids, info)) {
-    // Shown already. The field keeps the previous name, and the display
-    // shows that file again.
-    const std::wstring previous = dialog.GetItemText(nameId);
-    if (!previous.empty()) ShowIQFileDescription(previous.c_str(), false, where, dialog, ids, info);
-    return false;
-  }
+  // The field takes the picked name whether or not its header can be
+  // described: the user sees what was picked and why it cannot play, and the
+  // Start check refuses the file all the same.
   dialog.SetItemText(nameId, chosen);
+  ShowIQFileDescription(chosen.c_str(), true, where, dialog, ids, info);
   return true;
 }

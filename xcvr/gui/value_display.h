@@ -58,9 +58,9 @@ void DescribeIQFile(const wchar_t* name, lv::Dialog& dialog, const CQFileDisplay
 bool ShowIQFileDescription(const wchar_t* name, bool report, const std::string& where, lv::Dialog& dialog,
                            const CQFileDisplayIds& ids, CQFileInfo& info);
 
-// The Browse button of a file field: asks for an IQ file and describes it.
-// A file that cannot be described is reported; the field then keeps its name
-// and the display shows that file again. True when the field took the chosen
-// name.
+// The Browse button of a file field: asks for an IQ file, puts its path in
+// the field and describes it; a file that cannot be described is reported
+// (the display then shows no time and no points). True when a file was
+// picked, false when the user cancelled.
 bool BrowseIQFileIntoField(lv::Dialog& dialog, int nameId, const std::string& where, const CQFileDisplayIds& ids,
                            CQFileInfo& info);

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, OpensWithMenuToolbarAndFivePanesAndStartsWorkersInOrder) 
   const std::vector<std::wstring> menu = hooks::MenuTexts(id);
   for (const wchar_t* item :
        {L"File/Save Settings...", L"File/Save Startup Settings", L"File/Recall Settings...",
-        L"File/Recall StartupSettings...", L"File/Exit", L"Processing/Transmitter Processing...",
+        L"File/Recall Startup Settings...", L"File/Exit", L"Processing/Transmitter Processing...",
         L"Instrument/Connect...", L"Instrument/AD9081 Control...", L"Instrument/AD9081 Single File Control...",
         L"Instrument/AD9082 Control...", L"Instrument/AD9361 (and PLUTO) Control...", L"Instrument/ADRV9009 Control...",
         L"Instrument/AD9371 Control...", L"Windows/Active Windows...", L"Windows/Show Plot Toolbars",

@@ -222,9 +222,14 @@ TEST_F(XmtrProcSheetTest, AUnitChangeKeepsTheNumberAndOkReadsItInTheNewUnit) {
   EXPECT_EQ(Page(3).GetItemText(kIdcXmtrProcTimeDelay), L"30.00000");
   EXPECT_EQ(Page(3).GetCheck(kIdcXmtrProcShiftTime), lv::kChecked);
   EXPECT_TRUE(Page(3).IsModified());
-  // A click whose menu is dismissed changes nothing on the page.
-  ChooseUnit(0, kIdcXmtrProcFreqUnits, 0);
-  EXPECT_FALSE(Page(0).IsModified());
+  // A click that keeps the unit (its menu dismissed) ticks the step too.
+  ASSERT_FALSE(Page(1).IsModified());
+  Page(1).SetCheck(kIdcXmtrProcShiftFreq, lv::kUnchecked);
+  const std::wstring unit = Page(1).GetItemText(kIdcXmtrProcFreqUnits);
+  ChooseUnit(1, kIdcXmtrProcFreqUnits, 0);
+  EXPECT_EQ(Page(1).GetItemText(kIdcXmtrProcFreqUnits), unit);
+  EXPECT_EQ(Page(1).GetCheck(kIdcXmtrProcShiftFreq), lv::kChecked);
+  EXPECT_TRUE(Page(1).IsModified());
   ASSERT_TRUE(Press(lv::kIdOk));
   EXPECT_DOUBLE_EQ(Get(3).timeDelay, 30e-6);
   EXPECT_DOUBLE_EQ(Get(0).freqShift, 1.5e6);
@@ -282,6 +287,8 @@ TEST_F(XmtrProcSheetTest, AFieldThatDoesNotParseIsRefusedByNameAndNothingIsSent)
 
 TEST_F(XmtrProcSheetTest, CancelEscapeAndTheCloseBoxChangeNothing) {
   const DialogStep closers[] = {DialogStep::Click(lv::kIdCancel), DialogStep::Escape(), DialogStep::CloseBox()};
+  int fronts = 0;
+  sheet_->SetOwner({{}, [&] { ++fronts; }});
   for (const DialogStep& close : closers) {
     SCOPED_TRACE(static_cast<int>(close.kind));
     sheet_->ShowWindow(true);
@@ -296,7 +303,25 @@ TEST_F(XmtrProcSheetTest, CancelEscapeAndTheCloseBoxChangeNothing) {
     EXPECT_EQ(Page(1).GetItemText(kIdcXmtrProcFreqUnits), L"Hz");
     sheet_->ShowWindow(false);
   }
+  // Each way out brought the main window to the front.
+  EXPECT_EQ(fronts, 3);
   EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(XmtrProcSheetTest, ShowingCentresOnTheOwnerAndOkBringsItToTheFront) {
+  int fronts = 0;
+  lv::Rect owner{100, 50, 700, 550};
+  sheet_->SetOwner({[&] { return owner; }, [&] { ++fronts; }});
+  for (const lv::Rect place : {lv::Rect{100, 50, 700, 550}, lv::Rect{0, 0, 640, 480}}) {
+    owner = place;
+    sheet_->ShowWindow(true);
+    const lv::Rect r = sheet_->ScreenRect();
+    EXPECT_NEAR((r.left + r.right) / 2, (place.left + place.right) / 2, 1);
+    EXPECT_NEAR((r.top + r.bottom) / 2, (place.top + place.bottom) / 2, 1);
+    ASSERT_TRUE(Press(lv::kIdOk));
+    EXPECT_FALSE(sheet_->IsVisible());
+  }
+  EXPECT_EQ(fronts, 2);
 }
 
 TEST_F(XmtrProcSheetTest, AnEngineThatFailsIsShownWithTheCallersNames) {

@@ -232,11 +232,13 @@ TEST_F(ErrorReportTest, WriteToFileNumbersReportsAcrossDialogs) {
   }
   CQErrorDlg first(new CQError("one"));
   first.OnWriteToFile();
-  EXPECT_EQ(first.Lines(), (std::vector<std::wstring>{L"Error details written to the file:", L"Error Details 1.txt"}));
+  // The dialog names the report with its folder.
+  EXPECT_EQ(first.Lines(),
+            (std::vector<std::wstring>{L"Error details written to the file:", (dir_ / "Error Details 1.txt").wstring()}));
   first.OnWriteToFile();
   CQErrorDlg second(new CQError("two"));
   second.OnWriteToFile();
-  EXPECT_EQ(second.Lines()[1], L"Error Details 3.txt");
+  EXPECT_EQ(second.Lines()[1], (dir_ / "Error Details 3.txt").wstring());
   EXPECT_NE(ReadAll(dir_ / "Error Details 1.txt").find("Error: one\r\n"), std::string::npos);
   EXPECT_NE(ReadAll(dir_ / "Error Details 2.txt").find("Error: one\r\n"), std::string::npos);
   EXPECT_NE(ReadAll(dir_ / "Error Details 3.txt").find("Error: two\r\n"), std::string::npos);
@@ -253,7 +255,7 @@ TEST_F(ErrorReportTest, AReportThatCannotBeWrittenIsSaidSo) {
   CQErrorDlg dlg(new CQError("one"));
   dlg.OnWriteToFile();
   EXPECT_EQ(dlg.Lines(), (std::vector<std::wstring>{L"The error details could not be written to the file:",
-                                                     L"Error Details 1.txt"}));
+                                                     (dir_ / "Error Details 1.txt").wstring()}));
   dlg.OnWriteToFile();
   EXPECT_EQ(dlg.Lines()[0], L"Error details written to the file:");
 }

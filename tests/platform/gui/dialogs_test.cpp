@@ -106,7 +106,8 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   std::ofstream(existing) << "x";
   lv::FileDialogOptions options;
   options.title = L"Open Waveform";
-  options.filters = {{L"IQ files", L"*.iqbin;*.bin"}, {L"All files", L"*.*"}};
+  // Names with and without their patterns: Qt shows each pattern list once.
+  options.filters = {{L"IQ files", L"*.iqbin;*.bin"}, {L"PNG Files (*.png)", L"*.png"}, {L"All files", L"*.*"}};
   options.defaultExtension = L"iqbin";
   options.initialPath = dir_.wstring();
   QStringList filters;
@@ -121,7 +122,7 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   std::wstring chosen;
   OnWorker([&] { chosen = lv::ShowOpenFileDialog(options); });
   EXPECT_EQ(fs::path(chosen), existing);
-  EXPECT_EQ(filters, (QStringList{"IQ files (*.iqbin *.bin)", "All files (*.*)"}));
+  EXPECT_EQ(filters, (QStringList{"IQ files (*.iqbin *.bin)", "PNG Files (*.png)", "All files (*.*)"}));
   EXPECT_EQ(suffix, "iqbin");
   // Save: a name typed without extension gets the default one.
   hooks::PushFileAnswer((dir_ / "capture").wstring());

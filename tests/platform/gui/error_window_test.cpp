@@ -196,10 +196,13 @@ TEST_F(ErrorWindow, WriteToFileNumbersReportsAcrossDialogs) {
                         DialogStep::Escape()});
   ShowErrorDialog(new CQError("Another failure."));
 
-  EXPECT_EQ(afterFirst, (std::vector<std::wstring>{L"Error details written to the file:", L"Error Details 1.txt"}));
-  EXPECT_EQ(afterSecond, (std::vector<std::wstring>{L"Error details written to the file:", L"Error Details 2.txt"}));
+  EXPECT_EQ(afterFirst, (std::vector<std::wstring>{L"Error details written to the file:",
+                                           (folder.Path() / "Error Details 1.txt").wstring()}));
+  EXPECT_EQ(afterSecond, (std::vector<std::wstring>{L"Error details written to the file:",
+                                           (folder.Path() / "Error Details 2.txt").wstring()}));
   EXPECT_EQ(afterDetails.size(), 6u);
-  EXPECT_EQ(later, (std::vector<std::wstring>{L"Error details written to the file:", L"Error Details 3.txt"}));
+  EXPECT_EQ(later, (std::vector<std::wstring>{L"Error details written to the file:",
+                                           (folder.Path() / "Error Details 3.txt").wstring()}));
   EXPECT_EQ(NextErrorReportNumber(), 4);
   for (int n = 1; n <= 3; ++n) {
     std::ifstream in(folder.Path() / ("Error Details " + std::to_string(n) + ".txt"));

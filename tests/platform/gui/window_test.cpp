@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QAction>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -235,6 +239,60 @@ TEST_F(Windows, FrameMenuToolbarAndStatusBarAreRealWidgetsWithTheirTexts) {
   worker.join();
   ASSERT_TRUE(ServeUntil([&] { return hooks::StatusPaneTexts(id).size() == 3 && hooks::StatusPaneTexts(id)[2] != L""; }));
   EXPECT_EQ(hooks::StatusPaneTexts(id), (std::vector<std::wstring>{L"Ready", L"", L"AD9361 at ip:127.0.0.1"}));
+}
+
+// The main window's five panes at the widths the program gives them: at a
+// width narrower than the panes add up to, every pane still lies inside the
+// bar, in order, without overlap; where they fit they keep their widths.
+TEST_F(Windows, StatusPanesFitTheWindowInTheirOrder) {
+  auto frame = std::make_unique<lv::FrameWindow>(L"Lumvard Sorvek - panes", lv::Rect{0, 0, 700, 600});
+  frame->SetStatusPanes({150, 300, 600, 1100, -1});
+  frame->Show(true);
+  const uint32_t id = frame->Id();
+  for (int pane = 0; pane < 5; ++pane) {
+    frame->SetPaneText(pane, pane == 3 ? L"Connected to the AD9081 at ip:192.168.100.200" : L"Ready");
+  }
+  ASSERT_TRUE(ServeUntil([&] { return hooks::StatusPaneTexts(id).size() == 5 && hooks::StatusPaneTexts(id)[4] != L""; }));
+  QMainWindow* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Lumvard Sorvek - panes")) window = qobject_cast<QMainWindow*>(w);
+  }
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    lv::Rect geometry;
+    bool ownWidths;  // wide enough for the panes as given
+  };
+  for (const Case& c : {Case{{0, 0, 700, 600}, false}, Case{{0, 0, 400, 300}, false}, Case{{0, 0, 1600, 900}, true}}) {
+    SCOPED_TRACE(c.geometry.Width());
+    frame->MoveSize(c.geometry);
+    ASSERT_TRUE(ServeUntil([&] { return window->width() == c.geometry.Width(); }));
+    lv::ServeGuiEvents(20);
+    QStatusBar* bar = window->statusBar();
+    std::vector<QLabel*> panes;
+    for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (label->isVisible()) panes.push_back(label);
+    }
+    ASSERT_EQ(panes.size(), 5u);
+    std::sort(panes.begin(), panes.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    // The order of the panes is the order they were given in.
+    EXPECT_EQ(panes[3]->text(), QStringLiteral("Connected to the AD9081 at ip:192.168.100.200"));
+    for (size_t i = 0; i < panes.size(); ++i) {
+      const QRect r = panes[i]->geometry();
+      EXPECT_GE(r.left(), 0) << i;
+      EXPECT_LE(r.right(), bar->width() - 1) << i;
+      EXPECT_GT(r.width(), 0) << i;
+      if (i > 0) {
+        EXPECT_GT(r.left(), panes[i - 1]->geometry().right()) << i;
+      }
+    }
+    EXPECT_GE(panes[4]->width(), 40);
+    if (c.ownWidths) {
+      EXPECT_EQ(panes[0]->width(), 150);
+      EXPECT_EQ(panes[1]->width(), 150);
+      EXPECT_EQ(panes[2]->width(), 300);
+      EXPECT_EQ(panes[3]->width(), 500);
+    }
+  }
 }
 
 TEST_F(Windows, ChildOwnedByAWorkerGetsUserSizesButNotItsOwn) {

@@ -235,13 +235,21 @@ TEST_F(Plot2DDraw, BackgroundBlockPatterns) {
   EXPECT_LT(hatches[0]->rect.left, hatches[0]->rect.right);
 }
 
-TEST_F(Plot2DDraw, FreshEngineDrawsOnlyBackground) {
+// Before its first data an engine draws the empty plot a user can read:
+// the background, the axes' labels and titles at the current limits and
+// the grid, but no data.
+TEST_F(Plot2DDraw, FreshEngineDrawsTheEmptyPlot) {
   CWPlot2D p;
-  p.drawRect = lv::Rect{0, 0, 100, 80};
-  lv::RecordingDc dc(lv::Size{100, 80});
+  p.drawRect = lv::Rect{0, 0, 640, 480};
+  p.xAxisType = 0;
+  p.yAxisType = 10;
+  lv::RecordingDc dc(lv::Size{640, 480});
   p.DrawAll(dc, false);
-  ASSERT_EQ(dc.Records().size(), 1u);
+  ASSERT_FALSE(dc.Records().empty());
   EXPECT_EQ(dc.Records()[0].op, DcOp::kFillRect);
+  EXPECT_GE(Find(dc, DcOp::kTextOut).size(), 6u);  // labels of both axes and their titles
+  EXPECT_FALSE(Find(dc, DcOp::kLineTo).empty());   // the grid
+  EXPECT_TRUE(Find(dc, DcOp::kPolyline).empty());  // no data
 }
 
 TEST_F(Plot2DDraw, RedrawOfTheSameSizeAllocatesNothing) {

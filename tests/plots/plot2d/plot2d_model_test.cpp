@@ -12,6 +12,7 @@
 
 #include "support/errors.h"
 #include "platform/gui/recording_dc.h"
+#include "platform/text.h"
 #include "plots/plot2d.h"
 #include "support/gui_app.h"
 
@@ -133,6 +134,45 @@ TEST_F(Plot2DModel, DegenerateDataGiveFiniteScales) {
     if (c.yLog) {
       EXPECT_GT(p.yMin, 0.0);
     }
+  }
+}
+
+// A constant envelope with rounding noise: the auto-scaled axis opens until
+// its labels, at the decimals they are written with, read differently.
+TEST_F(Plot2DModel, AlmostConstantDataGetDistinctAxisLabels) {
+  struct Case {
+    std::vector<float> y;
+    int yType;
+  };
+  const Case cases[] = {
+      {{8.0620f, 8.06205f, 8.0621f}, 10},
+      {{8.0620f, 8.0620f, 8.0620f}, 10},
+      {{-0.0125f, -0.01249f, -0.0125f}, 7},
+      {{1500.25f, 1500.2501f, 1500.25f}, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y[0]);
+    CWPlot2D p;
+    p.drawRect = lv::Rect{0, 0, 640, 480};
+    p.yAxisType = c.yType;
+    const float x[] = {0, 1, 2};
+    p.SetDatasetData(x, c.y.data(), 3, 1);
+    lv::RecordingDc dc(lv::Size{640, 480});
+    p.DrawAll(dc, false);
+    std::vector<std::wstring> labels;
+    for (const lv::DcRecord& r : dc.Records()) {
+      if (r.op == lv::DcOp::kTextOut && r.point.x == p.plotArea.left - 3) labels.push_back(r.text);
+    }
+    ASSERT_GE(labels.size(), 3u);
+    std::vector<std::wstring> distinct = labels;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::wstring all;
+    for (const std::wstring& l : labels) all += l + L" ";
+    EXPECT_EQ(distinct.size(), labels.size()) << lv::WideToUtf8(all);
+    // The data stay inside the axis.
+    EXPECT_LE(p.yMin, *std::min_element(c.y.begin(), c.y.end()));
+    EXPECT_GE(p.yMax, *std::max_element(c.y.begin(), c.y.end()));
   }
 }
 

@@ -762,6 +762,16 @@ TEST_F(PlotThreads, GalleryTheFourWindowsOfTransmitter1AfterNewData) {
     ASSERT_TRUE(p.t->PutMessage(kMsgPlotShowWindow, nullptr, 1));
     p.t->SetParamNoWait(p.r, PlotIds(p.kind).arrange);
   }
+  // Before the first data: each window shows its empty plot.
+  ASSERT_TRUE(td.Run([](CWPlotUI&) {}));
+  ASSERT_TRUE(sg.Run([](CWPlotUI&) {}));
+  Pump(30);
+  for (const wchar_t* title : {L"Time Domain 1", L"Spectrum 1", L"Persistence Spectrum 1", L"Spectrogram 1"}) {
+    hooks::RepaintNow(hooks::FindWindowByTitle(title));
+  }
+  Pump(10);
+  ASSERT_TRUE(
+      hooks::SaveWindowPng(frame_->Id(), lv_test::GalleryFolder("plots_threads") + "/transmitter1_four_windows_empty.png"));
   auto wave = Wave(1 << 16);
   for (const Place& p : places) p.t->SetParam(wave.get(), kPlotParamInputData);
   ASSERT_TRUE(td.Run([](CWPlotUI&) {}));

@@ -239,7 +239,7 @@ TEST_F(ACPRDlgTest, FrequencyTextsWithoutANumberKeepTheShownValues) {
 TEST_F(ACPRDlgTest, Gallery) {
   CWACPRDlg d;
   Fill(d);
-  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("acpr_dialog")), DialogStep::Escape()}), 0);
+  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("acpr_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "dialog_fixture.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
+#include "support/accessibility.h"
 #include "support/gui_app.h"
 
 namespace lv_test {
@@ -100,6 +102,17 @@ void SettingsDialogTest::ExpectTemplateLayout(lv::Dialog& dlg) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+lv::DialogStep SettingsDialogTest::ExpectAccessible() {
+  return lv::DialogStep::Inspect([](lv::Dialog* d) {
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QString::fromStdWString(d->GetCaption())) top = w;
+    }
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(AccessibilityFaults(top), std::vector<std::string>{});
+  });
 }
 
 std::wstring DialogPngPath(const std::string& name) {

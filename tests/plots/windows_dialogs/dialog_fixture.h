@@ -28,6 +28,9 @@ class SettingsDialogTest : public ::testing::Test {
   static lv::DialogStep ChooseUnit(int buttonId, uint32_t command);
   // A step that records the dialog's control texts into out (id -> text).
   static lv::DialogStep Read(std::function<void(lv::Dialog&)> reader);
+  // A step that expects what a screen reader finds in the dialog to be
+  // sound: every field named by its label, every button by what it does.
+  static lv::DialogStep ExpectAccessible();
 
   // Every control of the template with an id lies at its rectangle in
   // dialog units (drop-down lists: left, top and width; their height is

@@ -197,7 +197,7 @@ TEST_F(PersSpecDlgTest, Gallery) {
   CWPlotPersSpecDlg d;
   FillManual(d);
   d.overlayTrace = true;
-  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("pers_spec_dialog")), DialogStep::Escape()}), 0);
+  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("pers_spec_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(PiBDlgTest, CancelEscapeAndCloseBoxAnswerZeroAndChangeNothing) {
 TEST_F(PiBDlgTest, Gallery) {
   CWPiBDlg d;
   Fill(d);
-  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("pib_dialog")), DialogStep::Escape()}), 0);
+  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("pib_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(SpectrumDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
   const std::vector<ItemText> texts = {
       {kIdcSAAutoFreqRange, L"Automatically choose the frequency range"},
       {kIdcSAAutoRBW, L"Automatically choose the RBW"},
-      {kIdcSAAutoNumAvgs, L"Automatically choose the numer of averages"},
+      {kIdcSAAutoNumAvgs, L"Automatically choose the number of averages"},
       {kIdcSAAccept, L"Accept"},
       {kIdcSACancel, L"Cancel"},
   };
@@ -194,7 +194,7 @@ TEST_F(SpectrumDlgTest, TextsWithoutANumberKeepTheShownValues) {
 TEST_F(SpectrumDlgTest, Gallery) {
   CWPlotSADlg d;
   FillManual(d);
-  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spectrum_dialog")), DialogStep::Escape()}), 0);
+  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spectrum_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
 }  // namespace

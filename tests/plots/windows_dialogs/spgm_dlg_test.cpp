@@ -303,7 +303,7 @@ TEST_F(SpgmDlgTest, CancelEscapeAndCloseBoxAnswerZeroAndChangeNothing) {
 TEST_F(SpgmDlgTest, Gallery) {
   CWPlotSpgmDlg d;
   FillManual(d);
-  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spgm_dialog")), DialogStep::Escape()}), 0);
+  EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spgm_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tool window's outputs: saved images (extension rules, the four
 // formats read back), the clipboard's SVG and bitmap, a printed PDF page
-// with the colours restored, and the formatted data file.
+// in the colour scheme shown, and the formatted data file.
 #include <gif_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,43 @@ class ToolOutput : public ToolWindowTest {
   fs::path dir_;
   fs::path previous_;
 };
+
+// The first picture a PDF file holds (the printed page is one picture):
+// an image XObject's stream, JPEG-coded or zlib-compressed 8-bit RGB. Null
+// when there is none or it cannot be decoded.
+QImage FirstPdfImage(const std::string& pdf) {
+  const size_t at = pdf.find("/Subtype /Image");
+  if (at == std::string::npos) return QImage();
+  const size_t dictStart = pdf.rfind("<<", at);
+  const size_t streamAt = pdf.find("stream", at);
+  if (dictStart == std::string::npos || streamAt == std::string::npos) return QImage();
+  const std::string dict = pdf.substr(dictStart, streamAt - dictStart);
+  auto number = [&dict](const char* key) {
+    const size_t k = dict.find(key);
+    return k == std::string::npos ? -1L : std::strtol(dict.c_str() + k + std::strlen(key), nullptr, 10);
+  };
+  const long width = number("/Width ");
+  const long height = number("/Height ");
+  size_t data = streamAt + 6;
+  if (pdf[data] == '\r') ++data;
+  if (pdf[data] == '\n') ++data;
+  // The length may be an indirect object: the stream ends before "endstream".
+  const size_t end = pdf.find("endstream", data);
+  if (width <= 0 || height <= 0 || end == std::string::npos) return QImage();
+  const QByteArray bytes(pdf.data() + data, static_cast<qsizetype>(end - data));
+  if (dict.find("/DCTDecode") != std::string::npos) return QImage::fromData(bytes, "JPEG");
+  if (dict.find("/FlateDecode") == std::string::npos || dict.find("/DeviceRGB") == std::string::npos) return QImage();
+  // qUncompress wants the expected size in four big-endian bytes first.
+  const quint32 size = static_cast<quint32>(width * height * 3);
+  QByteArray framed;
+  framed.append(static_cast<char>(size >> 24)).append(static_cast<char>(size >> 16));
+  framed.append(static_cast<char>(size >> 8)).append(static_cast<char>(size));
+  const QByteArray raw = qUncompress(framed + bytes);
+  if (raw.size() != static_cast<qsizetype>(size)) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(raw.constData()), static_cast<int>(width), static_cast<int>(height),
+                static_cast<int>(width * 3), QImage::Format_RGB888)
+      .copy();
+}
 
 // Width and height of a GIF read with giflib; (0, 0) when it cannot be read.
 std::pair<int, int> GifSize(const std::string& path) {
@@ -184,7 +222,7 @@ TEST_F(ToolOutput, CopyImagePutsSvgAndABitmapOnTheClipboard) {
   EXPECT_EQ(image.size(), QSize(window_->OffScreenBitmap().Width(), window_->OffScreenBitmap().Height()));
 }
 
-TEST_F(ToolOutput, PrintsOnePdfPageAndRestoresTheColours) {
+TEST_F(ToolOutput, PrintsOnePdfPageInTheSchemeShown) {
   Make(0);
   const std::string pdf = (dir_ / "plot.pdf").string();
   lv::test_hooks::PushPrintToPdfAnswer(pdf);
@@ -203,15 +241,25 @@ TEST_F(ToolOutput, PrintsOnePdfPageAndRestoresTheColours) {
     }
   }
   EXPECT_EQ(pages, 1u);
-  // Printed on paper colours; the screen scheme is back afterwards.
+  // Printed in the scheme the window shows: the plot in the middle of the
+  // page has the screen scheme's black background, and the scheme stays.
+  const QImage screenPage = FirstPdfImage(bytes);
+  ASSERT_FALSE(screenPage.isNull());
+  const QPoint middle(screenPage.width() / 2, screenPage.height() / 2);
+  EXPECT_LT(qGray(screenPage.pixel(middle)), 64);
   EXPECT_TRUE(window_->ScreenSchemeOn());
   EXPECT_EQ(window_->backgroundColor, CWColorScheme::Screen().background);
   EXPECT_EQ(window_->datasetColor[0], CWColorScheme::Screen().dataset[0]);
-  // The paper scheme chosen by the user stays chosen after printing.
+  // With the paper scheme chosen, the page is printed in paper colours.
   Command(W::kCmdPaperScheme);
   lv::test_hooks::PushPrintToPdfAnswer((dir_ / "paper.pdf").string());
   Command(W::kCmdPrintImage);
   EXPECT_TRUE(window_->PaperSchemeOn());
+  std::ifstream paperIn(dir_ / "paper.pdf", std::ios::binary);
+  const QImage paperPage =
+      FirstPdfImage(std::string((std::istreambuf_iterator<char>(paperIn)), std::istreambuf_iterator<char>()));
+  ASSERT_FALSE(paperPage.isNull());
+  EXPECT_GT(qGray(paperPage.pixel(middle)), 192);
   // A cancelled print dialog prints nothing.
   lv::test_hooks::PushResult(0);
   Command(W::kCmdPrintImage);

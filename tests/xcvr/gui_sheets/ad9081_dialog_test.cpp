@@ -1,5 +1,7 @@
 // The AD9081 single-file dialog against the instrument-manager and
 // data-manager threads and a stand-in for the engine's processing records.
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <array>
 #include <cwchar>
@@ -215,9 +217,22 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
 
 TEST_F(AD9081DialogTest, CloseSendsNothingAndApplyAndCloseHides) {
   int fronts = 0;
-  dlg_->SetBringOwnerToFront([&] { ++fronts; });
+  // Each showing centres the dialog on where the owner stands then.
+  const lv::Rect places[] = {{0, 0, 800, 600}, {50, 20, 750, 580}, {20, 40, 780, 560}};
+  int place = 0;
+  dlg_->SetOwner({[&] { return places[place]; }, [&] { ++fronts; }});
   for (const DialogStep& close : {DialogStep::Click(kIdcAD9081DlgClose), DialogStep::Escape(), DialogStep::CloseBox()}) {
     dlg_->ShowWindow(true);
+    const lv::Rect r = dlg_->ScreenRect();
+    const lv::Rect& o = places[place++];
+    // Wider than the test screen, the dialog keeps to its left edge.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (r.Width() <= screen.width()) {
+      EXPECT_NEAR((r.left + r.right) / 2, (o.left + o.right) / 2, 1);
+    } else {
+      EXPECT_EQ(r.left, screen.left());
+    }
+    EXPECT_NEAR((r.top + r.bottom) / 2, (o.top + o.bottom) / 2, 1);
     ASSERT_TRUE(Tick(AD9081DacIds(0).use, lv::kChecked));
     ASSERT_TRUE(Type(AD9081DacIds(0).centerFreq, L"321"));
     ASSERT_TRUE(lv::RunDialogStep(*dlg_, close));

@@ -225,9 +225,16 @@ TEST_F(BoardSheetTest, CancelSendsNothing) {
   Store(kModelAdrv9009, 200);
   Make<CWSorvekInstrADRV9009Sheet>();
   int fronts = 0;
-  sheet_->SetBringOwnerToFront([&] { ++fronts; });
+  // Each showing centres the sheet on where the owner stands then.
+  const lv::Rect places[] = {{100, 50, 700, 550}, {0, 0, 600, 500}, {150, 100, 650, 500}};
+  int place = 0;
+  sheet_->SetOwner({[&] { return places[place]; }, [&] { ++fronts; }});
   for (const DialogStep& close : {DialogStep::Click(lv::kIdCancel), DialogStep::Escape(), DialogStep::CloseBox()}) {
     sheet_->ShowWindow(true);
+    const lv::Rect r = sheet_->ScreenRect();
+    EXPECT_NEAR((r.left + r.right) / 2, (places[place].left + places[place].right) / 2, 1) << place;
+    EXPECT_NEAR((r.top + r.bottom) / 2, (places[place].top + places[place].bottom) / 2, 1) << place;
+    ++place;
     ASSERT_TRUE(Type(Common(), kIdcADRV9009CommonFreq, L"3.5"));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcADRV9009XmtrAtten, L"30"));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcADRV9009XmtrFileName, L"/tmp/x.iqbin"));
@@ -271,11 +278,12 @@ TEST_F(BoardSheetTest, ChangesThatMarkAPageModified) {
   EXPECT_EQ(x.GetItemText(kIdcAD9081XmtrDac), L"DAC 2");
   ASSERT_TRUE(Type(x, kIdcAD9081XmtrFileName, L"/tmp/some.iqbin"));
   EXPECT_FALSE(x.IsModified());
-  // The unit button: its ordinary click marks nothing, a new unit does.
+  // The unit button: every click marks the page, one that keeps the unit too.
   lv::AnswerNextPopupMenu([](const lv::ShownPopupMenu&) { return 0u; });
   lv::Rect r = x.GetItemRect(kIdcAD9081XmtrFreqUnits);
   ASSERT_TRUE(lv::MouseClickControl(x, kIdcAD9081XmtrFreqUnits, lv::Point{r.Width() / 2, r.Height() / 2}));
-  EXPECT_FALSE(x.IsModified());
+  EXPECT_EQ(x.GetItemText(kIdcAD9081XmtrFreqUnits), L"MHz");
+  EXPECT_TRUE(x.IsModified());
   lv::AnswerNextPopupMenu(
       [](const lv::ShownPopupMenu&) { return CWUnitsButton::UnitCommand(CWUnitsButton::kGHz); });
   ASSERT_TRUE(lv::MouseClickControl(x, kIdcAD9081XmtrFreqUnits, lv::Point{r.Width() / 2, r.Height() / 2}));

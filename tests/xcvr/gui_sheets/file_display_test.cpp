@@ -137,7 +137,7 @@ TEST_F(FileDisplayTest, BrowseFillsTheDisplayForEachFormat) {
   EXPECT_EQ(FileNameOf(1), L"");
 }
 
-TEST_F(FileDisplayTest, UnreadableFileShowsTheErrorAndKeepsThePreviousName) {
+TEST_F(FileDisplayTest, UnreadableFileShowsTheErrorAndTakesThePickedName) {
   const std::wstring good = WriteIqbin("good.iqbin", 1000000, 2e6);
   Browse(good);
   const std::vector<std::wstring> shownGood = Display();
@@ -166,14 +166,21 @@ TEST_F(FileDisplayTest, UnreadableFileShowsTheErrorAndKeepsThePreviousName) {
     }
     EXPECT_NE(shown_[0].callStack.find("CWSorvekInstrAD9361XmtrPage::ShowFileParameters"), std::string::npos)
         << shown_[0].callStack;
-    EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), good);
-    EXPECT_EQ(Display(), shownGood);
-    EXPECT_FALSE(Page().IsModified());
+    // The picked path goes into the field, the page is modified and the
+    // display no longer shows the previous file.
+    EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), c.path);
+    EXPECT_NE(Display(), shownGood);
+    EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrPoints), L"0");
+    EXPECT_TRUE(Page().IsModified());
+    Page().SetModified(false);
   }
   // Cancelling the file dialog changes nothing.
+  Browse(good);
+  Page().SetModified(false);
   shown_.clear();
   Browse(L"");
   EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), good);
+  EXPECT_FALSE(Page().IsModified());
   EXPECT_TRUE(shown_.empty());
 }
 

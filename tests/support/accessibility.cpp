@@ -1,0 +1,89 @@
+#include "support/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QMetaEnum>
+#include <QWidget>
+
+namespace lv_test {
+
+namespace {
+
+std::string RoleName(QAccessible::Role role) {
+  const QMetaEnum e = QMetaEnum::fromType<QAccessible::Role>();
+  const char* key = e.valueToKey(role);
+  return key != nullptr ? key : std::to_string(static_cast<int>(role));
+}
+
+void Walk(QAccessibleInterface* node, std::vector<AccessibleNode>& out, int depth) {
+  if (node == nullptr || !node->isValid() || depth > 64) {
+    return;
+  }
+  const QAccessible::State state = node->state();
+  if (state.invisible) {
+    return;
+  }
+  AccessibleNode n;
+  n.role = RoleName(node->role());
+  n.name = node->text(QAccessible::Name).toStdString();
+  // Qt names a combo box on Linux by its current text and gives its label
+  // as a "labelled by" relation, which screen readers announce.
+  for (const auto& [label, relation] : node->relations(QAccessible::Label)) {
+    if (label != nullptr && label->isValid()) {
+      n.label = label->text(QAccessible::Name).toStdString();
+      break;
+    }
+  }
+  n.value = node->text(QAccessible::Value).toStdString();
+  n.readOnly = state.readOnly;
+  n.focusable = state.focusable;
+  out.push_back(n);
+  for (int i = 0; i < node->childCount(); ++i) {
+    Walk(node->child(i), out, depth + 1);
+  }
+}
+
+bool IsField(const std::string& role) {
+  return role == "EditableText" || role == "ComboBox" || role == "List" || role == "SpinBox";
+}
+
+bool IsUnitText(const std::string& text) {
+  static const char* const kUnits[] = {"Hz", "kHz", "MHz", "GHz", "sec", "msec", "usec", "nsec", "psec",
+                                       "sps", "ksps", "Msps", "Gsps", "pts", "kpts", "Mpts", "Gpts"};
+  for (const char* u : kUnits) {
+    if (text == u) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<AccessibleNode> AccessibleTree(QWidget* top) {
+  std::vector<AccessibleNode> out;
+  Walk(QAccessible::queryAccessibleInterface(top), out, 0);
+  return out;
+}
+
+std::vector<std::string> AccessibilityFaults(QWidget* top) {
+  std::vector<std::string> faults;
+  for (const AccessibleNode& n : AccessibleTree(top)) {
+    const std::string what = n.role + " \"" + n.name + "\" (value \"" + n.value + "\")";
+    if (IsField(n.role)) {
+      const bool named = !n.name.empty() && (n.value.empty() || n.name != n.value);
+      if (!named && n.label.empty()) {
+        faults.push_back(n.name.empty() ? "unnamed field: " + what : "field named by its content: " + what);
+      }
+    } else if (n.role == "Graphic" && n.name.empty()) {
+      faults.push_back("unnamed picture: " + what);
+    } else if (n.role == "Button" || n.role == "PushButton" || n.role == "CheckBox" || n.role == "RadioButton") {
+      if (n.name.empty()) {
+        faults.push_back("unnamed button: " + what);
+      } else if (IsUnitText(n.name)) {
+        faults.push_back("button named by its unit: " + what);
+      }
+    }
+  }
+  return faults;
+}
+
+}  // namespace lv_test

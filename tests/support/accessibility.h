@@ -1,0 +1,33 @@
+// What screen readers and UI automation see of a window: its accessibility
+// tree walked through QAccessible, and the faults a user of one trips over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace lv_test {
+
+// One element of the tree: its role's name ("EditableText", "PushButton"),
+// the name it is announced by, its value (a field's content) and whether
+// it is read-only.
+struct AccessibleNode {
+  std::string role;
+  std::string name;
+  std::string label;  // the text of the label it is labelled by, if any
+  std::string value;
+  bool readOnly = false;
+  bool focusable = false;
+};
+
+// Every visible element below (and with) the widget.
+std::vector<AccessibleNode> AccessibleTree(QWidget* top);
+
+// The faults in the tree of a window, one line each, empty when none:
+// a field (edit, combo box, list, spin box) or button without a name, a
+// field named by its content and labelled by no label, a picture without a
+// name, a button named by a unit ("MHz") rather than what it sets.
+std::vector<std::string> AccessibilityFaults(QWidget* top);
+
+}  // namespace lv_test
