@@ -205,9 +205,34 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
       }
     }
     if (!yAxisTitle_.empty()) {
-      dc.SelectFont(verticalFont_);
-      dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kBottom});
-      dc.TextOut(a.left - 44, (a.top + a.bottom) / 2, yAxisTitle_);
+      // The title shares the left margin with the read-outs in its top and
+      // bottom corners: it is centred on the plot's height within the band
+      // between them, and shortened with an ellipsis where the band is
+      // shorter than the title.
+      const auto lines = [](const std::wstring& t) {
+        return 1 + static_cast<int32_t>(std::count(t.begin(), t.end(), L'|'));
+      };
+      int32_t bandTop = drawRect.top;
+      int32_t bandBottom = drawRect.bottom;
+      if (topLeftNotationOn && !topLeftNotation_.empty()) {
+        bandTop = std::max(bandTop, 2 + 12 * lines(topLeftNotation_) + 2);
+      }
+      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+        bandBottom = std::min(bandBottom, drawRect.bottom - 12 * lines(bottomLeftNotation_) - 4);
+      }
+      const int32_t room = bandBottom - bandTop;
+      std::wstring title = yAxisTitle_;
+      while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
+        title.erase(title.size() - 2);
+        title += L'\u2026';
+      }
+      const int32_t length = dc.GetTextExtent(title).cx;
+      if (length <= room) {
+        const int32_t centre = std::clamp((a.top + a.bottom) / 2, bandTop + length / 2, bandBottom - (length + 1) / 2);
+        dc.SelectFont(verticalFont_);
+        dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kBottom});
+        dc.TextOut(a.left - 44, centre, title);
+      }
     }
     dc.SelectFont(oldFont);
   });

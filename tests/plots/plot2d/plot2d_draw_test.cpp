@@ -13,6 +13,7 @@
 #include "platform/gui/image_dc.h"
 #include "platform/gui/recording_dc.h"
 #include "plots/colors.h"
+#include "platform/text.h"
 #include "plots/plot2d.h"
 #include "support/gui_app.h"
 
@@ -250,6 +251,46 @@ TEST_F(Plot2DDraw, FreshEngineDrawsTheEmptyPlot) {
   EXPECT_GE(Find(dc, DcOp::kTextOut).size(), 6u);  // labels of both axes and their titles
   EXPECT_FALSE(Find(dc, DcOp::kLineTo).empty());   // the grid
   EXPECT_TRUE(Find(dc, DcOp::kPolyline).empty());  // no data
+}
+
+// The rotated y title and the read-outs in the left margin's corners (the
+// spectrum's RBW and span) never overlap, however short the window: the
+// title moves into the band between them and is shortened to fit it.
+TEST_F(Plot2DDraw, YTitleStaysClearOfTheCornerReadOuts) {
+  for (int32_t height : {480, 200, 140, 90}) {
+    SCOPED_TRACE(height);
+    CWPlot2D p;
+    p.drawRect = lv::Rect{0, 0, 320, height};
+    p.xAxisType = 2;
+    p.yAxisType = 13;
+    const float x[] = {0, 1, 2};
+    const float y[] = {-50, -20, -40};
+    p.SetDatasetData(x, y, 3, 1);
+    p.SetTopLeftNotation(L"RBW|5.0|kHz");
+    p.topLeftNotationOn = true;
+    p.SetBottomLeftNotation(L"Span|2.00|MHz");
+    p.bottomLeftNotationOn = true;
+    lv::RecordingDc dc(lv::Size{320, height});
+    p.DrawAll(dc, false);
+    const DcRecord* title = nullptr;
+    for (const DcRecord* r : Find(dc, DcOp::kTextOut)) {
+      if (r->text.rfind(L"Mag", 0) == 0) title = r;
+    }
+    const int32_t readOutsTop = 2 + 3 * 12;          // three lines from y = 2
+    const int32_t readOutsBottom = height - 3 * 12 - 2;
+    if (title == nullptr) {
+      // No room at all between the read-outs: no title rather than one over them.
+      EXPECT_LT(readOutsBottom - readOutsTop, 24);
+      continue;
+    }
+    dc.SelectFont(lv::NormalFont());  // the title is measured along its baseline
+    const int32_t half = dc.GetTextExtent(title->text).cx / 2;
+    EXPECT_GE(title->point.y - half, readOutsTop) << lv::WideToUtf8(title->text);
+    EXPECT_LE(title->point.y + half, readOutsBottom) << lv::WideToUtf8(title->text);
+    if (height == 480) {
+      EXPECT_EQ(title->text, L"Magnitude (dBm)");
+    }
+  }
 }
 
 TEST_F(Plot2DDraw, RedrawOfTheSameSizeAllocatesNothing) {
