@@ -236,17 +236,31 @@ QString LabelName(const QString& text) {
 }  // namespace
 
 void DialogWindow::NameFieldsByLabels() {
-  for (Control& field : controls) {
+  // A candidate label's place: its distance from the field, then whether it
+  // comes after the field in the template, then how far apart the two are
+  // in it (two labels can share a place, one of them hidden, as the limits
+  // dialogs' "Min" and "/Div" do: each field takes the one written for it).
+  struct Rank {
+    int gap = 0;
+    int after = 0;
+    int order = 0;
+    bool operator<(const Rank& o) const {
+      return gap != o.gap ? gap < o.gap : after != o.after ? after < o.after : order < o.order;
+    }
+  };
+  for (size_t fi = 0; fi < controls.size(); ++fi) {
+    Control& field = controls[fi];
     if (!IsField(field.kind) || field.widget == nullptr || !field.widget->accessibleName().isEmpty()) {
       continue;
     }
     const QRect f = field.widget->geometry();
     QLabel* left = nullptr;
-    int leftGap = 0;
+    Rank leftRank;
     QLabel* above = nullptr;
-    int aboveGap = 0;
+    Rank aboveRank;
     QGroupBox* group = nullptr;
-    for (const Control& c : controls) {
+    for (size_t ci = 0; ci < controls.size(); ++ci) {
+      const Control& c = controls[ci];
       if (c.widget == nullptr) {
         continue;
       }
@@ -265,19 +279,21 @@ void DialogWindow::NameFieldsByLabels() {
       if (LabelName(label->text()).isEmpty()) {
         continue;
       }
+      const int after = ci > fi ? 1 : 0;
+      const int order = static_cast<int>(ci > fi ? ci - fi : fi - ci);
       const int middle = r.center().y();
       if (middle >= f.top() && middle <= f.bottom() && r.right() <= f.left() + 2) {
-        const int gap = f.left() - r.right();
-        if (left == nullptr || gap < leftGap) {
+        const Rank rank{f.left() - r.right(), after, order};
+        if (left == nullptr || rank < leftRank) {
           left = label;
-          leftGap = gap;
+          leftRank = rank;
         }
       } else if (r.bottom() <= f.top() + 2 && f.top() - r.bottom() <= 2 * r.height() && r.left() < f.right() &&
                  r.right() > f.left()) {
-        const int gap = f.top() - r.bottom();
-        if (above == nullptr || gap < aboveGap) {
+        const Rank rank{f.top() - r.bottom(), after, order};
+        if (above == nullptr || rank < aboveRank) {
           above = label;
-          aboveGap = gap;
+          aboveRank = rank;
         }
       }
     }

@@ -3,8 +3,13 @@
 // that divides by the label divisors and multiplies back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/text.h"
+#include "support/accessibility.h"
 #include "plots/windows/limits_dialogs.h"
 #include "tool_fixture.h"
 
@@ -188,12 +193,36 @@ TEST_F(LimitsDialogs, FullDialogModeOneAndAutoScaleChoices) {
 
 TEST_F(LimitsDialogs, GalleryOfBothDialogs) {
   const std::string folder = lv_test::GalleryFolder("plots_windows");
+  // What a screen reader finds: each field named by the label written for
+  // it ("Min" and "/Div" share one place, one of them hidden).
+  std::vector<std::string> faults;
+  std::vector<lv_test::AccessibleNode> tree;
+  const auto inspect = [&](lv::Dialog* d) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QString::fromStdWString(d->GetCaption())) {
+        faults = lv_test::AccessibilityFaults(w);
+        tree = lv_test::AccessibleTree(w);
+      }
+    }
+  };
+  const auto named = [&tree](const std::string& name) {
+    return std::count_if(tree.begin(), tree.end(),
+                         [&](const lv_test::AccessibleNode& n) { return n.role == "EditableText" && n.name == name; });
+  };
   CWPlot2DLimitsDlg full(0, 0.0, 10.0, false, L"Time (microsec)", -1.0, 1.0, true, L"I");
-  lv::AnswerNextDialog({Step::SavePng(lv::Utf8ToWide(folder + "/axes_limits_dialog.png")), Step::Click(kCancel)});
+  lv::AnswerNextDialog({Step::SavePng(lv::Utf8ToWide(folder + "/axes_limits_dialog.png")), Step::Inspect(inspect),
+                        Step::Click(kCancel)});
   EXPECT_EQ(full.DoModal(), 0);
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_EQ(named("Min"), 2);  // the x axis's and the y axis's
+  EXPECT_EQ(named("Max"), 2);
   CWPlot2DVertLimitsDlg vert(1, 0.0, 10.0, false, L"Magnitude (dBm)");
-  lv::AnswerNextDialog({Step::SavePng(lv::Utf8ToWide(folder + "/y_axis_limits_dialog.png")), Step::Click(kCancel)});
+  lv::AnswerNextDialog({Step::SavePng(lv::Utf8ToWide(folder + "/y_axis_limits_dialog.png")), Step::Inspect(inspect),
+                        Step::Click(kCancel)});
   EXPECT_EQ(vert.DoModal(), 0);
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_EQ(named("/Div"), 1);  // the step field shown in mode 1
+  EXPECT_EQ(named("Max"), 1);
 }
 
 // ---- the tool window's command ---------------------------------------------
