@@ -1,7 +1,9 @@
 // What a screen reader says of the program's dialogs and sheets: every
 // field is named by its label (never by what it holds), every button by
 // what it does (a unit button by its field), and read-only values say so.
+#include <QAccessible>
 #include <QApplication>
+#include <algorithm>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -98,6 +100,18 @@ TEST_F(AccessibilityTest, EveryFieldOfTheSheetsAndDialogsIsNamedByItsLabel) {
   ASSERT_TRUE(Command(kCmdAd9081SingleFile));
   ASSERT_TRUE(ServeUntil([&] { return Main().AD9081SingleFileDialog()->IsVisible(); }));
   EXPECT_EQ(FaultsOf(Main().AD9081SingleFileDialog()->GetCaption(), &tree), std::vector<std::string>{});
+  // With the connection dialog and the single-file dialog open, the
+  // application lists each of its windows once.
+  QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+  ASSERT_NE(app, nullptr);
+  std::vector<std::string> windows;
+  for (int i = 0; i < app->childCount(); ++i) {
+    QAccessibleInterface* child = app->child(i);
+    if (child != nullptr && !child->state().invisible) windows.push_back(child->text(QAccessible::Name).toStdString());
+  }
+  std::sort(windows.begin(), windows.end());
+  EXPECT_EQ(std::adjacent_find(windows.begin(), windows.end()), windows.end());
+  EXPECT_EQ(std::count(windows.begin(), windows.end(), lv::WideToUtf8(connCaption)), 1);
 }
 
 TEST_F(AccessibilityTest, TheAboutAndActivePlotsDialogsToo) {
