@@ -32,7 +32,10 @@ void EnsureGuiApplication() {
 }
 
 std::string GalleryFolder(const std::string& sub) {
-  std::filesystem::path folder = std::filesystem::path(LV_GALLERY_ROOT) / sub;
+  // A run at another scale (QT_SCALE_FACTOR) keeps its pictures apart.
+  const char* scale = std::getenv("QT_SCALE_FACTOR");
+  const std::string variant = scale != nullptr && *scale != '\0' ? std::string("_scale") + scale : std::string();
+  std::filesystem::path folder = std::filesystem::path(LV_GALLERY_ROOT) / (sub + variant);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder.string();

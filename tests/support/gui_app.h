@@ -12,7 +12,8 @@ namespace lv_test {
 void EnsureGuiApplication();
 
 // A folder of the build tree for pictures a person may look at
-// (<build>/gallery/<sub>), created when missing.
+// (<build>/gallery/<sub>, or <sub>_scale<factor> when QT_SCALE_FACTOR is
+// set), created when missing.
 std::string GalleryFolder(const std::string& sub);
 
 }  // namespace lv_test

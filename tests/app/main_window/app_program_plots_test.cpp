@@ -74,6 +74,51 @@ class ProgramPlotsTest : public AppFixture {
   std::unique_ptr<lv_fake::FakeIiod> fake_;
 };
 
+// Pictures for a person: two transmitters' eight windows arranged after
+// Start, in a 1270 x 1000 main window and in the 700 x 600 one it starts
+// with (the same test runs again at QT_SCALE_FACTOR=1.5).
+TEST_F(ProgramPlotsTest, GalleryEightWindowsArrangedAtTwoSizes) {
+  std::vector<CQComplex> w0(4000);
+  std::vector<CQComplex> w1(4000);
+  for (int i = 0; i < 4000; ++i) {
+    const double t = static_cast<double>(i);
+    w0[static_cast<size_t>(i)] = CQComplex(static_cast<float>(0.5 * std::cos(0.05 * t)),
+                                           static_cast<float>(0.5 * std::sin(0.05 * t)));
+    w1[static_cast<size_t>(i)] = CQComplex(static_cast<float>(0.25 * std::cos(0.3 * t) * (1.0 + 0.3 * std::cos(0.001 * t))),
+                                           static_cast<float>(0.25 * std::sin(0.3 * t)));
+  }
+  const std::wstring f0 = WriteIqbin("first.iqbin", w0);
+  const std::wstring f1 = WriteIqbin("second.iqbin", w1);
+  StartProgramApp();
+  ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr);
+  const uint32_t mainId = Main().WindowId();
+  ChooseTwoTransmitters(f0, f1, fake_->Address());
+  ASSERT_TRUE(Command(kCmdActiveWindows));
+  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+  ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+  for (int box : {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
+                  kIdcActivePlotsShowSpectrogram}) {
+    dlg.SetCheck(box, lv::kChecked);
+  }
+  dlg.SetCurSel(kIdcActivePlotsNumber, 1);  // two transmitters
+  ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
+  ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsClose));
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->Pushes("cf-ad9361-dds-core-lpc").size() == 1; }, 20000));
+  for (const auto& [name, size] : {std::pair<std::string, lv::Rect>{"main_window_eight_plots_1270x1000", {0, 0, 1270, 1000}},
+                                   std::pair<std::string, lv::Rect>{"main_window_eight_plots_700x600", {0, 0, 700, 600}}}) {
+    Main().Frame().MoveSize(size);
+    lv::ServeGuiEvents(200);
+    ASSERT_TRUE(Command(kCmdArrangeWindows));
+    lv::ServeGuiEvents(1500);
+    for (int x = 1; x <= 2; ++x) {
+      for (CWPlotKind kind : kKinds) hooks::RepaintNow(PlotWindow(kind, x));
+    }
+    lv::ServeGuiEvents(300);
+    EXPECT_TRUE(hooks::SaveWindowPng(mainId, lv_test::GalleryFolder("app") + "/" + name + ".png"));
+  }
+}
+
 TEST_F(ProgramPlotsTest, SixteenWindowsArrangedShowTheWaveformsAndEveryKeyRoundTrips) {
   std::vector<CQComplex> w0(2000);
   std::vector<CQComplex> w1(2000);
