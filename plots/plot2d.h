@@ -52,6 +52,9 @@ class CWPlot2D {
   // A vertical bar separates the lines of the two left notations.
   void SetTopLeftNotation(const wchar_t* text);
   void SetBottomLeftNotation(const wchar_t* text);
+  // The right edge of the bottom-left read-out as drawn in the selected
+  // font ("|" separates its lines); the drawing's left edge when it is off.
+  int32_t BottomLeftNotationRight(lv::DeviceContext& dc) const;
   // Colours are palette indices 0..17; each is stored once it passed its
   // check. The third argument has no effect.
   void SetColors(int32_t axesLabel, int32_t notation, int32_t unused, int32_t background);

@@ -269,6 +269,22 @@ void CWPlot2D::DrawTextLines(lv::DeviceContext& dc, const std::wstring& text, in
   }
 }
 
+int32_t CWPlot2D::BottomLeftNotationRight(lv::DeviceContext& dc) const {
+  if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
+    return drawRect.left;
+  }
+  int32_t widest = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = bottomLeftNotation_.find(L'|', start);
+    const size_t end = bar == std::wstring::npos ? bottomLeftNotation_.size() : bar;
+    widest = std::max(widest, dc.GetTextExtent(std::wstring_view(bottomLeftNotation_).substr(start, end - start)).cx);
+    if (bar == std::wstring::npos) break;
+    start = bar + 1;
+  }
+  return 2 + widest;  // the read-out's lines start at x = 2
+}
+
 void CWPlot2D::PaintNotations(lv::DeviceContext& dc) {
   if (!topRightNotationOn && !topLeftNotationOn && !bottomLeftNotationOn && !memoryShown[0] && !memoryShown[1]) return;
   Named("CWPlot2D::PaintNotations", [&] {

@@ -1,5 +1,6 @@
 #include "plots/windows/spectrum_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -212,14 +213,25 @@ void CWSpectrumModel::PaintACPR(lv::DeviceContext& dc, const CWPlot2D& plot) con
       {L"Upper2", R, adjacent2Color, b.upper2PowerAvg, &b.upper2RatioAvg},
   };
   const int shown = b.adjacent2On ? 5 : 3;
+  // The outer columns stand at the plot's edges; each column keeps clear of
+  // the span read-out in the corner and inside the drawing.
+  const int32_t leftmost = plot.BottomLeftNotationRight(dc) + 6;
+  const int32_t rightmost = plot.drawRect.right - 2;
   for (int i = 0; i < shown; ++i) {
     const Column& col = columns[i];
+    const std::wstring power = Wide(lv::FormatC("%.1f dBm", static_cast<double>(PowerdBm(col.power))));
+    const std::wstring ratio =
+        col.ratio != nullptr ? Wide(lv::FormatC("%.1f dB", static_cast<double>(RatiodB(*col.ratio)))) : std::wstring();
+    int32_t half = dc.GetTextExtent(col.label).cx;
+    if (b.resultsValid) half = std::max({half, dc.GetTextExtent(power).cx, dc.GetTextExtent(ratio).cx});
+    half = (half + 1) / 2;
+    const int32_t x = std::max(leftmost + half, std::min(col.x, rightmost - half));
     dc.SetTextColor(col.color);
-    dc.TextOut(col.x, B - 28, col.label);
+    dc.TextOut(x, B - 28, col.label);
     if (b.resultsValid) {
-      dc.TextOut(col.x, B - 16, Wide(lv::FormatC("%.1f dBm", static_cast<double>(PowerdBm(col.power)))));
+      dc.TextOut(x, B - 16, power);
       if (col.ratio != nullptr) {
-        dc.TextOut(col.x, B - 4, Wide(lv::FormatC("%.1f dB", static_cast<double>(RatiodB(*col.ratio)))));
+        dc.TextOut(x, B - 4, ratio);
       }
     }
   }

@@ -616,4 +616,37 @@ TEST_F(SpectrumPictures, BandBlocksAreDrawnWhereTheBandsAre) {
   }
 }
 
+// The ACPR read-outs under the plot, five columns with the outer bands on,
+// keep clear of the span read-out in the corner and inside the drawing,
+// in a wide window and a narrow one.
+TEST(SpectrumWindow, AcprReadOutsKeepClearOfTheSpanReadOutAndTheEdges) {
+  lv_test::EnsureGuiApplication();
+  auto input = BandNoise();
+  for (int32_t width : {800, 320}) {
+    SCOPED_TRACE(width);
+    SpectrumPlot p;
+    CWSpectrumModel::ConfigurePlot(p);
+    CQACPRMeasBands bands;
+    bands.adjacent2On = true;
+    p.model.ApplyACPR(p, true, bands);
+    NewData(p, input.get());
+    p.drawRect = lv::Rect{0, 0, width, 300};
+    lv::RecordingDc dc(lv::Size{width, 300});
+    p.DrawAll(dc, false);
+    dc.SelectFont(lv::NormalFont());
+    const int32_t spanRight = p.BottomLeftNotationRight(dc);
+    EXPECT_GT(spanRight, 20);
+    int columns = 0;
+    for (const lv::DcRecord& r : dc.Records()) {
+      // The columns' lines, centred on their x (the span read-out's start at 2).
+      if (r.op != lv::DcOp::kTextOut || r.point.y < 300 - 30 || r.point.x == 2) continue;
+      const int32_t w = dc.GetTextExtent(r.text).cx;
+      EXPECT_GT(r.point.x - w / 2, spanRight) << lv::WideToUtf8(r.text);
+      EXPECT_LE(r.point.x + (w + 1) / 2, width) << lv::WideToUtf8(r.text);
+      ++columns;
+    }
+    EXPECT_GE(columns, 5);
+  }
+}
+
 }  // namespace
