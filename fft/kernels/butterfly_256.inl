@@ -30,6 +30,12 @@
 // gains; with 16 (classes 4 and 5) the blocks spill and the sweep is slower
 // than the two passes through the working array.
 constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
+// Whether those sweeps take one sum of each butterfly to the fused pipes. They
+// are bound by how many instructions the core takes in per cycle rather than
+// by the add pipes, and every sum moved there costs a register copy (the fused
+// form overwrites an operand that the difference still needs): measured about
+// 10 % faster with the plain sums.
+constexpr bool kPairedSweepSumsOnFma = false;
 
 // Whether the sweep of the first and 16-point passes reads its six twiddles
 // from memory at every use (class 5: with 16 vector registers, the 16 halves
@@ -414,8 +420,9 @@ void Pass16(float* y, int64_t points, const float* run) {
 // transforms of t = 0 and 2, and of t = 1 and 3, exactly as the 16-point pass
 // pairs its lanes, so nothing goes through memory between the two passes.
 // Same operations, same results as FirstPassFromList followed by Pass16.
-template <int kSign>
+template <int kSign, int64_t kN = 0>
 void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t* list, const float* run) {
+  if constexpr (kN > 0) n = kN;
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run));
   const V s1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 4));
   const V c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 8));
@@ -516,8 +523,10 @@ struct ToBlocks {
 
 // Radix 4 of span s over `points` points of y (groups of 4s points), output
 // through Out at the same float offsets of out.
-template <int kSign, class Out>
+template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR4(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
+  if constexpr (kSpan > 0) span = kSpan;
+  if constexpr (kPoints > 0) points = kPoints;
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   if constexpr (kTwiddlesHeldAcrossGroups) {
@@ -604,8 +613,10 @@ LV_BF_INLINE void Radix8Streamed(Leg leg, Store store) {
 }
 
 // Radix 8 of span s: leg r uses twiddle entry rev3(r).
-template <int kSign, class Out>
+template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR8(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
+  if constexpr (kSpan > 0) span = kSpan;
+  if constexpr (kPoints > 0) points = kPoints;
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   // The leg holding residue e (rev3 is its own inverse).
@@ -632,12 +643,15 @@ void PassR8(const float* y, float* out, int64_t points, int64_t span, const floa
 // output through Out at the same float offsets of out. Same operations, same
 // results as PassR4 of span s into the working array followed by PassR4 of
 // span 4s.
-template <int kSign, class Out>
+template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float* tw) {
+  if constexpr (kSpan > 0) span = kSpan;
+  if constexpr (kPoints > 0) points = kPoints;
   const float* run1 = RunOf(tw, span);
   const float* run2 = RunOf(tw, 4 * span);
   const int64_t legF = 2 * span;
   for (int64_t g = 0; g < 2 * points; g += 16 * legF) {
+    #pragma GCC unroll 1
     for (int64_t f = 0; f < legF; f += 16) {
       const float* tw1 = run1 + 3 * f;
       Cx o[4][4];
@@ -648,7 +662,7 @@ void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float
         const Cx t2 = Twiddle<kSign>(LoadSplit(b + legF), tw1 + 16);
         const Cx t1 = Twiddle<kSign>(LoadSplit(b + 2 * legF), tw1);
         const Cx t3 = Twiddle<kSign>(LoadSplit(b + 3 * legF), tw1 + 32);
-        Radix4<kSign>(a, t1, t2, t3, o[m]);
+        Radix4<kSign, kPairedSweepSumsOnFma>(a, t1, t2, t3, o[m]);
       }
       #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i) {
@@ -657,7 +671,7 @@ void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float
         const Cx t1 = Twiddle<kSign>(o[2][i], tw2);
         const Cx t3 = Twiddle<kSign>(o[3][i], tw2 + 32);
         Cx r[4];
-        Radix4<kSign>(o[0][i], t1, t2, t3, r);
+        Radix4<kSign, kPairedSweepSumsOnFma>(o[0][i], t1, t2, t3, r);
         float* b = out + g + f + legF * i;
         #pragma GCC unroll 4
         for (int m = 0; m < 4; ++m) Out::Store(b + 4 * legF * m, r[m]);
@@ -762,6 +776,54 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
 
 LV_BF_INLINE int Log2(uint64_t n) { return 63 - __builtin_clzll(n); }
 
+// The passes of the medium kernel at orders 8 to 12 after the working array
+// y is chosen, with every size known when the code is built, so that the
+// passes' offsets are constants rather than sums the loops recompute.
+template <int kSign, int L>
+void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list, const float* tw) {
+  constexpr int64_t n = int64_t{1} << L;
+  FirstAndSixteenFromList<kSign, n>(x, y, n, list, tw);
+  if constexpr (L == 8) {
+    if constexpr (kRadix4PairsInRegisters) {
+      PassR4Twice<kSign, ToPairs, 16, n>(y, out, n, 16, tw);
+    } else {
+      PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+      PassR4<kSign, ToPairs, 64, n>(y, out, n, 64, tw);
+    }
+  } else if constexpr (L == 9) {
+    PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+    PassR4<kSign, ToPairs, 128, n>(y, out, n, 128, tw);
+  } else if constexpr (L == 10) {
+    PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+    PassR8<kSign, ToPairs, 128, n>(y, out, n, 128, tw);
+  } else if constexpr (L == 11) {
+    PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+    if constexpr (kRadix4PairsInRegisters) {
+      PassR4Twice<kSign, ToPairs, 128, n>(y, out, n, 128, tw);
+    } else {
+      PassR4<kSign, ToWorking, 128, n>(y, y, n, 128, tw);
+      PassR4<kSign, ToPairs, 512, n>(y, out, n, 512, tw);
+    }
+  } else {
+    static_assert(L == 12);
+    if constexpr (kRadix4PairsInRegisters) {
+      // Spans 16 and 64 in each 2048-point block, then 256 and 1024 over the
+      // whole array: the passes of BlockPasses and ArrayAndFinalPasses, paired.
+      PassR4Twice<kSign, ToWorking, 16, 2048>(y, y, 2048, 16, tw);
+      PassR4Twice<kSign, ToWorking, 16, 2048>(y + 4096, y + 4096, 2048, 16, tw);
+      PassR4Twice<kSign, ToPairs, 256, n>(y, out, n, 256, tw);
+    } else {
+      #pragma GCC unroll 2
+      for (int64_t b = 0; b < 2 * n; b += 4096) {
+        PassR4<kSign, ToWorking, 16, 2048>(y + b, y + b, 2048, 16, tw);
+        PassR4<kSign, ToWorking, 64, 2048>(y + b, y + b, 2048, 64, tw);
+        PassR4<kSign, ToWorking, 256, 2048>(y + b, y + b, 2048, 256, tw);
+      }
+      PassR4<kSign, ToPairs, 1024, n>(y, out, n, 1024, tw);
+    }
+  }
+}
+
 template <int kSign>
 void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoints, const float* tw,
                   const int32_t* list, uint8_t* work) {
@@ -775,55 +837,36 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
     return;
   }
   float* y = (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
-  if (n == 64) {
-    FirstPassFromList<kSign>(x, y, n, list);
-    Pass16<kSign>(y, n, tw);
-  } else {
-    FirstAndSixteenFromList<kSign>(x, y, n, list, tw);
-  }
-  if (n <= 2048) {
-    switch (L) {
-      case 6:
-        PassR4<kSign, ToPairs>(y, out, n, 16, tw);
-        break;
-      case 8:
-        if constexpr (kRadix4PairsInRegisters) {
-          PassR4Twice<kSign, ToPairs>(y, out, n, 16, tw);
-        } else {
-          PassR4<kSign, ToWorking>(y, y, n, 16, tw);
-          PassR4<kSign, ToPairs>(y, out, n, 64, tw);
-        }
-        break;
-      case 9:
-        PassR8<kSign, ToWorking>(y, y, n, 16, tw);
-        PassR4<kSign, ToPairs>(y, out, n, 128, tw);
-        break;
-      case 10:
-        PassR8<kSign, ToWorking>(y, y, n, 16, tw);
-        PassR8<kSign, ToPairs>(y, out, n, 128, tw);
-        break;
-      default:  // 11
-        PassR8<kSign, ToWorking>(y, y, n, 16, tw);
-        if constexpr (kRadix4PairsInRegisters) {
-          PassR4Twice<kSign, ToPairs>(y, out, n, 128, tw);
-        } else {
-          PassR4<kSign, ToWorking>(y, y, n, 128, tw);
-          PassR4<kSign, ToPairs>(y, out, n, 512, tw);
-        }
-        break;
+  switch (L) {
+    case 6:
+      FirstPassFromList<kSign>(x, y, n, list);
+      Pass16<kSign>(y, n, tw);
+      PassR4<kSign, ToPairs>(y, out, n, 16, tw);
+      break;
+    case 8:
+      SmallOrderPasses<kSign, 8>(x, y, out, list, tw);
+      break;
+    case 9:
+      SmallOrderPasses<kSign, 9>(x, y, out, list, tw);
+      break;
+    case 10:
+      SmallOrderPasses<kSign, 10>(x, y, out, list, tw);
+      break;
+    case 11:
+      SmallOrderPasses<kSign, 11>(x, y, out, list, tw);
+      break;
+    case 12:
+      SmallOrderPasses<kSign, 12>(x, y, out, list, tw);
+      break;
+    default: {
+      FirstAndSixteenFromList<kSign>(x, y, n, list, tw);
+      int64_t span = 0;
+      for (int64_t b = 0; b < 2 * n; b += 4096) {
+        span = BlockPasses<kSign>(y + b, L, tw);
+      }
+      ArrayAndFinalPasses<kSign, ToPairs>(y, out, n, span, tw);
+      break;
     }
-  } else if (kRadix4PairsInRegisters && n == 4096) {
-    // Spans 16 and 64 in each 2048-point block, then 256 and 1024 over the
-    // whole array: the passes of BlockPasses and ArrayAndFinalPasses, paired.
-    PassR4Twice<kSign, ToWorking>(y, y, 2048, 16, tw);
-    PassR4Twice<kSign, ToWorking>(y + 4096, y + 4096, 2048, 16, tw);
-    PassR4Twice<kSign, ToPairs>(y, out, n, 256, tw);
-  } else {
-    int64_t span = 0;
-    for (int64_t b = 0; b < 2 * n; b += 4096) {
-      span = BlockPasses<kSign>(y + b, L, tw);
-    }
-    ArrayAndFinalPasses<kSign, ToPairs>(y, out, n, span, tw);
   }
   _mm256_zeroupper();
 }

@@ -33,25 +33,30 @@ void BenchOurs(benchmark::State& state, int cls, bool inverse, bool inPlace) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // Registered order by order, every class and the two FFTW runs of an order
+  // next to each other: Google Benchmark runs them in this order, so a ratio
+  // ours/FFTW compares runs seconds apart rather than minutes (the load of a
+  // shared machine drifts over minutes). The names are those of the report.
   for (const bool inPlace : {false, true}) {
     const int first = inPlace ? 15 : 6;
     const int last = inPlace ? 18 : 22;
     for (const bool inverse : {false, true}) {
       const std::string family =
           std::string("fft_") + (inverse ? "inverse" : "forward") + (inPlace ? "_inplace" : "");
-      for (int cls = 0; cls < kProcessorClassCount; ++cls) {
-        if (!IsProcessorClassRunnable(cls)) continue;
-        benchmark::RegisterBenchmark((family + "/" + ProcessorClassSuffix(cls)).c_str(), BenchOurs, cls, inverse,
-                                     inPlace)
-            ->DenseRange(first, last)
-            ->Unit(benchmark::kMicrosecond);
-      }
-      for (const bool noSimd : {false, true}) {
-        benchmark::RegisterBenchmark((family + (noSimd ? "/fftw_no_simd" : "/fftw_measure")).c_str(),
-                                     lv_bench::BenchFftwMeasure,
-                                     inverse, inPlace, noSimd)
-            ->DenseRange(first, last)
-            ->Unit(benchmark::kMicrosecond);
+      for (int order = first; order <= last; ++order) {
+        for (int cls = 0; cls < kProcessorClassCount; ++cls) {
+          if (!IsProcessorClassRunnable(cls)) continue;
+          benchmark::RegisterBenchmark((family + "/" + ProcessorClassSuffix(cls)).c_str(), BenchOurs, cls, inverse,
+                                       inPlace)
+              ->Arg(order)
+              ->Unit(benchmark::kMicrosecond);
+        }
+        for (const bool noSimd : {false, true}) {
+          benchmark::RegisterBenchmark((family + (noSimd ? "/fftw_no_simd" : "/fftw_measure")).c_str(),
+                                       lv_bench::BenchFftwMeasure, inverse, inPlace, noSimd)
+              ->Arg(order)
+              ->Unit(benchmark::kMicrosecond);
+        }
       }
     }
   }

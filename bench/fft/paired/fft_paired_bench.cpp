@@ -1,0 +1,149 @@
+// Classes 5 (Avx2), 6 (Avx512ManyCore) and 7 (Avx512) against FFTW 3 single
+// precision (FFTW_MEASURE plan made outside the timing) in paired rounds: for
+// every order and direction, each round times a batch of calls of every
+// contestant in turn, the first contestant rotating from round to round, so
+// that a slow stretch of a shared, noisy machine falls on all of them alike.
+// Prints per contestant the median time per call over the rounds and the
+// median over the rounds of the ratio ours/FFTW taken within each round, and
+// the fastest round's ratio. Out of place, unscaled (flag 8), 64-byte-aligned
+// arrays, one untimed call first; the same signal as bench_fft_dispatched.
+//
+// Usage: bench_fft_paired [ORDER_FIRST [ORDER_LAST [ROUNDS]]] [fwd|inv] [c5|c6|c7 ...]
+// (the classes named, all three when none is).
+// Not in tools/bench-report: a tool for comparing our own changes.
+#include <fftw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/fft_bench.h"
+#include "cpu/dispatch_testing.h"
+#include "fft/fft_classes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const lv_bench::FftClass kClasses[] = {LV_FFT_BENCH_CLASS(5, Avx2), LV_FFT_BENCH_CLASS(6, Avx512ManyCore),
+                                       LV_FFT_BENCH_CLASS(7, Avx512)};
+
+struct Contestant {
+  std::string name;
+  std::function<void()> call;
+  std::vector<double> perCall;  // seconds per call, one per round
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 7, last = 18, rounds = 41;
+  bool doFwd = true, doInv = true;
+  std::vector<int> nums;
+  std::vector<int> only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "fwd") == 0) {
+      doInv = false;
+    } else if (std::strcmp(argv[i], "inv") == 0) {
+      doFwd = false;
+    } else if (argv[i][0] == 'c') {
+      only.push_back(std::atoi(argv[i] + 1));
+    } else {
+      nums.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (nums.size() > 0) first = last = nums[0];
+  if (nums.size() > 1) last = nums[1];
+  if (nums.size() > 2) rounds = nums[2];
+  const auto chosen = [&only](const lv_bench::FftClass& c) {
+    return IsProcessorClassRunnable(c.cls) &&
+           (only.empty() || std::find(only.begin(), only.end(), c.cls) != only.end());
+  };
+  std::printf("%-4s %-3s %12s", "ord", "dir", "fftw us");
+  for (const auto& c : kClasses) {
+    if (chosen(c)) std::printf(" %16s (med/min)", c.name);
+  }
+  std::printf("\n");
+  for (int order = first; order <= last; ++order) {
+    for (const bool inverse : {false, true}) {
+      if ((inverse && !doInv) || (!inverse && !doFwd)) continue;
+      const int64_t n = int64_t{1} << order;
+      std::vector<Contestant> cs;
+      // FFTW.
+      fftwf_complex* fx = fftwf_alloc_complex(static_cast<size_t>(n));
+      fftwf_complex* fy = fftwf_alloc_complex(static_cast<size_t>(n));
+      fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), fx, fy, inverse ? FFTW_BACKWARD : FFTW_FORWARD,
+                                          FFTW_MEASURE);
+      std::memset(static_cast<void*>(fy), 0, sizeof(fftwf_complex) * static_cast<size_t>(n));
+      lv_bench::FillFftSignal(reinterpret_cast<lv_bench::FftC*>(fx), n);
+      cs.push_back({"fftw", [plan] { fftwf_execute(plan); }, {}});
+      // Ours.
+      std::vector<std::unique_ptr<lv_bench::AlignedBytes>> keep;
+      for (const auto& c : kClasses) {
+        if (!chosen(c)) continue;
+        int32_t sb = 0, ib = 0, wb = 0;
+        c.getSize(order, kFftNoScale, 2, &sb, &ib, &wb);
+        auto specMem = std::make_unique<lv_bench::AlignedBytes>(sb);
+        auto init = std::make_unique<lv_bench::AlignedBytes>(ib);
+        auto work = std::make_unique<lv_bench::AlignedBytes>(wb);
+        auto in = std::make_unique<lv_bench::AlignedBytes>(8 * n);
+        auto out = std::make_unique<lv_bench::AlignedBytes>(8 * n);
+        FftSpecComplexFloat32* spec = nullptr;
+        c.init(&spec, order, kFftNoScale, 2, specMem->get(), ib ? init->get() : nullptr);
+        auto* x = reinterpret_cast<lv_bench::FftC*>(in->get());
+        auto* y = reinterpret_cast<lv_bench::FftC*>(out->get());
+        uint8_t* w = wb ? work->get() : nullptr;
+        lv_bench::FillFftSignal(x, n);
+        const lv_bench::FftTransformFn fn = inverse ? c.inverse : c.forward;
+        cs.push_back({c.name, [fn, x, y, spec, w] { fn(x, y, spec, w); }, {}});
+        keep.push_back(std::move(specMem));
+        keep.push_back(std::move(init));
+        keep.push_back(std::move(work));
+        keep.push_back(std::move(in));
+        keep.push_back(std::move(out));
+      }
+      // Batch: about 40 us of FFTW per round.
+      for (auto& c : cs) c.call();
+      const auto t0 = Clock::now();
+      for (int i = 0; i < 16; ++i) cs[0].call();
+      const double one = std::chrono::duration<double>(Clock::now() - t0).count() / 16;
+      const int batch = std::max(1, static_cast<int>(40e-6 / std::max(one, 1e-9)));
+      for (int r = 0; r < rounds; ++r) {
+        for (size_t k = 0; k < cs.size(); ++k) {
+          Contestant& c = cs[(k + static_cast<size_t>(r)) % cs.size()];
+          c.call();
+          const auto a = Clock::now();
+          for (int i = 0; i < batch; ++i) c.call();
+          c.perCall.push_back(std::chrono::duration<double>(Clock::now() - a).count() / batch);
+        }
+      }
+      std::printf("%-4d %-3s %12.3f", order, inverse ? "inv" : "fwd", Median(cs[0].perCall) * 1e6);
+      for (size_t k = 1; k < cs.size(); ++k) {
+        std::vector<double> ratio;
+        for (int r = 0; r < rounds; ++r) ratio.push_back(cs[k].perCall[r] / cs[0].perCall[r]);
+        const double mn = *std::min_element(cs[k].perCall.begin(), cs[k].perCall.end()) /
+                          *std::min_element(cs[0].perCall.begin(), cs[0].perCall.end());
+        std::printf(" %16.3f %5.3f", Median(ratio), mn);
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+      fftwf_destroy_plan(plan);
+      fftwf_free(fx);
+      fftwf_free(fy);
+    }
+  }
+  return 0;
+}
