@@ -1,0 +1,141 @@
+#include "core/processing/fir_fused.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/processing/fir_dots.h"
+#include "core/processing/parallel_blocks.h"
+
+namespace lv_fir {
+namespace {
+
+// Products per block: enough for a block to outweigh handing it to a thread.
+constexpr long long kMinBlockProducts = 1LL << 21;
+
+// Output j of block b of count blocks over first .. last-1.
+int BlockStart(int first, int last, int b, int count) {
+  return first + static_cast<int>(static_cast<long long>(last - first) * b / count);
+}
+
+}  // namespace
+
+bool FusedTapsApply(const float* taps, int m) {
+  if (taps == nullptr || m < FirDots::kMinTaps || m > FirDots::kMaxTaps) return false;
+  for (int k = 0; k < m; ++k) {
+    if (!std::isfinite(taps[k])) return false;
+  }
+  return true;
+}
+
+// A float is finite unless its exponent bits are all set; the bits are OR-ed
+// as integers, so the loops vectorise.
+inline uint32_t NonFiniteBit(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return (b & 0x7f800000u) == 0x7f800000u;
+}
+
+bool AllFinite(const CQComplex* x, int n) {
+  const float* f = reinterpret_cast<const float*>(x);
+  uint32_t bad = 0;
+  for (int64_t i = 0; i < 2 * static_cast<int64_t>(n); ++i) bad |= NonFiniteBit(f[i]);
+  return bad == 0;
+}
+
+bool AllFiniteScaled(const CQComplex* x, int n, float gain) {
+  const float* f = reinterpret_cast<const float*>(x);
+  uint32_t bad = 0;
+  for (int64_t i = 0; i < 2 * static_cast<int64_t>(n); ++i) bad |= NonFiniteBit(f[i] * gain);
+  return bad == 0;
+}
+
+void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, int first, int last,
+                  CQComplex* out) {
+  if (last <= first) return;
+  const int c = m / 2;
+  const int blocks = lv_parallel::SplitCount(static_cast<long long>(last - first) * m, kMinBlockProducts);
+  lv_parallel::RunBlocks(blocks, [&](int b) {
+    const int ja = BlockStart(first, last, b, blocks), jb = BlockStart(first, last, b + 1, blocks);
+    if (jb <= ja) return;
+    const int count = jb - ja;
+    int32_t ks[FirDots::kMaxEntries];
+    const CQComplex* src[FirDots::kMaxEntries];
+    std::vector<CQComplex> comps;
+    const int64_t w0 = static_cast<int64_t>(r) * ja - c;  // the block's first input
+    if (r == 1) {
+      for (int k = 0; k < m; ++k) src[k] = x + (w0 + k);
+    } else {
+      // The block's inputs split by phase: component p holds x[w0 + r*i + p],
+      // so that the block's outputs read each tap's samples one after the other.
+      const int len = count + (m - 1) / r + 1;
+      const int64_t end = static_cast<int64_t>(r) * (jb - 1) - c + m;  // one past the last input read
+      comps.resize(static_cast<size_t>(r) * len);
+      for (int p = 0; p < r; ++p) {
+        CQComplex* comp = comps.data() + static_cast<size_t>(p) * len;
+        for (int i = 0; i < len; ++i) {
+          const int64_t idx = w0 + static_cast<int64_t>(r) * i + p;
+          comp[i] = idx < end && idx < n ? x[idx] : CQComplex(0.0f, 0.0f);
+        }
+      }
+      for (int k = 0; k < m; ++k) src[k] = comps.data() + static_cast<size_t>(k % r) * len + k / r;
+    }
+    for (int k = 0; k < m; ++k) ks[k] = k;
+    FirDots d;
+    d.m = m;
+    d.numEntries = m;
+    d.k = ks;
+    d.taps = taps;
+    d.src = src;
+    d.count = count;
+    d.out = out + ja;
+    d.outStride = 1;
+    FirDotsComplexFloat32(d);
+  });
+}
+
+void InterpolateMiddle(const float* taps, int m, const CQComplex* src, int n, int l, float gain, int first,
+                       int last, CQComplex* out) {
+  if (last <= first) return;
+  const int c = m / 2;
+  // Each output reads about m/l products.
+  const int blocks =
+      lv_parallel::SplitCount(static_cast<long long>(last - first) * (m / l + 1), kMinBlockProducts);
+  lv_parallel::RunBlocks(blocks, [&](int b) {
+    const int ja = BlockStart(first, last, b, blocks), jb = BlockStart(first, last, b + 1, blocks);
+    if (jb <= ja) return;
+    // The block's source samples times the gain (stuffed indices ja-c .. jb-2-c+m).
+    const int sLo = (ja - c) / l;
+    const int sHi = (jb - 1 - c + m - 1) / l;
+    std::vector<CQComplex> scaled(static_cast<size_t>(sHi - sLo + 1));
+    for (int s = sLo; s <= sHi && s < n; ++s)
+      scaled[s - sLo] = CQComplex(src[s].re * gain, src[s].im * gain);
+    int32_t ks[FirDots::kMaxEntries];
+    float ts[FirDots::kMaxEntries];
+    const CQComplex* ptrs[FirDots::kMaxEntries];
+    // One pass per phase: the outputs j1, j1 + l, ... read the same taps.
+    for (int j1 = ja; j1 < jb && j1 < ja + l; ++j1) {
+      const int k0 = ((c - j1) % l + l) % l;
+      const int base = (j1 - c + k0) / l - sLo;
+      int e = 0;
+      for (int k = k0; k < m; k += l, ++e) {
+        ks[e] = k;
+        ts[e] = taps[k];
+        ptrs[e] = scaled.data() + base + e;
+      }
+      FirDots d;
+      d.m = m;
+      d.numEntries = e;
+      d.k = ks;
+      d.taps = ts;
+      d.src = ptrs;
+      d.count = (jb - j1 + l - 1) / l;
+      d.out = out + j1;
+      d.outStride = l;
+      FirDotsComplexFloat32(d);
+    }
+  });
+}
+
+}  // namespace lv_fir
