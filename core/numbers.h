@@ -42,4 +42,9 @@ class CQGaussianRandom {
   // Two independent normal values with the given standard deviation; either
   // output may be null.
   static void Draw(float standardDeviation, float* first, float* second);
+  // The pair Draw makes from its generator values: u1 (1..32767, the first
+  // non-zero value drawn) and u2 (the next one). Draw runs exactly this, so
+  // values drawn ahead on one thread and turned into pairs on others give
+  // Draw's bits.
+  static void FromDraws(float standardDeviation, int u1, int u2, float* first, float* second);
 };
