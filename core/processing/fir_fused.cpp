@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/processing/fir_dots.h"
-#include "core/processing/parallel_blocks.h"
+#include "core/parallel_blocks.h"
 
 namespace lv_fir {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "core/numbers.h"
-#include "core/processing/parallel_blocks.h"
+#include "core/parallel_blocks.h"
 #include "platform/random.h"
 
 namespace {

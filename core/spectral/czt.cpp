@@ -4,6 +4,8 @@
 
 #include "core/array_math.h"
 #include "core/error.h"
+#include "core/numbers.h"
+#include "core/parallel_blocks.h"
 #include "core/spectral/fft_wrapper.h"
 
 namespace {
@@ -12,11 +14,13 @@ namespace {
 constexpr int64_t kMaxFftLength = int64_t{1} << 27;
 // Chirp values computed recursively between two direct evaluations.
 constexpr int kChirpBlock = 50;
+// The least blocks of a group run on one thread.
+constexpr int kChirpBlocksPerGroup = 200;
 
 // e^(j*pi*x), with x first reduced modulo 2 so that large arguments keep
 // their fractional accuracy.
 void UnitPhase(double x, double* re, double* im) {
-  double r = std::fmod(x, 2.0);
+  double r = Mod2(x);
   if (r > 1.0) r -= 2.0;
   if (r < -1.0) r += 2.0;
   *re = std::cos(M_PI * r);
@@ -31,24 +35,31 @@ void UnitPhase(double x, double* re, double* im) {
 void MakeChirp(double a, double b, double c, double scale, int64_t first, int count, CQComplex* out) {
   double stepRe, stepIm;
   UnitPhase(2.0 * a, &stepRe, &stepIm);
-  for (int start = 0; start < count; start += kChirpBlock) {
-    const double m = static_cast<double>(first + start);
-    const double m2 = m * m;  // exact below 2^53
-    // Phase of value m and the increment to value m+1: a*(2m+1) + b.
-    double vRe, vIm, rRe, rIm;
-    UnitPhase(std::fmod(a * m2, 2.0) + std::fmod(b * m, 2.0) + c, &vRe, &vIm);
-    UnitPhase(std::fmod(a * (2.0 * m + 1.0), 2.0) + b, &rRe, &rIm);
-    const int end = count - start < kChirpBlock ? count : start + kChirpBlock;
-    for (int i = start; i < end; ++i) {
-      out[i].Set(scale * vRe, scale * vIm);
-      const double nRe = vRe * rRe - vIm * rIm;
-      vIm = vRe * rIm + vIm * rRe;
-      vRe = nRe;
-      const double qRe = rRe * stepRe - rIm * stepIm;
-      rIm = rRe * stepIm + rIm * stepRe;
-      rRe = qRe;
+  // The blocks are independent: groups of them run on the block threads.
+  const int blocks = (count + kChirpBlock - 1) / kChirpBlock;
+  const int groups = lv_parallel::SplitCount(blocks, kChirpBlocksPerGroup);
+  lv_parallel::RunBlocks(groups, [&](int g) {
+    const int lo = static_cast<int>(static_cast<int64_t>(blocks) * g / groups) * kChirpBlock;
+    const int hi = static_cast<int>(static_cast<int64_t>(blocks) * (g + 1) / groups) * kChirpBlock;
+    for (int start = lo; start < hi && start < count; start += kChirpBlock) {
+      const double m = static_cast<double>(first + start);
+      const double m2 = m * m;  // exact below 2^53
+      // Phase of value m and the increment to value m+1: a*(2m+1) + b.
+      double vRe, vIm, rRe, rIm;
+      UnitPhase(Mod2(a * m2) + Mod2(b * m) + c, &vRe, &vIm);
+      UnitPhase(Mod2(a * (2.0 * m + 1.0)) + b, &rRe, &rIm);
+      const int end = count - start < kChirpBlock ? count : start + kChirpBlock;
+      for (int i = start; i < end; ++i) {
+        out[i].Set(scale * vRe, scale * vIm);
+        const double nRe = vRe * rRe - vIm * rIm;
+        vIm = vRe * rIm + vIm * rRe;
+        vRe = nRe;
+        const double qRe = rRe * stepRe - rIm * stepIm;
+        rIm = rRe * stepIm + rIm * stepRe;
+        rRe = qRe;
+      }
     }
-  }
+  });
 }
 
 // A complex block freed when it goes out of scope (also when a step throws).

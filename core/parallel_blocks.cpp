@@ -1,4 +1,4 @@
-#include "core/processing/parallel_blocks.h"
+#include "core/parallel_blocks.h"
 
 #include <sched.h>
 
