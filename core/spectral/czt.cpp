@@ -62,6 +62,29 @@ void MakeChirp(double a, double b, double c, double scale, int64_t first, int co
   });
 }
 
+// Element-wise products and zero fills of FFT-length arrays in blocks on the
+// cores. Each product is the class's complex formula wherever its block
+// starts; the blocks start on multiples of 16 elements all the same.
+constexpr int kMinBlockElements = 1 << 16;
+
+template <typename F>
+void InBlocks(int n, F&& f) {
+  const int blocks = lv_parallel::SplitCount(n, kMinBlockElements);
+  lv_parallel::RunBlocks(blocks, [&](int i) {
+    const int lo = static_cast<int>(static_cast<int64_t>(n) * i / blocks) & ~15;
+    const int hi = i + 1 == blocks ? n : static_cast<int>(static_cast<int64_t>(n) * (i + 1) / blocks) & ~15;
+    if (hi > lo) f(lo, hi - lo);
+  });
+}
+
+void BlockedMult(const CQComplex* a, const CQComplex* b, CQComplex* dst, int n) {
+  InBlocks(n, [&](int lo, int count) { CQArrayMath::ArrayMult(a + lo, b + lo, dst + lo, count); });
+}
+
+void BlockedZeroFill(CQComplex* data, int n) {
+  InBlocks(n, [&](int lo, int count) { CQArrayMath::ZeroFill(data + lo, count); });
+}
+
 // A complex block freed when it goes out of scope (also when a step throws).
 struct WorkArea {
   explicit WorkArea(int n) : data(CQArrayMath::AllocComplex(n)) {}
@@ -207,13 +230,13 @@ void CQCZT::Compute(const CQComplex* input, CQComplex* output) {
     // pre-chirp is written where the product goes, the post-chirp into the
     // output, and each product is taken element by element in place.
     MakeChirp(preChirp_.a, preChirp_.b, preChirp_.c, preChirp_.scale, 0, inputLength_, work.data);
-    CQArrayMath::ArrayMult(input, work.data, work.data, inputLength_);
-    CQArrayMath::ZeroFill(work.data, inputLength_, L - 1);
+    BlockedMult(input, work.data, work.data, inputLength_);
+    if (L > inputLength_) BlockedZeroFill(work.data + inputLength_, L - inputLength_);
     fft_->ComputeInPlace(work.data, L, CQFFT::kForward);
-    CQArrayMath::ArrayMult(work.data, filterSpectrum_, work.data, L);
+    BlockedMult(work.data, filterSpectrum_, work.data, L);
     fft_->ComputeInPlace(work.data, L, CQFFT::kInverse);
     MakeChirp(postChirp_.a, postChirp_.b, postChirp_.c, postChirp_.scale, 0, outputLength_, output);
-    CQArrayMath::ArrayMult(work.data, output, output, outputLength_);
+    BlockedMult(work.data, output, output, outputLength_);
   } catch (CQError* e) {
     e->AddToCallStack("CQCZT::Compute");
     throw;
