@@ -16,6 +16,8 @@ constexpr int64_t kMaxFftLength = int64_t{1} << 27;
 constexpr int kChirpBlock = 50;
 // The least blocks of a group run on one thread.
 constexpr int kChirpBlocksPerGroup = 200;
+// Blocks run side by side on one thread.
+constexpr int kLanes = 8;
 
 // e^(j*pi*x), with x first reduced modulo 2 so that large arguments keep
 // their fractional accuracy.
@@ -25,6 +27,16 @@ void UnitPhase(double x, double* re, double* im) {
   if (r < -1.0) r += 2.0;
   *re = std::cos(M_PI * r);
   *im = std::sin(M_PI * r);
+}
+
+// The direct evaluations that start the block of value mIndex: the value
+// and the ratio to the next one.
+void StartBlock(double a, double b, double c, int64_t mIndex, double* vRe, double* vIm, double* rRe, double* rIm) {
+  const double m = static_cast<double>(mIndex);
+  const double m2 = m * m;  // exact below 2^53
+  // Phase of value m and the increment to value m+1: a*(2m+1) + b.
+  UnitPhase(Mod2(a * m2) + Mod2(b * m) + c, vRe, vIm);
+  UnitPhase(Mod2(a * (2.0 * m + 1.0)) + b, rRe, rIm);
 }
 
 // Writes count values out[i] = scale * e^(j*pi*(a*m^2 + b*m + c)) with
@@ -41,15 +53,32 @@ void MakeChirp(double a, double b, double c, double scale, int64_t first, int co
   lv_parallel::RunBlocks(groups, [&](int g) {
     const int lo = static_cast<int>(static_cast<int64_t>(blocks) * g / groups) * kChirpBlock;
     const int hi = static_cast<int>(static_cast<int64_t>(blocks) * (g + 1) / groups) * kChirpBlock;
-    for (int start = lo; start < hi && start < count; start += kChirpBlock) {
-      const double m = static_cast<double>(first + start);
-      const double m2 = m * m;  // exact below 2^53
-      // Phase of value m and the increment to value m+1: a*(2m+1) + b.
+    const int end = hi < count ? hi : count;
+    int start = lo;
+    // Whole blocks kLanes at a time, in lockstep: each block's values are
+    // a chain of dependent products, so running several side by side keeps
+    // the multipliers busy. Every block still does exactly its own steps.
+    for (; start + kLanes * kChirpBlock <= end; start += kLanes * kChirpBlock) {
+      double vRe[kLanes], vIm[kLanes], rRe[kLanes], rIm[kLanes];
+      for (int q = 0; q < kLanes; ++q)
+        StartBlock(a, b, c, first + start + q * kChirpBlock, &vRe[q], &vIm[q], &rRe[q], &rIm[q]);
+      for (int i = 0; i < kChirpBlock; ++i) {
+        for (int q = 0; q < kLanes; ++q) {
+          out[start + q * kChirpBlock + i].Set(scale * vRe[q], scale * vIm[q]);
+          const double nRe = vRe[q] * rRe[q] - vIm[q] * rIm[q];
+          vIm[q] = vRe[q] * rIm[q] + vIm[q] * rRe[q];
+          vRe[q] = nRe;
+          const double qRe = rRe[q] * stepRe - rIm[q] * stepIm;
+          rIm[q] = rRe[q] * stepIm + rIm[q] * stepRe;
+          rRe[q] = qRe;
+        }
+      }
+    }
+    for (; start < end; start += kChirpBlock) {
       double vRe, vIm, rRe, rIm;
-      UnitPhase(Mod2(a * m2) + Mod2(b * m) + c, &vRe, &vIm);
-      UnitPhase(Mod2(a * (2.0 * m + 1.0)) + b, &rRe, &rIm);
-      const int end = count - start < kChirpBlock ? count : start + kChirpBlock;
-      for (int i = start; i < end; ++i) {
+      StartBlock(a, b, c, first + start, &vRe, &vIm, &rRe, &rIm);
+      const int stop = count - start < kChirpBlock ? count : start + kChirpBlock;
+      for (int i = start; i < stop; ++i) {
         out[i].Set(scale * vRe, scale * vIm);
         const double nRe = vRe * rRe - vIm * rIm;
         vIm = vRe * rIm + vIm * rRe;
