@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <algorithm>
 
+#include "core/array_math.h"
 #include "core/processing/fir_dots.h"
 #include "core/parallel_blocks.h"
 
@@ -13,6 +14,32 @@ namespace {
 
 // Products per block: enough for a block to outweigh handing it to a thread.
 constexpr long long kMinBlockProducts = 1LL << 21;
+
+// A block's own samples, from the array allocator (whose failure is a
+// CQError like every other allocation of the chain), freed on leaving.
+struct Scratch {
+  explicit Scratch(int n) : data(CQArrayMath::AllocComplex(n)) {}
+  ~Scratch() { CQArrayMath::Free(data); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  CQComplex* data;
+};
+
+// count outputs of every tap, entry k reading src[k][o].
+void AllTaps(const float* taps, int m, const CQComplex* const* src, int count, CQComplex* out) {
+  int32_t ks[FirDots::kMaxEntries];
+  for (int k = 0; k < m; ++k) ks[k] = k;
+  FirDots d;
+  d.m = m;
+  d.numEntries = m;
+  d.k = ks;
+  d.taps = taps;
+  d.src = src;
+  d.count = count;
+  d.out = out;
+  d.outStride = 1;
+  FirDotsComplexFloat32(d);
+}
 
 // Output j of block b of count blocks over first .. last-1.
 int BlockStart(int first, int last, int b, int count) {
@@ -60,38 +87,28 @@ void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, in
     const int ja = BlockStart(first, last, b, blocks), jb = BlockStart(first, last, b + 1, blocks);
     if (jb <= ja) return;
     const int count = jb - ja;
-    int32_t ks[FirDots::kMaxEntries];
     const CQComplex* src[FirDots::kMaxEntries];
-    std::vector<CQComplex> comps;
     const int64_t w0 = static_cast<int64_t>(r) * ja - c;  // the block's first input
     if (r == 1) {
       for (int k = 0; k < m; ++k) src[k] = x + (w0 + k);
-    } else {
-      // The block's inputs split by phase: component p holds x[w0 + r*i + p],
-      // so that the block's outputs read each tap's samples one after the other.
-      const int len = count + (m - 1) / r + 1;
-      const int64_t end = static_cast<int64_t>(r) * (jb - 1) - c + m;  // one past the last input read
-      comps.resize(static_cast<size_t>(r) * len);
-      for (int p = 0; p < r; ++p) {
-        CQComplex* comp = comps.data() + static_cast<size_t>(p) * len;
-        for (int i = 0; i < len; ++i) {
-          const int64_t idx = w0 + static_cast<int64_t>(r) * i + p;
-          comp[i] = idx < end && idx < n ? x[idx] : CQComplex(0.0f, 0.0f);
-        }
-      }
-      for (int k = 0; k < m; ++k) src[k] = comps.data() + static_cast<size_t>(k % r) * len + k / r;
+      AllTaps(taps, m, src, count, out + ja);
+      return;
     }
-    for (int k = 0; k < m; ++k) ks[k] = k;
-    FirDots d;
-    d.m = m;
-    d.numEntries = m;
-    d.k = ks;
-    d.taps = taps;
-    d.src = src;
-    d.count = count;
-    d.out = out + ja;
-    d.outStride = 1;
-    FirDotsComplexFloat32(d);
+    // The block's inputs split by phase: component p holds x[w0 + r*i + p],
+    // so that the block's outputs read each tap's samples one after the other.
+    const int len = count + (m - 1) / r + 1;
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(r) * (jb - 1) - c + m, n);  // past the last input read
+    Scratch comps(r * len);
+    for (int p = 0; p < r; ++p) {
+      CQComplex* comp = comps.data + static_cast<size_t>(p) * len;
+      const int64_t have = end - w0 - p > 0 ? (end - w0 - p + r - 1) / r : 0;
+      const int valid = static_cast<int>(std::min<int64_t>(have, len));
+      const CQComplex* from = x + (w0 + p);
+      for (int i = 0; i < valid; ++i) comp[i] = from[static_cast<int64_t>(r) * i];
+      for (int i = valid; i < len; ++i) comp[i] = CQComplex(0.0f, 0.0f);
+    }
+    for (int k = 0; k < m; ++k) src[k] = comps.data + static_cast<size_t>(k % r) * len + k / r;
+    AllTaps(taps, m, src, count, out + ja);
   });
 }
 
@@ -108,9 +125,9 @@ void InterpolateMiddle(const float* taps, int m, const CQComplex* src, int n, in
     // The block's source samples times the gain (stuffed indices ja-c .. jb-2-c+m).
     const int sLo = (ja - c) / l;
     const int sHi = (jb - 1 - c + m - 1) / l;
-    std::vector<CQComplex> scaled(static_cast<size_t>(sHi - sLo + 1));
+    Scratch scaled(sHi - sLo + 1);
     for (int s = sLo; s <= sHi && s < n; ++s)
-      scaled[s - sLo] = CQComplex(src[s].re * gain, src[s].im * gain);
+      scaled.data[s - sLo] = CQComplex(src[s].re * gain, src[s].im * gain);
     int32_t ks[FirDots::kMaxEntries];
     float ts[FirDots::kMaxEntries];
     const CQComplex* ptrs[FirDots::kMaxEntries];
@@ -122,7 +139,7 @@ void InterpolateMiddle(const float* taps, int m, const CQComplex* src, int n, in
       for (int k = k0; k < m; k += l, ++e) {
         ks[e] = k;
         ts[e] = taps[k];
-        ptrs[e] = scaled.data() + base + e;
+        ptrs[e] = scaled.data + base + e;
       }
       FirDots d;
       d.m = m;

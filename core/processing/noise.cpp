@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/error.h"
@@ -34,7 +35,13 @@ void CQCNoiseTD::AddNoise(CQComplex* data, int n, double sampleRate, float level
     // logarithm, root, sine and cosine, are made and added in blocks on the
     // cores. Each sample gets exactly the pair Draw would give it.
     const int piece = n < kNoisePiece ? n : kNoisePiece;
-    std::vector<uint16_t> u1(static_cast<size_t>(piece)), u2(static_cast<size_t>(piece));
+    std::vector<uint16_t> u1, u2;
+    try {
+      u1.resize(static_cast<size_t>(piece));
+      u2.resize(static_cast<size_t>(piece));
+    } catch (const std::bad_alloc&) {
+      throw new CQError(1);
+    }
     for (int first = 0; first < n; first += piece) {
       const int count = n - first < piece ? n - first : piece;
       for (int i = 0; i < count; ++i) {
