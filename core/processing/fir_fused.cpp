@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 
 #include "core/array_math.h"
 #include "core/processing/fir_dots.h"
@@ -12,6 +13,8 @@
 namespace lv_fir {
 namespace {
 
+// Floats checked per block of the finiteness test.
+constexpr long long kMinFiniteCheck = 1LL << 18;
 // Products per block: enough for a block to outweigh handing it to a thread.
 constexpr long long kMinBlockProducts = 1LL << 21;
 
@@ -64,19 +67,29 @@ inline uint32_t NonFiniteBit(float v) {
   return (b & 0x7f800000u) == 0x7f800000u;
 }
 
-bool AllFinite(const CQComplex* x, int n) {
+// Whether any float of the n samples (times gain, rounded to float) is not
+// finite, in blocks on the block threads.
+bool AnyNonFinite(const CQComplex* x, int n, bool scaled, float gain) {
   const float* f = reinterpret_cast<const float*>(x);
-  uint32_t bad = 0;
-  for (int64_t i = 0; i < 2 * static_cast<int64_t>(n); ++i) bad |= NonFiniteBit(f[i]);
-  return bad == 0;
+  const int64_t floats = 2 * static_cast<int64_t>(n);
+  const int blocks = lv_parallel::SplitCount(floats, kMinFiniteCheck);
+  std::atomic<uint32_t> any{0};
+  lv_parallel::RunBlocks(blocks, [&](int b) {
+    const int64_t lo = floats * b / blocks, hi = floats * (b + 1) / blocks;
+    uint32_t bad = 0;
+    if (scaled) {
+      for (int64_t i = lo; i < hi; ++i) bad |= NonFiniteBit(f[i] * gain);
+    } else {
+      for (int64_t i = lo; i < hi; ++i) bad |= NonFiniteBit(f[i]);
+    }
+    if (bad) any.store(1, std::memory_order_relaxed);
+  });
+  return any.load(std::memory_order_relaxed) != 0;
 }
 
-bool AllFiniteScaled(const CQComplex* x, int n, float gain) {
-  const float* f = reinterpret_cast<const float*>(x);
-  uint32_t bad = 0;
-  for (int64_t i = 0; i < 2 * static_cast<int64_t>(n); ++i) bad |= NonFiniteBit(f[i] * gain);
-  return bad == 0;
-}
+bool AllFinite(const CQComplex* x, int n) { return !AnyNonFinite(x, n, false, 1.0f); }
+
+bool AllFiniteScaled(const CQComplex* x, int n, float gain) { return !AnyNonFinite(x, n, true, gain); }
 
 void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, int first, int last,
                   CQComplex* out) {
