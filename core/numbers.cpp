@@ -167,12 +167,20 @@ int AnsiToWide(const char* text, wchar_t* buffer, int bufferChars) {
 }
 
 void CQGaussianRandom::Draw(float standardDeviation, float* first, float* second) {
-  constexpr float kScale = 1.0f / 32768.0f;  // 2^-15
-  float u1;
+  int u1;
   do {
-    u1 = static_cast<float>(lv::Rand()) * kScale;
-  } while (u1 == 0.0f);
-  const float u2 = static_cast<float>(lv::Rand()) * kScale;
+    u1 = lv::Rand();
+  } while (u1 == 0);
+  const int u2 = lv::Rand();
+  FromDraws(standardDeviation, u1, u2, first, second);
+}
+
+// Not inline: one body for Draw and for the noise drawn ahead.
+[[gnu::noinline]] void CQGaussianRandom::FromDraws(float standardDeviation, int u1Value, int u2Value, float* first,
+                                                  float* second) {
+  constexpr float kScale = 1.0f / 32768.0f;  // 2^-15
+  const float u1 = static_cast<float>(u1Value) * kScale;
+  const float u2 = static_cast<float>(u2Value) * kScale;
   const double theta = static_cast<double>(u2) * 6.28318530718;
   const double r = std::sqrt(-2.0 * std::log(static_cast<double>(u1))) * standardDeviation;
   if (first != nullptr) {

@@ -27,6 +27,14 @@ float PowerToDbm(float watts);
 // 10^(dB / 20).
 float DbToAmplitude(float decibels);
 
+// std::fmod(x, 2.0) bit for bit (the remainder is exact, so any exact way
+// gives the same value), without the library call: x less twice its half
+// truncated, with the sign of x on a zero result.
+inline double Mod2(double x) {
+  const double r = x - __builtin_trunc(x * 0.5) * 2.0;
+  return r == 0.0 ? __builtin_copysign(0.0, x) : r;
+}
+
 bool IsNearlyEqualFloat(float a, float b, float tolerance);
 bool IsNearlyEqual(double a, double b, double tolerance);
 bool IsLessOrNearlyEqual(double a, double b, double tolerance);
@@ -42,4 +50,9 @@ class CQGaussianRandom {
   // Two independent normal values with the given standard deviation; either
   // output may be null.
   static void Draw(float standardDeviation, float* first, float* second);
+  // The pair Draw makes from its generator values: u1 (1..32767, the first
+  // non-zero value drawn) and u2 (the next one). Draw runs exactly this, so
+  // values drawn ahead on one thread and turned into pairs on others give
+  // Draw's bits.
+  static void FromDraws(float standardDeviation, int u1, int u2, float* first, float* second);
 };

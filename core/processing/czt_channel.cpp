@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/array_math.h"
 #include "core/error.h"
+#include "core/numbers.h"
+#include "core/parallel_blocks.h"
 #include "core/spectral/czt.h"
 
 namespace {
@@ -85,21 +88,30 @@ void CQCZTChannel::Compute(const CQComplex* in, CQComplex* out) {
   // of it, the last takes the rest (kCosinePiece to 2 * kCosinePiece - 1
   // values), so every value meets the same multiply and add, at the same
   // alignment and in the same place of a long run, as in one whole-array pass.
-  WorkArea cosine(std::min(m_, 2 * kCosinePiece));
   // cos(pi * x) with x = fs * t, reduced modulo 2 to keep its accuracy.
+  // The pieces are independent: groups of them run on the block threads,
+  // each group through a small block of its own.
   const double start = sampleRate_ * outStart_, step = sampleRate_ * outStep_;
-  for (int first = 0; first < m_;) {
-    const int count = m_ - first < 2 * kCosinePiece ? m_ - first : kCosinePiece;
-    for (int k = 0; k < count; ++k) {
-      const int i = first + k;
-      const double x = std::fmod(start, 2.0) + std::fmod(step * i, 2.0);
-      cosine.data[k].Set(std::cos(M_PI * std::fmod(x, 2.0)), 0.0);
+  const int pieces = m_ < 2 * kCosinePiece ? 1 : m_ / kCosinePiece;
+  const int groups = lv_parallel::SplitCount(pieces, 2);
+  lv_parallel::RunBlocks(groups, [&](int g) {
+    const int p0 = static_cast<int>(static_cast<int64_t>(pieces) * g / groups);
+    const int p1 = static_cast<int>(static_cast<int64_t>(pieces) * (g + 1) / groups);
+    if (p1 <= p0) return;
+    WorkArea cosine(std::min(m_, 2 * kCosinePiece));
+    for (int piece = p0; piece < p1; ++piece) {
+      const int first = piece * kCosinePiece;
+      const int count = piece == pieces - 1 ? m_ - first : kCosinePiece;
+      for (int k = 0; k < count; ++k) {
+        const int i = first + k;
+        const double x = Mod2(start) + Mod2(step * i);
+        cosine.data[k].Set(std::cos(M_PI * Mod2(x)), 0.0);
+      }
+      CQArrayMath::ArrayScalarMult(cosine.data, c, count);
+      float* at = reinterpret_cast<float*>(out + first);
+      CQArrayMath::ArrayAdd(at, reinterpret_cast<const float*>(cosine.data), at, 2 * count);
     }
-    CQArrayMath::ArrayScalarMult(cosine.data, c, count);
-    float* at = reinterpret_cast<float*>(out + first);
-    CQArrayMath::ArrayAdd(at, reinterpret_cast<const float*>(cosine.data), at, 2 * count);
-    first += count;
-  }
+  });
 }
 
 void CQCZTChannel::Compute(const float* in, float* out) {

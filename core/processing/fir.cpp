@@ -3,6 +3,7 @@
 #include "core/array_math.h"
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "core/processing/fir_fused.h"
 #include "core/processing/fir_tables.h"
 
 namespace {
@@ -37,6 +38,7 @@ void CQCFIR::SetTaps(const float* taps, int m) {
     }
     CQArrayMath::CopyArray(taps, taps_, m);
     CQArrayMath::CopyArray(taps, complexTaps_, m);
+    tapsFused_ = lv_fir::FusedTapsApply(taps_, m);
   });
 }
 
@@ -116,7 +118,13 @@ void CQCFIR::Filter(const CQComplex* x, int n, int r, CQComplex* out) {
     return;
   }
   for (int j = 0; j < first; ++j) FilterOneWrapped(x, n, r * j - c, &out[j]);
-  DoMiddleFiltering(x, first, last, r, out);
+  // The middle fused and in blocks on the cores when taps and input are
+  // finite (the same bits); otherwise through the array multiply and sum.
+  if (tapsFused_ && lv_fir::AllFinite(x, n)) {
+    lv_fir::FilterMiddle(taps_, numTaps_, x, n, r, first, last, out);
+  } else {
+    DoMiddleFiltering(x, first, last, r, out);
+  }
   for (int j = last; j < f; ++j) FilterOneWrapped(x, n, r * j - c, &out[j]);
 }
 

@@ -50,6 +50,7 @@ class CQCFIR {
 
   int numTaps_ = 0;
   int numOutput_ = 0;
+  bool tapsFused_ = false;  // the taps can go through the fused sums
   float* taps_ = nullptr;
   CQComplex* output_ = nullptr;
   CQComplex* work_ = nullptr;

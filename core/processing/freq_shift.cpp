@@ -1,8 +1,10 @@
 #include "core/processing/freq_shift.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/error.h"
+#include "core/parallel_blocks.h"
 
 CQFrequencyShift::~CQFrequencyShift() { delete output_; }
 
@@ -16,20 +18,27 @@ void CQFrequencyShift::Compute(const CQComplex* data, int n, double sampleRate, 
     const double w = shift * 6.28318530718 / sampleRate;
     const double stepRe = std::cos(w), stepIm = std::sin(w);
     // A rotator advanced by multiplication, restarted from a direct sine and
-    // cosine every 100 samples so that rounding drift stays bounded.
+    // cosine every 100 samples so that rounding drift stays bounded. The
+    // blocks are independent: groups of them run on the block threads.
     constexpr int kBlock = 100;
-    for (int l = 0; l < n; l += kBlock) {
-      double rotRe = std::cos(l * w), rotIm = std::sin(l * w);
-      const int end = n - l < kBlock ? n : l + kBlock;
-      for (int i = l; i < end; ++i) {
-        const double re = rotRe * stepRe - rotIm * stepIm;
-        rotIm = rotRe * stepIm + rotIm * stepRe;
-        rotRe = re;
-        const float fr = static_cast<float>(rotRe), fi = static_cast<float>(rotIm);
-        const CQComplex x = data[i];
-        out[i] = CQComplex(x.re * fr - x.im * fi, x.re * fi + x.im * fr);
+    const int blocks = (n + kBlock - 1) / kBlock;
+    const int groups = lv_parallel::SplitCount(blocks, 64);
+    lv_parallel::RunBlocks(groups, [&](int g) {
+      const int lo = static_cast<int>(static_cast<int64_t>(blocks) * g / groups) * kBlock;
+      const int hi = static_cast<int>(static_cast<int64_t>(blocks) * (g + 1) / groups) * kBlock;
+      for (int l = lo; l < hi && l < n; l += kBlock) {
+        double rotRe = std::cos(l * w), rotIm = std::sin(l * w);
+        const int end = n - l < kBlock ? n : l + kBlock;
+        for (int i = l; i < end; ++i) {
+          const double re = rotRe * stepRe - rotIm * stepIm;
+          rotIm = rotRe * stepIm + rotIm * stepRe;
+          rotRe = re;
+          const float fr = static_cast<float>(rotRe), fi = static_cast<float>(rotIm);
+          const CQComplex x = data[i];
+          out[i] = CQComplex(x.re * fr - x.im * fi, x.re * fi + x.im * fr);
+        }
       }
-    }
+    });
     output_->SetSampleRate(sampleRate);
   } catch (CQError* e) {
     e->AddToCallStack("CQFrequencyShift::Compute");

@@ -3,6 +3,7 @@
 #include "core/array_math.h"
 #include "core/error.h"
 #include "core/processing/fir.h"
+#include "core/processing/fir_fused.h"
 #include "core/processing/fir_tables.h"
 
 namespace {
@@ -176,7 +177,12 @@ void CQCInterpolate::InterpolateStage(int l, const float* taps, int numTaps) {
       for (int j = 0; j < ln; ++j) wrapped(j);
     } else {
       for (int j = 0; j < first; ++j) wrapped(j);
-      for (int j0 = first; j0 < last; j0 += kWindowOutputs) {
+      // With finite taps and stuffed samples the middle goes through the
+      // fused sums, phase by phase without the zeros, in blocks on the cores:
+      // the same bits as filtering the stuffed windows below.
+      const bool fused = lv_fir::FusedTapsApply(taps, numTaps) && lv_fir::AllFiniteScaled(src, n, gain);
+      if (fused) lv_fir::InterpolateMiddle(taps, numTaps, src, n, l, gain, first, last, dst);
+      for (int j0 = first; !fused && j0 < last; j0 += kWindowOutputs) {
         const int count = last - j0 < kWindowOutputs ? last - j0 : kWindowOutputs;
         // Stuffed samples j0-c .. j0-c+count+numTaps-2 into the window.
         const int w = j0 - c;

@@ -4,6 +4,8 @@
 
 #include "core/array_math.h"
 #include "core/error.h"
+#include "core/numbers.h"
+#include "core/parallel_blocks.h"
 #include "core/spectral/fft_wrapper.h"
 
 namespace {
@@ -12,15 +14,29 @@ namespace {
 constexpr int64_t kMaxFftLength = int64_t{1} << 27;
 // Chirp values computed recursively between two direct evaluations.
 constexpr int kChirpBlock = 50;
+// The least blocks of a group run on one thread.
+constexpr int kChirpBlocksPerGroup = 200;
+// Blocks run side by side on one thread.
+constexpr int kLanes = 8;
 
 // e^(j*pi*x), with x first reduced modulo 2 so that large arguments keep
 // their fractional accuracy.
 void UnitPhase(double x, double* re, double* im) {
-  double r = std::fmod(x, 2.0);
+  double r = Mod2(x);
   if (r > 1.0) r -= 2.0;
   if (r < -1.0) r += 2.0;
   *re = std::cos(M_PI * r);
   *im = std::sin(M_PI * r);
+}
+
+// The direct evaluations that start the block of value mIndex: the value
+// and the ratio to the next one.
+void StartBlock(double a, double b, double c, int64_t mIndex, double* vRe, double* vIm, double* rRe, double* rIm) {
+  const double m = static_cast<double>(mIndex);
+  const double m2 = m * m;  // exact below 2^53
+  // Phase of value m and the increment to value m+1: a*(2m+1) + b.
+  UnitPhase(Mod2(a * m2) + Mod2(b * m) + c, vRe, vIm);
+  UnitPhase(Mod2(a * (2.0 * m + 1.0)) + b, rRe, rIm);
 }
 
 // Writes count values out[i] = scale * e^(j*pi*(a*m^2 + b*m + c)) with
@@ -31,24 +47,71 @@ void UnitPhase(double x, double* re, double* im) {
 void MakeChirp(double a, double b, double c, double scale, int64_t first, int count, CQComplex* out) {
   double stepRe, stepIm;
   UnitPhase(2.0 * a, &stepRe, &stepIm);
-  for (int start = 0; start < count; start += kChirpBlock) {
-    const double m = static_cast<double>(first + start);
-    const double m2 = m * m;  // exact below 2^53
-    // Phase of value m and the increment to value m+1: a*(2m+1) + b.
-    double vRe, vIm, rRe, rIm;
-    UnitPhase(std::fmod(a * m2, 2.0) + std::fmod(b * m, 2.0) + c, &vRe, &vIm);
-    UnitPhase(std::fmod(a * (2.0 * m + 1.0), 2.0) + b, &rRe, &rIm);
-    const int end = count - start < kChirpBlock ? count : start + kChirpBlock;
-    for (int i = start; i < end; ++i) {
-      out[i].Set(scale * vRe, scale * vIm);
-      const double nRe = vRe * rRe - vIm * rIm;
-      vIm = vRe * rIm + vIm * rRe;
-      vRe = nRe;
-      const double qRe = rRe * stepRe - rIm * stepIm;
-      rIm = rRe * stepIm + rIm * stepRe;
-      rRe = qRe;
+  // The blocks are independent: groups of them run on the block threads.
+  const int blocks = (count + kChirpBlock - 1) / kChirpBlock;
+  const int groups = lv_parallel::SplitCount(blocks, kChirpBlocksPerGroup);
+  lv_parallel::RunBlocks(groups, [&](int g) {
+    const int lo = static_cast<int>(static_cast<int64_t>(blocks) * g / groups) * kChirpBlock;
+    const int hi = static_cast<int>(static_cast<int64_t>(blocks) * (g + 1) / groups) * kChirpBlock;
+    const int end = hi < count ? hi : count;
+    int start = lo;
+    // Whole blocks kLanes at a time, in lockstep: each block's values are
+    // a chain of dependent products, so running several side by side keeps
+    // the multipliers busy. Every block still does exactly its own steps.
+    for (; start + kLanes * kChirpBlock <= end; start += kLanes * kChirpBlock) {
+      double vRe[kLanes], vIm[kLanes], rRe[kLanes], rIm[kLanes];
+      for (int q = 0; q < kLanes; ++q)
+        StartBlock(a, b, c, first + start + q * kChirpBlock, &vRe[q], &vIm[q], &rRe[q], &rIm[q]);
+      for (int i = 0; i < kChirpBlock; ++i) {
+        for (int q = 0; q < kLanes; ++q) {
+          out[start + q * kChirpBlock + i].Set(scale * vRe[q], scale * vIm[q]);
+          const double nRe = vRe[q] * rRe[q] - vIm[q] * rIm[q];
+          vIm[q] = vRe[q] * rIm[q] + vIm[q] * rRe[q];
+          vRe[q] = nRe;
+          const double qRe = rRe[q] * stepRe - rIm[q] * stepIm;
+          rIm[q] = rRe[q] * stepIm + rIm[q] * stepRe;
+          rRe[q] = qRe;
+        }
+      }
     }
-  }
+    for (; start < end; start += kChirpBlock) {
+      double vRe, vIm, rRe, rIm;
+      StartBlock(a, b, c, first + start, &vRe, &vIm, &rRe, &rIm);
+      const int stop = count - start < kChirpBlock ? count : start + kChirpBlock;
+      for (int i = start; i < stop; ++i) {
+        out[i].Set(scale * vRe, scale * vIm);
+        const double nRe = vRe * rRe - vIm * rIm;
+        vIm = vRe * rIm + vIm * rRe;
+        vRe = nRe;
+        const double qRe = rRe * stepRe - rIm * stepIm;
+        rIm = rRe * stepIm + rIm * stepRe;
+        rRe = qRe;
+      }
+    }
+  });
+}
+
+// Element-wise products and zero fills of FFT-length arrays in blocks on the
+// cores. Each product is the class's complex formula wherever its block
+// starts; the blocks start on multiples of 16 elements all the same.
+constexpr int kMinBlockElements = 1 << 16;
+
+template <typename F>
+void InBlocks(int n, F&& f) {
+  const int blocks = lv_parallel::SplitCount(n, kMinBlockElements);
+  lv_parallel::RunBlocks(blocks, [&](int i) {
+    const int lo = static_cast<int>(static_cast<int64_t>(n) * i / blocks) & ~15;
+    const int hi = i + 1 == blocks ? n : static_cast<int>(static_cast<int64_t>(n) * (i + 1) / blocks) & ~15;
+    if (hi > lo) f(lo, hi - lo);
+  });
+}
+
+void BlockedMult(const CQComplex* a, const CQComplex* b, CQComplex* dst, int n) {
+  InBlocks(n, [&](int lo, int count) { CQArrayMath::ArrayMult(a + lo, b + lo, dst + lo, count); });
+}
+
+void BlockedZeroFill(CQComplex* data, int n) {
+  InBlocks(n, [&](int lo, int count) { CQArrayMath::ZeroFill(data + lo, count); });
 }
 
 // A complex block freed when it goes out of scope (also when a step throws).
@@ -196,13 +259,13 @@ void CQCZT::Compute(const CQComplex* input, CQComplex* output) {
     // pre-chirp is written where the product goes, the post-chirp into the
     // output, and each product is taken element by element in place.
     MakeChirp(preChirp_.a, preChirp_.b, preChirp_.c, preChirp_.scale, 0, inputLength_, work.data);
-    CQArrayMath::ArrayMult(input, work.data, work.data, inputLength_);
-    CQArrayMath::ZeroFill(work.data, inputLength_, L - 1);
+    BlockedMult(input, work.data, work.data, inputLength_);
+    if (L > inputLength_) BlockedZeroFill(work.data + inputLength_, L - inputLength_);
     fft_->ComputeInPlace(work.data, L, CQFFT::kForward);
-    CQArrayMath::ArrayMult(work.data, filterSpectrum_, work.data, L);
+    BlockedMult(work.data, filterSpectrum_, work.data, L);
     fft_->ComputeInPlace(work.data, L, CQFFT::kInverse);
     MakeChirp(postChirp_.a, postChirp_.b, postChirp_.c, postChirp_.scale, 0, outputLength_, output);
-    CQArrayMath::ArrayMult(work.data, output, output, outputLength_);
+    BlockedMult(work.data, output, output, outputLength_);
   } catch (CQError* e) {
     e->AddToCallStack("CQCZT::Compute");
     throw;

@@ -11,6 +11,11 @@
 // before the timing: ours in one untimed first call (the blocks keep their
 // output array while the length stays), the peers' as vectors. The low pass is also measured against the same circular filter
 // written as a plain double loop, at 2^20 samples.
+//
+// Our blocks split their work into blocks on the processors the program may
+// run on (the peers run on one thread): every figure is wall-clock time, so
+// that what the user waits for is what is compared. Pinned to one core
+// (taskset -c N) ours runs on one thread too.
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <sys/resource.h>
@@ -264,7 +269,7 @@ void BM_WholeChainWithResamplingAndTimeShift(benchmark::State& st) {
 
 }  // namespace
 
-#define LV_SIZES(B) BENCHMARK(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)
+#define LV_SIZES(B) BENCHMARK(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->UseRealTime()
 LV_SIZES(BM_LowPass_Ours);
 LV_SIZES(BM_LowPass_LiquidFirfilt);
 LV_SIZES(BM_Interpolate4_Ours);
@@ -273,9 +278,9 @@ LV_SIZES(BM_Decimate4_Ours);
 LV_SIZES(BM_Decimate4_LiquidFirdecim);
 LV_SIZES(BM_Resample1p6_Ours);
 LV_SIZES(BM_Resample1p6_LibsamplerateMedium);
-BENCHMARK(BM_LowPass_PeerPlainLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrequencyShift)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Noise)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeChainWithResamplingAndTimeShift)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LowPass_PeerPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrequencyShift)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeChainWithResamplingAndTimeShift)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,4 +1,8 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -136,6 +140,34 @@ TEST(Numbers, GaussianDrawsHaveUnitVariance) {
   CQGaussianRandom::Draw(3.0f, &x3, nullptr);
   EXPECT_NEAR(x3, 3.0f * x1, 1e-5f);
   CQGaussianRandom::Draw(1.0f, nullptr, nullptr);
+}
+
+// The chirp-z tables reduce their phases with Mod2 instead of the library's
+// fmod: every bit, and the sign of a zero, must agree.
+TEST(Numbers, Mod2IsFmodByTwoBitForBit) {
+  std::mt19937_64 g(7);
+  std::vector<double> xs = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 3.999999999, -4.0, 1e300, -1e300, 0x1p53, 0x1p53 + 2.0,
+                            0x1p52 + 1.0, -(0x1p52 + 1.0), 4.9e-324, -4.9e-324, 1.9999999999999998,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t bits = g();
+    double x;
+    std::memcpy(&x, &bits, 8);
+    xs.push_back(x);
+    xs.push_back(std::ldexp(static_cast<double>(g() >> 11), -static_cast<int>(g() % 120)) * (i % 2 ? -1 : 1));
+  }
+  for (double x : xs) {
+    const double want = std::fmod(x, 2.0), got = Mod2(x);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got)) << x;
+      continue;
+    }
+    uint64_t a, b;
+    std::memcpy(&a, &want, 8);
+    std::memcpy(&b, &got, 8);
+    ASSERT_EQ(a, b) << "x = " << x << ": fmod " << want << ", Mod2 " << got;
+  }
 }
 
 }  // namespace

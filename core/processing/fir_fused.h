@@ -1,0 +1,30 @@
+// The middle outputs of the chain's filters (those whose taps need no
+// wrap-around) through the fused sums (fir_dots.h), in blocks of outputs run
+// side by side (parallel_blocks.h). Bit for bit the array multiply and sum of
+// the dispatched class, output by output; usable only when every tap and
+// every sample read is finite (FusedFilterApplies, FusedStageApplies).
+#pragma once
+
+#include "core/arrays/complex.h"
+
+namespace lv_fir {
+
+// True when m taps can go through the fused sums (their number in range and
+// all finite).
+bool FusedTapsApply(const float* taps, int m);
+// True when every part of the n samples is finite.
+bool AllFinite(const CQComplex* x, int n);
+// True when every part of the n samples times gain (rounded to float) is finite.
+bool AllFiniteScaled(const CQComplex* x, int n, float gain);
+
+// out[j] = sum_k taps[k] * x[r*j - m/2 + k] for j = first .. last-1, where
+// every index lies within 0 .. n-1.
+void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, int first, int last, CQComplex* out);
+
+// One interpolation stage's middle outputs j = first .. last-1: the filter
+// over the stuffed stream (sample i of src times gain at index i*l, zeros
+// between), whose taps at the zeros are left out.
+void InterpolateMiddle(const float* taps, int m, const CQComplex* src, int n, int l, float gain, int first,
+                       int last, CQComplex* out);
+
+}  // namespace lv_fir
