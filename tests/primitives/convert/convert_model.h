@@ -249,10 +249,12 @@ inline int32_t ModelF64ToI32(const Road& r, double x) {
 }
 
 // Roads that never touch the register: an invalid-operation flag raised by a
-// NaN stays raised after the call. Every other road gives the caller's flag back.
+// NaN stays raised after the call. Every other road gives the caller's flag
+// back. Class 0's nearest and truncating float -> int16 road zeroes NaN lanes
+// behind a quiet compare before its clamps, so a NaN raises nothing there.
 enum class Member { kF32ToI16, kF32ToI32, kF64ToI32 };
 inline bool LeavesInvalidRaised(Member m, int cls, int mode) {
-  if (cls == 0) return true;
+  if (cls == 0) return !(m == Member::kF32ToI16 && !IsHalfAway(mode));
   return m == Member::kF64ToI32 && cls == 4 && !IsHalfAway(mode);
 }
 
