@@ -808,23 +808,42 @@ inline void ClearInvalidFlagForWork() {
 
 // Class 0, nearest and truncating: the clamps take the value second, so a
 // NaN passes them, converts to the integer indefinite and stores its low 16
-// bits, 0. The same bits another way: NaN lanes are zeroed first (an
-// ordered-compare mask, which raises no flag on a quiet NaN), then clamped
-// and converted, so every lane is in range and the pack stores it as it is:
-// no shift pair to take the low 16 bits (the shifts share the two pipes of
-// the conversion and the pack on recent processors; the compare and the
-// mask do not).
+// bits, 0. The same bits another way, without clamps (the minimum, the
+// maximum and the shifts that take the low 16 bits all share the two pipes
+// of the conversion and the pack on recent processors): the product is
+// converted as it is and packed with saturation, and every lane that
+// converted to the integer indefinite (a NaN, or a product beyond the int32
+// range) is noted in `odd`; RepairClass0Int16 then gives those elements the
+// clamps' results. The register is still neither read nor written.
 template <bool kNearest>
-struct StepI16Clamp0 {
+struct StepI16Unclamped0 {
   bool scaled;
   float factor;
+  __m128i* odd;
   template <class S>
   typename S::I operator()(S, typename S::V x) const {
     const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::V c = S::Max(S::Set(-32768.0f), S::Min(S::Set(32767.0f), S::And(y, S::CmpOrd(y, y))));
-    return kNearest ? S::Cvt(c) : S::Cvtt(c);
+    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
+    *odd = _mm_or_si128(*odd, _mm_cmpeq_epi32(r, _mm_set1_epi32(static_cast<int32_t>(0x80000000u))));
+    return r;
   }
 };
+
+// Elements that packed to -32768 from the integer indefinite get what class
+// 0's clamps gave: 0 for a NaN product, 32767 above the range.
+void RepairClass0Int16(const float* src, int16_t* dst, int32_t n, bool scaled, float factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != -32768) {
+      continue;
+    }
+    const float y = scaled ? _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(src[i]), _mm_set_ss(factor))) : src[i];
+    if (y != y) {
+      dst[i] = 0;
+    } else if (y > 32767.0f) {
+      dst[i] = 32767;
+    }
+  }
+}
 
 // Class 0, half away from zero in integers: r = (trunc(2|c|) + 1) >> 1 with the sign of c.
 struct StepI16HalfAway0 {
@@ -944,10 +963,16 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     const float f = scaled ? HalvingFactor(s) : 1.0f;
     if (halfAway) {
       DriveFloat32<F4, 1>(src, dst, n, Prologue::kSource16, StepI16HalfAway0{scaled, f});
-    } else if (nearest) {
-      DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Clamp0<true>{f != 1.0f, f});
     } else {
-      DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Clamp0<false>{scaled, f});
+      __m128i odd = _mm_setzero_si128();
+      if (nearest) {
+        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<true>{f != 1.0f, f, &odd});
+      } else {
+        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<false>{scaled, f, &odd});
+      }
+      if (_mm_movemask_epi8(odd) != 0) {
+        RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
+      }
     }
   } else if constexpr (kClass <= 4) {
     if (halfAway) {

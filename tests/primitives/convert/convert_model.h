@@ -249,13 +249,18 @@ inline int32_t ModelF64ToI32(const Road& r, double x) {
 }
 
 // Roads that never touch the register: an invalid-operation flag raised by a
-// NaN stays raised after the call. Every other road gives the caller's flag
-// back. Class 0's nearest and truncating float -> int16 road zeroes NaN lanes
-// behind a quiet compare before its clamps, so a NaN raises nothing there.
+// NaN stays raised after the call. Every other road gives the caller's flag back.
 enum class Member { kF32ToI16, kF32ToI32, kF64ToI32 };
 inline bool LeavesInvalidRaised(Member m, int cls, int mode) {
-  if (cls == 0) return !(m == Member::kF32ToI16 && !IsHalfAway(mode));
+  if (cls == 0) return true;
   return m == Member::kF64ToI32 && cls == 4 && !IsHalfAway(mode);
+}
+
+// Class 0's nearest and truncating float -> int16 road converts without
+// clamps and repairs afterwards: a product beyond the int32 range raises the
+// invalid-operation flag there too, and it stays raised.
+inline bool BeyondInt32LeavesInvalidRaised(Member m, int cls, int mode) {
+  return m == Member::kF32ToI16 && cls == 0 && !IsHalfAway(mode);
 }
 
 }  // namespace lv_test::convert_model
