@@ -199,6 +199,32 @@ struct F8 {  // eight floats
 };
 #endif
 
+#if defined(__AVX512F__)
+// Sixteen floats, for the nearest and truncating float -> int16 roads of
+// classes 6 and 7: VPMOVSDW (AVX-512F) narrows sixteen int32 to int16 with
+// the same signed saturation as the packs, in order, so no lane fix-up
+// follows; the conversion and the narrowing take fewer operations per
+// element than in 256-bit vectors.
+struct F16 {
+  using V = __m512;
+  using I = __m512i;
+  static constexpr int kLanes = 16;
+  static V Load(const float* p) { return _mm512_loadu_ps(p); }
+  static V Set(float x) { return _mm512_set1_ps(x); }
+  static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
+  static I Cvt(V a) { return _mm512_cvtps_epi32(a); }
+  static I Cvtt(V a) { return _mm512_cvttps_epi32(a); }
+  static void StoreI32(int32_t* p, I r) { _mm512_storeu_si512(p, r); }
+  static void StoreI16(int16_t* p, I r) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
+  }
+  static void StoreI16Pair(int16_t* p, I r0, I r1) {
+    _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
+                                              _mm512_cvtsepi32_epi16(r1), 1));
+  }
+};
+#endif
+
 struct D2 {  // two doubles; the result is two int32 in the low half
   using V = __m128d;
   using I = __m128i;
@@ -648,6 +674,14 @@ template <class W, int kUnroll, typename Out, class Step>
   for (; i + W::kLanes <= n; i += W::kLanes) {
     vector(W{}, i);
   }
+#if defined(__AVX2__)
+  if constexpr (W::kLanes > 8) {
+    if (i + 8 <= n) {
+      vector(F8{}, i);
+      i += 8;
+    }
+  }
+#endif
   if constexpr (W::kLanes > 4) {
     if (i + 4 <= n) {
       vector(F4{}, i);
@@ -1032,13 +1066,21 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       EnterTowardZero(saved, false, true);
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
     } else {
-      // Unclamped, with the repair pass of the clamp's results (see classes 1, 3 and 4).
+      // Unclamped, with the repair pass of the clamp's results (see classes
+      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors.
       EnterRoundingRoad(RegisterRule::kAvx, nearest);
       ClearInvalidFlagForWork();
+#if defined(__AVX512F__)
+      using W = F16;
+      constexpr int kUnroll = 2;
+#else
+      using W = F8;
+      constexpr int kUnroll = 4;
+#endif
       if (nearest) {
-        DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16Round<true, ClampOrder::kNone>{scaled, f});
+        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<true, ClampOrder::kNone>{scaled, f});
       } else {
-        DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16Round<false, ClampOrder::kNone>{scaled, f});
+        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<false, ClampOrder::kNone>{scaled, f});
       }
       if (InvalidAtExit()) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
