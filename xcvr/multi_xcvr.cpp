@@ -1101,6 +1101,19 @@ void PlaceFrames(const int16_t (*ints)[2 * kScaleBlock], uint8_t* const* dst, in
   }
 }
 
+// A channel's samples kPrefetchBlocks blocks on from first, one request per
+// 64-byte line: every channel is a separate stream through memory, and the
+// processor's own prefetching alone leaves it waiting at the start of each
+// block.
+inline void PrefetchNextBlock(const CQComplex* samples, int first, int n) {
+  const int ahead = first + kPrefetchBlocks * kScaleBlock;
+  if (ahead < n) {
+    const char* next = reinterpret_cast<const char*>(samples + ahead);
+    const int bytes = 8 * std::min(kScaleBlock, n - ahead);
+    for (int b = 0; b < bytes; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+  }
+}
+
 template <typename Frame>
 void PlaceFrames(int members, const int16_t (*ints)[2 * kScaleBlock], uint8_t* const* dst, int m, ptrdiff_t step,
                  bool stream) {
@@ -1131,10 +1144,13 @@ void PlaceFrames(int members, const int16_t (*ints)[2 * kScaleBlock], uint8_t* c
 }  // namespace
 
 void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gain, bool real, ptrdiff_t step) {
-  // In cache-sized blocks: scale and convert each channel's block with
-  // truncation toward zero and saturation (the vector primitives), then place
-  // the frames of the block in address order, so every cache line of the
-  // buffer is written once per call rather than once per channel.
+  // In cache-sized blocks: four complex channels whose frames lie side by
+  // side go through one per-class pass (scaled, truncated, saturated and
+  // interleaved into the buffer together); other layouts scale and convert
+  // each channel's block with truncation toward zero and saturation (the
+  // vector primitives), then place the frames of the block in address order.
+  // Either way every cache line of the buffer is written once per call
+  // rather than once per channel.
   constexpr int kGroup = 4;  // channels converted per sweep of a block
   alignas(64) float scaled[2 * kScaleBlock];
   alignas(64) int16_t ints[kGroup][2 * kScaleBlock];
@@ -1144,24 +1160,30 @@ void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gai
     const int m = std::min(kScaleBlock, n - first);
     for (int g = 0; g < count; g += kGroup) {
       const int members = std::min(kGroup, count - g);
+      const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * step;
+      if (members == 4 && !real && step == 16 && channels[g + 1].out == channels[g].out + 4 &&
+          channels[g + 2].out == channels[g].out + 8 && channels[g + 3].out == channels[g].out + 12) {
+        // Four complex channels whose frames lie side by side: scaled,
+        // converted and interleaved in one pass straight into the buffer.
+        const float* parts[kGroup];
+        for (int c = 0; c < kGroup; ++c) {
+          parts[c] = reinterpret_cast<const float*>(channels[g + c].samples + first);
+          PrefetchNextBlock(channels[g + c].samples, first, n);
+        }
+        if (VectorScaleInterleaveFourInt16(parts[0], parts[1], parts[2], parts[3], gain,
+                                           reinterpret_cast<int32_t*>(channels[g].out + offset), m, stream) != 0) {
+          throw new CQError(2);
+        }
+        continue;
+      }
       for (int c = 0; c < members; ++c) {
         const float* parts = reinterpret_cast<const float*>(channels[g + c].samples + first);
         if (VectorMultiplyScalarFloat32(parts, gain, scaled, 2 * m) != 0 ||
             VectorConvertScaledFloat32ToInt16(scaled, ints[c], 2 * m, RoundTowardZero, 0) != 0) {
           throw new CQError(2);
         }
-        // This channel's samples kPrefetchBlocks blocks on, one request per
-        // 64-byte line: every channel is a separate stream through memory,
-        // and the processor's own prefetching alone leaves it waiting at the
-        // start of each block.
-        const int ahead = first + kPrefetchBlocks * kScaleBlock;
-        if (ahead < n) {
-          const char* next = reinterpret_cast<const char*>(channels[g + c].samples + ahead);
-          const int bytes = 8 * std::min(kScaleBlock, n - ahead);
-          for (int b = 0; b < bytes; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
-        }
+        PrefetchNextBlock(channels[g + c].samples, first, n);
       }
-      const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * step;
       if (members == 1 && !real && step == 4) {
         std::memcpy(channels[g].out + offset, ints[0], 4 * static_cast<size_t>(m));
         continue;

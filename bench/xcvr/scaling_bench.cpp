@@ -19,8 +19,11 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "cpu/dispatch.h"
+#include "cpu/dispatch_testing.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {
@@ -53,8 +56,12 @@ Data& Shared() {
   return d;
 }
 
-void BM_ScaleIntoFrames(benchmark::State& state) {
+// cls -1: the class this processor dispatches to; 0..7: that class forced
+// through the dispatch frame for the run.
+void BM_ScaleIntoFrames(benchmark::State& state, int cls) {
   Data& d = Shared();
+  const int chosen = cls < 0 ? CurrentProcessorClass() : cls;
+  ScopedProcessorClass forced(chosen);
   for (auto _ : state) {
     CQFrameChannel channels[kTransmitters];
     for (int t = 0; t < kTransmitters; ++t) {
@@ -120,7 +127,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.buffer.size()));
 }
 
-BENCHMARK(BM_ScaleIntoFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScaleIntoFrames, dispatched, -1)->Name("BM_ScaleIntoFrames")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrafficFloor<false>)->Name("BM_ReadWavesFloor")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrafficFloor<true>)->Name("BM_ReadWavesWriteBufferFloor")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
@@ -132,6 +139,14 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 // --benchmark_enable_random_interleaving=true to measure ours and memcpy over
 // the same stretch of time, as tools/bench-report does).
 int main(int argc, char** argv) {
+  // The scaling in every class this processor runs (its primitives forced
+  // through the dispatch frame): BM_ScaleIntoFrames/Sse2 ... /Avx512.
+  for (int cls = 0; cls < kProcessorClassCount; ++cls) {
+    if (!IsProcessorClassRunnable(cls)) continue;
+    benchmark::RegisterBenchmark((std::string("BM_ScaleIntoFrames/") + ProcessorClassSuffix(cls)).c_str(),
+                                 BM_ScaleIntoFrames, cls)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   struct Collect : benchmark::ConsoleReporter {
     std::vector<double> ours, read, readWrite, peer;
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
         if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
         const std::string name = r.benchmark_name();
         std::vector<double>* into = nullptr;
-        if (name.find("Scale") != std::string::npos) into = &ours;
+        if (name == "BM_ScaleIntoFrames") into = &ours;
         if (name.find("Memcpy") != std::string::npos) into = &peer;
         if (name.find("ReadWavesFloor") != std::string::npos) into = &read;
         if (name.find("ReadWavesWriteBufferFloor") != std::string::npos) into = &readWrite;

@@ -131,6 +131,7 @@ struct F4 {  // four floats
   static V Or(V a, V b) { return _mm_or_ps(a, b); }
   static V CmpGt(V a, V b) { return _mm_cmpgt_ps(a, b); }
   static V CmpLt(V a, V b) { return _mm_cmplt_ps(a, b); }
+  static V CmpOrd(V a, V b) { return _mm_cmpord_ps(a, b); }
   static I Cvt(V a) { return _mm_cvtps_epi32(a); }
   static I Cvtt(V a) { return _mm_cvttps_epi32(a); }
   static I Bits(V a) { return _mm_castps_si128(a); }
@@ -194,6 +195,32 @@ struct F8 {  // eight floats
   }
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xD8));
+  }
+};
+#endif
+
+#if defined(__AVX512F__)
+// Sixteen floats, for the nearest and truncating float -> int16 roads of
+// classes 6 and 7: VPMOVSDW (AVX-512F) narrows sixteen int32 to int16 with
+// the same signed saturation as the packs, in order, so no lane fix-up
+// follows; the conversion and the narrowing take fewer operations per
+// element than in 256-bit vectors.
+struct F16 {
+  using V = __m512;
+  using I = __m512i;
+  static constexpr int kLanes = 16;
+  static V Load(const float* p) { return _mm512_loadu_ps(p); }
+  static V Set(float x) { return _mm512_set1_ps(x); }
+  static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
+  static I Cvt(V a) { return _mm512_cvtps_epi32(a); }
+  static I Cvtt(V a) { return _mm512_cvttps_epi32(a); }
+  static void StoreI32(int32_t* p, I r) { _mm512_storeu_si512(p, r); }
+  static void StoreI16(int16_t* p, I r) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
+  }
+  static void StoreI16Pair(int16_t* p, I r0, I r1) {
+    _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
+                                              _mm512_cvtsepi32_epi16(r1), 1));
   }
 };
 #endif
@@ -647,6 +674,14 @@ template <class W, int kUnroll, typename Out, class Step>
   for (; i + W::kLanes <= n; i += W::kLanes) {
     vector(W{}, i);
   }
+#if defined(__AVX2__)
+  if constexpr (W::kLanes > 8) {
+    if (i + 8 <= n) {
+      vector(F8{}, i);
+      i += 8;
+    }
+  }
+#endif
   if constexpr (W::kLanes > 4) {
     if (i + 4 <= n) {
       vector(F4{}, i);
@@ -793,23 +828,56 @@ void EnterTowardZero(uint32_t saved, bool clearDenormalsAreZero, bool maskInvali
 // Was the invalid-operation flag raised (or left set) when the work ended?
 inline bool InvalidAtExit() { return (_mm_getcsr() & kMxInvalidFlag) != 0; }
 
+// Clears the invalid-operation flag for the work (the caller's flag comes
+// back with RestoreCallerMxcsr), so that the flag at exit tells whether this
+// call's own work met a NaN or an out-of-range value.
+inline void ClearInvalidFlagForWork() {
+  const uint32_t now = _mm_getcsr();
+  if ((now & kMxInvalidFlag) != 0) {
+    _mm_setcsr(now & ~kMxInvalidFlag);
+  }
+}
+
 // ----- float -> int16 ------------------------------------------------------
 
-// Class 0, nearest and truncating: both clamps take the value second, so a
-// NaN passes them and converts to the integer indefinite, whose low 16 bits
-// (all that is stored) are 0.
+// Class 0, nearest and truncating: the clamps take the value second, so a
+// NaN passes them, converts to the integer indefinite and stores its low 16
+// bits, 0. The same bits another way, without clamps (the minimum, the
+// maximum and the shifts that take the low 16 bits all share the two pipes
+// of the conversion and the pack on recent processors): the product is
+// converted as it is and packed with saturation, and every lane that
+// converted to the integer indefinite (a NaN, or a product beyond the int32
+// range) is noted in `odd`; RepairClass0Int16 then gives those elements the
+// clamps' results. The register is still neither read nor written.
 template <bool kNearest>
-struct StepI16Clamp0 {
+struct StepI16Unclamped0 {
   bool scaled;
   float factor;
+  __m128i* odd;
   template <class S>
   typename S::I operator()(S, typename S::V x) const {
     const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::V c = S::Max(S::Set(-32768.0f), S::Min(S::Set(32767.0f), y));
-    const typename S::I r = kNearest ? S::Cvt(c) : S::Cvtt(c);
-    return S::SraI(S::SllI(r, 16), 16);  // the low 16 bits, sign-extended for the pack
+    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
+    *odd = _mm_or_si128(*odd, _mm_cmpeq_epi32(r, _mm_set1_epi32(static_cast<int32_t>(0x80000000u))));
+    return r;
   }
 };
+
+// Elements that packed to -32768 from the integer indefinite get what class
+// 0's clamps gave: 0 for a NaN product, 32767 above the range.
+void RepairClass0Int16(const float* src, int16_t* dst, int32_t n, bool scaled, float factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != -32768) {
+      continue;
+    }
+    const float y = scaled ? _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(src[i]), _mm_set_ss(factor))) : src[i];
+    if (y != y) {
+      dst[i] = 0;
+    } else if (y > 32767.0f) {
+      dst[i] = 32767;
+    }
+  }
+}
 
 // Class 0, half away from zero in integers: r = (trunc(2|c|) + 1) >> 1 with the sign of c.
 struct StepI16HalfAway0 {
@@ -885,6 +953,35 @@ void RepairOverflowsInt16(const float* src, int16_t* dst, int32_t n, int32_t s) 
   }
 }
 
+// The unclamped nearest-or-truncating roads of classes 1, 3, 4 and 5-7
+// convert without the minimum with 32767.0: a product at or above 2^31, an
+// infinity or a NaN converts to the integer indefinite and packs to -32768.
+// This pass, run (under the work's control register) when the work raised
+// the invalid-operation flag, gives those elements what the clamp gave:
+// recomputing the same product, a product above 32767 (infinity included)
+// becomes 32767, and a NaN product keeps -32768 in classes 5-7 (the clamp
+// let it pass) or becomes 32767 in classes 1, 3 and 4 (the clamp took the
+// bound); the NaN repair of those classes then makes a NaN source 0.
+template <bool kBoundSecond>
+void RepairUnclampedInt16(const float* src, int16_t* dst, int32_t n, bool scaled, float factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != -32768) {
+      continue;
+    }
+    const float x = src[i];
+    if constexpr (kBoundSecond) {
+      if ((FloatBits(x) & 0x7FFFFFFFu) > 0x7F800000u) {
+        dst[i] = 0;
+        continue;
+      }
+    }
+    const float y = scaled ? _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(x), _mm_set_ss(factor))) : x;
+    if (kBoundSecond ? !(y <= 32767.0f) : y > 32767.0f) {
+      dst[i] = 32767;
+    }
+  }
+}
+
 int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, int32_t mode, int32_t s) {
   if (src == nullptr || dst == nullptr) {
     return StatusNullPointer;
@@ -900,10 +997,16 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     const float f = scaled ? HalvingFactor(s) : 1.0f;
     if (halfAway) {
       DriveFloat32<F4, 1>(src, dst, n, Prologue::kSource16, StepI16HalfAway0{scaled, f});
-    } else if (nearest) {
-      DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Clamp0<true>{f != 1.0f, f});
     } else {
-      DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Clamp0<false>{scaled, f});
+      __m128i odd = _mm_setzero_si128();
+      if (nearest) {
+        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<true>{f != 1.0f, f, &odd});
+      } else {
+        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<false>{scaled, f, &odd});
+      }
+      if (_mm_movemask_epi8(odd) != 0) {
+        RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
+      }
     }
   } else if constexpr (kClass <= 4) {
     if (halfAway) {
@@ -936,21 +1039,24 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       const uint32_t saved = _mm_getcsr();
       const float f = scaled ? HalvingFactor(s) : 1.0f;  // under the caller's rounding
       EnterRoundingRoad(RegisterRule::kSse, nearest);
-      // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128 bytes ahead.
+      ClearInvalidFlagForWork();
+      // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128
+      // bytes ahead. Unclamped: the clamp's results come from the repair
+      // pass (the conversion and the pack share two pipes with the minimum
+      // on recent processors, so the clamp cost a third of the time).
       constexpr int kUnroll = kClass == 1 ? 2 : 4;
       const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 0};
       if (nearest) {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
-                                  StepI16Round<true, ClampOrder::kBoundSecond>{scaled, f}, pf);
+                                  StepI16Round<true, ClampOrder::kNone>{scaled, f}, pf);
       } else {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
-                                  StepI16Round<false, ClampOrder::kBoundSecond>{scaled, f}, pf);
+                                  StepI16Round<false, ClampOrder::kNone>{scaled, f}, pf);
       }
-      const bool invalid = InvalidAtExit();
+      if (InvalidAtExit()) {
+        RepairUnclampedInt16<true>(src, dst, n, scaled, f);
+      }
       RestoreCallerMxcsr(saved);
-      if (invalid) {
-        RepairNaNsToZero(src, dst, n);
-      }
     }
   } else {
 #if defined(__AVX2__)
@@ -959,12 +1065,26 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       EnterTowardZero(saved, false, true);
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
-    } else if (nearest) {
-      EnterRoundingRoad(RegisterRule::kAvx, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16Round<true, ClampOrder::kValueSecond>{scaled, f});
     } else {
-      EnterRoundingRoad(RegisterRule::kAvx, false);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16Round<false, ClampOrder::kValueSecond>{scaled, f});
+      // Unclamped, with the repair pass of the clamp's results (see classes
+      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors.
+      EnterRoundingRoad(RegisterRule::kAvx, nearest);
+      ClearInvalidFlagForWork();
+#if defined(__AVX512F__)
+      using W = F16;
+      constexpr int kUnroll = 2;
+#else
+      using W = F8;
+      constexpr int kUnroll = 4;
+#endif
+      if (nearest) {
+        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<true, ClampOrder::kNone>{scaled, f});
+      } else {
+        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<false, ClampOrder::kNone>{scaled, f});
+      }
+      if (InvalidAtExit()) {
+        RepairUnclampedInt16<false>(src, dst, n, scaled, f);
+      }
     }
     RestoreCallerMxcsr(saved);
 #endif

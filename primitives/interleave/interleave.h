@@ -21,3 +21,15 @@
 
 int32_t VectorInterleaveFourInt32(const int32_t* src0, const int32_t* src1, const int32_t* src2, const int32_t* src3,
                                   int32_t* dst, int32_t n, bool streaming);
+
+// Scaling four complex waveforms into interleaved 16-bit frames in one pass:
+// srcc holds 2n floats (n samples, real then imaginary part), and frame k of
+// dst (16 bytes) gets, for c = 0..3, the int16 pair of srcc[2k] and
+// srcc[2k + 1], each multiplied by gain (a single-precision product under the
+// caller's rounding control), truncated toward zero and saturated to
+// -32768..32767; a NaN product gives -32768. Every class gives the same
+// bits. The control and status register is neither read nor written (the
+// work may raise exception flags). Streaming, the destination alignment rule
+// and the fence are as for VectorInterleaveFourInt32; the statuses too.
+int32_t VectorScaleInterleaveFourInt16(const float* src0, const float* src1, const float* src2, const float* src3,
+                                       float gain, int32_t* dst, int32_t n, bool streaming);

@@ -233,10 +233,211 @@ int32_t InterleaveFour(const int32_t* src0, const int32_t* src1, const int32_t* 
   return StatusOk;
 }
 
+// ---------------------------------------------------------------------------
+// Scaling four complex float channels into interleaved 16-bit frames in one
+// pass: each float times the gain (one multiply, rounded under the caller's
+// control register), the minimum of 32767.0 and the product (the product as
+// the second operand, so a NaN passes), a truncating conversion to int32 and
+// a signed saturating narrowing to int16 (a NaN, or a product at or below
+// -2^31, converts to the integer indefinite and gives -32768). The steps are
+// the same in every class, so every class gives the same bits; only the
+// vector width and the store unit differ.
+
+struct FloatSources {
+  const float* s0;
+  const float* s1;
+  const float* s2;
+  const float* s3;
+};
+
+// Four floats of a channel scaled, clamped and truncated to int32.
+[[gnu::always_inline]] inline __m128i ScaleTruncate4(const float* p, __m128 gain) {
+  return _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(32767.0f), _mm_mul_ps(_mm_loadu_ps(p), gain)));
+}
+
+// Frame k (one sample of each channel) as one 16-byte store.
+template <bool Stream>
+[[gnu::always_inline]] inline void ScaledFrame(const FloatSources& s, __m128 gain, int32_t* dst, int64_t k) {
+  auto pair = [&](const float* p) {
+    const __m128 x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * k)));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(32767.0f), _mm_mul_ps(x, gain)));
+  };
+  // The packs leave the channels' words in dwords 0 and 2 (a 0 b 0, c 0 d 0).
+  const __m128i ab = _mm_packs_epi32(pair(s.s0), pair(s.s1));
+  const __m128i cd = _mm_packs_epi32(pair(s.s2), pair(s.s3));
+  const __m128i f = _mm_unpacklo_epi64(_mm_shuffle_epi32(ab, 0x08), _mm_shuffle_epi32(cd, 0x08));
+  if constexpr (Stream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 4 * k), f);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * k), f);
+  }
+}
+
+// Frames k .. k + 3 from 128-bit vectors: per channel two vectors of four
+// floats packed into four frames' words, then the 4 x 4 transpose of
+// Frames4.
+template <bool Stream>
+[[gnu::always_inline]] inline void ScaledFrames4(const FloatSources& s, __m128 gain, int32_t* dst, int64_t k) {
+  auto words = [&](const float* p) {
+    const float* q = p + 2 * k;
+    return _mm_castsi128_ps(_mm_packs_epi32(ScaleTruncate4(q, gain), ScaleTruncate4(q + 4, gain)));
+  };
+  const __m128 a = words(s.s0), b = words(s.s1), c = words(s.s2), d = words(s.s3);
+  const __m128 ab01 = _mm_unpacklo_ps(a, b), cd01 = _mm_unpacklo_ps(c, d);
+  const __m128 ab23 = _mm_unpackhi_ps(a, b), cd23 = _mm_unpackhi_ps(c, d);
+  const __m128 f0 = _mm_movelh_ps(ab01, cd01), f1 = _mm_movehl_ps(cd01, ab01);
+  const __m128 f2 = _mm_movelh_ps(ab23, cd23), f3 = _mm_movehl_ps(cd23, ab23);
+  float* const out = reinterpret_cast<float*>(dst + 4 * k);
+  if constexpr (Stream) {
+    _mm_stream_ps(out, f0);
+    _mm_stream_ps(out + 4, f1);
+    _mm_stream_ps(out + 8, f2);
+    _mm_stream_ps(out + 12, f3);
+  } else {
+    _mm_storeu_ps(out, f0);
+    _mm_storeu_ps(out + 4, f1);
+    _mm_storeu_ps(out + 8, f2);
+    _mm_storeu_ps(out + 12, f3);
+  }
+}
+
+#if LV_CLASS >= 5
+// Frames k .. k + 7 from 256-bit vectors. The in-lane pack leaves a
+// channel's samples in the order 0 1 4 5 | 2 3 6 7; the per-lane transpose
+// of Frames8 then gives frames (0, 2), (1, 3), (4, 6), (5, 7) and VPERM2F128
+// puts them in address order.
+template <bool Stream>
+[[gnu::always_inline]] inline void ScaledFrames8(const FloatSources& s, __m256 gain, int32_t* dst, int64_t k) {
+  auto convert = [&](const float* p) {
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(32767.0f), _mm256_mul_ps(_mm256_loadu_ps(p), gain)));
+  };
+  auto words = [&](const float* p) {
+    const float* q = p + 2 * k;
+    return _mm256_castsi256_ps(_mm256_packs_epi32(convert(q), convert(q + 8)));
+  };
+  const __m256 a = words(s.s0), b = words(s.s1), c = words(s.s2), d = words(s.s3);
+  const __m256d ablo = _mm256_castps_pd(_mm256_unpacklo_ps(a, b)), cdlo = _mm256_castps_pd(_mm256_unpacklo_ps(c, d));
+  const __m256d abhi = _mm256_castps_pd(_mm256_unpackhi_ps(a, b)), cdhi = _mm256_castps_pd(_mm256_unpackhi_ps(c, d));
+  const __m256 f02 = _mm256_castpd_ps(_mm256_unpacklo_pd(ablo, cdlo));  // frames k, k + 2
+  const __m256 f13 = _mm256_castpd_ps(_mm256_unpackhi_pd(ablo, cdlo));  // frames k + 1, k + 3
+  const __m256 f46 = _mm256_castpd_ps(_mm256_unpacklo_pd(abhi, cdhi));  // frames k + 4, k + 6
+  const __m256 f57 = _mm256_castpd_ps(_mm256_unpackhi_pd(abhi, cdhi));  // frames k + 5, k + 7
+  const __m256 o0 = _mm256_permute2f128_ps(f02, f13, 0x20), o1 = _mm256_permute2f128_ps(f02, f13, 0x31);
+  const __m256 o2 = _mm256_permute2f128_ps(f46, f57, 0x20), o3 = _mm256_permute2f128_ps(f46, f57, 0x31);
+  float* const out = reinterpret_cast<float*>(dst + 4 * k);
+  if constexpr (Stream) {
+    _mm256_stream_ps(out, o0);
+    _mm256_stream_ps(out + 8, o1);
+    _mm256_stream_ps(out + 16, o2);
+    _mm256_stream_ps(out + 24, o3);
+  } else {
+    _mm256_storeu_ps(out, o0);
+    _mm256_storeu_ps(out + 8, o1);
+    _mm256_storeu_ps(out + 16, o2);
+    _mm256_storeu_ps(out + 24, o3);
+  }
+}
+#endif
+
+#if LV_CLASS >= 6
+// Frames k .. k + 15 from 512-bit vectors (AVX-512F alone): VPMOVSDW narrows
+// sixteen int32 with the same signed saturation as the packs, in order; the
+// transpose is that of Frames16.
+template <bool Stream>
+[[gnu::always_inline]] inline void ScaledFrames16(const FloatSources& s, __m512 gain, int32_t* dst, int64_t k) {
+  auto narrow = [&](const float* p) {
+    return _mm512_cvtsepi32_epi16(
+        _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(32767.0f), _mm512_mul_ps(_mm512_loadu_ps(p), gain))));
+  };
+  auto words = [&](const float* p) {
+    const float* q = p + 2 * k;
+    return _mm512_castsi512_ps(_mm512_inserti64x4(_mm512_castsi256_si512(narrow(q)), narrow(q + 16), 1));
+  };
+  const __m512 a = words(s.s0), b = words(s.s1), c = words(s.s2), d = words(s.s3);
+  const __m512d ablo = _mm512_castps_pd(_mm512_unpacklo_ps(a, b)), cdlo = _mm512_castps_pd(_mm512_unpacklo_ps(c, d));
+  const __m512d abhi = _mm512_castps_pd(_mm512_unpackhi_ps(a, b)), cdhi = _mm512_castps_pd(_mm512_unpackhi_ps(c, d));
+  const __m512 f0 = _mm512_castpd_ps(_mm512_unpacklo_pd(ablo, cdlo));
+  const __m512 f1 = _mm512_castpd_ps(_mm512_unpackhi_pd(ablo, cdlo));
+  const __m512 f2 = _mm512_castpd_ps(_mm512_unpacklo_pd(abhi, cdhi));
+  const __m512 f3 = _mm512_castpd_ps(_mm512_unpackhi_pd(abhi, cdhi));
+  const __m512 t0 = _mm512_shuffle_f32x4(f0, f1, 0x44);
+  const __m512 t1 = _mm512_shuffle_f32x4(f0, f1, 0xEE);
+  const __m512 t2 = _mm512_shuffle_f32x4(f2, f3, 0x44);
+  const __m512 t3 = _mm512_shuffle_f32x4(f2, f3, 0xEE);
+  const __m512 o0 = _mm512_shuffle_f32x4(t0, t2, 0x88);
+  const __m512 o1 = _mm512_shuffle_f32x4(t0, t2, 0xDD);
+  const __m512 o2 = _mm512_shuffle_f32x4(t1, t3, 0x88);
+  const __m512 o3 = _mm512_shuffle_f32x4(t1, t3, 0xDD);
+  float* const out = reinterpret_cast<float*>(dst + 4 * k);
+  if constexpr (Stream) {
+    _mm512_stream_ps(out, o0);
+    _mm512_stream_ps(out + 16, o1);
+    _mm512_stream_ps(out + 32, o2);
+    _mm512_stream_ps(out + 48, o3);
+  } else {
+    _mm512_storeu_ps(out, o0);
+    _mm512_storeu_ps(out + 16, o1);
+    _mm512_storeu_ps(out + 32, o2);
+    _mm512_storeu_ps(out + 48, o3);
+  }
+}
+#endif
+
+// The class's round of the scaling: 16 frames (classes 6-7), 8 (class 5) or
+// 4 (classes 0-4; class 4 has no 256-bit integer pack). Every round ends on
+// a 64-byte line of the destination when the first one starts on one.
+constexpr int64_t kScaledFrames = kClass >= 6 ? 16 : kClass == 5 ? 8 : 4;
+
+template <bool Stream>
+[[gnu::always_inline]] inline void ScaledRound(const FloatSources& s, float gain, int32_t* dst, int64_t k) {
+  if constexpr (kClass >= 6) {
+#if LV_CLASS >= 6
+    ScaledFrames16<Stream>(s, _mm512_set1_ps(gain), dst, k);
+#endif
+  } else if constexpr (kClass == 5) {
+#if LV_CLASS == 5
+    ScaledFrames8<Stream>(s, _mm256_set1_ps(gain), dst, k);
+#endif
+  } else {
+    ScaledFrames4<Stream>(s, _mm_set1_ps(gain), dst, k);
+  }
+}
+
+// Streaming: ordinary stores up to the first 64-byte line, whole rounds
+// non-temporal (whole lines), the rest ordinary, so no line mixes the two.
+int32_t ScaleInterleaveFour(const float* src0, const float* src1, const float* src2, const float* src3, float gain,
+                            int32_t* dst, int32_t n, bool streaming) {
+  if (src0 == nullptr || src1 == nullptr || src2 == nullptr || src3 == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  if (n <= 0) return StatusBadCount;
+  const FloatSources s{src0, src1, src2, src3};
+  const __m128 g = _mm_set1_ps(gain);
+  int64_t k = 0;
+  const bool stream = streaming && IsAligned(dst, 16);
+  if (stream) {
+    while (k < n && !IsAligned(dst + 4 * k, 64)) ScaledFrame<false>(s, g, dst, k++);
+    for (; n - k >= kScaledFrames; k += kScaledFrames) ScaledRound<true>(s, gain, dst, k);
+  } else {
+    for (; n - k >= kScaledFrames; k += kScaledFrames) ScaledRound<false>(s, gain, dst, k);
+  }
+  if constexpr (kScaledFrames > 4) {
+    for (; n - k >= 4; k += 4) ScaledFrames4<false>(s, g, dst, k);
+  }
+  for (; k < n; ++k) ScaledFrame<false>(s, g, dst, k);
+  if constexpr (kClass >= 4) _mm256_zeroupper();
+  return StatusOk;
+}
+
 }  // namespace
 }  // namespace LV_NS
 
 int32_t LV_NAME(VectorInterleaveFourInt32)(const int32_t* src0, const int32_t* src1, const int32_t* src2,
                                            const int32_t* src3, int32_t* dst, int32_t n, bool streaming) {
   return LV_NS::InterleaveFour(src0, src1, src2, src3, dst, n, streaming);
+}
+int32_t LV_NAME(VectorScaleInterleaveFourInt16)(const float* src0, const float* src1, const float* src2,
+                                                const float* src3, float gain, int32_t* dst, int32_t n,
+                                                bool streaming) {
+  return LV_NS::ScaleInterleaveFour(src0, src1, src2, src3, gain, dst, n, streaming);
 }

@@ -1,22 +1,30 @@
-// Conversions of the dispatched class against two peers: a plain loop
+// Conversions of every runnable class against two peers: glibc memcpy of the
+// bytes the conversion writes (the bytes it delivers; a conversion that
+// narrows reads more than it writes, one that widens less) and a plain loop
 // compiled for the baseline (what a caller would write without the
-// primitives) and glibc memcpy of the bytes the conversion reads and writes.
-// After the runs a table prints each peer's time, ours, and ours/peer.
+// primitives). Names: "<conversion>/<class>/<count>", "<conversion>/
+// memcpy_written/<count>" and "<conversion>/loop/<count>". After the runs a
+// table prints ours/peer per class and count.
+//
+// The float -> int16 conversion runs twice: rounding to nearest (what the
+// file writers call) and truncating (what the transmit scaling calls).
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
+#include "cpu/dispatch.h"
+#include "cpu/dispatch_testing.h"
 #include "primitives/convert/convert.h"
+#include "primitives/convert/convert_classes.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
-const int64_t kCounts[] = {1024, 32768, 1 << 20, 1 << 23};
+const std::vector<long> kCounts = {1024, 32768, 1 << 20, 1 << 23};
 
 template <typename S, typename D>
 struct Buffers {
@@ -28,28 +36,28 @@ struct Buffers {
 };
 
 template <typename S, typename D, typename Body>
-void Run(benchmark::State& state, Body body) {
-  const int64_t n = state.range(0);
+void Run(benchmark::State& state, long n, Body body) {
   Buffers<S, D> b(n);
+  body(b.src.data(), b.dst.data(), int32_t(n));  // pages touched, caches warm
   for (auto _ : state) {
     body(b.src.data(), b.dst.data(), int32_t(n));
     benchmark::DoNotOptimize(b.dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * n * int64_t(sizeof(S) + sizeof(D)));
+  state.SetBytesProcessed(state.iterations() * n * int64_t(sizeof(D)));
 }
 
-template <typename S, typename D>
-void Memcpy(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  // The same bytes moved: read n sources and write n destinations.
-  std::vector<uint8_t> a(n * sizeof(S) + n * sizeof(D)), c(a.size());
+// The peer: memcpy of the n * sizeof(D) bytes the conversion writes.
+template <typename D>
+void MemcpyWritten(benchmark::State& state, long n) {
+  std::vector<D> a(n, D(1)), c(n);
+  std::memcpy(c.data(), a.data(), n * sizeof(D));
   for (auto _ : state) {
     std::memcpy(c.data(), a.data(), n * sizeof(D));
-    std::memcpy(c.data() + n * sizeof(D), a.data(), n * sizeof(S));
     benchmark::DoNotOptimize(c.data());
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * n * int64_t(sizeof(D)));
 }
 
 // ----- the plain loops -------------------------------------------------------
@@ -68,6 +76,12 @@ void LoopFloat32ToInt16(const float* s, int16_t* d, int32_t n) {
     d[i] = int16_t(std::lrint(y));
   }
 }
+void LoopFloat32ToInt16TowardZero(const float* s, int16_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const float y = s[i] > 32767.0f ? 32767.0f : (s[i] < -32768.0f ? -32768.0f : s[i]);
+    d[i] = int16_t(y);
+  }
+}
 void LoopFloat32ToInt32(const float* s, int32_t* d, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     const float y = s[i] >= 2147483648.0f ? 2147483520.0f : (s[i] < -2147483648.0f ? -2147483648.0f : s[i]);
@@ -81,66 +95,88 @@ void LoopFloat64ToInt32(const double* s, int32_t* d, int32_t n) {
   }
 }
 
-void Register() {
-  auto add = [](const std::string& name, auto fn) {
-    auto* b = benchmark::RegisterBenchmark(name.c_str(), fn);
-    for (int64_t n : kCounts) b->Arg(n);
-  };
-#define LV_PAIR(Name, S, D, Ours)                                                                   \
-  add(#Name "/ours", [](benchmark::State& st) { Run<S, D>(st, Ours); });                          \
-  add(#Name "/loop", [](benchmark::State& st) { Run<S, D>(st, Loop##Name); });                    \
-  add(#Name "/memcpy", [](benchmark::State& st) { Memcpy<S, D>(st); });
-  LV_PAIR(Int16ToFloat32, int16_t, float, VectorConvertInt16ToFloat32)
-  LV_PAIR(Int32ToFloat32, int32_t, float, VectorConvertInt32ToFloat32)
-  LV_PAIR(Float32ToFloat64, float, double, VectorConvertFloat32ToFloat64)
-  LV_PAIR(Float32ToInt16, float, int16_t,
-          [](const float* s, int16_t* d, int32_t n) { VectorConvertScaledFloat32ToInt16(s, d, n, RoundNearestEven, 0); })
-  LV_PAIR(Float32ToInt32, float, int32_t,
-          [](const float* s, int32_t* d, int32_t n) { VectorConvertScaledFloat32ToInt32(s, d, n, RoundNearestEven, 0); })
-  LV_PAIR(Float64ToInt32, double, int32_t,
-          [](const double* s, int32_t* d, int32_t n) { VectorConvertScaledFloat64ToInt32(s, d, n, RoundNearestEven, 0); })
-#undef LV_PAIR
+// The class implementations of one conversion, slot = class.
+#define LV_CLASS_TABLE(Name)                                                                              \
+  {                                                                                                       \
+    &Name##Sse2, &Name##Sse3, &Name##Ssse3, &Name##Sse42, &Name##Avx, &Name##Avx2, &Name##Avx512ManyCore, \
+        &Name##Avx512                                                                                     \
+  }
+
+using I16F = int32_t (*)(const int16_t*, float*, int32_t);
+using I32F = int32_t (*)(const int32_t*, float*, int32_t);
+using F32D = int32_t (*)(const float*, double*, int32_t);
+using F32I16 = int32_t (*)(const float*, int16_t*, int32_t, int32_t, int32_t);
+using F32I32 = int32_t (*)(const float*, int32_t*, int32_t, int32_t, int32_t);
+using F64I32 = int32_t (*)(const double*, int32_t*, int32_t, int32_t, int32_t);
+const I16F kInt16ToFloat32[] = LV_CLASS_TABLE(VectorConvertInt16ToFloat32);
+const I32F kInt32ToFloat32[] = LV_CLASS_TABLE(VectorConvertInt32ToFloat32);
+const F32D kFloat32ToFloat64[] = LV_CLASS_TABLE(VectorConvertFloat32ToFloat64);
+const F32I16 kFloat32ToInt16[] = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt16);
+const F32I32 kFloat32ToInt32[] = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt32);
+const F64I32 kFloat64ToInt32[] = LV_CLASS_TABLE(VectorConvertScaledFloat64ToInt32);
+#undef LV_CLASS_TABLE
+
+const char* const kConversions[] = {"Int16ToFloat32",  "Int32ToFloat32",          "Float32ToFloat64", "Float32ToInt16",
+                                    "Float32ToInt16TowardZero", "Float32ToInt32", "Float64ToInt32"};
+
+template <typename S, typename D, typename Ours>
+void Add(const std::string& name, Ours ours, void (*loop)(const S*, D*, int32_t)) {
+  for (long n : kCounts) {
+    const std::string count = "/" + std::to_string(n);
+    for (int k = 0; k < kProcessorClassCount; ++k) {
+      if (!IsProcessorClassRunnable(k)) continue;
+      benchmark::RegisterBenchmark((name + "/" + ProcessorClassSuffix(k) + count).c_str(),
+                                   [n, k, ours](benchmark::State& st) {
+                                     Run<S, D>(st, n, [k, ours](const S* s, D* d, int32_t m) { ours(k, s, d, m); });
+                                   });
+    }
+    benchmark::RegisterBenchmark((name + "/memcpy_written" + count).c_str(),
+                                 [n](benchmark::State& st) { MemcpyWritten<D>(st, n); });
+    benchmark::RegisterBenchmark((name + "/loop" + count).c_str(),
+                                 [n, loop](benchmark::State& st) { Run<S, D>(st, n, loop); });
+  }
 }
 
-// Keeps every run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\n%-18s %9s %12s %12s %12s %10s %10s\n", "conversion", "count", "loop", "memcpy", "ours",
-                "ours/loop", "ours/memcpy");
-    for (const char* name :
-         {"Int16ToFloat32", "Int32ToFloat32", "Float32ToFloat64", "Float32ToInt16", "Float32ToInt32", "Float64ToInt32"}) {
-      for (int64_t n : kCounts) {
-        const std::string suffix = "/" + std::to_string(n);
-        const auto ours = times_.find(std::string(name) + "/ours" + suffix);
-        const auto loop = times_.find(std::string(name) + "/loop" + suffix);
-        const auto copy = times_.find(std::string(name) + "/memcpy" + suffix);
-        if (ours == times_.end() || loop == times_.end() || copy == times_.end()) continue;
-        std::printf("%-18s %9lld %12.1f %12.1f %12.1f %10.2f %10.2f\n", name, static_cast<long long>(n), loop->second,
-                    copy->second, ours->second, ours->second / loop->second, ours->second / copy->second);
-      }
-    }
-    std::printf("(times in ns per call, processor class %d)\n", CurrentProcessorClass());
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+void Register() {
+  Add<int16_t, float>("Int16ToFloat32", [](int k, const int16_t* s, float* d, int32_t n) { kInt16ToFloat32[k](s, d, n); },
+                      LoopInt16ToFloat32);
+  Add<int32_t, float>("Int32ToFloat32", [](int k, const int32_t* s, float* d, int32_t n) { kInt32ToFloat32[k](s, d, n); },
+                      LoopInt32ToFloat32);
+  Add<float, double>("Float32ToFloat64",
+                     [](int k, const float* s, double* d, int32_t n) { kFloat32ToFloat64[k](s, d, n); },
+                     LoopFloat32ToFloat64);
+  Add<float, int16_t>(
+      "Float32ToInt16",
+      [](int k, const float* s, int16_t* d, int32_t n) { kFloat32ToInt16[k](s, d, n, RoundNearestEven, 0); },
+      LoopFloat32ToInt16);
+  Add<float, int16_t>(
+      "Float32ToInt16TowardZero",
+      [](int k, const float* s, int16_t* d, int32_t n) { kFloat32ToInt16[k](s, d, n, RoundTowardZero, 0); },
+      LoopFloat32ToInt16TowardZero);
+  Add<float, int32_t>(
+      "Float32ToInt32",
+      [](int k, const float* s, int32_t* d, int32_t n) { kFloat32ToInt32[k](s, d, n, RoundNearestEven, 0); },
+      LoopFloat32ToInt32);
+  Add<double, int32_t>(
+      "Float64ToInt32",
+      [](int k, const double* s, int32_t* d, int32_t n) { kFloat64ToInt32[k](s, d, n, RoundNearestEven, 0); },
+      LoopFloat64ToInt32);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Register();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  lv_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  std::vector<std::string> classes;
+  for (int k = 0; k < kProcessorClassCount; ++k) {
+    if (IsProcessorClassRunnable(k)) classes.push_back(ProcessorClassSuffix(k));
+  }
+  for (const char* name : kConversions) {
+    lv_bench::PrintRatios(reporter, name, classes, {"memcpy_written", "loop"}, kCounts);
+  }
   benchmark::Shutdown();
   return 0;
 }

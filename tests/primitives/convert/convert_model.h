@@ -256,4 +256,11 @@ inline bool LeavesInvalidRaised(Member m, int cls, int mode) {
   return m == Member::kF64ToI32 && cls == 4 && !IsHalfAway(mode);
 }
 
+// Class 0's nearest and truncating float -> int16 road converts without
+// clamps and repairs afterwards: a product beyond the int32 range raises the
+// invalid-operation flag there too, and it stays raised.
+inline bool BeyondInt32LeavesInvalidRaised(Member m, int cls, int mode) {
+  return m == Member::kF32ToI16 && cls == 0 && !IsHalfAway(mode);
+}
+
 }  // namespace lv_test::convert_model

@@ -511,7 +511,12 @@ void CheckRegisterAndResults(int cls, uint32_t seed) {
           ASSERT_EQ(status, StatusOk);
           EXPECT_EQ(after & 0xFFC0u, caller & 0xFFC0u)
               << std::hex << "caller register " << caller << " became " << after << std::dec << ", mode " << mode;
-          const bool raised = (caller & 1u) || (withNaN && cm::LeavesInvalidRaised(M::kMember, cls, mode));
+          bool beyondInt32 = false;  // a product (exact in double) at or beyond 2^31 in magnitude
+          for (const auto x : src) {
+            beyondInt32 = beyondInt32 || std::fabs(double(x) * std::ldexp(1.0, -sf)) >= 2147483648.0;
+          }
+          const bool raised = (caller & 1u) || (withNaN && cm::LeavesInvalidRaised(M::kMember, cls, mode)) ||
+                              (beyondInt32 && cm::BeyondInt32LeavesInvalidRaised(M::kMember, cls, mode));
           EXPECT_EQ((after & 1u) != 0, raised) << std::hex << "invalid flag, caller register " << caller << std::dec
                                                << ", mode " << mode << (withNaN ? ", with NaNs" : "");
           const cm::Road road{cls, mode, sf, cm::Rc((caller >> 13) & 3u)};

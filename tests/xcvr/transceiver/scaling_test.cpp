@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "cpu/dispatch.h"
+#include "cpu/dispatch_testing.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {
@@ -45,33 +47,41 @@ TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
     w.resize(static_cast<size_t>(c.samples));
     for (auto& s : w) s = CQComplex(value(rng), value(rng));
   }
-  std::vector<uint8_t> buffer(static_cast<size_t>(step) * static_cast<size_t>(c.samples), 0xAB);
-  std::vector<CQFrameChannel> channels;
-  for (int i = 0; i < c.channels; ++i) {
-    channels.push_back({waves[static_cast<size_t>(i)].data(), buffer.data() + i * frameBytes});
-  }
-  ScaleIntoFrames(channels.data(), c.channels, c.samples, gain, c.real, step);
-
-  for (int k = 0; k < c.samples; ++k) {
-    const uint8_t* frame = buffer.data() + k * step;
+  // In every class this processor runs: the scaling's primitives are per class.
+  for (int cls = 0; cls < kProcessorClassCount; ++cls) {
+    if (!IsProcessorClassRunnable(cls)) continue;
+    ScopedProcessorClass forced(cls);
+    std::vector<uint8_t> buffer(static_cast<size_t>(step) * static_cast<size_t>(c.samples), 0xAB);
+    std::vector<CQFrameChannel> channels;
     for (int i = 0; i < c.channels; ++i) {
-      const CQComplex s = waves[static_cast<size_t>(i)][static_cast<size_t>(k)];
-      int16_t got[2];
-      std::memcpy(got, frame + i * frameBytes, static_cast<size_t>(frameBytes));
-      ASSERT_EQ(got[0], Model(s.re, gain)) << "sample " << k << " channel " << i;
-      if (!c.real) {
-        ASSERT_EQ(got[1], Model(s.im, gain)) << "sample " << k << " channel " << i;
+      channels.push_back({waves[static_cast<size_t>(i)].data(), buffer.data() + i * frameBytes});
+    }
+    ScaleIntoFrames(channels.data(), c.channels, c.samples, gain, c.real, step);
+
+    for (int k = 0; k < c.samples; ++k) {
+      const uint8_t* frame = buffer.data() + k * step;
+      for (int i = 0; i < c.channels; ++i) {
+        const CQComplex s = waves[static_cast<size_t>(i)][static_cast<size_t>(k)];
+        int16_t got[2];
+        std::memcpy(got, frame + i * frameBytes, static_cast<size_t>(frameBytes));
+        ASSERT_EQ(got[0], Model(s.re, gain)) << ProcessorClassSuffix(cls) << " sample " << k << " channel " << i;
+        if (!c.real) {
+          ASSERT_EQ(got[1], Model(s.im, gain)) << ProcessorClassSuffix(cls) << " sample " << k << " channel " << i;
+        }
+      }
+      for (int b = c.channels * frameBytes; b < step; ++b) {
+        ASSERT_EQ(frame[b], 0xAB) << ProcessorClassSuffix(cls) << " sample " << k;
       }
     }
-    for (int b = c.channels * frameBytes; b < step; ++b) ASSERT_EQ(frame[b], 0xAB) << "sample " << k;
   }
 }
 
 // Block edges (256 samples per block), one to five channels (five spills
 // into a second group), real and complex frames, packed and padded frames;
-// four packed complex channels take the transposing road, 2051 with a tail of
-// three frames after its last whole group of four; 1048579 fills 16 MiB, where
-// the whole groups bypass the cache.
+// four packed complex channels take the one-pass road (scaled and
+// interleaved together), 2051 with a tail of three frames after its last
+// whole group of four; 1048579 fills 16 MiB, where the whole groups bypass
+// the cache.
 INSTANTIATE_TEST_SUITE_P(Layouts, ScaleIntoFramesTest,
                          ::testing::Values(Case{1, 1, false, 0}, Case{1, 5000, false, 0}, Case{1, 2049, true, 2},
                                            Case{2, 2047, false, 0}, Case{2, 2048, true, 0}, Case{3, 4097, false, 4},
