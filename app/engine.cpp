@@ -277,7 +277,15 @@ void CWSorvekEngine::Process() {
     CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
     if (!newData_[i] && !mgr->IsChanged()) continue;
     mgr->SetInput(dataBlocks_[i]->samples.get());
-    mgr->ComputeAll();
+    try {
+      mgr->ComputeAll();
+    } catch (CQError* e) {
+      // The chain's refusal names its step; the transmitter is named here.
+      if (e->GetMessage() != nullptr) {
+        e->SetMessage((L"Transmitter " + std::to_wstring(i + 1) + L": " + e->GetMessage()).c_str());
+      }
+      throw;
+    }
     outputs_[i]->Set(mgr->GetOutput());
     newData_[i] = true;
   }

@@ -14,6 +14,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/value_text.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "primitives/arith/arith.h"
@@ -218,11 +219,11 @@ bool Differs(double a, double b) { return !IsNearlyEqual(a, b, 1.0); }
 // Refuses a frequency that is not finite or lies outside [low, high] before
 // anything is written: converted to an integer it would reach the board as 0
 // or as the ends of the 64-bit range.
+// The message names the side broken and prints value and limit apart.
 void CheckFrequency(const char* what, double hz, double low, double high) {
   if (!std::isfinite(hz) || hz < low || hz > high) {
-    throw new CQError(lv::FormatC("The %s (%g Hz) is not a frequency the board can use (%g Hz to %g Hz).", what, hz,
-                                  low, high)
-                          .c_str());
+    throw new CQError(
+        (lv::OutsideRange(what, hz, low, high, "Hz", true, "frequency the board can use") + ".").c_str());
   }
 }
 
@@ -750,10 +751,10 @@ void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model) const {
       low = 75e6;
     }
     if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-      CheckFrequency("receive centre frequency", requested_.rcvrCenterFreq, low, high);
+      CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, low, high);
     }
     if (model != kModelAdrv9009 && Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-      CheckFrequency("transmit centre frequency", requested_.xmtrCenterFreq, low, high);
+      CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, low, high);
     }
     return;
   }
@@ -761,7 +762,7 @@ void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model) const {
     for (int i = 0; i < rxChannelsUsed_; ++i) {
       const auto& req = requested_.Rcvr(i);
       if (req.on && Differs(req.centerFreq, applied_.Rcvr(i).centerFreq)) {
-        CheckFrequency("receive NCO frequency", req.centerFreq, -6e9, 6e9);
+        CheckFrequency(lv::FormatC("The receive NCO frequency of receiver %d", i + 1).c_str(), req.centerFreq, -6e9, 6e9);
       }
     }
   }
@@ -769,7 +770,7 @@ void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model) const {
     for (int i = 0; i < txChannelsUsed_; ++i) {
       const auto& req = requested_.Xmtr(i);
       if (req.on && Differs(req.centerFreq, applied_.Xmtr(i).centerFreq)) {
-        CheckFrequency("transmit NCO frequency", req.centerFreq, -6e9, 6e9);
+        CheckFrequency(lv::FormatC("The transmit NCO frequency of transmitter %d", i + 1).c_str(), req.centerFreq, -6e9, 6e9);
       }
     }
   }

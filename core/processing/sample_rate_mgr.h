@@ -67,6 +67,9 @@ class CQSampleRateMgr {
   // the limits (each step's result over kMaxWorkingSamples, the final result
   // over kMaxProcessedSamples). Only counts: nothing is computed.
   void CheckResultSizes(int32_t stage, double n, double rate) const;
+  // Refuses a frequency shift that is not finite, whose phase step per
+  // sample is not finite, or that is beyond half the rate it runs at.
+  void CheckFreqShift(double inputRate) const;
 
   CQSampleRateMgrSettings s_;                  // working copy
   CQSampleRateMgrSettings* record_ = nullptr;  // what GetSettings fills

@@ -305,7 +305,8 @@ TEST_F(EngineProcessingTest, AChainThatFailsEndsThePassOnceAndKeepsTheSettings) 
   ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1 && !shown_.Messages().empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(shown_.Messages(), std::vector<std::string>{
-                                   "Invalid interpolation rate 11: it must be a positive product of the factors 2, 3, 5 and 7."});
+                                   "Transmitter 1: Invalid interpolation rate 11: it must be a positive product of the "
+                                   "factors 2, 3, 5 and 7."});
   EXPECT_EQ(State(), kEngineStateIdle);
   EXPECT_EQ(data_.readRequests, 1);
   EXPECT_EQ(instr_.dataSets, 0);

@@ -170,7 +170,8 @@ TEST_F(EngineThreadTest, AnErrorInEachStateEndsThePassBlankDisconnectedAndShownO
          data_.failRead = false;
          setChain(badRate);
        },
-       "Invalid interpolation rate 11: it must be a positive product of the factors 2, 3, 5 and 7.", 2},
+       "Transmitter 1: Invalid interpolation rate 11: it must be a positive product of the factors 2, 3, 5 and 7.",
+       2},
       {"3.3 transmit",
        [&] {
          setChain(plain);

@@ -437,6 +437,8 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
       {"ad9361", kModelFmcomms3, 1, 2e6, false, -inf, "transmit centre frequency"},
       {"ad9361", kModelFmcomms3, 1, 2e6, false, 1e300, "transmit centre frequency"},
       {"ad9361", kModelFmcomms3, 1, 2e6, true, 1e6, "receive centre frequency"},  // below 70 MHz
+      {"ad9361", kModelFmcomms3, 1, 2e6, false, 6000000001.0, "transmit centre frequency"},  // 1 Hz above
+      {"ad9361", kModelFmcomms3, 1, 2e6, true, 69999999.5, "receive centre frequency"},      // just below
       {"ad9371", kModelAd9371, 100, 245.76e6, true, std::nan(""), "receive centre frequency"},
       {"adrv9009", kModelAdrv9009, 200, 245.76e6, true, inf, "receive centre frequency"},
       {"ad9172", kModelAd9172, 800, 368.64e6, false, 1e300, "transmit NCO frequency"},
@@ -459,7 +461,23 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
     const auto e = Catch([&] { xcvr_->Transmit(); });
     ASSERT_TRUE(e.thrown);
     EXPECT_EQ(e.message.rfind(std::string("The ") + c.what, 0), 0u) << e.message;
-    EXPECT_NE(e.message.find("is not a frequency the board can use"), std::string::npos) << e.message;
+    // The side that is broken, and value and limit printed so that they never look equal.
+    if (!std::isfinite(c.hz)) {
+      EXPECT_NE(e.message.find("is not a finite number."), std::string::npos) << e.message;
+    } else if (c.hz == 6000000001.0) {
+      EXPECT_EQ(e.message,
+                "The transmit centre frequency of 6.000000001 GHz is above the highest frequency the board can use, "
+                "6 GHz.");
+    } else if (c.hz == 69999999.5) {
+      EXPECT_EQ(e.message,
+                "The receive centre frequency of 69.9999995 MHz is below the lowest frequency the board can use, "
+                "70 MHz.");
+    } else {
+      EXPECT_NE(e.message.find(c.hz < 0 || c.hz < 7e7 ? "is below the lowest frequency the board can use, "
+                                                         : "is above the highest frequency the board can use, "),
+                std::string::npos)
+          << e.message;
+    }
     // Connecting may write (FIFO mode, tones off); no frequency, gain or buffer follows.
     for (const auto& line : fake_->EventStrings({"WRITE", "OPEN", "WRITEBUF"})) {
       EXPECT_EQ(line.find("frequency"), std::string::npos) << line;
