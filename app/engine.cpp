@@ -1,6 +1,7 @@
 #include "app/engine.h"
 
 #include <climits>
+#include <cmath>
 #include <cwchar>
 #include <string>
 
@@ -11,13 +12,18 @@
 #include "core/processing/sample_rate_mgr.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "iqfiles/formats/file_info.h"
+#include "iqfiles/manager/data_manager_thread.h"
 #include "platform/status_sink.h"
+#include "core/value_text.h"
+#include "platform/text.h"
+#include "xcvr/instr_adi.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 #include "xcvr/multi_xcvr.h"
 
 // The processing chain refuses results the transmitter could not play.
 static_assert(kMaxProcessedSamples == kMaxTransmitSamples);
+static_assert(static_cast<int>(kDataMgrFileName) == static_cast<int>(CWMultiDataMgrThread::kParamFileName));
 
 namespace {
 
@@ -227,7 +233,38 @@ void CWSorvekEngine::ReadFileInfo() {
     links_.dataManager->GetParam(&info, kDataMgrGetFileInfo, i);
     fileInfo_[i].reset(info);
     if (!info) throw new CQError("Null pointer to input data.", "CWSorvekEngine::Execute");
+    CheckFileRate(i, info->sampleRate);
   }
+}
+
+void CWSorvekEngine::CheckFileRate(int i, double rate) {
+  // The one check of every description, whatever the file's format: a rate
+  // the processing chain could bring to some board's rate. The chain changes
+  // a rate by at most the working limit either way (interpolation and
+  // resampling lengthen the waveform by the same factor, decimation shortens
+  // it), so a file rate beyond the board rates' range widened by that factor
+  // can never be played; 1e300 Hz or 5e-324 Hz would fail only after connecting.
+  const double low = CQInstrADI::LowestTxSampleRate() / kMaxWorkingSamples;
+  const double high = CQInstrADI::HighestTxSampleRate() * kMaxWorkingSamples;
+  if (std::isfinite(rate) && rate >= low && rate <= high) return;
+  std::wstring name;
+  try {
+    links_.dataManager->GetParam(&name, kDataMgrFileName, i);
+  } catch (CQError* e) {
+    delete e;  // the name only helps the message
+  }
+  std::string text = "The input file of transmitter " + std::to_string(i + 1) +
+                     (name.empty() ? std::string() : " (\"" + lv::WideToUtf8(name) + "\")") + " gives a sample rate of ";
+  if (!std::isfinite(rate)) {
+    text += lv::FormatQuantity(rate, 6, "Hz", false) + ", which is not a finite number.";
+  } else {
+    const bool below = rate < low;
+    const auto [value, limit] = lv::FormatApart(rate, below ? low : high, "Hz", true);
+    text += value + (below ? ", below the lowest" : ", above the highest") +
+            " rate the processing can bring to a board's rate (" + limit + ").";
+  }
+  throw new CQError(text.c_str(),
+      "CWSorvekEngine::Execute");
 }
 
 void CWSorvekEngine::ClearFreqShiftFirst() {

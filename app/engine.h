@@ -63,6 +63,7 @@ enum : int32_t {
 enum : int32_t {
   kDataMgrGetFileInfo = 7,  // CQFileInfo*, index = transmitter; a new record the requester owns
   kDataMgrSetReadData = 9,  // CQFileDataBlock*, index = transmitter; filled in place
+  kDataMgrFileName = 6,     // get: wide string, index = transmitter
 };
 
 // Request id a plot thread takes a waveform with (CQCArrayTD*, copied).
@@ -116,6 +117,8 @@ class CWSorvekEngine {
   void Step();
   void Prepare();
   void ReadFileInfo();
+  // Refuses a described file rate that no board could be given (transmitter i).
+  void CheckFileRate(int i, double rate);
   void ClearFreqShiftFirst();
   void SetBackoff();
   void ReadData();

@@ -275,6 +275,42 @@ TEST_F(EngineThreadTest, StopWhileIdleOnlyMarksAndStopDuringAPassDisconnectsAfte
   EXPECT_EQ(instr_.dataSets, 2);
 }
 
+// A described file rate that no board could be given is refused at the
+// description, before the file is read, processed or handed to the board.
+TEST_F(EngineThreadTest, AFileRateNoBoardCanUseIsRefusedAtTheDescription) {
+  struct Case {
+    double rate;
+    const char* message;
+  } cases[] = {
+      {1e300, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of 1e+300 Hz, above the "
+              "highest rate the processing can bring to a board's rate (3.29853e+16 Hz)."},
+      {5e-324, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of 4.94066e-324 Hz, below "
+               "the lowest rate the processing can bring to a board's rate (0.0968575 Hz)."},
+      {NAN, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of nan Hz, which is not a "
+            "finite number."},
+      {0.0, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of 0 Hz, below the lowest "
+            "rate the processing can bring to a board's rate (0.0968575 Hz)."},
+  };
+  instr_.SetXmtrOn(1, true);
+  size_t shown = 0;
+  for (const Case& c : cases) {
+    data_.SetWave(1, Ramp(100, 0.5f), c.rate);
+    engine_->PutMessage(kMsgEngineStart, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return shown_.Messages().size() == shown + 1; }));
+    ++shown;
+    EXPECT_EQ(shown_.Messages().back(), c.message);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 4 && State() == kEngineStateIdle; }));
+  EXPECT_EQ(data_.readRequests, 0);
+  EXPECT_EQ(instr_.dataSets, 0);
+  EXPECT_EQ(instr_.transmits, 0);
+  // The ends of the range are rates like any other.
+  data_.SetWave(1, Ramp(100, 0.5f), 2e6);
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(WaitIdleAfter(1));
+  EXPECT_EQ(shown_.Messages().size(), shown);
+}
+
 TEST_F(EngineThreadTest, UnknownIdsFailToTheRequester) {
   int32_t v = 0;
   auto e = Catch([&] { engine_->GetParam(&v, 99); });
