@@ -64,6 +64,13 @@ void CWSorvekEngine::SetState(int32_t state) {
   subStep_ = 1;
 }
 
+void CWSorvekEngine::BeginPass() {
+  // Cleared when the Start is taken, not in the first step: a Stop that
+  // follows the Start before that step runs belongs to this pass.
+  stopRequest_ = false;
+  SetState(kEngineStatePrepare);
+}
+
 CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
   if (i < 0 || i >= numXmtrs_) throw new CQError("Invalid transmitter index.");
   return processing_[static_cast<size_t>(i)].get();
@@ -218,7 +225,6 @@ void CWSorvekEngine::Prepare() {
   if (activeCount_ == 0) throw new CQError("No transmitters are active. At least one must be active.");
   ClearStatus();
   connectionTextShown_ = false;
-  stopRequest_ = false;
 }
 
 void CWSorvekEngine::ReadFileInfo() {
@@ -346,6 +352,10 @@ void CWSorvekEngine::HandOn() {
     }
   }
   if (!handedOn) return;
+  // A Stop pressed while the files were read or the chains ran must not
+  // reach the board: the last moment to see it is before the transmit
+  // request, whose connection and attribute writes would come first.
+  if (stopRequest_ || (stopPending_ && stopPending_())) return;
   bool ok = false;
   links_.instrumentManager->GetParam(&ok, kInstrGetTransmitNow);
   if (!connectionTextShown_) {
