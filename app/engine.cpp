@@ -1,6 +1,10 @@
 #include "app/engine.h"
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cwchar>
 #include <string>
@@ -13,6 +17,7 @@
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "iqfiles/formats/file_info.h"
 #include "iqfiles/manager/data_manager_thread.h"
+#include "platform/random.h"
 #include "platform/status_sink.h"
 #include "core/value_text.h"
 #include "platform/text.h"
@@ -315,22 +320,144 @@ void CWSorvekEngine::ReadData() {
 }
 
 void CWSorvekEngine::Process() {
+  std::vector<int> todo;
   for (int i = 0; i < numXmtrs_; ++i) {
     if (!active_[i]) continue;
-    CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
-    if (!newData_[i] && !mgr->IsChanged()) continue;
-    mgr->SetInput(dataBlocks_[i]->samples.get());
+    if (!newData_[i] && !processing_[static_cast<size_t>(i)]->IsChanged()) continue;
+    todo.push_back(i);
+  }
+  RunChains(todo);
+  for (int i : todo) {
+    // The result moves into the output array (no copy), and the input read
+    // for it goes: neither is needed again in this pass.
+    processing_[static_cast<size_t>(i)]->TakeResult(outputs_[i].get());
+    dataBlocks_[i]->samples->Clear();
+    newData_[i] = true;
+  }
+}
+
+void CWSorvekEngine::RunChains(const std::vector<int>& todo) {
+  // The transmitters' chains are independent and run side by side, on a
+  // thread each, as many at a time as there are cores and as the memory
+  // budget of the pass allows (the next chain in transmitter order starts
+  // when the estimates of those running leave room for its own; one always
+  // may). Everything but the noise is computed the same on any thread. The
+  // noise draws come from the calling thread's 15-bit sequence, which a
+  // single thread would continue from one transmitter to the next: so the
+  // noise steps take turns in transmitter order, each continuing the
+  // sequence where the one before left it, and the engine thread goes on
+  // from where the last left it. The results are the bits of one thread.
+  const size_t count = todo.size();
+  if (count == 0) return;
+  struct Chain {
+    int index = 0;
+    int64_t bytes = 0;
+    CQError* error = nullptr;
+    uint32_t randAfter = 0;  // the sequence's state when this chain passed the turn
+  };
+  std::vector<Chain> chains(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t turn = 0;  // whose noise goes next (position in todo)
+  uint32_t randState = lv::RandState();
+  int64_t inUse = 0;
+  size_t running = 0;
+
+  // Waits for this chain's turn and runs f (with the sequence at the state
+  // the chains before it left), then hands the turn on. Once per chain.
+  auto inTurn = [&](size_t p, const std::function<void()>& f) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return turn == p; });
+    lv::SeedRand(randState);
+    lock.unlock();
     try {
-      mgr->ComputeAll();
-    } catch (CQError* e) {
-      // The chain's refusal names its step; the transmitter is named here.
-      if (e->GetMessage() != nullptr) {
-        e->SetMessage((L"Transmitter " + std::to_wstring(i + 1) + L": " + e->GetMessage()).c_str());
-      }
+      f();
+    } catch (...) {
+      lock.lock();
+      randState = chains[p].randAfter = lv::RandState();
+      ++turn;
+      changed.notify_all();
       throw;
     }
-    outputs_[i]->Set(mgr->GetOutput());
-    newData_[i] = true;
+    lock.lock();
+    randState = chains[p].randAfter = lv::RandState();
+    ++turn;
+    changed.notify_all();
+  };
+  auto run = [&](size_t p) {
+    Chain& c = chains[p];
+    CQSampleRateMgr* mgr = processing_[static_cast<size_t>(c.index)].get();
+    bool tookTurn = false;
+    try {
+      mgr->SetInput(dataBlocks_[c.index]->samples.get());
+      mgr->BeginPass();
+      while (true) {
+        if (!tookTurn && mgr->GetRunStage() == CQSampleRateMgr::kNoiseStage) {
+          tookTurn = true;
+          bool more = true;
+          inTurn(p, [&] { more = mgr->ComputeIncremental(); });
+          if (!more) break;
+          continue;
+        }
+        if (!mgr->ComputeIncremental()) break;
+      }
+    } catch (CQError* e) {
+      c.error = e;
+    }
+    if (!tookTurn) inTurn(p, [] {});
+    std::lock_guard<std::mutex> lock(mutex);
+    inUse -= c.bytes;
+    --running;
+    changed.notify_all();
+  };
+
+  const int64_t budget = kPassChainBudget;
+  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (size_t p = 0; p < count; ++p) {
+    Chain& c = chains[p];
+    c.index = todo[p];
+    const CQCArrayTD* input = dataBlocks_[c.index]->samples.get();
+    c.bytes = processing_[static_cast<size_t>(c.index)]->EstimatePeakBytes(input->GetNumPoints(),
+                                                                          input->GetSampleRate());
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return running == 0 || (running < cores && inUse + c.bytes <= budget); });
+    inUse += c.bytes;
+    ++running;
+    lock.unlock();
+    if (count == 1) {
+      run(p);  // one chain: on the engine thread itself
+    } else {
+      threads.emplace_back(run, p);
+    }
+  }
+  for (auto& t : threads) t.join();
+  // The first failing transmitter's error, as one thread would have given it;
+  // the sequence goes on from where that chain left it.
+  CQError* first = nullptr;
+  uint32_t after = randState;
+  for (Chain& c : chains) {
+    if (c.error == nullptr) continue;
+    if (first == nullptr) {
+      first = c.error;
+      after = c.randAfter;
+    } else {
+      delete c.error;
+    }
+  }
+  lv::SeedRand(after);
+  if (first != nullptr) {
+    const int i = chains[static_cast<size_t>(std::find_if(chains.begin(), chains.end(),
+                                                          [&](const Chain& c) { return c.error == first; }) -
+                                             chains.begin())]
+                      .index;
+    // The chain's refusal names its step; the transmitter is named here.
+    if (first->GetMessage() != nullptr) {
+      first->SetMessage((L"Transmitter " + std::to_wstring(i + 1) + L": " + first->GetMessage()).c_str());
+    }
+    first->AddToCallStack("CQSampleRateMgr::ComputeAll");
+    throw first;
   }
 }
 

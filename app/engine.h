@@ -52,6 +52,11 @@ enum : int32_t {
   kEngineStateIdle = 5,
 };
 
+// The memory the chains of one pass may take together, by their estimates
+// (CQSampleRateMgr::EstimatePeakBytes): chains start side by side while the
+// next one fits, one at a time beyond it.
+inline constexpr int64_t kPassChainBudget = int64_t{1200} << 20;
+
 // Request ids of the engine (get and set).
 enum : int32_t {
   kEngineParamState = 1,       // int
@@ -132,6 +137,8 @@ class CWSorvekEngine {
   void SetBackoff();
   void ReadData();
   void Process();
+  // Runs the chains of the transmitters listed, side by side (see engine.cpp).
+  void RunChains(const std::vector<int>& todo);
   void HandOn();
   void FinishPass();
   void ClearStatus();

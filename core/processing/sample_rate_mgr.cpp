@@ -1,6 +1,8 @@
 #include "core/processing/sample_rate_mgr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -96,6 +98,11 @@ CQSampleRateMgr::CQSampleRateMgr() : record_(new CQSampleRateMgrSettings) {
 
 CQSampleRateMgr::~CQSampleRateMgr() {
   delete work_;
+  ReleaseBlocks();
+  delete record_;
+}
+
+void CQSampleRateMgr::ReleaseBlocks() {
   delete interpolate_;
   delete decimate_;
   delete resample_;
@@ -103,7 +110,65 @@ CQSampleRateMgr::~CQSampleRateMgr() {
   delete timeShift_;
   delete lowPass_;
   delete noise_;
-  delete record_;
+  interpolate_ = nullptr;
+  decimate_ = nullptr;
+  resample_ = nullptr;
+  freqShift_ = nullptr;
+  timeShift_ = nullptr;
+  lowPass_ = nullptr;
+  noise_ = nullptr;
+}
+
+void CQSampleRateMgr::TakeOutput(CQCArrayTD* output) {
+  // The swap leaves the block holding the waveform it was given; nothing
+  // reads that again, so it is released at once rather than kept until the
+  // block's next run.
+  work_->SetBySwap(output);
+  output->Clear();
+}
+
+CQCArrayTD* CQSampleRateMgr::TakeResult(CQCArrayTD* into) {
+  if (work_ != nullptr && into != nullptr) {
+    into->SetBySwap(work_);
+    work_->Clear();
+  }
+  return into;
+}
+
+int64_t CQSampleRateMgr::EstimatePeakBytes(int32_t n, double rate) const {
+  // The longest waveform of the pass, and the longest that goes through a
+  // chirp-z reconstruction (resampling, time shift).
+  double longest = n, longestCzt = 0.0;
+  double m = n;
+  auto grow = [&](double len) { longest = std::max(longest, len); };
+  if (s_.interpolationOn && s_.interpolationRate > 0) {
+    m *= s_.interpolationRate;
+    rate *= s_.interpolationRate;
+    grow(m);
+  }
+  if (s_.decimationOn && s_.decimationRate > 0) {
+    m = std::floor(m / s_.decimationRate);
+    rate /= s_.decimationRate;
+  }
+  if (s_.arbResampleOn && rate > 0.0 && std::isfinite(s_.outputSampleRate) && s_.outputSampleRate > 0.0) {
+    const double out = std::floor(s_.outputSampleRate * (m / rate) + 0.5);
+    longestCzt = std::max(m, out);
+    m = out;
+    grow(m);
+  }
+  if (s_.timeShiftOn) longestCzt = std::max(longestCzt, m);
+  // The working array, a step's output and the copy of the input, in
+  // complex floats; a chirp-z step adds its FFT-length tables and work area
+  // (three of about twice its length, rounded up to a power of two) and its
+  // coefficients.
+  constexpr double kComplex = 8.0;
+  double bytes = 3.0 * longest * kComplex;
+  if (longestCzt > 0.0) {
+    double fft = 1.0;
+    while (fft < 2.0 * longestCzt) fft *= 2.0;
+    bytes += (3.0 * fft + longestCzt) * kComplex;
+  }
+  return bytes >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
 void CQSampleRateMgr::SetSettings(const CQSampleRateMgrSettings& n) {
@@ -162,6 +227,8 @@ bool CQSampleRateMgr::ComputeIncremental() {
     if (step != nullptr && e->GetMessage() != nullptr) {
       e->SetMessage((lv::Utf8ToWide(step) + L": " + e->GetMessage()).c_str());
     }
+    // A failed pass keeps no tables or buffers either.
+    ReleaseBlocks();
     state_ = kIdle;
     e->AddToCallStack("CQSampleRateMgr::ComputeIncremental");
     throw;
@@ -364,14 +431,14 @@ void CQSampleRateMgr::RunStep() {
       if (s_.interpolationOn) {
         CheckResultSizes(stage_, work_->GetNumPoints(), work_->GetSampleRate());
         interpolate_->Compute(work_);
-        work_->SetBySwap(interpolate_->GetOutput());
+        TakeOutput(interpolate_->GetOutput());
       }
       stage_ = 2;
       return;
     case 2:
       if (s_.decimationOn) {
         decimate_->Decimate(work_);
-        work_->SetBySwap(decimate_->GetOutput());
+        TakeOutput(decimate_->GetOutput());
         work_->SetBandwidth(0.8 * work_->GetSampleRate());
       }
       stage_ = 3;
@@ -381,14 +448,14 @@ void CQSampleRateMgr::RunStep() {
         CheckResultSizes(stage_, work_->GetNumPoints(), work_->GetSampleRate());
         resample_->SetInput(work_);
         resample_->Compute();
-        work_->SetBySwap(resample_->GetOutput());
+        TakeOutput(resample_->GetOutput());
       }
       stage_ = s_.doFreqShiftFirst ? 6 : 4;
       return;
     case 4:
       if (s_.freqShiftOn) {
         freqShift_->Compute(work_, s_.freqShift);
-        work_->SetBySwap(freqShift_->GetOutput());
+        TakeOutput(freqShift_->GetOutput());
       }
       stage_ = s_.doFreqShiftFirst ? 1 : 6;
       return;
@@ -396,7 +463,7 @@ void CQSampleRateMgr::RunStep() {
       if (s_.timeShiftOn) {
         timeShift_->SetInput(work_);
         timeShift_->Compute();
-        work_->SetBySwap(timeShift_->GetOutput());
+        TakeOutput(timeShift_->GetOutput());
       }
       stage_ = 7;
       return;
@@ -413,7 +480,7 @@ void CQSampleRateMgr::RunStep() {
       if (s_.filterOn) {
         lowPass_->SetInput(work_);
         lowPass_->Compute();
-        work_->SetBySwap(lowPass_->GetOutput());
+        TakeOutput(lowPass_->GetOutput());
       }
       stage_ = 8;
       return;
@@ -437,6 +504,9 @@ void CQSampleRateMgr::RunStep() {
     case 11:
     default:
       changed_ = false;
+      // The output is made: the blocks' tables and buffers go now, not when
+      // the pass or the program ends (they are made again by the next pass).
+      ReleaseBlocks();
       state_ = kFinish;
       return;
   }
