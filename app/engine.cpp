@@ -314,7 +314,9 @@ void CWSorvekEngine::ReadData() {
     block->start = 0;
     block->count = static_cast<int32_t>(points);
     links_.dataManager->SetParam(block, kDataMgrSetReadData, i);
-    outputs_[i]->Set(block->samples.get());
+    // Not copied into the output array yet: every transmitter read here is
+    // processed in the next step, which moves its result there, and a copy
+    // of each waveform would only add to the peak of the pass.
     newData_[i] = true;
   }
 }
@@ -399,7 +401,10 @@ void CWSorvekEngine::RunChains(const std::vector<int>& todo) {
           if (!more) break;
           continue;
         }
+        const bool starting = mgr->GetState() == CQSampleRateMgr::kStart;
         if (!mgr->ComputeIncremental()) break;
+        // The chain has taken its copy of the input: the block read for it goes.
+        if (starting) dataBlocks_[c.index]->samples->Clear();
       }
     } catch (CQError* e) {
       c.error = e;
