@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <string>
@@ -394,4 +395,53 @@ TEST(SampleRateMgr, FailedResamplingRetriesWithTheNextRate) {
   const std::vector<CQComplex> first(mgr.GetOutput()->GetDataPtr(), mgr.GetOutput()->GetDataPtr() + 400);
   mgr.ComputeAll();
   for (int i = 0; i < 400; ++i) ASSERT_EQ(mgr.GetOutput()->GetDataPtr()[i], first[i]) << i;
+}
+
+namespace {
+
+// Bytes the C library's allocator holds for the program (small blocks and
+// mapped large ones).
+int64_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks) + static_cast<int64_t>(m.hblkhd);
+}
+
+}  // namespace
+
+// A manager whose output is made keeps nothing else: no step's tables,
+// no chirp-z transforms, no waveform a step replaced. (It used to keep them
+// all until the next pass, so a pass's peak grew with every transmitter.)
+TEST(SampleRateMgr, AManagerKeepsOnlyItsOutputOnceItIsMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators keep their own accounts";
+#else
+  Input in(1 << 16, 1e6, 0.01);
+  const int64_t before = HeapInUse();
+  {
+    CQSampleRateMgr mgr;
+    CQSampleRateMgrSettings s;
+    s.interpolationOn = true;
+    s.interpolationRate = 4;
+    s.freqShiftOn = true;
+    s.freqShift = 1e4;
+    s.timeShiftOn = true;
+    s.timeDelay = 2.5e-7;
+    s.filterOn = true;
+    s.filterType = 6;
+    s.noiseOn = true;
+    s.noiseLevel = -120.0f;
+    mgr.SetSettings(s);
+    mgr.SetInput(&in.arr);
+    mgr.ComputeAll();
+    const int64_t output = int64_t{8} * mgr.GetOutput()->GetNumPoints();
+    ASSERT_EQ(output, int64_t{8} << 18);
+    const int64_t held = HeapInUse() - before;
+    EXPECT_LE(held, output + (int64_t{256} << 10)) << "held " << held << " bytes for an output of " << output;
+    // Taking the result leaves the manager with nothing at all.
+    CQCArrayTD result;
+    mgr.TakeResult(&result);
+    EXPECT_EQ(result.GetNumPoints(), 1 << 18);
+    EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), 0);
+  }
+#endif
 }
