@@ -1,6 +1,11 @@
 #include "app/engine.h"
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <cmath>
 #include <cwchar>
 #include <string>
 
@@ -11,13 +16,19 @@
 #include "core/processing/sample_rate_mgr.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "iqfiles/formats/file_info.h"
+#include "iqfiles/manager/data_manager_thread.h"
+#include "platform/random.h"
 #include "platform/status_sink.h"
+#include "core/value_text.h"
+#include "platform/text.h"
+#include "xcvr/instr_adi.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 #include "xcvr/multi_xcvr.h"
 
 // The processing chain refuses results the transmitter could not play.
 static_assert(kMaxProcessedSamples == kMaxTransmitSamples);
+static_assert(static_cast<int>(kDataMgrFileName) == static_cast<int>(CWMultiDataMgrThread::kParamFileName));
 
 namespace {
 
@@ -56,6 +67,13 @@ CWSorvekEngine::~CWSorvekEngine() = default;
 void CWSorvekEngine::SetState(int32_t state) {
   state_ = state;
   subStep_ = 1;
+}
+
+void CWSorvekEngine::BeginPass() {
+  // Cleared when the Start is taken, not in the first step: a Stop that
+  // follows the Start before that step runs belongs to this pass.
+  stopRequest_ = false;
+  SetState(kEngineStatePrepare);
 }
 
 CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
@@ -212,7 +230,6 @@ void CWSorvekEngine::Prepare() {
   if (activeCount_ == 0) throw new CQError("No transmitters are active. At least one must be active.");
   ClearStatus();
   connectionTextShown_ = false;
-  stopRequest_ = false;
 }
 
 void CWSorvekEngine::ReadFileInfo() {
@@ -227,7 +244,38 @@ void CWSorvekEngine::ReadFileInfo() {
     links_.dataManager->GetParam(&info, kDataMgrGetFileInfo, i);
     fileInfo_[i].reset(info);
     if (!info) throw new CQError("Null pointer to input data.", "CWSorvekEngine::Execute");
+    CheckFileRate(i, info->sampleRate);
   }
+}
+
+void CWSorvekEngine::CheckFileRate(int i, double rate) {
+  // The one check of every description, whatever the file's format: a rate
+  // the processing chain could bring to some board's rate. The chain changes
+  // a rate by at most the working limit either way (interpolation and
+  // resampling lengthen the waveform by the same factor, decimation shortens
+  // it), so a file rate beyond the board rates' range widened by that factor
+  // can never be played; 1e300 Hz or 5e-324 Hz would fail only after connecting.
+  const double low = CQInstrADI::LowestTxSampleRate() / kMaxWorkingSamples;
+  const double high = CQInstrADI::HighestTxSampleRate() * kMaxWorkingSamples;
+  if (std::isfinite(rate) && rate >= low && rate <= high) return;
+  std::wstring name;
+  try {
+    links_.dataManager->GetParam(&name, kDataMgrFileName, i);
+  } catch (CQError* e) {
+    delete e;  // the name only helps the message
+  }
+  std::string text = "The input file of transmitter " + std::to_string(i + 1) +
+                     (name.empty() ? std::string() : " (\"" + lv::WideToUtf8(name) + "\")") + " gives a sample rate of ";
+  if (!std::isfinite(rate)) {
+    text += lv::FormatQuantity(rate, 6, "Hz", false) + ", which is not a finite number.";
+  } else {
+    const bool below = rate < low;
+    const auto [value, limit] = lv::FormatApart(rate, below ? low : high, "Hz", true);
+    text += value + (below ? ", below the lowest" : ", above the highest") +
+            " rate the processing can bring to a board's rate (" + limit + ").";
+  }
+  throw new CQError(text.c_str(),
+      "CWSorvekEngine::Execute");
 }
 
 void CWSorvekEngine::ClearFreqShiftFirst() {
@@ -266,20 +314,155 @@ void CWSorvekEngine::ReadData() {
     block->start = 0;
     block->count = static_cast<int32_t>(points);
     links_.dataManager->SetParam(block, kDataMgrSetReadData, i);
-    outputs_[i]->Set(block->samples.get());
+    // Not copied into the output array yet: every transmitter read here is
+    // processed in the next step, which moves its result there, and a copy
+    // of each waveform would only add to the peak of the pass.
     newData_[i] = true;
   }
 }
 
 void CWSorvekEngine::Process() {
+  std::vector<int> todo;
   for (int i = 0; i < numXmtrs_; ++i) {
     if (!active_[i]) continue;
-    CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
-    if (!newData_[i] && !mgr->IsChanged()) continue;
-    mgr->SetInput(dataBlocks_[i]->samples.get());
-    mgr->ComputeAll();
-    outputs_[i]->Set(mgr->GetOutput());
+    if (!newData_[i] && !processing_[static_cast<size_t>(i)]->IsChanged()) continue;
+    todo.push_back(i);
+  }
+  RunChains(todo);
+  for (int i : todo) {
+    // The result moves into the output array (no copy), and the input read
+    // for it goes: neither is needed again in this pass.
+    processing_[static_cast<size_t>(i)]->TakeResult(outputs_[i].get());
+    dataBlocks_[i]->samples->Clear();
     newData_[i] = true;
+  }
+}
+
+void CWSorvekEngine::RunChains(const std::vector<int>& todo) {
+  // The transmitters' chains are independent and run side by side, on a
+  // thread each, as many at a time as there are cores and as the memory
+  // budget of the pass allows (the next chain in transmitter order starts
+  // when the estimates of those running leave room for its own; one always
+  // may). Everything but the noise is computed the same on any thread. The
+  // noise draws come from the calling thread's 15-bit sequence, which a
+  // single thread would continue from one transmitter to the next: so the
+  // noise steps take turns in transmitter order, each continuing the
+  // sequence where the one before left it, and the engine thread goes on
+  // from where the last left it. The results are the bits of one thread.
+  const size_t count = todo.size();
+  if (count == 0) return;
+  struct Chain {
+    int index = 0;
+    int64_t bytes = 0;
+    CQError* error = nullptr;
+    uint32_t randAfter = 0;  // the sequence's state when this chain passed the turn
+  };
+  std::vector<Chain> chains(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t turn = 0;  // whose noise goes next (position in todo)
+  uint32_t randState = lv::RandState();
+  int64_t inUse = 0;
+  size_t running = 0;
+
+  // Waits for this chain's turn and runs f (with the sequence at the state
+  // the chains before it left), then hands the turn on. Once per chain.
+  auto inTurn = [&](size_t p, const std::function<void()>& f) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return turn == p; });
+    lv::SeedRand(randState);
+    lock.unlock();
+    try {
+      f();
+    } catch (...) {
+      lock.lock();
+      randState = chains[p].randAfter = lv::RandState();
+      ++turn;
+      changed.notify_all();
+      throw;
+    }
+    lock.lock();
+    randState = chains[p].randAfter = lv::RandState();
+    ++turn;
+    changed.notify_all();
+  };
+  auto run = [&](size_t p) {
+    Chain& c = chains[p];
+    CQSampleRateMgr* mgr = processing_[static_cast<size_t>(c.index)].get();
+    bool tookTurn = false;
+    try {
+      mgr->SetInput(dataBlocks_[c.index]->samples.get());
+      mgr->BeginPass();
+      while (true) {
+        if (!tookTurn && mgr->GetRunStage() == CQSampleRateMgr::kNoiseStage) {
+          tookTurn = true;
+          bool more = true;
+          inTurn(p, [&] { more = mgr->ComputeIncremental(); });
+          if (!more) break;
+          continue;
+        }
+        const bool starting = mgr->GetState() == CQSampleRateMgr::kStart;
+        if (!mgr->ComputeIncremental()) break;
+        // The chain has taken its copy of the input: the block read for it goes.
+        if (starting) dataBlocks_[c.index]->samples->Clear();
+      }
+    } catch (CQError* e) {
+      c.error = e;
+    }
+    if (!tookTurn) inTurn(p, [] {});
+    std::lock_guard<std::mutex> lock(mutex);
+    inUse -= c.bytes;
+    --running;
+    changed.notify_all();
+  };
+
+  const int64_t budget = kPassChainBudget;
+  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (size_t p = 0; p < count; ++p) {
+    Chain& c = chains[p];
+    c.index = todo[p];
+    const CQCArrayTD* input = dataBlocks_[c.index]->samples.get();
+    c.bytes = processing_[static_cast<size_t>(c.index)]->EstimatePeakBytes(input->GetNumPoints(),
+                                                                          input->GetSampleRate());
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return running == 0 || (running < cores && inUse + c.bytes <= budget); });
+    inUse += c.bytes;
+    ++running;
+    lock.unlock();
+    if (count == 1) {
+      run(p);  // one chain: on the engine thread itself
+    } else {
+      threads.emplace_back(run, p);
+    }
+  }
+  for (auto& t : threads) t.join();
+  // The first failing transmitter's error, as one thread would have given it;
+  // the sequence goes on from where that chain left it.
+  CQError* first = nullptr;
+  uint32_t after = randState;
+  for (Chain& c : chains) {
+    if (c.error == nullptr) continue;
+    if (first == nullptr) {
+      first = c.error;
+      after = c.randAfter;
+    } else {
+      delete c.error;
+    }
+  }
+  lv::SeedRand(after);
+  if (first != nullptr) {
+    const int i = chains[static_cast<size_t>(std::find_if(chains.begin(), chains.end(),
+                                                          [&](const Chain& c) { return c.error == first; }) -
+                                             chains.begin())]
+                      .index;
+    // The chain's refusal names its step; the transmitter is named here.
+    if (first->GetMessage() != nullptr) {
+      first->SetMessage((L"Transmitter " + std::to_wstring(i + 1) + L": " + first->GetMessage()).c_str());
+    }
+    first->AddToCallStack("CQSampleRateMgr::ComputeAll");
+    throw first;
   }
 }
 
@@ -301,6 +484,10 @@ void CWSorvekEngine::HandOn() {
     }
   }
   if (!handedOn) return;
+  // A Stop pressed while the files were read or the chains ran must not
+  // reach the board: the last moment to see it is before the transmit
+  // request, whose connection and attribute writes would come first.
+  if (stopRequest_ || (stopPending_ && stopPending_())) return;
   bool ok = false;
   links_.instrumentManager->GetParam(&ok, kInstrGetTransmitNow);
   if (!connectionTextShown_) {

@@ -13,7 +13,10 @@
 //
 // Pass: 1 prepare; 2.1 file information, 2.2 "frequency shift first" cleared,
 // 2.3 backoff choice sent; 3.1 read, 3.2 process, 3.3 hand on and transmit,
-// 3.4 disconnect when a Stop arrived; 4 finish; 5 idle.
+// 3.4 disconnect when a Stop arrived; 4 finish; 5 idle. A Stop that arrives
+// before 3.3 asks the board to transmit (during the reading or the
+// processing) keeps the pass from reaching the board at all: the waveforms
+// still go to the plots, the transmit request is not made.
 //
 // The engine owns each transmitter's processing settings and saves and
 // recalls them under "Xmtr:<i>:" (i from 0). A transmitter whose keys are
@@ -22,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +52,11 @@ enum : int32_t {
   kEngineStateIdle = 5,
 };
 
+// The memory the chains of one pass may take together, by their estimates
+// (CQSampleRateMgr::EstimatePeakBytes): chains start side by side while the
+// next one fits, one at a time beyond it.
+inline constexpr int64_t kPassChainBudget = int64_t{1200} << 20;
+
 // Request ids of the engine (get and set).
 enum : int32_t {
   kEngineParamState = 1,       // int
@@ -63,6 +72,7 @@ enum : int32_t {
 enum : int32_t {
   kDataMgrGetFileInfo = 7,  // CQFileInfo*, index = transmitter; a new record the requester owns
   kDataMgrSetReadData = 9,  // CQFileDataBlock*, index = transmitter; filled in place
+  kDataMgrFileName = 6,     // get: wide string, index = transmitter
 };
 
 // Request id a plot thread takes a waveform with (CQCArrayTD*, copied).
@@ -107,8 +117,13 @@ class CWSorvekEngine {
 
   int32_t State() const { return state_; }
   void SetState(int32_t state);
+  // A Start: the pass begins at state 1, and an earlier Stop no longer counts.
+  void BeginPass();
   void RequestStop() { stopRequest_ = true; }
   bool StopRequested() const { return stopRequest_; }
+  // Asks whether a Stop is waiting to be taken (the engine thread's queue);
+  // checked, with the stop request, before the pass asks the board to transmit.
+  void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
 
  private:
   // Transmitter i's processing manager; "Invalid transmitter index." outside 0..n-1.
@@ -116,10 +131,14 @@ class CWSorvekEngine {
   void Step();
   void Prepare();
   void ReadFileInfo();
+  // Refuses a described file rate that no board could be given (transmitter i).
+  void CheckFileRate(int i, double rate);
   void ClearFreqShiftFirst();
   void SetBackoff();
   void ReadData();
   void Process();
+  // Runs the chains of the transmitters listed, side by side (see engine.cpp).
+  void RunChains(const std::vector<int>& todo);
   void HandOn();
   void FinishPass();
   void ClearStatus();
@@ -130,6 +149,7 @@ class CWSorvekEngine {
   int32_t numRcvrs_;
   int32_t activeCount_ = 0;
   bool stopRequest_ = false;
+  std::function<bool()> stopPending_;
   int32_t state_ = kEngineStateIdle;
   int32_t subStep_ = 0;
   lv::StatusSink* statusBar_ = nullptr;

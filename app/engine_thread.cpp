@@ -12,6 +12,9 @@ CWSorvekEngineThread::~CWSorvekEngineThread() { StopAndJoin(); }
 
 bool CWSorvekEngineThread::InitInstance() {
   engine_ = std::make_unique<CWSorvekEngine>(numXmtrs_, numRcvrs_, links_);
+  // A Stop put into the queue while a step runs is taken only after it; the
+  // engine looks into the queue before it asks the board to transmit.
+  engine_->SetStopPending([this] { return IsMessageInQueue(kMsgEngineStop, false); });
   return true;
 }
 
@@ -49,7 +52,7 @@ void CWSorvekEngineThread::OnMsgEngineStart() {
     }
     while (IsMessageInQueue(kMsgEngineContinue, true)) {
     }
-    engine_->SetState(kEngineStatePrepare);
+    engine_->BeginPass();
     PutMessageIfAbsent(kMsgEngineContinue);
   } catch (CQError* e) {
     e->AddToCallStack("CWSorvekEngineThread::OnMsgEngineStart");

@@ -5,7 +5,8 @@
 // queues the next token, unless a get or set request is waiting, which is
 // older and goes first. Repeated Starts coalesce into one pass; at most one
 // continue token is queued at any time. Stop (31) only marks the pass: it ends
-// normally and then disconnects the board. An error in a step ends the pass
+// and then disconnects the board; a Stop marked, or waiting in the queue,
+// before the pass asks the board to transmit keeps the pass from the board. An error in a step ends the pass
 // (the engine clears the status bar and disconnects) and is shown once by the
 // thread's OnIdle. Save (5) and recall (6) write and read the processing
 // settings of every transmitter.

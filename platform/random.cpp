@@ -13,4 +13,6 @@ int Rand() {
 
 void SeedRand(uint32_t seed) { t_state = seed; }
 
+uint32_t RandState() { return t_state; }
+
 }  // namespace lv

@@ -13,5 +13,8 @@ inline constexpr int kRandMax = 0x7FFF;
 int Rand();
 // Restarts the calling thread's sequence.
 void SeedRand(uint32_t seed);
+// The calling thread's state: SeedRand with it on another thread continues
+// the same sequence there.
+uint32_t RandState();
 
 }  // namespace lv

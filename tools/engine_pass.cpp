@@ -9,8 +9,9 @@
 //   lv_engine_pass SETTINGS_FILE [BASEBAND_FOLDER]
 //
 // BASEBAND_FOLDER holds the AD9361-family filter files ("AD9361_2Msps.ftr",
-// ...); it defaults to the settings file's folder. Exit status 0 when the pass
-// ended without an error, 1 otherwise, 2 on a usage error.
+// ...); it defaults to the settings file's folder. Relative input file names
+// in the settings file are taken from the settings file's folder. Exit status
+// 0 when the pass ended without an error, 1 otherwise, 2 on a usage error.
 // tools/engine-pass-on-fake-board runs it against the fake board.
 #include <algorithm>
 #include <chrono>
@@ -231,6 +232,17 @@ int main(int argc, char** argv) {
   InstallCQErrorNewHandler();
   InitProcessorDispatch();
   const std::filesystem::path settings = std::filesystem::absolute(argv[1]);
-  const std::filesystem::path baseband = argc > 2 ? std::filesystem::path(argv[2]) : settings.parent_path();
+  const std::filesystem::path baseband =
+      argc > 2 ? std::filesystem::absolute(argv[2]) : settings.parent_path();
+  // Input file names in the settings file that are relative are taken from
+  // the settings file's folder, so a folder of settings and waveforms works
+  // from wherever the tool is started.
+  std::error_code ec;
+  std::filesystem::current_path(settings.parent_path(), ec);
+  if (ec) {
+    std::fprintf(stderr, "lv_engine_pass: cannot enter %s: %s\n", settings.parent_path().c_str(),
+                 ec.message().c_str());
+    return 2;
+  }
   return Run(settings, baseband);
 }

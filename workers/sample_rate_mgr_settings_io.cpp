@@ -81,7 +81,8 @@ void CQSampleRateMgrSettings::RecallSettings(CQAppSettings* store, const wchar_t
     store->SetUseSection(1);
     ForEachField(*this, [&](const wchar_t* name, auto& value) {
       auto read = value;
-      if (store->GetValue(keys.Key(name), &read)) value = read;
+      // Present but unreadable is an error naming the key, never the old value.
+      if (store->GetValueStrict(keys.Key(name), &read)) value = read;
     });
     store->SetUseSection(0);
   } catch (CQError* e) {

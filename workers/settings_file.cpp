@@ -435,6 +435,81 @@ bool CQAppSettings::GetValue(const wchar_t* key, double* out) {
   return v.has_value();
 }
 
+std::optional<std::wstring> CQAppSettings::StrictValueText(const wchar_t* key, void* out) {
+  if (key == nullptr || out == nullptr) {
+    throw new CQError(kNullString, "CQAppSettings::GetValueStrict");
+  }
+  FileNameOrThrow("CQAppSettings::GetValueStrict");
+  std::wstring valueText;
+  if (!Named("CQAppSettings::GetValueStrict", [&] { return FindValueString(key, &valueText); })) {
+    return std::nullopt;
+  }
+  std::wstring_view t(valueText);
+  if (t.substr(0, 3) == L" = ") t.remove_prefix(3);
+  while (!t.empty() && (t.front() == L' ' || t.front() == L'\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == L' ' || t.back() == L'\t')) t.remove_suffix(1);
+  return std::wstring(t);
+}
+
+void CQAppSettings::FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const {
+  const std::string message =
+      lv::FormatC("The value \"%s\" of the key \"%s\" in the settings file \"%s\" is not %s.",
+                  lv::WideToUtf8(value).c_str(), lv::WideToUtf8(key).c_str(), GetFileName().string().c_str(), expected);
+  throw new CQError(message.c_str(), "CQAppSettings::GetValueStrict");
+}
+
+namespace {
+
+// A whole 32-bit integer: optional sign and digits, nothing else.
+std::optional<int32_t> WholeInt32(const std::wstring& text) {
+  if (text.empty() || text.find_first_not_of(L"+-0123456789") != std::wstring::npos) return std::nullopt;
+  size_t end = 0;
+  const std::optional<int32_t> v = ParseInt32(text, &end);
+  return v && end == text.size() ? v : std::nullopt;
+}
+
+// A whole floating-point number in the C locale, or a non-finite form.
+std::optional<double> WholeDouble(const std::wstring& text) {
+  if (text.empty()) return std::nullopt;
+  size_t end = 0;
+  const std::optional<double> v = lv::ParseDoubleC(text, &end);
+  return v && end == text.size() ? v : std::nullopt;
+}
+
+}  // namespace
+
+bool CQAppSettings::GetValueStrict(const wchar_t* key, bool* out) {
+  int32_t v = 0;
+  if (!GetValueStrict(key, &v)) return false;
+  *out = v != 0;
+  return true;
+}
+
+bool CQAppSettings::GetValueStrict(const wchar_t* key, int32_t* out) {
+  const std::optional<std::wstring> text = StrictValueText(key, out);
+  if (!text) return false;
+  const std::optional<int32_t> v = WholeInt32(*text);
+  if (!v) FailUnreadable(key, *text, "a whole number from -2147483648 to 2147483647");
+  *out = *v;
+  return true;
+}
+
+bool CQAppSettings::GetValueStrict(const wchar_t* key, float* out) {
+  double v = 0.0;
+  if (!GetValueStrict(key, &v)) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+bool CQAppSettings::GetValueStrict(const wchar_t* key, double* out) {
+  const std::optional<std::wstring> text = StrictValueText(key, out);
+  if (!text) return false;
+  const std::optional<double> v = WholeDouble(*text);
+  if (!v) FailUnreadable(key, *text, "a number");
+  *out = *v;
+  return true;
+}
+
 bool CQAppSettings::GetValue(const wchar_t* key, CWRect* out) {
   const auto text = FindNumberText(key, out, "CQAppSettings::GetValue");
   if (!text) {

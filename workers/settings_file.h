@@ -18,7 +18,8 @@
 // Look-ups: a key matches only a line that starts with the key followed by
 // " = ", so neither a longer key nor a string value can shadow it; the first
 // such line wins. A missing key or an unreadable value is no error: GetValue
-// returns false and leaves the owner's value unchanged. A missing file is an
+// returns false and leaves the owner's value unchanged. GetValueStrict, for
+// the board's and the processing chain's keys, refuses an unreadable value. A missing file is an
 // error on every read ("Error opening settings file.").
 //
 // Sections: an owner with many keys extracts the lines containing its prefix
@@ -96,6 +97,16 @@ class CQAppSettings {
   bool GetValue(const wchar_t* key, float* out);
   bool GetValue(const wchar_t* key, double* out);
   bool GetValue(const wchar_t* key, CWRect* out);
+  // Strict look-ups, for values that must never pass as a silent default
+  // (the board's and the processing chain's keys): false (out untouched)
+  // when the key is missing; a value that is present but is not, as a whole,
+  // a number of the type (spaces around it aside) fails with a CQError that
+  // names the key, the value and the file. A bool is an integer, non-zero
+  // true; floats and doubles take the non-finite forms the writers use.
+  bool GetValueStrict(const wchar_t* key, bool* out);
+  bool GetValueStrict(const wchar_t* key, int32_t* out);
+  bool GetValueStrict(const wchar_t* key, float* out);
+  bool GetValueStrict(const wchar_t* key, double* out);
   // Strings: the text between the first two double quotes of the value. The
   // buffer is zero-filled over its capacity first, and the copy is cut to
   // capacity - 1 characters. An empty string ("") reads as not found.
@@ -137,6 +148,10 @@ class CQAppSettings {
   std::optional<std::wstring> FindNumberText(const wchar_t* key, void* out, const char* name);
   // The float or double value of key, non-finite forms included.
   std::optional<double> FloatingOf(const wchar_t* key, void* out);
+  // The value text of key with " = " and surrounding blanks removed;
+  // nothing when the key is missing.
+  std::optional<std::wstring> StrictValueText(const wchar_t* key, void* out);
+  [[noreturn]] void FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const;
 
   mutable std::mutex nameMutex_;  // guards fileName_ and savePath_
   std::filesystem::path fileName_;

@@ -167,3 +167,30 @@ void CQInstrADI::MakeRateFileName(int rateIndex, const wchar_t* directory, wchar
     throw;
   }
 }
+
+namespace {
+
+// The extremes of the transmit rates over the whole table (both tables).
+template <typename Better>
+double ExtremeTxRate(Better better) {
+  double found = 0.0;
+  for (const auto& row : kRates) {
+    if (row.sampleRate <= 0) continue;
+    double rate = row.sampleRate;
+    for (const auto& d : kDirectional) {
+      if (d.index == row.index) rate = d.txSampleRate;
+    }
+    if (found == 0.0 || better(rate, found)) found = rate;
+  }
+  return found;
+}
+
+}  // namespace
+
+double CQInstrADI::LowestTxSampleRate() {
+  return ExtremeTxRate([](double a, double b) { return a < b; });
+}
+
+double CQInstrADI::HighestTxSampleRate() {
+  return ExtremeTxRate([](double a, double b) { return a > b; });
+}

@@ -15,6 +15,10 @@ class CQInstrADI {
   static double GetRxSpan(int rateIndex);
   static double GetTxSampleRate(int rateIndex);
   static double GetTxSpan(int rateIndex);
+  // The lowest and the highest transmit sample rate of the table (Hz), over
+  // every index of every family.
+  static double LowestTxSampleRate();
+  static double HighestTxSampleRate();
   // Receive amplitude factor of a board model.
   static float GetRxScaleFactor(int model);
   // The filter file of an AD9361-family index (1..22): "<directory>/AD9361_20Msps.ftr".

@@ -58,31 +58,33 @@ void CQInstrIIOMultiXcvrSettings::RecallSettings(CQAppSettings* store) {
   try {
     store->ExtractSection(L"Instr:MultiXcvr:");
     store->SetUseSection(1);
-    store->GetValue(L"Instr:MultiXcvr:Model", &model);
-    store->GetValue(L"Instr:MultiXcvr:Xmtr center freq", &xmtrCenterFreq);
+    // A value that is present but unreadable is an error naming it, never a
+    // silent default: an attenuation left at 0 dB would be full power.
+    store->GetValueStrict(L"Instr:MultiXcvr:Model", &model);
+    store->GetValueStrict(L"Instr:MultiXcvr:Xmtr center freq", &xmtrCenterFreq);
     for (int i = 0; i < NumXmtrs(); ++i) {
       CQInstrXmtrSettings& x = Xmtr(i);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Xmtr on", i).c_str(), &x.on);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Xmtr atten dB", i).c_str(), &x.attenuation);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Xmtr phase deg", i).c_str(), &x.phase);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Xmtr center freq", i).c_str(), &x.centerFreq);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Xmtr on", i).c_str(), &x.on);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Xmtr atten dB", i).c_str(), &x.attenuation);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Xmtr phase deg", i).c_str(), &x.phase);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Xmtr center freq", i).c_str(), &x.centerFreq);
     }
-    store->GetValue(L"Instr:MultiXcvr:Rcvr num samples", &rcvrNumSamples);
-    store->GetValue(L"Instr:MultiXcvr:Rcvr cal factor dB", &rcvrCalFactor);
-    store->GetValue(L"Instr:MultiXcvr:Rcvr center freq", &rcvrCenterFreq);
+    store->GetValueStrict(L"Instr:MultiXcvr:Rcvr num samples", &rcvrNumSamples);
+    store->GetValueStrict(L"Instr:MultiXcvr:Rcvr cal factor dB", &rcvrCalFactor);
+    store->GetValueStrict(L"Instr:MultiXcvr:Rcvr center freq", &rcvrCenterFreq);
     for (int i = 0; i < NumRcvrs(); ++i) {
       CQInstrRcvrSettings& r = Rcvr(i);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Rcvr on", i).c_str(), &r.on);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Rcvr gain dB", i).c_str(), &r.gain);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Rcvr phase deg", i).c_str(), &r.phase);
-      store->GetValue(Key(L"Instr:MultiXcvr:%d:Rcvr center freq", i).c_str(), &r.centerFreq);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Rcvr on", i).c_str(), &r.on);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Rcvr gain dB", i).c_str(), &r.gain);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Rcvr phase deg", i).c_str(), &r.phase);
+      store->GetValueStrict(Key(L"Instr:MultiXcvr:%d:Rcvr center freq", i).c_str(), &r.centerFreq);
     }
     int32_t rate = 0;
-    if (store->GetValue(L"Instr:MultiXcvr:Xcvr rate", &rate)) {
+    if (store->GetValueStrict(L"Instr:MultiXcvr:Xcvr rate", &rate)) {
       // Read as unsigned: a negative or too large index is no index at all.
       rateIndex = static_cast<uint32_t>(rate) <= 801u ? rate : 0;
     }
-    store->GetValue(L"Instr:MultiXcvr:Connection type", &connectionType);
+    store->GetValueStrict(L"Instr:MultiXcvr:Connection type", &connectionType);
     wchar_t address[512];
     if (store->GetValue(L"Instr:MultiXcvr:IP address", address, 512)) {
       SetIPAddress(address);

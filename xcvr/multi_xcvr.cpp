@@ -14,6 +14,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/value_text.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "primitives/arith/arith.h"
@@ -215,14 +216,25 @@ void NeedSixteenBitStream(iio_channel* ch, iio_device* dev) {
 
 bool Differs(double a, double b) { return !IsNearlyEqual(a, b, 1.0); }
 
+// The rate index a family's parameter pass uses for the requested one.
+int NormalizedRateIndex(int model, int rate) {
+  if (IsAd9361Family(model)) return (rate < 1 || rate > 22) ? 6 : rate;
+  if (model == kModelAd9371) return 100;
+  if (model == kModelAdrv9009) return (rate == 200 || rate == 201) ? rate : 200;
+  if (model == kModelAd9081) return 400;
+  if (model == kModelAd9082) return (rate == 401 || rate == 402 || rate == 405) ? rate : 401;
+  if (model == kModelAd9172) return 800;
+  return rate;
+}
+
 // Refuses a frequency that is not finite or lies outside [low, high] before
 // anything is written: converted to an integer it would reach the board as 0
 // or as the ends of the 64-bit range.
+// The message names the side broken and prints value and limit apart.
 void CheckFrequency(const char* what, double hz, double low, double high) {
   if (!std::isfinite(hz) || hz < low || hz > high) {
-    throw new CQError(lv::FormatC("The %s (%g Hz) is not a frequency the board can use (%g Hz to %g Hz).", what, hz,
-                                  low, high)
-                          .c_str());
+    throw new CQError(
+        (lv::OutsideRange(what, hz, low, high, "Hz", true, "frequency the board can use") + ".").c_str());
   }
 }
 
@@ -673,23 +685,10 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
     if (!board) {
       throw new CQError("Unsupported instrument model.");
     }
-    // Rate index normalisation.
     int& rate = requested_.rateIndex;
-    if (IsAd9361Family(model)) {
-      rate = (rate < 1 || rate > 22) ? 6 : rate;
-    } else if (model == kModelAd9371) {
-      rate = 100;
-    } else if (model == kModelAdrv9009) {
-      rate = (rate == 200 || rate == 201) ? rate : 200;
-    } else if (model == kModelAd9081) {
-      rate = 400;
-    } else if (model == kModelAd9082) {
-      rate = (rate == 401 || rate == 402 || rate == 405) ? rate : 401;
-    } else if (model == kModelAd9172) {
-      rate = 800;
-    }
+    rate = NormalizedRateIndex(model, rate);
 
-    CheckRequestedFrequencies(model);
+    CheckRequestedFrequencies(model, txChannelsUsed_, rxChannelsUsed_);
 
     bool rebuildRx = false;
     bool rebuildTx = false;
@@ -738,7 +737,7 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
 // family), 75 MHz to 6 GHz (ADRV9009); the AD9371 clamps its oscillators to
 // 300 MHz..6 GHz, so only finiteness is checked there. Converter NCOs and DDS
 // tones: within +-6 GHz.
-void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model) const {
+void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model, int txUsed, int rxUsed) const {
   constexpr double kAnyFinite = std::numeric_limits<double>::max();
   if (IsAd9361Family(model) || IsMykonos(model)) {
     double low = 70e6;
@@ -750,28 +749,35 @@ void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model) const {
       low = 75e6;
     }
     if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-      CheckFrequency("receive centre frequency", requested_.rcvrCenterFreq, low, high);
+      CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, low, high);
     }
     if (model != kModelAdrv9009 && Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-      CheckFrequency("transmit centre frequency", requested_.xmtrCenterFreq, low, high);
+      CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, low, high);
     }
     return;
   }
   if (IsAd908x(model)) {
-    for (int i = 0; i < rxChannelsUsed_; ++i) {
+    for (int i = 0; i < rxUsed; ++i) {
       const auto& req = requested_.Rcvr(i);
       if (req.on && Differs(req.centerFreq, applied_.Rcvr(i).centerFreq)) {
-        CheckFrequency("receive NCO frequency", req.centerFreq, -6e9, 6e9);
+        CheckFrequency(lv::FormatC("The receive NCO frequency of receiver %d", i + 1).c_str(), req.centerFreq, -6e9, 6e9);
       }
     }
   }
   if (IsAd908x(model) || model == kModelAd9172) {
-    for (int i = 0; i < txChannelsUsed_; ++i) {
+    for (int i = 0; i < txUsed; ++i) {
       const auto& req = requested_.Xmtr(i);
       if (req.on && Differs(req.centerFreq, applied_.Xmtr(i).centerFreq)) {
-        CheckFrequency("transmit NCO frequency", req.centerFreq, -6e9, 6e9);
+        CheckFrequency(lv::FormatC("The transmit NCO frequency of transmitter %d", i + 1).c_str(), req.centerFreq, -6e9, 6e9);
       }
     }
+  }
+}
+
+// Pluto 2Rx 2Tx runs at most 30.72 Msps.
+static void CheckPlutoRate(int model, double rx, double tx) {
+  if (model == kModelPluto && (!IsLessOrNearlyEqual(rx, 30.72e6, 1.0) || !IsLessOrNearlyEqual(tx, 30.72e6, 1.0))) {
+    throw new CQError("The maximum sample rate for Pluto 2Rx 2Tx, is 30.72 Msps.");
   }
 }
 
@@ -812,9 +818,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
   if (rate != applied_.rateIndex) {
     const double rx = CQInstrADI::GetRxSampleRate(rate);
     const double tx = CQInstrADI::GetTxSampleRate(rate);
-    if (applied_.model == kModelPluto && (!IsLessOrNearlyEqual(rx, 30.72e6, 1.0) || !IsLessOrNearlyEqual(tx, 30.72e6, 1.0))) {
-      throw new CQError("The maximum sample rate for Pluto 2Rx 2Tx, is 30.72 Msps.");
-    }
+    CheckPlutoRate(applied_.model, rx, tx);
     // The filter configuration of the new rate, written whole to the board.
     std::vector<char> config(4096, '\0');
     ReadRateFile(rate, basebandDir_.c_str(), config.data(), 4096);
@@ -1238,6 +1242,93 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
   }
 }
 
+// The waveforms of the transmitters that are on, below the board's count:
+// present, at the board's transmit rate, within the transmit limit, all of
+// one length and (when scan is set) every sample finite. A transmitter on
+// beyond the board's count is named. Returns the common length.
+int CQInstrIIOMultiXcvr::CheckWaveforms(int txUsed, double txRate, bool scan) const {
+  int n = -1;
+  for (int i = 0; i < txUsed; ++i) {
+    if (!requested_.Xmtr(i).on) {
+      continue;
+    }
+    const CQCArrayTD& data = *xmtrData_[static_cast<size_t>(i)];
+    if (data.GetNumPoints() < 1 || data.GetDataPtr() == nullptr) {
+      throw new CQError("No data to transmit.");
+    }
+    if (!IsNearlyEqual(data.GetSampleRate(), txRate, 1.0)) {
+      throw new CQError(
+          "The sample rate of the transmit waveform does not match that of the instrument.\nMake sure the sample "
+          "rate configuration for the instrument, matches the input file.\nIs it possible that some transmitter "
+          "waveform processing is inadvertently selected?");
+    }
+    // A cut cyclic waveform would have a seam: refuse it instead of cutting.
+    if (data.GetNumPoints() > kMaxTransmitSamples) {
+      throw new CQError(
+          lv::FormatC("The transmit waveform has %d samples; at most %d can be transmitted.\nUse the sample limit "
+                      "of the transmitter processing to shorten it.",
+                      data.GetNumPoints(), kMaxTransmitSamples)
+              .c_str());
+    }
+    if (n < 0) {
+      n = data.GetNumPoints();
+    } else if (data.GetNumPoints() != n) {
+      throw new CQError(
+          "The number of samples in each transmit waveform is not the same.\nMake sure the number of samples is "
+          "the same for all transmit waveform files.");
+    }
+    const CQComplex* p = data.GetDataPtr();
+    for (int k = 0; scan && k < n; ++k) {
+      if (!std::isfinite(p[k].re) || !std::isfinite(p[k].im)) {
+        throw new CQError(lv::FormatC("The transmit waveform of transmitter %d holds a sample that is not a finite "
+                                      "number (sample %d).",
+                                      i + 1, k)
+                              .c_str());
+      }
+    }
+  }
+  if (n <= 0) {
+    // Transmitters are on, but none that this board has: nothing would play.
+    // Name the first one and the board's count, so the user knows what to change.
+    for (int i = txUsed; i < numXmtrs_; ++i) {
+      if (requested_.Xmtr(i).on) {
+        throw new CQError(lv::FormatC("Transmitter %d is on, but this board has %d transmitter%s.", i + 1, txUsed,
+                                      txUsed == 1 ? "" : "s")
+                              .c_str());
+      }
+    }
+    throw new CQError("No data to transmit.");
+  }
+  return n;
+}
+
+void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
+  Named("CQInstrIIOMultiXcvr::CheckBeforeConnecting", [&] {
+    const int model = requested_.model;
+    const std::optional<BoardDevices> board = FindBoard(model);
+    if (!board) {
+      throw new CQError("Unsupported instrument model.");
+    }
+    const int txUsed = std::min(board->txUsed, numXmtrs_);
+    const int rxUsed = std::min(board->rxUsed, numRcvrs_);
+    const int rate = NormalizedRateIndex(model, requested_.rateIndex);
+    const double txRate = CQInstrADI::GetTxSampleRate(rate);
+    if (IsAd9361Family(model)) {
+      CheckPlutoRate(model, CQInstrADI::GetRxSampleRate(rate), txRate);
+    }
+    // A new connection (or the first) writes the whole board.
+    const bool reconnect =
+        !context_ || !requested_.SameConnection(&applied_) || requested_.model != applied_.model;
+    CheckRequestedFrequencies(model, txUsed, rxUsed);
+    // The filter file the pass will write, when the rate is to be written.
+    if (IsAd9361Family(model) && (reconnect || rate != applied_.rateIndex)) {
+      std::vector<char> config(4096, '\0');
+      ReadRateFile(rate, basebandDir_.c_str(), config.data(), 4096);
+    }
+    CheckWaveforms(txUsed, txRate, true);
+  });
+}
+
 bool CQInstrIIOMultiXcvr::GetTransmitNow() {
   return Named("CQInstrIIOMultiXcvr::GetTransmitNow", [&] { return Transmit(); });
 }
@@ -1248,11 +1339,9 @@ bool CQInstrIIOMultiXcvr::Transmit() {
       IIODestroyTransmit();  // stops the board's output
       return true;
     }
-    for (int i = 0; i < txChannelsUsed_; ++i) {
-      if (requested_.Xmtr(i).on && xmtrData_[static_cast<size_t>(i)]->GetNumPoints() < 1) {
-        throw new CQError("No data to transmit.");
-      }
-    }
+    // Whatever the settings and the waveforms alone decide is refused here,
+    // before the connection is made and the first attribute written.
+    CheckBeforeConnecting();
     ConnectAndApply(true);
     IIOTransmit();
     return true;
@@ -1264,59 +1353,9 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     IIOCreateTransmit();
     const int model = applied_.model;
     const bool real = model == kModelFmcdaq2;
-    int n = -1;
-    for (int i = 0; i < txChannelsUsed_; ++i) {
-      if (!requested_.Xmtr(i).on) {
-        continue;
-      }
-      const CQCArrayTD& data = *xmtrData_[static_cast<size_t>(i)];
-      if (data.GetNumPoints() < 1 || data.GetDataPtr() == nullptr) {
-        throw new CQError("No data to transmit.");
-      }
-      if (!IsNearlyEqual(data.GetSampleRate(), txSampleRate_, 1.0)) {
-        throw new CQError(
-            "The sample rate of the transmit waveform does not match that of the instrument.\nMake sure the sample "
-            "rate configuration for the instrument, matches the input file.\nIs it possible that some transmitter "
-            "waveform processing is inadvertently selected?");
-      }
-      // A cut cyclic waveform would have a seam: refuse it instead of cutting.
-      if (data.GetNumPoints() > kMaxTransmitSamples) {
-        throw new CQError(
-            lv::FormatC("The transmit waveform has %d samples; at most %d can be transmitted.\nUse the sample limit "
-                        "of the transmitter processing to shorten it.",
-                        data.GetNumPoints(), kMaxTransmitSamples)
-                .c_str());
-      }
-      if (n < 0) {
-        n = data.GetNumPoints();
-      } else if (data.GetNumPoints() != n) {
-        throw new CQError(
-            "The number of samples in each transmit waveform is not the same.\nMake sure the number of samples is "
-            "the same for all transmit waveform files.");
-      }
-      const CQComplex* p = data.GetDataPtr();
-      for (int k = 0; k < n; ++k) {
-        if (!std::isfinite(p[k].re) || !std::isfinite(p[k].im)) {
-          throw new CQError(
-              lv::FormatC("The transmit waveform of transmitter %d holds a sample that is not a finite number "
-                          "(sample %d).",
-                          i + 1, k)
-                  .c_str());
-        }
-      }
-    }
-    if (n <= 0) {
-      // Transmitters are on, but none that this board has: nothing would play.
-      // Name the first one and the board's count, so the user knows what to change.
-      for (int i = txChannelsUsed_; i < numXmtrs_; ++i) {
-        if (requested_.Xmtr(i).on) {
-          throw new CQError(lv::FormatC("Transmitter %d is on, but this board has %d transmitter%s.", i + 1,
-                                        txChannelsUsed_, txChannelsUsed_ == 1 ? "" : "s")
-                                .c_str());
-        }
-      }
-      throw new CQError("No data to transmit.");
-    }
+    // Checked before connecting; checked again (without the sample scan)
+    // against the rate the board was given.
+    const int n = CheckWaveforms(txChannelsUsed_, txSampleRate_, false);
     if (txBuffer_ != nullptr) {
       iio_buffer_cancel(txBuffer_);
       iio_buffer_destroy(txBuffer_);

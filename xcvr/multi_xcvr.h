@@ -88,7 +88,12 @@ class CQInstrIIOMultiXcvr {
   void IIODestroyTransmit();
   void IIODisconnect();
   void IIOSetParams();
-  void CheckRequestedFrequencies(int model) const;
+  // Every frequency the pass is about to write, over the board's first
+  // txUsed transmitters and rxUsed receivers.
+  void CheckRequestedFrequencies(int model, int txUsed, int rxUsed) const;
+  // What the settings and the waveforms alone decide, before connecting.
+  void CheckBeforeConnecting();
+  int CheckWaveforms(int txUsed, double txRate, bool scan) const;
   void IIOTransmit();
   void IIOReceive();
   // Reads the AD9361 filter file of the rate index into buffer (size bytes, zero-terminated).

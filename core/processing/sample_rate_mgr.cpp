@@ -1,7 +1,10 @@
 #include "core/processing/sample_rate_mgr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/array_math.h"
 #include "core/error.h"
@@ -12,6 +15,8 @@
 #include "core/processing/noise.h"
 #include "core/processing/resample_czt.h"
 #include "core/processing/time_shift.h"
+#include "core/value_text.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -48,20 +53,17 @@ void TakeFloat(float& field, float value, bool* changed) {
   throw new CQError(text);
 }
 
-// A processing value that must be finite and within [low, high].
-void CheckRange(const char* what, double value, double low, double high, const char* unit) {
+// A processing value that must be finite and within [low, high]; the
+// message says which side is broken, value and limit printed apart.
+void CheckRange(const char* what, double value, double low, double high, const char* unit, const char* noun) {
   if (std::isfinite(value) && value >= low && value <= high) return;
-  char text[200];
-  std::snprintf(text, sizeof text, "Invalid %s %g %s: it must be between %g and %g %s.", what, value, unit,
-                low, high, unit);
-  throw new CQError(text);
+  throw new CQError((lv::OutsideRange(what, value, low, high, unit, false, noun) + ".").c_str());
 }
 
 void CheckFinite(const char* what, double value, const char* unit) {
   if (std::isfinite(value)) return;
-  char text[160];
-  std::snprintf(text, sizeof text, "Invalid %s %g %s: it must be a finite number.", what, value, unit);
-  throw new CQError(text);
+  throw new CQError((std::string(what) + " of " + lv::FormatQuantity(value, 6, unit, false) + " is not a finite number.")
+                        .c_str());
 }
 
 [[noreturn]] void FailSize(const char* step, double n, const char* limitName, int32_t limit) {
@@ -69,6 +71,23 @@ void CheckFinite(const char* what, double value, const char* unit) {
   std::snprintf(text, sizeof text, "The %s result of %.0f samples is over the %s (%d samples).", step, n,
                 limitName, limit);
   throw new CQError(text);
+}
+
+// The step names the messages of a failing run step begin with, by stage.
+const char* RunStepName(int32_t stage) {
+  switch (stage) {
+    case 1: return "Interpolation";
+    case 2: return "Decimation";
+    case 3: return "Arbitrary resampling";
+    case 4: return "Frequency shift";
+    case 6: return "Time shift";
+    case 7: return "Phase adjustment";
+    case 5: return "Low-pass filter";
+    case 8: return "Gain adjustment";
+    case 9: return "Noise";
+    case 10: return "Sample limit";
+    default: return nullptr;
+  }
 }
 
 }  // namespace
@@ -79,6 +98,11 @@ CQSampleRateMgr::CQSampleRateMgr() : record_(new CQSampleRateMgrSettings) {
 
 CQSampleRateMgr::~CQSampleRateMgr() {
   delete work_;
+  ReleaseBlocks();
+  delete record_;
+}
+
+void CQSampleRateMgr::ReleaseBlocks() {
   delete interpolate_;
   delete decimate_;
   delete resample_;
@@ -86,7 +110,65 @@ CQSampleRateMgr::~CQSampleRateMgr() {
   delete timeShift_;
   delete lowPass_;
   delete noise_;
-  delete record_;
+  interpolate_ = nullptr;
+  decimate_ = nullptr;
+  resample_ = nullptr;
+  freqShift_ = nullptr;
+  timeShift_ = nullptr;
+  lowPass_ = nullptr;
+  noise_ = nullptr;
+}
+
+void CQSampleRateMgr::TakeOutput(CQCArrayTD* output) {
+  // The swap leaves the block holding the waveform it was given; nothing
+  // reads that again, so it is released at once rather than kept until the
+  // block's next run.
+  work_->SetBySwap(output);
+  output->Clear();
+}
+
+CQCArrayTD* CQSampleRateMgr::TakeResult(CQCArrayTD* into) {
+  if (work_ != nullptr && into != nullptr) {
+    into->SetBySwap(work_);
+    work_->Clear();
+  }
+  return into;
+}
+
+int64_t CQSampleRateMgr::EstimatePeakBytes(int32_t n, double rate) const {
+  // The longest waveform of the pass, and the longest that goes through a
+  // chirp-z reconstruction (resampling, time shift).
+  double longest = n, longestCzt = 0.0;
+  double m = n;
+  auto grow = [&](double len) { longest = std::max(longest, len); };
+  if (s_.interpolationOn && s_.interpolationRate > 0) {
+    m *= s_.interpolationRate;
+    rate *= s_.interpolationRate;
+    grow(m);
+  }
+  if (s_.decimationOn && s_.decimationRate > 0) {
+    m = std::floor(m / s_.decimationRate);
+    rate /= s_.decimationRate;
+  }
+  if (s_.arbResampleOn && rate > 0.0 && std::isfinite(s_.outputSampleRate) && s_.outputSampleRate > 0.0) {
+    const double out = std::floor(s_.outputSampleRate * (m / rate) + 0.5);
+    longestCzt = std::max(m, out);
+    m = out;
+    grow(m);
+  }
+  if (s_.timeShiftOn) longestCzt = std::max(longestCzt, m);
+  // The working array, a step's output and the copy of the input, in
+  // complex floats; a chirp-z step adds its FFT-length tables and work area
+  // (three of about twice its length, rounded up to a power of two) and its
+  // coefficients.
+  constexpr double kComplex = 8.0;
+  double bytes = 3.0 * longest * kComplex;
+  if (longestCzt > 0.0) {
+    double fft = 1.0;
+    while (fft < 2.0 * longestCzt) fft *= 2.0;
+    bytes += (3.0 * fft + longestCzt) * kComplex;
+  }
+  return bytes >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
 void CQSampleRateMgr::SetSettings(const CQSampleRateMgrSettings& n) {
@@ -134,9 +216,19 @@ bool CQSampleRateMgr::ComputeAll() {
 
 bool CQSampleRateMgr::ComputeIncremental() {
   if (state_ == kIdle) return false;
+  const int32_t state = state_;
+  const int32_t stage = stage_;
   try {
     Step();
   } catch (CQError* e) {
+    // A block that fails while it runs says what went wrong but not in which
+    // step: the message gets the step's name in front.
+    const char* step = state == kRun ? RunStepName(stage) : nullptr;
+    if (step != nullptr && e->GetMessage() != nullptr) {
+      e->SetMessage((lv::Utf8ToWide(step) + L": " + e->GetMessage()).c_str());
+    }
+    // A failed pass keeps no tables or buffers either.
+    ReleaseBlocks();
     state_ = kIdle;
     e->AddToCallStack("CQSampleRateMgr::ComputeIncremental");
     throw;
@@ -191,7 +283,7 @@ void CQSampleRateMgr::ConfigureStep() {
       stage_ = 4;
       return;
     case 4:
-      if (s_.freqShiftOn) CheckFinite("frequency shift", s_.freqShift, "Hz");
+      if (s_.freqShiftOn) CheckFreqShift(work_->GetSampleRate());
       stage_ = 6;
       return;
     case 6:
@@ -206,13 +298,13 @@ void CQSampleRateMgr::ConfigureStep() {
       // Values read from a settings file are stored as read; these are the
       // ones no block checks itself. A gain beyond 200 dB turns every sample
       // into an infinity, a non-finite phase into NaN.
-      if (s_.phaseAdjustOn) CheckFinite("phase", s_.phaseDeg, "degrees");
-      if (s_.gainAdjustOn) CheckRange("gain", s_.gainDb, -200.0, 200.0, "dB");
+      if (s_.phaseAdjustOn) CheckFinite("The phase", s_.phaseDeg, "degrees");
+      if (s_.gainAdjustOn) CheckRange("The gain", s_.gainDb, -200.0, 200.0, "dB", "gain allowed");
       stage_ = 9;
       return;
     case 9:
       if (s_.noiseOn) {
-        CheckRange("noise level", s_.noiseLevel, -300.0, 100.0, "dBm/Hz");
+        CheckRange("The noise level", s_.noiseLevel, -300.0, 100.0, "dBm/Hz", "noise level allowed");
         noise_->SetNoiseLevel(s_.noiseLevel);
       }
       stage_ = 10;
@@ -229,9 +321,34 @@ void CQSampleRateMgr::ConfigureStep() {
   }
 }
 
+void CQSampleRateMgr::CheckFreqShift(double inputRate) const {
+  CheckFinite("The frequency shift", s_.freqShift, "Hz");
+  // The rate the shift runs at: the input's when it goes first, else the
+  // rate the rate changes leave.
+  double rate = inputRate;
+  if (!s_.doFreqShiftFirst) {
+    if (s_.interpolationOn && s_.interpolationRate > 0) rate *= s_.interpolationRate;
+    if (s_.decimationOn && s_.decimationRate > 0) rate /= s_.decimationRate;
+    if (s_.arbResampleOn) rate = s_.outputSampleRate;
+  }
+  // A rate the steps themselves refuse is theirs to report.
+  if (!(rate > 0.0) || !std::isfinite(rate)) return;
+  // The phase step of each sample must be a finite number, and the shift no
+  // more than half the rate either way: beyond it the samples alias to
+  // another frequency while the waveform's centre says otherwise.
+  const double step = s_.freqShift * 6.28318530718 / rate;
+  if (std::isfinite(step) && std::fabs(s_.freqShift) <= rate / 2) return;
+  const auto [shift, most] = lv::FormatApart(std::fabs(s_.freqShift), rate / 2, "Hz", true);
+  throw new CQError(("The frequency shift of " + std::string(s_.freqShift < 0 ? "-" : "") + shift +
+                     " is beyond what the sample rate of " + lv::FormatQuantity(rate, 6, "Hz", true) +
+                     " can represent: at most " + most + " either way.")
+                        .c_str());
+}
+
 void CQSampleRateMgr::CheckResultSizes(int32_t stage, double n, double rate) const {
   const double input = n;
   const char* grownBy = nullptr;  // the last step that lengthened the waveform
+  double beforeLimit = n;         // the length the sample limit is given
   while (stage != 11) {
     switch (stage) {
       case 1:
@@ -288,6 +405,7 @@ void CQSampleRateMgr::CheckResultSizes(int32_t stage, double n, double rate) con
         break;
       case 10:
       default:
+        beforeLimit = n;
         if (s_.samplesLimitOn && s_.maxSamples >= 1 && n > s_.maxSamples) n = s_.maxSamples;
         stage = 11;
         break;
@@ -295,8 +413,16 @@ void CQSampleRateMgr::CheckResultSizes(int32_t stage, double n, double rate) con
   }
   // An input that is already too long without any lengthening step is the
   // transmitter's to refuse, with its own message.
-  if (grownBy != nullptr && n > input && n > kMaxProcessedSamples)
-    FailSize(grownBy, n, "transmit limit", kMaxProcessedSamples);
+  if (grownBy != nullptr && n > input && n > kMaxProcessedSamples) {
+    if (n == beforeLimit) FailSize(grownBy, n, "transmit limit", kMaxProcessedSamples);
+    // The sample limit shortened it, not enough: the step's own count first.
+    char text[260];
+    std::snprintf(text, sizeof text,
+                  "The %s result of %.0f samples, cut to %.0f by the sample limit, is still over the transmit limit "
+                  "(%d samples).",
+                  grownBy, beforeLimit, n, kMaxProcessedSamples);
+    throw new CQError(text);
+  }
 }
 
 void CQSampleRateMgr::RunStep() {
@@ -305,14 +431,14 @@ void CQSampleRateMgr::RunStep() {
       if (s_.interpolationOn) {
         CheckResultSizes(stage_, work_->GetNumPoints(), work_->GetSampleRate());
         interpolate_->Compute(work_);
-        work_->SetBySwap(interpolate_->GetOutput());
+        TakeOutput(interpolate_->GetOutput());
       }
       stage_ = 2;
       return;
     case 2:
       if (s_.decimationOn) {
         decimate_->Decimate(work_);
-        work_->SetBySwap(decimate_->GetOutput());
+        TakeOutput(decimate_->GetOutput());
         work_->SetBandwidth(0.8 * work_->GetSampleRate());
       }
       stage_ = 3;
@@ -322,14 +448,14 @@ void CQSampleRateMgr::RunStep() {
         CheckResultSizes(stage_, work_->GetNumPoints(), work_->GetSampleRate());
         resample_->SetInput(work_);
         resample_->Compute();
-        work_->SetBySwap(resample_->GetOutput());
+        TakeOutput(resample_->GetOutput());
       }
       stage_ = s_.doFreqShiftFirst ? 6 : 4;
       return;
     case 4:
       if (s_.freqShiftOn) {
         freqShift_->Compute(work_, s_.freqShift);
-        work_->SetBySwap(freqShift_->GetOutput());
+        TakeOutput(freqShift_->GetOutput());
       }
       stage_ = s_.doFreqShiftFirst ? 1 : 6;
       return;
@@ -337,7 +463,7 @@ void CQSampleRateMgr::RunStep() {
       if (s_.timeShiftOn) {
         timeShift_->SetInput(work_);
         timeShift_->Compute();
-        work_->SetBySwap(timeShift_->GetOutput());
+        TakeOutput(timeShift_->GetOutput());
       }
       stage_ = 7;
       return;
@@ -354,7 +480,7 @@ void CQSampleRateMgr::RunStep() {
       if (s_.filterOn) {
         lowPass_->SetInput(work_);
         lowPass_->Compute();
-        work_->SetBySwap(lowPass_->GetOutput());
+        TakeOutput(lowPass_->GetOutput());
       }
       stage_ = 8;
       return;
@@ -378,6 +504,9 @@ void CQSampleRateMgr::RunStep() {
     case 11:
     default:
       changed_ = false;
+      // The output is made: the blocks' tables and buffers go now, not when
+      // the pass or the program ends (they are made again by the next pass).
+      ReleaseBlocks();
       state_ = kFinish;
       return;
   }

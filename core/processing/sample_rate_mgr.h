@@ -3,8 +3,9 @@
 // pass: copy the input, configure the blocks, then interpolate, decimate,
 // resample, frequency shift (or the shift first, before the rate changes),
 // time shift, phase, low-pass, gain, noise, sample limit. The blocks are made
-// on the first pass and kept, so their tables (filter taps, chirp-z tables)
-// survive while parameters stay.
+// at the start of each pass and released, with their tables and buffers, as
+// soon as its output is made, so an idle manager holds only its output; a
+// waveform a step has replaced is released at once.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,20 @@ class CQSampleRateMgr {
   // The result of the last pass (owned by the manager); null before the first.
   CQCArrayTD* GetOutput() { return work_; }
 
+  // Hands the result of the last pass over into `into` (by swap) and keeps
+  // nothing of it; returns into.
+  CQCArrayTD* TakeResult(CQCArrayTD* into);
+
+  // The stage the next ComputeIncremental runs while running (kRun), or 0.
+  int32_t GetRunStage() const { return state_ == kRun ? stage_ : 0; }
+  // The stage number of the noise step.
+  static constexpr int32_t kNoiseStage = 9;
+
+  // A bound, in bytes, of the memory a pass of these settings takes from an
+  // input of n samples at the given rate (the working arrays and the chirp-z
+  // tables), for the engine to decide how many passes run side by side.
+  int64_t EstimatePeakBytes(int32_t n, double rate) const;
+
   bool IsChanged() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }
   int32_t GetState() const { return state_; }
@@ -57,6 +72,9 @@ class CQSampleRateMgr {
   bool ComputeAll();
   // One step; true while more steps follow.
   bool ComputeIncremental();
+  // Sets the manager to begin a pass at the next ComputeIncremental (what
+  // ComputeAll does first), for a caller that runs the steps itself.
+  void BeginPass() { state_ = kStart; }
 
  private:
   void Step();
@@ -67,6 +85,11 @@ class CQSampleRateMgr {
   // the limits (each step's result over kMaxWorkingSamples, the final result
   // over kMaxProcessedSamples). Only counts: nothing is computed.
   void CheckResultSizes(int32_t stage, double n, double rate) const;
+  void TakeOutput(CQCArrayTD* output);
+  void ReleaseBlocks();
+  // Refuses a frequency shift that is not finite, whose phase step per
+  // sample is not finite, or that is beyond half the rate it runs at.
+  void CheckFreqShift(double inputRate) const;
 
   CQSampleRateMgrSettings s_;                  // working copy
   CQSampleRateMgrSettings* record_ = nullptr;  // what GetSettings fills

@@ -24,9 +24,11 @@ class CQSampleRateMgrSettings {
   // Writes the 21 keys "<prefix>SampleRateMgr:<name>" in field order. A null
   // store does nothing; a null prefix counts as empty.
   void SaveSettings(CQAppSettings* store, const wchar_t* prefix) const;
-  // Reads the keys back; a key that is missing or unreadable leaves its field
-  // as it was. A null store does nothing. The record is not validated here:
-  // the processing manager rejects bad values when it configures its blocks.
+  // Reads the keys back; a key that is missing leaves its field as it was; a
+  // value that is present but unreadable fails, naming the key, the value and
+  // the file (the fields read before it keep their new values). A null store
+  // does nothing. The values are not range-checked here: the processing
+  // manager rejects bad values when it checks the chain.
   void RecallSettings(CQAppSettings* store, const wchar_t* prefix);
 
   bool operator==(const CQSampleRateMgrSettings&) const = default;

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/engine_thread.h"
+#include "core/processing/sample_rate_mgr.h"
 #include "workers/settings_file.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/ui_post.h"
@@ -305,13 +308,76 @@ TEST_F(EngineProcessingTest, AChainThatFailsEndsThePassOnceAndKeepsTheSettings) 
   ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1 && !shown_.Messages().empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(shown_.Messages(), std::vector<std::string>{
-                                   "Invalid interpolation rate 11: it must be a positive product of the factors 2, 3, 5 and 7."});
+                                   "Transmitter 1: Invalid interpolation rate 11: it must be a positive product of the "
+                                   "factors 2, 3, 5 and 7."});
   EXPECT_EQ(State(), kEngineStateIdle);
   EXPECT_EQ(data_.readRequests, 1);
   EXPECT_EQ(instr_.dataSets, 0);
   EXPECT_EQ(instr_.transmits, 0);
   EXPECT_TRUE(plots_[0].Computed().empty());
   EXPECT_EQ(GetProcessing(*engine_, 0), s);
+}
+
+}  // namespace
+
+namespace {
+
+// The four transmitters' chains run side by side, with noise on three of
+// them: every result has the bits one thread gives when it runs the chains
+// in transmitter order from the same 15-bit sequence, pass after pass (the
+// second pass continues the sequence where the first left it).
+TEST_F(EngineProcessingTest, ChainsSideBySideGiveTheBitsOfOneThread) {
+  std::vector<std::vector<CQComplex>> waves;
+  std::vector<CQSampleRateMgrSettings> chains;
+  for (int i = 0; i < 4; ++i) {
+    instr_.SetXmtrOn(i, true);
+    waves.push_back(Ramp(3000 + 500 * i, 0.5f));
+    data_.SetWave(i, waves.back(), 1e6);
+    CQSampleRateMgrSettings s;
+    s.interpolationOn = true;
+    s.interpolationRate = 4;
+    s.freqShiftOn = true;
+    s.freqShift = 1e4 * (i + 1);
+    s.timeShiftOn = i % 2 == 0;
+    s.timeDelay = 3.3e-7;
+    s.filterOn = true;
+    s.filterType = 8;
+    s.noiseOn = i != 1;
+    s.noiseLevel = -100.0f;
+    chains.push_back(s);
+    SetProcessing(*engine_, s, i);
+  }
+  // The expected bits: one thread, the transmitters in order, a fresh sequence.
+  std::vector<std::vector<std::vector<CQComplex>>> expected(2);
+  std::thread([&] {
+    std::vector<std::unique_ptr<CQSampleRateMgr>> mgrs;
+    std::vector<std::unique_ptr<CQCArrayTD>> inputs;
+    for (int i = 0; i < 4; ++i) {
+      mgrs.push_back(std::make_unique<CQSampleRateMgr>());
+      mgrs.back()->SetSettings(chains[static_cast<size_t>(i)]);
+      inputs.push_back(std::make_unique<CQCArrayTD>());
+      inputs.back()->Set(waves[static_cast<size_t>(i)].data(), static_cast<int>(waves[static_cast<size_t>(i)].size()),
+                         1e6, 0.0);
+    }
+    for (auto& pass : expected) {
+      for (int i = 0; i < 4; ++i) {
+        mgrs[static_cast<size_t>(i)]->SetInput(inputs[static_cast<size_t>(i)].get());
+        mgrs[static_cast<size_t>(i)]->ComputeAll();
+        const CQCArrayTD* out = mgrs[static_cast<size_t>(i)]->GetOutput();
+        pass.emplace_back(out->GetDataPtr(), out->GetDataPtr() + out->GetNumPoints());
+      }
+    }
+  }).join();
+  for (size_t pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(RunPass(static_cast<int>(pass) + 1));
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_TRUE(plots_[i].WaitComputed(pass + 1, 5000)) << i;
+      const auto got = plots_[i].Computed()[pass];
+      ASSERT_EQ(got.size(), expected[pass][i].size()) << pass << " " << i;
+      EXPECT_TRUE(SameBits(got, expected[pass][i])) << "pass " << pass << ", transmitter " << i + 1;
+    }
+  }
+  EXPECT_TRUE(shown_.Messages().empty());
 }
 
 }  // namespace

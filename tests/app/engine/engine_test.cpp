@@ -170,7 +170,8 @@ TEST_F(EngineThreadTest, AnErrorInEachStateEndsThePassBlankDisconnectedAndShownO
          data_.failRead = false;
          setChain(badRate);
        },
-       "Invalid interpolation rate 11: it must be a positive product of the factors 2, 3, 5 and 7.", 2},
+       "Transmitter 1: Invalid interpolation rate 11: it must be a positive product of the factors 2, 3, 5 and 7.",
+       2},
       {"3.3 transmit",
        [&] {
          setChain(plain);
@@ -263,15 +264,87 @@ TEST_F(EngineThreadTest, StopWhileIdleOnlyMarksAndStopDuringAPassDisconnectsAfte
   engine_->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(WaitIdleAfter(1));
   EXPECT_EQ(instr_.disconnects, 0);
-  // A Stop during the pass lets it finish, then disconnects.
+  // A Stop during the pass lets it run to its end, but not to the board: the
+  // waveform is handed on, the transmit request is never made, then the
+  // board is disconnected.
   instr_.settingsGate.Close();
   engine_->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(instr_.settingsGate.Entered(5000));
   engine_->PutMessage(kMsgEngineStop, nullptr);
   instr_.settingsGate.Open();
-  ASSERT_TRUE(WaitIdleAfter(2));
-  ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1 && State() == kEngineStateIdle; }));
   EXPECT_EQ(instr_.dataSets, 2);
+  EXPECT_EQ(instr_.transmits, 1);  // the first pass's only
+  ASSERT_TRUE(plots_[0].WaitComputed(2, 5000));
+}
+
+// A Stop taken at any point before the transmit request keeps the pass from
+// the board, also one that follows the Start before the pass's first step
+// (it used to be cleared by that step, and the board went on transmitting),
+// and one still waiting in the queue when the chains are done.
+TEST_F(EngineThreadTest, AStopBeforeTheTransmitRequestNeverReachesTheBoard) {
+  instr_.SetXmtrOn(0, true);
+  data_.SetWave(0, Ramp(10, 0.5f), 2e6);
+  // Start and Stop at once: the engine thread takes both before any step.
+  data_.infoGate.Close();
+  instr_.settingsGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  engine_->PutMessage(kMsgEngineStop, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  instr_.settingsGate.Open();
+  ASSERT_TRUE(data_.infoGate.Entered(5000));
+  data_.infoGate.Open();
+  ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1 && State() == kEngineStateIdle; }));
+  EXPECT_EQ(instr_.transmits, 0);
+  // A Stop during the reading of the files (state 2.1 here).
+  data_.infoGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(data_.infoGate.Entered(5000));
+  engine_->PutMessage(kMsgEngineStop, nullptr);
+  data_.infoGate.Open();
+  ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 2 && State() == kEngineStateIdle; }));
+  EXPECT_EQ(instr_.transmits, 0);
+  EXPECT_EQ(instr_.dataSets, 2);
+  // Without a Stop the next Start transmits again.
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(WaitIdleAfter(1));
+  EXPECT_EQ(instr_.disconnects, 2);
+}
+
+// A described file rate that no board could be given is refused at the
+// description, before the file is read, processed or handed to the board.
+TEST_F(EngineThreadTest, AFileRateNoBoardCanUseIsRefusedAtTheDescription) {
+  struct Case {
+    double rate;
+    const char* message;
+  } cases[] = {
+      {1e300, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of 1e+300 Hz, above the "
+              "highest rate the processing can bring to a board's rate (3.29853e+16 Hz)."},
+      {5e-324, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of 4.94066e-324 Hz, below "
+               "the lowest rate the processing can bring to a board's rate (0.0968575 Hz)."},
+      {NAN, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of nan Hz, which is not a "
+            "finite number."},
+      {0.0, "The input file of transmitter 2 (\"memory-1.iqbin\") gives a sample rate of 0 Hz, below the lowest "
+            "rate the processing can bring to a board's rate (0.0968575 Hz)."},
+  };
+  instr_.SetXmtrOn(1, true);
+  size_t shown = 0;
+  for (const Case& c : cases) {
+    data_.SetWave(1, Ramp(100, 0.5f), c.rate);
+    engine_->PutMessage(kMsgEngineStart, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return shown_.Messages().size() == shown + 1; }));
+    ++shown;
+    EXPECT_EQ(shown_.Messages().back(), c.message);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 4 && State() == kEngineStateIdle; }));
+  EXPECT_EQ(data_.readRequests, 0);
+  EXPECT_EQ(instr_.dataSets, 0);
+  EXPECT_EQ(instr_.transmits, 0);
+  // The ends of the range are rates like any other.
+  data_.SetWave(1, Ramp(100, 0.5f), 2e6);
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(WaitIdleAfter(1));
+  EXPECT_EQ(shown_.Messages().size(), shown);
 }
 
 TEST_F(EngineThreadTest, UnknownIdsFailToTheRequester) {
@@ -384,6 +457,53 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
     ASSERT_EQ(got.size(), 2000u);
     EXPECT_EQ(got[1999].re, (k == 0 ? w0 : w1)[1999].re);
   }
+  engine.StopAndJoin(10000);
+}
+
+// Stop pressed while the pass reads and processes, as the main window gives
+// it (the engine marks it, the instrument manager disconnects): the pass
+// ends without the board ever being connected or written to.
+TEST_F(EngineEndToEndTest, AStopDuringProcessingLeavesTheBoardUntouched) {
+  ShownErrors shown;
+  lv_test::MemoryDataManager data(4);
+  CWInstrIIOMultiXcvrMgrThread instr(4, 4);
+  ASSERT_TRUE(data.StartUIThread());
+  ASSERT_TRUE(instr.StartUIThread());
+  CWEngineLinks links;
+  links.dataManager = &data;
+  links.instrumentManager = &instr;
+  CWSorvekEngineThread engine(4, 4, links);
+  ASSERT_TRUE(engine.StartUIThread());
+  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.SetAllFlags(true);
+  s.model = kModelFmcomms3;
+  s.rateIndex = 1;
+  s.connectionType = kConnectionLan;
+  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+  s.xmtrCenterFreq = 2.4e9;
+  s.Xmtr(0).on = true;
+  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  data.SetWave(0, Ramp(1000, 0.5f), 1e6);
+  CQSampleRateMgrSettings chain;
+  chain.interpolationOn = true;
+  chain.interpolationRate = 2;
+  engine.SetParam(static_cast<void*>(&chain), kEngineParamProcessing, 0);
+
+  data.infoGate.Close();
+  engine.PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(data.infoGate.Entered(5000));
+  engine.PutMessage(kMsgEngineStop, nullptr);
+  instr.PutMessage(kMsgInstrDisconnect, nullptr);
+  data.infoGate.Open();
+  ASSERT_TRUE(WaitUntil([&] {
+    int32_t state = 0;
+    engine.GetParam(&state, kEngineParamState);
+    return state == kEngineStateIdle && data.readRequests == 1;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the disconnect that follows the pass
+  EXPECT_TRUE(shown.Messages().empty());
+  EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
   engine.StopAndJoin(10000);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/app/engine/engine_workers.h"
 
+#include <string>
+
 #include <chrono>
 #include <thread>
 
@@ -30,6 +32,10 @@ void MemoryDataManager::SetWave(int i, std::vector<CQComplex> samples, double ra
 }
 
 void MemoryDataManager::OnMsgGetParam(CWGetSetData& r) {
+  if (r.paramId == 6) {  // the file name, as the data manager gives it
+    r.SetStringCopy((L"memory-" + std::to_wstring(r.index) + L".iqbin").c_str());
+    return;
+  }
   if (r.paramId != 7) throw new CQError("Unknown parameter type.");
   ++infoRequests;
   infoGate.Pass();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <string>
@@ -154,12 +155,12 @@ TEST(SampleRateMgr, FailuresLeaveTheManagerReadyToRerun) {
       {[](CQSampleRateMgrSettings* r) { r->decimationOn = true; r->decimationRate = 0; },
        "Invalid decimation rate 0"},
       {[](CQSampleRateMgrSettings* r) { r->filterOn = true; r->filterType = 21; },
-       "Unknown filter type."},
+       "Low-pass filter: Unknown filter type."},
       {[](CQSampleRateMgrSettings* r) { r->arbResampleOn = true; r->outputSampleRate = 0.0; },
        "Invalid output sample rate."},
       // 1000 samples at 1 Msps give a single sample at 1 ksps.
       {[](CQSampleRateMgrSettings* r) { r->arbResampleOn = true; r->outputSampleRate = 1e3; },
-       "Invalid number of time domain points."},
+       "Arbitrary resampling: Invalid number of time domain points."},
       // Decimating 1000 samples by 1000 leaves one sample: nothing to delay.
       {[](CQSampleRateMgrSettings* r) {
          r->decimationOn = true;
@@ -167,26 +168,49 @@ TEST(SampleRateMgr, FailuresLeaveTheManagerReadyToRerun) {
          r->timeShiftOn = true;
          r->timeDelay = 1e-6;
        },
-       "Invalid number of time domain points."},
+       "Time shift: Invalid number of time domain points."},
       // Values recalled from a settings file as they stood: refused before any step runs.
       {[](CQSampleRateMgrSettings* r) { r->gainAdjustOn = true; r->gainDb = 800.0f; },
-       "Invalid gain 800 dB: it must be between -200 and 200 dB."},
+       "The gain of 800 dB is above the highest gain allowed, 200 dB."},
+      {[](CQSampleRateMgrSettings* r) { r->gainAdjustOn = true; r->gainDb = 200.01f; },
+       "The gain of 200.01 dB is above the highest gain allowed, 200 dB."},
+      {[](CQSampleRateMgrSettings* r) { r->gainAdjustOn = true; r->gainDb = -200.0001f; },
+       "The gain of -200.0001 dB is below the lowest gain allowed, -200 dB."},
       {[](CQSampleRateMgrSettings* r) { r->gainAdjustOn = true; r->gainDb = -INFINITY; },
-       "Invalid gain -inf dB"},
+       "The gain of -inf dB is not a finite number."},
       {[](CQSampleRateMgrSettings* r) { r->noiseOn = true; r->noiseLevel = NAN; },
-       "Invalid noise level nan dBm/Hz"},
+       "The noise level of nan dBm/Hz is not a finite number."},
       {[](CQSampleRateMgrSettings* r) { r->noiseOn = true; r->noiseLevel = 1000.0f; },
-       "Invalid noise level 1000 dBm/Hz: it must be between -300 and 100 dBm/Hz."},
+       "The noise level of 1000 dBm/Hz is above the highest noise level allowed, 100 dBm/Hz."},
       {[](CQSampleRateMgrSettings* r) { r->phaseAdjustOn = true; r->phaseDeg = INFINITY; },
-       "Invalid phase inf degrees: it must be a finite number."},
+       "The phase of inf degrees is not a finite number."},
       {[](CQSampleRateMgrSettings* r) { r->freqShiftOn = true; r->freqShift = NAN; },
-       "Invalid frequency shift nan Hz: it must be a finite number."},
+       "The frequency shift of nan Hz is not a finite number."},
+      // A phase step that is not finite, or a shift beyond half the rate
+      // (1000 samples at 1 Msps): refused before any step runs.
+      {[](CQSampleRateMgrSettings* r) { r->freqShiftOn = true; r->freqShift = 1e308; },
+       "The frequency shift of 1e+308 Hz is beyond what the sample rate of 1 MHz can represent: at most 500 kHz "
+       "either way."},
+      {[](CQSampleRateMgrSettings* r) { r->freqShiftOn = true; r->freqShift = -500000.25; },
+       "The frequency shift of -500.0002 kHz is beyond what the sample rate of 1 MHz can represent: at most "
+       "500 kHz either way."},
+      {[](CQSampleRateMgrSettings* r) {
+         r->interpolationOn = true;
+         r->interpolationRate = 4;
+         r->freqShiftOn = true;
+         r->freqShift = 2.5e6;
+       },
+       "The frequency shift of 2.5 MHz is beyond what the sample rate of 4 MHz can represent: at most 2 MHz either "
+       "way."},
   };
   for (const auto& c : cases) {
     CQSampleRateMgrSettings bad;
     c.set(&bad);
     mgr.SetSettings(bad);
-    EXPECT_EQ(lv_test::Catch([&] { mgr.ComputeAll(); }).message.rfind(c.start, 0), 0u) << c.start;
+    {
+      const std::string m = lv_test::Catch([&] { mgr.ComputeAll(); }).message;
+      EXPECT_EQ(m.rfind(c.start, 0), 0u) << c.start << "\n" << m;
+    }
     EXPECT_EQ(mgr.GetState(), CQSampleRateMgr::kIdle);
     EXPECT_TRUE(mgr.IsChanged());
     mgr.SetSettings(s);
@@ -218,6 +242,15 @@ TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
        "The interpolation result of 67108864 samples is over the working limit (16777216 samples)."},
       {1 << 20, [](CQSampleRateMgrSettings* r) { r->interpolationOn = true; r->interpolationRate = 4; },
        "The interpolation result of 4194304 samples is over the transmit limit (2097152 samples)."},
+      // A sample limit that shortens it too little: the step's own count, then the limit's.
+      {1 << 20, [](CQSampleRateMgrSettings* r) {
+         r->interpolationOn = true;
+         r->interpolationRate = 4;
+         r->samplesLimitOn = true;
+         r->maxSamples = 3000000;
+       },
+       "The interpolation result of 4194304 samples, cut to 3000000 by the sample limit, is still over the transmit "
+       "limit (2097152 samples)."},
       // 1000 samples at 1 Msps last 1 ms; at 5 Gsps that is 5,000,000 samples.
       {1000, [](CQSampleRateMgrSettings* r) { r->arbResampleOn = true; r->outputSampleRate = 5e9; },
        "The arbitrary resampling result of 5000000 samples is over the transmit limit (2097152 samples)."},
@@ -350,7 +383,7 @@ TEST(SampleRateMgr, FailedResamplingRetriesWithTheNextRate) {
   s.outputSampleRate = 1e3;
   mgr.SetSettings(s);
   const lv_test::CaughtError e = lv_test::Catch([&] { mgr.ComputeAll(); });
-  EXPECT_EQ(e.message, "Invalid number of time domain points.");
+  EXPECT_EQ(e.message, "Arbitrary resampling: Invalid number of time domain points.");
   EXPECT_NE(e.callStack.find("CQSampleRateMgr::ComputeAll"), std::string::npos);
   EXPECT_EQ(mgr.GetState(), CQSampleRateMgr::kIdle);
   EXPECT_TRUE(mgr.IsChanged());
@@ -362,4 +395,53 @@ TEST(SampleRateMgr, FailedResamplingRetriesWithTheNextRate) {
   const std::vector<CQComplex> first(mgr.GetOutput()->GetDataPtr(), mgr.GetOutput()->GetDataPtr() + 400);
   mgr.ComputeAll();
   for (int i = 0; i < 400; ++i) ASSERT_EQ(mgr.GetOutput()->GetDataPtr()[i], first[i]) << i;
+}
+
+namespace {
+
+// Bytes the C library's allocator holds for the program (small blocks and
+// mapped large ones).
+int64_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks) + static_cast<int64_t>(m.hblkhd);
+}
+
+}  // namespace
+
+// A manager whose output is made keeps nothing else: no step's tables,
+// no chirp-z transforms, no waveform a step replaced. (It used to keep them
+// all until the next pass, so a pass's peak grew with every transmitter.)
+TEST(SampleRateMgr, AManagerKeepsOnlyItsOutputOnceItIsMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators keep their own accounts";
+#else
+  Input in(1 << 16, 1e6, 0.01);
+  const int64_t before = HeapInUse();
+  {
+    CQSampleRateMgr mgr;
+    CQSampleRateMgrSettings s;
+    s.interpolationOn = true;
+    s.interpolationRate = 4;
+    s.freqShiftOn = true;
+    s.freqShift = 1e4;
+    s.timeShiftOn = true;
+    s.timeDelay = 2.5e-7;
+    s.filterOn = true;
+    s.filterType = 6;
+    s.noiseOn = true;
+    s.noiseLevel = -120.0f;
+    mgr.SetSettings(s);
+    mgr.SetInput(&in.arr);
+    mgr.ComputeAll();
+    const int64_t output = int64_t{8} * mgr.GetOutput()->GetNumPoints();
+    ASSERT_EQ(output, int64_t{8} << 18);
+    const int64_t held = HeapInUse() - before;
+    EXPECT_LE(held, output + (int64_t{256} << 10)) << "held " << held << " bytes for an output of " << output;
+    // Taking the result leaves the manager with nothing at all.
+    CQCArrayTD result;
+    mgr.TakeResult(&result);
+    EXPECT_EQ(result.GetNumPoints(), 1 << 18);
+    EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), 0);
+  }
+#endif
 }

@@ -6,6 +6,7 @@
 
 #include "workers/settings_file.h"
 #include "core/processing/sample_rate_mgr_settings.h"
+#include "support/errors.h"
 
 namespace {
 
@@ -97,4 +98,36 @@ TEST_F(SettingsIo, MissingKeyKeepsItsFieldAndNullStoreDoesNothing) {
   EXPECT_EQ(untouched, CQSampleRateMgrSettings());
   untouched.CopyFrom(&want);
   EXPECT_EQ(untouched, want);
+}
+
+// Every processing key: a value that is present but does not read as the
+// key's type fails naming the key, the value and the file; the store leaves
+// section mode.
+TEST_F(SettingsIo, UnreadableValueOfAnyKeyIsRefusedNamingIt) {
+  const char* keys[][2] = {
+      {"Do freq shift first", "on"},       {"Interpolation on", "1.0"},
+      {"Interpolation rate", "8x"},        {"Decimation on", "true"},
+      {"Decimation rate", "1e3"},          {"Arb resample on", "-"},
+      {"Arb resample output rate", "2 MHz"}, {"Freq shift on", "1 1"},
+      {"Freq shift value", "1e6Hz"},       {"Time shift on", ""},
+      {"Time delay", "1,5e-9"},            {"Phase adjust on", "nan"},
+      {"Phase (Deg)", "90deg"},            {"Filter on", "0.5"},
+      {"Filter type", "ten"},              {"Gain adjust on", "inf"},
+      {"Gain (dB)", "-3 dB"},              {"Noise on", "+"},
+      {"Noise level", "loud"},             {"Samples limit on", "1e0"},
+      {"Max samples", "2097152.5"},
+  };
+  for (const auto& k : keys) {
+    const std::string key = std::string("Xmtr:2:SampleRateMgr:") + k[0];
+    std::ofstream(dir_ / "settings.txt", std::ios::binary | std::ios::trunc)
+        << "Settings File v1\r\n" << key << " = " << k[1] << "\r\n";
+    CQSampleRateMgrSettings r = Unusual(0);
+    const lv_test::CaughtError e = lv_test::Catch([&] { r.RecallSettings(&store_, L"Xmtr:2:"); });
+    ASSERT_TRUE(e.thrown) << key;
+    EXPECT_NE(e.message.find("\"" + key + "\""), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find(std::string("\"") + k[1] + "\""), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find((dir_ / "settings.txt").string()), std::string::npos) << e.message;
+    EXPECT_EQ(r, Unusual(0)) << key;
+    EXPECT_EQ(store_.GetUseSection(), 0);
+  }
 }

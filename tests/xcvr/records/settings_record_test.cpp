@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "support/errors.h"
 #include "xcvr/instr_settings.h"
 
 namespace {
@@ -242,6 +245,64 @@ TEST_F(XcvrSettingsFile, RateIndexClampAndMissingKeys) {
   EXPECT_EQ(s.model, kModelAd9371);
   EXPECT_STREQ(s.GetIPAddress(), L"10.0.0.1");
   EXPECT_TRUE(s.modelSet && s.connectionSet);
+}
+
+}  // namespace
+
+namespace {
+
+// A value that is present but is not, as a whole, a number of the key's type
+// is refused with the key, the value and the file named; above all an
+// unreadable attenuation never leaves 0 dB (full power) behind silently.
+TEST_F(XcvrSettingsFile, UnreadableValuesAreRefusedWithKeyValueAndFile) {
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Instr:MultiXcvr:0:Xmtr atten dB", "1e10"},
+      {"Instr:MultiXcvr:1:Xmtr atten dB", "nan"},
+      {"Instr:MultiXcvr:3:Xmtr atten dB", "20 dB"},
+      {"Instr:MultiXcvr:0:Xmtr atten dB", "-"},
+      {"Instr:MultiXcvr:0:Xmtr atten dB", "99999999999"},
+      {"Instr:MultiXcvr:Model", "9x"},
+      {"Instr:MultiXcvr:2:Xmtr on", "yes"},
+      {"Instr:MultiXcvr:Xcvr rate", "4.0"},
+      {"Instr:MultiXcvr:Connection type", ""},
+      {"Instr:MultiXcvr:Xmtr center freq", "2.4 GHz"},
+      {"Instr:MultiXcvr:1:Xmtr center freq", "2.4e9Hz"},
+      {"Instr:MultiXcvr:0:Xmtr phase deg", "ten"},
+      {"Instr:MultiXcvr:Rcvr cal factor dB", "1,5"},
+      {"Instr:MultiXcvr:0:Rcvr gain dB", "0x10"},
+      {"Instr:MultiXcvr:Rcvr num samples", "1024 samples"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path_);
+    std::ofstream(path_, std::ios::binary) << "Settings File v1\r\n" << c.key << " = " << c.value << "\r\n";
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    for (int i = 0; i < 4; ++i) s.Xmtr(i).attenuation = 30;
+    const lv_test::CaughtError e = lv_test::Catch([&] { s.RecallSettings(&store_); });
+    ASSERT_TRUE(e.thrown) << c.key << " = " << c.value;
+    EXPECT_NE(e.message.find(std::string("\"") + c.key + "\""), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find(std::string("\"") + c.value + "\""), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find(path_.string()), std::string::npos) << e.message;
+    EXPECT_NE(e.callStack.find("CQInstrIIOMultiXcvrSettings::RecallSettings"), std::string::npos) << e.callStack;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Xmtr(i).attenuation, 30) << c.key << " = " << c.value;
+  }
+  // Readable forms still read: blanks around the number, a sign, the
+  // exponent forms of doubles and the non-finite words the writers use.
+  std::filesystem::remove(path_);
+  std::ofstream(path_, std::ios::binary) << "Settings File v1\r\n"
+                                         << "Instr:MultiXcvr:0:Xmtr atten dB = 25 \r\n"
+                                         << "Instr:MultiXcvr:1:Xmtr atten dB = +7\r\n"
+                                         << "Instr:MultiXcvr:Xmtr center freq = 2.400000e+09\r\n"
+                                         << "Instr:MultiXcvr:0:Xmtr phase deg = nan\r\n";
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.RecallSettings(&store_);
+  EXPECT_EQ(s.Xmtr(0).attenuation, 25);
+  EXPECT_EQ(s.Xmtr(1).attenuation, 7);
+  EXPECT_EQ(s.xmtrCenterFreq, 2.4e9);
+  EXPECT_TRUE(std::isnan(s.Xmtr(0).phase));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,7 @@ TEST_F(TransceiverTest, ConnectionFailuresGiveTheirMessages) {
   }
   fake_ = std::make_unique<FakeIiod>(xml);  // only for Address(): replaced below
   xcvr_ = std::make_unique<RecordingXcvr>();
+  xcvr_->SetBasebandDir(lv::Utf8ToWide(dir_.string()).c_str());  // the filter file is checked first
   CQInstrIIOMultiXcvrSettings s(4, 4);
   s.SetAllFlags(true);
   s.model = kModelFmcomms3;
@@ -437,6 +439,8 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
       {"ad9361", kModelFmcomms3, 1, 2e6, false, -inf, "transmit centre frequency"},
       {"ad9361", kModelFmcomms3, 1, 2e6, false, 1e300, "transmit centre frequency"},
       {"ad9361", kModelFmcomms3, 1, 2e6, true, 1e6, "receive centre frequency"},  // below 70 MHz
+      {"ad9361", kModelFmcomms3, 1, 2e6, false, 6000000001.0, "transmit centre frequency"},  // 1 Hz above
+      {"ad9361", kModelFmcomms3, 1, 2e6, true, 69999999.5, "receive centre frequency"},      // just below
       {"ad9371", kModelAd9371, 100, 245.76e6, true, std::nan(""), "receive centre frequency"},
       {"adrv9009", kModelAdrv9009, 200, 245.76e6, true, inf, "receive centre frequency"},
       {"ad9172", kModelAd9172, 800, 368.64e6, false, 1e300, "transmit NCO frequency"},
@@ -459,7 +463,23 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
     const auto e = Catch([&] { xcvr_->Transmit(); });
     ASSERT_TRUE(e.thrown);
     EXPECT_EQ(e.message.rfind(std::string("The ") + c.what, 0), 0u) << e.message;
-    EXPECT_NE(e.message.find("is not a frequency the board can use"), std::string::npos) << e.message;
+    // The side that is broken, and value and limit printed so that they never look equal.
+    if (!std::isfinite(c.hz)) {
+      EXPECT_NE(e.message.find("is not a finite number."), std::string::npos) << e.message;
+    } else if (c.hz == 6000000001.0) {
+      EXPECT_EQ(e.message,
+                "The transmit centre frequency of 6.000000001 GHz is above the highest frequency the board can use, "
+                "6 GHz.");
+    } else if (c.hz == 69999999.5) {
+      EXPECT_EQ(e.message,
+                "The receive centre frequency of 69.9999995 MHz is below the lowest frequency the board can use, "
+                "70 MHz.");
+    } else {
+      EXPECT_NE(e.message.find(c.hz < 0 || c.hz < 7e7 ? "is below the lowest frequency the board can use, "
+                                                         : "is above the highest frequency the board can use, "),
+                std::string::npos)
+          << e.message;
+    }
     // Connecting may write (FIFO mode, tones off); no frequency, gain or buffer follows.
     for (const auto& line : fake_->EventStrings({"WRITE", "OPEN", "WRITEBUF"})) {
       EXPECT_EQ(line.find("frequency"), std::string::npos) << line;
@@ -499,6 +519,78 @@ TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
   xcvr_->SetXmtrData(wave.get(), 2);
   EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, "Transmitter 3 is on, but this board has 2 transmitters.");
   EXPECT_TRUE(fake_->EventStrings({"WRITEBUF"}).empty());
+}
+
+// Every refusal that the settings and the waveforms alone decide comes
+// before the board is even connected: the fake sees no connection at all
+// (it used to see ten or twelve attribute writes before a rate mismatch).
+TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
+  struct Case {
+    const char* fixture;
+    int model;
+    int rate;
+    std::function<void(CQInstrIIOMultiXcvrSettings&)> settings;
+    std::function<void(RecordingXcvr&)> waves;
+    const char* message;  // start of the message
+  };
+  const auto keep = [](CQInstrIIOMultiXcvrSettings&) {};
+  const auto one = [](double rate, int n = 100) {
+    return [rate, n](RecordingXcvr& x) { x.SetXmtrData(Waveform(n, rate).get(), 0); };
+  };
+  const Case cases[] = {
+      {"ad9361", kModelFmcomms3, 1, keep, one(20e6), "The sample rate of the transmit waveform does not match"},
+      {"ad9081", kModelAd9081, 400, keep, one(245.76e6), "The sample rate of the transmit waveform does not match"},
+      {"ad9371", kModelAd9371, 100, keep, one(122.88e6), "The sample rate of the transmit waveform does not match"},
+      {"ad9172", kModelAd9172, 800, keep, one(250e6), "The sample rate of the transmit waveform does not match"},
+      {"fmcdaq2", kModelFmcdaq2, 600, keep, one(1e6), "The sample rate of the transmit waveform does not match"},
+      {"ad9361", kModelFmcomms3, 1, keep, one(2e6, kMaxTransmitSamples + 1), "The transmit waveform has 2097153"},
+      {"ad9361", kModelFmcomms3, 1, keep,
+       [](RecordingXcvr& x) {
+         auto w = Waveform(100, 2e6);
+         w->GetDataPtr()[42] = CQComplex(NAN, 0.0f);
+         x.SetXmtrData(w.get(), 0);
+       },
+       "The transmit waveform of transmitter 1 holds a sample that is not a finite number (sample 42)."},
+      {"ad9361", kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(1).on = true; },
+       [](RecordingXcvr& x) {
+         x.SetXmtrData(Waveform(100, 2e6).get(), 0);
+         x.SetXmtrData(Waveform(101, 2e6).get(), 1);
+       },
+       "The number of samples in each transmit waveform is not the same."},
+      {"ad9361", kModelFmcomms3, 1,
+       [](CQInstrIIOMultiXcvrSettings& s) {
+         s.Xmtr(0).on = false;
+         s.Xmtr(3).on = true;
+       },
+       [](RecordingXcvr& x) { x.SetXmtrData(Waveform(100, 2e6).get(), 3); },
+       "Transmitter 4 is on, but this board has 2 transmitters."},
+      {"ad9361", kModelFmcomms3, 1, keep, [](RecordingXcvr&) {}, "No data to transmit."},
+      {"ad9361", kModelFmcomms3, 4, keep, one(10e6), "Error opening baseband rate file"},
+      {"ad9361", kModelPluto, 10, keep, one(40e6), "The maximum sample rate for Pluto 2Rx 2Tx, is 30.72 Msps."},
+      {"ad9361", kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) { s.xmtrCenterFreq = 6.5e9; }, one(2e6),
+       "The transmit centre frequency of 6.5 GHz is above the highest"},
+      {"ad9081", kModelAd9081, 400, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).centerFreq = NAN; },
+       one(250e6), "The transmit NCO frequency of transmitter 1 of nan Hz is not a finite number."},
+      {"ad9361", 3, 1, keep, one(2e6), "Unsupported instrument model."},
+      {"fmcdaq2", kModelFmcdaq2, 403, keep, one(1e6), "Invalid filter / sample rate configuration."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
+    MakeXcvr(c.model, c.rate);
+    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
+    c.settings(s);
+    xcvr_->SetSettings(&s);
+    c.waves(*xcvr_);
+    const auto e = Catch([&] { xcvr_->Transmit(); });
+    ASSERT_TRUE(e.thrown);
+    EXPECT_EQ(e.message.rfind(c.message, 0), 0u) << e.message;
+    EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_FALSE(xcvr_->IsConnected());
+    EXPECT_EQ(std::find(xcvr_->texts.begin(), xcvr_->texts.end(), L"Connecting"), xcvr_->texts.end());
+    xcvr_.reset();
+    fake_.reset();
+  }
 }
 
 // Four transmitters of 2^20 samples fill a 16 MiB buffer, which libiio
