@@ -12,10 +12,13 @@
 #include <QPixmap>
 #include <QSizeGrip>
 #include <QStatusBar>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QToolButton>
 #include <QLayout>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -53,6 +56,7 @@ std::unordered_map<uint32_t, QPointer<QWidget>> g_widgets;  // GUI thread only
 // once on the GUI thread at start-up, read by owners on any thread.
 std::atomic<int32_t> g_childInsetX{0};
 std::atomic<int32_t> g_childInsetY{0};
+std::atomic<int32_t> g_childToolbarWidth{32};
 
 void Register(uint32_t id, QWidget* widget) {
   g_widgets[id] = widget;
@@ -78,15 +82,42 @@ int32_t ButtonNumber(Qt::MouseButton b) {
 
 void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const WindowLink& link);
 
-void ConfigureAction(QAction* action, const MenuItem& item, const WindowLink& link) {
-  action->setData(item.id);
-  action->setCheckable(item.checkable || item.checked);
-  action->setChecked(item.checked);
-  action->setEnabled(item.enabled);
-  const uint32_t id = item.id;
-  QObject::connect(action, &QAction::triggered, [link, id] {
+// The checked state the owner's model gives an action. Qt flips a checkable
+// action when it is triggered; the owner decides, so the model's state is put
+// back at once and changes only when the owner says so.
+constexpr const char* kModelChecked = "lvModelChecked";
+
+void SetModelChecked(QAction* action, bool checkable, bool checked) {
+  action->setProperty(kModelChecked, checked);
+  action->setCheckable(checkable || checked);
+  action->setChecked(checked);
+}
+
+void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
+  QObject::connect(action, &QAction::triggered, action, [action, link, id] {
+    if (action->isCheckable()) {
+      action->setChecked(action->property(kModelChecked).toBool());
+    }
     link.Post(WindowMessage{link.id, WindowMessageKind::kCommand, static_cast<int32_t>(id)});
   });
+}
+
+void ConfigureAction(QAction* action, const MenuItem& item, const WindowLink& link) {
+  action->setData(item.id);
+  SetModelChecked(action, item.checkable, item.checked);
+  action->setEnabled(item.enabled);
+  ConnectCommand(action, item.id, link);
+}
+
+// Every action with the command id in the actions and their sub-menus.
+void ForEachAction(const QList<QAction*>& actions, uint32_t id, const std::function<void(QAction*)>& fn) {
+  for (QAction* action : actions) {
+    if (QMenu* menu = action->menu()) {
+      ForEachAction(menu->actions(), id, fn);
+    } else if (!action->isSeparator() && action->data().isValid() && action->data().toUInt() == id) {
+      fn(action);
+    }
+  }
 }
 
 void AddItem(QMenu* menu, const MenuItem& item, const WindowLink& link) {
@@ -135,14 +166,93 @@ void MeasureFrameInsets() {
   if (probe->layout() != nullptr) {
     probe->layout()->activate();
   }
-  const QSize client = probe->View()->size();
+  const QSize client = probe->widget()->size();
   if (client.width() > 0 && client.width() < 400 && client.height() > 0 && client.height() < 300) {
     g_childInsetX = 400 - client.width();
     g_childInsetY = 300 - client.height();
   }
+  // A vertical toolbar of 24 x 24 buttons: as wide as it wants to be with
+  // one button (its extension button fits in that width too).
+  QToolBar bar;
+  bar.setOrientation(Qt::Vertical);
+  bar.setIconSize(QSize(24, 24));
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::white);
+  bar.addAction(QIcon(pixmap), QStringLiteral("Probe"));
+  bar.ensurePolished();
+  g_childToolbarWidth = std::max(bar.sizeHint().width(), bar.minimumSizeHint().width());
 }
 
 Size ChildFrameInsets() { return Size{g_childInsetX.load(), g_childInsetY.load()}; }
+
+int32_t ChildToolbarWidth() { return g_childToolbarWidth.load(); }
+
+namespace {
+bool SameButtons(const QList<QAction*>& actions, const std::vector<ToolbarButton>& buttons) {
+  if (actions.size() != static_cast<qsizetype>(buttons.size())) {
+    return false;
+  }
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    QAction* a = actions[static_cast<qsizetype>(i)];
+    if (a->isSeparator() != buttons[i].separator ||
+        (!buttons[i].separator && a->data().toUInt() != buttons[i].id)) {
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator() || a->data().toUInt() != b.id) {
+      continue;
+    }
+    const QString tip = ToQ(b.tooltip);
+    const QString name = ToQ(b.text.empty() ? b.tooltip : b.text);
+    if (a->text() != name) {
+      a->setText(name);
+    }
+    if (a->toolTip() != tip) {
+      a->setToolTip(tip);
+    }
+    SetModelChecked(a, b.checkable, b.checked);
+    a->setEnabled(b.enabled);
+    // Screen readers name the button by its tooltip (the button shows no text).
+    if (QWidget* button = bar->widgetForAction(a)) {
+      button->setAccessibleName(tip.isEmpty() ? name : tip);
+    }
+  }
+}
+
+void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link) {
+  if (!SameButtons(bar->actions(), buttons)) {
+    for (QAction* old : bar->actions()) {
+      bar->removeAction(old);
+      if (old->parent() == bar) {
+        old->deleteLater();  // it may be the one whose click is running now
+      }
+    }
+    for (const ToolbarButton& b : buttons) {
+      if (b.separator) {
+        bar->addSeparator();
+        continue;
+      }
+      QIcon icon;
+      if (!b.image.IsNull()) {
+        icon = QIcon(QPixmap::fromImage(*b.image.Image()));
+      }
+      QAction* action = bar->addAction(icon, ToQ(b.text.empty() ? b.tooltip : b.text));
+      action->setData(b.id);
+      ConnectCommand(action, b.id, link);
+    }
+  }
+  for (const ToolbarButton& b : buttons) {
+    if (!b.separator) {
+      MirrorToolbarButton(bar, b);
+    }
+  }
+}
 
 QWidget* WidgetOf(uint32_t id) {
   auto it = g_widgets.find(id);
@@ -379,11 +489,32 @@ void FrameWidget::ReportSize() {
 }
 
 ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : QMdiSubWindow(parent), link_(link) {
-  view_ = new FrameView(link, this);
-  setWidget(view_);
+  auto* client = new QWidget(this);
+  auto* row = new QHBoxLayout(client);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  toolbar_ = new QToolBar(QStringLiteral("Toolbar"), client);
+  toolbar_->setOrientation(Qt::Vertical);
+  toolbar_->setIconSize(QSize(24, 24));
+  toolbar_->setMovable(false);
+  toolbar_->setFloatable(false);
+  toolbar_->setFixedWidth(ChildToolbarWidth());
+  // Short windows: the toolbar may shrink to its extension button, which
+  // offers the buttons that do not fit.
+  toolbar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+  toolbar_->hide();  // shown once it has buttons
+  view_ = new FrameView(link, client);
+  row->addWidget(toolbar_);
+  row->addWidget(view_, 1);
+  setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setOption(QMdiSubWindow::RubberBandResize, false);
+}
+
+void ChildWidget::SetToolbarShown(bool shown) {
+  toolbarShown_ = shown;
+  toolbar_->setVisible(shown && !toolbar_->actions().isEmpty());
 }
 
 void ChildWidget::closeEvent(QCloseEvent* event) {
@@ -485,7 +616,9 @@ void LayerWindow::SetMessageHandler(WindowMessageHandler handler) {
   }
   SetWindowMessageHandler(id_, [this, handler = std::move(handler)](const WindowMessage& m) {
     if (m.kind == WindowMessageKind::kSize) {
-      insets_ = Size{m.x - m.a, m.y - m.b};
+      // The client is right of the toolbar: the frame's insets are what is
+      // left besides the toolbar's strip.
+      insets_ = Size{m.x - m.a - ToolbarWidth(), m.y - m.b};
       geometry_.right = geometry_.left + m.x;
       geometry_.bottom = geometry_.top + m.y;
     } else if (m.kind == WindowMessageKind::kMove) {
@@ -500,7 +633,110 @@ void LayerWindow::SetMessageHandler(WindowMessageHandler handler) {
 }
 
 Size LayerWindow::ClientSize() const {
-  return Size{std::max(0, geometry_.Width() - insets_.cx), std::max(0, geometry_.Height() - insets_.cy)};
+  return Size{std::max(0, geometry_.Width() - insets_.cx - ToolbarWidth()),
+              std::max(0, geometry_.Height() - insets_.cy)};
+}
+
+int32_t LayerWindow::ToolbarWidth() const {
+  if (dynamic_cast<const ChildWindow*>(this) == nullptr || !toolbarShown_) {
+    return 0;
+  }
+  for (const ToolbarButton& b : toolbar_) {
+    if (!b.separator) {
+      return gui_internal::ChildToolbarWidth();
+    }
+  }
+  return 0;
+}
+
+namespace {
+// The toolbar of a frame or a child widget.
+QToolBar* ToolbarOf(QWidget* w) {
+  if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
+    return frame->Toolbar();
+  }
+  if (auto* child = dynamic_cast<ChildWidget*>(w)) {
+    return child->Toolbar();
+  }
+  return nullptr;
+}
+}  // namespace
+
+void LayerWindow::SetToolbar(std::vector<ToolbarButton> buttons) {
+  toolbar_ = std::move(buttons);
+  gui_internal::WindowLink link{id_, ownerQueue_, false, slot_};
+  Mirror([buttons = toolbar_, link, shown = toolbarShown_](QWidget* w) mutable {
+    link.ownerIsGui = IsGuiThread() && link.owner == ThisThreadWindowQueue();
+    if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
+      link = frame->Link();
+    } else if (auto* child = dynamic_cast<ChildWidget*>(w)) {
+      link = child->Link();
+    }
+    if (QToolBar* bar = ToolbarOf(w)) {
+      gui_internal::MirrorToolbar(bar, buttons, link);
+    }
+    if (auto* child = dynamic_cast<ChildWidget*>(w)) {
+      child->SetToolbarShown(shown);
+    }
+  });
+}
+
+const ToolbarButton* LayerWindow::FindToolbarButton(uint32_t id) const {
+  for (const ToolbarButton& b : toolbar_) {
+    if (!b.separator && b.id == id) {
+      return &b;
+    }
+  }
+  return nullptr;
+}
+
+bool LayerWindow::SetToolbarButtonChecked(uint32_t id, bool checked) {
+  auto* b = const_cast<ToolbarButton*>(FindToolbarButton(id));
+  if (b == nullptr) {
+    return false;
+  }
+  if (b->checked == checked && (b->checkable || !checked)) {
+    return true;
+  }
+  b->checked = checked;
+  b->checkable = b->checkable || checked;
+  Mirror([copy = *b](QWidget* w) {
+    if (QToolBar* bar = ToolbarOf(w)) {
+      gui_internal::MirrorToolbarButton(bar, copy);
+    }
+  });
+  return true;
+}
+
+bool LayerWindow::SetToolbarButtonEnabled(uint32_t id, bool enabled) {
+  auto* b = const_cast<ToolbarButton*>(FindToolbarButton(id));
+  if (b == nullptr) {
+    return false;
+  }
+  if (b->enabled == enabled) {
+    return true;
+  }
+  b->enabled = enabled;
+  Mirror([copy = *b](QWidget* w) {
+    if (QToolBar* bar = ToolbarOf(w)) {
+      gui_internal::MirrorToolbarButton(bar, copy);
+    }
+  });
+  return true;
+}
+
+void LayerWindow::ShowToolbar(bool shown) {
+  if (shown == toolbarShown_) {
+    return;
+  }
+  toolbarShown_ = shown;
+  Mirror([shown](QWidget* w) {
+    if (auto* child = dynamic_cast<ChildWidget*>(w)) {
+      child->SetToolbarShown(shown);
+    } else if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
+      frame->Toolbar()->setVisible(shown);
+    }
+  });
 }
 
 void LayerWindow::SetTitle(const std::wstring& title) {
@@ -549,17 +785,6 @@ void LayerWindow::SetCursor(CursorKind cursor) {
     } else {
       w->setCursor(gui_internal::ShapeOf(cursor));
     }
-  });
-}
-
-void LayerWindow::SetToolTip(const std::wstring& text) {
-  if (text == toolTip_) {
-    return;
-  }
-  toolTip_ = text;
-  Mirror([tip = gui_internal::ToQString(text)](QWidget* w) {
-    QWidget* view = gui_internal::ViewOf(w);
-    (view != nullptr ? view : w)->setToolTip(tip);
   });
 }
 
@@ -660,8 +885,10 @@ bool FrameWindow::SetMenuItemText(uint32_t id, const std::wstring& text) {
   if (item == nullptr) {
     return false;
   }
-  item->text = text;
-  MirrorMenu();
+  if (item->text != text) {
+    item->text = text;
+    MirrorMenuItem(*item);
+  }
   return true;
 }
 
@@ -670,9 +897,12 @@ bool FrameWindow::SetMenuItemChecked(uint32_t id, bool checked) {
   if (item == nullptr) {
     return false;
   }
+  if (item->checkable && item->checked == checked) {
+    return true;
+  }
   item->checkable = true;
   item->checked = checked;
-  MirrorMenu();
+  MirrorMenuItem(*item);
   return true;
 }
 
@@ -681,8 +911,10 @@ bool FrameWindow::SetMenuItemEnabled(uint32_t id, bool enabled) {
   if (item == nullptr) {
     return false;
   }
-  item->enabled = enabled;
-  MirrorMenu();
+  if (item->enabled != enabled) {
+    item->enabled = enabled;
+    MirrorMenuItem(*item);
+  }
   return true;
 }
 
@@ -690,14 +922,27 @@ bool FrameWindow::AppendMenuItem(size_t popupIndex, MenuItem item) {
   if (popupIndex >= menu_.size() || !menu_[popupIndex].popup) {
     return false;
   }
-  menu_[popupIndex].children.push_back(std::move(item));
-  MirrorMenu();
+  menu_[popupIndex].children.push_back(item);
+  // Only the new item is added to the pop-up already there.
+  Mirror([popupIndex, item](QWidget* w) {
+    auto* frame = dynamic_cast<FrameWidget*>(w);
+    if (frame == nullptr) {
+      return;
+    }
+    const QList<QAction*> bar = frame->menuBar()->actions();
+    if (popupIndex < static_cast<size_t>(bar.size())) {
+      if (QMenu* menu = bar[static_cast<qsizetype>(popupIndex)]->menu()) {
+        gui_internal::AddItem(menu, item, frame->Link());
+      }
+    }
+  });
   return true;
 }
 
 void FrameWindow::MirrorMenu() {
-  // The whole bar is rebuilt from a copy of the model: menus are small and
-  // change seldom, and a rebuild cannot drift from the model.
+  // The bar is built whole only when the menu is replaced whole; the menus of
+  // the previous bar are deleted with it. Every later change goes to its one
+  // action (MirrorMenuItem).
   std::vector<MenuItem> copy = menu_;
   Mirror([copy](QWidget* w) {
     auto* frame = dynamic_cast<FrameWidget*>(w);
@@ -705,12 +950,23 @@ void FrameWindow::MirrorMenu() {
       return;
     }
     QMenuBar* bar = frame->menuBar();
+    const QList<QAction*> old = bar->actions();
     bar->clear();
+    for (QAction* a : old) {
+      if (QMenu* menu = a->menu()) {
+        menu->deleteLater();  // deletes its actions and sub-menus too
+      } else if (a->parent() == bar) {
+        a->deleteLater();
+      }
+    }
     for (const MenuItem& popup : copy) {
       if (popup.popup) {
-        QMenu* menu = bar->addMenu(gui_internal::ToQString(popup.text));
+        auto* menu = new QMenu(gui_internal::ToQString(popup.text), bar);
         gui_internal::FillMenu(menu, popup.children, frame->Link());
-      } else if (!popup.separator) {
+        bar->addMenu(menu);
+      } else if (popup.separator) {
+        bar->addSeparator();  // keeps the bar's entries at the model's indices
+      } else {
         // A command right on the bar.
         gui_internal::ConfigureAction(bar->addAction(gui_internal::ToQString(popup.text)), popup, frame->Link());
       }
@@ -718,46 +974,20 @@ void FrameWindow::MirrorMenu() {
   });
 }
 
-void FrameWindow::SetToolbar(std::vector<ToolbarButton> buttons) {
-  Mirror([buttons](QWidget* w) {
+void FrameWindow::MirrorMenuItem(const MenuItem& item) {
+  Mirror([item](QWidget* w) {
     auto* frame = dynamic_cast<FrameWidget*>(w);
     if (frame == nullptr) {
       return;
     }
-    QToolBar* bar = frame->Toolbar();
-    bar->clear();
-    for (const ToolbarButton& b : buttons) {
-      if (b.separator) {
-        bar->addSeparator();
-        continue;
+    gui_internal::ForEachAction(frame->menuBar()->actions(), item.id, [&item](QAction* a) {
+      const QString text = gui_internal::ToQString(item.text);
+      if (a->text() != text) {
+        a->setText(text);
       }
-      QIcon icon;
-      if (!b.image.IsNull()) {
-        icon = QIcon(QPixmap::fromImage(*b.image.Image()));
-      }
-      QAction* action = bar->addAction(icon, gui_internal::ToQString(b.text.empty() ? b.tooltip : b.text));
-      action->setToolTip(gui_internal::ToQString(b.tooltip));
-      action->setData(b.id);
-      action->setCheckable(b.checkable);
-      const gui_internal::WindowLink link = frame->Link();
-      const uint32_t id = b.id;
-      QObject::connect(action, &QAction::triggered, [link, id] {
-        link.Post(WindowMessage{link.id, WindowMessageKind::kCommand, static_cast<int32_t>(id)});
-      });
-    }
-  });
-}
-
-void FrameWindow::SetToolbarButtonPressed(uint32_t id, bool pressed) {
-  Mirror([id, pressed](QWidget* w) {
-    if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
-      for (QAction* a : frame->Toolbar()->actions()) {
-        if (a->data().toUInt() == id) {
-          a->setCheckable(true);
-          a->setChecked(pressed);
-        }
-      }
-    }
+      gui_internal::SetModelChecked(a, item.checkable, item.checked);
+      a->setEnabled(item.enabled);
+    });
   });
 }
 

@@ -71,9 +71,24 @@ struct ToolbarButton {
   uint32_t id = 0;
   Bitmap image;        // 24 x 24
   std::wstring text;   // the button's name
-  std::wstring tooltip;
+  std::wstring tooltip;  // also its name for screen readers
   bool separator = false;
   bool checkable = false;
+  bool checked = false;  // shows pressed
+  bool enabled = true;
+
+  static ToolbarButton Command(uint32_t id, Bitmap image, std::wstring tooltip) {
+    ToolbarButton b;
+    b.id = id;
+    b.image = std::move(image);
+    b.tooltip = std::move(tooltip);
+    return b;
+  }
+  static ToolbarButton Separator() {
+    ToolbarButton b;
+    b.separator = true;
+    return b;
+  }
 };
 
 class FrameWindow;
@@ -107,15 +122,32 @@ class LayerWindow {
   const Rect& Geometry() const { return geometry_; }
   // The client area's size: the geometry less the caption and frame (for a
   // child measured once at start-up, then taken from each size report; a
-  // frame's client is its plot area, known from its first size report).
+  // frame's client is its plot area, known from its first size report) and
+  // less a child's shown toolbar.
   Size ClientSize() const;
 
   void SetCursor(CursorKind cursor);
   CursorKind Cursor() const { return cursor_; }
-  // The text shown when the pointer rests over the client area ("" none);
-  // windows that draw their own toolbar set it as the pointer moves.
-  void SetToolTip(const std::wstring& text);
-  const std::wstring& ToolTip() const { return toolTip_; }
+  // The toolbar: a frame's lies along its top, a child's stands at the left
+  // edge of its client area, outside the client (a child's client size is
+  // what is right of its shown toolbar). Buttons are commands: a click comes
+  // back as a command message; their pressed (checked) and enabled states
+  // are the owner's and change only through the calls below, each of which
+  // updates the one button in place (nothing is posted when unchanged). A
+  // toolbar too long for its window keeps every button reachable through
+  // its extension button. SetToolbar replaces the buttons whole.
+  void SetToolbar(std::vector<ToolbarButton> buttons);
+  const std::vector<ToolbarButton>& Toolbar() const { return toolbar_; }
+  // False when no button has the id.
+  bool SetToolbarButtonChecked(uint32_t id, bool checked);
+  bool SetToolbarButtonEnabled(uint32_t id, bool enabled);
+  const ToolbarButton* FindToolbarButton(uint32_t id) const;
+  // Shows or hides the toolbar (shown at creation).
+  void ShowToolbar(bool shown);
+  bool ToolbarShown() const { return toolbarShown_; }
+  // The width the toolbar takes from a child's client area (0 for a frame,
+  // a hidden toolbar or one without buttons).
+  int32_t ToolbarWidth() const;
 
   // Mouse capture (owner thread): while captured, moves and button messages
   // of the mouse reach this window wherever the pointer is, in client
@@ -148,7 +180,8 @@ class LayerWindow {
   Size insets_{};  // outer size less client size
   bool visible_ = false;
   CursorKind cursor_ = CursorKind::kArrow;
-  std::wstring toolTip_;
+  std::vector<ToolbarButton> toolbar_;
+  bool toolbarShown_ = true;
   bool captured_ = false;
   std::shared_ptr<WindowMessageQueue> ownerQueue_;
   std::shared_ptr<struct FrameSlot> slot_;
@@ -163,18 +196,20 @@ class FrameWindow : public LayerWindow, public StatusSink {
   FrameWindow(std::wstring title, const Rect& geometry);
   ~FrameWindow() override;
 
-  // The menu bar: its pop-ups, replaced whole.
+  // The menu bar: its pop-ups, replaced whole (the old menus are deleted).
   void SetMenu(std::vector<MenuItem> popups);
   const std::vector<MenuItem>& Menu() const { return menu_; }
-  // Changes at run time (false when no item has the id / no pop-up the index).
+  // Changes at run time (false when no item has the id / no pop-up the
+  // index). Each updates the one item's action in place, so an open menu
+  // stays open; nothing is posted when the state is unchanged.
   bool SetMenuItemText(uint32_t id, const std::wstring& text);
   bool SetMenuItemChecked(uint32_t id, bool checked);
   bool SetMenuItemEnabled(uint32_t id, bool enabled);
   bool AppendMenuItem(size_t popupIndex, MenuItem item);
   const MenuItem* FindMenuItem(uint32_t id) const;
 
-  void SetToolbar(std::vector<ToolbarButton> buttons);
-  void SetToolbarButtonPressed(uint32_t id, bool pressed);
+  // The toolbar button shows pressed (SetToolbarButtonChecked).
+  void SetToolbarButtonPressed(uint32_t id, bool pressed) { SetToolbarButtonChecked(id, pressed); }
 
   // Status-bar panes ending at the given right edges (pixels; -1: to the end).
   void SetStatusPanes(const std::vector<int32_t>& rightEdges);
@@ -183,6 +218,7 @@ class FrameWindow : public LayerWindow, public StatusSink {
 
  private:
   void MirrorMenu();
+  void MirrorMenuItem(const MenuItem& item);
   std::vector<MenuItem> menu_;
 };
 

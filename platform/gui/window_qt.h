@@ -16,6 +16,7 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/drawing.h"
+#include "platform/gui/window.h"
 #include "platform/window_messages.h"
 
 namespace lv {
@@ -112,12 +113,16 @@ class FrameWidget : public QMainWindow {
   std::vector<int32_t> paneEdges_;
 };
 
-// A child frame window in the plot area.
+// A child frame window in the plot area: its vertical toolbar at the left,
+// its client area (the view) right of it.
 class ChildWidget : public QMdiSubWindow {
  public:
   ChildWidget(WindowLink link, QWidget* parent);
   const WindowLink& Link() const { return link_; }
   FrameView* View() const { return view_; }
+  QToolBar* Toolbar() const { return toolbar_; }
+  // The toolbar as the owner's model says: shown only with buttons.
+  void SetToolbarShown(bool shown);
   QRect bounds;         // empty: no limit
   QRect lastApplied;    // the geometry the owner set last
 
@@ -130,6 +135,8 @@ class ChildWidget : public QMdiSubWindow {
   bool KeepInBounds();
   WindowLink link_;
   FrameView* view_;
+  QToolBar* toolbar_;
+  bool toolbarShown_ = true;
   bool clamping_ = false;
 };
 
@@ -137,6 +144,16 @@ class ChildWidget : public QMdiSubWindow {
 // before any worker makes windows); ChildFrameInsets reads them anywhere.
 void MeasureFrameInsets();
 Size ChildFrameInsets();
+// The width of a child's vertical toolbar (measured with the insets; fixed
+// for every child toolbar, so the owner knows its client size at once).
+int32_t ChildToolbarWidth();
+
+// Makes the toolbar show the buttons: actions whose ids and order already
+// match are updated in place; otherwise the old actions are removed and
+// deleted and new ones made. Every button's widget is named by its tooltip.
+void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link);
+// Updates the toolbar action with the id in place.
+void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& button);
 
 // The widget of a window id (GUI thread); null when gone.
 QWidget* WidgetOf(uint32_t id);

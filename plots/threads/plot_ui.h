@@ -220,7 +220,7 @@ class CWUIPlotSpgm : public CWPlotSpgmWndw, public CWPlotUI {
   void TakeInputCopy(const CQCArrayTD* input) override { SetInputData(input); }
   void ComputeFromCopy() override;
   void ShowToolbarOf(bool shown) override { ShowToolbar(shown); }
-  bool ToolbarShownOf() override { return toolbarShown; }
+  bool ToolbarShownOf() override { return ToolbarShown(); }
   void MoveWindowTo(const lv::Rect& r) override;
   void SetBoundsOf(const lv::Rect& r) override { SetBoundingRect(r); }
 };

@@ -38,12 +38,8 @@ constexpr int32_t kNumPersistenceTypes = 4;
 constexpr int32_t kScreenText = 10, kScreenGrid = 2, kScreenBackground = 0;
 constexpr int32_t kPaperText = 0, kPaperGrid = 2, kPaperBackground = 1;
 
-// Axis pens and the toolbar strip.
+// The axis pen.
 constexpr lv::Color kAxisGrey = lv::MakeRgb(128, 128, 128);
-constexpr lv::Color kToolbarFace = lv::MakeRgb(236, 236, 236);
-constexpr lv::Color kToolbarShadow = lv::MakeRgb(160, 160, 160);
-constexpr lv::Color kToolbarPressed = lv::MakeRgb(204, 216, 232);
-constexpr lv::Color kToolbarGlyph = lv::MakeRgb(32, 32, 32);
 
 int32_t RoundHalfAway(double v) { return RoundToInt(v); }
 
@@ -58,7 +54,6 @@ MenuItem Checkable(uint32_t id, const wchar_t* text, bool checked) {
 
 CWPlotPersSpecWndw::CWPlotPersSpecWndw()
     : offScreen_(std::make_unique<CWOffScreenDC>()),
-      valueWindow_(std::make_unique<CWPlot2DValueWndw>()),
       persPlot_(std::make_unique<CWPlotPersSpec>()),
       multiSpectrum_(std::make_unique<CQMultiSpectrum>()) {
   persPlot_->SetSize(201, 201);
@@ -67,16 +62,18 @@ CWPlotPersSpecWndw::CWPlotPersSpecWndw()
 
 CWPlotPersSpecWndw::~CWPlotPersSpecWndw() {
   if (window_) {
-    window_->SetMessageHandler(nullptr);
+    window_->SetMessageHandler(nullptr);  // before the members go
   }
 }
 
 void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstring& title,
                                 const lv::Rect& geometry) {
   lv::Named("CWPlotPersSpecWndw::Create", [&] {
-    window_ = std::make_unique<lv::ChildWindow>(parent, title, geometry);
-    window_->SetMessageHandler([this](const lv::WindowMessage& m) { HandleMessage(m); });
-    window_->SetCursor(lv::CursorKind::kArrow);
+    CreatePlotWindow(parent, title, geometry,
+                     {{kCmdLocationTool, L"Location Tool"},
+                      {0, nullptr},
+                      {kCmdZoomTool, L"Vertical Axis Zoom Tool"},
+                      {kCmdAxesLimits, L"Axes Limits..."}});
     normalFont_ = lv::NormalFont();
     verticalFont_ = lv::VerticalFont();
     popup_ = {MenuItem::Command(kCmdCopyImage, L"Copy Image"),
@@ -91,13 +88,11 @@ void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstrin
               Checkable(kCmdPaperScheme, L"Paper Color Scheme", !screenScheme_),
               MenuItem::Command(kCmdShowHideToolbar, L"Show/Hide Toolbar"),
               MenuItem::Separator()};
-    toolbarWidth_ = toolbarShown_ ? kToolbarWidth : 0;
-    valueWindow_->CreateValueWindow(window_.get());
     const lv::Size c = window_->ClientSize();
     imageRect_ = lv::Rect{kImageLeft, kImageTop, c.cx - kImageRightGap, c.cy - kImageBottomGap};
     Layout(std::max(kMinImageSize, c.cy - kImageTop - kImageBottomGap),
-           std::max(kMinImageSize, c.cx - kImageLeft - toolbarWidth_ - kImageRightGap));
-    offScreen_->Initialize(std::max(1, c.cx - toolbarWidth_), std::max(1, c.cy));
+           std::max(kMinImageSize, c.cx - kImageLeft - kImageRightGap));
+    offScreen_->Initialize(std::max(1, c.cx), std::max(1, c.cy));
     offScreen_->GetDC().SetBkMode(lv::BkMode::kTransparent);
   });
 }
@@ -288,14 +283,13 @@ void CWPlotPersSpecWndw::OnSize(int32_t cx, int32_t cy) {
     return;
   }
   try {
-    toolbarWidth_ = toolbarShown_ ? kToolbarWidth : 0;
-    const int32_t surfaceWidth = std::max(1, cx - toolbarWidth_);
+    const int32_t surfaceWidth = std::max(1, cx);
     if (offScreen_->GetWidth() == surfaceWidth && offScreen_->GetHeight() == cy) {
       return;
     }
     offScreen_->SetSize(surfaceWidth, cy);
     Layout(std::max(kMinImageSize, cy - imageRect_.top - kImageBottomGap),
-           std::max(kMinImageSize, cx - imageRect_.left - toolbarWidth_ - kImageRightGap));
+           std::max(kMinImageSize, cx - imageRect_.left - kImageRightGap));
     Compute();
     InvalidateWindow();
   } catch (CQError* e) {
@@ -320,10 +314,9 @@ void CWPlotPersSpecWndw::SetBoundingRect(const lv::Rect& bounds) {
 }
 
 void CWPlotPersSpecWndw::ShowToolbar(bool shown) {
-  if (shown == toolbarShown_) {
+  if (!SetToolbarShown(shown)) {
     return;
   }
-  toolbarShown_ = shown;
   if (window_) {
     const lv::Size c = window_->ClientSize();
     OnSize(c.cx, c.cy);
@@ -424,11 +417,11 @@ void CWPlotPersSpecWndw::OnCommand(uint32_t id) {
     case kCmdShowHideToolbar: ShowToolbar(!toolbarShown_); break;
     case kCmdLocationTool:
       mouseMode_ = 1;
-      InvalidateWindow();
+      UpdateToolbar();
       break;
     case kCmdZoomTool:
       mouseMode_ = 2;
-      InvalidateWindow();
+      UpdateToolbar();
       break;
     default: break;
   }
@@ -449,43 +442,15 @@ bool CWPlotPersSpecWndw::PixelToValues(int32_t x, int32_t y, double& freq, doubl
   return true;
 }
 
-std::vector<CWPlotPersSpecWndw::ToolButton> CWPlotPersSpecWndw::ToolbarButtons() const {
-  const int32_t x = (kToolbarWidth - kToolbarButtonSize) / 2;
-  auto at = [&](uint32_t id, int32_t top) {
-    return ToolButton{id, lv::Rect{x, top, x + kToolbarButtonSize, top + kToolbarButtonSize}};
-  };
-  return {at(kCmdLocationTool, 4), ToolButton{0, lv::Rect{x, 30, x + kToolbarButtonSize, 36}},
-          at(kCmdZoomTool, 38), at(kCmdAxesLimits, 64)};
+bool CWPlotPersSpecWndw::IsToolPressed(uint32_t id) const {
+  return (id == kCmdLocationTool && mouseMode_ == 1) || (id == kCmdZoomTool && mouseMode_ == 2);
 }
 
-std::wstring CWPlotPersSpecWndw::ToolbarTooltipAt(int32_t x, int32_t y) const {
-  if (x >= toolbarWidth_) {
-    return L"";
-  }
-  for (const ToolButton& b : ToolbarButtons()) {
-    if (b.id != 0 && x >= b.rect.left && x < b.rect.right && y >= b.rect.top && y < b.rect.bottom) {
-      switch (b.id) {
-        case kCmdLocationTool: return L"Location Tool";
-        case kCmdZoomTool: return L"Vertical Axis Zoom Tool";
-        case kCmdAxesLimits: return L"Axes Limits...";
-        default: return L"";
-      }
-    }
-  }
-  return L"";
-}
+lv::Color CWPlotPersSpecWndw::BackgroundRgb() const { return CWColors::GetRGBColor(backgroundColor_); }
 
 void CWPlotPersSpecWndw::OnLButtonDown(int32_t x, int32_t y) {
-  if (x < toolbarWidth_) {
-    for (const ToolButton& b : ToolbarButtons()) {
-      if (b.id != 0 && x >= b.rect.left && x < b.rect.right && y >= b.rect.top && y < b.rect.bottom) {
-        OnCommand(b.id);
-      }
-    }
-    return;
-  }
   try {
-    const int32_t xs = x - toolbarWidth_;
+    const int32_t xs = x;
     double freq = 0.0, power = 0.0;
     if (!persPlot_->IsReady() || !PixelToValues(xs, y, freq, power)) {
       return;
@@ -515,12 +480,10 @@ void CWPlotPersSpecWndw::OnLButtonDown(int32_t x, int32_t y) {
 void CWPlotPersSpecWndw::OnMouseMove(int32_t x, int32_t y) {
   lastMouse_ = lv::Point{x, y};
   UpdateCursor(x, y);
-  // The toolbar is drawn by this window, so its tips are set here.
-  if (window_) window_->SetToolTip(ToolbarTooltipAt(x, y));
   if (!dragActive_) {
     return;
   }
-  const int32_t xs = x - toolbarWidth_;
+  const int32_t xs = x;
   const lv::Rect& r = imageRect_;
   if (xs < r.left || xs >= r.right || y < r.top || y >= r.bottom) {
     return;
@@ -543,14 +506,13 @@ void CWPlotPersSpecWndw::OnLButtonUp(int32_t x, int32_t y) {
     return;
   }
   try {
-    const int32_t xs = x - toolbarWidth_;
     const lv::Rect& r = imageRect_;
     const double span = static_cast<double>(persPlot_->GetTop() - persPlot_->GetBottom());
     const int32_t h = std::max(2, r.Height());
     auto powerAt = [&](int32_t py) { return (r.bottom - py - 1) * span / (h - 1) + persPlot_->GetBottom(); };
     const double p0 = powerAt(dragStart_.y);
     const double p1 = powerAt(y);
-    (void)xs;
+    (void)x;
     dragActive_ = false;
     dragRect_ = lv::Rect{};
     if (window_) window_->ReleaseCapture();
@@ -578,9 +540,8 @@ void CWPlotPersSpecWndw::UpdateCursor(int32_t x, int32_t y) {
   if (!window_) {
     return;
   }
-  const int32_t xs = x - toolbarWidth_;
   const lv::Rect& r = imageRect_;
-  const bool inside = x >= toolbarWidth_ && xs >= r.left && xs < r.right && y >= r.top && y < r.bottom;
+  const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
   lv::CursorKind want = window_->Cursor();
   if (inside) {
     if (mouseMode_ == 1) {
@@ -623,84 +584,16 @@ void CWPlotPersSpecWndw::OnPaint() {
       DrawPicture(offScreen_->GetDC());
       pictureDirty_ = false;
     }
-    if (frame_.Width() != c.cx || frame_.Height() != c.cy) {
-      frame_ = lv::Bitmap(c.cx, c.cy, kToolbarFace);
-    }
-    lv::ImageDc dc(std::move(frame_));
-    dc.Clear(CWColors::GetRGBColor(backgroundColor_));
-    if (toolbarShown_) {
-      DrawToolbar(dc);
-    }
-    dc.BitBlt(lv::Rect{toolbarWidth_, 0, toolbarWidth_ + offScreen_->GetWidth(), offScreen_->GetHeight()},
-              offScreen_->GetBitmap(), lv::Point{0, 0});
-    if (dragActive_ && !dragRect_.IsEmpty()) {
-      dc.SelectPen(lv::Pen::Solid(CWColors::GetRGBColor(textColor_)));
-      dc.SelectBrush(lv::Brush::Null());
-      dc.Rectangle(lv::Rect{dragRect_.left + toolbarWidth_, dragRect_.top, dragRect_.right + toolbarWidth_,
-                            dragRect_.bottom});
-    }
-    if (valueWindow_->IsVisible()) {
-      valueWindow_->OnPaint(dc);
-    }
-    frame_ = dc.SelectBitmap(lv::Bitmap());
-    lastFrame_ = frame_;
-    window_->PresentFrame(frame_);
+    PresentFrame(offScreen_->GetBitmap(), [this](lv::DeviceContext& dc) {
+      if (dragActive_ && !dragRect_.IsEmpty()) {
+        dc.SelectPen(lv::Pen::Solid(CWColors::GetRGBColor(textColor_)));
+        dc.SelectBrush(lv::Brush::Null());
+        dc.Rectangle(dragRect_);
+      }
+    });
   } catch (CQError* e) {
     e->AddToCallStack("CWPlotPersSpecWndw::OnPaint");
     ShowErrorDialog(e);
-  }
-}
-
-void CWPlotPersSpecWndw::DrawToolbar(lv::DeviceContext& dc) {
-  const lv::Size c = window_ ? window_->ClientSize() : lv::Size{};
-  dc.FillSolidRect(lv::Rect{0, 0, kToolbarWidth, c.cy}, kToolbarFace);
-  dc.FillSolidRect(lv::Rect{kToolbarWidth - 1, 0, kToolbarWidth, c.cy}, kToolbarShadow);
-  const lv::Pen glyph = lv::Pen::Solid(kToolbarGlyph);
-  for (const ToolButton& b : ToolbarButtons()) {
-    const lv::Rect& r = b.rect;
-    if (b.id == 0) {
-      dc.SelectPen(lv::Pen::Solid(kToolbarShadow));
-      dc.MoveTo(lv::Point{r.left + 2, (r.top + r.bottom) / 2});
-      dc.LineTo(lv::Point{r.right - 2, (r.top + r.bottom) / 2});
-      continue;
-    }
-    const bool pressed = (b.id == kCmdLocationTool && mouseMode_ == 1) || (b.id == kCmdZoomTool && mouseMode_ == 2);
-    if (pressed) {
-      dc.FillSolidRect(r, kToolbarPressed);
-      dc.SelectPen(lv::Pen::Solid(kToolbarShadow));
-      dc.SelectBrush(lv::Brush::Null());
-      dc.Rectangle(r);
-    }
-    dc.SelectPen(glyph);
-    const int32_t cx = (r.left + r.right) / 2;
-    const int32_t cy = (r.top + r.bottom) / 2;
-    if (b.id == kCmdLocationTool) {  // cross hairs with a small ring
-      dc.MoveTo(lv::Point{r.left + 4, cy});
-      dc.LineTo(lv::Point{r.right - 3, cy});
-      dc.MoveTo(lv::Point{cx, r.top + 4});
-      dc.LineTo(lv::Point{cx, r.bottom - 3});
-      dc.SelectBrush(lv::Brush::Null());
-      dc.Rectangle(lv::Rect{cx - 4, cy - 4, cx + 5, cy + 5});
-    } else if (b.id == kCmdZoomTool) {  // a vertical double arrow
-      dc.MoveTo(lv::Point{cx, r.top + 4});
-      dc.LineTo(lv::Point{cx, r.bottom - 3});
-      for (int i = 1; i <= 4; ++i) {
-        dc.MoveTo(lv::Point{cx - i, r.top + 4 + i});
-        dc.LineTo(lv::Point{cx + i + 1, r.top + 4 + i});
-        dc.MoveTo(lv::Point{cx - i, r.bottom - 4 - i});
-        dc.LineTo(lv::Point{cx + i + 1, r.bottom - 4 - i});
-      }
-    } else {  // axes with limit marks
-      dc.MoveTo(lv::Point{r.left + 5, r.top + 4});
-      dc.LineTo(lv::Point{r.left + 5, r.bottom - 5});
-      dc.LineTo(lv::Point{r.right - 3, r.bottom - 5});
-      for (int i = 0; i < 3; ++i) {
-        dc.MoveTo(lv::Point{r.left + 3, r.top + 6 + 5 * i});
-        dc.LineTo(lv::Point{r.left + 5, r.top + 6 + 5 * i});
-      }
-      dc.MoveTo(lv::Point{r.left + 8, r.top + 6});
-      dc.LineTo(lv::Point{r.right - 4, r.top + 6});
-    }
   }
 }
 
@@ -806,22 +699,8 @@ lv::Size CWPlotPersSpecWndw::PictureSize() const {
   return lv::Size{std::max(1, freqAxisBox_.right), std::max(1, std::max(freqAxisBox_.bottom, spanBox_.bottom) + 1)};
 }
 
-lv::Bitmap CWPlotPersSpecWndw::RenderImageForSave() {
-  const lv::Size s = PictureSize();
-  lv::ImageDc dc(s.cx, s.cy, CWColors::GetRGBColor(backgroundColor_));
-  DrawPicture(dc);
-  return dc.GetBitmap();
-}
-
 void CWPlotPersSpecWndw::CopyImage() {
-  const lv::Size s{std::max(1, offScreen_->GetWidth()), std::max(1, offScreen_->GetHeight())};
-  lv::ImageDc image(s.cx, s.cy, CWColors::GetRGBColor(backgroundColor_));
-  lv::RecordingDc recording(s, &image);
-  recording.FillSolidRect(lv::Rect{0, 0, s.cx, s.cy}, CWColors::GetRGBColor(backgroundColor_));
-  DrawPicture(recording);
-  lv::SvgDc svg(s);
-  recording.Replay(svg);
-  lv::CopyPictureToClipboard(svg.Document(), image.GetBitmap());
+  CopyPicture(lv::Size{offScreen_->GetWidth(), offScreen_->GetHeight()});
 }
 
 void CWPlotPersSpecWndw::SaveImage() {
@@ -833,37 +712,7 @@ void CWPlotPersSpecWndw::SaveImage() {
                      {L"GIF Files (*.gif)", L"*.gif"}};
   options.defaultExtension = L"png";
   options.initialPath = L"Persistence spectrum.png";
-  const std::wstring name = AskImageFileName(options, {L".png", L".bmp", L".jpg", L".gif"});
-  if (name.empty()) {
-    return;
-  }
-  const lv::Bitmap picture = RenderImageForSave();
-  if (!lv::SaveImageFile(picture, lv::WideToUtf8(name))) {
-    throw new CQError("Error writing the image file.");
-  }
+  SavePicture(options, {L".png", L".bmp", L".jpg", L".gif"});
 }
 
-void CWPlotPersSpecWndw::PrintImage() {
-  lv::PrintJob job;
-  if (!job.ShowPrintDialog(L"Persistence Spectrum")) {
-    return;
-  }
-  // Paper colours for the printout; the scheme's colours come back on every path.
-  const int32_t text = textColor_, grid = gridColor_, background = backgroundColor_;
-  SetColors(false);
-  lv::Bitmap picture;
-  try {
-    picture = RenderImageForSave();
-  } catch (...) {
-    textColor_ = text;
-    gridColor_ = grid;
-    backgroundColor_ = background;
-    throw;
-  }
-  textColor_ = text;
-  gridColor_ = grid;
-  backgroundColor_ = background;
-  if (!job.PrintBitmap(picture)) {
-    throw new CQError("Error starting the print job.");
-  }
-}
+void CWPlotPersSpecWndw::PrintImage() { PrintPicture(L"Persistence Spectrum"); }

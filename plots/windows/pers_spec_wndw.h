@@ -11,10 +11,11 @@
 //
 // The window is a child frame of the main window's plot area, owned by the
 // persistence plot thread: every member runs on that thread. Its messages
-// arrive through the layer's window-message queue (HandleMessage). The
-// picture is drawn into an off-screen surface (the area right of the
-// toolbar); painting composes the toolbar strip, that surface, the value
-// window and the zoom's drag strip into the frame handed to the widget.
+// arrive through the layer's window-message queue (HandleMessage). Its
+// toolbar is the layer window's (the client area is right of it); the
+// picture is drawn into an off-screen surface the size of the client area;
+// painting composes that surface, the zoom's drag strip and the value window
+// into the frame handed to the widget (CWImagePlotWndw).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/window.h"
+#include "plots/windows/image_plot_window.h"
 
 class CQCArrayTD;
 class CQMultiSpectrum;
@@ -50,7 +52,7 @@ struct CWPersSpecSettings {
   int32_t persistenceType = 1;
 };
 
-class CWPlotPersSpecWndw {
+class CWPlotPersSpecWndw : public CWImagePlotWndw {
  public:
   // Commands of the pop-up menu and the toolbar.
   enum : uint32_t {
@@ -67,9 +69,6 @@ class CWPlotPersSpecWndw {
     kCmdZoomTool = 40050,
     kCmdAxesLimits = 40051,
   };
-  // The toolbar strip at the left edge of the client area when shown.
-  static constexpr int32_t kToolbarWidth = 30;
-  static constexpr int32_t kToolbarButtonSize = 24;
   // The image's distance from the surface's edges: left, top, right, bottom.
   static constexpr int32_t kImageLeft = 128;
   static constexpr int32_t kImageTop = 10;
@@ -79,7 +78,7 @@ class CWPlotPersSpecWndw {
 
   // The fields at their defaults; no layer window yet.
   CWPlotPersSpecWndw();
-  virtual ~CWPlotPersSpecWndw();
+  ~CWPlotPersSpecWndw() override;
   CWPlotPersSpecWndw(const CWPlotPersSpecWndw&) = delete;
   CWPlotPersSpecWndw& operator=(const CWPlotPersSpecWndw&) = delete;
 
@@ -88,7 +87,6 @@ class CWPlotPersSpecWndw {
   // off-screen surface) and routes its messages to HandleMessage on the
   // calling thread. Failures raise CQError with "CWPlotPersSpecWndw::Create".
   void Create(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& geometry);
-  lv::ChildWindow* Window() { return window_.get(); }
 
   // New data: copies the waveform into the window's own array.
   void SetInputData(const CQCArrayTD* input);
@@ -107,7 +105,7 @@ class CWPlotPersSpecWndw {
   // no image reset, no computing, no drawing; they take effect at the next
   // Compute.
   void StoreSettings(const CWPersSpecSettings& s);
-  // Shows or hides the toolbar strip (nothing when unchanged).
+  // Shows or hides the toolbar (nothing when unchanged).
   void ShowToolbar(bool shown);
   // Keeps the window inside the rectangle (plot-area coordinates).
   void SetBoundingRect(const lv::Rect& bounds);
@@ -116,24 +114,23 @@ class CWPlotPersSpecWndw {
   void MoveSize(const lv::Rect& geometry);
 
   // One window message of the layer window.
-  void HandleMessage(const lv::WindowMessage& m);
+  void HandleMessage(const lv::WindowMessage& m) override;
   void OnCommand(uint32_t id);
   void OnSize(int32_t cx, int32_t cy);
   void OnPaint();
   void OnClose();
-  // Mouse positions in client coordinates (the toolbar strip included).
+  // Mouse positions in client coordinates (right of the toolbar).
   void OnLButtonDown(int32_t x, int32_t y);
   void OnLButtonUp(int32_t x, int32_t y);
   void OnRButtonDown(int32_t x, int32_t y);
   void OnMouseMove(int32_t x, int32_t y);
 
-  // The picture (image, axes, notations) into dc, in the coordinates of the
-  // area right of the toolbar; nothing before the first computed image.
-  void DrawPicture(lv::DeviceContext& dc);
-  // The composed client area as the last paint handed it over.
-  const lv::Bitmap& LastFrame() const { return lastFrame_; }
+  // The picture (image, axes, notations) into dc, in client coordinates;
+  // nothing before the first computed image.
+  void DrawPicture(lv::DeviceContext& dc) override;
+  lv::Size PictureSize() const override;
   // The picture as Save Image writes it.
-  lv::Bitmap RenderImageForSave();
+  lv::Bitmap RenderImageForSave() { return RenderPicture(); }
   // Copy, save and print (the pop-up commands).
   void CopyImage();
   void SaveImage();
@@ -143,8 +140,6 @@ class CWPlotPersSpecWndw {
   bool HasImage() const { return hasImage_; }
   bool GridOn() const { return gridOn_; }
   bool ScreenScheme() const { return screenScheme_; }
-  bool ToolbarShown() const { return toolbarShown_; }
-  int32_t ToolbarWidth() const { return toolbarWidth_; }
   int32_t MouseMode() const { return mouseMode_; }
   bool DragActive() const { return dragActive_; }
   const lv::Rect& ImageRect() const { return imageRect_; }
@@ -159,34 +154,27 @@ class CWPlotPersSpecWndw {
   int32_t TextColor() const { return textColor_; }
   int32_t BackgroundColor() const { return backgroundColor_; }
   CWPlotPersSpec& PersPlot() { return *persPlot_; }
-  CWPlot2DValueWndw& ValueWindow() { return *valueWindow_; }
   CQMultiSpectrum& MultiSpectrum() { return *multiSpectrum_; }
   const std::vector<lv::MenuItem>& PopupMenu() const { return popup_; }
-  // The toolbar buttons (ids 0 for separators) and where they are drawn.
-  struct ToolButton {
-    uint32_t id;
-    lv::Rect rect;
-  };
-  std::vector<ToolButton> ToolbarButtons() const;
-  // The tooltip of the toolbar button under a client point ("" when none or
-  // when the toolbar is hidden).
-  std::wstring ToolbarTooltipAt(int32_t x, int32_t y) const;
-
-  // Pixel of the area right of the toolbar to frequency (relative to the
-  // centre) and power; false outside the image.
+  // Pixel of the client area to frequency (relative to the centre) and
+  // power; false outside the image.
   bool PixelToValues(int32_t x, int32_t y, double& freq, double& power) const;
+
+ protected:
+  bool IsToolPressed(uint32_t id) const override;
+  lv::Color BackgroundRgb() const override;
+  void SetScheme(bool screen) override { SetColors(screen); }
+  bool ScreenSchemeOn() const override { return screenScheme_; }
 
  private:
   void Layout(int32_t h, int32_t w);
   void SetColors(bool screen);
   void CheckItem(uint32_t id, bool checked);
   void InvalidateWindow();
-  void DrawToolbar(lv::DeviceContext& dc);
   void DrawFrequencyAxis(lv::DeviceContext& dc);
   void DrawPowerAxis(lv::DeviceContext& dc);
   void DrawNotations(lv::DeviceContext& dc);
   void UpdateCursor(int32_t x, int32_t y);
-  lv::Size PictureSize() const;
   void RunGuarded(const char* name, void (CWPlotPersSpecWndw::*body)());
 
   bool gridOn_ = true;
@@ -196,10 +184,8 @@ class CWPlotPersSpecWndw {
   bool autoFreqRange_ = true;
   bool autoRBW_ = true;
   bool dragActive_ = false;
-  bool toolbarShown_ = true;
   bool pictureDirty_ = true;  // the off-screen picture must be drawn again
   int32_t spectraPerInput_ = 16;
-  int32_t toolbarWidth_ = 0;
   float minPower_ = -100.0f;
   float maxPower_ = 0.0f;
   double rbw_ = 0.0;
@@ -224,11 +210,7 @@ class CWPlotPersSpecWndw {
   lv::Font normalFont_{};
   lv::Font verticalFont_{};
   std::unique_ptr<CWOffScreenDC> offScreen_;
-  std::unique_ptr<CWPlot2DValueWndw> valueWindow_;
   std::unique_ptr<CQCArrayTD> input_;
   std::unique_ptr<CWPlotPersSpec> persPlot_;
   std::unique_ptr<CQMultiSpectrum> multiSpectrum_;
-  std::unique_ptr<lv::ChildWindow> window_;
-  lv::Bitmap frame_;
-  lv::Bitmap lastFrame_;
 };

@@ -42,22 +42,6 @@ constexpr int32_t kRightMargin = 30;
 constexpr int32_t kBottomMargin = 40;
 constexpr int32_t kMinImageSize = 100;
 
-// Toolbar buttons top to bottom (0: a separator).
-constexpr uint32_t kToolbarIds[] = {CWPlotSpgmWndw::kCmdValueTool, 0, CWPlotSpgmWndw::kCmdTimeZoomTool,
-                                    CWPlotSpgmWndw::kCmdFreqZoomTool, CWPlotSpgmWndw::kCmdBothZoomTool,
-                                    CWPlotSpgmWndw::kCmdAutoLimits};
-constexpr int32_t kSeparatorHeight = 8;
-
-// Where each toolbar button lies in the client area (separators give an empty rectangle).
-lv::Rect ToolbarButtonRect(size_t index) {
-  int32_t y = 3;
-  for (size_t i = 0; i < index; ++i) {
-    y += kToolbarIds[i] == 0 ? kSeparatorHeight : CWPlotSpgmWndw::kButtonSize + 2;
-  }
-  if (kToolbarIds[index] == 0) return lv::Rect{};
-  return lv::Rect{3, y, 3 + CWPlotSpgmWndw::kButtonSize, y + CWPlotSpgmWndw::kButtonSize};
-}
-
 std::wstring Printf(const wchar_t* format, int decimals, double value) {
   wchar_t buffer[64];
   std::swprintf(buffer, 64, format, decimals, value);
@@ -92,16 +76,13 @@ bool IsKnownShape(int32_t shape) { return shape >= kWindowRectangular && shape <
 
 CWPlotSpgmWndw::CWPlotSpgmWndw() {
   auto engine = std::make_unique<CWPlotSpgm>();
-  auto value = std::make_unique<CWPlot2DValueWndw>();
   auto surface = std::make_unique<CWOffScreenDC>();
   engine_ = engine.release();
-  valueWindow_ = value.release();
   surface_ = surface.release();
 }
 
 CWPlotSpgmWndw::~CWPlotSpgmWndw() {
-  if (window_) window_->SetMessageHandler({});
-  delete valueWindow_;
+  if (window_) window_->SetMessageHandler({});  // before the members go
   delete surface_;
   delete input_;
   delete subset_;
@@ -111,14 +92,18 @@ CWPlotSpgmWndw::~CWPlotSpgmWndw() {
 // ---- Creation and layout ----------------------------------------------------
 
 void CWPlotSpgmWndw::Create(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& geometry) {
-  window_ = std::make_unique<lv::ChildWindow>(parent, title, geometry);
-  window_->SetMessageHandler([this](const lv::WindowMessage& m) { HandleMessage(m); });
+  CreatePlotWindow(parent, title, geometry,
+                   {{kCmdValueTool, L"Value Tool"},
+                    {0, nullptr},
+                    {kCmdTimeZoomTool, L"Time Axis Zoom Tool"},
+                    {kCmdFreqZoomTool, L"Frequency Axis Zoom Tool"},
+                    {kCmdBothZoomTool, L"Both Axes Zoom Tool"},
+                    {kCmdAutoLimits, L"Auto Limits"}});
   OnCreate();
 }
 
 void CWPlotSpgmWndw::OnCreate() {
   try {
-    toolbarWidth_ = toolbarShown ? kToolbarWidth : 0;
     const lv::Size client = window_->ClientSize();
     colorScaleRect = lv::Rect{48, 10, 63, 130};
     colorScaleBox = lv::Rect{3, 10, 63, 130};
@@ -126,11 +111,10 @@ void CWPlotSpgmWndw::OnCreate() {
     spanBox = lv::Rect{3, 190, 63, 220};
     imageRect = lv::Rect{kImageLeft, kImageTop, client.cx - kRightMargin, client.cy - kBottomMargin};
     Layout(std::max(kMinImageSize, client.cy - kImageTop - kBottomMargin),
-           std::max(kMinImageSize, client.cx - toolbarWidth_ - kImageLeft - kRightMargin));
+           std::max(kMinImageSize, client.cx - kImageLeft - kRightMargin));
     engine_->GetColorMap().SetType(colorMapType);
     MakeColorScale();
-    valueWindow_->CreateValueWindow(window_.get());
-    surface_->Initialize(std::max(1, client.cx - toolbarWidth_), std::max(1, client.cy));
+    surface_->Initialize(std::max(1, client.cx), std::max(1, client.cy));
   } catch (CQError* e) {
     e->AddToCallStack("CWPlotSpgmWndw::OnCreate");
     throw;
@@ -243,7 +227,7 @@ void CWPlotSpgmWndw::Compute() {
     const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect.right + kRightMargin,
                                                                          imageRect.bottom + kBottomMargin};
     const int32_t rows = std::max(kMinImageSize, client.cy - imageRect.top - kBottomMargin);
-    const int32_t columns = std::max(kMinImageSize, client.cx - imageRect.left - toolbarWidth_ - kRightMargin);
+    const int32_t columns = std::max(kMinImageSize, client.cx - imageRect.left - kRightMargin);
     if (rows != engine_->rows || columns != engine_->columns) Layout(rows, columns);
 
     if (input_ == nullptr || input_->GetNumPoints() <= 0 || input_->GetDataPtr() == nullptr) return;
@@ -454,8 +438,7 @@ void CWPlotSpgmWndw::HandleMessage(const lv::WindowMessage& m) {
 void CWPlotSpgmWndw::OnSize(int32_t cx, int32_t cy) {
   try {
     if (cx <= 0 || cy <= 0) return;
-    toolbarWidth_ = toolbarShown ? kToolbarWidth : 0;
-    const int32_t width = std::max(1, cx - toolbarWidth_);
+    const int32_t width = std::max(1, cx);
     if (surface_->GetWidth() == width && surface_->GetHeight() == cy) return;
     surface_->SetSize(width, cy);
     Compute();
@@ -467,8 +450,7 @@ void CWPlotSpgmWndw::OnSize(int32_t cx, int32_t cy) {
 }
 
 void CWPlotSpgmWndw::ShowToolbar(bool shown) {
-  if (shown == toolbarShown) return;
-  toolbarShown = shown;
+  if (!SetToolbarShown(shown)) return;
   const lv::Size client = window_ ? window_->ClientSize() : lv::Size{};
   OnSize(client.cx, client.cy);
   Invalidate();
@@ -504,8 +486,16 @@ void CWPlotSpgmWndw::SetScheme(bool screen) {
 
 void CWPlotSpgmWndw::SetMouseMode(int32_t mode) {
   mouseMode = mode;
-  Invalidate();
+  UpdateToolbar();
 }
+
+bool CWPlotSpgmWndw::IsToolPressed(uint32_t id) const {
+  return (id == kCmdValueTool && mouseMode == kModeValue) || (id == kCmdTimeZoomTool && mouseMode == kModeTimeZoom) ||
+         (id == kCmdFreqZoomTool && mouseMode == kModeFreqZoom) ||
+         (id == kCmdBothZoomTool && mouseMode == kModeBothZoom);
+}
+
+lv::Color CWPlotSpgmWndw::BackgroundRgb() const { return CWColors::GetRGBColor(backgroundColor); }
 
 void CWPlotSpgmWndw::OnCommand(uint32_t id) {
   switch (id) {
@@ -534,7 +524,7 @@ void CWPlotSpgmWndw::OnCommand(uint32_t id) {
       Invalidate();
       break;
     case kCmdShowHideToolbar:
-      ShowToolbar(!toolbarShown);
+      ShowToolbar(!ToolbarShown());
       break;
     case kCmdValueTool:
       SetMouseMode(kModeValue);
@@ -584,38 +574,10 @@ bool CWPlotSpgmWndw::PixelToValues(int32_t x, int32_t y, double* time, double* f
   return true;
 }
 
-std::wstring CWPlotSpgmWndw::ToolbarTooltipAt(int32_t wx, int32_t wy) const {
-  if (wx >= toolbarWidth_) return L"";
-  for (size_t i = 0; i < std::size(kToolbarIds); ++i) {
-    const lv::Rect r = ToolbarButtonRect(i);
-    if (r.IsEmpty() || wx < r.left || wx >= r.right || wy < r.top || wy >= r.bottom) continue;
-    switch (kToolbarIds[i]) {
-      case kCmdValueTool: return L"Value Tool";
-      case kCmdTimeZoomTool: return L"Time Axis Zoom Tool";
-      case kCmdFreqZoomTool: return L"Frequency Axis Zoom Tool";
-      case kCmdBothZoomTool: return L"Both Axes Zoom Tool";
-      case kCmdAutoLimits: return L"Auto Limits";
-      default: return L"";
-    }
-  }
-  return L"";
-}
-
 void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
   try {
-    const int32_t x = wx - toolbarWidth_;
+    const int32_t x = wx;
     const int32_t y = wy;
-    if (wx < toolbarWidth_) {
-      // A click on the toolbar strip presses the button under it.
-      for (size_t i = 0; i < std::size(kToolbarIds); ++i) {
-        const lv::Rect r = ToolbarButtonRect(i);
-        if (!r.IsEmpty() && wx >= r.left && wx < r.right && wy >= r.top && wy < r.bottom) {
-          OnCommand(kToolbarIds[i]);
-          return;
-        }
-      }
-      return;
-    }
     double time = 0.0;
     double freq = 0.0;
     if (!PixelToValues(x, y, &time, &freq)) return;
@@ -642,9 +604,7 @@ void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
 }
 
 void CWPlotSpgmWndw::OnMouseMove(int32_t wx, int32_t wy) {
-  // The toolbar is drawn by this window, so its tips are set here.
-  if (window_) window_->SetToolTip(ToolbarTooltipAt(wx, wy));
-  const int32_t x = wx - toolbarWidth_;
+  const int32_t x = wx;
   const int32_t y = wy;
   lastMouse_ = lv::Point{x, y};
   UpdateCursor(x, y);
@@ -669,7 +629,7 @@ void CWPlotSpgmWndw::OnLButtonUp(int32_t wx, int32_t wy) {
       return;
     }
     if (!Dragging()) return;
-    const int32_t x = wx - toolbarWidth_;
+    const int32_t x = wx;
     const int32_t y = wy;
     const bool zoomTime = dragTime_ || dragBoth_;
     const bool zoomFreq = dragFreq_ || dragBoth_;
@@ -758,102 +718,18 @@ void CWPlotSpgmWndw::OnPaint() {
     if (client.cx <= 0 || client.cy <= 0) return;
     surface_->FillWithColor(backgroundColor);
     DrawPicture(surface_->GetDC());
-
-    lv::Bitmap frame = std::move(lastFrame_);
-    if (frame.Width() != client.cx || frame.Height() != client.cy) frame = lv::Bitmap(client.cx, client.cy);
-    lv::ImageDc dc(std::move(frame));
-    dc.Clear(lv::kWindowColor);
-    if (toolbarWidth_ > 0) DrawToolbar(dc);
-    dc.BitBlt(lv::Rect{toolbarWidth_, 0, toolbarWidth_ + surface_->GetWidth(), surface_->GetHeight()},
-              surface_->GetBitmap(), lv::Point{0, 0});
-    if (Dragging() && !dragRect_.IsEmpty()) {
-      // The rubber band, drawn where the mouse is (the surface starts right of the toolbar).
-      lv::Rect r = dragRect_;
-      r.left += toolbarWidth_;
-      r.right += toolbarWidth_;
+    PresentFrame(surface_->GetBitmap(), [this](lv::DeviceContext& dc) {
+      if (!Dragging() || dragRect_.IsEmpty()) return;
+      // The rubber band, drawn where the mouse is.
+      const lv::Rect& r = dragRect_;
       const lv::Color c = lv::MakeRgb(255, 255, 255);
       dc.FillSolidRect(lv::Rect{r.left, r.top, r.right, r.top + 1}, c);
       dc.FillSolidRect(lv::Rect{r.left, r.bottom - 1, r.right, r.bottom}, c);
       dc.FillSolidRect(lv::Rect{r.left, r.top, r.left + 1, r.bottom}, c);
       dc.FillSolidRect(lv::Rect{r.right - 1, r.top, r.right, r.bottom}, c);
-    }
-    if (valueWindow_->IsVisible()) valueWindow_->OnPaint(dc);
-    lastFrame_ = dc.SelectBitmap(lv::Bitmap());
-    lv::Bitmap handed = lastFrame_;
-    window_->PresentFrame(handed);
+    });
   } catch (CQError* e) {
     ShowWith(e, "CWPlotSpgmWndw::OnPaint");
-  }
-}
-
-void CWPlotSpgmWndw::DrawToolbar(lv::DeviceContext& dc) {
-  const lv::Color face = lv::MakeRgb(240, 240, 240);
-  const lv::Color ink = lv::MakeRgb(40, 40, 40);
-  dc.FillSolidRect(lv::Rect{0, 0, toolbarWidth_, window_ ? window_->ClientSize().cy : 0}, face);
-  for (size_t i = 0; i < std::size(kToolbarIds); ++i) {
-    const uint32_t id = kToolbarIds[i];
-    if (id == 0) continue;
-    const lv::Rect r = ToolbarButtonRect(i);
-    const bool pressed = (id == kCmdValueTool && mouseMode == kModeValue) ||
-                         (id == kCmdTimeZoomTool && mouseMode == kModeTimeZoom) ||
-                         (id == kCmdFreqZoomTool && mouseMode == kModeFreqZoom) ||
-                         (id == kCmdBothZoomTool && mouseMode == kModeBothZoom);
-    if (pressed) {
-      dc.FillSolidRect(r, lv::MakeRgb(204, 228, 247));
-      dc.SelectPen(lv::Pen::Solid(lv::MakeRgb(0, 120, 215)));
-      dc.SelectBrush(lv::Brush::Null());
-      dc.Rectangle(r);
-    }
-    dc.SelectPen(lv::Pen::Solid(ink));
-    const int32_t cx = (r.left + r.right) / 2;
-    const int32_t cy = (r.top + r.bottom) / 2;
-    auto line = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-      dc.MoveTo(lv::Point{x0, y0});
-      dc.LineTo(lv::Point{x1, y1});
-    };
-    auto arrowsV = [&] {
-      line(cx, r.top + 4, cx, r.bottom - 4);
-      line(cx - 4, r.top + 8, cx, r.top + 4);
-      line(cx + 4, r.top + 8, cx, r.top + 4);
-      line(cx - 4, r.bottom - 8, cx, r.bottom - 4);
-      line(cx + 4, r.bottom - 8, cx, r.bottom - 4);
-    };
-    auto arrowsH = [&] {
-      line(r.left + 4, cy, r.right - 4, cy);
-      line(r.left + 8, cy - 4, r.left + 4, cy);
-      line(r.left + 8, cy + 4, r.left + 4, cy);
-      line(r.right - 8, cy - 4, r.right - 4, cy);
-      line(r.right - 8, cy + 4, r.right - 4, cy);
-    };
-    switch (id) {
-      case kCmdValueTool:
-        line(cx, r.top + 3, cx, r.bottom - 3);
-        line(r.left + 3, cy, r.right - 3, cy);
-        dc.SelectBrush(lv::Brush::Null());
-        dc.Rectangle(lv::Rect{cx - 4, cy - 4, cx + 5, cy + 5});
-        break;
-      case kCmdTimeZoomTool:
-        arrowsV();
-        break;
-      case kCmdFreqZoomTool:
-        arrowsH();
-        break;
-      case kCmdBothZoomTool:
-        arrowsV();
-        arrowsH();
-        break;
-      case kCmdAutoLimits:
-        dc.SelectBrush(lv::Brush::Null());
-        dc.Rectangle(lv::Rect{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4});
-        dc.SelectFont(lv::Font{lv::FontFace::kSans, 13, 0, true});
-        dc.SetTextColor(ink);
-        dc.SetBkMode(lv::BkMode::kTransparent);
-        dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-        dc.TextOut(cx, r.top + 5, L"A");
-        break;
-      default:
-        break;
-    }
   }
 }
 
@@ -985,24 +861,11 @@ lv::Size CWPlotSpgmWndw::PictureSize() const {
   return lv::Size{std::max(1, freqAxisBox.right), std::max(freqAxisBox.bottom, rbwBox.bottom) + 1};
 }
 
-lv::Bitmap CWPlotSpgmWndw::RenderPicture() {
-  const lv::Size size = PictureSize();
-  lv::ImageDc dc(size.cx, size.cy, CWColors::GetRGBColor(backgroundColor));
-  DrawPicture(dc);
-  return dc.SelectBitmap(lv::Bitmap());
-}
-
 void CWPlotSpgmWndw::CopyImage() {
   try {
-    // The client rectangle less the toolbar, as a vector picture and a bitmap.
+    // The client rectangle, as a vector picture and a bitmap.
     const lv::Size client = window_ ? window_->ClientSize() : PictureSize();
-    const lv::Size size{std::max(1, client.cx - toolbarWidth_), std::max(1, client.cy)};
-    lv::SvgDc svg(size);
-    svg.FillSolidRect(lv::Rect{0, 0, size.cx, size.cy}, CWColors::GetRGBColor(backgroundColor));
-    DrawPicture(svg);
-    lv::ImageDc image(size.cx, size.cy, CWColors::GetRGBColor(backgroundColor));
-    DrawPicture(image);
-    lv::CopyPictureToClipboard(svg.Document(), image.GetBitmap());
+    CopyPicture(client);
   } catch (CQError* e) {
     ShowWith(e, "CWPlotSpgmWndw::CopyImage");
   }
@@ -1019,26 +882,16 @@ void CWPlotSpgmWndw::SaveImage() {
                        {L"PNG Files (*.png)", L"*.png"}};
     options.defaultExtension = L"jpg";
     options.initialPath = L"Spectrogram.jpg";
-    const std::wstring name = AskImageFileName(options, {L".jpg", L".jpeg", L".bmp", L".gif", L".png"});
-    if (name.empty()) return;
-    const lv::Bitmap picture = RenderPicture();
-    if (!lv::SaveImageFile(picture, lv::WideToUtf8(name))) throw new CQError(4);
+    SavePicture(options, {L".jpg", L".jpeg", L".bmp", L".gif", L".png"});
   } catch (CQError* e) {
     ShowWith(e, "CWPlotSpgmWndw::SaveImage");
   }
 }
 
 void CWPlotSpgmWndw::PrintImage() {
-  const bool screen = screenScheme;
   try {
-    lv::PrintJob job;
-    if (!job.ShowPrintDialog(L"Spectrogram")) return;
-    SetScheme(false);
-    const lv::Bitmap picture = RenderPicture();
-    SetScheme(screen);
-    if (!job.PrintBitmap(picture)) throw new CQError("The printer could not start the document.");
+    PrintPicture(L"Spectrogram");
   } catch (CQError* e) {
-    SetScheme(screen);
     ShowWith(e, "CWPlotSpgmWndw::PrintImage");
   }
 }

@@ -8,10 +8,10 @@
 // colour-scheme switches and a toolbar.
 //
 // The window is a child frame window of the main window owned by the
-// spectrogram plot thread; everything here runs on that thread. Its client
-// area holds the toolbar (a strip at the left edge, drawn by the window) and,
-// right of it, the off-screen surface with the picture. Mouse positions are
-// taken relative to that surface (x less the toolbar width).
+// spectrogram plot thread; everything here runs on that thread. Its toolbar
+// is the layer window's, at the left of the client area; the client area
+// holds the off-screen surface with the picture, and mouse positions are
+// relative to it (CWImagePlotWndw).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/window.h"
 #include "platform/window_messages.h"
+#include "plots/windows/image_plot_window.h"
 
 class CQCArrayTD;
 class CWOffScreenDC;
@@ -45,7 +46,7 @@ struct CWPlotSpgmSettings {
   int32_t colorMapType = 0;
 };
 
-class CWPlotSpgmWndw {
+class CWPlotSpgmWndw : public CWImagePlotWndw {
  public:
   // Pop-up menu commands.
   static constexpr uint32_t kCmdCopyImage = 36101;
@@ -69,12 +70,8 @@ class CWPlotSpgmWndw {
   static constexpr int32_t kModeFreqZoom = 3;
   static constexpr int32_t kModeBothZoom = 4;
 
-  // The toolbar strip: 24 x 24 buttons with a 3-pixel margin.
-  static constexpr int32_t kToolbarWidth = 30;
-  static constexpr int32_t kButtonSize = 24;
-
   CWPlotSpgmWndw();
-  virtual ~CWPlotSpgmWndw();
+  ~CWPlotSpgmWndw() override;
   CWPlotSpgmWndw(const CWPlotSpgmWndw&) = delete;
   CWPlotSpgmWndw& operator=(const CWPlotSpgmWndw&) = delete;
 
@@ -83,7 +80,6 @@ class CWPlotSpgmWndw {
   // value window, off-screen surface). A failure is a CQError with
   // "CWPlotSpgmWndw::OnCreate".
   void Create(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& geometry);
-  lv::ChildWindow* Window() { return window_.get(); }
 
   // Copies the waveform (null: "Null pointer to input data.") and moves its
   // time origin into its start time, so that time on this window counts
@@ -105,21 +101,21 @@ class CWPlotSpgmWndw {
   // the colour scale). Errors are shown with "CWPlotSpgmWndw::DoSettingsDialog".
   void ApplySettings(const CWPlotSpgmSettings& s);
 
-  // Shows or hides the toolbar strip (nothing when unchanged).
+  // Shows or hides the toolbar (nothing when unchanged).
   void ShowToolbar(bool shown);
   // Keeps the window inside the rectangle (main window client coordinates).
   void SetBoundingRect(const lv::Rect& bounds);
 
   // The window's messages (the plot thread's handler calls this).
-  void HandleMessage(const lv::WindowMessage& m);
+  void HandleMessage(const lv::WindowMessage& m) override;
   void OnSize(int32_t cx, int32_t cy);
   void OnCommand(uint32_t id);
   void OnLButtonDown(int32_t x, int32_t y);
   void OnMouseMove(int32_t x, int32_t y);
   void OnLButtonUp(int32_t x, int32_t y);
   void OnRButtonDown(int32_t x, int32_t y);
-  // Draws the whole client area (toolbar, picture, value window, drag
-  // rectangle) and hands the frame to the window.
+  // Draws the whole client area (picture, value window, drag rectangle)
+  // and hands the frame to the window.
   void OnPaint();
   // The plot thread's clear: blanks the image and repaints.
   void ClearImage();
@@ -127,13 +123,9 @@ class CWPlotSpgmWndw {
   // Draws the picture (colour scale, image, axes, notations) into dc; also
   // used for the clipboard, the saved image and the printout. Nothing until
   // the engine has drawn its image.
-  void DrawPicture(lv::DeviceContext& dc);
+  void DrawPicture(lv::DeviceContext& dc) override;
   // The size of the saved or printed picture.
-  lv::Size PictureSize() const;
-  // The picture on a bitmap of PictureSize filled with the background colour.
-  lv::Bitmap RenderPicture();
-  // The last frame handed to the window (tests and gallery).
-  const lv::Bitmap& LastFrame() const { return lastFrame_; }
+  lv::Size PictureSize() const override;
 
   // Time (s from the first sample) and frequency (Hz relative to the centre)
   // of a pixel of the surface inside the image; false outside it or before a
@@ -141,12 +133,7 @@ class CWPlotSpgmWndw {
   bool PixelToValues(int32_t x, int32_t y, double* time, double* freq);
 
   CWPlotSpgm& Engine() { return *engine_; }
-  CWPlot2DValueWndw& ValueWindow() { return *valueWindow_; }
   const CQCArrayTD* Input() const { return input_; }
-  int32_t ToolbarWidth() const { return toolbarWidth_; }
-  // The tooltip of the toolbar button under a client point ("" when none or
-  // when the toolbar is hidden).
-  std::wstring ToolbarTooltipAt(int32_t x, int32_t y) const;
   const lv::Rect& DragRect() const { return dragRect_; }
   bool Dragging() const { return dragBoth_ || dragFreq_ || dragTime_; }
   // The pop-up menu as built now (ticks follow the switches).
@@ -158,7 +145,6 @@ class CWPlotSpgmWndw {
   bool autoTimeRange = true;
   bool autoFreqRange = true;
   bool autoRBW = true;
-  bool toolbarShown = true;
   float minPower = -100.0f;
   float maxPower = 0.0f;
   double timeRange = 0.001;
@@ -187,12 +173,15 @@ class CWPlotSpgmWndw {
   // The settings dialog (CWPlotSpgmDlg): fills it with current, returns
   // true when accepted, with the accepted values in result.
   virtual bool RunSettingsDialog(const CWPlotSpgmSettings& current, CWPlotSpgmSettings& result);
+  bool IsToolPressed(uint32_t id) const override;
+  lv::Color BackgroundRgb() const override;
+  void SetScheme(bool screen) override;
+  bool ScreenSchemeOn() const override { return screenScheme; }
 
  private:
   void OnCreate();
   void Layout(int32_t height, int32_t width);
   void MakeColorScale();
-  void SetScheme(bool screen);
   void SetMouseMode(int32_t mode);
   void Invalidate();
   void ComputeAndDraw();
@@ -200,7 +189,6 @@ class CWPlotSpgmWndw {
   void DrawFreqAxis(lv::DeviceContext& dc);
   void DrawTimeAxis(lv::DeviceContext& dc);
   void DrawNotations(lv::DeviceContext& dc);
-  void DrawToolbar(lv::DeviceContext& dc);
   void UpdateCursor(int32_t x, int32_t y);
   void CopyImage();
   void SaveImage();
@@ -208,18 +196,14 @@ class CWPlotSpgmWndw {
   bool InImage(int32_t x, int32_t y) const;
   void FillSubset(int32_t first, int32_t n);
 
-  std::unique_ptr<lv::ChildWindow> window_;
   CWPlotSpgm* engine_ = nullptr;
-  CWPlot2DValueWndw* valueWindow_ = nullptr;
   CWOffScreenDC* surface_ = nullptr;
   CQCArrayTD* input_ = nullptr;
   CQCArrayTD* subset_ = nullptr;  // the part of the input the rows analyse
   lv::Bitmap colorScale_;
-  lv::Bitmap lastFrame_;
   bool dragBoth_ = false;
   bool dragFreq_ = false;
   bool dragTime_ = false;
-  int32_t toolbarWidth_ = 0;
   lv::Point lastMouse_{};
   lv::Point dragStart_{};
   lv::Rect dragRect_{};

@@ -36,11 +36,6 @@ const wchar_t* TooltipOf(uint32_t id) {
   }
 }
 
-constexpr lv::Color kToolbarFace = lv::MakeRgb(240, 240, 240);
-constexpr lv::Color kToolbarEdge = lv::MakeRgb(160, 160, 160);
-constexpr lv::Color kPressedFace = lv::MakeRgb(204, 228, 247);
-constexpr lv::Color kPressedEdge = lv::MakeRgb(0, 84, 153);
-
 }  // namespace
 
 CWPlot2DToolWndw::CWPlot2DToolWndw(int32_t plotKind) : plotKind_(plotKind) {}
@@ -62,8 +57,8 @@ bool CWPlot2DToolWndw::CreateToolWindow(const wchar_t* title, const lv::Rect& re
     window_->SetCursor(lv::CursorKind::kArrow);
     window_->SetBoundingRect(boundingRect);
     // The toolbar of the plot kind, then the off-screen surface at the
-    // client size less the toolbar.
-    LayoutToolbar();
+    // client size (right of the toolbar).
+    MakeToolbar();
     client_ = window_->ClientSize();
     ResizeOffScreen();
     ApplyColorScheme(screenSchemeOn_);
@@ -79,27 +74,31 @@ bool CWPlot2DToolWndw::CreateToolWindow(const wchar_t* title, const lv::Rect& re
   return true;
 }
 
-void CWPlot2DToolWndw::LayoutToolbar() {
-  buttons_.clear();
+void CWPlot2DToolWndw::MakeToolbar() {
   const bool kind216 = plotKind_ == 0 || plotKind_ == 1;
   const uint32_t* ids = kind216 ? kToolbar216 : kToolbar219;
   const size_t count = kind216 ? std::size(kToolbar216) : std::size(kToolbar219);
-  int32_t y = kToolbarTop;
+  std::vector<lv::ToolbarButton> buttons;
   for (size_t i = 0; i < count; ++i) {
-    ToolButton b;
-    b.id = ids[i];
-    b.separator = ids[i] == 0;
-    b.tooltip = TooltipOf(ids[i]);
-    const int32_t h = b.separator ? kSeparatorHeight : kButtonHeight;
-    b.rect = lv::Rect{1, y, kToolbarWidth - 2, y + h};
-    y += h;
-    buttons_.push_back(b);
+    if (ids[i] == 0) {
+      buttons.push_back(lv::ToolbarButton::Separator());
+      continue;
+    }
+    lv::ToolbarButton b = lv::ToolbarButton::Command(ids[i], ToolbarImage(ids[i]), TooltipOf(ids[i]));
+    b.checkable = ids[i] != kCmdAxesLimits;
+    b.checked = IsButtonPressed(ids[i]);
+    buttons.push_back(std::move(b));
   }
-  toolbarWidth_ = toolbarShown_ ? kToolbarWidth : 0;
+  window_->ShowToolbar(toolbarShown_);
+  window_->SetToolbar(std::move(buttons));
+}
+
+std::vector<lv::ToolbarButton> CWPlot2DToolWndw::ToolbarButtons() const {
+  return window_ ? window_->Toolbar() : std::vector<lv::ToolbarButton>{};
 }
 
 void CWPlot2DToolWndw::ResizeOffScreen() {
-  const int32_t w = std::max(1, client_.cx - toolbarWidth_);
+  const int32_t w = std::max(1, client_.cx);
   const int32_t h = std::max(1, client_.cy);
   if (offDc_.Width() != w || offDc_.Height() != h) {
     if (!offDc_.Resize(w, h, offScreenBackground_)) {
@@ -115,8 +114,9 @@ void CWPlot2DToolWndw::ShowToolbar(bool show) {
   }
   Guarded("CWPlot2DToolWndw::ShowToolbar", [&] {
     toolbarShown_ = show;
-    toolbarWidth_ = show ? kToolbarWidth : 0;
     if (window_) {
+      window_->ShowToolbar(show);
+      client_ = window_->ClientSize();
       ResizeOffScreen();
       DrawAll(offDc_, false);
       Present();
@@ -189,11 +189,7 @@ void CWPlot2DToolWndw::Present() {
     frameDc_.Resize(w, h, lv::kWindowColor);
   }
   frameDc_.Clear(lv::kWindowColor);
-  if (toolbarShown_) {
-    DrawToolbar(frameDc_, h);
-  }
-  frameDc_.BitBlt(lv::Rect{toolbarWidth_, 0, toolbarWidth_ + offDc_.Width(), offDc_.Height()}, offDc_.GetBitmap(),
-                  lv::Point{0, 0});
+  frameDc_.BitBlt(lv::Rect{0, 0, offDc_.Width(), offDc_.Height()}, offDc_.GetBitmap(), lv::Point{0, 0});
   if (ZoomActive() && !trackingRect_.IsEmpty()) {
     // The drag rectangle: 2-pixel borders in the inverse of the background.
     const lv::Color c = offScreenBackground_ ^ 0x00FFFFFFu;
@@ -208,26 +204,7 @@ void CWPlot2DToolWndw::Present() {
   lv::Bitmap frame = frameDc_.SelectBitmap(lv::Bitmap());
   window_->PresentFrame(frame);
   frameDc_.SelectBitmap(std::move(frame));
-}
-
-void CWPlot2DToolWndw::DrawToolbar(lv::DeviceContext& dc, int32_t height) {
-  dc.FillSolidRect(lv::Rect{0, 0, kToolbarWidth, height}, kToolbarFace);
-  dc.FillSolidRect(lv::Rect{kToolbarWidth - 1, 0, kToolbarWidth, height}, kToolbarEdge);
-  for (const ToolButton& b : buttons_) {
-    if (b.separator) {
-      const int32_t y = (b.rect.top + b.rect.bottom) / 2;
-      dc.FillSolidRect(lv::Rect{b.rect.left + 3, y, b.rect.right - 3, y + 1}, kToolbarEdge);
-      continue;
-    }
-    if (IsButtonPressed(b.id)) {
-      dc.FillSolidRect(b.rect, kPressedEdge);
-      dc.FillSolidRect(lv::Rect{b.rect.left + 1, b.rect.top + 1, b.rect.right - 1, b.rect.bottom - 1}, kPressedFace);
-    }
-    const lv::Bitmap& image = ToolbarImage(b.id);
-    const int32_t x = b.rect.left + (b.rect.Width() - 24) / 2;
-    const int32_t y = b.rect.top + (b.rect.Height() - 24) / 2;
-    dc.BitBlt(lv::Rect{x, y, x + 24, y + 24}, image, lv::Point{0, 0});
-  }
+  UpdateToolbarPressed();
 }
 
 bool CWPlot2DToolWndw::IsButtonPressed(uint32_t id) const {
@@ -244,20 +221,18 @@ bool CWPlot2DToolWndw::IsButtonPressed(uint32_t id) const {
   }
 }
 
-std::wstring CWPlot2DToolWndw::ToolbarTooltipAt(lv::Point p) const {
-  if (!toolbarShown_) {
-    return L"";
+void CWPlot2DToolWndw::UpdateToolbarPressed() {
+  // The modes and locks change in many places (zooms lock, new data may
+  // unlock): each composed frame brings the buttons up to date; only
+  // changes are posted.
+  if (!window_) {
+    return;
   }
-  for (const ToolButton& b : buttons_) {
-    if (!b.separator && p.x >= b.rect.left && p.x < b.rect.right && p.y >= b.rect.top && p.y < b.rect.bottom) {
-      return b.tooltip;
+  for (const lv::ToolbarButton& b : window_->Toolbar()) {
+    if (!b.separator && b.checkable) {
+      window_->SetToolbarButtonChecked(b.id, IsButtonPressed(b.id));
     }
   }
-  return L"";
-}
-
-void CWPlot2DToolWndw::UpdateToolbarPressed() {
-  // The toolbar is part of the frame: composing it again shows the states.
 }
 
 void CWPlot2DToolWndw::SetMouseMode(int32_t mode) {
@@ -327,9 +302,7 @@ void CWPlot2DToolWndw::OnClose() {
 }
 
 bool CWPlot2DToolWndw::InPlotArea(lv::Point c) const {
-  const int32_t x = c.x - toolbarWidth_;
-  return x >= plotArea.left && x < plotArea.right && c.y >= plotArea.top && c.y < plotArea.bottom &&
-         c.x >= toolbarWidth_;
+  return c.x >= plotArea.left && c.x < plotArea.right && c.y >= plotArea.top && c.y < plotArea.bottom;
 }
 
 void CWPlot2DToolWndw::UpdateCursor(lv::Point client) {
@@ -352,22 +325,12 @@ void CWPlot2DToolWndw::UpdateCursor(lv::Point client) {
 }
 
 void CWPlot2DToolWndw::OnLButtonDown(lv::Point c) {
-  // The toolbar column: its buttons are commands; elsewhere in it nothing.
-  if (toolbarShown_ && c.x >= 0 && c.x < toolbarWidth_) {
-    for (const ToolButton& b : buttons_) {
-      if (!b.separator && c.x >= b.rect.left && c.x < b.rect.right && c.y >= b.rect.top && c.y < b.rect.bottom) {
-        OnCommand(b.id);
-        return;
-      }
-    }
-    return;
-  }
   if (!hasData || !InPlotArea(c)) {
     return;
   }
   double x = 0.0;
   double y = 0.0;
-  PixelToData(c.x - toolbarWidth_, c.y, x, y);
+  PixelToData(c.x, c.y, x, y);
   switch (mouseMode_) {
     case kModeLocation:
       valueWindow_.xValue = x;
@@ -405,7 +368,6 @@ void CWPlot2DToolWndw::OnLButtonDown(lv::Point c) {
 void CWPlot2DToolWndw::OnMouseMove(lv::Point c) {
   mousePos = c;
   UpdateCursor(c);
-  window_->SetToolTip(ToolbarTooltipAt(c));  // the toolbar is drawn here, so its tips are set here
   if (!ZoomActive() || !InPlotArea(c)) {
     return;
   }
@@ -454,8 +416,8 @@ void CWPlot2DToolWndw::OnLButtonUp(lv::Point /*c*/) {
   if (window_) {
     window_->ReleaseCapture();
   }
-  PixelToData(dragStart.x - toolbarWidth_, dragStart.y, zoomStartX, zoomStartY);
-  PixelToData(dragEnd.x - toolbarWidth_, dragEnd.y, zoomEndX, zoomEndY);
+  PixelToData(dragStart.x, dragStart.y, zoomStartX, zoomStartY);
+  PixelToData(dragEnd.x, dragEnd.y, zoomEndX, zoomEndY);
   const int32_t mode = verticalZoom_ ? kModeVerticalZoom : horizontalZoom_ ? kModeHorizontalZoom : kModeBothZoom;
   bothZoom_ = horizontalZoom_ = verticalZoom_ = false;
   trackingRect_ = lv::Rect{};

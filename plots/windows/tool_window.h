@@ -3,13 +3,14 @@
 // the plot thread that creates it, and the plot engine CWPlot2D at once.
 //
 // What it adds to the engine:
-// - a vertical toolbar of mouse tools in a column at the left of the client
-//   area (toolbar 216 for plot kinds 0 and 1, 219 for kinds 2 and 3), drawn
-//   by the window itself into its frame, with pressed states and tooltips;
-// - an off-screen bitmap the size of the client area less the toolbar, into
-//   which every change is drawn (Redraw); painting only composes the toolbar,
-//   that bitmap, the zoom's tracking rectangle and the value window into the
-//   frame handed to the widget;
+// - a vertical toolbar of mouse tools (toolbar 216 for plot kinds 0 and 1,
+//   219 for kinds 2 and 3): the layer window's toolbar at the left of the
+//   client area, its buttons' pressed states set from IsButtonPressed each
+//   time a frame is composed, its clicks coming back as command messages;
+// - an off-screen bitmap the size of the client area (right of the
+//   toolbar), into which every change is drawn (Redraw); painting only
+//   composes that bitmap, the zoom's tracking rectangle and the value window
+//   into the frame handed to the widget;
 // - mouse modes: location tool (value window), vertical, horizontal and
 //   both-axes zoom drags, marker placement; a right click opens the pop-up
 //   menu of image, data, colour and memory commands;
@@ -86,24 +87,8 @@ class CWPlot2DToolWndw : public CWPlot2D {
   static constexpr int32_t kModeBothZoom = 3;
   static constexpr int32_t kModeMarker = 4;
 
-  // The toolbar column: its width, the height of a button and a separator,
-  // and the space above the first button.
-  static constexpr int32_t kToolbarWidth = 32;
-  static constexpr int32_t kButtonHeight = 30;
-  static constexpr int32_t kSeparatorHeight = 8;
-  static constexpr int32_t kToolbarTop = 3;
-
   // The print job's name (both plot kinds).
   static constexpr const wchar_t* kPrintJobName = L"Rivuduz Odid";
-
-  // One button of the toolbar (or a separator) and where it lies in the
-  // client area.
-  struct ToolButton {
-    uint32_t id = 0;
-    bool separator = false;
-    std::wstring tooltip;
-    lv::Rect rect{};
-  };
 
   // Plot kind 0 and 1: toolbar 216 and the full limits dialog; 2 and 3:
   // toolbar 219 and the vertical limits dialog.
@@ -141,8 +126,8 @@ class CWPlot2DToolWndw : public CWPlot2D {
 
   // Draws everything into the off-screen bitmap and hands a new frame over.
   void Redraw();
-  // Composes the frame (toolbar, off-screen bitmap, tracking rectangle,
-  // value window) and hands it to the widget.
+  // Composes the frame (off-screen bitmap, tracking rectangle, value window)
+  // and hands it to the widget; the toolbar's pressed states follow.
   void Present();
 
   // The marker read-out texts (first line: x; second line: the value).
@@ -167,17 +152,15 @@ class CWPlot2DToolWndw : public CWPlot2D {
   int32_t PlotKind() const { return plotKind_; }
   int32_t MouseMode() const { return mouseMode_; }
   void SetMouseMode(int32_t mode);
-  int32_t ToolbarWidth() const { return toolbarWidth_; }
   bool ToolbarShown() const { return toolbarShown_; }
   bool ScreenSchemeOn() const { return screenSchemeOn_; }
   bool PaperSchemeOn() const { return paperSchemeOn_; }
   bool ZoomActive() const { return bothZoom_ || horizontalZoom_ || verticalZoom_; }
   const lv::Rect& TrackingRect() const { return trackingRect_; }
-  const std::vector<ToolButton>& ToolButtons() const { return buttons_; }
+  // The toolbar's buttons as the layer window has them (names, states).
+  std::vector<lv::ToolbarButton> ToolbarButtons() const;
   // Whether the toolbar button shows pressed (the current mode, the locks).
   bool IsButtonPressed(uint32_t id) const;
-  // The tooltip of the button under a client point ("" when none).
-  std::wstring ToolbarTooltipAt(lv::Point clientPoint) const;
   const lv::Bitmap& OffScreenBitmap() const { return offDc_.GetBitmap(); }
   lv::ImageDc& OffScreenDc() { return offDc_; }
   // The last frame composed (what the widget shows).
@@ -209,16 +192,14 @@ class CWPlot2DToolWndw : public CWPlot2D {
   virtual void OnRButtonDown(lv::Point client);
   virtual void OnClose();
 
-  // Whether a client point lies in the plot area (the engine's plot area
-  // shifted right by the toolbar width).
+  // Whether a client point lies in the plot area.
   bool InPlotArea(lv::Point client) const;
-  // Resizes the off-screen bitmap to the client area less the toolbar.
+  // Resizes the off-screen bitmap to the client area.
   void ResizeOffScreen();
   // Updates the window's cursor for a client point.
   void UpdateCursor(lv::Point client);
   void UpdateToolbarPressed();
-  void LayoutToolbar();
-  void DrawToolbar(lv::DeviceContext& dc, int32_t height);
+  void MakeToolbar();
   // Runs fn; a CQError goes to the error dialog with the name appended.
   template <typename Fn>
   void Guarded(const char* name, Fn fn) {
@@ -240,13 +221,11 @@ class CWPlot2DToolWndw : public CWPlot2D {
   bool horizontalZoom_ = false;
   bool verticalZoom_ = false;
   bool toolbarShown_ = true;
-  int32_t toolbarWidth_ = 0;
   int32_t mouseMode_ = kModeLocation;
   lv::Size client_{};
   lv::ImageDc offDc_;
   lv::ImageDc frameDc_;
   lv::Bitmap lastFrame_;
-  std::vector<ToolButton> buttons_;
   lv::Font markerFont_ = lv::MonoFont();
   CWPlot2DValueWndw valueWindow_;
   lv::Color offScreenBackground_ = lv::MakeRgb(0, 0, 0);

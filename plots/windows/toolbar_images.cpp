@@ -43,11 +43,32 @@ void Padlock(lv::ImageDc& dc, int x, int y) {
   Line(dc, x + 7, y + 1, x + 7, y + 5);
 }
 
+// The persistence-spectrum and spectrogram windows' tools that look like
+// the plot tool window's.
+uint32_t SameImageAs(uint32_t id) {
+  switch (id) {
+    case 40049:  // persistence: location tool
+    case 40052:  // spectrogram: value tool
+      return 40034;
+    case 40050:  // persistence: power-axis zoom
+    case 40043:  // spectrogram: time-axis zoom
+      return 40035;
+    case 40044:  // spectrogram: frequency-axis zoom
+      return 40036;
+    case 40045:  // spectrogram: both axes
+      return 40037;
+    case 40051:  // persistence: axes limits (the settings)
+      return 40041;
+    default:
+      return id;
+  }
+}
+
 lv::Bitmap Draw(uint32_t id) {
   lv::ImageDc dc(24, 24, kFace);
   dc.SelectPen(lv::Pen::Solid(kInk, 0));
   dc.SelectBrush(lv::Brush::Null());
-  switch (id) {
+  switch (SameImageAs(id)) {
     case 40034:  // location: cross hairs
       Line(dc, 12, 2, 12, 9);
       Line(dc, 12, 15, 12, 22);
@@ -112,6 +133,14 @@ lv::Bitmap Draw(uint32_t id) {
       Arrow(dc, 12, 2, 12, 9);
       break;
     }
+    case 40046:  // spectrogram: automatic limits, an "A" in a frame
+      dc.Rectangle(lv::Rect{3, 3, 21, 21});
+      dc.SelectFont(lv::Font{lv::FontFace::kSans, 13, 0, true});
+      dc.SetTextColor(kBlue);
+      dc.SetBkMode(lv::BkMode::kTransparent);
+      dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
+      dc.TextOut(12, 4, L"A");
+      break;
     default:
       break;
   }

@@ -1,5 +1,6 @@
-// The 24 x 24 button images of the plot tool window's toolbars, drawn once
-// per thread.
+// The 24 x 24 button images of the plot windows' toolbars (the plot tool
+// window's, the persistence-spectrum and the spectrogram window's), drawn
+// once per thread.
 #pragma once
 
 #include <cstdint>

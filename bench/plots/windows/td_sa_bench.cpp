@@ -65,12 +65,12 @@ void Create(W& w, const wchar_t* title) {
   lv::ServeGuiEvents(50);
   const lv::Size c = w.Window()->ClientSize();
   const lv::Rect g = w.Window()->Geometry();
-  w.Window()->MoveSize(lv::Rect{g.left, g.top, g.left + (g.Width() - c.cx) + kWidth + w.ToolbarWidth(),
+  w.Window()->MoveSize(lv::Rect{g.left, g.top, g.left + (g.Width() - c.cx) + kWidth,
                                 g.top + (g.Height() - c.cy) + kHeight});
   lv::WindowMessage size;
   size.window = w.Window()->Id();
   size.kind = lv::WindowMessageKind::kSize;
-  size.a = kWidth + w.ToolbarWidth();
+  size.a = kWidth;  // the client area, right of the toolbar
   size.b = kHeight;
   w.OnWindowMessage(size);
 }

@@ -26,6 +26,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
+#include "platform/text.h"
 #include "plots/color_map.h"
 #include "plots/colors.h"
 #include "plots/pers_bitmap.h"
@@ -35,6 +36,7 @@
 #include "plots/windows/pers_spec_dlg.h"
 #include "plots/windows/pers_spec_wndw.h"
 #include "plots/windows/value_window.h"
+#include "support/child_toolbar.h"
 #include "support/errors.h"
 #include "support/gui_app.h"
 
@@ -154,7 +156,7 @@ TEST_F(PersWindow, StartsWithTheDefaultsAndNoImage) {
   EXPECT_TRUE(w_->GridOn());
   EXPECT_TRUE(w_->ScreenScheme());
   EXPECT_EQ(w_->MouseMode(), 1);
-  EXPECT_EQ(w_->ToolbarWidth(), CWPlotPersSpecWndw::kToolbarWidth);
+  EXPECT_GT(w_->Window()->ToolbarWidth(), 0);
   const CWPersSpecSettings s = w_->GetSettings();
   EXPECT_TRUE(s.autoFreqRange);
   EXPECT_TRUE(s.autoRBW);
@@ -168,7 +170,7 @@ TEST_F(PersWindow, StartsWithTheDefaultsAndNoImage) {
   const lv::Rect& r = w_->ImageRect();
   EXPECT_EQ(r.left, 128);
   EXPECT_EQ(r.top, 10);
-  EXPECT_EQ(r.Width(), c.cx - 128 - CWPlotPersSpecWndw::kToolbarWidth - 30);
+  EXPECT_EQ(r.Width(), c.cx - 128 - 30);
   EXPECT_EQ(r.Height(), c.cy - 10 - 40);
   EXPECT_EQ(w_->PersPlot().GetBitmap().GetColumns(), r.Width());
   EXPECT_EQ(w_->PersPlot().GetBitmap().GetRows(), r.Height());
@@ -177,7 +179,7 @@ TEST_F(PersWindow, StartsWithTheDefaultsAndNoImage) {
   // Nothing but the background before the first image.
   w_->OnPaint();
   const lv::Bitmap& f = w_->LastFrame();
-  EXPECT_EQ(f.Pixel(r.left + CWPlotPersSpecWndw::kToolbarWidth + 10, r.top + 10), lv::MakeRgb(0, 0, 0));
+  EXPECT_EQ(f.Pixel(r.left + 10, r.top + 10), lv::MakeRgb(0, 0, 0));
   EXPECT_TRUE(lv_test::ThrowsError([&] { w_->SetInputData(nullptr); }, "Null pointer to input data.",
                                    "CWPlotPersSpecWndw::SetInputData\n"));
 }
@@ -215,7 +217,7 @@ TEST_F(PersWindow, ATwoToneWaveformLightsTwoColumns) {
 
   // On screen: the columns show the colour map's bright end, the space between is black.
   const lv::Bitmap& f = w_->LastFrame();
-  const int32_t left = CWPlotPersSpecWndw::kToolbarWidth + w_->ImageRect().left;
+  const int32_t left = w_->ImageRect().left;
   const int32_t rowsTop = w_->ImageRect().top + w_->PersPlot().GetBitmap().GetRows() - 1;
   const int32_t row = RowOf(-40.0);
   const int32_t yScreen = rowsTop - row;
@@ -355,8 +357,7 @@ TEST_F(PersWindow, TheZoomDragSetsRoundedPowerLimitsAndRebuilds) {
   w_->OnCommand(CWPlotPersSpecWndw::kCmdZoomTool);
   EXPECT_EQ(w_->MouseMode(), 2);
   const lv::Rect r = w_->ImageRect();
-  const int32_t tb = w_->ToolbarWidth();
-  const int32_t x = tb + (r.left + r.right) / 2;
+  const int32_t x = (r.left + r.right) / 2;
   w_->OnLButtonDown(x, r.bottom - 3);
   EXPECT_TRUE(w_->DragActive());
   w_->OnMouseMove(x + 20, r.top + 5);
@@ -395,7 +396,7 @@ TEST_F(PersWindow, ResizingRebuildsTheImageFromTheHeldWaveform) {
   for (int i = 0; i < 3; ++i) Feed(*wave);
   w_->MoveSize(lv::Rect{0, 0, 700, 500});
   const lv::Size c = w_->Window()->ClientSize();
-  EXPECT_EQ(w_->ImageRect().Width(), c.cx - 128 - w_->ToolbarWidth() - 30);
+  EXPECT_EQ(w_->ImageRect().Width(), c.cx - 128 - 30);
   EXPECT_EQ(w_->PersPlot().GetBitmap().GetColumns(), w_->ImageRect().Width());
   const int32_t row = RowOf(-30.0);
   const int32_t col = BrightestNear(ColumnOf(-2e6), row);
@@ -419,11 +420,10 @@ TEST_F(PersWindow, ResizingRebuildsTheImageFromTheHeldWaveform) {
 TEST_F(PersWindow, TheLocationToolShowsTheValuesUnderTheMouse) {
   Feed(*MakeWave(1 << 14, kTwoTones, kNoise, 19));
   const lv::Rect r = w_->ImageRect();
-  const int32_t tb = w_->ToolbarWidth();
-  w_->OnLButtonDown(tb + r.left - 5, r.top + 5);  // outside the image: nothing
+  w_->OnLButtonDown(r.left - 5, r.top + 5);  // outside the image: nothing
   EXPECT_FALSE(w_->ValueWindow().IsVisible());
   const int32_t px = r.left + 100, py = r.top + 40;
-  w_->OnLButtonDown(tb + px, py);
+  w_->OnLButtonDown(px, py);
   ASSERT_TRUE(w_->ValueWindow().IsVisible());
   CWPlotPersSpec& p = w_->PersPlot();
   const double f = (px - r.left) * (p.GetStopFreq() - p.GetStartFreq()) / (r.Width() - 1) + p.GetStartFreq();
@@ -433,19 +433,19 @@ TEST_F(PersWindow, TheLocationToolShowsTheValuesUnderTheMouse) {
   EXPECT_DOUBLE_EQ(w_->ValueWindow().yValue, dBm);
   EXPECT_EQ(w_->ValueWindow().xAxisType, 2);
   EXPECT_EQ(w_->ValueWindow().yAxisType, 13);
-  w_->OnMouseMove(tb + px + 1, py);
+  w_->OnMouseMove(px + 1, py);
   EXPECT_EQ(w_->Window()->Cursor(), lv::CursorKind::kCross);
   w_->OnPaint();  // the value window is composed over the frame
   const lv::Rect g = w_->ValueWindow().Geometry();
   EXPECT_EQ(w_->LastFrame().Pixel(g.left + g.Width() / 2, g.top + g.Height() / 2 + 8), lv::kWindowColor);
-  w_->OnLButtonUp(tb + px, py);
+  w_->OnLButtonUp(px, py);
   EXPECT_FALSE(w_->ValueWindow().IsVisible());
-  w_->OnLButtonDown(tb + px, py);
-  w_->OnMouseMove(tb + r.left - 10, py);  // leaving the image hides it
+  w_->OnLButtonDown(px, py);
+  w_->OnMouseMove(r.left - 10, py);  // leaving the image hides it
   EXPECT_FALSE(w_->ValueWindow().IsVisible());
   EXPECT_EQ(w_->Window()->Cursor(), lv::CursorKind::kArrow);
   w_->OnCommand(CWPlotPersSpecWndw::kCmdZoomTool);
-  w_->OnMouseMove(tb + px, py);
+  w_->OnMouseMove(px, py);
   EXPECT_EQ(w_->Window()->Cursor(), lv::CursorKind::kSizeVertical);
 }
 
@@ -479,26 +479,34 @@ TEST_F(PersWindow, PopupAndToolbarCommands) {
   EXPECT_EQ(w_->TextColor(), 10);
   EXPECT_EQ(w_->BackgroundColor(), 0);
 
-  // The toolbar: its buttons show their tips and switch the mouse mode;
-  // hiding it widens the surface.
-  const auto buttons = w_->ToolbarButtons();
-  std::vector<std::wstring> tips;
-  for (const auto& b : buttons) {
-    w_->OnMouseMove(b.rect.left + 3, b.rect.top + 3);
-    tips.push_back(w_->Window()->ToolTip());
+  // The toolbar: a real one, its buttons named by their tips (for screen
+  // readers too), its clicks switching the mouse mode and its pressed button
+  // the window's mode; hiding it widens the surface.
+  w_->Window()->Show(true);
+  Settle();
+  const std::wstring title = L"Persistence Spectrum 1";
+  EXPECT_EQ(lv_test::ChildToolTips(title),
+            (std::vector<std::wstring>{L"Location Tool", L"Vertical Axis Zoom Tool", L"Axes Limits..."}));
+  const std::vector<std::wstring> found = lv_test::AccessibleButtonNames(lv_test::SubWindowTitled(title));
+  for (const std::wstring& tip : lv_test::ChildToolTips(title)) {
+    EXPECT_NE(std::find(found.begin(), found.end(), tip), found.end()) << lv::WideToUtf8(tip);
   }
-  EXPECT_EQ(tips, (std::vector<std::wstring>{L"Location Tool", L"", L"Vertical Axis Zoom Tool", L"Axes Limits..."}));
-  w_->OnMouseMove(CWPlotPersSpecWndw::kToolbarWidth + 200, 100);
-  EXPECT_EQ(w_->Window()->ToolTip(), L"");
-  w_->OnLButtonDown(buttons[2].rect.left + 3, buttons[2].rect.top + 3);
+  EXPECT_TRUE(lv_test::ChildToolChecked(title, CWPlotPersSpecWndw::kCmdLocationTool));
+  ASSERT_TRUE(lv_test::ClickChildToolButton(title, CWPlotPersSpecWndw::kCmdZoomTool));
+  Settle();
   EXPECT_EQ(w_->MouseMode(), 2);
-  w_->OnLButtonDown(buttons[0].rect.left + 3, buttons[0].rect.top + 3);
+  EXPECT_TRUE(lv_test::ChildToolChecked(title, CWPlotPersSpecWndw::kCmdZoomTool));
+  EXPECT_FALSE(lv_test::ChildToolChecked(title, CWPlotPersSpecWndw::kCmdLocationTool));
+  ASSERT_TRUE(lv_test::ClickChildToolButton(title, CWPlotPersSpecWndw::kCmdLocationTool));
+  Settle();
   EXPECT_EQ(w_->MouseMode(), 1);
+  EXPECT_TRUE(lv_test::ChildToolChecked(title, CWPlotPersSpecWndw::kCmdLocationTool));
   const int32_t width = w_->ImageRect().Width();
+  const int32_t strip = w_->Window()->ToolbarWidth();
   w_->OnCommand(CWPlotPersSpecWndw::kCmdShowHideToolbar);
   EXPECT_FALSE(w_->ToolbarShown());
-  EXPECT_EQ(w_->ToolbarWidth(), 0);
-  EXPECT_EQ(w_->ImageRect().Width(), width + CWPlotPersSpecWndw::kToolbarWidth);
+  EXPECT_EQ(w_->Window()->ToolbarWidth(), 0);
+  EXPECT_EQ(w_->ImageRect().Width(), width + strip);
   w_->ShowToolbar(true);
   EXPECT_EQ(w_->ImageRect().Width(), width);
 
@@ -559,7 +567,7 @@ TEST_F(PersWindow, SaveCopyAndPrintTheImage) {
   ASSERT_TRUE(data->hasImage());
   const QImage image = qvariant_cast<QImage>(data->imageData());
   const lv::Size c = w_->Window()->ClientSize();
-  EXPECT_EQ(image.width(), c.cx - w_->ToolbarWidth());
+  EXPECT_EQ(image.width(), c.cx);
   EXPECT_EQ(image.height(), c.cy);
 
   // Print into a PDF; the screen colours come back afterwards.
@@ -584,11 +592,11 @@ TEST_F(PersWindow, Gallery) {
     const std::vector<Tone> tones = {{-2e6, 0.1}, {1.5e6 + jitter(rng), 0.03}, {0.2e6, 0.002}};
     Feed(*MakeWave(1 << 15, tones, 1e-3f, 100 + i));
   }
-  w_->OnLButtonDown(w_->ToolbarWidth() + w_->ImageRect().left + 300, w_->ImageRect().top + 120);
+  w_->OnLButtonDown(w_->ImageRect().left + 300, w_->ImageRect().top + 120);
   w_->OnPaint();
   const std::string dir = lv_test::GalleryFolder("plots_windows");
   ASSERT_TRUE(w_->LastFrame().Save(dir + "/persistence_spectrum_window.png"));
-  w_->OnLButtonUp(w_->ToolbarWidth() + w_->ImageRect().left + 300, w_->ImageRect().top + 120);
+  w_->OnLButtonUp(w_->ImageRect().left + 300, w_->ImageRect().top + 120);
   w_->OnCommand(CWPlotPersSpecWndw::kCmdPaperScheme);
   w_->OnPaint();
   ASSERT_TRUE(w_->LastFrame().Save(dir + "/persistence_spectrum_window_paper.png"));

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
+#include "platform/text.h"
 #include "plots/color_map.h"
 #include "plots/plot_spgm.h"
 #include "plots/spgm/chirp.h"
@@ -33,6 +35,7 @@
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/value_window.h"
 #include "support/errors.h"
+#include "support/child_toolbar.h"
 #include "support/gui_app.h"
 
 namespace {
@@ -100,10 +103,10 @@ class SpgmWindow : public ::testing::Test {
 
 TEST_F(SpgmWindow, CreationLaysOutTheImageAndMenus) {
   W& w = Make(700, 500);
-  EXPECT_EQ(w.ToolbarWidth(), W::kToolbarWidth);
+  EXPECT_GT(w.Window()->ToolbarWidth(), 0);
   EXPECT_EQ(w.imageRect.left, 129);
   EXPECT_EQ(w.imageRect.top, 10);
-  EXPECT_EQ(w.imageRect.right, 700 - W::kToolbarWidth - 30);
+  EXPECT_EQ(w.imageRect.right, 700 - 30);
   EXPECT_EQ(w.imageRect.bottom, 500 - 40);
   EXPECT_EQ(w.Engine().rows, w.imageRect.Height());
   EXPECT_EQ(w.Engine().columns, w.imageRect.Width());
@@ -129,37 +132,49 @@ TEST_F(SpgmWindow, CreationLaysOutTheImageAndMenus) {
   EXPECT_TRUE(w.PopupMenuItems()[8].checked);
   EXPECT_FALSE(w.PopupMenuItems()[7].checked);
 
-  // Hiding the toolbar gives its width to the image.
+  // Hiding the toolbar gives its width to the client area and the image.
+  const int32_t strip = w.Window()->ToolbarWidth();
   w.OnCommand(W::kCmdShowHideToolbar);
-  EXPECT_EQ(w.ToolbarWidth(), 0);
-  EXPECT_EQ(w.imageRect.right, 700 - 30);
+  EXPECT_FALSE(w.ToolbarShown());
+  EXPECT_EQ(w.Window()->ToolbarWidth(), 0);
+  EXPECT_EQ(w.imageRect.right, 700 + strip - 30);
   // Closing only hides.
   w.Window()->Show(true);
   w.HandleMessage(lv::WindowMessage{w.Window()->Id(), lv::WindowMessageKind::kClose});
   EXPECT_FALSE(w.Window()->IsVisible());
 }
 
-TEST_F(SpgmWindow, ToolbarButtonsShowTheirTooltips) {
+TEST_F(SpgmWindow, ToolbarIsARealToolbarWithNamedButtonsAndTheWindowsMode) {
   W& w = Make(700, 500);
-  // Walking down the middle of the strip meets every button's tip once, in
-  // the toolbar's order; the pointer over the picture shows none.
-  std::vector<std::wstring> tips;
-  for (int32_t y = 0; y < 300; ++y) {
-    w.OnMouseMove(W::kToolbarWidth / 2, y);
-    const std::wstring tip = w.Window()->ToolTip();
-    EXPECT_EQ(tip, w.ToolbarTooltipAt(W::kToolbarWidth / 2, y));
-    if (!tip.empty() && (tips.empty() || tips.back() != tip)) tips.push_back(tip);
+  w.Window()->Show(true);
+  lv::ServeGuiEvents(20);
+  const std::vector<std::wstring> names{L"Value Tool", L"Time Axis Zoom Tool", L"Frequency Axis Zoom Tool",
+                                        L"Both Axes Zoom Tool", L"Auto Limits"};
+  EXPECT_EQ(lv_test::ChildToolTips(L"Spectrogram 1"), names);
+  // A screen reader finds every button by its name.
+  const std::vector<std::wstring> found = lv_test::AccessibleButtonNames(lv_test::SubWindowTitled(L"Spectrogram 1"));
+  for (const std::wstring& name : names) {
+    EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << lv::WideToUtf8(name);
   }
-  EXPECT_EQ(tips, (std::vector<std::wstring>{L"Value Tool", L"Time Axis Zoom Tool", L"Frequency Axis Zoom Tool",
-                                             L"Both Axes Zoom Tool", L"Auto Limits"}));
-  w.OnMouseMove(W::kToolbarWidth / 2, 10);
-  EXPECT_EQ(w.Window()->ToolTip(), L"Value Tool");
-  w.OnMouseMove(300, 200);
-  EXPECT_EQ(w.Window()->ToolTip(), L"");
-  // A hidden toolbar has no tips where it was.
+  // A click is a command to the window; the pressed button is the mode's.
+  const std::pair<uint32_t, int32_t> modes[] = {{W::kCmdTimeZoomTool, W::kModeTimeZoom},
+                                                {W::kCmdFreqZoomTool, W::kModeFreqZoom},
+                                                {W::kCmdBothZoomTool, W::kModeBothZoom},
+                                                {W::kCmdValueTool, W::kModeValue}};
+  for (auto [id, mode] : modes) {
+    ASSERT_TRUE(lv_test::ClickChildToolButton(L"Spectrogram 1", id));
+    for (int i = 0; i < 10; ++i) {
+      lv::ServeGuiEvents(2);
+      lv::DispatchWindowMessages();
+    }
+    EXPECT_EQ(w.mouseMode, mode);
+    for (auto [other, unused] : modes) EXPECT_EQ(lv_test::ChildToolChecked(L"Spectrogram 1", other), other == id);
+  }
+  EXPECT_FALSE(lv_test::ChildToolChecked(L"Spectrogram 1", W::kCmdAutoLimits));
+  // Hidden with the window's switch.
   w.OnCommand(W::kCmdShowHideToolbar);
-  w.OnMouseMove(W::kToolbarWidth / 2, 10);
-  EXPECT_EQ(w.Window()->ToolTip(), L"");
+  lv::ServeGuiEvents(20);
+  EXPECT_FALSE(lv_test::ChildToolbar(L"Spectrogram 1")->isVisible());
 }
 
 TEST_F(SpgmWindow, AutomaticSettingsOnTenThousandSamples) {
@@ -324,12 +339,12 @@ TEST_F(SpgmWindow, ChirpSweepingTheBandDrawsTheDiagonal) {
     const double t = e.startTime + row * (e.stopTime - e.startTime) / (rows - 1);
     const double f = spgm_test::ChirpFreqAt(t, n, rate, f0, f1);
     const int want = img.left + static_cast<int>(std::lround((f - e.startFreq) * (columns - 1) / (e.stopFreq - e.startFreq)));
-    const int got = BrightestColumn(frame, img, w.ToolbarWidth(), y);
+    const int got = BrightestColumn(frame, img, 0, y);
     EXPECT_NEAR(got, want, 2) << "at " << t << " s (" << f << " Hz)";
-    EXPECT_GT(lv::RedOf(frame.Pixel(got + w.ToolbarWidth(), y)), 150);
+    EXPECT_GT(lv::RedOf(frame.Pixel(got, y)), 150);
     // Far from the chirp the image is dark.
     const int far = got < img.left + columns / 2 ? img.right - 5 : img.left + 5;
-    EXPECT_LT(lv::RedOf(frame.Pixel(far + w.ToolbarWidth(), y)), 60);
+    EXPECT_LT(lv::RedOf(frame.Pixel(far, y)), 60);
   }
   lv_test::GalleryFolder("plots");
   ASSERT_TRUE(frame.Save(lv_test::GalleryFolder("plots") + "/spectrogram_window_grey.png"));
@@ -353,7 +368,6 @@ TEST_F(SpgmWindow, TimeZoomDragTakesTheNearestRows) {
   const CQAltTDSpgm& a = w.Engine().GetSpectrogram();
   const int rows = a.GetNumRows();
   const double t0 = a.GetStartTime(), t1 = a.GetStopTime();
-  const int tb = w.ToolbarWidth();
   const lv::Rect img = w.imageRect;
 
   w.OnCommand(W::kCmdTimeZoomTool);
@@ -361,12 +375,12 @@ TEST_F(SpgmWindow, TimeZoomDragTakesTheNearestRows) {
   const int x = img.left + 50;
   const int yStart = img.bottom - 1 - 200;  // row 200
   const int yEnd = img.bottom - 1 - 60;     // row 60
-  w.OnLButtonDown(x + tb, yStart);
+  w.OnLButtonDown(x, yStart);
   EXPECT_TRUE(w.Dragging());
-  w.OnMouseMove(x + tb + 10, yEnd);
+  w.OnMouseMove(x + 10, yEnd);
   // A time drag is a strip three pixels wide at the start column.
   EXPECT_EQ(w.DragRect(), (lv::Rect{x, yStart, x + 3, yEnd + 1}));
-  w.OnLButtonUp(x + tb + 10, yEnd);
+  w.OnLButtonUp(x + 10, yEnd);
   EXPECT_FALSE(w.Dragging());
   EXPECT_FALSE(w.autoTimeRange);
   const double step = (t1 - t0) / (rows - 1);
@@ -381,12 +395,12 @@ TEST_F(SpgmWindow, TimeZoomDragTakesTheNearestRows) {
   // A frequency drag: the columns nearest the ends; the time stays.
   const double keptStart = w.timeStart;
   w.OnCommand(W::kCmdFreqZoomTool);
-  w.OnLButtonDown(img.left + 100 + tb, img.top + 50);
-  w.OnMouseMove(img.left + 40 + tb, img.top + 60);
+  w.OnLButtonDown(img.left + 100, img.top + 50);
+  w.OnMouseMove(img.left + 40, img.top + 60);
   EXPECT_EQ(w.DragRect(), (lv::Rect{img.left + 40, img.top + 50, img.left + 101, img.top + 53}));
   const double c0 = w.Engine().startFreq, c1 = w.Engine().stopFreq;
   const int columns = w.Engine().columns;
-  w.OnLButtonUp(img.left + 40 + tb, img.top + 60);
+  w.OnLButtonUp(img.left + 40, img.top + 60);
   EXPECT_FALSE(w.autoFreqRange);
   EXPECT_NEAR(w.startFreq, c0 + 40 * (c1 - c0) / (columns - 1), 1e-6);
   EXPECT_NEAR(w.stopFreq, c0 + 100 * (c1 - c0) / (columns - 1), 1e-6);
@@ -410,19 +424,18 @@ TEST_F(SpgmWindow, BothAxesDragOutsideTheImageIsClamped) {
   W& w = Make(500, 360);
   auto chirp = spgm_test::MakeChirp(30000, 1e6, -4e5, 4e5);
   Feed(*chirp);
-  const int tb = w.ToolbarWidth();
   const lv::Rect img = w.imageRect;
   const double t1 = w.Engine().stopTime;
   w.OnCommand(W::kCmdBothZoomTool);
-  w.OnLButtonDown(img.left + 10 + tb, img.top + 10);
-  w.OnMouseMove(img.left + 30 + tb, img.top + 40);
+  w.OnLButtonDown(img.left + 10, img.top + 10);
+  w.OnMouseMove(img.left + 30, img.top + 40);
   EXPECT_EQ(w.DragRect(), (lv::Rect{img.left + 10, img.top + 10, img.left + 31, img.top + 41}));
   const CQAltTDSpgm& a = w.Engine().GetSpectrogram();
   const int rows = a.GetNumRows(), columns = a.GetNumColumns();
   const double t0 = a.GetStartTime(), f0 = a.GetStartFreq(), f1 = a.GetStopFreq();
   const double startRowTime = t0 + (img.bottom - (img.top + 10) - 1) * (t1 - t0) / (rows - 1);
   // Released beyond the top-right corner: the last row and column.
-  w.OnLButtonUp(img.right + 40 + tb, img.top - 8);
+  w.OnLButtonUp(img.right + 40, img.top - 8);
   EXPECT_FALSE(w.autoTimeRange);
   EXPECT_FALSE(w.autoFreqRange);
   EXPECT_NEAR(w.startFreq, f0 + 10 * (f1 - f0) / (columns - 1), 1e-6);
@@ -436,13 +449,12 @@ TEST_F(SpgmWindow, ValueReadOutShowsFrequencyAndTime) {
   W& w = Make(600, 400);
   auto chirp = spgm_test::MakeChirp(20000, 1e6, -4e5, 4e5, 2.45e9);
   Feed(*chirp);
-  const int tb = w.ToolbarWidth();
   const lv::Rect img = w.imageRect;
   // Outside the image nothing happens.
-  w.OnLButtonDown(tb + 5, 5);
+  w.OnLButtonDown(5, 5);
   EXPECT_FALSE(w.ValueWindow().IsVisible());
   const int x = img.left + 77, y = img.bottom - 1 - 33;
-  w.OnLButtonDown(x + tb, y);
+  w.OnLButtonDown(x, y);
   ASSERT_TRUE(w.ValueWindow().IsVisible());
   const CQAltTDSpgm& a = w.Engine().GetSpectrogram();
   const double f = a.GetStartFreq() + 77 * (a.GetStopFreq() - a.GetStartFreq()) / (a.GetNumColumns() - 1);
@@ -454,9 +466,9 @@ TEST_F(SpgmWindow, ValueReadOutShowsFrequencyAndTime) {
   w.OnPaint();
   // The read-out sits left of the mouse, drawn over the frame.
   const lv::Rect g = w.ValueWindow().Geometry();
-  EXPECT_EQ(g.right, x + tb - 12);
+  EXPECT_EQ(g.right, x - 12);
   EXPECT_NE(w.LastFrame().Pixel(g.left + 40, g.top + 10), lv::MakeRgb(0, 0, 0));
-  w.OnLButtonUp(x + tb, y);
+  w.OnLButtonUp(x, y);
   EXPECT_FALSE(w.ValueWindow().IsVisible());
 }
 
@@ -476,9 +488,9 @@ TEST_F(SpgmWindow, SettingsAndColourMapRecolour) {
   EXPECT_EQ(after.red, after.blue);
   w.OnPaint();
   // The colour scale is grey now: its middle row has equal channels.
-  const lv::Color mid = w.LastFrame().Pixel(w.colorScaleRect.left + 5 + w.ToolbarWidth(), 70);
+  const lv::Color mid = w.LastFrame().Pixel(w.colorScaleRect.left + 5, 70);
   EXPECT_EQ(lv::RedOf(mid), lv::BlueOf(mid));
-  EXPECT_NE(scaleBefore.Pixel(w.colorScaleRect.left + 5 + w.ToolbarWidth(), 70), mid);
+  EXPECT_NE(scaleBefore.Pixel(w.colorScaleRect.left + 5, 70), mid);
 
   // Manual values are stored when they differ enough; tiny differences are not changes.
   s = w.GetSettings();

@@ -436,7 +436,7 @@ TEST_F(PlotKeys, AMoveLaysTheWindowOutForItsNewSizeAtItsNextMessages) {
   EXPECT_EQ(td->OffScreenBitmap().Width(), oldWidth) << "nothing laid out during the recall";
   Pump(20);
   const lv::Size client = td->Window()->ClientSize();
-  EXPECT_EQ(td->OffScreenBitmap().Width(), client.cx - td->ToolbarWidth());
+  EXPECT_EQ(td->OffScreenBitmap().Width(), client.cx);
   EXPECT_EQ(td->OffScreenBitmap().Height(), client.cy);
   EXPECT_GT(td->OffScreenBitmap().Width(), oldWidth);
 

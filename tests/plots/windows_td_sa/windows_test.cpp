@@ -125,7 +125,7 @@ class PlotWindows : public ::testing::Test {
   // A client point at a fraction of the plot area.
   lv::Point PlotPoint(const CWPlot2DToolWndw& w, double fx, double fy) const {
     const lv::Rect& a = w.plotArea;
-    return lv::Point{w.ToolbarWidth() + a.left + static_cast<int32_t>(fx * (a.Width() - 1)),
+    return lv::Point{a.left + static_cast<int32_t>(fx * (a.Width() - 1)),
                      a.top + static_cast<int32_t>(fy * (a.Height() - 1))};
   }
   void Click(const CWPlot2DToolWndw& w, lv::Point p) {
@@ -334,7 +334,7 @@ TEST_F(PlotWindows, ACPRDialogTurnsTheMeasurementOnAndOff) {
   Gallery(*sa_, "window_sa_acpr.png");
   // The texts stand under the plot: "Center" in its green at the middle.
   const lv::Bitmap& frame = sa_->LastFrame();
-  const int32_t mid = sa_->ToolbarWidth() + (sa_->plotArea.left + sa_->plotArea.right) / 2;
+  const int32_t mid = (sa_->plotArea.left + sa_->plotArea.right) / 2;
   const int32_t base = sa_->drawRect.bottom - 28;
   int green = 0;  // text pixels (smoothed edges included) in the label's green
   for (int y = base - 12; y <= base + 2; ++y) {

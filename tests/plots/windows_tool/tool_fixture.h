@@ -98,7 +98,7 @@ class ToolWindowTest : public ::testing::Test {
   // A client point at a fraction of the plot area.
   lv::Point PlotPoint(double fx, double fy) const {
     const lv::Rect& a = window_->plotArea;
-    return lv::Point{window_->ToolbarWidth() + a.left + static_cast<int32_t>(fx * (a.Width() - 1)),
+    return lv::Point{a.left + static_cast<int32_t>(fx * (a.Width() - 1)),
                      a.top + static_cast<int32_t>(fy * (a.Height() - 1))};
   }
   // A real mouse event, then the window handles what came.

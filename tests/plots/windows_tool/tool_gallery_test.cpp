@@ -1,5 +1,17 @@
 // Pictures of the plot tool window for a person to look at: a time-domain
-// kind and a spectrum kind, each with toolbar, marker and a memory trace.
+// kind and a spectrum kind, each with toolbar, marker and a memory trace;
+// eight plot windows arranged in a large main window.
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/spgm_window.h"
+#include "support/child_toolbar.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -37,3 +49,75 @@ TEST_F(ToolWindowTest, GalleryTimeDomainAndSpectrumWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every command of a sub-window's toolbar is either shown whole or offered
+// by the toolbar's extension menu.
+void ExpectEveryToolReachable(const std::wstring& title) {
+  SCOPED_TRACE(lv::WideToUtf8(title));
+  QToolBar* bar = lv_test::ChildToolbar(title);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->isVisible());
+  std::vector<QAction*> offered;
+  if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+      more != nullptr && more->isVisible() && more->menu() != nullptr) {
+    EXPECT_TRUE(bar->rect().contains(more->geometry()));
+    const QList<QAction*> listed = more->menu()->actions();
+    offered.assign(listed.begin(), listed.end());
+  }
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    QWidget* button = bar->widgetForAction(a);
+    const bool whole = button != nullptr && button->isVisible() && bar->rect().contains(button->geometry());
+    EXPECT_TRUE(whole || std::find(offered.begin(), offered.end(), a) != offered.end())
+        << a->toolTip().toStdString() << " cannot be reached";
+  }
+}
+
+}  // namespace
+
+// Eight plot windows of two transmitters arranged in a 1270 x 1000 main
+// window (a column per transmitter, a row per kind): short windows whose
+// toolbars keep every command reachable. Also the picture of it (run with
+// QT_SCALE_FACTOR=1.5 to see the larger scale).
+TEST_F(ToolWindowTest, GalleryEightArrangedWindowsKeepEveryToolReachable) {
+  frame_->MoveSize(lv::Rect{0, 0, 1270, 1000});
+  Pump();
+  const lv::Size area = frame_->ClientSize();
+  const int32_t w = area.cx / 2;
+  const int32_t h = area.cy / 4;
+  auto cell = [&](int column, int row) { return lv::Rect{column * w, row * h, (column + 1) * w, (row + 1) * h}; };
+  std::vector<std::unique_ptr<CWPlot2DToolWndw>> tools;
+  std::vector<std::unique_ptr<CWPlotPersSpecWndw>> pers;
+  std::vector<std::unique_ptr<CWPlotSpgmWndw>> spgms;
+  std::vector<std::wstring> titles;
+  for (int x = 0; x < 2; ++x) {
+    const std::wstring n = std::to_wstring(x + 1);
+    for (int32_t kind : {0, 3}) {
+      auto t = std::make_unique<CWPlot2DToolWndw>(kind);
+      const std::wstring title = (kind == 0 ? L"Time Domain " : L"Spectrum ") + n;
+      ASSERT_TRUE(t->CreateToolWindow(title.c_str(), cell(x, kind == 0 ? 0 : 1), *frame_));
+      t->Window()->Show(true);
+      titles.push_back(title);
+      tools.push_back(std::move(t));
+    }
+    auto p = std::make_unique<CWPlotPersSpecWndw>();
+    p->Create(*frame_, L"Persistence Spectrum " + n, cell(x, 2));
+    p->Window()->Show(true);
+    titles.push_back(L"Persistence Spectrum " + n);
+    pers.push_back(std::move(p));
+    auto s = std::make_unique<CWPlotSpgmWndw>();
+    s->Create(*frame_, L"Spectrogram " + n, cell(x, 3));
+    s->Window()->Show(true);
+    titles.push_back(L"Spectrogram " + n);
+    spgms.push_back(std::move(s));
+  }
+  Pump(30);
+  for (const std::wstring& title : titles) ExpectEveryToolReachable(title);
+  EXPECT_TRUE(hooks::SaveWindowPng(frame_->Id(), lv_test::GalleryFolder("plots_windows") + "/eight_windows_1270x1000.png"));
+  tools.clear();
+  pers.clear();
+  spgms.clear();
+  Pump();
+}

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "core/numbers.h"
 #include "platform/gui/save_file_choice.h"
 #include "platform/text.h"
+#include "support/child_toolbar.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -36,22 +38,27 @@ TEST_F(ToolWindowTest, ToolbarOfEachKindWithTooltipsAndPressedMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     Make(c.kind);
-    const auto& buttons = window_->ToolButtons();
+    const auto buttons = window_->ToolbarButtons();
     ASSERT_EQ(buttons.size(), c.ids.size());
     for (size_t i = 0; i < buttons.size(); ++i) {
       EXPECT_EQ(buttons[i].id, c.ids[i]);
       EXPECT_EQ(buttons[i].separator, c.ids[i] == 0);
     }
-    const lv::Rect r0 = buttons[0].rect;
-    EXPECT_EQ(window_->ToolbarTooltipAt(lv::Point{(r0.left + r0.right) / 2, (r0.top + r0.bottom) / 2}),
-              L"Location Tool");
-    EXPECT_EQ(window_->ToolbarTooltipAt(lv::Point{5, 700}), L"");
     EXPECT_TRUE(window_->IsButtonPressed(40034));
     EXPECT_FALSE(window_->IsButtonPressed(40035));
-    // The off-screen bitmap is the client area less the toolbar column.
+    // The real toolbar of the sub-window shows the same, pressed as the
+    // window says.
+    const std::wstring title = c.kind == 0 ? L"Time Domain" : L"Spectrum";
+    QToolBar* bar = lv_test::ChildToolbar(title);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    EXPECT_EQ(bar->actions().size(), static_cast<qsizetype>(c.ids.size()));
+    EXPECT_TRUE(lv_test::ChildToolChecked(title, 40034));
+    EXPECT_FALSE(lv_test::ChildToolChecked(title, 40035));
+    // The off-screen bitmap is the whole client area, right of the toolbar.
     const lv::Size client = window_->Window()->ClientSize();
-    EXPECT_EQ(window_->ToolbarWidth(), W::kToolbarWidth);
-    EXPECT_EQ(window_->OffScreenBitmap().Width(), client.cx - W::kToolbarWidth);
+    EXPECT_GT(window_->Window()->ToolbarWidth(), 0);
+    EXPECT_EQ(window_->OffScreenBitmap().Width(), client.cx);
     EXPECT_EQ(window_->OffScreenBitmap().Height(), client.cy);
     EXPECT_EQ(window_->LastFrame().Width(), client.cx);
     window_.reset();
@@ -59,37 +66,115 @@ TEST_F(ToolWindowTest, ToolbarOfEachKindWithTooltipsAndPressedMode) {
   }
   // The tooltips of toolbar 216, top to bottom.
   Make(0);
-  std::vector<std::wstring> tips;
-  for (const auto& b : window_->ToolButtons()) {
-    if (!b.separator) tips.push_back(window_->ToolbarTooltipAt(lv::Point{b.rect.left + 2, b.rect.top + 2}));
+  const std::vector<std::wstring> names{L"Location Tool", L"Vertical Axis Zoom Tool",
+                                        L"Horizontal Axis Zoom Tool", L"Both Axes Zoom Tool",
+                                        L"Axes Limits...", L"Lock Vertical Axis Scale",
+                                        L"Lock Horizontal Axis Scale", L"Marker On/Off", L"Place Marker"};
+  EXPECT_EQ(lv_test::ChildToolTips(L"Time Domain"), names);
+}
+
+// The buttons are named in the accessibility tree by their tooltips, and
+// the right-click menu is a real menu with named items.
+TEST_F(ToolWindowTest, ToolbarButtonsAndPopupMenuAreInTheAccessibilityTreeByName) {
+  for (int32_t kind : {0, 3}) {
+    SCOPED_TRACE(kind);
+    Make(kind);
+    const std::wstring title = kind == 0 ? L"Time Domain" : L"Spectrum";
+    const std::vector<std::wstring> found = lv_test::AccessibleButtonNames(lv_test::SubWindowTitled(title));
+    for (const std::wstring& tip : lv_test::ChildToolTips(title)) {
+      EXPECT_NE(std::find(found.begin(), found.end(), tip), found.end()) << lv::WideToUtf8(tip);
+    }
+    EXPECT_EQ(lv_test::ChildToolTips(title).size(), kind == 0 ? 9u : 6u);
+    Mouse(A::kPress, PlotPoint(0.5, 0.5), 2, 2);
+    Mouse(A::kRelease, PlotPoint(0.5, 0.5), 2, 0);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::wstring> items;
+    for (int i = 0; i < tree->childCount(); ++i) {
+      if (tree->child(i)->role() != QAccessible::Separator) items.push_back(tree->child(i)->text(QAccessible::Name).toStdWString());
+    }
+    EXPECT_NE(std::find(items.begin(), items.end(), L"Copy Image"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), L"Memory 2 On"), items.end());
+    for (const std::wstring& item : items) EXPECT_FALSE(item.empty());
+    menu->close();
+    window_.reset();
+    Pump();
   }
-  EXPECT_EQ(tips, (std::vector<std::wstring>{L"Location Tool", L"Vertical Axis Zoom Tool",
-                                              L"Horizontal Axis Zoom Tool", L"Both Axes Zoom Tool",
-                                              L"Axes Limits...", L"Lock Vertical Axis Scale",
-                                              L"Lock Horizontal Axis Scale", L"Marker On/Off", L"Place Marker"}));
-  // The pointer resting on a button shows its tip on the widget; off the
-  // toolbar there is none.
-  const auto& first = window_->ToolButtons().front();
-  Mouse(hooks::MouseAction::kMove, lv::Point{first.rect.left + 2, first.rect.top + 2}, 0, 0);
-  EXPECT_TRUE(PumpUntil([&] { return hooks::WindowToolTip(Id()) == L"Location Tool"; }))
-      << lv::WideToUtf8(hooks::WindowToolTip(Id()));
-  Mouse(hooks::MouseAction::kMove, PlotPoint(0.5, 0.5), 0, 0);
-  EXPECT_TRUE(PumpUntil([&] { return hooks::WindowToolTip(Id()).empty(); }));
+}
+
+// In a short window (eight arranged windows, or the default main window)
+// the toolbar cannot show all its buttons: the rest are offered by its
+// extension button, so the marker commands stay reachable.
+TEST_F(ToolWindowTest, EveryToolbarCommandIsReachableInAShortWindow) {
+  for (int32_t height : {460, 200, 120}) {
+    SCOPED_TRACE(height);
+    Make(0, lv::Rect{10, 10, 610, 10 + height});
+    QToolBar* bar = lv_test::ChildToolbar(L"Time Domain");
+    ASSERT_NE(bar, nullptr);
+    QToolButton* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    std::vector<uint32_t> offered;
+    if (more != nullptr && more->isVisible()) {
+      // Its menu as a click opens it.
+      QMenu* menu = more->menu();
+      ASSERT_NE(menu, nullptr);
+      menu->popup(more->mapToGlobal(QPoint(more->width(), 0)));
+      Pump();
+      EXPECT_TRUE(menu->isVisible());
+      for (QAction* a : menu->actions()) offered.push_back(a->data().toUInt());
+      menu->hide();
+    }
+    if (height < 300) {
+      EXPECT_FALSE(offered.empty()) << "a short toolbar offers its last buttons";
+    }
+    for (const lv::ToolbarButton& b : window_->ToolbarButtons()) {
+      if (b.separator) continue;
+      QAction* a = lv_test::ChildToolAction(L"Time Domain", b.id);
+      ASSERT_NE(a, nullptr);
+      QWidget* button = bar->widgetForAction(a);
+      const bool whole = button != nullptr && button->isVisible() && bar->rect().contains(button->geometry());
+      EXPECT_TRUE(whole || std::find(offered.begin(), offered.end(), b.id) != offered.end())
+          << b.id << " cannot be reached";
+    }
+    // The marker's own button works from wherever it is offered.
+    QAction* place = lv_test::ChildToolAction(L"Time Domain", W::kCmdPlaceMarker);
+    ASSERT_NE(place, nullptr);
+    place->trigger();
+    Pump();
+    EXPECT_EQ(window_->MouseMode(), W::kModeMarker);
+    EXPECT_TRUE(PumpUntil([&] { return lv_test::ChildToolChecked(L"Time Domain", W::kCmdPlaceMarker); }));
+    window_.reset();
+    Pump();
+  }
 }
 
 TEST_F(ToolWindowTest, ToolbarButtonsChooseModesAndShowPressed) {
   Make(0);
-  const auto& b = window_->ToolButtons();
-  auto centre = [&](size_t i) { return lv::Point{(b[i].rect.left + b[i].rect.right) / 2, (b[i].rect.top + b[i].rect.bottom) / 2}; };
-  const std::pair<size_t, int32_t> modes[] = {{2, 1}, {3, 2}, {4, 3}, {10, 4}, {0, 0}};
-  for (auto [index, mode] : modes) {
-    Click(centre(index));
+  const std::pair<uint32_t, int32_t> modes[] = {
+      {W::kCmdVerticalZoom, 1}, {W::kCmdHorizontalZoom, 2}, {W::kCmdBothZoom, 3}, {W::kCmdPlaceMarker, 4},
+      {W::kCmdLocationTool, 0}};
+  for (auto [id, mode] : modes) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(lv_test::ClickChildToolButton(L"Time Domain", id));
+    Pump();
     EXPECT_EQ(window_->MouseMode(), mode);
-    EXPECT_TRUE(window_->IsButtonPressed(b[index].id));
+    EXPECT_TRUE(window_->IsButtonPressed(id));
+    // The real buttons show the window's mode: this one pressed, the other
+    // tools not.
+    for (auto [other, unused] : modes) {
+      EXPECT_EQ(lv_test::ChildToolChecked(L"Time Domain", other), other == id) << other;
+    }
   }
-  // The pressed button is drawn pressed in the frame, the others flat.
-  const lv::Bitmap& f = window_->LastFrame();
-  EXPECT_NE(f.Pixel(b[0].rect.left + 1, b[0].rect.top + 1), f.Pixel(b[2].rect.left + 1, b[2].rect.top + 1));
+  // A lock is a toggle that the window keeps, not the button.
+  ASSERT_TRUE(lv_test::ClickChildToolButton(L"Time Domain", W::kCmdLockVertical));
+  Pump();
+  EXPECT_FALSE(window_->yAutoScale);
+  EXPECT_TRUE(lv_test::ChildToolChecked(L"Time Domain", W::kCmdLockVertical));
+  ASSERT_TRUE(lv_test::ClickChildToolButton(L"Time Domain", W::kCmdLockVertical));
+  Pump();
+  EXPECT_TRUE(window_->yAutoScale);
+  EXPECT_FALSE(lv_test::ChildToolChecked(L"Time Domain", W::kCmdLockVertical));
 }
 
 TEST_F(ToolWindowTest, ClicksInTheToolbarColumnOrTheMarginsChangeNothing) {
@@ -97,12 +182,10 @@ TEST_F(ToolWindowTest, ClicksInTheToolbarColumnOrTheMarginsChangeNothing) {
   window_->SetMouseMode(W::kModeMarker);
   const double xMin = window_->xMin, xMax = window_->xMax, yMin = window_->yMin, yMax = window_->yMax;
   const lv::Rect& a = window_->plotArea;
-  const int32_t tw = window_->ToolbarWidth();
   const lv::Point points[] = {
-      {5, 420},                              // toolbar column below the buttons
-      {tw + a.left - 3, a.top + 20},         // left margin
-      {tw + a.left + 20, a.bottom + 5},      // bottom margin
-      {tw + a.right + 2, a.top + 20},        // right margin
+      {a.left - 3, a.top + 20},         // left margin
+      {a.left + 20, a.bottom + 5},      // bottom margin
+      {a.right + 2, a.top + 20},        // right margin
   };
   for (const lv::Point p : points) {
     SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -139,8 +222,8 @@ TEST_F(ToolWindowTest, HorizontalZoomKeepsTimeAndFrequencyValuesAndRoundsOthers)
     Command(W::kCmdHorizontalZoom);
     const lv::Point from = PlotPoint(0.63, 0.4), to = PlotPoint(0.21, 0.6);
     double x0, y0, x1, y1;
-    window_->PixelToData(from.x - window_->ToolbarWidth(), from.y, x0, y0);
-    window_->PixelToData(to.x - window_->ToolbarWidth(), to.y, x1, y1);
+    window_->PixelToData(from.x, from.y, x0, y0);
+    window_->PixelToData(to.x, to.y, x1, y1);
     const double yMin = window_->yMin, yMax = window_->yMax;
     Mouse(A::kPress, from, 1, 1);
     EXPECT_TRUE(window_->ZoomActive());
@@ -174,8 +257,8 @@ TEST_F(ToolWindowTest, VerticalZoomRulesByAxisType) {
   Command(W::kCmdVerticalZoom);
   const lv::Point from = PlotPoint(0.5, 0.05), to = PlotPoint(0.52, 0.95);
   double x0, y0, x1, y1;
-  window_->PixelToData(from.x - window_->ToolbarWidth(), from.y, x0, y0);
-  window_->PixelToData(to.x - window_->ToolbarWidth(), to.y, x1, y1);
+  window_->PixelToData(from.x, from.y, x0, y0);
+  window_->PixelToData(to.x, to.y, x1, y1);
   ASSERT_GT(y0 - y1, 45.0);
   Mouse(A::kPress, from, 1, 1);
   Mouse(A::kMove, to, 0, 1);
@@ -195,7 +278,7 @@ TEST_F(ToolWindowTest, ZeroHeightVerticalZoomStillLocksWithNiceLimitsAroundTheVa
   Command(W::kCmdVerticalZoom);
   const lv::Point p = PlotPoint(0.4, 0.3);
   double x, y;
-  window_->PixelToData(p.x - window_->ToolbarWidth(), p.y, x, y);
+  window_->PixelToData(p.x, p.y, x, y);
   Click(p);
   EXPECT_FALSE(window_->yAutoScale);
   EXPECT_LT(window_->yMin, window_->yMax);
@@ -210,8 +293,8 @@ TEST_F(ToolWindowTest, BothAxesZoomUsesBothRules) {
   Command(W::kCmdBothZoom);
   const lv::Point from = PlotPoint(0.2, 0.2), to = PlotPoint(0.6, 0.7);
   double x0, y0, x1, y1;
-  window_->PixelToData(from.x - window_->ToolbarWidth(), from.y, x0, y0);
-  window_->PixelToData(to.x - window_->ToolbarWidth(), to.y, x1, y1);
+  window_->PixelToData(from.x, from.y, x0, y0);
+  window_->PixelToData(to.x, to.y, x1, y1);
   Mouse(A::kPress, from, 1, 1);
   Mouse(A::kMove, to, 0, 1);
   EXPECT_EQ(window_->TrackingRect(), (lv::Rect{from.x, from.y, to.x + 1, to.y + 1}));
@@ -288,7 +371,7 @@ TEST_F(ToolWindowTest, MarkerPlacementAndReadOut) {
   Command(W::kCmdPlaceMarker);
   const lv::Point p = PlotPoint(0.625, 0.5);
   double x, y;
-  window_->PixelToData(p.x - window_->ToolbarWidth(), p.y, x, y);
+  window_->PixelToData(p.x, p.y, x, y);
   Click(p);
   EXPECT_TRUE(window_->markerOn);
   EXPECT_EQ(window_->markerX, x);
@@ -368,13 +451,19 @@ TEST_F(ToolWindowTest, MenuCommandsOfSchemesToolbarLinesAndMemories) {
   Command(W::kCmdScreenScheme);
   EXPECT_EQ(window_->backgroundColor, CWColorScheme::Screen().background);
 
+  // Hiding the toolbar widens the client area (and the plot) by its width.
   const int32_t client = window_->Window()->ClientSize().cx;
+  const int32_t toolbar = window_->Window()->ToolbarWidth();
+  ASSERT_GT(toolbar, 0);
+  EXPECT_TRUE(lv_test::ChildToolbar(L"Time Domain")->isVisible());
   Command(W::kCmdShowHideToolbar);
   EXPECT_FALSE(window_->ToolbarShown());
-  EXPECT_EQ(window_->ToolbarWidth(), 0);
-  EXPECT_EQ(window_->OffScreenBitmap().Width(), client);
+  EXPECT_EQ(window_->Window()->ToolbarWidth(), 0);
+  EXPECT_EQ(window_->OffScreenBitmap().Width(), client + toolbar);
+  EXPECT_FALSE(lv_test::ChildToolbar(L"Time Domain")->isVisible());
   Command(W::kCmdShowHideToolbar);
-  EXPECT_EQ(window_->OffScreenBitmap().Width(), client - W::kToolbarWidth);
+  EXPECT_EQ(window_->OffScreenBitmap().Width(), client);
+  EXPECT_TRUE(lv_test::ChildToolbar(L"Time Domain")->isVisible());
 
   // Lines and symbols flip each dataset's own flag.
   window_->linesOn[3] = false;
@@ -481,9 +570,9 @@ TEST_F(ToolWindowTest, OwnedByAWorkerThread) {
   });
   ASSERT_TRUE(PumpUntil([&] { return id != 0 && hooks::IsShown(id); }));
   Pump();
-  // A click on the toolbar's vertical zoom button (third entry).
-  ASSERT_TRUE(hooks::SendMouse(id, A::kPress, lv::Point{16, W::kToolbarTop + W::kButtonHeight + W::kSeparatorHeight + 10}, 1, 1, 0));
-  ASSERT_TRUE(hooks::SendMouse(id, A::kRelease, lv::Point{16, W::kToolbarTop + W::kButtonHeight + W::kSeparatorHeight + 10}, 1, 0, 0));
+  // A click on the toolbar's vertical zoom button: a command message in the
+  // plot thread's queue.
+  ASSERT_TRUE(lv_test::ClickChildToolButton(L"Spectrum 1", W::kCmdVerticalZoom));
   EXPECT_TRUE(PumpUntil([&] { return mode == W::kModeVerticalZoom; }));
   // Save Image from the plot thread: the GUI thread serves the dialog.
   hooks::PushFileAnswerWithFilter((dir / "worker").wstring(), 0);

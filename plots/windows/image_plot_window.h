@@ -1,0 +1,107 @@
+// CWImagePlotWndw: what the persistence-spectrum and spectrogram windows
+// share. Each is a child window of the main window's plot area, owned by its
+// plot thread, showing a picture drawn into an off-screen surface. The base
+// holds:
+// - the layer window with its vertical toolbar: the buttons are the layer's
+//   (commands come back as command messages, the pressed states are set
+//   from IsToolPressed whenever the window changes a mode), and the client
+//   area is what lies right of the toolbar;
+// - the value window of the location tool;
+// - composing the frame (surface, the derived window's overlay, value
+//   window) and handing it to the widget;
+// - copying (SVG and bitmap), saving and printing the picture, through the
+//   derived window's DrawPicture, PictureSize and colour schemes.
+// Everything runs on the owning thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/bitmap.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/window.h"
+#include "platform/window_messages.h"
+
+class CWPlot2DValueWndw;
+
+namespace lv {
+class DeviceContext;
+}
+
+class CWImagePlotWndw {
+ public:
+  // One toolbar button (id 0: a separator) and its name, which is also its
+  // tooltip and its name for screen readers.
+  struct ToolEntry {
+    uint32_t id;
+    const wchar_t* name;
+  };
+
+  virtual ~CWImagePlotWndw();
+  CWImagePlotWndw(const CWImagePlotWndw&) = delete;
+  CWImagePlotWndw& operator=(const CWImagePlotWndw&) = delete;
+
+  lv::ChildWindow* Window() { return window_.get(); }
+  const lv::ChildWindow* Window() const { return window_.get(); }
+  CWPlot2DValueWndw& ValueWindow() { return *valueWindow_; }
+  bool ToolbarShown() const { return toolbarShown_; }
+  // The toolbar's buttons as the window has them (names, pressed states).
+  std::vector<lv::ToolbarButton> ToolbarButtons() const;
+  // The composed client area as the last paint handed it over.
+  const lv::Bitmap& LastFrame() const { return lastFrame_; }
+
+  // The picture (no toolbar, no value window) as saved and printed.
+  lv::Bitmap RenderPicture();
+  // Draws the picture into dc, in surface coordinates.
+  virtual void DrawPicture(lv::DeviceContext& dc) = 0;
+  // The size of the saved or printed picture.
+  virtual lv::Size PictureSize() const = 0;
+
+ protected:
+  CWImagePlotWndw();
+
+  // Creates the hidden child window with the toolbar (shown or not) and the
+  // value window; its messages go to HandleMessage on the calling thread.
+  void CreatePlotWindow(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& geometry,
+                        const std::vector<ToolEntry>& tools);
+  virtual void HandleMessage(const lv::WindowMessage& m) = 0;
+  // Whether the toolbar button shows pressed (the current mouse mode).
+  virtual bool IsToolPressed(uint32_t id) const = 0;
+  // The background colour of the picture (the current scheme).
+  virtual lv::Color BackgroundRgb() const = 0;
+  // Switches the colours to the screen (true) or paper scheme.
+  virtual void SetScheme(bool screen) = 0;
+  virtual bool ScreenSchemeOn() const = 0;
+
+  // Shows or hides the toolbar; false when it was already so.
+  bool SetToolbarShown(bool shown);
+  // The pressed state of every button from IsToolPressed (only changes are
+  // posted).
+  void UpdateToolbar();
+  // The frame: the surface at the client origin, then overlay (drag
+  // rectangles and the like), then the value window when shown; handed over.
+  void PresentFrame(const lv::Bitmap& surface, const std::function<void(lv::DeviceContext&)>& overlay);
+
+  // The picture at size on the clipboard, as SVG and as a bitmap.
+  void CopyPicture(lv::Size size);
+  // Asks for a file name (the options' filters, extensions in filter order)
+  // and writes RenderPicture in the format of its extension. A CQError on
+  // failure.
+  void SavePicture(const lv::FileDialogOptions& options, std::initializer_list<const wchar_t*> extensions);
+  // Asks for a printer and prints RenderPicture in the paper scheme; the
+  // scheme comes back on every path. A CQError on failure.
+  void PrintPicture(const wchar_t* jobName);
+
+  std::unique_ptr<lv::ChildWindow> window_;
+  std::unique_ptr<CWPlot2DValueWndw> valueWindow_;
+  bool toolbarShown_ = true;
+
+ private:
+  lv::Bitmap frame_;
+  lv::Bitmap lastFrame_;
+};
