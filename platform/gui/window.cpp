@@ -313,6 +313,15 @@ void FrameWidget::resizeEvent(QResizeEvent* event) {
   ReportSize();
 }
 
+void FrameWidget::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The owner keeps the window's current rectangle (it is saved with the
+  // settings), so a move by the user or the window manager is reported as a
+  // resize is; an echo of the owner's own MoveSize carries what it holds.
+  const QRect g = geometry();
+  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left(), g.top()});
+}
+
 bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
   // A plot area that changed while the frame kept the owner's size (bars laid
   // out) is news to the owner, not an echo of its own MoveSize.

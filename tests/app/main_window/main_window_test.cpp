@@ -225,6 +225,29 @@ TEST_F(MainWindowTest, MovingWithoutResizingSendsNothingAndResizingSendsThePlotA
   }
 }
 
+TEST_F(MainWindowTest, AMovedMainWindowIsSavedWhereItNowIs) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  lv::ServeGuiEvents(50);
+  // Moved by the user, then resized, then moved again without resizing.
+  const lv::Rect g = hooks::WidgetGeometry(id);
+  ASSERT_TRUE(hooks::UserMoveSize(id, lv::Rect{g.left + 40, g.top + 30, g.right + 40, g.bottom + 30}));
+  ASSERT_TRUE(hooks::UserMoveSize(id, lv::Rect{g.left + 40, g.top + 30, g.right + 140, g.bottom + 80}));
+  const lv::Rect last{g.left + 15, g.top + 25, g.right + 115, g.bottom + 75};
+  ASSERT_TRUE(hooks::UserMoveSize(id, last));
+  ASSERT_TRUE(ServeUntil([&] { return Main().Frame().Geometry() == last; }, 2000))
+      << RectText(Main().Frame().Geometry().left, Main().Frame().Geometry().top, Main().Frame().Geometry().right,
+                  Main().Frame().Geometry().bottom);
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
+  ASSERT_TRUE(WaitChainEnd());
+  const std::string saved = ReadFile(StartupFile());
+  EXPECT_NE(saved.find("MainWindow:Rect = " + RectText(last.top, last.left, last.bottom, last.right) + "\r\n"),
+            std::string::npos)
+      << saved.substr(0, 80);
+}
+
 TEST_F(MainWindowTest, KeySOpensTheAd9081SingleFileDialog) {
   StartApp();
   const uint32_t id = Main().WindowId();
