@@ -390,6 +390,29 @@ bool SendKey(uint32_t window, bool press, int32_t key, int32_t modifiers) {
   return true;
 }
 
+bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int32_t modifiers) {
+  auto* f = dynamic_cast<gui_internal::FrameWidget*>(gui_internal::WidgetOf(frame));
+  const int qtKey = gui_internal::QtKeyOf(key);
+  if (f == nullptr || qtKey == Qt::Key_unknown) {
+    return false;
+  }
+  QWidget* target = f;
+  switch (part) {
+    case FramePart::kFrame: target = f; break;
+    case FramePart::kPlotArea: target = f->PlotArea(); break;
+    case FramePart::kToolbar: target = f->Toolbar(); break;
+    case FramePart::kMenuBar: target = f->menuBar(); break;
+    case FramePart::kStatusBar: target = f->statusBar(); break;
+  }
+  QString text;
+  if (key >= 'A' && key <= 'Z') {
+    text = QChar((modifiers & kModShift) ? key : key - 'A' + 'a');
+  }
+  QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, gui_internal::QtModifiersOf(modifiers), text);
+  QApplication::sendEvent(target, &event);
+  return true;
+}
+
 }  // namespace lv::test_hooks
 
 namespace lv::gui_internal {

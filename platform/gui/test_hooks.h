@@ -107,5 +107,10 @@ bool SendMouse(uint32_t window, MouseAction action, Point clientPoint, int butto
 // kMod... flags) to the client area of a child window. False when there is
 // no such window or the key has no Qt code.
 bool SendKey(uint32_t window, bool press, int32_t key, int32_t modifiers);
+// A real key press or release to a part of a frame, as the window system
+// delivers it when that part has the focus (what the part leaves passes on
+// to the frame). False when there is no such frame or the key has no Qt code.
+enum class FramePart { kFrame, kPlotArea, kToolbar, kMenuBar, kStatusBar };
+bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int32_t modifiers);
 
 }  // namespace lv::test_hooks

@@ -264,6 +264,36 @@ TEST_F(MainWindowTest, KeySOpensTheAd9081SingleFileDialog) {
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
 }
 
+TEST_F(MainWindowTest, KeySReachesTheMainWindowWhicheverOfItsPartsHasTheFocus) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  CWSorvekInstrAD9081Dlg& dlg = *Main().AD9081SingleFileDialog();
+  const struct {
+    const char* name;
+    hooks::FramePart part;
+  } parts[] = {{"frame", hooks::FramePart::kFrame},
+               {"plot area", hooks::FramePart::kPlotArea},
+               {"toolbar", hooks::FramePart::kToolbar},
+               {"menu bar", hooks::FramePart::kMenuBar},
+               {"status bar", hooks::FramePart::kStatusBar}};
+  for (const auto& p : parts) {
+    dlg.ShowWindow(false);
+    lv::ServeGuiEvents(20);
+    ASSERT_FALSE(dlg.IsVisible()) << p.name;
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, true, 'T', 0));
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, false, 'T', 0));
+    lv::ServeGuiEvents(30);
+    EXPECT_FALSE(dlg.IsVisible()) << p.name;
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, true, 'S', 0));
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, false, 'S', 0));
+    EXPECT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }, 3000)) << p.name;
+  }
+  dlg.ShowWindow(false);
+  lv::ServeGuiEvents(20);
+  EXPECT_TRUE(shown_->Messages().empty());
+}
+
 TEST_F(MainWindowTest, EveryBoardDialogHasAnEnabledMenuItemThatShowsIt) {
   StartApp();
   for (uint32_t c : {kCmdConnect, kCmdAd9081Control, kCmdAd9081SingleFile, kCmdAd9082Control, kCmdAd9361Control,
