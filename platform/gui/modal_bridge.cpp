@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -29,7 +28,7 @@ struct ModalRequest {
   int result = 0;
   bool answered = false;       // guarded by g_mutex
   bool counted = false;        // GUI thread: EnterModal was called for it
-  QPointer<QWidget> widget;    // GUI thread: the top-level widget open() showed
+  QPointer<QWidget> widget;    // GUI thread: the top-level widget open() returned
   PlatformEvent finished;
 };
 using RequestPtr = std::shared_ptr<ModalRequest>;
@@ -129,31 +128,11 @@ class ShownRequest : public test_hooks::ShownModal {
   RequestPtr request_;
 };
 
-// The new top-level widget open() showed: a visible dialog first, else any
-// visible window.
-QWidget* FindShown(const QSet<QWidget*>& before) {
-  QWidget* anyVisible = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (before.contains(w) || !w->isVisible()) {
-      continue;
-    }
-    if (qobject_cast<QDialog*>(w) != nullptr) {
-      return w;
-    }
-    if (anyVisible == nullptr) {
-      anyVisible = w;
-    }
-  }
-  return anyVisible;
-}
-
 // GUI thread: opens the request's modal thing.
 void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
     return;  // closed (or cancelled) before it got here
   }
-  const QList<QWidget*> list = QApplication::topLevelWidgets();
-  const QSet<QWidget*> before(list.begin(), list.end());
   request->counted = true;
   g_openCount.fetch_add(1);
   gui_internal::EnterModal();
@@ -164,13 +143,14 @@ void StartRequest(const RequestPtr& request) {
       gui_internal::PostToGuiThread([request, result] { Answer(request, result); });
     }
   };
+  QWidget* shown = nullptr;
   try {
-    request->open(done);
+    shown = request->open(done);
   } catch (...) {
     Answer(request, request->cancelResult);
     return;
   }
-  request->widget = FindShown(before);
+  request->widget = shown;
   if (IsAnswered(request)) {
     return;
   }

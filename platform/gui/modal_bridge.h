@@ -3,9 +3,12 @@
 // result.
 //
 // open() runs on the GUI thread; it shows a dialog non-blocking (open(), not
-// exec()) and arranges for done(result) to be called exactly once when the
-// dialog finishes (its finished signal). The bridge hands the result back on
-// the first done call; later calls are ignored.
+// exec()), arranges for done(result) to be called exactly once when the
+// dialog finishes (its finished signal) and returns the top-level widget it
+// showed (null when it showed none, for instance when it called done at
+// once). The bridge hands the result back on the first done call; later
+// calls are ignored. The widget returned is the one shut-down closes and the
+// one the observer of shown modal things sees.
 //
 // From a worker, RunModal posts the request and blocks until the result comes
 // back; the worker does not serve its queue meanwhile, as a modal loop does
@@ -27,10 +30,12 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace lv {
 
 using ModalDone = std::function<void(int result)>;
-using ModalOpen = std::function<void(ModalDone done)>;
+using ModalOpen = std::function<QWidget*(ModalDone done)>;
 
 // Runs the modal thing that open() shows; returns its result, or cancelResult
 // when the bridge is closed (or was never opened) or open() throws.

@@ -66,6 +66,7 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
         });
         dialog->open();
+        return dialog;
       },
       kIdCancel);
   SaveFileChoice choice;

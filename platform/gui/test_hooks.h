@@ -24,7 +24,7 @@ class ShownModal {
   // Its window title ("" when none was found).
   virtual std::wstring Title() const = 0;
   // The Qt class name of its widget ("QMessageBox", "QFileDialog", ...; ""
-  // when the bridge found no new top-level widget).
+  // when open() returned no widget).
   virtual std::string KindName() const = 0;
   // Its top-level widget (a QWidget*), for answers written inside the window
   // layer and its tests; null when none was found.

@@ -94,6 +94,7 @@ std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options) {
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
         });
         dialog->open();
+        return dialog;
       },
       kIdCancel);
   return result == kIdOk ? chosen->toStdWString() : std::wstring();
