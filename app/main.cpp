@@ -28,7 +28,7 @@ void WatchEndRequests(sigset_t set) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) return;
     if (g_exiting.load()) return;
-    while (!lv::PostToUi(kWmMainCommand, nullptr, kCmdExit)) {
+    while (!lv::PostToUi(kWmEndRequest, nullptr)) {
       if (g_exiting.load()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -57,6 +57,13 @@ int main() {
   {
     CWSorvekApp app;
     code = app.Run();
+    if (app.UnjoinedWorkers() > 0) {
+      // A worker that did not end still runs and may still reach what the
+      // program would now destroy: end the process without destroying
+      // anything.
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
   }
   g_exiting.store(true);
   pthread_kill(watcher.native_handle(), SIGTERM);

@@ -34,9 +34,39 @@ namespace {
 std::mutex g_mutex;
 std::deque<ScriptedAnswer> g_answers;
 std::function<void(ShownModal&)> g_observer;
+
+bool TakeScriptedAnswer(ScriptedAnswer& answer) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_answers.empty()) {
+    return false;
+  }
+  answer = std::move(g_answers.front());
+  g_answers.pop_front();
+  return true;
+}
+
+// The bridge's observer while the hooks are in use: the test's own observer
+// first, then the oldest scripted answer.
+void OnShown(ShownModal& shown) {
+  std::function<void(ShownModal&)> observer;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    observer = g_observer;
+  }
+  if (observer) {
+    observer(shown);
+  }
+  ScriptedAnswer answer;
+  if (!shown.Finished() && TakeScriptedAnswer(answer)) {
+    answer(shown);
+  }
+}
+
+void InstallObserver() { lv::SetModalShownObserver(OnShown); }
 }  // namespace
 
 void PushAnswer(ScriptedAnswer answer) {
+  InstallObserver();
   std::lock_guard<std::mutex> lock(g_mutex);
   g_answers.push_back(std::move(answer));
 }
@@ -164,6 +194,7 @@ void ClearAnswers() {
 }
 
 void SetModalShownObserver(std::function<void(ShownModal&)> observer) {
+  InstallObserver();
   std::lock_guard<std::mutex> lock(g_mutex);
   g_observer = std::move(observer);
 }
@@ -414,22 +445,3 @@ bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int
 }
 
 }  // namespace lv::test_hooks
-
-namespace lv::gui_internal {
-
-bool TakeScriptedAnswer(test_hooks::ScriptedAnswer& answer) {
-  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
-  if (test_hooks::g_answers.empty()) {
-    return false;
-  }
-  answer = std::move(test_hooks::g_answers.front());
-  test_hooks::g_answers.pop_front();
-  return true;
-}
-
-std::function<void(test_hooks::ShownModal&)> ModalShownObserver() {
-  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
-  return test_hooks::g_observer;
-}
-
-}  // namespace lv::gui_internal

@@ -1,4 +1,7 @@
-// Test hooks of the window layer (used only by tests).
+// Test hooks of the window layer: the library lv_platform_gui_testing, which
+// only tests (and benchmarks) link; the program carries none of it. The
+// answers reach the modal bridge through its one observer hook, which these
+// hooks install the first time they are used.
 //
 // Scripted answers: a queue of answers the modal bridge applies, in order, to
 // the next modal things shown through it. An answer runs on the GUI thread
@@ -14,26 +17,13 @@
 #include <vector>
 
 #include "platform/gui/drawing.h"
+#include "platform/gui/modal_bridge.h"
 
 namespace lv::test_hooks {
 
-// The modal thing just shown, as an answer sees it.
-class ShownModal {
- public:
-  virtual ~ShownModal() = default;
-  // Its window title ("" when none was found).
-  virtual std::wstring Title() const = 0;
-  // The Qt class name of its widget ("QMessageBox", "QFileDialog", ...; ""
-  // when open() returned no widget).
-  virtual std::string KindName() const = 0;
-  // Its top-level widget (a QWidget*), for answers written inside the window
-  // layer and its tests; null when none was found.
-  virtual void* Widget() const = 0;
-  // Finishes it with the result: a dialog is finished through its own done(),
-  // so its finished signal and handlers run; anything else is finished
-  // through the bridge's done.
-  virtual void Finish(int result) = 0;
-};
+// The modal thing just shown, as an answer sees it (the bridge's observer
+// view, modal_bridge.h).
+using ShownModal = lv::ShownModal;
 
 using ScriptedAnswer = std::function<void(ShownModal& shown)>;
 

@@ -4,6 +4,8 @@
 // they wait on it.
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -60,6 +62,17 @@ void AnswerBoxesLater(int delayMs, int result = QMessageBox::Ok) {
       box->done(result);
     }
   });
+}
+
+// A user's click on the button: a press and a release at its centre, through
+// the application as the window system's events go.
+void UserClick(QAbstractButton* button) {
+  const QPointF at(button->width() / 2.0, button->height() / 2.0);
+  const QPointF global(button->mapToGlobal(at.toPoint()));
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &release);
 }
 
 // Calls done(kIdCancel-like 2) once when the watched window is closed.
@@ -247,6 +260,88 @@ TEST_F(ModalBridge, TheWidgetOpenReturnsIsTheOneSeenAndClosedWhateverElseAppeare
     delete tip.data();
     delete real.data();
   }
+}
+
+TEST_F(ModalBridge, ASecondClickWhileTheHandlerWaitsOnABusyWorkerIsNotDelivered) {
+  // A modeless window's OK whose handler makes a blocking request to a
+  // worker that takes its time (a network connect): the user clicks OK again
+  // (and presses Return) while the first click's request waits. The handler
+  // must not run again inside itself.
+  QWidget sheet;
+  sheet.setWindowTitle(QStringLiteral("sheet"));
+  auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
+  ok->setDefault(true);
+  sheet.show();
+  int entries = 0;
+  int depth = 0;
+  int deepest = 0;
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QObject::connect(ok, &QPushButton::clicked, [&] {
+    ++entries;
+    deepest = std::max(deepest, ++depth);
+    lv::PlatformEvent busy;
+    std::thread worker([&busy] {
+      lv::SleepMs(300);
+      busy.Set();
+    });
+    if (entries == 1) {
+      QTimer::singleShot(50, ok, [ok] {
+        UserClick(ok);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(ok, &enter);
+      });
+    }
+    waited = lv::GuiWait(busy, 5000);
+    worker.join();
+    --depth;
+  });
+  UserClick(ok);
+  lv::ServeGuiEvents(100);
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(deepest, 1);
+  // Once the wait is over, clicks arrive again.
+  UserClick(ok);
+  ASSERT_TRUE(ServeUntil([&] { return entries == 2 && depth == 0; }));
+}
+
+TEST_F(ModalBridge, ADialogOpenedInsideABlockingWaitStillTakesInput) {
+  // The GUI thread waits on a worker; the worker asks the user first (a
+  // message box through the bridge). The user answers it with a click while
+  // the window that started the wait stays deaf.
+  QPushButton start(QStringLiteral("Start"));
+  start.show();
+  int starts = 0;
+  std::atomic<int> answer{0};
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QObject::connect(&start, &QPushButton::clicked, [&] {
+    ++starts;
+    lv::PlatformEvent finished;
+    std::thread worker([&] {
+      answer = lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
+      finished.Set();
+    });
+    waited = lv::GuiWait(finished, 5000);
+    worker.join();
+  });
+  // Inside the wait (served by it): once the box shows, the user clicks
+  // Start again and then the box's OK.
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    if (boxes.size() == 1) {
+      user.stop();
+      UserClick(&start);
+      UserClick(boxes[0]->button(QMessageBox::Ok));
+    }
+  });
+  user.start(10);
+  UserClick(&start);
+  ASSERT_TRUE(ServeUntil([&] { return answer.load() != 0; }));
+  lv::ServeGuiEvents(50);
+  EXPECT_EQ(answer.load(), QMessageBox::Ok);
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(ModalBridge, ClosedBridgeReturnsCancelWithoutOpening) {
