@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/gui/modal_bridge.h"
 #include "platform/sync.h"
 
 namespace lv::gui_internal {
@@ -45,5 +46,9 @@ WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool block
 
 // Makes every GUI wait in progress return WaitResult::Failed (shut-down).
 void AbortWaits();
+
+// The bridge's one observer (SetModalShownObserver); empty when none is set.
+// Pop-up menus of dialog controls show themselves to it too (kind "QMenu").
+std::function<void(ShownModal&)> ModalObserver();
 
 }  // namespace lv::gui_internal

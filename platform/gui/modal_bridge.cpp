@@ -299,6 +299,8 @@ void DeferWhileModal(std::function<void()> work) {
   }
 }
 
+std::function<void(ShownModal&)> gui_internal::ModalObserver() { return Observer(); }
+
 void SetModalShownObserver(std::function<void(ShownModal&)> observer) {
   std::lock_guard<std::mutex> lock(g_observerMutex);
   g_observer = std::move(observer);

@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/popup_menu.h"
 #include "platform/gui/test_hooks_qt.h"
 #include "platform/gui/window_qt.h"
 
@@ -45,9 +46,35 @@ bool TakeScriptedAnswer(ScriptedAnswer& answer) {
   return true;
 }
 
+std::deque<PopupMenuAnswer> g_menuAnswers;
+
+// A pop-up menu of a dialog control: the oldest menu answer chooses.
+void OnMenuShown(ShownModal& shown, const ShownPopupMenu& menu) {
+  PopupMenuAnswer answer;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_menuAnswers.empty()) {
+      return;  // a person chooses
+    }
+    answer = std::move(g_menuAnswers.front());
+    g_menuAnswers.pop_front();
+  }
+  uint32_t command = 0;
+  try {
+    command = answer(menu);
+  } catch (...) {
+    command = 0;
+  }
+  shown.Finish(static_cast<int>(command));
+}
+
 // The bridge's observer while the hooks are in use: the test's own observer
-// first, then the oldest scripted answer.
+// first, then the oldest scripted answer (pop-up menus have their own).
 void OnShown(ShownModal& shown) {
+  if (auto* menu = dynamic_cast<const ShownPopupMenu*>(&shown)) {
+    OnMenuShown(shown, *menu);
+    return;
+  }
   std::function<void(ShownModal&)> observer;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -64,6 +91,8 @@ void OnShown(ShownModal& shown) {
 
 void InstallObserver() { lv::SetModalShownObserver(OnShown); }
 }  // namespace
+
+void InstallObserverForMenus() { InstallObserver(); }
 
 void PushAnswer(ScriptedAnswer answer) {
   InstallObserver();
@@ -182,6 +211,27 @@ void PushPrintToPdfAnswer(const std::string& utf8Path) {
     dialog->done(QDialog::Accepted);  // the printer keeps the PDF output set here
   });
 }
+
+}  // namespace lv::test_hooks
+
+namespace lv {
+
+void AnswerNextPopupMenu(PopupMenuAnswer answer) {
+  test_hooks::InstallObserverForMenus();
+  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
+  test_hooks::g_menuAnswers.push_back(std::move(answer));
+}
+
+int ClearPopupMenuAnswers() {
+  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
+  const int n = static_cast<int>(test_hooks::g_menuAnswers.size());
+  test_hooks::g_menuAnswers.clear();
+  return n;
+}
+
+}  // namespace lv
+
+namespace lv::test_hooks {
 
 size_t PendingAnswers() {
   std::lock_guard<std::mutex> lock(g_mutex);
