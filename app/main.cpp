@@ -14,19 +14,10 @@
 
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
+#include "platform/gui/display_check.h"
 #include "platform/ui_post.h"
 
 namespace {
-
-// Qt ends the process without a word when it cannot reach a display; say
-// what is missing instead. The offscreen platform needs none.
-bool DisplayAvailable() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
 
 std::atomic<bool> g_exiting{false};
 
@@ -37,7 +28,7 @@ void WatchEndRequests(sigset_t set) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) return;
     if (g_exiting.load()) return;
-    while (!lv::PostToUi(kWmMainCommand, nullptr, kCmdExit)) {
+    while (!lv::PostToUi(kWmEndRequest, nullptr)) {
       if (g_exiting.load()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -47,10 +38,13 @@ void WatchEndRequests(sigset_t set) {
 }  // namespace
 
 int main() {
-  if (!DisplayAvailable()) {
-    std::fprintf(stderr,
-                 "Lumvard Sorvek needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY are "
-                 "not set).\n");
+  // Qt aborts when the platform it loads cannot connect (a DISPLAY that
+  // names no server, a WAYLAND_DISPLAY without a compositor): ask first and
+  // say what is missing. The offscreen platform needs no display.
+  const lv::DisplayCheck display = lv::CheckDisplay();
+  if (!display.ok) {
+    std::fprintf(stderr, "Lumvard Sorvek needs a graphical display, and none could be opened (%s).\n",
+                 display.problem.c_str());
     return 2;
   }
   sigset_t ends;
@@ -63,6 +57,13 @@ int main() {
   {
     CWSorvekApp app;
     code = app.Run();
+    if (app.UnjoinedWorkers() > 0) {
+      // A worker that did not end still runs and may still reach what the
+      // program would now destroy: end the process without destroying
+      // anything.
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
   }
   g_exiting.store(true);
   pthread_kill(watcher.native_handle(), SIGTERM);

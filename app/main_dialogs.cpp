@@ -8,6 +8,7 @@
 #include "app/app_icon.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
+#include "platform/gui/gui_runtime.h"
 #include "workers/app_identity.h"
 
 namespace {
@@ -146,10 +147,8 @@ void CWSorvekActivePlotsDlg::OnApplyButton() {
       }
     }
     OnClose();
-    if (arrange) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(applyPauseMs_));
-      if (requestArrange_) requestArrange_();
-    }
+    // The pause is a timer: the GUI thread goes on serving meanwhile.
+    if (arrange && requestArrange_) lv::RunAfter(applyPauseMs_, requestArrange_);
   } catch (CQError* e) {
     e->AddToCallStack("CWSorvekActivePlotsDlg::OnApplyButton");
     ShowErrorDialog(e);

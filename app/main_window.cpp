@@ -240,11 +240,19 @@ void CWSorvekMainWndw::OnUiMessage(const lv::UiMessage& msg) {
       OnMsgRecallSettingsDone(msg.sender);
       return;
     case kWmArrangeWindows:
+      // The delay is a timer: nothing runs nested inside it, and the
+      // arrangement itself waits for any dialog or layer wait to return.
       lv::DeferWhileModal([this] {
         if (closing_) return;
-        lv::ServeGuiEvents(timings_.arrangeDelayMs);
-        if (!closing_) ArrangeWindows();
+        lv::RunAfter(timings_.arrangeDelayMs, [this] {
+          lv::DeferWhileModal([this] {
+            if (!closing_) ArrangeWindows();
+          });
+        });
       });
+      return;
+    case kWmEndRequest:
+      OnEndRequest();
       return;
     case kWmMainCommand:
       OnCommand(static_cast<uint32_t>(msg.wParam));
@@ -292,6 +300,22 @@ void CWSorvekMainWndw::OnClose() {
   }
   // The sequence runs once nothing modal is active on the GUI thread.
   lv::DeferWhileModal([this] {
+    if (closing_) return;
+    closing_ = true;
+    if (onClose_) onClose_();
+  });
+}
+
+void CWSorvekMainWndw::OnEndRequest() {
+  if (closing_) return;
+  if (!startupComplete_) {
+    closeAfterStartup_ = true;
+    return;
+  }
+  // An open message box or dialog would hold the sequence until a person
+  // closed it: everything modal is cancelled first, and the sequence runs
+  // once the waits have returned.
+  lv::CloseModalsThen([this] {
     if (closing_) return;
     closing_ = true;
     if (onClose_) onClose_();

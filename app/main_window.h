@@ -76,6 +76,7 @@ enum : uint32_t {
   kWmBeginSaveSettings = 1027,    // WM_USER+3
   kWmBeginRecallSettings = 1029,  // WM_USER+5
   kWmArrangeWindows = 1034,       // WM_USER+10
+  kWmEndRequest = 1100,           // the process was asked to end (SIGTERM, SIGINT)
 };
 
 // Pauses of start-up, shut-down and the delayed arrangement (milliseconds).
@@ -83,9 +84,9 @@ struct CWSorvekTimings {
   uint32_t startPauseMs = 25;     // after each worker's start
   uint32_t quitPauseMs = 25;      // after each quit message
   uint32_t finalPauseMs = 200;    // after the last quit message
-  uint32_t joinLimitMs = 10000;   // per worker, after the pauses
-  uint32_t applyPauseMs = 100;    // the active plots dialog's Apply before asking to arrange
-  uint32_t arrangeDelayMs = 300;  // WM_USER+10 before arranging
+  uint32_t joinLimitMs = 1000;    // for all workers together, after the pauses
+  uint32_t applyPauseMs = 100;    // the active plots dialog's Apply before asking to arrange (a timer)
+  uint32_t arrangeDelayMs = 300;  // WM_USER+10 before arranging (a timer)
 };
 
 // The status bar as the workers see it: five panes; texts are posted.
@@ -149,6 +150,9 @@ class CWSorvekMainWndw {
   void OnCommand(uint32_t command);
   void OnKeyDown(int32_t key);
   void OnClose();
+  // The process was asked to end from outside: the shut-down sequence runs
+  // at once, an open message box or dialog being cancelled first.
+  void OnEndRequest();
 
   // The application has started every worker it could; started: those whose
   // start succeeded. The startup recall may follow at once.

@@ -1,5 +1,6 @@
 #include "app/sorvek_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,8 +25,9 @@ namespace {
 constexpr int kTransmitters = 4;
 constexpr int kReceivers = 4;
 
+// The shut-down's pauses serve the GUI thread's events; it never sleeps.
 void Pause(uint32_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms > 0) lv::ServeGuiEvents(ms);
 }
 
 }  // namespace
@@ -36,6 +38,18 @@ CWSorvekApp::CWSorvekApp(Options options) : options_(std::move(options)) {}
 
 CWSorvekApp::~CWSorvekApp() {
   if (runtimeStarted_ && !shutDown_) ShutDown();
+  if (unjoined_ > 0) {
+    // A worker still runs and may hold the status bar, the frame window or
+    // the other workers' objects: none of them is destroyed under it.
+    (void)mainWnd_.release();
+    (void)threads_.dataManager.release();
+    (void)threads_.instrumentManager.release();
+    (void)threads_.engine.release();
+    for (auto& table : threads_.plots) {
+      for (auto& t : table) (void)t.release();
+    }
+    return;
+  }
   mainWnd_.reset();
   threads_.dataManager.reset();
   threads_.instrumentManager.reset();
@@ -137,9 +151,13 @@ void CWSorvekApp::ShutDown() {
     mainWnd_->AbandonSettingsChain();
     mainWnd_->DestroyDialogs();
   }
-  lv::ShutDownGuiRuntime([this] { StopWorkers(); });
+  // The layer hides its windows (the frame first of all) before the
+  // workers' quit messages, pauses and joins.
+  lv::ShutDownGuiRuntime([this] {
+    if (mainWnd_ && mainWnd_->HasFrame()) mainWnd_->Frame().Show(false);
+    StopWorkers();
+  });
   runtimeStarted_ = false;
-  if (mainWnd_ && mainWnd_->HasFrame()) mainWnd_->Frame().Show(false);
 }
 
 void CWSorvekApp::QuitAndPause(std::unique_ptr<CWUIThread>& thread) {
@@ -161,9 +179,15 @@ void CWSorvekApp::StopWorkers() {
     }
   }
   Pause(options_.timings.finalPauseMs);
-  auto join = [this](std::unique_ptr<CWUIThread>& thread) {
-    if (!thread || thread->Join(options_.timings.joinLimitMs)) return;
-    std::fprintf(stderr, "Lumvard Sorvek: the worker %s did not end within %u ms; it is left running.\n",
+  // One limit for all the joins together, so that a worker that will not end
+  // (stuck in a call to the board) holds the exit up by that limit at most.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timings.joinLimitMs);
+  auto join = [this, deadline](std::unique_ptr<CWUIThread>& thread) {
+    if (!thread) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (thread->Join(static_cast<uint32_t>(std::max<int64_t>(0, left.count())))) return;
+    std::fprintf(stderr, "Lumvard Sorvek: the worker %s did not end within the %u ms given to all; it is left running.\n",
                  thread->ClassName().c_str(), options_.timings.joinLimitMs);
     ++unjoined_;
     (void)thread.release();  // never delete a thread object whose thread still runs

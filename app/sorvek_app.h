@@ -17,11 +17,13 @@
 // manager, the instrument manager (which releases the board on its own
 // thread) and the engine, then each transmitter's time-domain,
 // persistence-spectrum, spectrum and spectrogram threads get their quit
-// message in that order, each followed by a pause; after a final pause every
-// worker is joined with a time limit. A worker that does not end in time is
-// reported on standard error and its object is never deleted (deleting a
-// running thread's object would pull its data from under it); every joined
-// worker's object is deleted once, by the application object.
+// message in that order, each followed by a pause (served, not slept: the
+// windows are hidden by then); after a final pause every worker is joined
+// within one time limit for all of them. A worker that does not end in time
+// is reported on standard error; then nothing it may still reach is deleted
+// (neither its object nor the main window with its status bar and frame, nor
+// the other workers' objects), and the program ends without destroying them.
+// Otherwise every worker's object is deleted once, by the application object.
 #pragma once
 
 #include <memory>

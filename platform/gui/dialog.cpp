@@ -650,10 +650,10 @@ int Dialog::DoModal() {
     return result_;
   }
   result_ = RunModal(
-      [this](gui_internal::ModalDone done) {
+      [this](gui_internal::ModalDone done) -> QWidget* {
         if (window_ != nullptr) {  // already open modeless
           done(kIdCancel);
-          return;
+          return nullptr;
         }
         auto* widget = new gui_internal::DialogWidget;
         widget->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -663,10 +663,11 @@ int Dialog::DoModal() {
         result_ = kIdCancel;
         gui_internal::Guarded([this] { OnInitDialog(); });
         if (window_ == nullptr) {  // ended during OnInitDialog
-          return;
+          return nullptr;
         }
         widget->setWindowModality(Qt::ApplicationModal);
         gui_internal::BringToFront(widget);
+        return widget;
       },
       kIdCancel);
   return result_;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/gui/dialog.h"
-#include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 

@@ -102,6 +102,7 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
         });
         dialog->open();
+        return dialog;
       },
       kIdCancel);
   // The dialog's side is finished (done came from its finished signal).
@@ -187,6 +188,7 @@ int ShowMessageBox(const std::wstring& text, const std::wstring& caption, Messag
           done(clicked != nullptr ? IdOf(box->standardButton(clicked), escapeId) : escapeId);
         });
         box->open();
+        return box;
       },
       buttons == MessageButtons::kYesNo ? kIdNo : kIdCancel);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,60 @@ std::atomic<int> g_quitCode{0};
 std::vector<QPointer<QWidget>> g_layerWidgets;
 
 QObject* g_runtimeObject = nullptr;  // created once, never deleted
+
+// The GUI thread's blocking waits that hold user input back, innermost last:
+// each holds the bridge's count of openings when it began, so the modal
+// things opened inside it (a worker's message box, a file dialog) still take
+// input while everything that was open before does not.
+std::vector<uint64_t> g_inputHolds;
+
+bool IsUserInput(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    case QEvent::Close:
+      return event->spontaneous();  // the close box, not a close() of ours
+    default:
+      return false;
+  }
+}
+
+// Holds user input back from the program's windows while a blocking wait
+// runs, so that no handler runs again inside itself (a second click on OK
+// while the first one's request to a busy worker waits). Windows the bridge
+// opened inside the innermost wait, and the windows they own (a combo box's
+// list, a question a file dialog asks), still take input.
+class InputHold : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (g_inputHolds.empty() || !watched->isWidgetType() || !IsUserInput(event)) {
+      return false;
+    }
+    const uint64_t since = g_inputHolds.back();
+    for (QWidget* w = static_cast<QWidget*>(watched)->window(); w != nullptr;
+         w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
+      if (gui_internal::IsOpenedSince(w, since)) {
+        return false;
+      }
+    }
+    event->accept();  // swallowed: it does not travel on to the parent
+    return true;
+  }
+};
+InputHold* g_inputHold = nullptr;  // created once, installed on the application object
 
 // PostToUi's target while the runtime runs: each message becomes a queued
 // call on the GUI thread, so messages are handled in posting order.
@@ -143,6 +198,11 @@ bool StartGuiRuntime(const GuiRuntimeOptions& options) {
     g_runtimeObject = new QObject();
     g_runtimeObject->setObjectName(QStringLiteral("lv-gui-runtime"));
   }
+  if (g_inputHold == nullptr) {
+    g_inputHold = new InputHold();
+    app->installEventFilter(g_inputHold);
+  }
+  g_inputHolds.clear();
   g_guiThread = std::this_thread::get_id();
   g_uiHandler = options.uiMessageHandler;
   g_quitRequested.store(false);
@@ -214,7 +274,26 @@ void ServeGuiEvents(uint32_t ms) {
   ResumeSurroundingLoop();
 }
 
+void RunAfter(uint32_t ms, std::function<void()> fn) {
+  if (!IsGuiThread()) {
+    auto shared = std::make_shared<std::function<void()>>(std::move(fn));
+    gui_internal::PostToGuiThread([ms, shared] { RunAfter(ms, std::move(*shared)); });
+    return;
+  }
+  const uint64_t generation = g_generation.load();
+  QTimer::singleShot(static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)), g_runtimeObject,
+                     [fn = std::move(fn), generation] {
+                       if (g_started.load(std::memory_order_acquire) && g_generation.load() == generation) {
+                         fn();
+                       }
+                     });
+}
+
 WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs) {
+  return gui_internal::GuiWaitFor(event, timeoutMs, true);
+}
+
+WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool blockInput) {
   if (!IsGuiThread() || gui_internal::IsModalBridgeClosed()) {
     // Other threads, and the GUI thread once shut-down has begun (no worker
     // depends on the GUI any more: every modal call returns cancel).
@@ -234,6 +313,9 @@ WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs) {
     timer.start(static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
   }
   gui_internal::EnterModal();
+  if (blockInput) {
+    g_inputHolds.push_back(gui_internal::ModalOpenings());
+  }
   WaitResult result = WaitResult::Failed;
   for (;;) {
     if (event.IsSet()) {
@@ -251,9 +333,19 @@ WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   event.RemoveObserver(&waker);
+  if (blockInput && !g_inputHolds.empty()) {
+    g_inputHolds.pop_back();
+  }
   gui_internal::LeaveModal();
   ResumeSurroundingLoop();
   return result;
+}
+
+void gui_internal::AbortWaits() {
+  g_closedCount.fetch_add(1);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    dispatcher->wakeUp();
+  }
 }
 
 void ShutDownGuiRuntime(const std::function<void()>& stopWorkers) {
@@ -262,13 +354,16 @@ void ShutDownGuiRuntime(const std::function<void()>& stopWorkers) {
   }
   // 1. The bridge: pending and later modal calls return cancel.
   gui_internal::CloseModalBridge();
-  g_closedCount.fetch_add(1);
-  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-    dispatcher->wakeUp();
-  }
+  gui_internal::AbortWaits();
   // 2. The event loop, explicitly.
   QuitGuiEventLoop(0);
-  // 3. The workers (the caller's step: quit messages, joins with a limit).
+  // 3. The windows go from the screen, then the workers (the caller's step:
+  //    quit messages, joins with a limit).
+  for (QPointer<QWidget>& widget : g_layerWidgets) {
+    if (widget && widget->isWindow()) {
+      widget->hide();
+    }
+  }
   if (stopWorkers) {
     stopWorkers();
   }

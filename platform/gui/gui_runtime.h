@@ -14,8 +14,11 @@
 //      progress return WaitResult::Failed;
 //   2. the event loop is told to quit explicitly (never relying on the quit
 //      that follows the last window's close: a nested dialog loop swallows it);
-//   3. the caller's step runs: each worker gets its quit message and is joined
-//      with a time limit (the step is the caller's, who knows its workers);
+//   3. the layer's top-level windows are hidden (a worker that will not end
+//      leaves no frozen window on the screen); then the caller's step runs:
+//      each worker gets its quit message and is joined with a time limit (the
+//      step is the caller's, who knows its workers); its pauses serve events
+//      (ServeGuiEvents), they never sleep;
 //   4. the widgets of the layer's windows are deleted.
 //
 // No Qt type appears here; code outside platform/gui uses only this header.
@@ -53,6 +56,12 @@ void QuitGuiEventLoop(int exitCode = 0);
 // Serves the GUI thread's events for up to the given milliseconds (tests and
 // start-up pauses on the GUI thread). Returns at once elsewhere.
 void ServeGuiEvents(uint32_t ms);
+
+// Runs fn on the GUI thread once ms have passed: a timer, so the GUI thread
+// goes on serving and nothing runs nested inside the delay (a delay is never
+// a nested event loop). From any thread; dropped when the runtime shuts down
+// first.
+void RunAfter(uint32_t ms, std::function<void()> fn);
 
 // The GUI thread's serving wait: a nested event loop that keeps handling
 // window events, posted messages and the workers' modal requests until the

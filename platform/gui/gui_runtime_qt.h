@@ -4,7 +4,11 @@
 
 #include <QObject>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+
+#include "platform/gui/modal_bridge.h"
+#include "platform/sync.h"
 
 namespace lv::gui_internal {
 
@@ -30,13 +34,21 @@ void OpenModalBridge();
 void CloseModalBridge();
 bool IsModalBridgeClosed();
 
-// The test hooks' side: the next scripted answer (false when none is queued)
-// and the observer of shown modal things (may be empty).
-}  // namespace lv::gui_internal
+// How many modal things the bridge has opened so far, and whether the window
+// is one of them, opened after that count and not finished (GUI thread).
+uint64_t ModalOpenings();
+bool IsOpenedSince(const QWidget* window, uint64_t openings);
 
-#include "platform/gui/test_hooks.h"
+// The GUI thread's wait; blockInput false leaves user input alone (the
+// bridge's own wait for the dialog it opened: the dialog's modality keeps the
+// other windows from input).
+WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool blockInput);
 
-namespace lv::gui_internal {
-bool TakeScriptedAnswer(test_hooks::ScriptedAnswer& answer);
-std::function<void(test_hooks::ShownModal&)> ModalShownObserver();
+// Makes every GUI wait in progress return WaitResult::Failed (shut-down).
+void AbortWaits();
+
+// The bridge's one observer (SetModalShownObserver); empty when none is set.
+// Pop-up menus of dialog controls show themselves to it too (kind "QMenu").
+std::function<void(ShownModal&)> ModalObserver();
+
 }  // namespace lv::gui_internal

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -29,7 +28,8 @@ struct ModalRequest {
   int result = 0;
   bool answered = false;       // guarded by g_mutex
   bool counted = false;        // GUI thread: EnterModal was called for it
-  QPointer<QWidget> widget;    // GUI thread: the top-level widget open() showed
+  QPointer<QWidget> widget;    // GUI thread: the top-level widget open() returned
+  uint64_t serial = 0;         // GUI thread: when it was opened (counts openings)
   PlatformEvent finished;
 };
 using RequestPtr = std::shared_ptr<ModalRequest>;
@@ -41,13 +41,15 @@ std::atomic<int> g_openCount{0};
 
 // GUI thread only.
 int g_modalDepth = 0;
+uint64_t g_openings = 0;  // modal things opened so far
+std::function<void()> g_afterModals;  // CloseModalsThen's work, waiting for depth 0
 std::deque<std::function<void()>> g_deferred;
 bool g_deferredScheduled = false;
 
 void RunDeferred();
 
 void ScheduleDeferred() {
-  if (g_deferredScheduled || g_deferred.empty()) {
+  if (g_deferredScheduled || (g_deferred.empty() && !g_afterModals)) {
     return;
   }
   g_deferredScheduled = true;
@@ -68,6 +70,11 @@ void RunWork(const std::function<void()>& work) {
 }
 
 void RunDeferred() {
+  if (g_modalDepth == 0 && g_afterModals) {
+    std::function<void()> work = std::move(g_afterModals);
+    g_afterModals = nullptr;
+    RunWork(work);
+  }
   while (g_modalDepth == 0 && !g_deferred.empty()) {
     std::function<void()> work = std::move(g_deferred.front());
     g_deferred.pop_front();
@@ -105,8 +112,16 @@ bool IsAnswered(const RequestPtr& request) {
   return request->answered;
 }
 
-// What a scripted answer sees.
-class ShownRequest : public test_hooks::ShownModal {
+std::mutex g_observerMutex;
+std::function<void(ShownModal&)> g_observer;  // guarded by g_observerMutex
+
+std::function<void(ShownModal&)> Observer() {
+  std::lock_guard<std::mutex> lock(g_observerMutex);
+  return g_observer;
+}
+
+// What the observer sees.
+class ShownRequest : public ShownModal {
  public:
   explicit ShownRequest(RequestPtr request) : request_(std::move(request)) {}
   std::wstring Title() const override {
@@ -124,37 +139,19 @@ class ShownRequest : public test_hooks::ShownModal {
     }
     Answer(request_, result);  // no-op when the dialog's own done answered
   }
+  bool Finished() const override { return IsAnswered(request_); }
 
  private:
   RequestPtr request_;
 };
-
-// The new top-level widget open() showed: a visible dialog first, else any
-// visible window.
-QWidget* FindShown(const QSet<QWidget*>& before) {
-  QWidget* anyVisible = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (before.contains(w) || !w->isVisible()) {
-      continue;
-    }
-    if (qobject_cast<QDialog*>(w) != nullptr) {
-      return w;
-    }
-    if (anyVisible == nullptr) {
-      anyVisible = w;
-    }
-  }
-  return anyVisible;
-}
 
 // GUI thread: opens the request's modal thing.
 void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
     return;  // closed (or cancelled) before it got here
   }
-  const QList<QWidget*> list = QApplication::topLevelWidgets();
-  const QSet<QWidget*> before(list.begin(), list.end());
   request->counted = true;
+  request->serial = ++g_openings;
   g_openCount.fetch_add(1);
   gui_internal::EnterModal();
   ModalDone done = [request](int result) {
@@ -164,29 +161,25 @@ void StartRequest(const RequestPtr& request) {
       gui_internal::PostToGuiThread([request, result] { Answer(request, result); });
     }
   };
+  QWidget* shown = nullptr;
   try {
-    request->open(done);
+    shown = request->open(done);
   } catch (...) {
     Answer(request, request->cancelResult);
     return;
   }
-  request->widget = FindShown(before);
+  request->widget = shown;
   if (IsAnswered(request)) {
     return;
   }
-  // Scripted answers and the observer see the thing once its show events have
-  // been served.
+  // The observer sees the thing once its show events have been served.
   QTimer::singleShot(0, gui_internal::RuntimeObject(), [request] {
     if (IsAnswered(request)) {
       return;
     }
-    ShownRequest shown(request);
-    if (auto observer = gui_internal::ModalShownObserver()) {
+    if (auto observer = Observer()) {
+      ShownRequest shown(request);
       observer(shown);
-    }
-    test_hooks::ScriptedAnswer answer;
-    if (!IsAnswered(request) && gui_internal::TakeScriptedAnswer(answer)) {
-      answer(shown);
     }
   });
 }
@@ -209,6 +202,7 @@ void LeaveModal() {
 void OpenModalBridge() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_closed = false;
+  g_afterModals = nullptr;
   g_deferred.clear();
   g_deferredScheduled = false;
 }
@@ -240,6 +234,18 @@ void CloseModalBridge() {
   g_deferred.clear();
 }
 
+uint64_t ModalOpenings() { return g_openings; }
+
+bool IsOpenedSince(const QWidget* window, uint64_t openings) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const RequestPtr& request : g_pending) {
+    if (request->serial > openings && request->widget.data() == window) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsModalBridgeClosed() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_closed;
@@ -261,7 +267,7 @@ int RunModal(ModalOpen open, int cancelResult) {
   }
   if (IsGuiThread()) {
     StartRequest(request);
-    if (GuiWait(request->finished) != WaitResult::Signalled) {
+    if (gui_internal::GuiWaitFor(request->finished, kWaitForever, false) != WaitResult::Signalled) {
       Answer(request, cancelResult);
     }
   } else {
@@ -291,6 +297,27 @@ void DeferWhileModal(std::function<void()> work) {
   if (g_modalDepth == 0) {
     ScheduleDeferred();
   }
+}
+
+std::function<void(ShownModal&)> gui_internal::ModalObserver() { return Observer(); }
+
+void SetModalShownObserver(std::function<void(ShownModal&)> observer) {
+  std::lock_guard<std::mutex> lock(g_observerMutex);
+  g_observer = std::move(observer);
+}
+
+void CloseModalsThen(std::function<void()> work) {
+  if (!IsGuiThread()) {
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    gui_internal::PostToGuiThread([shared] { CloseModalsThen(std::move(*shared)); });
+    return;
+  }
+  gui_internal::CloseModalBridge();
+  gui_internal::AbortWaits();
+  g_afterModals = std::move(work);
+  // Run from the event loop, not from inside the caller (which may itself be
+  // a handler inside a dialog's wait): once the waits have unwound.
+  ScheduleDeferred();
 }
 
 bool IsModalActive() { return IsGuiThread() && g_modalDepth > 0; }

@@ -8,11 +8,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
-#include <deque>
 #include <memory>
-#include <mutex>
 
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv {
@@ -23,9 +23,6 @@ class DialogControlAccess {
 };
 
 namespace {
-
-std::mutex g_answerMutex;
-std::deque<PopupMenuAnswer> g_answers;
 
 QWidget* ControlWidget(Dialog& dialog, int id) {
   gui_internal::DialogWindow* win = DialogControlAccess::Window(dialog);
@@ -93,10 +90,21 @@ class ReleaseFilter : public QObject {
   bool inside_ = false;
 };
 
-class ShownMenu : public ShownPopupMenu {
+// The open menu as the bridge's observer sees it (a modal thing of kind
+// "QMenu" that is also a ShownPopupMenu); Finish chooses the command.
+class ShownMenu : public ShownModal, public ShownPopupMenu {
  public:
   ShownMenu(QMenu* menu, QWidget* control, const std::vector<MenuItem>& items)
       : menu_(menu), control_(control), items_(items) {}
+  std::wstring Title() const override { return menu_->title().toStdWString(); }
+  std::string KindName() const override { return "QMenu"; }
+  void* Widget() const override { return menu_; }
+  void Finish(int result) override {
+    chosen_ = static_cast<uint32_t>(result);
+    finished_ = true;
+  }
+  bool Finished() const override { return finished_; }
+  uint32_t Chosen() const { return chosen_; }
   const std::vector<MenuItem>& Items() const override { return items_; }
   Point Position() const override {
     const QPoint p = control_->mapFromGlobal(menu_->pos());
@@ -110,6 +118,8 @@ class ShownMenu : public ShownPopupMenu {
   QMenu* menu_;
   QWidget* control_;
   const std::vector<MenuItem>& items_;
+  uint32_t chosen_ = 0;
+  bool finished_ = false;
 };
 
 bool Choosable(const std::vector<MenuItem>& items, uint32_t command) {
@@ -119,16 +129,6 @@ bool Choosable(const std::vector<MenuItem>& items, uint32_t command) {
     }
   }
   return false;
-}
-
-bool TakeAnswer(PopupMenuAnswer& answer) {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  if (g_answers.empty()) {
-    return false;
-  }
-  answer = std::move(g_answers.front());
-  g_answers.pop_front();
-  return true;
 }
 
 }  // namespace
@@ -174,9 +174,11 @@ uint32_t TrackControlPopupMenu(Dialog& dialog, int id, Point controlPoint, const
   }
   const QPoint global = w->mapToGlobal(QPoint(controlPoint.x, controlPoint.y));
   QPointer<QWidget> guard(w);
-  PopupMenuAnswer answer;
   uint32_t command = 0;
-  if (TakeAnswer(answer)) {
+  bool answered = false;
+  // The bridge's observer (tests) sees the open menu and may choose for the
+  // person; otherwise the menu waits for the person.
+  if (auto observer = gui_internal::ModalObserver()) {
     menu->popup(global);
     QCoreApplication::processEvents();
     if (guard.isNull()) {
@@ -184,12 +186,15 @@ uint32_t TrackControlPopupMenu(Dialog& dialog, int id, Point controlPoint, const
     }
     ShownMenu shown(menu.get(), w, items);
     try {
-      command = answer(shown);
+      observer(shown);
     } catch (...) {
-      command = 0;
+      shown.Finish(0);
     }
+    answered = shown.Finished();
+    command = shown.Chosen();
     menu->close();
-  } else {
+  }
+  if (!answered) {
     QAction* chosen = menu->exec(global);
     command = chosen != nullptr ? chosen->data().toUInt() : 0;
   }
@@ -206,18 +211,6 @@ bool NotifyControlClicked(Dialog& dialog, int id) {
   }
   win->Clicked(id);
   return true;
-}
-
-void AnswerNextPopupMenu(PopupMenuAnswer answer) {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  g_answers.push_back(std::move(answer));
-}
-
-int ClearPopupMenuAnswers() {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  const int n = static_cast<int>(g_answers.size());
-  g_answers.clear();
-  return n;
 }
 
 bool MouseClickControl(Dialog& dialog, int id, Point controlPoint) {

@@ -60,6 +60,8 @@ using PopupMenuAnswer = std::function<uint32_t(const ShownPopupMenu& shown)>;
 
 // Queues an answer for the next pop-up menu tracked (any thread); menus
 // take the oldest answer. With none queued the menu waits for a person.
+// (lv_platform_gui_testing: the menu reaches it through the modal bridge's
+// observer hook.)
 void AnswerNextPopupMenu(PopupMenuAnswer answer);
 // Drops queued answers; returns how many were still waiting.
 int ClearPopupMenuAnswers();

@@ -28,6 +28,7 @@ bool PrintJob::ShowPrintDialog(const std::wstring& title) {
         dialog->setWindowTitle(gui_internal::ToQString(title));
         QObject::connect(dialog, &QDialog::finished, [done](int r) { done(r); });
         dialog->open();
+        return dialog;
       },
       QDialog::Rejected);
   return result == QDialog::Accepted;

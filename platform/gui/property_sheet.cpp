@@ -298,10 +298,10 @@ int PropertySheet::DoModal() {
     return result_;
   }
   result_ = RunModal(
-      [this](gui_internal::ModalDone done) {
+      [this](gui_internal::ModalDone done) -> QWidget* {
         if (window_ != nullptr || AnyPageHasWindow(pages_)) {
           done(kIdCancel);
-          return;
+          return nullptr;
         }
         window_ = SheetWindow::Build(*this);
         window_->modal = true;
@@ -309,12 +309,13 @@ int PropertySheet::DoModal() {
         result_ = kIdCancel;
         gui_internal::Guarded([this] { OnInitDialog(); });
         if (window_ == nullptr) {
-          return;
+          return nullptr;
         }
         window_->TabChanged(window_->tabs->currentIndex());
         gui_internal::DialogWidget* widget = window_->dialog;
         widget->setWindowModality(Qt::ApplicationModal);
         gui_internal::BringToFront(widget);
+        return widget;
       },
       kIdCancel);
   return result_;

@@ -9,8 +9,6 @@
 #include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
-#include "platform/gui/test_hooks.h"
-#include "platform/gui/test_hooks_qt.h"
 
 namespace lv {
 
@@ -66,6 +64,7 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
         });
         dialog->open();
+        return dialog;
       },
       kIdCancel);
   SaveFileChoice choice;
@@ -75,20 +74,5 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
   }
   return choice;
 }
-
-namespace test_hooks {
-
-void PushFileAnswerWithFilter(const std::wstring& path, int filterIndex) {
-  PushAnswer([path, filterIndex](ShownModal& shown) {
-    auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()));
-    if (dialog == nullptr || path.empty()) {
-      shown.Finish(kIdCancel);
-      return;
-    }
-    AnswerFileDialog(dialog, path, filterIndex);
-  });
-}
-
-}  // namespace test_hooks
 
 }  // namespace lv

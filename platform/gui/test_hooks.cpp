@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/popup_menu.h"
 #include "platform/gui/test_hooks_qt.h"
 #include "platform/gui/window_qt.h"
 
@@ -34,9 +35,67 @@ namespace {
 std::mutex g_mutex;
 std::deque<ScriptedAnswer> g_answers;
 std::function<void(ShownModal&)> g_observer;
+
+bool TakeScriptedAnswer(ScriptedAnswer& answer) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_answers.empty()) {
+    return false;
+  }
+  answer = std::move(g_answers.front());
+  g_answers.pop_front();
+  return true;
+}
+
+std::deque<PopupMenuAnswer> g_menuAnswers;
+
+// A pop-up menu of a dialog control: the oldest menu answer chooses.
+void OnMenuShown(ShownModal& shown, const ShownPopupMenu& menu) {
+  PopupMenuAnswer answer;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_menuAnswers.empty()) {
+      return;  // a person chooses
+    }
+    answer = std::move(g_menuAnswers.front());
+    g_menuAnswers.pop_front();
+  }
+  uint32_t command = 0;
+  try {
+    command = answer(menu);
+  } catch (...) {
+    command = 0;
+  }
+  shown.Finish(static_cast<int>(command));
+}
+
+// The bridge's observer while the hooks are in use: the test's own observer
+// first, then the oldest scripted answer (pop-up menus have their own).
+void OnShown(ShownModal& shown) {
+  if (auto* menu = dynamic_cast<const ShownPopupMenu*>(&shown)) {
+    OnMenuShown(shown, *menu);
+    return;
+  }
+  std::function<void(ShownModal&)> observer;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    observer = g_observer;
+  }
+  if (observer) {
+    observer(shown);
+  }
+  ScriptedAnswer answer;
+  if (!shown.Finished() && TakeScriptedAnswer(answer)) {
+    answer(shown);
+  }
+}
+
+void InstallObserver() { lv::SetModalShownObserver(OnShown); }
 }  // namespace
 
+void InstallObserverForMenus() { InstallObserver(); }
+
 void PushAnswer(ScriptedAnswer answer) {
+  InstallObserver();
   std::lock_guard<std::mutex> lock(g_mutex);
   g_answers.push_back(std::move(answer));
 }
@@ -153,6 +212,27 @@ void PushPrintToPdfAnswer(const std::string& utf8Path) {
   });
 }
 
+}  // namespace lv::test_hooks
+
+namespace lv {
+
+void AnswerNextPopupMenu(PopupMenuAnswer answer) {
+  test_hooks::InstallObserverForMenus();
+  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
+  test_hooks::g_menuAnswers.push_back(std::move(answer));
+}
+
+int ClearPopupMenuAnswers() {
+  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
+  const int n = static_cast<int>(test_hooks::g_menuAnswers.size());
+  test_hooks::g_menuAnswers.clear();
+  return n;
+}
+
+}  // namespace lv
+
+namespace lv::test_hooks {
+
 size_t PendingAnswers() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_answers.size();
@@ -164,6 +244,7 @@ void ClearAnswers() {
 }
 
 void SetModalShownObserver(std::function<void(ShownModal&)> observer) {
+  InstallObserver();
   std::lock_guard<std::mutex> lock(g_mutex);
   g_observer = std::move(observer);
 }
@@ -390,23 +471,27 @@ bool SendKey(uint32_t window, bool press, int32_t key, int32_t modifiers) {
   return true;
 }
 
-}  // namespace lv::test_hooks
-
-namespace lv::gui_internal {
-
-bool TakeScriptedAnswer(test_hooks::ScriptedAnswer& answer) {
-  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
-  if (test_hooks::g_answers.empty()) {
+bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int32_t modifiers) {
+  auto* f = dynamic_cast<gui_internal::FrameWidget*>(gui_internal::WidgetOf(frame));
+  const int qtKey = gui_internal::QtKeyOf(key);
+  if (f == nullptr || qtKey == Qt::Key_unknown) {
     return false;
   }
-  answer = std::move(test_hooks::g_answers.front());
-  test_hooks::g_answers.pop_front();
+  QWidget* target = f;
+  switch (part) {
+    case FramePart::kFrame: target = f; break;
+    case FramePart::kPlotArea: target = f->PlotArea(); break;
+    case FramePart::kToolbar: target = f->Toolbar(); break;
+    case FramePart::kMenuBar: target = f->menuBar(); break;
+    case FramePart::kStatusBar: target = f->statusBar(); break;
+  }
+  QString text;
+  if (key >= 'A' && key <= 'Z') {
+    text = QChar((modifiers & kModShift) ? key : key - 'A' + 'a');
+  }
+  QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, gui_internal::QtModifiersOf(modifiers), text);
+  QApplication::sendEvent(target, &event);
   return true;
 }
 
-std::function<void(test_hooks::ShownModal&)> ModalShownObserver() {
-  std::lock_guard<std::mutex> lock(test_hooks::g_mutex);
-  return test_hooks::g_observer;
-}
-
-}  // namespace lv::gui_internal
+}  // namespace lv::test_hooks

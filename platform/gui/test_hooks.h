@@ -1,4 +1,7 @@
-// Test hooks of the window layer (used only by tests).
+// Test hooks of the window layer: the library lv_platform_gui_testing, which
+// only tests (and benchmarks) link; the program carries none of it. The
+// answers reach the modal bridge through its one observer hook, which these
+// hooks install the first time they are used.
 //
 // Scripted answers: a queue of answers the modal bridge applies, in order, to
 // the next modal things shown through it. An answer runs on the GUI thread
@@ -14,26 +17,13 @@
 #include <vector>
 
 #include "platform/gui/drawing.h"
+#include "platform/gui/modal_bridge.h"
 
 namespace lv::test_hooks {
 
-// The modal thing just shown, as an answer sees it.
-class ShownModal {
- public:
-  virtual ~ShownModal() = default;
-  // Its window title ("" when none was found).
-  virtual std::wstring Title() const = 0;
-  // The Qt class name of its widget ("QMessageBox", "QFileDialog", ...; ""
-  // when the bridge found no new top-level widget).
-  virtual std::string KindName() const = 0;
-  // Its top-level widget (a QWidget*), for answers written inside the window
-  // layer and its tests; null when none was found.
-  virtual void* Widget() const = 0;
-  // Finishes it with the result: a dialog is finished through its own done(),
-  // so its finished signal and handlers run; anything else is finished
-  // through the bridge's done.
-  virtual void Finish(int result) = 0;
-};
+// The modal thing just shown, as an answer sees it (the bridge's observer
+// view, modal_bridge.h).
+using ShownModal = lv::ShownModal;
 
 using ScriptedAnswer = std::function<void(ShownModal& shown)>;
 
@@ -107,5 +97,10 @@ bool SendMouse(uint32_t window, MouseAction action, Point clientPoint, int butto
 // kMod... flags) to the client area of a child window. False when there is
 // no such window or the key has no Qt code.
 bool SendKey(uint32_t window, bool press, int32_t key, int32_t modifiers);
+// A real key press or release to a part of a frame, as the window system
+// delivers it when that part has the focus (what the part leaves passes on
+// to the frame). False when there is no such frame or the key has no Qt code.
+enum class FramePart { kFrame, kPlotArea, kToolbar, kMenuBar, kStatusBar };
+bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int32_t modifiers);
 
 }  // namespace lv::test_hooks

@@ -472,6 +472,26 @@ void FrameWidget::resizeEvent(QResizeEvent* event) {
   ReportSize();
 }
 
+void FrameWidget::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The owner keeps the window's current rectangle (it is saved with the
+  // settings), so a move by the user or the window manager is reported as a
+  // resize is; an echo of the owner's own MoveSize carries what it holds.
+  const QRect g = geometry();
+  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left(), g.top()});
+}
+
+void FrameWidget::SendKey(WindowMessageKind kind, QKeyEvent* e) {
+  const int32_t key = LayerKeyOf(e->key());
+  if (key == 0) {
+    e->ignore();
+    return;
+  }
+  link_.Post(WindowMessage{link_.id, kind, key, LayerModifiersOf(e->modifiers())});
+}
+void FrameWidget::keyPressEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyDown, e); }
+void FrameWidget::keyReleaseEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyUp, e); }
+
 bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
   // A plot area that changed while the frame kept the owner's size (bars laid
   // out) is news to the owner, not an echo of its own MoveSize.

@@ -42,15 +42,6 @@ QIcon ToQIcon(const WindowIcon& icon) {
   return q;
 }
 
-std::vector<int32_t> SizesOf(const QIcon& icon) {
-  std::vector<int32_t> widths;
-  for (const QSize& s : icon.availableSizes()) {
-    widths.push_back(s.width());
-  }
-  std::sort(widths.begin(), widths.end());
-  return widths;
-}
-
 }  // namespace
 
 WindowIcon::WindowIcon() = default;
@@ -148,19 +139,5 @@ QPixmap IconPixmapForSide(const WindowIcon& icon, int side) {
 }
 
 }  // namespace gui_internal
-
-namespace test_hooks {
-
-std::vector<int32_t> WindowIconSizes(uint32_t window) {
-  QWidget* w = gui_internal::WidgetOf(window);
-  if (w == nullptr || !w->testAttribute(Qt::WA_SetWindowIcon)) {
-    return {};
-  }
-  return SizesOf(w->windowIcon());
-}
-
-std::vector<int32_t> ApplicationIconSizes() { return SizesOf(QApplication::windowIcon()); }
-
-}  // namespace test_hooks
 
 }  // namespace lv

@@ -100,10 +100,16 @@ class FrameWidget : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Keys reach the owner whichever part of the frame has the focus: those
+  // its plot area, toolbar, menu or status bar leave pass up to here.
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void ReportSize();
+  void SendKey(WindowMessageKind kind, QKeyEvent* event);
 
   WindowLink link_;
   QMdiArea* plotArea_;

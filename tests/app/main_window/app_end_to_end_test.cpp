@@ -206,6 +206,8 @@ Child StartProgram(const std::vector<std::pair<std::string, std::string>>& env, 
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("XDG_SESSION_TYPE");
+    ::unsetenv("WAYLAND_SOCKET");
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     ::execl(LV_PROGRAM_PATH, LV_PROGRAM_PATH, static_cast<char*>(nullptr));
     ::_exit(127);
@@ -234,10 +236,43 @@ TEST_F(AppFixture, TheProgramStartsOffscreenAndEndsCleanlyOnExit) {
   EXPECT_TRUE(std::filesystem::is_directory(config_ / "Lumvard Systems" / "Lumvard Sorvek"));
 }
 
-TEST_F(AppFixture, WithoutADisplayTheProgramSaysSoAndEndsNonZero) {
-  Child c = StartProgram({{"XDG_CONFIG_HOME", config_.string()}}, work_.string());
-  ASSERT_GT(c.pid, 0);
-  EXPECT_EQ(c.Wait(5000), 2);
+TEST_F(AppFixture, WithoutADisplayItCanReachTheProgramSaysSoAndEndsWithStatus2) {
+  // Unset variables, and variables that name a display nobody serves (an ssh
+  // session without forwarding, a stale DISPLAY in tmux, a Wayland socket
+  // with no compositor): the same clear message and status, never Qt's abort.
+  const std::string runtime = RuntimeDir(root_);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", {}, "DISPLAY is not set"},
+      {"no X server there", {{"DISPLAY", ":4711"}}, "DISPLAY=:4711"},
+      {"not a display name", {{"DISPLAY", "nonsense"}}, "DISPLAY=nonsense"},
+      {"no compositor", {{"WAYLAND_DISPLAY", "lv-no-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
+       "WAYLAND_DISPLAY=lv-no-compositor"},
+      {"Wayland session, neither there",
+       {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "lv-no-compositor"}, {"DISPLAY", ":4711"},
+        {"XDG_RUNTIME_DIR", runtime}},
+       "DISPLAY=:4711"},
+      {"xcb asked for, no X server", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4711"}}, "DISPLAY=:4711"},
+      {"wayland asked for, no compositor",
+       {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "lv-no-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
+       "Wayland"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> env = c.env;
+    env.emplace_back("XDG_CONFIG_HOME", config_.string());
+    const std::string log = (root_ / "no-display.txt").string();
+    Child child = StartProgram(env, work_.string(), log);
+    ASSERT_GT(child.pid, 0) << c.name;
+    EXPECT_EQ(child.Wait(10000), 2) << c.name;
+    const std::string said = ReadAll(log);
+    EXPECT_NE(said.find("Lumvard Sorvek needs a graphical display"), std::string::npos) << c.name << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(said.find("Reinstalling"), std::string::npos) << c.name << ": " << said;
+  }
 }
 
 // Where the threads of a process wait: gdb's stacks where gdb is installed,

@@ -58,7 +58,7 @@ void AppFixture::TearDown() {
 
 void AppFixture::StartApp(bool withPlots, std::function<int(CWPlotKind, int)> startDelayMs) {
   CWSorvekApp::Options o;
-  o.timings = Timings();
+  o.timings = timings_;
   o.installErrorWindow = false;
   if (withPlots) {
     o.plotThreads = [this, startDelayMs](CWPlotKind kind, int x, const std::wstring& title, const lv::FrameWindow&,

@@ -69,6 +69,8 @@ class AppFixture : public ::testing::Test {
   std::vector<std::vector<int32_t>> plotIconSizes_;
   std::unique_ptr<ShownErrors> shown_;
   std::unique_ptr<CWSorvekApp> app_;
+  // The pauses StartApp gives the application (a test may change them first).
+  CWSorvekTimings timings_ = Timings();
 };
 
 }  // namespace lv_test

@@ -61,6 +61,13 @@ void FakePlotThread::OnMessage(const CWThreadMessage& msg) {
   if (msg.id == kMsgQuit) {
     ++quits;
     log_.Add("quit " + title_);
+    if (refuseQuit) {
+      quitGate.Wait();
+      if (lv::StatusSink* sink = keep.load()) {
+        sink->SetPaneText(0, L"late");
+        ++lateWrites;
+      }
+    }
   } else if (msg.id == kMsgPlotShowWindow) {
     Record("show-window " + std::to_string(msg.word));
     return;
@@ -82,6 +89,7 @@ void FakePlotThread::OnMsgSetParam(CWGetSetData& r) {
     std::lock_guard<std::mutex> lock(mutex_);
     waveforms_.push_back(std::move(copy));
   } else if (r.paramId == ids.shown) {
+    setGate.Wait();
     shown_ = r.GetBool();
     Record(std::string("shown ") + (r.GetBool() ? "1" : "0"));
   } else if (r.paramId == ids.prefix) {

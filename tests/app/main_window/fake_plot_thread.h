@@ -13,6 +13,7 @@
 
 #include "app/sorvek_threads.h"
 #include "core/arrays/complex.h"
+#include "platform/status_sink.h"
 #include "platform/sync.h"
 #include "workers/ui_thread.h"
 
@@ -62,6 +63,16 @@ class FakePlotThread : public CWUIThread {
   // Closed: the save handler waits until it is opened.
   lv::PlatformEvent saveGate{true};
   std::atomic<bool> inSave{false};
+  // Set: the quit message is held until quitGate opens (a worker stuck in a
+  // call that does not return); then, with keep given, the worker writes to
+  // that status bar once more (lateWrites counts it), as a late worker would.
+  // Closed: a request that sets the window shown waits until it opens (a
+  // worker busy elsewhere).
+  lv::PlatformEvent setGate{true};
+  std::atomic<bool> refuseQuit{false};
+  lv::PlatformEvent quitGate{false};
+  std::atomic<lv::StatusSink*> keep{nullptr};
+  std::atomic<int> lateWrites{0};
 
  protected:
   bool InitInstance() override;

@@ -225,6 +225,29 @@ TEST_F(MainWindowTest, MovingWithoutResizingSendsNothingAndResizingSendsThePlotA
   }
 }
 
+TEST_F(MainWindowTest, AMovedMainWindowIsSavedWhereItNowIs) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  lv::ServeGuiEvents(50);
+  // Moved by the user, then resized, then moved again without resizing.
+  const lv::Rect g = hooks::WidgetGeometry(id);
+  ASSERT_TRUE(hooks::UserMoveSize(id, lv::Rect{g.left + 40, g.top + 30, g.right + 40, g.bottom + 30}));
+  ASSERT_TRUE(hooks::UserMoveSize(id, lv::Rect{g.left + 40, g.top + 30, g.right + 140, g.bottom + 80}));
+  const lv::Rect last{g.left + 15, g.top + 25, g.right + 115, g.bottom + 75};
+  ASSERT_TRUE(hooks::UserMoveSize(id, last));
+  ASSERT_TRUE(ServeUntil([&] { return Main().Frame().Geometry() == last; }, 2000))
+      << RectText(Main().Frame().Geometry().left, Main().Frame().Geometry().top, Main().Frame().Geometry().right,
+                  Main().Frame().Geometry().bottom);
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
+  ASSERT_TRUE(WaitChainEnd());
+  const std::string saved = ReadFile(StartupFile());
+  EXPECT_NE(saved.find("MainWindow:Rect = " + RectText(last.top, last.left, last.bottom, last.right) + "\r\n"),
+            std::string::npos)
+      << saved.substr(0, 80);
+}
+
 TEST_F(MainWindowTest, KeySOpensTheAd9081SingleFileDialog) {
   StartApp();
   const uint32_t id = Main().WindowId();
@@ -239,6 +262,36 @@ TEST_F(MainWindowTest, KeySOpensTheAd9081SingleFileDialog) {
   ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
   lv::ServeGuiEvents(50);
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+}
+
+TEST_F(MainWindowTest, KeySReachesTheMainWindowWhicheverOfItsPartsHasTheFocus) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  CWSorvekInstrAD9081Dlg& dlg = *Main().AD9081SingleFileDialog();
+  const struct {
+    const char* name;
+    hooks::FramePart part;
+  } parts[] = {{"frame", hooks::FramePart::kFrame},
+               {"plot area", hooks::FramePart::kPlotArea},
+               {"toolbar", hooks::FramePart::kToolbar},
+               {"menu bar", hooks::FramePart::kMenuBar},
+               {"status bar", hooks::FramePart::kStatusBar}};
+  for (const auto& p : parts) {
+    dlg.ShowWindow(false);
+    lv::ServeGuiEvents(20);
+    ASSERT_FALSE(dlg.IsVisible()) << p.name;
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, true, 'T', 0));
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, false, 'T', 0));
+    lv::ServeGuiEvents(30);
+    EXPECT_FALSE(dlg.IsVisible()) << p.name;
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, true, 'S', 0));
+    ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, false, 'S', 0));
+    EXPECT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }, 3000)) << p.name;
+  }
+  dlg.ShowWindow(false);
+  lv::ServeGuiEvents(20);
+  EXPECT_TRUE(shown_->Messages().empty());
 }
 
 TEST_F(MainWindowTest, EveryBoardDialogHasAnEnabledMenuItemThatShowsIt) {

@@ -4,6 +4,9 @@
 // they wait on it.
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -38,6 +41,7 @@ lv::ModalOpen MessageBoxOpen(const QString& title) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, [done](int result) { done(result); });
     box->open();
+    return box;
   };
 }
 
@@ -59,6 +63,34 @@ void AnswerBoxesLater(int delayMs, int result = QMessageBox::Ok) {
     }
   });
 }
+
+// A user's click on the button: a press and a release at its centre, through
+// the application as the window system's events go.
+void UserClick(QAbstractButton* button) {
+  const QPointF at(button->width() / 2.0, button->height() / 2.0);
+  const QPointF global(button->mapToGlobal(at.toPoint()));
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &release);
+}
+
+// Calls done(kIdCancel-like 2) once when the watched window is closed.
+class CloseReporter : public QObject {
+ public:
+  CloseReporter(QObject* parent, lv::ModalDone done) : QObject(parent), done_(std::move(done)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close && done_) {
+      lv::ModalDone done = std::move(done_);
+      done_ = nullptr;
+      done(2);
+    }
+    return false;
+  }
+
+ private:
+  lv::ModalDone done_;
+};
 
 // Serves GUI events until the condition holds; false after limitMs.
 bool ServeUntil(const std::function<bool()>& condition, int limitMs = 5000) {
@@ -161,14 +193,15 @@ TEST_F(ModalBridge, ResultIsHandedBackExactlyOnce) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {"done twice at once", [](lv::ModalDone done) { done(3); done(4); }, 3},
+      {"done twice at once", [](lv::ModalDone done) -> QWidget* { done(3); done(4); return nullptr; }, 3},
       {"done later twice",
-       [](lv::ModalDone done) {
+       [](lv::ModalDone done) -> QWidget* {
          QTimer::singleShot(5, [done] { done(5); });
          QTimer::singleShot(10, [done] { done(6); });
+         return nullptr;
        },
        5},
-      {"open throws", [](lv::ModalDone) { throw 1; }, kCancel},
+      {"open throws", [](lv::ModalDone) -> QWidget* { throw 1; }, kCancel},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lv::RunModal(c.open, kCancel), c.expected) << c.name;
@@ -177,12 +210,151 @@ TEST_F(ModalBridge, ResultIsHandedBackExactlyOnce) {
   lv::ServeGuiEvents(20);  // the late second calls arrive and are ignored
 }
 
+TEST_F(ModalBridge, TheWidgetOpenReturnsIsTheOneSeenAndClosedWhateverElseAppeared) {
+  // open() shows its own window (not a dialog) while, in the same pass, a
+  // dialog and a tool-tip-like window appear that are not the modal thing.
+  // The bridge takes the widget open() returns, not whatever is new.
+  for (const bool closeByShutDown : {false, true}) {
+    QPointer<QWidget> real;
+    QPointer<QDialog> decoy;
+    QPointer<QWidget> tip;
+    auto open = [&](lv::ModalDone done) -> QWidget* {
+      decoy = new QDialog;
+      decoy->setAttribute(Qt::WA_DeleteOnClose);
+      decoy->setWindowTitle(QStringLiteral("decoy"));
+      decoy->show();
+      tip = new QWidget(nullptr, Qt::ToolTip);
+      tip->setAttribute(Qt::WA_DeleteOnClose);
+      tip->show();
+      real = new QWidget(nullptr, Qt::Window);
+      real->setAttribute(Qt::WA_DeleteOnClose);
+      real->setWindowTitle(QStringLiteral("the modal thing"));
+      real->setWindowModality(Qt::ApplicationModal);
+      // A plain window finishes through the bridge's done when it closes.
+      real->installEventFilter(new CloseReporter(real, done));
+      real->show();
+      return real;
+    };
+    std::wstring seen;
+    lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& shown) { seen = shown.Title(); });
+    if (!closeByShutDown) {
+      lv::test_hooks::PushAnswer([](lv::test_hooks::ShownModal& shown) { shown.Finish(4); });
+      EXPECT_EQ(lv::RunModal(open, kCancel), 4);
+      EXPECT_EQ(seen, L"the modal thing");
+    } else {
+      // A worker's call, pending when shut-down closes the bridge: the window
+      // open() returned is the one closed; the decoy stays.
+      std::atomic<int> result{0};
+      std::thread worker([&] { result = lv::RunModal(open, kCancel); });
+      ASSERT_TRUE(ServeUntil([&] { return !real.isNull() && real->isVisible(); }));
+      lv::ServeGuiEvents(20);
+      EXPECT_EQ(seen, L"the modal thing");
+      lv::ShutDownGuiRuntime();
+      worker.join();
+      EXPECT_EQ(result.load(), kCancel);
+      EXPECT_TRUE(real.isNull() || !real->isVisible());
+      EXPECT_TRUE(!decoy.isNull() && decoy->isVisible());
+    }
+    lv::test_hooks::SetModalShownObserver(nullptr);
+    delete decoy.data();
+    delete tip.data();
+    delete real.data();
+  }
+}
+
+TEST_F(ModalBridge, ASecondClickWhileTheHandlerWaitsOnABusyWorkerIsNotDelivered) {
+  // A modeless window's OK whose handler makes a blocking request to a
+  // worker that takes its time (a network connect): the user clicks OK again
+  // (and presses Return) while the first click's request waits. The handler
+  // must not run again inside itself.
+  QWidget sheet;
+  sheet.setWindowTitle(QStringLiteral("sheet"));
+  auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
+  ok->setDefault(true);
+  sheet.show();
+  int entries = 0;
+  int depth = 0;
+  int deepest = 0;
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QObject::connect(ok, &QPushButton::clicked, [&] {
+    ++entries;
+    deepest = std::max(deepest, ++depth);
+    lv::PlatformEvent busy;
+    std::thread worker([&busy] {
+      lv::SleepMs(300);
+      busy.Set();
+    });
+    if (entries == 1) {
+      QTimer::singleShot(50, ok, [ok] {
+        UserClick(ok);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(ok, &enter);
+      });
+    }
+    waited = lv::GuiWait(busy, 5000);
+    worker.join();
+    --depth;
+  });
+  UserClick(ok);
+  lv::ServeGuiEvents(100);
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(deepest, 1);
+  // Once the wait is over, clicks arrive again.
+  UserClick(ok);
+  ASSERT_TRUE(ServeUntil([&] { return entries == 2 && depth == 0; }));
+}
+
+TEST_F(ModalBridge, ADialogOpenedInsideABlockingWaitStillTakesInput) {
+  // The GUI thread waits on a worker; the worker asks the user first (a
+  // message box through the bridge). The user answers it with a click while
+  // the window that started the wait stays deaf.
+  QPushButton start(QStringLiteral("Start"));
+  start.show();
+  int starts = 0;
+  std::atomic<int> answer{0};
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QObject::connect(&start, &QPushButton::clicked, [&] {
+    ++starts;
+    lv::PlatformEvent finished;
+    std::thread worker([&] {
+      answer = lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
+      finished.Set();
+    });
+    waited = lv::GuiWait(finished, 5000);
+    worker.join();
+  });
+  // Inside the wait (served by it): once the box shows, the user clicks
+  // Start again and then the box's OK.
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    if (boxes.size() == 1) {
+      user.stop();
+      UserClick(&start);
+      UserClick(boxes[0]->button(QMessageBox::Ok));
+    }
+  });
+  user.start(10);
+  UserClick(&start);
+  ASSERT_TRUE(ServeUntil([&] { return answer.load() != 0; }));
+  lv::ServeGuiEvents(50);
+  EXPECT_EQ(answer.load(), QMessageBox::Ok);
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(starts, 1);
+}
+
 TEST_F(ModalBridge, ClosedBridgeReturnsCancelWithoutOpening) {
   lv::ShutDownGuiRuntime();
   bool opened = false;
-  EXPECT_EQ(lv::RunModal([&](lv::ModalDone done) { opened = true; done(1); }, kCancel), kCancel);
+  auto open = [&](lv::ModalDone done) -> QWidget* {
+    opened = true;
+    done(1);
+    return nullptr;
+  };
+  EXPECT_EQ(lv::RunModal(open, kCancel), kCancel);
   std::thread worker([&] {
-    EXPECT_EQ(lv::RunModal([&](lv::ModalDone done) { opened = true; done(1); }, kCancel), kCancel);
+    EXPECT_EQ(lv::RunModal(open, kCancel), kCancel);
   });
   worker.join();
   EXPECT_FALSE(opened);

@@ -1,0 +1,228 @@
+// The program's GUI thread keeps its discipline (offscreen, fake plot
+// threads): no handler runs again inside itself while it waits on a busy
+// worker, delays are timers, the GUI thread never sleeps, shut-down hides
+// the windows before it waits on workers, a worker that will not end is
+// left with everything it can reach, and a request to end the process from
+// outside cancels an open dialog.
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main_dialogs.h"
+#include "app/main_window.h"
+#include "app/sorvek_app.h"
+#include "app_fixture.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/gui_runtime.h"
+#include "platform/gui/modal_bridge.h"
+#include "platform/gui/popup_menu.h"
+#include "platform/gui/test_hooks.h"
+#include "platform/ui_post.h"
+
+namespace {
+
+namespace hooks = lv::test_hooks;
+using lv_test::AppFixture;
+using lv_test::FakePlotThread;
+using lv_test::ServeUntil;
+using Clock = std::chrono::steady_clock;
+
+constexpr CWPlotKind kTd = CWPlotKind::kTimeDomain;
+constexpr CWPlotKind kSp = CWPlotKind::kSpectrum;
+
+using GuiThreadTest = AppFixture;
+
+int Count(const std::vector<std::string>& v, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& s : v) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+QWidget* MainFrameWidget() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Lumvard Sorvek") && w->inherits("QMainWindow")) return w;
+  }
+  return nullptr;
+}
+
+// Logs "frame hidden" when the watched widget is hidden.
+class HideLogger : public QObject {
+ public:
+  explicit HideLogger(lv_test::EventLog& log) : log_(log) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) log_.Add("frame hidden");
+    return false;
+  }
+
+ private:
+  lv_test::EventLog& log_;
+};
+
+TEST_F(GuiThreadTest, ASecondApplyWhileAPlotThreadIsBusyIsNotDeliveredAndExitWaitsForTheWait) {
+  StartApp();
+  ASSERT_TRUE(Command(kCmdActiveWindows));
+  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+  ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+  lv::ServeGuiEvents(30);
+  for (int i = 0; i < 4; ++i)
+    for (CWPlotKind k : {kTd, kSp}) Plot(k, i)->ClearRequests();
+  FakePlotThread* busy = Plot(kTd, 0);
+  busy->setGate.Reset();
+  // While the first Apply waits on the busy thread: the user clicks Apply
+  // again and chooses Exit; then the thread gets on.
+  bool shutDownInsideTheWait = false;
+  QTimer::singleShot(50, [&] {
+    lv::MouseClickControl(dlg, kIdcActivePlotsApply, lv::Point{5, 5});
+    Command(kCmdExit);
+  });
+  QTimer::singleShot(300, [&] {
+    shutDownInsideTheWait = app_->HasShutDown();
+    busy->setGate.Set();
+  });
+  ASSERT_TRUE(lv::MouseClickControl(dlg, kIdcActivePlotsApply, lv::Point{5, 5}));
+  EXPECT_FALSE(shutDownInsideTheWait);
+  // Exit, chosen during the wait, runs once the wait is over.
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+  // Apply ran once: every plot thread was told once whether it is shown.
+  for (int i = 0; i < 4; ++i) {
+    for (CWPlotKind k : {kTd, kSp}) {
+      EXPECT_EQ(Count(Plot(k, i)->Requests(), "shown "), 1) << Plot(k, i)->Title();
+    }
+  }
+  EXPECT_TRUE(shown_->Messages().empty());
+}
+
+TEST_F(GuiThreadTest, WorkDeferredDuringTheArrangeDelayDoesNotRunInsideIt) {
+  timings_.arrangeDelayMs = 200;
+  StartApp();
+  Plot(kTd, 0)->SetShown(true);
+  // Where deferred work runs when nothing else is going on.
+  int plainLevel = -1;
+  QMetaObject::invokeMethod(
+      qApp, [&] { lv::DeferWhileModal([&] { plainLevel = static_cast<int>(QThread::currentThread()->loopLevel()); }); },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(ServeUntil([&] { return plainLevel >= 0; }));
+  // The same, posted just after the request to arrange (which waits its
+  // delay before arranging).
+  int level = -1;
+  ASSERT_TRUE(lv::PostToUi(kWmArrangeWindows, nullptr));
+  QMetaObject::invokeMethod(
+      qApp, [&] { lv::DeferWhileModal([&] { level = static_cast<int>(QThread::currentThread()->loopLevel()); }); },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(ServeUntil([&] { return level >= 0; }));
+  EXPECT_EQ(level, plainLevel);
+  // And the arrangement still comes.
+  ASSERT_TRUE(ServeUntil([&] { return Count(Plot(kTd, 0)->Requests(), "arrange ") == 1; }));
+}
+
+TEST_F(GuiThreadTest, ApplyReturnsBeforeItsPauseAndTheArrangementFollows) {
+  // A long pause: the GUI thread must serve through it, not sleep.
+  timings_.applyPauseMs = 2000;
+  StartApp();
+  ASSERT_TRUE(Command(kCmdActiveWindows));
+  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+  ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+  dlg.SetCheck(kIdcActivePlotsShowIq, lv::kChecked);
+  const auto before = Clock::now();
+  dlg.OnApplyButton();
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(Plot(kTd, 0)->Shown());
+  EXPECT_EQ(Count(Plot(kTd, 0)->Requests(), "arrange "), 0);
+  ASSERT_TRUE(ServeUntil([&] { return Count(Plot(kTd, 0)->Requests(), "arrange ") == 1; }));
+}
+
+TEST_F(GuiThreadTest, ShutDownHidesTheMainWindowBeforeAnyWorkerIsToldToQuit) {
+  StartApp();
+  QWidget* frame = MainFrameWidget();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->isVisible());
+  HideLogger logger(log_);
+  frame->installEventFilter(&logger);
+  log_.Clear();
+  app_->ShutDown();
+  const std::vector<std::string> events = log_.Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "frame hidden");
+  EXPECT_EQ(Count(events, "quit "), 16);
+}
+
+TEST_F(GuiThreadTest, AWorkerThatWillNotQuitIsLeftWithWhatItReachesAndTheExitIsNotHeldUp) {
+  timings_ = CWSorvekTimings{};  // the program's own pauses and join limit
+  StartApp();
+  FakePlotThread* stuck = Plot(kTd, 0);
+  stuck->refuseQuit = true;
+  stuck->keep = Main().StatusBar();  // as the engine holds it
+  const auto before = Clock::now();
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 20000));
+  // Exit ends within two seconds although one worker never ends.
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(2000));
+  EXPECT_EQ(app_->UnjoinedWorkers(), 1);
+  app_.reset();
+  // The worker gets on after the application object is gone and writes to
+  // the status bar it holds: it must still be there.
+  stuck->quitGate.Set();
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (stuck->lateWrites.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(stuck->lateWrites.load(), 1);
+  stuck->Join(5000);
+}
+
+TEST_F(GuiThreadTest, AnEndRequestWhileADialogIsOpenCancelsItAndTheProgramEnds) {
+  // SIGTERM or Ctrl+C arrives (the signal watcher posts the end request)
+  // while a dialog or a message box waits for a person.
+  struct Case {
+    const char* name;
+    std::function<void()> openAndWait;  // returns once the thing is closed
+  };
+  int boxResult = 0;
+  const std::vector<Case> cases = {
+      {"About dialog", [&] { Command(kCmdAbout); }},
+      {"message box",
+       [&] {
+         boxResult = lv::ShowMessageBox(L"Keep this?", L"Lumvard Sorvek", lv::MessageSeverity::kQuestion,
+                                        lv::MessageButtons::kYesNo);
+       }},
+  };
+  for (const Case& c : cases) {
+    StartApp();
+    bool closedByHand = false;
+    QTimer::singleShot(100, [] {
+      std::thread watcher([] { lv::PostToUi(kWmEndRequest, nullptr); });
+      watcher.join();
+    });
+    // Only so that a failure does not hang the test: closes what is still
+    // open long after the request.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
+          closedByHand = true;
+          d->reject();
+        }
+      }
+    });
+    fallback.start(5000);
+    c.openAndWait();
+    EXPECT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 3000)) << c.name;
+    EXPECT_FALSE(closedByHand) << c.name;
+    EXPECT_EQ(app_->UnjoinedWorkers(), 0) << c.name;
+    app_.reset();
+    lv::ServeGuiEvents(10);
+  }
+  EXPECT_EQ(boxResult, lv::kIdNo);
+}
+
+}  // namespace
