@@ -83,6 +83,9 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
         }
         if (!filters.isEmpty()) {
           dialog->setNameFilters(filters);
+          if (options.selectedFilter >= 1 && options.selectedFilter <= filters.size()) {
+            dialog->selectNameFilter(filters[options.selectedFilter - 1]);
+          }
         }
         if (!options.defaultExtension.empty()) {
           dialog->setDefaultSuffix(gui_internal::ToQString(options.defaultExtension));

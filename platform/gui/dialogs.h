@@ -33,6 +33,7 @@ struct FileDialogOptions {
   std::vector<FileFilter> filters;
   std::wstring defaultExtension;  // without the dot; added to a name typed without one
   std::wstring initialPath;       // a folder or a file
+  int selectedFilter = 0;         // the filter chosen at first, from 1 (0: the first)
 };
 
 // The chosen file (an existing one for open), or "" when cancelled.

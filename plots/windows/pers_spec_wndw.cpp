@@ -706,10 +706,11 @@ void CWPlotPersSpecWndw::CopyImage() {
 void CWPlotPersSpecWndw::SaveImage() {
   lv::FileDialogOptions options;
   options.title = L"Save Image";
-  options.filters = {{L"PNG Files (*.png)", L"*.png"},
-                     {L"Bitmap Files (*.bmp)", L"*.bmp"},
+  options.filters = {{L"Bitmap Files (*.bmp)", L"*.bmp"},
                      {L"JPEG Files (*.jpg)", L"*.jpg"},
-                     {L"GIF Files (*.gif)", L"*.gif"}};
+                     {L"GIF Files (*.gif)", L"*.gif"},
+                     {L"PNG Files (*.png)", L"*.png"}};
+  options.selectedFilter = 4;  // PNG, for the default name
   options.defaultExtension = L"png";
   options.initialPath = L"Persistence spectrum.png";
   SavePicture(options, {L".png", L".bmp", L".jpg", L".gif"});

@@ -875,11 +875,11 @@ void CWPlotSpgmWndw::SaveImage() {
   try {
     lv::FileDialogOptions options;
     options.title = L"Save Image";
-    // JPEG, the preselected type, comes first.
-    options.filters = {{L"JPEG Files (*.jpg)", L"*.jpg"},
-                       {L"Bitmap Files (*.bmp)", L"*.bmp"},
+    options.filters = {{L"Bitmap Files (*.bmp)", L"*.bmp"},
+                       {L"JPEG Files (*.jpg)", L"*.jpg"},
                        {L"GIF Files (*.gif)", L"*.gif"},
                        {L"PNG Files (*.png)", L"*.png"}};
+    options.selectedFilter = 2;  // JPEG, for the default name
     options.defaultExtension = L"jpg";
     options.initialPath = L"Spectrogram.jpg";
     SavePicture(options, {L".jpg", L".jpeg", L".bmp", L".gif", L".png"});

@@ -3,6 +3,8 @@
 // of the chosen persistence, the frequency range, power scale, settings,
 // zoom, resize and mouse read-out rules, the pop-up commands, image save,
 // copy and print, and the gallery picture.
+#include <QFileDialog>
+#include <QStringList>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -540,10 +542,22 @@ TEST_F(PersWindow, SaveCopyAndPrintTheImage) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lv_pers_window_test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  // The save dialog lists BMP, JPEG, GIF, PNG and starts on PNG.
+  QStringList filters;
+  QString chosen;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
+      filters = dialog->nameFilters();
+      chosen = dialog->selectedNameFilter();
+    }
+  });
   // A name without an extension is saved as PNG.
   hooks::PushFileAnswer((dir / "pers").wstring());
   w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
   Settle();
+  hooks::SetModalShownObserver({});
+  EXPECT_EQ(filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)"}));
+  EXPECT_EQ(chosen, "PNG Files (*.png)");
   const lv::Bitmap saved = lv::Bitmap::Load((dir / "pers.png").string());
   ASSERT_FALSE(saved.IsNull());
   EXPECT_EQ(saved.Width(), w_->FreqAxisBox().right);

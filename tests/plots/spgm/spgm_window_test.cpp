@@ -2,6 +2,8 @@
 // and manual ranges of a computation, the chirp diagonal in the frame shown,
 // zoom drags, automatic limits, settings, the value read-out, image save,
 // print and copy, and the gallery picture.
+#include <QFileDialog>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -581,10 +583,22 @@ TEST_F(SpgmWindow, SavePrintAndCopy) {
   Feed(*chirp);
   const lv::Size size = w.PictureSize();
 
+  // The save dialog lists BMP, JPEG, GIF, PNG and starts on JPEG.
+  QStringList filters;
+  QString chosen;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
+      filters = dialog->nameFilters();
+      chosen = dialog->selectedNameFilter();
+    }
+  });
   // A name without a known extension gets the preselected JPEG one.
   hooks::PushFileAnswer((tmp_ / "picture").wstring());
   w.OnCommand(W::kCmdSaveImage);
   Settle();
+  hooks::SetModalShownObserver({});
+  EXPECT_EQ(filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)"}));
+  EXPECT_EQ(chosen, "JPEG Files (*.jpg)");
   const lv::Bitmap jpg = lv::Bitmap::Load((tmp_ / "picture.jpg").string());
   ASSERT_FALSE(jpg.IsNull());
   EXPECT_EQ(jpg.Width(), size.cx);
