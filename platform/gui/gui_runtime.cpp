@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/window_qt.h"
+#include "platform/thread_sanitizer.h"
 
 namespace lv {
 
@@ -93,6 +95,48 @@ class InputHold : public QObject {
   }
 };
 InputHold* g_inputHold = nullptr;  // created once, installed on the application object
+
+// A call posted to the GUI thread. It is built whole before it is posted, so
+// the sanitizer's mark at the post covers every byte the handler will touch
+// (a queued invokeMethod builds its call object inside Qt's posting, after
+// any mark the caller could set). Calls carry the runtime's generation:
+// those still queued from an earlier start are dropped.
+class PostedCall : public QEvent {
+ public:
+  static QEvent::Type Kind() {
+    static const QEvent::Type kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return kind;
+  }
+  PostedCall(std::function<void()> fn, uint64_t generation)
+      : QEvent(Kind()), fn_(std::move(fn)), generation_(generation) {}
+
+  // Called after HandOverReceived(this).
+  void Run() {
+    if (g_started.load(std::memory_order_acquire) && g_generation.load() == generation_) {
+      fn_();
+    }
+  }
+
+ private:
+  std::function<void()> fn_;
+  uint64_t generation_;
+};
+
+// The runtime's object on the GUI thread: runs the posted calls.
+class RuntimeQObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    // Before anything reads the event: a posted call was written on the
+    // posting thread (for other events the mark has no partner and does
+    // nothing).
+    HandOverReceived(e);
+    if (e->type() == PostedCall::Kind()) {
+      static_cast<PostedCall*>(e)->Run();
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
 
 // PostToUi's target while the runtime runs: each message becomes a queued
 // call on the GUI thread, so messages are handled in posting order.
@@ -169,15 +213,9 @@ bool PostToGuiThread(std::function<void()> fn) {
   if (!g_started.load(std::memory_order_acquire) || g_runtimeObject == nullptr) {
     return false;
   }
-  const uint64_t generation = g_generation.load(std::memory_order_acquire);
-  QMetaObject::invokeMethod(
-      g_runtimeObject,
-      [fn = std::move(fn), generation] {
-        if (g_started.load(std::memory_order_acquire) && g_generation.load() == generation) {
-          fn();
-        }
-      },
-      Qt::QueuedConnection);
+  auto* call = new PostedCall(std::move(fn), g_generation.load(std::memory_order_acquire));
+  HandOverPosted(call);
+  QCoreApplication::postEvent(g_runtimeObject, call);  // takes the call; Qt deletes it after delivery
   return true;
 }
 
@@ -195,7 +233,7 @@ bool StartGuiRuntime(const GuiRuntimeOptions& options) {
     return false;
   }
   if (g_runtimeObject == nullptr) {
-    g_runtimeObject = new QObject();
+    g_runtimeObject = new RuntimeQObject();
     g_runtimeObject->setObjectName(QStringLiteral("lv-gui-runtime"));
   }
   if (g_inputHold == nullptr) {

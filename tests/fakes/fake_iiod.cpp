@@ -73,6 +73,29 @@ class Reader {
     return true;
   }
 
+  // A buffer's samples, in the socket's own chunks into storage reserved
+  // once: the daemon keeps reading while the client sends and answers as
+  // soon as the last byte is in, as a board's daemon does, whatever the size
+  // and however slow the build (libiio waits at most 1 s for each step).
+  // Growing a buffer by doubling instead stalls the reading for whole copies
+  // of megabytes, and filling the storage first stalls it before it starts.
+  bool Bytes(size_t n, std::vector<uint8_t>& out) {
+    out.clear();
+    out.reserve(n);
+    const size_t have = std::min(n, buf_.size());
+    out.insert(out.end(), buf_.data(), buf_.data() + have);
+    buf_.erase(0, have);
+    uint8_t chunk[65536];
+    while (out.size() < n) {
+      const ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, n - out.size()), 0);
+      if (got <= 0) {
+        return false;
+      }
+      out.insert(out.end(), chunk, chunk + got);
+    }
+    return true;
+  }
+
  private:
   bool Fill() {
     char chunk[65536];
@@ -552,13 +575,13 @@ void FakeIiod::Serve(Connection* conn) {
       }
       if (w[0] == "WRITEBUF") {
         integer(0);
-        std::string data;
+        std::vector<uint8_t> data;
         if (!in.Bytes(static_cast<size_t>(e.number), data)) {
           break;
         }
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          pushes_[e.device].emplace_back(data.begin(), data.end());
+          pushes_[e.device].push_back(std::move(data));
         }
         integer(e.number);
       } else {

@@ -225,15 +225,24 @@ TEST_F(AppFixture, TheProgramStartsOffscreenAndEndsCleanlyOnExit) {
                           {"XDG_RUNTIME_DIR", RuntimeDir(root_)}},
                          work_.string());
   ASSERT_GT(c.pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Up once it has made its settings folder where it keeps its files (a
+  // signal sent before start-up has set its handling ends it as any process;
+  // a loaded machine and a sanitizer build take seconds to get there).
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
   int code = 0;
+  bool ended = false;
+  for (int i = 0; i < 1500 && !ended && !std::filesystem::is_directory(folder); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ended = c.Ended(&code);
+  }
+  ASSERT_FALSE(ended) << "the program ended by itself with status " << code;
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_FALSE(c.Ended(&code)) << "the program ended by itself with status " << code;
   // Ends by itself with status 0; the generous limit only keeps a hang
   // from stalling the suite (sanitizer builds start and stop slowly).
   ::kill(c.pid, SIGTERM);
   EXPECT_EQ(c.Wait(30000), 0);
-  // The settings folder was made where the program keeps its files.
-  EXPECT_TRUE(std::filesystem::is_directory(config_ / "Lumvard Systems" / "Lumvard Sorvek"));
 }
 
 TEST_F(AppFixture, WithoutADisplayItCanReachTheProgramSaysSoAndEndsWithStatus2) {

@@ -89,6 +89,9 @@ constexpr float kNoise = 3e-5f;
 
 class PersWindow : public ::testing::Test {
  protected:
+  // The plot window's rectangle in the frame.
+  virtual lv::Rect WindowRect() const { return lv::Rect{0, 0, 900, 600}; }
+
   void SetUp() override {
     // The file dialogs remember their last folder in the user's Qt settings;
     // a private configuration folder keeps other programs' folders (and ours)
@@ -104,7 +107,7 @@ class PersWindow : public ::testing::Test {
     frame_ = std::make_unique<lv::FrameWindow>(L"Lumvard Sorvek", lv::Rect{0, 0, 1100, 760});
     frame_->Show(true);
     w_ = std::make_unique<CWPlotPersSpecWndw>();
-    w_->Create(*frame_, L"Persistence Spectrum 1", lv::Rect{0, 0, 900, 600});
+    w_->Create(*frame_, L"Persistence Spectrum 1", WindowRect());
     w_->Window()->Show(true);
     Settle();
   }
@@ -236,6 +239,15 @@ TEST_F(PersWindow, ATwoToneWaveformLightsTwoColumns) {
   EXPECT_EQ(f.Pixel(left + xMid, yScreen), lv::MakeRgb(0, 0, 0));
 }
 
+// A smaller window for the tests that add many spectra: fading is a rule per
+// cell, and every added spectrum visits every cell, so a fifth of the cells
+// takes a fifth of the time (which counts in the sanitizer builds) and
+// checks the same rule. The tones stay a hundred columns apart.
+class SmallPersWindow : public PersWindow {
+ protected:
+  lv::Rect WindowRect() const override { return lv::Rect{0, 0, 440, 320}; }
+};
+
 struct FadeCase {
   int32_t type;
   float decay;
@@ -244,7 +256,7 @@ struct FadeCase {
 // After the two tones settle, the second tone goes away: its cells lose the
 // decay of the persistence type for every added spectrum (16 per waveform),
 // while the first tone stays lit; "Infinite" keeps them.
-TEST_F(PersWindow, FadingDimsAToneThatWentAwayAtTheChosenRate) {
+TEST_F(SmallPersWindow, FadingDimsAToneThatWentAwayAtTheChosenRate) {
   const auto both = MakeWave(1 << 16, kTwoTones, kNoise, 11);
   const auto first = MakeWave(1 << 16, {kTwoTones[0]}, kNoise, 12);
   for (const FadeCase fc : {FadeCase{0, 0.0f}, FadeCase{1, 1.0f / 35.0f}, FadeCase{2, 1.0f / 15.0f},
