@@ -598,10 +598,8 @@ void CWPlotPersSpecWndw::OnPaint() {
 }
 
 void CWPlotPersSpecWndw::DrawPicture(lv::DeviceContext& dc) {
-  if (!hasImage_) {
-    return;
-  }
-  if (persPlot_->IsReady()) {
+  // Before the first data the axes, grid and titles are drawn alone.
+  if (hasImage_ && persPlot_->IsReady()) {
     persPlot_->Paint(&dc, imageRect_.left, imageRect_.top);
   }
   const lv::Pen oldPen = dc.SelectPen(lv::Pen::Solid(kAxisGrey));
@@ -619,7 +617,9 @@ void CWPlotPersSpecWndw::DrawPicture(lv::DeviceContext& dc) {
   } catch (CQError* e) {
     delete e;
   }
-  DrawNotations(dc);
+  if (hasImage_) {
+    DrawNotations(dc);
+  }
   dc.SelectPen(oldPen);
   dc.SelectFont(oldFont);
   dc.SetTextColor(oldColor);
@@ -663,7 +663,29 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
   std::wstring title;
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(13, lo, hi, title, divisor);
-  dc.TextOut(powerAxisBox_.left, (powerAxisBox_.top + powerAxisBox_.bottom) / 2, title);
+  // The RBW and span read-outs stand above the title in the same margin:
+  // where they reach across it, the title is centred in the band below
+  // them and shortened with an ellipsis when that band is shorter.
+  int32_t bandTop = powerAxisBox_.top;
+  const int32_t bandBottom = powerAxisBox_.bottom;
+  dc.SelectFont(normalFont_);
+  const lv::TextMetrics readOut = dc.GetTextMetrics();
+  if (NotationsRight(dc) > powerAxisBox_.left) {
+    bandTop = std::max(bandTop, spanBox_.top + 2 * readOut.height + 4);
+  }
+  const int32_t room = bandBottom - bandTop;
+  while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
+    title.erase(title.size() - 2);
+    title += L'\u2026';
+  }
+  const int32_t length = dc.GetTextExtent(title).cx;
+  if (length <= room) {
+    const int32_t centre =
+        std::clamp((powerAxisBox_.top + powerAxisBox_.bottom) / 2, bandTop + length / 2, bandBottom - (length + 1) / 2);
+    dc.SelectFont(verticalFont_);
+    dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
+    dc.TextOut(powerAxisBox_.left, centre, title);
+  }
   dc.SelectFont(normalFont_);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
   const lv::TextMetrics tm = dc.GetTextMetrics();
@@ -677,6 +699,18 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
     }
     dc.TextOut(imageRect_.left - 4, y + tm.ascent / 2, lv::FormatCW(L"%.2f", lo + k * (hi - lo) / 10.0));
   }
+}
+
+int32_t CWPlotPersSpecWndw::NotationsRight(lv::DeviceContext& dc) const {
+  wchar_t rbw[kFrequencyTextSize] = {};
+  wchar_t span[kFrequencyTextSize] = {};
+  FormatFrequencyWithUnits(effectiveRBW_, rbw);
+  FormatFrequencyWithUnits(persPlot_->GetStopFreq() - persPlot_->GetStartFreq(), span);
+  int32_t widest = 0;
+  for (const wchar_t* t : {L"RBW", L"Span", static_cast<const wchar_t*>(rbw), static_cast<const wchar_t*>(span)}) {
+    widest = std::max(widest, dc.GetTextExtent(t).cx);
+  }
+  return rbwBox_.left + widest;
 }
 
 void CWPlotPersSpecWndw::DrawNotations(lv::DeviceContext& dc) {

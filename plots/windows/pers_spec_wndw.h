@@ -173,6 +173,8 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   void InvalidateWindow();
   void DrawFrequencyAxis(lv::DeviceContext& dc);
   void DrawPowerAxis(lv::DeviceContext& dc);
+  // The right edge of the RBW and span read-outs in the selected font.
+  int32_t NotationsRight(lv::DeviceContext& dc) const;
   void DrawNotations(lv::DeviceContext& dc);
   void UpdateCursor(int32_t x, int32_t y);
   void RunGuarded(const char* name, void (CWPlotPersSpecWndw::*body)());

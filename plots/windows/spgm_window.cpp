@@ -734,10 +734,10 @@ void CWPlotSpgmWndw::OnPaint() {
 }
 
 void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
-  if (!engine_->drawn) return;
+  // Before the first data the colour scale and the axes are drawn alone.
   DrawColorScale(dc);
   const CWBitmap& bitmap = engine_->GetBitmap();
-  if (bitmap.GetPixels() != nullptr) {
+  if (engine_->drawn && bitmap.GetPixels() != nullptr) {
     dc.StretchDib(imageRect, lv::Rect{0, 0, bitmap.GetWidth(), bitmap.GetHeight()}, bitmap.GetPixels(),
                   bitmap.GetHeader(), nullptr);
   }
@@ -751,7 +751,9 @@ void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
   } catch (CQError* e) {
     delete e;
   }
-  DrawNotations(dc);
+  if (engine_->drawn) {
+    DrawNotations(dc);
+  }
 }
 
 void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
@@ -846,13 +848,20 @@ void CWPlotSpgmWndw::DrawNotations(lv::DeviceContext& dc) {
   dc.SetTextColor(CWColors::GetRGBColor(textColor));
   dc.SetBkMode(lv::BkMode::kTransparent);
   const int32_t height = dc.GetTextMetrics().height;
+  // In a window shorter than their places the read-outs move up, so that
+  // the span's value stays above the drawing's bottom edge (not higher
+  // than the colour scale's frame).
+  const int32_t bottom = freqAxisBox.bottom;
+  const int32_t spanTop = std::max(colorScaleBox.bottom + 2 * height + 8,
+                                   std::min(spanBox.top, bottom - 2 * height - 2));
+  const int32_t rbwTop = std::max(colorScaleBox.bottom + 4, std::min(rbwBox.top, spanTop - 2 * height - 4));
   wchar_t text[kFrequencyTextSize];
-  dc.TextOut(rbwBox.left, rbwBox.top, L"RBW");
+  dc.TextOut(rbwBox.left, rbwTop, L"RBW");
   FormatFrequencyWithUnits(effectiveRBW, text);
-  dc.TextOut(rbwBox.left, rbwBox.top + height, text);
-  dc.TextOut(spanBox.left, spanBox.top, L"Span");
+  dc.TextOut(rbwBox.left, rbwTop + height, text);
+  dc.TextOut(spanBox.left, spanTop, L"Span");
   FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, text);
-  dc.TextOut(spanBox.left, spanBox.top + height, text);
+  dc.TextOut(spanBox.left, spanTop + height, text);
 }
 
 // ---- Copy, save and print ---------------------------------------------------------------
