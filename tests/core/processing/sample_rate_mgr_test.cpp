@@ -401,7 +401,7 @@ namespace {
 
 // Bytes the C library's allocator holds for the program (small blocks and
 // mapped large ones).
-int64_t HeapInUse() {
+[[maybe_unused]] int64_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return static_cast<int64_t>(m.uordblks) + static_cast<int64_t>(m.hblkhd);
 }
