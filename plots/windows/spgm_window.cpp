@@ -810,7 +810,8 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{x, imageRect.bottom});
       dc.LineTo(lv::Point{x, imageRect.top});
     }
-    dc.TextOut(x, imageRect.bottom + 5, Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor));
+    // No range yet (no data): the grid without a row of identical numbers.
+    if (f1 > f0) dc.TextOut(x, imageRect.bottom + 5, Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor));
   }
 }
 
@@ -838,7 +839,9 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{imageRect.left, y});
       dc.LineTo(lv::Point{imageRect.right, y});
     }
-    dc.TextOut(timeAxisBox.right - 3, y + ascent / 2, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
+    if (t1 > t0) {
+      dc.TextOut(timeAxisBox.right - 3, y + ascent / 2, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
+    }
   }
 }
 
