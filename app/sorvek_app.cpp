@@ -30,6 +30,14 @@ void Pause(uint32_t ms) {
   if (ms > 0) lv::ServeGuiEvents(ms);
 }
 
+// What a worker left running may still reach: never destroyed, and held
+// from here to the end of the process, so that a leak checker (the address
+// sanitizer's) takes it for kept on purpose, not for lost.
+std::vector<const void*>& KeptForRunningWorkers() {
+  static auto* kept = new std::vector<const void*>();
+  return *kept;
+}
+
 }  // namespace
 
 CWSorvekApp::CWSorvekApp() : CWSorvekApp(Options{}) {}
@@ -41,12 +49,13 @@ CWSorvekApp::~CWSorvekApp() {
   if (unjoined_ > 0) {
     // A worker still runs and may hold the status bar, the frame window or
     // the other workers' objects: none of them is destroyed under it.
-    (void)mainWnd_.release();
-    (void)threads_.dataManager.release();
-    (void)threads_.instrumentManager.release();
-    (void)threads_.engine.release();
+    std::vector<const void*>& kept = KeptForRunningWorkers();
+    kept.push_back(mainWnd_.release());
+    kept.push_back(threads_.dataManager.release());
+    kept.push_back(threads_.instrumentManager.release());
+    kept.push_back(threads_.engine.release());
     for (auto& table : threads_.plots) {
-      for (auto& t : table) (void)t.release();
+      for (auto& t : table) kept.push_back(t.release());
     }
     return;
   }
@@ -190,7 +199,7 @@ void CWSorvekApp::StopWorkers() {
     std::fprintf(stderr, "Lumvard Sorvek: the worker %s did not end within the %u ms given to all; it is left running.\n",
                  thread->ClassName().c_str(), options_.timings.joinLimitMs);
     ++unjoined_;
-    (void)thread.release();  // never delete a thread object whose thread still runs
+    KeptForRunningWorkers().push_back(thread.release());  // never deleted while its thread runs
   };
   join(threads_.dataManager);
   join(threads_.instrumentManager);
