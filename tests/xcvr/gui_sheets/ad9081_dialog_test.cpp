@@ -220,7 +220,7 @@ TEST_F(AD9081DialogTest, CloseSendsNothingAndApplyAndCloseHides) {
   // Each showing centres the dialog on where the owner stands then.
   const lv::Rect places[] = {{0, 0, 800, 600}, {50, 20, 750, 580}, {20, 40, 780, 560}};
   int place = 0;
-  dlg_->SetOwner({[&] { return places[place]; }, [&] { ++fronts; }});
+  dlg_->SetOwner({[&] { return places[place % 3]; }, [&] { ++fronts; }});
   for (const DialogStep& close : {DialogStep::Click(kIdcAD9081DlgClose), DialogStep::Escape(), DialogStep::CloseBox()}) {
     dlg_->ShowWindow(true);
     const lv::Rect r = dlg_->ScreenRect();

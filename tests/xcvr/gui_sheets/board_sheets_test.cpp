@@ -228,7 +228,7 @@ TEST_F(BoardSheetTest, CancelSendsNothing) {
   // Each showing centres the sheet on where the owner stands then.
   const lv::Rect places[] = {{100, 50, 700, 550}, {0, 0, 600, 500}, {150, 100, 650, 500}};
   int place = 0;
-  sheet_->SetOwner({[&] { return places[place]; }, [&] { ++fronts; }});
+  sheet_->SetOwner({[&] { return places[place % 3]; }, [&] { ++fronts; }});
   for (const DialogStep& close : {DialogStep::Click(lv::kIdCancel), DialogStep::Escape(), DialogStep::CloseBox()}) {
     sheet_->ShowWindow(true);
     const lv::Rect r = sheet_->ScreenRect();
