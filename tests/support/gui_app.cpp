@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/gui/test_hooks.h"
 
 namespace lv_test {
 
@@ -40,5 +43,16 @@ std::string GalleryFolder(const std::string& sub) {
   std::filesystem::create_directories(folder, ec);
   return folder.string();
 }
+
+FileDialogWatch::FileDialogWatch() {
+  lv::test_hooks::SetModalShownObserver([this](lv::ShownModal& shown) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
+      filters = dialog->nameFilters();
+      chosen = dialog->selectedNameFilter();
+    }
+  });
+}
+
+FileDialogWatch::~FileDialogWatch() { lv::test_hooks::SetModalShownObserver({}); }
 
 }  // namespace lv_test

@@ -1,6 +1,8 @@
 // The Qt application object of the test programs that draw or show windows.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <string>
 
 namespace lv_test {
@@ -15,5 +17,17 @@ void EnsureGuiApplication();
 // (<build>/gallery/<sub>, or <sub>_scale<factor> when QT_SCALE_FACTOR is
 // set), created when missing.
 std::string GalleryFolder(const std::string& sub);
+
+// While it lives, records the filter list and the filter chosen at first of
+// each file dialog the modal bridge shows (the last one shown wins).
+class FileDialogWatch {
+ public:
+  FileDialogWatch();
+  ~FileDialogWatch();
+  FileDialogWatch(const FileDialogWatch&) = delete;
+  FileDialogWatch& operator=(const FileDialogWatch&) = delete;
+  QStringList filters;
+  QString chosen;
+};
 
 }  // namespace lv_test

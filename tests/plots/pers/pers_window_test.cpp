@@ -557,17 +557,15 @@ TEST_F(PersWindow, SaveCopyAndPrintTheImage) {
   // The save dialog lists BMP, JPEG, GIF, PNG and starts on PNG.
   QStringList filters;
   QString chosen;
-  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
-      filters = dialog->nameFilters();
-      chosen = dialog->selectedNameFilter();
-    }
-  });
-  // A name without an extension is saved as PNG.
-  hooks::PushFileAnswer((dir / "pers").wstring());
-  w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
-  Settle();
-  hooks::SetModalShownObserver({});
+  {
+    lv_test::FileDialogWatch seen;
+    // A name without an extension is saved as PNG.
+    hooks::PushFileAnswer((dir / "pers").wstring());
+    w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
+    Settle();
+    filters = seen.filters;
+    chosen = seen.chosen;
+  }
   EXPECT_EQ(filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)"}));
   EXPECT_EQ(chosen, "PNG Files (*.png)");
   const lv::Bitmap saved = lv::Bitmap::Load((dir / "pers.png").string());

@@ -586,17 +586,15 @@ TEST_F(SpgmWindow, SavePrintAndCopy) {
   // The save dialog lists BMP, JPEG, GIF, PNG and starts on JPEG.
   QStringList filters;
   QString chosen;
-  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
-      filters = dialog->nameFilters();
-      chosen = dialog->selectedNameFilter();
-    }
-  });
-  // A name without a known extension gets the preselected JPEG one.
-  hooks::PushFileAnswer((tmp_ / "picture").wstring());
-  w.OnCommand(W::kCmdSaveImage);
-  Settle();
-  hooks::SetModalShownObserver({});
+  {
+    lv_test::FileDialogWatch seen;
+    // A name without a known extension gets the preselected JPEG one.
+    hooks::PushFileAnswer((tmp_ / "picture").wstring());
+    w.OnCommand(W::kCmdSaveImage);
+    Settle();
+    filters = seen.filters;
+    chosen = seen.chosen;
+  }
   EXPECT_EQ(filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)"}));
   EXPECT_EQ(chosen, "JPEG Files (*.jpg)");
   const lv::Bitmap jpg = lv::Bitmap::Load((tmp_ / "picture.jpg").string());
