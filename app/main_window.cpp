@@ -18,9 +18,9 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/window_icon.h"
 #include "platform/text.h"
-#include "xcvr/gui/ad9081_single_file_dlg.h"
+#include "xcvr/gui/ad9081_single_file_dialog.h"
 #include "xcvr/gui/board_sheets.h"
-#include "xcvr/gui/instr_conn_dlg.h"
+#include "xcvr/gui/instr_conn_dialog.h"
 #include "xcvr/instr_thread.h"
 
 namespace {

@@ -32,7 +32,7 @@ enum : int32_t {
   kFftNoScale = 8,
 };
 
-// The FFT plan header (fft/setup/fft_spec.h); opaque to callers.
+// The FFT plan header (fft/setup/fft_plan.h); opaque to callers.
 struct FftSpecComplexFloat32;
 
 int32_t FftGetSizeComplexFloat32(int32_t order, int32_t flag, int32_t hint, int32_t* specBytes, int32_t* initBytes,

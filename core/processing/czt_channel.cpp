@@ -54,7 +54,7 @@ void CQCZTChannel::Initialize(int n, double sampleRate, double outStart, double 
   forward_->Initialize(CQCZT::kForward);
   inverse_->Initialize(CQCZT::kInverse);
   // Run one after the other, the two transforms can use one FFT when their
-  // lengths agree (the time shift), so only one specification is kept.
+  // lengths agree (the time shift), so only one FFT plan is kept.
   inverse_->ShareFFTWith(*forward_);
   even_ = even;
   sampleRate_ = sampleRate;

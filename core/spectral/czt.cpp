@@ -223,7 +223,7 @@ void CQCZT::ComputeVArray(double a) {
         tail[j] = t;
       }
     }
-    // The transform's own FFT object: its specification (order of L) is then
+    // The transform's own FFT object: its FFT plan (order of L) is then
     // already built for Compute.
     fft_->ComputeInPlace(filterSpectrum_, L, CQFFT::kForward);
   } catch (CQError* e) {

@@ -44,7 +44,7 @@ class CQCZT {
   // made by the first one-argument Compute after Initialize (null before).
   const CQComplex* GetOutput() const { return output_; }
   // After both transforms are initialized: when their FFT lengths agree,
-  // this transform uses `other`'s FFT (its specification and work buffer)
+  // this transform uses `other`'s FFT (its FFT plan and work buffer)
   // from now on and drops its own. For transforms run one after the other
   // on one thread. Returns whether it shares.
   bool ShareFFTWith(const CQCZT& other);

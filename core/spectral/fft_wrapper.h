@@ -1,6 +1,6 @@
 // CQFFT: the complex float FFT for any length. Compute pads n points with
 // zeros to the next power of two; ComputeInPlace transforms a power-of-two
-// block in place. The FFT specification is built on the first call and again
+// block in place. The FFT plan is built on the first call and again
 // only when the order changes; the buffers are reallocated only when the
 // transform size differs from their capacity. The forward transform is
 // unscaled, the inverse scaled by 1/size.
@@ -33,7 +33,7 @@ class CQFFT {
   int GetNumPoints() const { return numPoints_; }
   int GetFFTSize() const { return fftSize_; }
   int GetOrder() const { return order_; }
-  // How many times an FFT specification and its buffers were built.
+  // How many times an FFT plan and its buffers were built.
   int64_t GetSpecBuildCount() const { return specBuilds_; }
   int64_t GetBufferAllocCount() const { return bufferAllocs_; }
 

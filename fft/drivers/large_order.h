@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "primitives/vector_types.h"
 
 void FftForwardLargeOrderSse2(const FftSpecComplexFloat32* spec, const ComplexFloat32* src, ComplexFloat32* dst,

@@ -10,7 +10,7 @@
 #include "fft/drivers/large_order.h"
 #include "fft/kernels/butterfly.h"
 #include "fft/kernels/column_pass.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/setup/permute.h"
 #include "fft/setup/setup.h"
 #include "primitives/arith/arith_classes.h"

@@ -13,7 +13,7 @@
 #include "fft/kernels/butterfly.h"
 #include "fft/kernels/small_kernels.h"
 #include "fft/manycore/many_core.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/setup/permute.h"
 #include "primitives/arith/arith_classes.h"
 #include "primitives/vector_types.h"

@@ -1,7 +1,7 @@
 // Constant tables of the FFT set-up: the order split and column block tables
 // of every class (one copy per class, equal values where the classes agree)
 // and the quarter-wave sine table of order 10.
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/setup/setup.h"
 
 // Outer order n of each large order, index = order (0 below a class's large

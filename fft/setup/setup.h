@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "fft/fft.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 
 // ---- class 0 (Sse2) ----
 

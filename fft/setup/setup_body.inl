@@ -11,7 +11,7 @@
 #include "fft/fft.h"
 #include "fft/fft_class_table.h"
 #include "fft/fft_classes.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/permute.h"
 #include "fft/setup/setup.h"

@@ -21,7 +21,7 @@
 #include "platform/gui/window.h"
 #include "platform/window_messages.h"
 #include "plots/plot2d.h"
-#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/persistence_window.h"
 #include "plots/windows/spectrum_model.h"
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/spgm_window.h"
@@ -406,7 +406,7 @@ void RecallMeasurements(Keys& k, CWPlotSAWndw& w) {
 
 // ---- Time domain -----------------------------------------------------------------
 
-void SavePlotTDSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void SavePlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);
@@ -420,7 +420,7 @@ void SavePlotTDSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSetti
   });
 }
 
-void RecallPlotTDSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void RecallPlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
   Run(prefix, caller, [&] {
     SectionScope section(s, prefix);
     Keys k(prefix, s);
@@ -438,7 +438,7 @@ void RecallPlotTDSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSet
 
 // ---- Spectrum --------------------------------------------------------------------
 
-void SavePlotSpectrumSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void SavePlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), w.alwaysShown);
@@ -460,7 +460,7 @@ void SavePlotSpectrumSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQApp
   });
 }
 
-void RecallPlotSpectrumSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void RecallPlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
                                 const char* caller) {
   Run(prefix, caller, [&] {
     SectionScope section(s, prefix);
@@ -491,7 +491,7 @@ void RecallPlotSpectrumSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQA
 
 // ---- Persistence spectrum --------------------------------------------------------
 
-void SavePlotPersSpecSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
                               const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
@@ -510,7 +510,7 @@ void SavePlotPersSpecSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix,
   });
 }
 
-void RecallPlotPersSpecSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void RecallPlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
                                 const char* caller) {
   Run(prefix, caller, [&] {
     SectionScope section(s, prefix);
@@ -532,7 +532,7 @@ void RecallPlotPersSpecSettings(CWPlotPersSpecWndw& w, const std::wstring& prefi
 
 // ---- Spectrogram -----------------------------------------------------------------
 
-void SavePlotSpgmSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);
@@ -549,7 +549,7 @@ void SavePlotSpgmSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSe
   });
 }
 
-void RecallPlotSpgmSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void RecallPlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
                             const char* caller) {
   Run(prefix, caller, [&] {
     SectionScope section(s, prefix);

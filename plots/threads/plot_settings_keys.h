@@ -1,7 +1,7 @@
-// The plot windows' settings keys: one Save / Recall pair per kind of plot
-// window. Each key is the window's prefix ("PlotTD1:", "PlotSpectrum2:",
-// "PlotPersSpec1:", "PlotSpgm3:" ...) followed by a fixed name ("Visible",
-// "Window rect", "RBW" ...).
+// The plot windows' settings keys: SavePlotSettings and RecallPlotSettings,
+// overloaded on the kind of plot window. Each key is the window's prefix
+// ("PlotTD1:", "PlotSpectrum2:", "PlotPersSpec1:", "PlotSpgm3:" ...) followed
+// by a fixed name ("Visible", "Window rect", "RBW" ...).
 //
 // Save writes Visible (the spectrum only while it is not always shown), then
 // Window rect (in the main window's client coordinates), then the kind's own
@@ -28,24 +28,24 @@ class CWPlotSAWndw;
 class CWPlotPersSpecWndw;
 class CWPlotSpgmWndw;
 
-void SavePlotTDSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s,
                         const char* caller = nullptr);
-void RecallPlotTDSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void RecallPlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s,
                           const char* caller = nullptr);
 
 // A spectrum window with its alwaysShown flag set saves no Visible key and
 // recall always shows it.
-void SavePlotSpectrumSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
                               const char* caller = nullptr);
-void RecallPlotSpectrumSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void RecallPlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
                                 const char* caller = nullptr);
 
-void SavePlotPersSpecSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
                               const char* caller = nullptr);
-void RecallPlotPersSpecSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix,
+void RecallPlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix,
                                 CQAppSettings& s, const char* caller = nullptr);
 
-void SavePlotSpgmSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
                           const char* caller = nullptr);
-void RecallPlotSpgmSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void RecallPlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
                             const char* caller = nullptr);

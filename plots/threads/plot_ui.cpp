@@ -5,8 +5,8 @@
 #include "core/error_dialog.h"
 #include "platform/gui/window.h"
 #include "plots/plot_spgm.h"
-#include "plots/threads/plot_keys_bridge.h"
 #include "plots/threads/plot_kind.h"
+#include "plots/threads/plot_settings_keys.h"
 #include "workers/get_set_data.h"
 
 namespace {
@@ -158,11 +158,11 @@ void CWUIPlotIQ::MoveWindowTo(const lv::Rect& r) {
 }
 
 void CWUIPlotIQ::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SaveWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotIQ::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -222,11 +222,11 @@ bool CWUIPlotSpectrum::GetOwnParam(CWGetSetData& request) {
 }
 
 void CWUIPlotSpectrum::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SaveWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotSpectrum::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -254,11 +254,11 @@ void CWUIPlotPersSpec::ClearView() {
 }
 
 void CWUIPlotPersSpec::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SaveWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotPersSpec::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -287,9 +287,9 @@ void CWUIPlotSpgm::MoveWindowTo(const lv::Rect& r) {
 }
 
 void CWUIPlotSpgm::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SaveWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotSpgm::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallWindowKeys(*this, SettingsPrefix(), settings); });
+  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }

@@ -34,7 +34,7 @@
 #include <string>
 
 #include "platform/gui/drawing.h"
-#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/persistence_window.h"
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/time_domain_window.h"

@@ -1,9 +1,9 @@
 #include "plots/windows/spectrum_window.h"
 
 #include "core/call_stack.h"
-#include "plots/windows/acpr_dlg.h"
-#include "plots/windows/pib_dlg.h"
-#include "plots/windows/spectrum_dlg.h"
+#include "plots/windows/acpr_dialog.h"
+#include "plots/windows/pib_dialog.h"
+#include "plots/windows/spectrum_dialog.h"
 
 CWPlotSAWndw::CWPlotSAWndw() : CWPlot2DToolWndw(3) { CWSpectrumModel::ConfigurePlot(*this); }
 

@@ -28,7 +28,7 @@
 #include "plots/offscreen_dc.h"
 #include "plots/plot_spgm.h"
 #include "plots/windows/image_file_name.h"
-#include "plots/windows/spgm_dlg.h"
+#include "plots/windows/spgm_dialog.h"
 #include "plots/windows/settings_change.h"
 #include "plots/windows/value_window.h"
 

@@ -167,7 +167,7 @@ class CWPlot2DToolWndw : public CWPlot2D {
   const lv::Bitmap& LastFrame() const { return lastFrame_; }
   CWPlot2DValueWndw& ValueWindow() { return valueWindow_; }
 
-  // The fields of the window (see the Part's data model).
+  // The window's state: zoom, markers, mouse and display flags.
   lv::Rect boundingRect{};
   bool alwaysShown = false;
   double zoomStartX = 0.0, zoomEndX = 0.0, zoomStartY = 0.0, zoomEndY = 0.0;

@@ -51,19 +51,19 @@ void JoinPlain(const float* re, const float* im, float* dst, int64_t n) {
   }
 }
 
-// Takes one part (Part 0: the even floats, the real parts; Part 1: the odd
+// Takes one component (0: the even floats, the real parts; 1: the odd
 // floats, the imaginary parts) of n complex elements into dst.
-template <int Part>
-void PartKernel(const float* src, float* dst, int64_t n) {
+template <int Component>
+void ComponentKernel(const float* src, float* dst, int64_t n) {
   int64_t i = 0;
   // Single elements until the destination is 16-byte aligned.
   while (i < n && !IsAligned(dst + i, 16)) {
-    dst[i] = src[2 * i + Part];
+    dst[i] = src[2 * i + Component];
     ++i;
   }
   if (IsAligned(src + 2 * i, 16)) {
     // Rounds of 16 elements: eight aligned loads, four aligned stores.
-    constexpr int kSel = Part == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
+    constexpr int kSel = Component == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
     for (; n - i >= 16; i += 16) {
       const float* s = src + 2 * i;
       const __m128 a0 = _mm_load_ps(s), a1 = _mm_load_ps(s + 4), a2 = _mm_load_ps(s + 8), a3 = _mm_load_ps(s + 12);
@@ -77,7 +77,7 @@ void PartKernel(const float* src, float* dst, int64_t n) {
   }
   // Rounds of 8 elements gathered from single-float loads into two aligned stores.
   for (; n - i >= 8; i += 8) {
-    const float* s = src + 2 * i + Part;
+    const float* s = src + 2 * i + Component;
     const __m128 lo = _mm_unpacklo_ps(_mm_unpacklo_ps(_mm_load_ss(s), _mm_load_ss(s + 4)),
                                       _mm_unpacklo_ps(_mm_load_ss(s + 2), _mm_load_ss(s + 6)));
     const __m128 hi = _mm_unpacklo_ps(_mm_unpacklo_ps(_mm_load_ss(s + 8), _mm_load_ss(s + 12)),
@@ -85,7 +85,7 @@ void PartKernel(const float* src, float* dst, int64_t n) {
     _mm_store_ps(dst + i, lo);
     _mm_store_ps(dst + i + 4, hi);
   }
-  for (; i < n; ++i) dst[i] = src[2 * i + Part];
+  for (; i < n; ++i) dst[i] = src[2 * i + Component];
   EndKernel();
 }
 
@@ -213,8 +213,8 @@ int32_t Split(const ComplexFloat32* src, float* re, float* im, int32_t n) {
   if constexpr (kClass == 0) {
     SplitPlain(s, re, im, n);
   } else {
-    PartKernel<0>(s, re, n);
-    PartKernel<1>(s, im, n);
+    ComponentKernel<0>(s, re, n);
+    ComponentKernel<1>(s, im, n);
   }
   return StatusOk;
 }
@@ -226,7 +226,7 @@ int32_t RealPart(const ComplexFloat32* src, float* re, int32_t n) {
   if constexpr (kClass == 0) {
     RealPartPlain(s, re, n);
   } else {
-    PartKernel<0>(s, re, n);
+    ComponentKernel<0>(s, re, n);
   }
   return StatusOk;
 }

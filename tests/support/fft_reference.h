@@ -116,7 +116,7 @@ using FftInitFn = int32_t (*)(FftSpecComplexFloat32** spec, int32_t order, int32
 using FftTransformFn = int32_t (*)(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecComplexFloat32* spec,
                                    uint8_t* workBuffer);
 
-// A specification built in memory of the reported sizes (hint 2), and a work
+// An FFT plan built in memory of the reported sizes (hint 2), and a work
 // buffer of the reported size whose start lies `workOffset` bytes past a
 // 64-byte boundary. Without functions: the dispatched entry points.
 class FftPlan {
@@ -127,7 +127,7 @@ class FftPlan {
   int32_t status = -1;  // of the size query, then of the initialisation
   FftSpecComplexFloat32* spec = nullptr;
   int32_t specBytes = 0, initBytes = 0, workBytes = 0;
-  // Null when the specification needs no work buffer.
+  // Null when the FFT plan needs no work buffer.
   uint8_t* work() const { return workBytes > 0 ? work_.bytes() + workOffset_ : nullptr; }
 
  private:
@@ -136,7 +136,7 @@ class FftPlan {
   size_t workOffset_ = 0;
 };
 
-// The transform `fn` with the plan's specification and work buffer, as a
+// The transform `fn` with the plan and work buffer, as a
 // subject of the verifier (a status other than 0 is a test failure).
 struct FftSubject;
 FftSubject TransformSubject(FftTransformFn fn, const FftPlan& plan, int order, int sign, double scale);

@@ -16,7 +16,7 @@
 #include "core/spectral/multi_spectrum.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/window.h"
-#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/persistence_window.h"
 
 namespace {
 

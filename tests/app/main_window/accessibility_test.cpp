@@ -21,9 +21,9 @@
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "support/accessibility.h"
-#include "xcvr/gui/ad9081_single_file_dlg.h"
+#include "xcvr/gui/ad9081_single_file_dialog.h"
 #include "xcvr/gui/board_sheets.h"
-#include "xcvr/gui/instr_conn_dlg.h"
+#include "xcvr/gui/instr_conn_dialog.h"
 
 namespace {
 

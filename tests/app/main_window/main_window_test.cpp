@@ -23,9 +23,9 @@
 #include "support/gui_app.h"
 #include "workers/app_identity.h"
 #include "app/xmtr_proc_sheet.h"
-#include "xcvr/gui/ad9081_single_file_dlg.h"
+#include "xcvr/gui/ad9081_single_file_dialog.h"
 #include "xcvr/gui/board_sheets.h"
-#include "xcvr/gui/instr_conn_dlg.h"
+#include "xcvr/gui/instr_conn_dialog.h"
 #include "xcvr/instr_thread.h"
 
 namespace {

@@ -57,7 +57,7 @@ TEST_P(FftWrapperTest, InPlaceMatchesOutOfPlace) {
 
 LV_INSTANTIATE_PER_CLASS(FftWrapperTest);
 
-TEST(FftWrapper, SizesRoundUpAndTheSpecificationIsReusedUntilTheOrderChanges) {
+TEST(FftWrapper, SizesRoundUpAndThePlanIsReusedUntilTheOrderChanges) {
   const auto x = RandomSignal(300, 1u);
   CQFFT f;
   const struct {
@@ -127,7 +127,7 @@ TEST(FftWrapper, BadArgumentsFailWithMessages) {
   EXPECT_NE(e.callStack.find("CQFFT::Compute"), std::string::npos);
   EXPECT_EQ(lv_test::Catch([&] { f.Compute(nullptr, 8, CQFFT::kForward); }).message, "Null input pointer.");
   EXPECT_EQ(lv_test::Catch([&] { f.ComputeInPlace(nullptr, 8, CQFFT::kForward); }).message, "Null input pointer.");
-  // Beyond the largest order (2^27 points) the specification cannot be built.
+  // Beyond the largest order (2^27 points) the FFT plan cannot be built.
   EXPECT_EQ(lv_test::Catch([&] { f.Compute(x.data(), (1 << 27) + 1, CQFFT::kForward); }).message,
             "Error initializing FFT routine.");
 }

@@ -2,7 +2,7 @@
 // passes, plain float operations and (classes 5-7, fused = true) std::fmaf in
 // the order the kernels' rules give, on complex values in natural point order (the
 // kernels' block layouts do not change any value). It reads the twiddle table
-// of the specification as the kernels do.
+// of the FFT plan as the kernels do.
 #pragma once
 
 #include <cmath>

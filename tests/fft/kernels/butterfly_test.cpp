@@ -24,7 +24,7 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "support/bits.h"
 #include "support/class_fixture.h"
 #include "support/fft_reference.h"

@@ -16,7 +16,7 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/fft_classes.h"
 #include "fft/drivers/large_order.h"
 #include "support/class_fixture.h"

@@ -1,13 +1,13 @@
 // The large-order roads of classes 1 to 7, one table of classes and orders:
 // the drivers called directly (classes 5 and 7 through their own transforms),
-// with specifications from the same class:
+// with FFT plans from the same class:
 // - the verifier's properties against FFTW in double at the first large
 //   orders;
 // - the exact relations on both sides of each bit-reversal edge (whole-array
 //   reversal, tiles straight from the source, chunked copy first): mirror,
 //   scale flags applied once, in place equal to out of place, misaligned
 //   destinations, the source left unchanged;
-// - the work buffer held to the size the specification reports;
+// - the work buffer held to the size the FFT plan reports;
 // - the recursion level on bit-reversed input;
 // - the classes that share their arithmetic giving the same bits.
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, LargeEdgeTest, ::testing::ValuesIn(Cases(&LargeC
 class LargeClassTest : public lv_test::PerClassTest {};
 
 // The drivers get a 64-byte-aligned work buffer of the size the
-// specification stores (the reported size less the 64 bytes the transforms
+// FFT plan stores (the reported size less the 64 bytes the transforms
 // may spend aligning it) with a protected page right behind it; the
 // destination is aligned or 8 bytes off. Out of place and in place, both
 // directions, the result equals the one with a roomy buffer bit for bit.
@@ -195,7 +195,7 @@ TEST(LargeSharedArithmetic, Class2AndClass3AgreeBitForBit) {
 }
 
 // The class-6 driver runs the class-5 kernels and passes under its own names
-// with its own tile moves, copy and scaling: with a class-6 specification it
+// with its own tile moves, copy and scaling: with a class-6 FFT plan it
 // gives the class-5 transform bit for bit, in place and out of place, on both
 // sides of the tile-copy/chunked-copy edge, and leaves the source unchanged.
 TEST(LargeSharedArithmetic, ManyCoreDriverEqualsTheClass5TransformBitForBit) {

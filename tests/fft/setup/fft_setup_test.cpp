@@ -1,4 +1,4 @@
-// Size query, specification header and tables of the portable FFT (class 0),
+// Size query, FFT plan header and tables of the portable FFT (class 0),
 // and the entry points' dispatch.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fft/fft.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/fft_class_table.h"
 #include "fft/fft_classes.h"
 #include "fft/setup/setup.h"
@@ -225,7 +225,7 @@ TEST(FftInit, Failures) {
   EXPECT_EQ(v[0], 0);
   EXPECT_EQ(v[1], 5);
   EXPECT_EQ(v[5], 7);
-  // A missing init buffer above order 10 leaves a specification that no
+  // A missing init buffer above order 10 leaves an FFT plan that no
   // transform accepts.
   int32_t s, i, w;
   ASSERT_EQ(FftGetSizeComplexFloat32Sse2(11, 2, 0, &s, &i, &w), 0);

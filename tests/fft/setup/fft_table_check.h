@@ -11,7 +11,7 @@
 
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/kernels/butterfly.h"
 #include "fft/kernels/small_kernels.h"
 #include "fft/setup/permute.h"

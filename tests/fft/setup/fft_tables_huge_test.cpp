@@ -1,5 +1,5 @@
 // The large-order plans of orders 24 to 27 (depth-1 recursion; up to 1.2 GB of
-// specification): every table at its place, every twiddle a look-up, and the
+// FFT plan): every table at its place, every twiddle a look-up, and the
 // work-buffer size each plan stores.
 #include <algorithm>
 

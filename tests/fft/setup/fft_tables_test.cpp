@@ -13,7 +13,7 @@
 
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/kernels/butterfly.h"
 #include "fft/kernels/small_kernels.h"
 #include "fft/setup/permute.h"
@@ -117,7 +117,7 @@ TEST(FftScalarBitReversal, ExactPermutations) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(y[i].re, want[i]);
 }
 
-// A list without its zeros (a damaged specification) keeps both walks inside
+// A list without its zeros (a damaged FFT plan) keeps both walks inside
 // the list's n/4 + 1 entries: the list ends at a guard page.
 TEST(FftScalarBitReversal, WalkStaysInsideTheList) {
   lv_test::GuardedBuffer guarded(17 * 4, 4);

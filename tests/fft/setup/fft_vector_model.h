@@ -19,7 +19,7 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "support/bits.h"
 #include "tests/fft/stage_rule.h"
 #include "vmath/sincos/sincos.h"
@@ -161,7 +161,7 @@ struct Aligned {
   }
 };
 
-// A specification built with the reported sizes.
+// An FFT plan built with the reported sizes.
 struct Built {
   std::unique_ptr<Aligned> spec;
   std::unique_ptr<Aligned> init;

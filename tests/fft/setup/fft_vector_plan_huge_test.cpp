@@ -1,5 +1,5 @@
 // Large-order plans whose inner order is itself a large order (one recursion
-// level): hundreds of MB of specification per class.
+// level): hundreds of MB of FFT plan per class.
 #include <gtest/gtest.h>
 
 #include "fft_vector_model.h"

@@ -12,7 +12,7 @@
 #include "fft/fft_classes.h"
 #include "fft/setup/permute.h"
 #include "fft/setup/setup.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft_vector_model.h"
 #include "support/bits.h"
@@ -327,7 +327,7 @@ TEST_P(FftVectorSetupTest, InitFailuresWriteNoOutputAndLeaveIdentifierZero) {
   EXPECT_EQ(out, sentinel);
 
   // A missing init buffer at order 11 (order 17 on class 6 for its ordinary
-  // path): identifier 0 over an earlier valid specification.
+  // path): identifier 0 over an earlier valid FFT plan.
   for (int order : {11, 17}) {
     int32_t s, i, w;
     ASSERT_EQ(K().getSize(order, 2, 0, &s, &i, &w), 0);
@@ -346,7 +346,7 @@ TEST_P(FftVectorSetupTest, InitFailuresWriteNoOutputAndLeaveIdentifierZero) {
   EXPECT_EQ(b.status, 0);
 }
 
-TEST_P(FftVectorSetupTest, MisalignedSpecificationMemoryIsRoundedUp) {
+TEST_P(FftVectorSetupTest, MisalignedPlanMemoryIsRoundedUp) {
   for (int order : {3, 12}) {
     for (size_t offset : {size_t{1}, size_t{8}, size_t{63}}) {
       Built b = Build(K(), order, 2, offset);
@@ -360,7 +360,7 @@ TEST_P(FftVectorSetupTest, MisalignedSpecificationMemoryIsRoundedUp) {
 }
 
 // Initialisation writes nothing outside the reported sizes, at any alignment
-// of the specification memory.
+// of the FFT plan memory.
 void CheckCanaries(const VectorClass& k, int order, size_t offset) {
   int32_t s, i, w;
   ASSERT_EQ(k.getSize(order, 4, 2, &s, &i, &w), 0);
@@ -430,7 +430,7 @@ TEST_P(FftVectorSetupTest, StageBlocksFollowTheStageSequenceOfEveryTableOrder) {
   }
 }
 
-// Every medium order's specification holds the twiddles of its own sine table.
+// Every medium order's FFT plan holds the twiddles of its own sine table.
 TEST_P(FftVectorSetupTest, InitTwiddlesAreTheQuarterWaveLookUp) {
   const int first = Cls() == 6 ? 17 : K().small + 1;
   for (int order = first; order <= K().leaf; ++order) {
@@ -589,7 +589,7 @@ TEST_P(FftVectorSetupTest, LargeOrderPlansOfTheFirstLargeOrders) {
   }
 }
 
-// ---- many-core specification (class 6, orders 0 to 16) ----------------------
+// ---- many-core FFT plan (class 6, orders 0 to 16) ----------------------
 
 TEST(FftManyCoreSpec, SineEntriesOfOrders11To16AreCorrectlyRounded) {
   for (int order = 11; order <= 16; ++order) {

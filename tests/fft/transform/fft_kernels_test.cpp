@@ -10,7 +10,7 @@
 
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/kernels/butterfly.h"
 #include "fft/kernels/small_kernels.h"
 #include "fft/setup/permute.h"
@@ -378,9 +378,9 @@ TEST(FftTransformBuffers, WorkAndDestinationStayInBounds) {
   }
 }
 
-// The checks in their order: null specification first, then the identifier
+// The checks in their order: null FFT plan first, then the identifier
 // (even with null arrays), source, destination, and the work buffer when the
-// specification asks for one. A failed call writes nothing.
+// FFT plan asks for one. A failed call writes nothing.
 TEST(FftTransformStatus, ChecksInOrder) {
   for (int order : {3, 8, 12, 13}) {
     lv_test::FftPlan plan(order, 2);

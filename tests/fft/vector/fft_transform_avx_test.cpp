@@ -1,7 +1,7 @@
 // The transforms of classes 1 to 7 at orders 0-18 (small-order kernels,
 // medium kernel, the in-place roads of class 1 at 16 and class 2 at 17, the
 // drivers of classes 1 to 3 above their leaf limits; on class 6 the many-core
-// road up to order 16) with specifications from their own initialisation: the
+// road up to order 16) with FFT plans from their own initialisation: the
 // verifier's properties against FFTW in double for flags 2 and 8, and the
 // exact relations (mirror, flag scaling, in place, misaligned arrays, statuses,
 // work buffer).
@@ -16,7 +16,7 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "fft/setup/fft_spec.h"
+#include "fft/setup/fft_plan.h"
 #include "fft/fft_classes.h"
 #include "support/bits.h"
 #include "support/class_fixture.h"
@@ -153,7 +153,7 @@ TEST_P(VectorTransformTest, InPlaceAndMisalignedGiveTheSameBits) {
 }
 
 // The statuses in their order, and the work buffer: null is accepted where the
-// specification asks for none (orders 0-6) and refused where it asks for one.
+// FFT plan asks for none (orders 0-6) and refused where it asks for one.
 TEST_P(VectorTransformTest, StatusesAndWorkBuffer) {
   const FftPlan small = Plan(5, kFftNoScale), medium = Plan(10, kFftNoScale);
   std::vector<C> x(1024, C{1, 0}), y(1024);

@@ -14,7 +14,7 @@
 #include "platform/gui/image_dc.h"
 #include "plots/color_map.h"
 #include "plots/pers_bitmap.h"
-#include "plots/plot_pers_spec.h"
+#include "plots/plot_persistence.h"
 #include "support/class_fixture.h"
 #include "support/errors.h"
 

@@ -33,7 +33,7 @@
 #include "plots/plot_spgm.h"
 #include "plots/spgm/chirp.h"
 #include "plots/windows/image_file_name.h"
-#include "plots/windows/spgm_dlg.h"
+#include "plots/windows/spgm_dialog.h"
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/value_window.h"
 #include "support/errors.h"

@@ -26,7 +26,7 @@
 #include "platform/ui_post.h"
 #include "platform/window_messages.h"
 #include "plots/pers_bitmap.h"
-#include "plots/plot_pers_spec.h"
+#include "plots/plot_persistence.h"
 #include "plots/plot_spgm.h"
 #include "plots/spgm_bitmap.h"
 #include "plots/threads/plot_kind.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/gui/window.h"
-#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/persistence_window.h"
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/time_domain_window.h"

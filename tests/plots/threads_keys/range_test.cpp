@@ -147,7 +147,7 @@ class RecallRange : public PlotKeys {
         td_->yMax = 4.0;
         td_->SetPlotType(1);
         SetShown(*td_->Window(), true);
-        return SaveBytes<CWPlotCTDWndw>(SavePlotTDSettings, *td_, prefix, name);
+        return SaveBytes<CWPlotCTDWndw>(SavePlotSettings, *td_, prefix, name);
       }
       case Kind::kSpectrumACPR:
       case Kind::kSpectrumPiB: {
@@ -190,7 +190,7 @@ class RecallRange : public PlotKeys {
         }
         sa_->bottomMargin = sa_->defaultBottomMargin + 36;
         SetShown(*sa_->Window(), true);
-        return SaveBytes<CWPlotSAWndw>(SavePlotSpectrumSettings, *sa_, prefix, name);
+        return SaveBytes<CWPlotSAWndw>(SavePlotSettings, *sa_, prefix, name);
       }
       case Kind::kPers: {
         pers_ = MakePers(lv::Rect{20, 30, 820, 630});
@@ -207,7 +207,7 @@ class RecallRange : public PlotKeys {
         s.spectraPerInput = 24;
         pers_->StoreSettings(s);
         SetShown(*pers_->Window(), true);
-        return SaveBytes<CWPlotPersSpecWndw>(SavePlotPersSpecSettings, *pers_, prefix, name);
+        return SaveBytes<CWPlotPersSpecWndw>(SavePlotSettings, *pers_, prefix, name);
       }
       case Kind::kSpgm: {
         spgm_ = MakeSpgm(lv::Rect{100, 90, 700, 590});
@@ -222,7 +222,7 @@ class RecallRange : public PlotKeys {
         spgm_->rbw = 3e4;
         spgm_->windowShape = 6;
         SetShown(*spgm_->Window(), true);
-        return SaveBytes<CWPlotSpgmWndw>(SavePlotSpgmSettings, *spgm_, prefix, name);
+        return SaveBytes<CWPlotSpgmWndw>(SavePlotSettings, *spgm_, prefix, name);
       }
     }
     return {};
@@ -232,18 +232,18 @@ class RecallRange : public PlotKeys {
     const std::wstring prefix = WidePrefix(kind);
     switch (kind) {
       case Kind::kTD:
-        RecallFrom<CWPlotCTDWndw>(RecallPlotTDSettings, *td_, prefix, from);
-        return SaveBytes<CWPlotCTDWndw>(SavePlotTDSettings, *td_, prefix, name);
+        RecallFrom<CWPlotCTDWndw>(RecallPlotSettings, *td_, prefix, from);
+        return SaveBytes<CWPlotCTDWndw>(SavePlotSettings, *td_, prefix, name);
       case Kind::kSpectrumACPR:
       case Kind::kSpectrumPiB:
-        RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa_, prefix, from);
-        return SaveBytes<CWPlotSAWndw>(SavePlotSpectrumSettings, *sa_, prefix, name);
+        RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa_, prefix, from);
+        return SaveBytes<CWPlotSAWndw>(SavePlotSettings, *sa_, prefix, name);
       case Kind::kPers:
-        RecallFrom<CWPlotPersSpecWndw>(RecallPlotPersSpecSettings, *pers_, prefix, from);
-        return SaveBytes<CWPlotPersSpecWndw>(SavePlotPersSpecSettings, *pers_, prefix, name);
+        RecallFrom<CWPlotPersSpecWndw>(RecallPlotSettings, *pers_, prefix, from);
+        return SaveBytes<CWPlotPersSpecWndw>(SavePlotSettings, *pers_, prefix, name);
       case Kind::kSpgm:
-        RecallFrom<CWPlotSpgmWndw>(RecallPlotSpgmSettings, *spgm_, prefix, from);
-        return SaveBytes<CWPlotSpgmWndw>(SavePlotSpgmSettings, *spgm_, prefix, name);
+        RecallFrom<CWPlotSpgmWndw>(RecallPlotSettings, *spgm_, prefix, from);
+        return SaveBytes<CWPlotSpgmWndw>(SavePlotSettings, *spgm_, prefix, name);
     }
     return {};
   }

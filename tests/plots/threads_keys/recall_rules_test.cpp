@@ -78,11 +78,11 @@ TEST_F(PlotKeys, AFileWithoutTheWindowsKeysChangesNothing) {
   SetShown(*td->Window(), true);
   SetShown(*pers->Window(), true);
 
-  const std::string tdBefore = SaveBytes<CWPlotCTDWndw>(SavePlotTDSettings, *td, L"PlotTD1:", "td0.txt");
-  const std::string saBefore = SaveBytes<CWPlotSAWndw>(SavePlotSpectrumSettings, *sa, L"PlotSpectrum1:", "sa0.txt");
+  const std::string tdBefore = SaveBytes<CWPlotCTDWndw>(SavePlotSettings, *td, L"PlotTD1:", "td0.txt");
+  const std::string saBefore = SaveBytes<CWPlotSAWndw>(SavePlotSettings, *sa, L"PlotSpectrum1:", "sa0.txt");
   const std::string persBefore =
-      SaveBytes<CWPlotPersSpecWndw>(SavePlotPersSpecSettings, *pers, L"PlotPersSpec1:", "p0.txt");
-  const std::string spgmBefore = SaveBytes<CWPlotSpgmWndw>(SavePlotSpgmSettings, *spgm, L"PlotSpgm1:", "g0.txt");
+      SaveBytes<CWPlotPersSpecWndw>(SavePlotSettings, *pers, L"PlotPersSpec1:", "p0.txt");
+  const std::string spgmBefore = SaveBytes<CWPlotSpgmWndw>(SavePlotSettings, *spgm, L"PlotSpgm1:", "g0.txt");
   const size_t pending = lv::ThisThreadWindowQueue()->Size();
 
   for (const char* file : {"other.txt", "td0.txt"}) {
@@ -90,11 +90,11 @@ TEST_F(PlotKeys, AFileWithoutTheWindowsKeysChangesNothing) {
     // td0.txt holds the time-domain window's own keys only: the others find
     // none of theirs there.
     if (std::string(file) == "other.txt") {
-      RecallFrom<CWPlotCTDWndw>(RecallPlotTDSettings, *td, L"PlotTD1:", file);
+      RecallFrom<CWPlotCTDWndw>(RecallPlotSettings, *td, L"PlotTD1:", file);
     }
-    RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", file);
-    RecallFrom<CWPlotPersSpecWndw>(RecallPlotPersSpecSettings, *pers, L"PlotPersSpec1:", file);
-    RecallFrom<CWPlotSpgmWndw>(RecallPlotSpgmSettings, *spgm, L"PlotSpgm1:", file);
+    RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", file);
+    RecallFrom<CWPlotPersSpecWndw>(RecallPlotSettings, *pers, L"PlotPersSpec1:", file);
+    RecallFrom<CWPlotSpgmWndw>(RecallPlotSettings, *spgm, L"PlotSpgm1:", file);
   }
   EXPECT_EQ(lv::ThisThreadWindowQueue()->Size(), pending) << "nothing posted";
   EXPECT_TRUE(td->Window()->IsVisible());
@@ -102,10 +102,10 @@ TEST_F(PlotKeys, AFileWithoutTheWindowsKeysChangesNothing) {
   EXPECT_TRUE(pers->Window()->IsVisible());
   EXPECT_FALSE(spgm->Window()->IsVisible());
   EXPECT_EQ(spgm->Window()->Geometry(), lv::Rect({40, 40, 640, 440}));
-  EXPECT_EQ(SaveBytes<CWPlotCTDWndw>(SavePlotTDSettings, *td, L"PlotTD1:", "td1.txt"), tdBefore);
-  EXPECT_EQ(SaveBytes<CWPlotSAWndw>(SavePlotSpectrumSettings, *sa, L"PlotSpectrum1:", "sa1.txt"), saBefore);
-  EXPECT_EQ(SaveBytes<CWPlotPersSpecWndw>(SavePlotPersSpecSettings, *pers, L"PlotPersSpec1:", "p1.txt"), persBefore);
-  EXPECT_EQ(SaveBytes<CWPlotSpgmWndw>(SavePlotSpgmSettings, *spgm, L"PlotSpgm1:", "g1.txt"), spgmBefore);
+  EXPECT_EQ(SaveBytes<CWPlotCTDWndw>(SavePlotSettings, *td, L"PlotTD1:", "td1.txt"), tdBefore);
+  EXPECT_EQ(SaveBytes<CWPlotSAWndw>(SavePlotSettings, *sa, L"PlotSpectrum1:", "sa1.txt"), saBefore);
+  EXPECT_EQ(SaveBytes<CWPlotPersSpecWndw>(SavePlotSettings, *pers, L"PlotPersSpec1:", "p1.txt"), persBefore);
+  EXPECT_EQ(SaveBytes<CWPlotSpgmWndw>(SavePlotSettings, *spgm, L"PlotSpgm1:", "g1.txt"), spgmBefore);
   EXPECT_TRUE(sa->Model().pibOn);
   Pump(20);
   EXPECT_TRUE(hooks::IsShown(td->Window()->Id()));
@@ -132,7 +132,7 @@ TEST_F(PlotKeys, AHalfOfALimitPairChangesNeitherLimit) {
     td->xMax = 2.0;
     td->yMin = 3.0;
     td->yMax = 4.0;
-    RecallFrom<CWPlotCTDWndw>(RecallPlotTDSettings, *td, L"PlotTD1:", "half.txt");
+    RecallFrom<CWPlotCTDWndw>(RecallPlotSettings, *td, L"PlotTD1:", "half.txt");
     EXPECT_EQ(td->xMin, 1.0);
     EXPECT_EQ(td->xMax, 2.0);
     EXPECT_EQ(td->yMin, 3.0);
@@ -149,7 +149,7 @@ TEST_F(PlotKeys, AHalfOfALimitPairChangesNeitherLimit) {
   sa->Model().AvgSpectrum().SetFreqLimits(-1e6, 1e6);
   const double yMin = sa->yMin;
   const double yMax = sa->yMax;
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "half.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "half.txt");
   EXPECT_EQ(sa->Model().AvgSpectrum().GetStartFreq(), -1e6);
   EXPECT_EQ(sa->Model().AvgSpectrum().GetStopFreq(), 1e6);
   EXPECT_EQ(sa->yMin, yMin);
@@ -167,8 +167,8 @@ TEST_F(PlotKeys, PersistenceAndSpectrogramApplyEachLimitWhenPresent) {
   }
   auto pers = MakePers();
   auto spgm = MakeSpgm();
-  RecallFrom<CWPlotPersSpecWndw>(RecallPlotPersSpecSettings, *pers, L"PlotPersSpec1:", "one.txt");
-  RecallFrom<CWPlotSpgmWndw>(RecallPlotSpgmSettings, *spgm, L"PlotSpgm1:", "one.txt");
+  RecallFrom<CWPlotPersSpecWndw>(RecallPlotSettings, *pers, L"PlotPersSpec1:", "one.txt");
+  RecallFrom<CWPlotSpgmWndw>(RecallPlotSettings, *spgm, L"PlotSpgm1:", "one.txt");
   EXPECT_EQ(pers->MinPower(), -100.0f);
   EXPECT_EQ(pers->MaxPower(), 5.5f);
   EXPECT_EQ(pers->StartFreq(), -3e6);
@@ -192,7 +192,7 @@ TEST_F(PlotKeys, BothMeasurementsOnInAFileRecallsACPROnly) {
   }
   auto sa = MakeSA();
   AddBlock(*sa);
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "both.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "both.txt");
   EXPECT_TRUE(sa->Model().acprOn);
   EXPECT_FALSE(sa->Model().pibOn);
   EXPECT_EQ(sa->Model().ACPRBands().centerBW, 3e6);
@@ -216,7 +216,7 @@ TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
   }
   auto sa = MakeSA();
   sa->Model().acprOn = true;
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "pib.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "pib.txt");
   EXPECT_FALSE(sa->Model().acprOn);
   EXPECT_TRUE(sa->Model().pibOn);
   ASSERT_EQ(sa->Model().PiBBands().GetSize(), 1);
@@ -231,7 +231,7 @@ TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
     s.SetValue(L"PlotSpectrum1:ACPR on", true);
     s.SetValue(L"PlotSpectrum1:PiB on", false);
   }
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "acpr.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "acpr.txt");
   EXPECT_TRUE(sa->Model().acprOn);
   EXPECT_FALSE(sa->Model().pibOn);
   EXPECT_EQ(sa->bottomMargin, sa->defaultBottomMargin + CWSpectrumModel::kMeasurementMargin);
@@ -244,7 +244,7 @@ TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
     s.SetValue(L"PlotSpectrum1:PiB on", false);
   }
   AddBlock(*sa);
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "off.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "off.txt");
   EXPECT_FALSE(sa->Model().acprOn);
   EXPECT_FALSE(sa->Model().pibOn);
   EXPECT_EQ(sa->bottomMargin, -1);
@@ -270,7 +270,7 @@ TEST_F(PlotKeys, OptionalACPRChannelsAreReadOnlyWhenTheirSwitchReadsTrue) {
   b.resultsValid = true;
   b.numAvgs = 5;
   const CQACPRMeasBands defaults;
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "acpr.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "acpr.txt");
   EXPECT_FALSE(b.adjacent2On);
   EXPECT_EQ(b.adjacent2Offset, defaults.adjacent2Offset);
   EXPECT_EQ(b.adjacent2BW, defaults.adjacent2BW);
@@ -288,7 +288,7 @@ TEST_F(PlotKeys, OptionalACPRChannelsAreReadOnlyWhenTheirSwitchReadsTrue) {
     s.SetValue(L"PlotSpectrum1:ACPR on", false);
     s.SetValue(L"PlotSpectrum1:ACPR center BW", 4e6);
   }
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "off.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "off.txt");
   EXPECT_EQ(b.centerBW, defaults.centerBW);
 }
 
@@ -315,7 +315,7 @@ TEST_F(PlotKeys, APowerInBandCountBelowOneOrMissingKeepsTheList) {
     band.on = true;
     band.freq = 3e5;
     list.SetItem(0, &band);
-    RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "pib.txt");
+    RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "pib.txt");
     EXPECT_TRUE(sa->Model().pibOn);
     ASSERT_EQ(list.GetSize(), 2);
     EXPECT_TRUE(list.GetItem(0)->on);
@@ -338,7 +338,7 @@ TEST_F(PlotKeys, PowerInBandBandsStartFromTheDefaultsAndCarryOver) {
     s.SetValue(L"PlotSpectrum1:PiB band2 freq", 9e6);
   }
   auto sa = MakeSA();
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *sa, L"PlotSpectrum1:", "pib.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *sa, L"PlotSpectrum1:", "pib.txt");
   CQPiBMeasBandList& list = sa->Model().PiBBands();
   const CQPiBMeasBand defaults;
   ASSERT_EQ(list.GetSize(), 3);
@@ -369,7 +369,7 @@ TEST_F(PlotKeys, PlotTypeIsRestoredWithoutDrawing) {
     Fresh(s, "type.txt");
     s.SetValue(L"PlotTD1:Plot type", 2);
   }
-  RecallFrom<CWPlotCTDWndw>(RecallPlotTDSettings, *td, L"PlotTD1:", "type.txt");
+  RecallFrom<CWPlotCTDWndw>(RecallPlotSettings, *td, L"PlotTD1:", "type.txt");
   EXPECT_EQ(td->GetPlotType(), 2);
   EXPECT_TRUE(SamePixels(td->OffScreenBitmap(), before));
   EXPECT_TRUE(SamePixels(td->LastFrame(), frameBefore));
@@ -410,7 +410,7 @@ TEST_F(PlotKeys, VisibleHidesShowsAndMovesOnlyAShownWindow) {
     auto spgm = MakeSpgm();
     if (c.shownBefore) SetShown(*spgm->Window(), true);
     const lv::Rect start = spgm->Window()->Geometry();
-    RecallFrom<CWPlotSpgmWndw>(RecallPlotSpgmSettings, *spgm, L"PlotSpgm1:", "vis.txt");
+    RecallFrom<CWPlotSpgmWndw>(RecallPlotSettings, *spgm, L"PlotSpgm1:", "vis.txt");
     EXPECT_EQ(spgm->Window()->IsVisible(), c.shownAfter);
     const lv::Rect want = c.moved ? lv::Rect{target.left, target.top, target.right, target.bottom} : start;
     EXPECT_EQ(spgm->Window()->Geometry(), want);
@@ -432,7 +432,7 @@ TEST_F(PlotKeys, AMoveLaysTheWindowOutForItsNewSizeAtItsNextMessages) {
     s.SetValue(L"PlotTD1:Visible", true);
     s.SetValue(L"PlotTD1:Window rect", CWRect{30, 40, 930, 540});
   }
-  RecallFrom<CWPlotCTDWndw>(RecallPlotTDSettings, *td, L"PlotTD1:", "move.txt");
+  RecallFrom<CWPlotCTDWndw>(RecallPlotSettings, *td, L"PlotTD1:", "move.txt");
   EXPECT_EQ(td->OffScreenBitmap().Width(), oldWidth) << "nothing laid out during the recall";
   Pump(20);
   const lv::Size client = td->Window()->ClientSize();
@@ -450,7 +450,7 @@ TEST_F(PlotKeys, AMoveLaysTheWindowOutForItsNewSizeAtItsNextMessages) {
     s.SetValue(L"PlotPersSpec1:Visible", true);
     s.SetValue(L"PlotPersSpec1:Window rect", CWRect{0, 0, 900, 600});
   }
-  RecallFrom<CWPlotPersSpecWndw>(RecallPlotPersSpecSettings, *pers, L"PlotPersSpec1:", "move2.txt");
+  RecallFrom<CWPlotPersSpecWndw>(RecallPlotSettings, *pers, L"PlotPersSpec1:", "move2.txt");
   Pump(20);
   EXPECT_EQ(pers->ImageRect().right - pers->ImageRect().left, oldImage + 200);
 }
@@ -468,19 +468,19 @@ TEST_F(PlotKeys, AnEmptyPrefixFailsWithTheCallersName) {
     std::function<void()> call;
   };
   const std::vector<Case> cases = {
-      {"CWUIPlotIQ::SaveSettings", [&] { SavePlotTDSettings(*td, L"", s, "CWUIPlotIQ::SaveSettings"); }},
-      {"CWUIPlotIQ::RecallSettings", [&] { RecallPlotTDSettings(*td, L"", s, "CWUIPlotIQ::RecallSettings"); }},
+      {"CWUIPlotIQ::SaveSettings", [&] { SavePlotSettings(*td, L"", s, "CWUIPlotIQ::SaveSettings"); }},
+      {"CWUIPlotIQ::RecallSettings", [&] { RecallPlotSettings(*td, L"", s, "CWUIPlotIQ::RecallSettings"); }},
       {"CWUIPlotSpectrum::SaveSettings",
-       [&] { SavePlotSpectrumSettings(*sa, L"", s, "CWUIPlotSpectrum::SaveSettings"); }},
+       [&] { SavePlotSettings(*sa, L"", s, "CWUIPlotSpectrum::SaveSettings"); }},
       {"CWUIPlotSpectrum::RecallSettings",
-       [&] { RecallPlotSpectrumSettings(*sa, L"", s, "CWUIPlotSpectrum::RecallSettings"); }},
+       [&] { RecallPlotSettings(*sa, L"", s, "CWUIPlotSpectrum::RecallSettings"); }},
       {"CWUIPlotPersSpec::SaveSettings",
-       [&] { SavePlotPersSpecSettings(*pers, L"", s, "CWUIPlotPersSpec::SaveSettings"); }},
+       [&] { SavePlotSettings(*pers, L"", s, "CWUIPlotPersSpec::SaveSettings"); }},
       {"CWUIPlotPersSpec::RecallSettings",
-       [&] { RecallPlotPersSpecSettings(*pers, L"", s, "CWUIPlotPersSpec::RecallSettings"); }},
-      {"CWUIPlotSpgm::SaveSettings", [&] { SavePlotSpgmSettings(*spgm, L"", s, "CWUIPlotSpgm::SaveSettings"); }},
+       [&] { RecallPlotSettings(*pers, L"", s, "CWUIPlotPersSpec::RecallSettings"); }},
+      {"CWUIPlotSpgm::SaveSettings", [&] { SavePlotSettings(*spgm, L"", s, "CWUIPlotSpgm::SaveSettings"); }},
       {"CWUIPlotSpgm::RecallSettings",
-       [&] { RecallPlotSpgmSettings(*spgm, L"", s, "CWUIPlotSpgm::RecallSettings"); }},
+       [&] { RecallPlotSettings(*spgm, L"", s, "CWUIPlotSpgm::RecallSettings"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caller);
@@ -490,7 +490,7 @@ TEST_F(PlotKeys, AnEmptyPrefixFailsWithTheCallersName) {
   }
   EXPECT_EQ(Bytes("p.txt"), header) << "nothing written";
   // Without a caller's name the call stack stays empty.
-  const lv_test::CaughtError e = lv_test::Catch([&] { SavePlotTDSettings(*td, L"", s); });
+  const lv_test::CaughtError e = lv_test::Catch([&] { SavePlotSettings(*td, L"", s); });
   EXPECT_EQ(e.message, "Programming error: Settings prefix string not set.");
   EXPECT_EQ(e.callStack, "");
 }
@@ -501,7 +501,7 @@ TEST_F(PlotKeys, AMissingFileFailsAndLeavesSectionModeOff) {
   CQAppSettings s;
   s.SetFileName(Path("absent.txt"));
   const lv_test::CaughtError e =
-      lv_test::Catch([&] { RecallPlotSpgmSettings(*spgm, L"PlotSpgm1:", s, "CWUIPlotSpgm::RecallSettings"); });
+      lv_test::Catch([&] { RecallPlotSettings(*spgm, L"PlotSpgm1:", s, "CWUIPlotSpgm::RecallSettings"); });
   EXPECT_TRUE(e.thrown);
   EXPECT_EQ(e.message, "Error opening settings file.");
   ASSERT_GE(e.callStack.size(), std::string("CWUIPlotSpgm::RecallSettings\n").size());
@@ -515,7 +515,7 @@ TEST_F(PlotKeys, AMissingFileFailsAndLeavesSectionModeOff) {
   CQAppSettings w;
   w.SetFileName(Path("no/such/folder/s.txt"));
   const lv_test::CaughtError e2 =
-      lv_test::Catch([&] { SavePlotTDSettings(*td, L"PlotTD1:", w, "CWUIPlotIQ::SaveSettings"); });
+      lv_test::Catch([&] { SavePlotSettings(*td, L"PlotTD1:", w, "CWUIPlotIQ::SaveSettings"); });
   EXPECT_TRUE(e2.thrown);
   EXPECT_NE(e2.callStack.find("CWUIPlotIQ::SaveSettings\n"), std::string::npos);
 }

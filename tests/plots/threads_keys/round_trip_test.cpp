@@ -248,18 +248,18 @@ struct Set {
   CWPlotSpgmWndw* spgm;
 };
 void SaveAll(CQAppSettings& s, const Set& w) {
-  SavePlotTDSettings(*w.td, L"PlotTD1:", s, "CWUIPlotIQ::SaveSettings");
-  SavePlotSpectrumSettings(*w.sa, L"PlotSpectrum1:", s, "CWUIPlotSpectrum::SaveSettings");
-  SavePlotSpectrumSettings(*w.sa2, L"PlotSpectrum2:", s, "CWUIPlotSpectrum::SaveSettings");
-  SavePlotPersSpecSettings(*w.pers, L"PlotPersSpec1:", s, "CWUIPlotPersSpec::SaveSettings");
-  SavePlotSpgmSettings(*w.spgm, L"PlotSpgm3:", s, "CWUIPlotSpgm::SaveSettings");
+  SavePlotSettings(*w.td, L"PlotTD1:", s, "CWUIPlotIQ::SaveSettings");
+  SavePlotSettings(*w.sa, L"PlotSpectrum1:", s, "CWUIPlotSpectrum::SaveSettings");
+  SavePlotSettings(*w.sa2, L"PlotSpectrum2:", s, "CWUIPlotSpectrum::SaveSettings");
+  SavePlotSettings(*w.pers, L"PlotPersSpec1:", s, "CWUIPlotPersSpec::SaveSettings");
+  SavePlotSettings(*w.spgm, L"PlotSpgm3:", s, "CWUIPlotSpgm::SaveSettings");
 }
 void RecallAll(CQAppSettings& s, const Set& w) {
-  RecallPlotTDSettings(*w.td, L"PlotTD1:", s, "CWUIPlotIQ::RecallSettings");
-  RecallPlotSpectrumSettings(*w.sa, L"PlotSpectrum1:", s, "CWUIPlotSpectrum::RecallSettings");
-  RecallPlotSpectrumSettings(*w.sa2, L"PlotSpectrum2:", s, "CWUIPlotSpectrum::RecallSettings");
-  RecallPlotPersSpecSettings(*w.pers, L"PlotPersSpec1:", s, "CWUIPlotPersSpec::RecallSettings");
-  RecallPlotSpgmSettings(*w.spgm, L"PlotSpgm3:", s, "CWUIPlotSpgm::RecallSettings");
+  RecallPlotSettings(*w.td, L"PlotTD1:", s, "CWUIPlotIQ::RecallSettings");
+  RecallPlotSettings(*w.sa, L"PlotSpectrum1:", s, "CWUIPlotSpectrum::RecallSettings");
+  RecallPlotSettings(*w.sa2, L"PlotSpectrum2:", s, "CWUIPlotSpectrum::RecallSettings");
+  RecallPlotSettings(*w.pers, L"PlotPersSpec1:", s, "CWUIPlotPersSpec::RecallSettings");
+  RecallPlotSettings(*w.spgm, L"PlotSpgm3:", s, "CWUIPlotSpgm::RecallSettings");
 }
 
 TEST_F(PlotKeys, EveryKeyOfEveryKindIsRestoredAndSavesTheSameBytes) {
@@ -350,7 +350,7 @@ TEST_F(PlotKeys, AlwaysShownSpectrumSavesNoVisibleAndIsShownAfterRecall) {
   auto sa = MakeSA(kSARect);
   sa->alwaysShown = true;
   ConfigureAveraging(*sa);
-  const std::string first = SaveBytes<CWPlotSAWndw>(SavePlotSpectrumSettings, *sa, L"PlotSpectrum1:", "a.txt");
+  const std::string first = SaveBytes<CWPlotSAWndw>(SavePlotSettings, *sa, L"PlotSpectrum1:", "a.txt");
   const Names keys = KeyNames("a.txt", "PlotSpectrum1:");
   ASSERT_FALSE(keys.empty());
   EXPECT_EQ(keys.front(), "Window rect");
@@ -365,12 +365,12 @@ TEST_F(PlotKeys, AlwaysShownSpectrumSavesNoVisibleAndIsShownAfterRecall) {
   }
   auto fresh = MakeSA();
   fresh->alwaysShown = true;
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *fresh, L"PlotSpectrum1:", "a.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *fresh, L"PlotSpectrum1:", "a.txt");
   EXPECT_TRUE(fresh->Window()->IsVisible());
   EXPECT_EQ(fresh->Window()->Geometry(), kSARect);
   Pump(20);
   EXPECT_TRUE(lv::test_hooks::IsShown(fresh->Window()->Id()));
-  EXPECT_EQ(SaveBytes<CWPlotSAWndw>(SavePlotSpectrumSettings, *fresh, L"PlotSpectrum1:", "b.txt"), first);
+  EXPECT_EQ(SaveBytes<CWPlotSAWndw>(SavePlotSettings, *fresh, L"PlotSpectrum1:", "b.txt"), first);
 
   // Without any key it is still shown, and stays where it is.
   auto bare = MakeSA();
@@ -379,7 +379,7 @@ TEST_F(PlotKeys, AlwaysShownSpectrumSavesNoVisibleAndIsShownAfterRecall) {
     CQAppSettings s;
     Fresh(s, "empty.txt");
   }
-  RecallFrom<CWPlotSAWndw>(RecallPlotSpectrumSettings, *bare, L"PlotSpectrum1:", "empty.txt");
+  RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *bare, L"PlotSpectrum1:", "empty.txt");
   EXPECT_TRUE(bare->Window()->IsVisible());
   EXPECT_EQ(bare->Window()->Geometry(), lv::Rect({20, 20, 620, 420}));
 }

@@ -12,9 +12,9 @@
 #include "dialog_fixture.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/sync.h"
-#include "plots/windows/pers_spec_dlg.h"
-#include "plots/windows/spectrum_dlg.h"
-#include "plots/windows/spgm_dlg.h"
+#include "plots/windows/persistence_dialog.h"
+#include "plots/windows/spectrum_dialog.h"
+#include "plots/windows/spgm_dialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/persistence_window.h"
 #include "plots/windows/spgm_window.h"
 #include "support/child_toolbar.h"
 #include "tool_fixture.h"

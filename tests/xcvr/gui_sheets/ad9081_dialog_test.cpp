@@ -10,7 +10,7 @@
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/gui_runtime.h"
 #include "sheet_fixture.h"
-#include "xcvr/gui/ad9081_single_file_dlg.h"
+#include "xcvr/gui/ad9081_single_file_dialog.h"
 
 namespace {
 

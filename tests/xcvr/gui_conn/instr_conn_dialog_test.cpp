@@ -1,6 +1,6 @@
 // The connection dialog on real widgets (offscreen), driven as a user drives
 // it, against a running instrument-manager thread and the fake board.
-#include "xcvr/gui/instr_conn_dlg.h"
+#include "xcvr/gui/instr_conn_dialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // CWPlotPersSpecDlg ("Persistence Spectrum") on real widgets: its template and
 // lists, values shown with their units and decimals, the boxes edits clear,
 // the persistence types and what each end of the dialog leaves.
-#include "plots/windows/pers_spec_dlg.h"
+#include "plots/windows/persistence_dialog.h"
 
 #include <string>
 

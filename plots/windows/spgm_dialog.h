@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "plots/windows/settings_dlg_fields.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 // Control ids of "SpgmDialog".
 enum : int {

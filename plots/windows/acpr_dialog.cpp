@@ -1,4 +1,4 @@
-#include "plots/windows/acpr_dlg.h"
+#include "plots/windows/acpr_dialog.h"
 
 #include "core/error.h"
 #include "core/error_dialog.h"

@@ -1,4 +1,4 @@
-#include "plots/windows/spectrum_dlg.h"
+#include "plots/windows/spectrum_dialog.h"
 
 #include "core/error.h"
 #include "core/error_dialog.h"

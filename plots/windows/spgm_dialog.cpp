@@ -1,4 +1,4 @@
-#include "plots/windows/spgm_dlg.h"
+#include "plots/windows/spgm_dialog.h"
 
 #include "core/error.h"
 #include "core/error_dialog.h"

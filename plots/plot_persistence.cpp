@@ -1,4 +1,4 @@
-#include "plots/plot_pers_spec.h"
+#include "plots/plot_persistence.h"
 
 #include "core/arrays/farray_fd.h"
 #include "core/call_stack.h"

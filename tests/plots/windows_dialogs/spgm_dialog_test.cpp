@@ -2,7 +2,7 @@
 // lists, values shown with as many decimals as they need, the "Auto" boxes
 // that edits clear, the checks of Accept with their messages, and what each
 // end of the dialog leaves.
-#include "plots/windows/spgm_dlg.h"
+#include "plots/windows/spgm_dialog.h"
 
 #include <string>
 

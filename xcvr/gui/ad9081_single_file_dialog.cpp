@@ -1,4 +1,4 @@
-#include "xcvr/gui/ad9081_single_file_dlg.h"
+#include "xcvr/gui/ad9081_single_file_dialog.h"
 
 #include <cstdio>
 #include <cwchar>

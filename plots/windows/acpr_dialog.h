@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/spectral/acpr.h"
-#include "plots/windows/settings_dlg_fields.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 // Control ids of "ACPRDialog".
 enum : int {

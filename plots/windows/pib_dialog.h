@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/spectral/power_in_band.h"
-#include "plots/windows/settings_dlg_fields.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 // Control ids of "PIBDialog".
 enum : int {

@@ -1,4 +1,4 @@
-#include "plots/windows/settings_dlg_fields.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 #include <cmath>
 #include <limits>

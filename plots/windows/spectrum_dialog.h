@@ -10,7 +10,7 @@
 // a field whose text holds no number keeps the value it showed.
 #pragma once
 
-#include "plots/windows/settings_dlg_fields.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 // Control ids of "SpectrumDialog".
 enum : int {

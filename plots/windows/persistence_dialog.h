@@ -12,7 +12,7 @@
 // value that was shown.
 #pragma once
 
-#include "plots/windows/settings_dlg_fields.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 // Control ids of "PersSpecDialog".
 enum : int {

@@ -1,7 +1,7 @@
 // CWPiBDlg ("Power in A Band") on real widgets: its template, a two-band list
 // shown with units, an unfilled list shown empty, the boxes that edits tick,
 // and the two bands Accept stores.
-#include "plots/windows/pib_dlg.h"
+#include "plots/windows/pib_dialog.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // the band set shown with units, the boxes that edits tick, and what Accept
 // stores (switched-off bands keep their values, averaging rules, results
 // untouched).
-#include "plots/windows/acpr_dlg.h"
+#include "plots/windows/acpr_dialog.h"
 
 #include <string>
 

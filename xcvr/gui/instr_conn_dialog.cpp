@@ -1,4 +1,4 @@
-#include "xcvr/gui/instr_conn_dlg.h"
+#include "xcvr/gui/instr_conn_dialog.h"
 
 #include <cwchar>
 #include <cwctype>

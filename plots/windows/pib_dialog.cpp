@@ -1,4 +1,4 @@
-#include "plots/windows/pib_dlg.h"
+#include "plots/windows/pib_dialog.h"
 
 #include "core/error.h"
 #include "core/error_dialog.h"

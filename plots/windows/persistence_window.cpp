@@ -1,4 +1,4 @@
-#include "plots/windows/pers_spec_wndw.h"
+#include "plots/windows/persistence_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +20,9 @@
 #include "plots/colors.h"
 #include "plots/offscreen_dc.h"
 #include "plots/plot2d.h"
-#include "plots/plot_pers_spec.h"
+#include "plots/plot_persistence.h"
 #include "plots/windows/image_file_name.h"
-#include "plots/windows/pers_spec_dlg.h"
+#include "plots/windows/persistence_dialog.h"
 #include "plots/windows/settings_change.h"
 #include "plots/windows/value_window.h"
 

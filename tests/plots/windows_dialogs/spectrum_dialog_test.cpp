@@ -1,7 +1,7 @@
 // CWPlotSADlg ("Spectrum Analyzer") on real widgets: its template, the values
 // shown with their units, the boxes that edits clear, and what each way of
 // ending the dialog leaves in its fields.
-#include "plots/windows/spectrum_dlg.h"
+#include "plots/windows/spectrum_dialog.h"
 
 #include <string>
 

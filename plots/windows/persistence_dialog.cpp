@@ -1,4 +1,4 @@
-#include "plots/windows/pers_spec_dlg.h"
+#include "plots/windows/persistence_dialog.h"
 
 #include "core/error.h"
 #include "core/error_dialog.h"
