@@ -521,12 +521,22 @@ struct ToBlocks {
   }
 };
 
+#if LV_CLASS == 7
+#include "fft/kernels/butterfly_512_passes.inl"
+#endif
+
 // Radix 4 of span s over `points` points of y (groups of 4s points), output
 // through Out at the same float offsets of out.
 template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR4(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   if constexpr (kSpan > 0) span = kSpan;
   if constexpr (kPoints > 0) points = kPoints;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    PassR4Z<kSign, Out>(y, out, points, span, tw);
+    return;
+  }
+#endif
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   if constexpr (kTwiddlesHeldAcrossGroups) {
@@ -617,6 +627,12 @@ template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR8(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   if constexpr (kSpan > 0) span = kSpan;
   if constexpr (kPoints > 0) points = kPoints;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    PassR8Z<kSign, Out>(y, out, points, span, tw);
+    return;
+  }
+#endif
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   // The leg holding residue e (rev3 is its own inverse).
@@ -647,6 +663,12 @@ template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float* tw) {
   if constexpr (kSpan > 0) span = kSpan;
   if constexpr (kPoints > 0) points = kPoints;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    PassR4TwiceZ<kSign, Out>(y, out, points, span, tw);
+    return;
+  }
+#endif
   const float* run1 = RunOf(tw, span);
   const float* run2 = RunOf(tw, 4 * span);
   const int64_t legF = 2 * span;
