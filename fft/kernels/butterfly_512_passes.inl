@@ -228,3 +228,76 @@ LV_BF_INLINE void PassR4TwiceZ(float* y, float* out, int64_t points, int64_t spa
     }
   }
 }
+
+// ---- two columns side by side ----
+//
+// For the 128-point kernel, whose radix-8 pass of span 16 has two columns of
+// eight j: each 512-bit register holds the real (or imaginary) parts of the
+// same leg of both columns, low half the first, so the products and sums of
+// both columns are one instruction each. Same operations per lane as Radix8.
+
+struct CxZ {
+  Z re, im;
+};
+LV_BF_INLINE CxZ Add(CxZ a, CxZ b) { return {Add(a.re, b.re), Add(a.im, b.im)}; }
+LV_BF_INLINE CxZ Sub(CxZ a, CxZ b) { return {Sub(a.re, b.re), Sub(a.im, b.im)}; }
+template <int kSign>
+LV_BF_INLINE CxZ AddJ(CxZ a, CxZ b) {
+  if constexpr (kSign > 0) return {Sub(a.re, b.im), Add(a.im, b.re)};
+  return {Add(a.re, b.im), Sub(a.im, b.re)};
+}
+template <int kSign>
+LV_BF_INLINE CxZ SubJ(CxZ a, CxZ b) {
+  if constexpr (kSign > 0) return {Add(a.re, b.im), Sub(a.im, b.re)};
+  return {Sub(a.re, b.im), Add(a.im, b.re)};
+}
+// Two 8-lane halves as one register: lo in lanes 0-7, hi in lanes 8-15.
+LV_BF_INLINE Z Halves(V lo, V hi) { return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1); }
+LV_BF_INLINE Z HalvesFrom(const float* lo, const float* hi) {
+  return _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_load_ps(lo)), _mm256_load_ps(hi), 1);
+}
+// TwiddleRegs on both columns.
+template <int kSign>
+LV_BF_INLINE CxZ TwiddleSplitZ(CxZ z, Z c, Z s) {
+  if constexpr (kSign < 0) {
+    return {_mm512_fnmadd_ps(s, z.im, Mul(c, z.re)), _mm512_fmadd_ps(s, z.re, Mul(c, z.im))};
+  } else {
+    return {_mm512_fmadd_ps(s, z.im, Mul(c, z.re)), _mm512_fnmadd_ps(s, z.re, Mul(c, z.im))};
+  }
+}
+// Radix8 (plain sums) on both columns.
+template <int kSign>
+LV_BF_INLINE void Radix8SplitZ(CxZ a, const CxZ* t, CxZ* y) {
+  const Z h = _mm512_set1_ps(__builtin_bit_cast(float, 0x3F3504F4u));
+  const Z g = _mm512_set1_ps(__builtin_bit_cast(float, 0xBF3504F4u));
+  const CxZ p = Add(a, t[4]), m = Sub(a, t[4]);
+  const CxZ p26 = Add(t[2], t[6]), m26 = Sub(t[2], t[6]);
+  const CxZ p15 = Add(t[1], t[5]), m15 = Sub(t[1], t[5]);
+  const CxZ p37 = Add(t[3], t[7]), m37 = Sub(t[3], t[7]);
+  const CxZ s0 = Add(p, p26), s1 = Add(p15, p37);
+  y[0] = Add(s0, s1);
+  y[4] = Sub(s0, s1);
+  const CxZ d0 = Sub(p, p26), d1 = Sub(p15, p37);
+  y[2] = AddJ<kSign>(d0, d1);
+  y[6] = SubJ<kSign>(d0, d1);
+  const CxZ u = AddJ<kSign>(m, m26);
+  const CxZ v = SubJ<kSign>(m, m26);
+  const CxZ dd = AddJ<kSign>(m15, m37);
+  const CxZ ff = SubJ<kSign>(m15, m37);
+  const CxZ hd{Mul(h, dd.re), Mul(h, dd.im)};
+  const CxZ gf{Mul(g, ff.re), Mul(g, ff.im)};
+  const CxZ pp = AddJ<kSign>(hd, hd);
+  const CxZ qq = SubJ<kSign>(gf, gf);
+  y[1] = Add(u, pp);
+  y[5] = Sub(u, pp);
+  y[3] = Add(v, qq);
+  y[7] = Sub(v, qq);
+}
+// Output q of both columns as interleaved pairs: the first column's 8 points
+// at f, the second's at f + 16.
+LV_BF_INLINE void StorePairsBothColumns(float* f, CxZ v) {
+  const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i second = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  StoreZ(f, _mm512_permutex2var_ps(v.re, first, v.im));
+  StoreZ(f + 16, _mm512_permutex2var_ps(v.re, second, v.im));
+}
