@@ -412,6 +412,10 @@ void Pass16(float* y, int64_t points, const float* run) {
   }
 }
 
+#if LV_CLASS == 7
+#include "fft/kernels/butterfly_512.inl"
+#endif
+
 // The first pass and the 16-point pass in one sweep (n >= 128): steps 2g and
 // 2g + 1 of the first pass produce every 4-point block of the 16-point
 // transforms at 16g + e + rev(t) (e = 0 or n/8, t = 0..3), whose legs m = 0..3
@@ -423,6 +427,12 @@ void Pass16(float* y, int64_t points, const float* run) {
 template <int kSign, int64_t kN = 0>
 void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t* list, const float* run) {
   if constexpr (kN > 0) n = kN;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    FirstAndSixteenFromListZ<kSign>(x, y, n, list, run);
+    return;
+  }
+#endif
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run));
   const V s1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 4));
   const V c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 8));
