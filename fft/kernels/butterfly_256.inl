@@ -31,8 +31,8 @@
 // Whether pairs of radix-4 passes run as one sweep with their 16 blocks in
 // registers (PassR4Twice): class 7 has 32 vector registers to hold them and
 // gains; with 16 (classes 4 and 5) the blocks spill and the sweep is slower
-// than the two passes through the working array (but for order 8 on class 5,
-// see SmallOrderPasses).
+// than the two passes through the working array (at order 8 too: measured
+// no faster there in 16 interleaved paired runs).
 constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 // Whether those sweeps take one sum of each butterfly to the fused pipes. They
 // are bound by how many instructions the core takes in per cycle rather than
@@ -839,10 +839,7 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
   constexpr int64_t n = int64_t{1} << L;
   FirstAndSixteenFromList<kSign, n>(x, y, n, list, tw);
   if constexpr (L == 8) {
-    // Class 5 too: at this order the paired sweep is one group of two
-    // columns, and its spills cost less than the second trip through the
-    // working array (measured about 3 % faster, paired against FFTW).
-    if constexpr (kRadix4PairsInRegisters || kClass == kClassAvx2) {
+    if constexpr (kRadix4PairsInRegisters) {
       PassR4Twice<kSign, ToPairs, 16, n>(y, out, n, 16, tw);
     } else {
       PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
