@@ -22,13 +22,17 @@
 //   P26, M26, P15, M15, P37, M37; the rotations by odd multiples of 45 degrees
 //   multiply by c8 = 0x3F3504F4 and -c8, each product rounded, then added;
 // - no other operation is fused.
+//
+// Class 7 runs the same passes with 512-bit registers (butterfly_512.inl,
+// butterfly_512_passes.inl): every lane computes what these functions compute.
 
 #define LV_BF_INLINE [[gnu::always_inline]] inline
 
 // Whether pairs of radix-4 passes run as one sweep with their 16 blocks in
 // registers (PassR4Twice): class 7 has 32 vector registers to hold them and
 // gains; with 16 (classes 4 and 5) the blocks spill and the sweep is slower
-// than the two passes through the working array.
+// than the two passes through the working array (at order 8 too: measured
+// no faster there in 16 interleaved paired runs).
 constexpr bool kRadix4PairsInRegisters = kClass == kClassAvx512;
 // Whether those sweeps take one sum of each butterfly to the fused pipes. They
 // are bound by how many instructions the core takes in per cycle rather than
@@ -412,6 +416,10 @@ void Pass16(float* y, int64_t points, const float* run) {
   }
 }
 
+#if LV_CLASS == 7
+#include "fft/kernels/butterfly_512.inl"
+#endif
+
 // The first pass and the 16-point pass in one sweep (n >= 128): steps 2g and
 // 2g + 1 of the first pass produce every 4-point block of the 16-point
 // transforms at 16g + e + rev(t) (e = 0 or n/8, t = 0..3), whose legs m = 0..3
@@ -423,6 +431,12 @@ void Pass16(float* y, int64_t points, const float* run) {
 template <int kSign, int64_t kN = 0>
 void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t* list, const float* run) {
   if constexpr (kN > 0) n = kN;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    FirstAndSixteenFromListZ<kSign>(x, y, n, list, run);
+    return;
+  }
+#endif
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run));
   const V s1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 4));
   const V c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(run + 8));
@@ -521,12 +535,22 @@ struct ToBlocks {
   }
 };
 
+#if LV_CLASS == 7
+#include "fft/kernels/butterfly_512_passes.inl"
+#endif
+
 // Radix 4 of span s over `points` points of y (groups of 4s points), output
 // through Out at the same float offsets of out.
 template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR4(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   if constexpr (kSpan > 0) span = kSpan;
   if constexpr (kPoints > 0) points = kPoints;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    PassR4Z<kSign, Out>(y, out, points, span, tw);
+    return;
+  }
+#endif
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   if constexpr (kTwiddlesHeldAcrossGroups) {
@@ -617,6 +641,12 @@ template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR8(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   if constexpr (kSpan > 0) span = kSpan;
   if constexpr (kPoints > 0) points = kPoints;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    PassR8Z<kSign, Out>(y, out, points, span, tw);
+    return;
+  }
+#endif
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   // The leg holding residue e (rev3 is its own inverse).
@@ -647,6 +677,12 @@ template <int kSign, class Out, int64_t kSpan = 0, int64_t kPoints = 0>
 void PassR4Twice(float* y, float* out, int64_t points, int64_t span, const float* tw) {
   if constexpr (kSpan > 0) span = kSpan;
   if constexpr (kPoints > 0) points = kPoints;
+#if LV_CLASS == 7
+  if constexpr (true) {
+    PassR4TwiceZ<kSign, Out>(y, out, points, span, tw);
+    return;
+  }
+#endif
   const float* run1 = RunOf(tw, span);
   const float* run2 = RunOf(tw, 4 * span);
   const int64_t legF = 2 * span;
@@ -757,6 +793,25 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
   }
   const float* run = RunOf(tw, 16);
   constexpr int kResidue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#if LV_CLASS == 7
+  if constexpr (true) {
+    // Both columns at once, one in each half of 512-bit registers.
+    CxZ t[8];
+    t[0] = {Halves(blk[0][0].re, blk[1][0].re), Halves(blk[0][0].im, blk[1][0].im)};
+    #pragma GCC unroll 16
+    for (int r = 1; r < 8; ++r) {
+      const int e = kResidue[r];
+      const float* w = run + 16 * (e - 1);
+      const CxZ z{Halves(blk[0][r].re, blk[1][r].re), Halves(blk[0][r].im, blk[1][r].im)};
+      t[e] = TwiddleSplitZ<kSign>(z, HalvesFrom(w, w + 112), HalvesFrom(w + 8, w + 120));
+    }
+    CxZ o[8];
+    Radix8SplitZ<kSign>(t[0], t, o);
+    #pragma GCC unroll 16
+    for (int k = 0; k < 8; ++k) StorePairsBothColumns(out + 32 * k, o[k]);
+    return;
+  }
+#endif
   #pragma GCC unroll 2
   for (int h = 0; h < 2; ++h) {
     const float* twg = run + 112 * h;

@@ -2,7 +2,9 @@
 // chosen by the class table: class 0 the scalar radix-4 stages and combine
 // passes; classes 1 to 3 128-bit medium and in-place kernels on their stage
 // plan;
-// classes 4, 5 and 7 the 256-bit body (medium and in-place kernels); class 6 forwards its names to the class-5 kernels.
+// classes 4, 5 and 7 the 256-bit body (medium and in-place kernels; class 7
+// runs its passes on 512-bit registers, same operations per lane); class 6
+// forwards its names to the class-5 kernels.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -39,8 +41,8 @@ void LV_NAME(FftInverseInPlaceKernel)(ComplexFloat32* data, uint64_t n, const fl
 #else
 static_assert(kFftClasses[LV_CLASS].butterflyClass == LV_CLASS);
 
-// Class 7 runs these kernels at 256 bits at most: keep the compiler from
-// merging stores or copies into 512-bit ones.
+// Class 7's 512-bit code is written out where it is meant (butterfly_512.inl):
+// keep the compiler from merging other stores or copies into 512-bit ones.
 #if LV_CLASS == 7
 #pragma GCC target("prefer-vector-width=256")
 #endif
