@@ -218,9 +218,17 @@ struct F16 {
   static void StoreI16(int16_t* p, I r) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
   }
+  // Two vectors: one pack (the same signed saturation, within 128-bit
+  // lanes) and one permutation that puts the lanes' results back in order;
+  // two narrowings and an insertion took about twice the time.
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
+#if defined(__AVX512BW__)
+    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    _mm512_storeu_si512(p, _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
+#else
     _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
                                               _mm512_cvtsepi32_epi16(r1), 1));
+#endif
   }
 };
 #endif
@@ -574,6 +582,57 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
 // vectors; single elements go through the same step in lane 0 of a 4-lane
 // vector, so every element of a class follows one rule whatever road it takes.
 
+// The lowest int32 lane a road's conversions produced. A lane converts to
+// the integer indefinite (-2^31) exactly when its value is a NaN or beyond
+// the int32 range, which is also exactly when the conversion raises the
+// invalid-operation flag; a lowest lane above -2^31 therefore proves that
+// the work raised nothing, without reading the control register at exit.
+// Reading it waits for every conversion in flight, and the reads at entry,
+// before and after the work took about a third of a 1024-element call.
+struct LowestLane {
+  // Without a signed minimum (classes 1 and 2) a lane is first marked:
+  // -2^31 where it is -2^31, 0 elsewhere, and marks combine by OR.
+#if defined(__SSE4_1__)
+  static __m128i Mark(__m128i r) { return r; }
+  static __m128i Lower(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
+  __m128i v4 = _mm_set1_epi32(0x7FFFFFFF);
+#else
+  static __m128i Mark(__m128i r) {
+    const __m128i indefinite = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    return _mm_and_si128(_mm_cmpeq_epi32(r, indefinite), indefinite);
+  }
+  static __m128i Lower(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+  __m128i v4 = _mm_setzero_si128();
+#endif
+  void Add(__m128i r) { v4 = Lower(v4, r); }
+#if defined(__AVX2__)
+  static __m256i Mark(__m256i r) { return r; }
+  static __m256i Lower(__m256i a, __m256i b) { return _mm256_min_epi32(a, b); }
+  __m256i v8 = _mm256_set1_epi32(0x7FFFFFFF);
+  void Add(__m256i r) { v8 = Lower(v8, r); }
+#endif
+#if defined(__AVX512F__)
+  static __m512i Mark(__m512i r) { return r; }
+  static __m512i Lower(__m512i a, __m512i b) { return _mm512_min_epi32(a, b); }
+  __m512i v16 = _mm512_set1_epi32(0x7FFFFFFF);
+  void Add(__m512i r) { v16 = Lower(v16, r); }
+#endif
+  bool SawIndefinite() const {
+    const __m128i indefinite = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    __m128i seen = _mm_cmpeq_epi32(v4, indefinite);
+#if defined(__AVX2__)
+    const __m256i s8 = _mm256_cmpeq_epi32(v8, _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1)));
+#endif
+#if defined(__AVX512F__)
+    if (_mm512_cmpeq_epi32_mask(v16, _mm512_set1_epi32(static_cast<int32_t>(0x80000000u))) != 0) {
+      return true;
+    }
+#endif
+    return _mm_movemask_epi8(seen) != 0;
+  }
+};
+
 enum class Prologue { kNone, kDestination16, kSource16 };
 
 // Prefetch of the source `bytes` past the end of the current block, in block
@@ -606,8 +665,12 @@ int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
 template <class W, int kUnroll, typename Out, class Step>
 [[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
+  constexpr bool kWatch = requires { step.low; };
   auto single = [&](int32_t k) {
     const F4::I r = step(F4{}, F4::Load1(src + k));
+    if constexpr (kWatch) {
+      step.low.Add(LowestLane::Mark(r));
+    }
     if constexpr (sizeof(Out) == 2) {
       F4::StoreI16x1(dst + k, r);
     } else {
@@ -631,6 +694,9 @@ template <class W, int kUnroll, typename Out, class Step>
     } else {
       S::StoreI32(dst + k, r);
     }
+    if constexpr (kWatch) {
+      step.low.Add(LowestLane::Mark(r));
+    }
   };
   // Two vectors of a block packed into one store.
   auto pair = [&](auto shape, int32_t k) {
@@ -643,9 +709,19 @@ template <class W, int kUnroll, typename Out, class Step>
       S::StoreI32(dst + k, r0);
       S::StoreI32(dst + k + S::kLanes, r1);
     }
+    if constexpr (kWatch) {
+      return LowestLane::Lower(LowestLane::Mark(r0), LowestLane::Mark(r1));
+    }
   };
   auto block = [&](int32_t k) {
-    if constexpr (kUnroll % 2 == 0) {
+    if constexpr (kUnroll % 2 == 0 && kWatch) {
+      auto lowest = pair(W{}, k);
+      #pragma GCC unroll 8
+      for (int u = 2; u < kUnroll; u += 2) {
+        lowest = LowestLane::Lower(lowest, pair(W{}, k + u * W::kLanes));
+      }
+      step.low.Add(lowest);
+    } else if constexpr (kUnroll % 2 == 0) {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; u += 2) {
         pair(W{}, k + u * W::kLanes);
@@ -694,8 +770,11 @@ template <class W, int kUnroll, typename Out, class Step>
 }
 
 // Tests whether the step scales once, outside the loops, as DriveFloat64 does.
+// Returns the step as the loops left it (a step that watches its lanes
+// keeps what it saw in a mutable member of this local copy, which the
+// compiler can hold in registers: no store to the destination can reach it).
 template <class W, int kUnroll, typename Out, class Step>
-void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+Step DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
   Step fixed = step;
   if (step.scaled) {
     fixed.scaled = true;
@@ -704,6 +783,7 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
     fixed.scaled = false;
     DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
   }
+  return fixed;
 }
 
 // double -> int32: the loops, inlined into DriveFloat64 below once for each
@@ -782,31 +862,40 @@ void RepairNaNsToZero(const double* src, int32_t* dst, int32_t n) {
 // Entry returns the caller's register; the work register is set for the road.
 enum class RegisterRule { kSse, kSsse3, kAvx };
 
-uint32_t EnterRoundingRoad(RegisterRule rule, bool nearest) {
-  const uint32_t saved = _mm_getcsr();
+// The work register of a nearest-or-truncating road for the caller's register `saved`.
+uint32_t RoundingRoadRegister(RegisterRule rule, bool nearest, uint32_t saved) {
   switch (rule) {
     case RegisterRule::kSse:
       // Nearest: round to nearest with denormals-are-zero off; truncation needs nothing.
       if (nearest && (saved & kMxRoundingControl) != 0) {
-        _mm_setcsr(saved & ~(kMxRoundingControl | kMxDenormalsAreZero));
+        return saved & ~(kMxRoundingControl | kMxDenormalsAreZero);
       }
       break;
     case RegisterRule::kSsse3:
       // The invalid flag is cleared too, so that the repair pass answers for this call's work only.
       if (nearest && (saved & (kMxRoundingControl | kMxInvalidFlag)) != 0) {
-        _mm_setcsr(saved & ~(kMxRoundingControl | kMxDenormalsAreZero | kMxInvalidFlag));
+        return saved & ~(kMxRoundingControl | kMxDenormalsAreZero | kMxInvalidFlag);
       } else if (!nearest && (saved & kMxInvalidFlag) != 0) {
-        _mm_setcsr(saved & ~(kMxDenormalsAreZero | kMxInvalidFlag));
+        return saved & ~(kMxDenormalsAreZero | kMxInvalidFlag);
       }
       break;
     case RegisterRule::kAvx:
       // The invalid-operation exception is masked for the work.
       if (nearest && ((saved & kMxRoundingControl) != 0 || (saved & kMxInvalidMask) == 0)) {
-        _mm_setcsr((saved & ~kMxRoundingControl) | kMxInvalidMask);
+        return (saved & ~kMxRoundingControl) | kMxInvalidMask;
       } else if (!nearest && (saved & kMxInvalidMask) == 0) {
-        _mm_setcsr(saved | kMxInvalidMask);
+        return saved | kMxInvalidMask;
       }
       break;
+  }
+  return saved;
+}
+
+uint32_t EnterRoundingRoad(RegisterRule rule, bool nearest) {
+  const uint32_t saved = _mm_getcsr();
+  const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
+  if (work != saved) {
+    _mm_setcsr(work);
   }
   return saved;
 }
@@ -836,6 +925,19 @@ inline void ClearInvalidFlagForWork() {
   if ((now & kMxInvalidFlag) != 0) {
     _mm_setcsr(now & ~kMxInvalidFlag);
   }
+}
+
+// Sets the work register of a nearest-or-truncating road from the caller's
+// register `saved` (read once, at entry) and tells whether it wrote it. The
+// invalid flag is left alone: the road learns from LowestLane whether its
+// work raised it.
+bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
+  const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
+  if (work == saved) {
+    return false;
+  }
+  _mm_setcsr(work);
+  return true;
 }
 
 // ----- float -> int16 ------------------------------------------------------
@@ -913,6 +1015,21 @@ struct StepI16Round {
     } else if constexpr (kOrder == ClampOrder::kValueSecond) {
       y = S::Min(S::Set(32767.0f), y);
     }
+    return kNearest ? S::Cvt(y) : S::Cvtt(y);
+  }
+};
+
+// The unclamped nearest or truncating step whose lanes the loops watch:
+// they fold each block's results into `low` with one operation per block,
+// so that the running minimum is no chain of one operation per vector.
+template <bool kNearest>
+struct StepI16Watched {
+  bool scaled;
+  float factor;
+  mutable LowestLane low;
+  template <class S>
+  typename S::I operator()(S, typename S::V x) const {
+    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
     return kNearest ? S::Cvt(y) : S::Cvtt(y);
   }
 };
@@ -1019,44 +1136,48 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       RestoreCallerMxcsr(saved);
     } else if constexpr (kClass == 2) {
       const float f = scaled ? ExponentFactor32(s) : 1.0f;
-      const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
+      const uint32_t saved = _mm_getcsr();
+      const bool wrote = SetRoundingRoad(RegisterRule::kSsse3, nearest, saved);
       // Unscaled: blocks of 16, prefetching 512 bytes ahead on long arrays; scaled: blocks of 32.
-      const StepI16Round<true, ClampOrder::kNone> near{scaled, f};
-      const StepI16Round<false, ClampOrder::kNone> trunc{scaled, f};
+      const StepI16Watched<true> near{scaled, f, {}};
+      const StepI16Watched<false> trunc{scaled, f, {}};
+      bool invalid;
       if (scaled) {
-        nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
-                : DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
+        invalid = nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near).low.SawIndefinite()
+                          : DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc).low.SawIndefinite();
       } else {
-        nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
-                : DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
+        invalid = nearest
+                      ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048}).low.SawIndefinite()
+                      : DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048}).low.SawIndefinite();
       }
-      const bool invalid = InvalidAtExit();
-      RestoreCallerMxcsr(saved);
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
       if (invalid) {
         RepairOverflowsInt16(src, dst, n, s);
       }
     } else {
       const uint32_t saved = _mm_getcsr();
       const float f = scaled ? HalvingFactor(s) : 1.0f;  // under the caller's rounding
-      EnterRoundingRoad(RegisterRule::kSse, nearest);
-      ClearInvalidFlagForWork();
+      // The halving may have raised flags of its own: the work register keeps them.
+      const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, scaled ? _mm_getcsr() : saved);
       // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128
       // bytes ahead. Unclamped: the clamp's results come from the repair
       // pass (the conversion and the pack share two pipes with the minimum
       // on recent processors, so the clamp cost a third of the time).
       constexpr int kUnroll = kClass == 1 ? 2 : 4;
       const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 0};
-      if (nearest) {
-        DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
-                                  StepI16Round<true, ClampOrder::kNone>{scaled, f}, pf);
-      } else {
-        DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
-                                  StepI16Round<false, ClampOrder::kNone>{scaled, f}, pf);
-      }
-      if (InvalidAtExit()) {
+      const bool invalid =
+          nearest ? DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16, StepI16Watched<true>{scaled, f, {}}, pf)
+                        .low.SawIndefinite()
+                  : DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16, StepI16Watched<false>{scaled, f, {}}, pf)
+                        .low.SawIndefinite();
+      if (invalid) {
         RepairUnclampedInt16<true>(src, dst, n, scaled, f);
       }
-      RestoreCallerMxcsr(saved);
+      if (wrote || invalid || scaled) {
+        RestoreCallerMxcsr(saved);
+      }
     }
   } else {
 #if defined(__AVX2__)
@@ -1065,11 +1186,14 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       EnterTowardZero(saved, false, true);
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
+      RestoreCallerMxcsr(saved);
     } else {
       // Unclamped, with the repair pass of the clamp's results (see classes
-      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors.
-      EnterRoundingRoad(RegisterRule::kAvx, nearest);
-      ClearInvalidFlagForWork();
+      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors. The register is
+      // read once: written only when the caller's rounding or exception
+      // mask differ from the road's, and given back only when written or
+      // when a lane converted to the integer indefinite.
+      const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
 #if defined(__AVX512F__)
       using W = F16;
       constexpr int kUnroll = 2;
@@ -1077,16 +1201,18 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       using W = F8;
       constexpr int kUnroll = 4;
 #endif
-      if (nearest) {
-        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<true, ClampOrder::kNone>{scaled, f});
-      } else {
-        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<false, ClampOrder::kNone>{scaled, f});
-      }
-      if (InvalidAtExit()) {
+      const bool invalid =
+          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<true>{scaled, f, {}})
+                        .low.SawIndefinite()
+                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<false>{scaled, f, {}})
+                        .low.SawIndefinite();
+      if (invalid) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
       }
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
     }
-    RestoreCallerMxcsr(saved);
 #endif
   }
   return StatusOk;
@@ -1247,11 +1373,11 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
       const StepI32Round<true, false> near{scaled, f};
       const StepI32Round<false, false> trunc{scaled, f};
       if (scaled) {
-        nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
-                : DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
+        nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
+                : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       } else {
-        nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
-                : DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
+        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
+                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
       }
       const bool invalid = InvalidAtExit();
       RestoreCallerMxcsr(saved);
