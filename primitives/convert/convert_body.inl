@@ -271,6 +271,20 @@ struct D4 {  // four doubles; the result is four int32
 };
 #endif
 
+#if defined(__AVX512F__)
+struct D8 {  // eight doubles; the result is eight int32 (classes 6 and 7)
+  using V = __m512d;
+  using I = __m256i;
+  static constexpr int kLanes = 8;
+  static V Load(const double* p) { return _mm512_loadu_pd(p); }
+  static V Set(double x) { return _mm512_set1_pd(x); }
+  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static I Cvt(V a) { return _mm512_cvtpd_epi32(a); }
+  static I Cvtt(V a) { return _mm512_cvttpd_epi32(a); }
+  static void Store(int32_t* p, I r) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r); }
+};
+#endif
+
 // ---------------------------------------------------------------------------
 // Plain conversions.
 
@@ -791,37 +805,78 @@ Step DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
 template <class W, int kUnroll, class Step>
 [[gnu::always_inline]] inline void DriveFloat64Loops(const double* src, int32_t* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
+  // A step with a LowestLane `low` has its results folded there (once per block).
+  constexpr bool kWatch = requires { step.low; };
+  auto one = [&](auto shape, int32_t k) {
+    using S = decltype(shape);
+    const auto r = step(shape, S::Load(src + k));
+    S::Store(dst + k, r);
+    return r;
+  };
+  auto single = [&](int32_t k) {
+    const __m128i r = step(D2{}, D2::Load1(src + k));
+    D2::Store1(dst + k, r);
+    if constexpr (kWatch) {
+      step.low.Add(r);
+    }
+  };
+  auto block = [&](int32_t k) {
+    if constexpr (kWatch) {
+      auto lowest = one(W{}, k);
+      #pragma GCC unroll 8
+      for (int u = 1; u < kUnroll; ++u) {
+        lowest = LowestLane::Lower(lowest, one(W{}, k + u * W::kLanes));
+      }
+      step.low.Add(lowest);
+    } else {
+      #pragma GCC unroll 8
+      for (int u = 0; u < kUnroll; ++u) {
+        one(W{}, k + u * W::kLanes);
+      }
+    }
+  };
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
-    D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
+    single(i);
   }
   constexpr int32_t kBlock = W::kLanes * kUnroll;
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
-      #pragma GCC unroll 8
-      for (int u = 0; u < kUnroll; ++u) {
-        W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
-      }
+      block(i);
     }
   }
   for (; i + kBlock <= n; i += kBlock) {
-    #pragma GCC unroll 8
-    for (int u = 0; u < kUnroll; ++u) {
-      W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
-    }
+    block(i);
   }
   for (; i + W::kLanes <= n; i += W::kLanes) {
-    W::Store(dst + i, step(W{}, W::Load(src + i)));
+    const auto r = one(W{}, i);
+    if constexpr (kWatch) {
+      step.low.Add(r);
+    }
   }
+#if defined(__AVX__)
+  if constexpr (W::kLanes > 4) {
+    if (i + 4 <= n) {
+      const __m128i r = one(D4{}, i);
+      if constexpr (kWatch) {
+        step.low.Add(r);
+      }
+      i += 4;
+    }
+  }
+#endif
   if constexpr (W::kLanes > 2) {
     if (i + 2 <= n) {
-      D2::Store(dst + i, step(D2{}, D2::Load(src + i)));
+      const __m128i r = one(D2{}, i);
+      if constexpr (kWatch) {
+        step.low.Add(r);
+      }
       i += 2;
     }
   }
   for (; i < n; ++i) {
-    D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
+    single(i);
   }
 }
 
@@ -830,7 +885,7 @@ template <class W, int kUnroll, class Step>
 // and the inner loop left rolled made the 1024-element call about twice as
 // slow as the conversions themselves).
 template <class W, int kUnroll, class Step>
-void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+Step DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
   Step fixed = step;
   if (step.scaled) {
     fixed.scaled = true;
@@ -839,6 +894,7 @@ void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue,
     fixed.scaled = false;
     DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
   }
+  return fixed;
 }
 
 // NaN repair pass: every element whose source is a NaN of either sign becomes 0.
@@ -1469,6 +1525,40 @@ struct StepF64Round {
   }
 };
 
+// Classes 5-7, nearest and truncating, without the minimum with
+// 2147483647.0 the Parts' design takes (value second: a NaN passes it and
+// converts to the integer indefinite): a product at or beyond 2^31 converts
+// to the indefinite too, and RepairUnclampedFloat64 gives it the clamp's
+// 2147483647 afterwards. The loops watch the lanes, so the pass runs only
+// when a lane converted to the indefinite; the minimum cost about a fifth
+// of the time.
+template <bool kNearest>
+struct StepF64Watched {
+  bool scaled;
+  double factor;
+  mutable LowestLane low;
+  template <class S>
+  typename S::I operator()(S, typename S::V x) const {
+    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
+    return kNearest ? S::Cvt(y) : S::Cvtt(y);
+  }
+};
+
+// Elements that converted to -2^31 from a product above 2147483647 get the
+// clamp's 2147483647 (the product recomputed as the step computed it; NaN
+// products keep -2^31, as behind the clamp).
+[[maybe_unused]] void RepairUnclampedFloat64(const double* src, int32_t* dst, int32_t n, bool scaled, double factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
+      continue;
+    }
+    const double y = scaled ? _mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(src[i]), _mm_set_sd(factor))) : src[i];
+    if (y > 2147483647.0) {
+      dst[i] = 0x7FFFFFFF;
+    }
+  }
+}
+
 // Classes 1 to 7, half away from zero: min with the bound second (a NaN gives
 // 2147483647), |c| + 0.5 under truncation, the sign put back; a value at or
 // below -2147483648.5 converts to the integer indefinite, the right bound.
@@ -1571,14 +1661,26 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     }
   } else {
 #if defined(__AVX2__)
+    // The register is read once and given back only when written or when a
+    // lane converted to the integer indefinite (the work raised the invalid
+    // flag), as in the float -> int16 roads.
     const double f = scaled ? ExponentFactor64(s) : 1.0;
-    const uint32_t saved = EnterRoundingRoad(RegisterRule::kAvx, nearest);
-    if (nearest) {
-      DriveFloat64<D4, 4>(src, dst, n, Prologue::kNone, StepF64Round<true, ClampOrder::kValueSecond>{scaled, f});
-    } else {
-      DriveFloat64<D4, 4>(src, dst, n, Prologue::kNone, StepF64Round<false, ClampOrder::kValueSecond>{scaled, f});
+    const uint32_t saved = _mm_getcsr();
+    const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
+#if defined(__AVX512F__)
+    using W = D8;  // classes 6 and 7: 512-bit conversions
+#else
+    using W = D4;
+#endif
+    const bool invalid =
+        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                : DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    if (invalid) {
+      RepairUnclampedFloat64(src, dst, n, scaled, f);
     }
-    RestoreCallerMxcsr(saved);
+    if (wrote || invalid) {
+      RestoreCallerMxcsr(saved);
+    }
 #endif
   }
   return StatusOk;
