@@ -680,7 +680,7 @@ template <class W, int kUnroll, typename Out, class Step>
 [[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
   constexpr bool kWatch = requires { step.low; };
-  auto single = [&](int32_t k) {
+  auto single = [&](int32_t k) __attribute__((always_inline)) {
     const F4::I r = step(F4{}, F4::Load1(src + k));
     if constexpr (kWatch) {
       step.low.Add(LowestLane::Mark(r));
@@ -694,13 +694,13 @@ template <class W, int kUnroll, typename Out, class Step>
   // Each source vector is loaded once into a register: left to itself the
   // compiler may read it twice (as floats for the conversion's memory operand
   // and as integers for the saturation mask), which measured slower.
-  auto load = [&](auto shape, int32_t k) {
+  auto load = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     typename S::V v = S::Load(src + k);
     __asm__("" : "+x"(v));
     return v;
   };
-  auto vector = [&](auto shape, int32_t k) {
+  auto vector = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const typename S::I r = step(shape, load(shape, k));
     if constexpr (sizeof(Out) == 2) {
@@ -713,7 +713,7 @@ template <class W, int kUnroll, typename Out, class Step>
     }
   };
   // Two vectors of a block packed into one store.
-  auto pair = [&](auto shape, int32_t k) {
+  auto pair = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const typename S::I r0 = step(shape, load(shape, k));
     const typename S::I r1 = step(shape, load(shape, k + S::kLanes));
@@ -727,7 +727,7 @@ template <class W, int kUnroll, typename Out, class Step>
       return LowestLane::Lower(LowestLane::Mark(r0), LowestLane::Mark(r1));
     }
   };
-  auto block = [&](int32_t k) {
+  auto block = [&](int32_t k) __attribute__((always_inline)) {
     if constexpr (kUnroll % 2 == 0 && kWatch) {
       auto lowest = pair(W{}, k);
       #pragma GCC unroll 8
@@ -807,20 +807,20 @@ template <class W, int kUnroll, class Step>
                                                      const Step& step, Prefetch pf) {
   // A step with a LowestLane `low` has its results folded there (once per block).
   constexpr bool kWatch = requires { step.low; };
-  auto one = [&](auto shape, int32_t k) {
+  auto one = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const auto r = step(shape, S::Load(src + k));
     S::Store(dst + k, r);
     return r;
   };
-  auto single = [&](int32_t k) {
+  auto single = [&](int32_t k) __attribute__((always_inline)) {
     const __m128i r = step(D2{}, D2::Load1(src + k));
     D2::Store1(dst + k, r);
     if constexpr (kWatch) {
       step.low.Add(r);
     }
   };
-  auto block = [&](int32_t k) {
+  auto block = [&](int32_t k) __attribute__((always_inline)) {
     if constexpr (kWatch) {
       auto lowest = one(W{}, k);
       #pragma GCC unroll 8
@@ -1005,22 +1005,9 @@ bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
 // of the conversion and the pack on recent processors): the product is
 // converted as it is and packed with saturation, and every lane that
 // converted to the integer indefinite (a NaN, or a product beyond the int32
-// range) is noted in `odd`; RepairClass0Int16 then gives those elements the
-// clamps' results. The register is still neither read nor written.
-template <bool kNearest>
-struct StepI16Unclamped0 {
-  bool scaled;
-  float factor;
-  __m128i* odd;
-  template <class S>
-  typename S::I operator()(S, typename S::V x) const {
-    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
-    *odd = _mm_or_si128(*odd, _mm_cmpeq_epi32(r, _mm_set1_epi32(static_cast<int32_t>(0x80000000u))));
-    return r;
-  }
-};
-
+// range) is found by the loops' watch (StepI16Watched); RepairClass0Int16
+// then gives those elements the clamps' results. The register is still
+// neither read nor written.
 // Elements that packed to -32768 from the integer indefinite get what class
 // 0's clamps gave: 0 for a NaN product, 32767 above the range.
 void RepairClass0Int16(const float* src, int16_t* dst, int32_t n, bool scaled, float factor) {
@@ -1171,13 +1158,14 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       DriveFloat32<F4, 1>(src, dst, n, Prologue::kSource16, StepI16HalfAway0{scaled, f});
     } else {
-      __m128i odd = _mm_setzero_si128();
-      if (nearest) {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<true>{f != 1.0f, f, &odd});
-      } else {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<false>{scaled, f, &odd});
-      }
-      if (_mm_movemask_epi8(odd) != 0) {
+      // The loops watch the lanes (once per block, in registers) for the
+      // integer indefinite; the register is still neither read nor written.
+      const bool odd =
+          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<true>{f != 1.0f, f, {}})
+                        .low.SawIndefinite()
+                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<false>{scaled, f, {}})
+                        .low.SawIndefinite();
+      if (odd) {
         RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
       }
     }
