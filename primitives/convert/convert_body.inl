@@ -987,7 +987,7 @@ inline void ClearInvalidFlagForWork() {
 // register `saved` (read once, at entry) and tells whether it wrote it. The
 // invalid flag is left alone: the road learns from LowestLane whether its
 // work raised it.
-bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
+[[maybe_unused]] bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
   const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
   if (work == saved) {
     return false;
@@ -1179,49 +1179,48 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16HalfAway<ClampOrder::kBoundSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else if constexpr (kClass == 2) {
+      // The 128-bit classes keep the register's invalid flag as their test
+      // for the repair pass: watching the lanes costs them more (an extra
+      // minimum per vector in blocks of 4 lanes) than the register reads.
       const float f = scaled ? ExponentFactor32(s) : 1.0f;
-      const uint32_t saved = _mm_getcsr();
-      const bool wrote = SetRoundingRoad(RegisterRule::kSsse3, nearest, saved);
+      const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
       // Unscaled: blocks of 16, prefetching 512 bytes ahead on long arrays; scaled: blocks of 32.
-      const StepI16Watched<true> near{scaled, f, {}};
-      const StepI16Watched<false> trunc{scaled, f, {}};
-      bool invalid;
+      const StepI16Round<true, ClampOrder::kNone> near{scaled, f};
+      const StepI16Round<false, ClampOrder::kNone> trunc{scaled, f};
       if (scaled) {
-        invalid = nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near).low.SawIndefinite()
-                          : DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc).low.SawIndefinite();
+        nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
+                : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       } else {
-        invalid = nearest
-                      ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048}).low.SawIndefinite()
-                      : DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048}).low.SawIndefinite();
+        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
+                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
       }
-      if (wrote || invalid) {
-        RestoreCallerMxcsr(saved);
-      }
+      const bool invalid = InvalidAtExit();
+      RestoreCallerMxcsr(saved);
       if (invalid) {
         RepairOverflowsInt16(src, dst, n, s);
       }
     } else {
       const uint32_t saved = _mm_getcsr();
       const float f = scaled ? HalvingFactor(s) : 1.0f;  // under the caller's rounding
-      // The halving may have raised flags of its own: the work register keeps them.
-      const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, scaled ? _mm_getcsr() : saved);
+      EnterRoundingRoad(RegisterRule::kSse, nearest);
+      ClearInvalidFlagForWork();
       // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128
       // bytes ahead. Unclamped: the clamp's results come from the repair
       // pass (the conversion and the pack share two pipes with the minimum
       // on recent processors, so the clamp cost a third of the time).
       constexpr int kUnroll = kClass == 1 ? 2 : 4;
       const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 0};
-      const bool invalid =
-          nearest ? DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16, StepI16Watched<true>{scaled, f, {}}, pf)
-                        .low.SawIndefinite()
-                  : DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16, StepI16Watched<false>{scaled, f, {}}, pf)
-                        .low.SawIndefinite();
-      if (invalid) {
+      if (nearest) {
+        DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
+                                  StepI16Round<true, ClampOrder::kNone>{scaled, f}, pf);
+      } else {
+        DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
+                                  StepI16Round<false, ClampOrder::kNone>{scaled, f}, pf);
+      }
+      if (InvalidAtExit()) {
         RepairUnclampedInt16<true>(src, dst, n, scaled, f);
       }
-      if (wrote || invalid || scaled) {
-        RestoreCallerMxcsr(saved);
-      }
+      RestoreCallerMxcsr(saved);
     }
   } else {
 #if defined(__AVX2__)
