@@ -218,9 +218,17 @@ struct F16 {
   static void StoreI16(int16_t* p, I r) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
   }
+  // Two vectors: one pack (the same signed saturation, within 128-bit
+  // lanes) and one permutation that puts the lanes' results back in order;
+  // two narrowings and an insertion took about twice the time.
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
+#if defined(__AVX512BW__)
+    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    _mm512_storeu_si512(p, _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
+#else
     _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
                                               _mm512_cvtsepi32_epi16(r1), 1));
+#endif
   }
 };
 #endif
@@ -260,6 +268,20 @@ struct D4 {  // four doubles; the result is four int32
   static I Cvt(V a) { return _mm256_cvtpd_epi32(a); }
   static I Cvtt(V a) { return _mm256_cvttpd_epi32(a); }
   static void Store(int32_t* p, I r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r); }
+};
+#endif
+
+#if defined(__AVX512F__)
+struct D8 {  // eight doubles; the result is eight int32 (classes 6 and 7)
+  using V = __m512d;
+  using I = __m256i;
+  static constexpr int kLanes = 8;
+  static V Load(const double* p) { return _mm512_loadu_pd(p); }
+  static V Set(double x) { return _mm512_set1_pd(x); }
+  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static I Cvt(V a) { return _mm512_cvtpd_epi32(a); }
+  static I Cvtt(V a) { return _mm512_cvttpd_epi32(a); }
+  static void Store(int32_t* p, I r) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r); }
 };
 #endif
 
@@ -574,6 +596,57 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
 // vectors; single elements go through the same step in lane 0 of a 4-lane
 // vector, so every element of a class follows one rule whatever road it takes.
 
+// The lowest int32 lane a road's conversions produced. A lane converts to
+// the integer indefinite (-2^31) exactly when its value is a NaN or beyond
+// the int32 range, which is also exactly when the conversion raises the
+// invalid-operation flag; a lowest lane above -2^31 therefore proves that
+// the work raised nothing, without reading the control register at exit.
+// Reading it waits for every conversion in flight, and the reads at entry,
+// before and after the work took about a third of a 1024-element call.
+struct LowestLane {
+  // Without a signed minimum (classes 1 and 2) a lane is first marked:
+  // -2^31 where it is -2^31, 0 elsewhere, and marks combine by OR.
+#if defined(__SSE4_1__)
+  static __m128i Mark(__m128i r) { return r; }
+  static __m128i Lower(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
+  __m128i v4 = _mm_set1_epi32(0x7FFFFFFF);
+#else
+  static __m128i Mark(__m128i r) {
+    const __m128i indefinite = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    return _mm_and_si128(_mm_cmpeq_epi32(r, indefinite), indefinite);
+  }
+  static __m128i Lower(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+  __m128i v4 = _mm_setzero_si128();
+#endif
+  void Add(__m128i r) { v4 = Lower(v4, r); }
+#if defined(__AVX2__)
+  static __m256i Mark(__m256i r) { return r; }
+  static __m256i Lower(__m256i a, __m256i b) { return _mm256_min_epi32(a, b); }
+  __m256i v8 = _mm256_set1_epi32(0x7FFFFFFF);
+  void Add(__m256i r) { v8 = Lower(v8, r); }
+#endif
+#if defined(__AVX512F__)
+  static __m512i Mark(__m512i r) { return r; }
+  static __m512i Lower(__m512i a, __m512i b) { return _mm512_min_epi32(a, b); }
+  __m512i v16 = _mm512_set1_epi32(0x7FFFFFFF);
+  void Add(__m512i r) { v16 = Lower(v16, r); }
+#endif
+  bool SawIndefinite() const {
+    const __m128i indefinite = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    __m128i seen = _mm_cmpeq_epi32(v4, indefinite);
+#if defined(__AVX2__)
+    const __m256i s8 = _mm256_cmpeq_epi32(v8, _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1)));
+#endif
+#if defined(__AVX512F__)
+    if (_mm512_cmpeq_epi32_mask(v16, _mm512_set1_epi32(static_cast<int32_t>(0x80000000u))) != 0) {
+      return true;
+    }
+#endif
+    return _mm_movemask_epi8(seen) != 0;
+  }
+};
+
 enum class Prologue { kNone, kDestination16, kSource16 };
 
 // Prefetch of the source `bytes` past the end of the current block, in block
@@ -606,8 +679,12 @@ int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
 template <class W, int kUnroll, typename Out, class Step>
 [[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
-  auto single = [&](int32_t k) {
+  constexpr bool kWatch = requires { step.low; };
+  auto single = [&](int32_t k) __attribute__((always_inline)) {
     const F4::I r = step(F4{}, F4::Load1(src + k));
+    if constexpr (kWatch) {
+      step.low.Add(LowestLane::Mark(r));
+    }
     if constexpr (sizeof(Out) == 2) {
       F4::StoreI16x1(dst + k, r);
     } else {
@@ -617,13 +694,13 @@ template <class W, int kUnroll, typename Out, class Step>
   // Each source vector is loaded once into a register: left to itself the
   // compiler may read it twice (as floats for the conversion's memory operand
   // and as integers for the saturation mask), which measured slower.
-  auto load = [&](auto shape, int32_t k) {
+  auto load = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     typename S::V v = S::Load(src + k);
     __asm__("" : "+x"(v));
     return v;
   };
-  auto vector = [&](auto shape, int32_t k) {
+  auto vector = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const typename S::I r = step(shape, load(shape, k));
     if constexpr (sizeof(Out) == 2) {
@@ -631,9 +708,12 @@ template <class W, int kUnroll, typename Out, class Step>
     } else {
       S::StoreI32(dst + k, r);
     }
+    if constexpr (kWatch) {
+      step.low.Add(LowestLane::Mark(r));
+    }
   };
   // Two vectors of a block packed into one store.
-  auto pair = [&](auto shape, int32_t k) {
+  auto pair = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const typename S::I r0 = step(shape, load(shape, k));
     const typename S::I r1 = step(shape, load(shape, k + S::kLanes));
@@ -643,9 +723,19 @@ template <class W, int kUnroll, typename Out, class Step>
       S::StoreI32(dst + k, r0);
       S::StoreI32(dst + k + S::kLanes, r1);
     }
+    if constexpr (kWatch) {
+      return LowestLane::Lower(LowestLane::Mark(r0), LowestLane::Mark(r1));
+    }
   };
-  auto block = [&](int32_t k) {
-    if constexpr (kUnroll % 2 == 0) {
+  auto block = [&](int32_t k) __attribute__((always_inline)) {
+    if constexpr (kUnroll % 2 == 0 && kWatch) {
+      auto lowest = pair(W{}, k);
+      #pragma GCC unroll 8
+      for (int u = 2; u < kUnroll; u += 2) {
+        lowest = LowestLane::Lower(lowest, pair(W{}, k + u * W::kLanes));
+      }
+      step.low.Add(lowest);
+    } else if constexpr (kUnroll % 2 == 0) {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; u += 2) {
         pair(W{}, k + u * W::kLanes);
@@ -694,8 +784,11 @@ template <class W, int kUnroll, typename Out, class Step>
 }
 
 // Tests whether the step scales once, outside the loops, as DriveFloat64 does.
+// Returns the step as the loops left it (a step that watches its lanes
+// keeps what it saw in a mutable member of this local copy, which the
+// compiler can hold in registers: no store to the destination can reach it).
 template <class W, int kUnroll, typename Out, class Step>
-void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+Step DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
   Step fixed = step;
   if (step.scaled) {
     fixed.scaled = true;
@@ -704,6 +797,7 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
     fixed.scaled = false;
     DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
   }
+  return fixed;
 }
 
 // double -> int32: the loops, inlined into DriveFloat64 below once for each
@@ -711,37 +805,78 @@ void DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
 template <class W, int kUnroll, class Step>
 [[gnu::always_inline]] inline void DriveFloat64Loops(const double* src, int32_t* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
+  // A step with a LowestLane `low` has its results folded there (once per block).
+  constexpr bool kWatch = requires { step.low; };
+  auto one = [&](auto shape, int32_t k) __attribute__((always_inline)) {
+    using S = decltype(shape);
+    const auto r = step(shape, S::Load(src + k));
+    S::Store(dst + k, r);
+    return r;
+  };
+  auto single = [&](int32_t k) __attribute__((always_inline)) {
+    const __m128i r = step(D2{}, D2::Load1(src + k));
+    D2::Store1(dst + k, r);
+    if constexpr (kWatch) {
+      step.low.Add(r);
+    }
+  };
+  auto block = [&](int32_t k) __attribute__((always_inline)) {
+    if constexpr (kWatch) {
+      auto lowest = one(W{}, k);
+      #pragma GCC unroll 8
+      for (int u = 1; u < kUnroll; ++u) {
+        lowest = LowestLane::Lower(lowest, one(W{}, k + u * W::kLanes));
+      }
+      step.low.Add(lowest);
+    } else {
+      #pragma GCC unroll 8
+      for (int u = 0; u < kUnroll; ++u) {
+        one(W{}, k + u * W::kLanes);
+      }
+    }
+  };
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
-    D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
+    single(i);
   }
   constexpr int32_t kBlock = W::kLanes * kUnroll;
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
-      #pragma GCC unroll 8
-      for (int u = 0; u < kUnroll; ++u) {
-        W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
-      }
+      block(i);
     }
   }
   for (; i + kBlock <= n; i += kBlock) {
-    #pragma GCC unroll 8
-    for (int u = 0; u < kUnroll; ++u) {
-      W::Store(dst + i + u * W::kLanes, step(W{}, W::Load(src + i + u * W::kLanes)));
-    }
+    block(i);
   }
   for (; i + W::kLanes <= n; i += W::kLanes) {
-    W::Store(dst + i, step(W{}, W::Load(src + i)));
+    const auto r = one(W{}, i);
+    if constexpr (kWatch) {
+      step.low.Add(r);
+    }
   }
+#if defined(__AVX__)
+  if constexpr (W::kLanes > 4) {
+    if (i + 4 <= n) {
+      const __m128i r = one(D4{}, i);
+      if constexpr (kWatch) {
+        step.low.Add(r);
+      }
+      i += 4;
+    }
+  }
+#endif
   if constexpr (W::kLanes > 2) {
     if (i + 2 <= n) {
-      D2::Store(dst + i, step(D2{}, D2::Load(src + i)));
+      const __m128i r = one(D2{}, i);
+      if constexpr (kWatch) {
+        step.low.Add(r);
+      }
       i += 2;
     }
   }
   for (; i < n; ++i) {
-    D2::Store1(dst + i, step(D2{}, D2::Load1(src + i)));
+    single(i);
   }
 }
 
@@ -750,7 +885,7 @@ template <class W, int kUnroll, class Step>
 // and the inner loop left rolled made the 1024-element call about twice as
 // slow as the conversions themselves).
 template <class W, int kUnroll, class Step>
-void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+Step DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
   Step fixed = step;
   if (step.scaled) {
     fixed.scaled = true;
@@ -759,6 +894,7 @@ void DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue,
     fixed.scaled = false;
     DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
   }
+  return fixed;
 }
 
 // NaN repair pass: every element whose source is a NaN of either sign becomes 0.
@@ -782,31 +918,40 @@ void RepairNaNsToZero(const double* src, int32_t* dst, int32_t n) {
 // Entry returns the caller's register; the work register is set for the road.
 enum class RegisterRule { kSse, kSsse3, kAvx };
 
-uint32_t EnterRoundingRoad(RegisterRule rule, bool nearest) {
-  const uint32_t saved = _mm_getcsr();
+// The work register of a nearest-or-truncating road for the caller's register `saved`.
+uint32_t RoundingRoadRegister(RegisterRule rule, bool nearest, uint32_t saved) {
   switch (rule) {
     case RegisterRule::kSse:
       // Nearest: round to nearest with denormals-are-zero off; truncation needs nothing.
       if (nearest && (saved & kMxRoundingControl) != 0) {
-        _mm_setcsr(saved & ~(kMxRoundingControl | kMxDenormalsAreZero));
+        return saved & ~(kMxRoundingControl | kMxDenormalsAreZero);
       }
       break;
     case RegisterRule::kSsse3:
       // The invalid flag is cleared too, so that the repair pass answers for this call's work only.
       if (nearest && (saved & (kMxRoundingControl | kMxInvalidFlag)) != 0) {
-        _mm_setcsr(saved & ~(kMxRoundingControl | kMxDenormalsAreZero | kMxInvalidFlag));
+        return saved & ~(kMxRoundingControl | kMxDenormalsAreZero | kMxInvalidFlag);
       } else if (!nearest && (saved & kMxInvalidFlag) != 0) {
-        _mm_setcsr(saved & ~(kMxDenormalsAreZero | kMxInvalidFlag));
+        return saved & ~(kMxDenormalsAreZero | kMxInvalidFlag);
       }
       break;
     case RegisterRule::kAvx:
       // The invalid-operation exception is masked for the work.
       if (nearest && ((saved & kMxRoundingControl) != 0 || (saved & kMxInvalidMask) == 0)) {
-        _mm_setcsr((saved & ~kMxRoundingControl) | kMxInvalidMask);
+        return (saved & ~kMxRoundingControl) | kMxInvalidMask;
       } else if (!nearest && (saved & kMxInvalidMask) == 0) {
-        _mm_setcsr(saved | kMxInvalidMask);
+        return saved | kMxInvalidMask;
       }
       break;
+  }
+  return saved;
+}
+
+uint32_t EnterRoundingRoad(RegisterRule rule, bool nearest) {
+  const uint32_t saved = _mm_getcsr();
+  const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
+  if (work != saved) {
+    _mm_setcsr(work);
   }
   return saved;
 }
@@ -838,6 +983,19 @@ inline void ClearInvalidFlagForWork() {
   }
 }
 
+// Sets the work register of a nearest-or-truncating road from the caller's
+// register `saved` (read once, at entry) and tells whether it wrote it. The
+// invalid flag is left alone: the road learns from LowestLane whether its
+// work raised it.
+[[maybe_unused]] bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
+  const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
+  if (work == saved) {
+    return false;
+  }
+  _mm_setcsr(work);
+  return true;
+}
+
 // ----- float -> int16 ------------------------------------------------------
 
 // Class 0, nearest and truncating: the clamps take the value second, so a
@@ -847,22 +1005,9 @@ inline void ClearInvalidFlagForWork() {
 // of the conversion and the pack on recent processors): the product is
 // converted as it is and packed with saturation, and every lane that
 // converted to the integer indefinite (a NaN, or a product beyond the int32
-// range) is noted in `odd`; RepairClass0Int16 then gives those elements the
-// clamps' results. The register is still neither read nor written.
-template <bool kNearest>
-struct StepI16Unclamped0 {
-  bool scaled;
-  float factor;
-  __m128i* odd;
-  template <class S>
-  typename S::I operator()(S, typename S::V x) const {
-    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
-    *odd = _mm_or_si128(*odd, _mm_cmpeq_epi32(r, _mm_set1_epi32(static_cast<int32_t>(0x80000000u))));
-    return r;
-  }
-};
-
+// range) is found by the loops' watch (StepI16Watched); RepairClass0Int16
+// then gives those elements the clamps' results. The register is still
+// neither read nor written.
 // Elements that packed to -32768 from the integer indefinite get what class
 // 0's clamps gave: 0 for a NaN product, 32767 above the range.
 void RepairClass0Int16(const float* src, int16_t* dst, int32_t n, bool scaled, float factor) {
@@ -913,6 +1058,21 @@ struct StepI16Round {
     } else if constexpr (kOrder == ClampOrder::kValueSecond) {
       y = S::Min(S::Set(32767.0f), y);
     }
+    return kNearest ? S::Cvt(y) : S::Cvtt(y);
+  }
+};
+
+// The unclamped nearest or truncating step whose lanes the loops watch:
+// they fold each block's results into `low` with one operation per block,
+// so that the running minimum is no chain of one operation per vector.
+template <bool kNearest>
+struct StepI16Watched {
+  bool scaled;
+  float factor;
+  mutable LowestLane low;
+  template <class S>
+  typename S::I operator()(S, typename S::V x) const {
+    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
     return kNearest ? S::Cvt(y) : S::Cvtt(y);
   }
 };
@@ -998,13 +1158,14 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       DriveFloat32<F4, 1>(src, dst, n, Prologue::kSource16, StepI16HalfAway0{scaled, f});
     } else {
-      __m128i odd = _mm_setzero_si128();
-      if (nearest) {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<true>{f != 1.0f, f, &odd});
-      } else {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16Unclamped0<false>{scaled, f, &odd});
-      }
-      if (_mm_movemask_epi8(odd) != 0) {
+      // The loops watch the lanes (once per block, in registers) for the
+      // integer indefinite; the register is still neither read nor written.
+      const bool odd =
+          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<true>{f != 1.0f, f, {}})
+                        .low.SawIndefinite()
+                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<false>{scaled, f, {}})
+                        .low.SawIndefinite();
+      if (odd) {
         RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
       }
     }
@@ -1018,17 +1179,20 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       DriveFloat32<F4, 2>(src, dst, n, Prologue::kSource16, StepI16HalfAway<ClampOrder::kBoundSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else if constexpr (kClass == 2) {
+      // The 128-bit classes keep the register's invalid flag as their test
+      // for the repair pass: watching the lanes costs them more (an extra
+      // minimum per vector in blocks of 4 lanes) than the register reads.
       const float f = scaled ? ExponentFactor32(s) : 1.0f;
       const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
       // Unscaled: blocks of 16, prefetching 512 bytes ahead on long arrays; scaled: blocks of 32.
       const StepI16Round<true, ClampOrder::kNone> near{scaled, f};
       const StepI16Round<false, ClampOrder::kNone> trunc{scaled, f};
       if (scaled) {
-        nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
-                : DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
+        nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
+                : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       } else {
-        nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
-                : DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
+        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
+                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
       }
       const bool invalid = InvalidAtExit();
       RestoreCallerMxcsr(saved);
@@ -1065,11 +1229,14 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       EnterTowardZero(saved, false, true);
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
+      RestoreCallerMxcsr(saved);
     } else {
       // Unclamped, with the repair pass of the clamp's results (see classes
-      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors.
-      EnterRoundingRoad(RegisterRule::kAvx, nearest);
-      ClearInvalidFlagForWork();
+      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors. The register is
+      // read once: written only when the caller's rounding or exception
+      // mask differ from the road's, and given back only when written or
+      // when a lane converted to the integer indefinite.
+      const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
 #if defined(__AVX512F__)
       using W = F16;
       constexpr int kUnroll = 2;
@@ -1077,16 +1244,18 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       using W = F8;
       constexpr int kUnroll = 4;
 #endif
-      if (nearest) {
-        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<true, ClampOrder::kNone>{scaled, f});
-      } else {
-        DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Round<false, ClampOrder::kNone>{scaled, f});
-      }
-      if (InvalidAtExit()) {
+      const bool invalid =
+          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<true>{scaled, f, {}})
+                        .low.SawIndefinite()
+                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<false>{scaled, f, {}})
+                        .low.SawIndefinite();
+      if (invalid) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
       }
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
     }
-    RestoreCallerMxcsr(saved);
 #endif
   }
   return StatusOk;
@@ -1247,11 +1416,11 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
       const StepI32Round<true, false> near{scaled, f};
       const StepI32Round<false, false> trunc{scaled, f};
       if (scaled) {
-        nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
-                : DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
+        nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
+                : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       } else {
-        nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
-                : DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
+        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
+                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
       }
       const bool invalid = InvalidAtExit();
       RestoreCallerMxcsr(saved);
@@ -1342,6 +1511,40 @@ struct StepF64Round {
     return kNearest ? S::Cvt(y) : S::Cvtt(y);
   }
 };
+
+// Classes 5-7, nearest and truncating, without the minimum with
+// 2147483647.0 the Parts' design takes (value second: a NaN passes it and
+// converts to the integer indefinite): a product at or beyond 2^31 converts
+// to the indefinite too, and RepairUnclampedFloat64 gives it the clamp's
+// 2147483647 afterwards. The loops watch the lanes, so the pass runs only
+// when a lane converted to the indefinite; the minimum cost about a fifth
+// of the time.
+template <bool kNearest>
+struct StepF64Watched {
+  bool scaled;
+  double factor;
+  mutable LowestLane low;
+  template <class S>
+  typename S::I operator()(S, typename S::V x) const {
+    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
+    return kNearest ? S::Cvt(y) : S::Cvtt(y);
+  }
+};
+
+// Elements that converted to -2^31 from a product above 2147483647 get the
+// clamp's 2147483647 (the product recomputed as the step computed it; NaN
+// products keep -2^31, as behind the clamp).
+[[maybe_unused]] void RepairUnclampedFloat64(const double* src, int32_t* dst, int32_t n, bool scaled, double factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
+      continue;
+    }
+    const double y = scaled ? _mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(src[i]), _mm_set_sd(factor))) : src[i];
+    if (y > 2147483647.0) {
+      dst[i] = 0x7FFFFFFF;
+    }
+  }
+}
 
 // Classes 1 to 7, half away from zero: min with the bound second (a NaN gives
 // 2147483647), |c| + 0.5 under truncation, the sign put back; a value at or
@@ -1445,14 +1648,26 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     }
   } else {
 #if defined(__AVX2__)
+    // The register is read once and given back only when written or when a
+    // lane converted to the integer indefinite (the work raised the invalid
+    // flag), as in the float -> int16 roads.
     const double f = scaled ? ExponentFactor64(s) : 1.0;
-    const uint32_t saved = EnterRoundingRoad(RegisterRule::kAvx, nearest);
-    if (nearest) {
-      DriveFloat64<D4, 4>(src, dst, n, Prologue::kNone, StepF64Round<true, ClampOrder::kValueSecond>{scaled, f});
-    } else {
-      DriveFloat64<D4, 4>(src, dst, n, Prologue::kNone, StepF64Round<false, ClampOrder::kValueSecond>{scaled, f});
+    const uint32_t saved = _mm_getcsr();
+    const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
+#if defined(__AVX512F__)
+    using W = D8;  // classes 6 and 7: 512-bit conversions
+#else
+    using W = D4;
+#endif
+    const bool invalid =
+        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                : DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    if (invalid) {
+      RepairUnclampedFloat64(src, dst, n, scaled, f);
     }
-    RestoreCallerMxcsr(saved);
+    if (wrote || invalid) {
+      RestoreCallerMxcsr(saved);
+    }
 #endif
   }
   return StatusOk;

@@ -535,6 +535,55 @@ TEST_P(ScaledConvertTest, Float32ToInt16RestoresCallersRegister) { CheckRegister
 TEST_P(ScaledConvertTest, Float32ToInt32RestoresCallersRegister) { CheckRegisterAndResults<F32ToI32>(Cls(), 2u); }
 TEST_P(ScaledConvertTest, Float64ToInt32RestoresCallersRegister) { CheckRegisterAndResults<F64ToI32>(Cls(), 3u); }
 
+// One edge value among ordinary ones, at every position of a call long
+// enough for the widest blocks: the roads that convert without clamps learn
+// from the lanes of each block whether a repair pass and the caller's
+// register are due, so a single NaN, infinity or out-of-range element must
+// be found wherever it sits; values that raise nothing (-0.0, exact halves,
+// the bounds) must leave the invalid flag as the caller had it.
+template <class M>
+void CheckOneEdgeAtEveryPosition(int cls) {
+  using Src = typename M::Src;
+  const Src nan = std::numeric_limits<Src>::quiet_NaN();
+  const Src inf = std::numeric_limits<Src>::infinity();
+  const std::vector<Src> edges = {nan,          -nan,          inf,           -inf,          Src(3.0e9),
+                                  Src(-3.0e9),  Src(2147483648.0), Src(-2147483648.0), Src(40000.0), Src(-40000.0),
+                                  Src(32767.5), Src(-32768.5), Src(-0.0),    Src(0.5),      Src(-0.5),
+                                  Src(2.5),     Src(-2.5),     Src(1.5),     Src(32767.0),  Src(-32768.0)};
+  const int32_t n = 131;  // four blocks of 32 and a tail of 3
+  std::vector<Src> src(n);
+  std::vector<typename M::Dst> dst(n);
+  for (const Src edge : edges) {
+    for (int32_t mode : {int32_t{RoundNearestEven}, int32_t{RoundTowardZero}}) {
+      for (int32_t sf : {0, 2}) {
+        const cm::Road road{cls, mode, sf, cm::kRcNearest};
+        const double product = std::ldexp(double(edge), -sf);  // exact
+        const bool beyond = product > 2147483647.0 || product < -2147483648.0;
+        for (int32_t at = 0; at < n; ++at) {
+          for (int32_t i = 0; i < n; ++i) src[i] = Src((i * 37) % 101 - 50) * Src(0.75);
+          src[at] = edge;
+          int32_t status = -1;
+          const uint32_t after = RunUnder<M>(kDefaultMxcsr, cls, src.data(), dst.data(), n, mode, sf, &status);
+          ASSERT_EQ(status, StatusOk);
+          ASSERT_EQ(after & 0xFFC0u, kDefaultMxcsr & 0xFFC0u) << "edge " << edge << " at " << at;
+          // Only the roads that keep the flag (see the model) may leave it raised.
+          const bool left = std::isnan(edge) ? cm::LeavesInvalidRaised(M::kMember, cls, mode)
+                                             : beyond && cm::BeyondInt32LeavesInvalidRaised(M::kMember, cls, mode);
+          ASSERT_EQ((after & 1u) != 0, left) << "invalid flag, edge " << edge << " at " << at << ", mode " << mode;
+          for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(int64_t(dst[i]), int64_t(M::Model(road, src[i])))
+                << "element " << i << " = " << src[i] << ", edge at " << at << ", mode " << mode << ", scale " << sf;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_P(ScaledConvertTest, Float32ToInt16FindsOneEdgeAtEveryPosition) { CheckOneEdgeAtEveryPosition<F32ToI16>(Cls()); }
+TEST_P(ScaledConvertTest, Float32ToInt32FindsOneEdgeAtEveryPosition) { CheckOneEdgeAtEveryPosition<F32ToI32>(Cls()); }
+TEST_P(ScaledConvertTest, Float64ToInt32FindsOneEdgeAtEveryPosition) { CheckOneEdgeAtEveryPosition<F64ToI32>(Cls()); }
+
 // Classes 5-7 mask the invalid-operation exception for their work: a caller
 // that unmasked it meets no trap on NaNs and gets its mask back. (Only those
 // classes mask it themselves.)
