@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -40,6 +41,29 @@ class CQErrorDlg {
 
 // Shows the error to the user and deletes it. The caller gives the error up.
 void ShowErrorDialog(CQError* error);
+
+namespace lv {
+
+// The handler's end of the call-stack idiom (lv::Named in call_stack.h is the
+// middle's): runs body; a CQError gets name appended and is shown to the user
+// with ShowErrorDialog instead of going further. For the handlers of
+// commands, messages and dialogs, where nobody above would catch it.
+template <typename F>
+void NamedShown(const char* name, F&& body) {
+  try {
+    std::forward<F>(body)();
+  } catch (CQError* e) {
+    e->AddToCallStack(name);
+    ShowErrorDialog(e);
+  }
+}
+
+template <typename F>
+void NamedShown(const std::string& name, F&& body) {
+  NamedShown(name.c_str(), std::forward<F>(body));
+}
+
+}  // namespace lv
 
 // How ShowErrorDialog presents a prepared dialog (OnInitDialog already run).
 // The presenter runs on the calling thread and returns when the user has
