@@ -26,6 +26,7 @@
 
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/ip_address_qt.h"
 #include "platform/gui/qt_bridge.h"
 
@@ -560,7 +561,7 @@ void DialogWindow::Dispose(bool later) {
     // Widgets are touched on the GUI thread only: the owner lets go now, the
     // widgets go there.
     owner = nullptr;
-    QMetaObject::invokeMethod(app, [this] { Dispose(false); }, Qt::QueuedConnection);
+    gui_internal::PostToAppThread([this] { Dispose(false); });
     return;
   }
   for (auto& c : controls) {

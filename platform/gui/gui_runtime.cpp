@@ -107,12 +107,12 @@ class PostedCall : public QEvent {
     static const QEvent::Type kind = static_cast<QEvent::Type>(QEvent::registerEventType());
     return kind;
   }
-  PostedCall(std::function<void()> fn, uint64_t generation)
-      : QEvent(Kind()), fn_(std::move(fn)), generation_(generation) {}
+  PostedCall(std::function<void()> fn, uint64_t generation, bool always = false)
+      : QEvent(Kind()), fn_(std::move(fn)), generation_(generation), always_(always) {}
 
   // Called after HandOverReceived(this).
   void Run() {
-    if (g_started.load(std::memory_order_acquire) && g_generation.load() == generation_) {
+    if (always_ || (g_started.load(std::memory_order_acquire) && g_generation.load() == generation_)) {
       fn_();
     }
   }
@@ -120,6 +120,7 @@ class PostedCall : public QEvent {
  private:
   std::function<void()> fn_;
   uint64_t generation_;
+  bool always_;  // runs whether or not the runtime is (still) started
 };
 
 // The runtime's object on the GUI thread: runs the posted calls.
@@ -217,6 +218,26 @@ bool PostToGuiThread(std::function<void()> fn) {
   HandOverPosted(call);
   QCoreApplication::postEvent(g_runtimeObject, call);  // takes the call; Qt deletes it after delivery
   return true;
+}
+
+void PostToAppThread(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
+    return;
+  }
+  // The runtime's object is made before the first start is published, and
+  // kept to the end: reading the flag orders the read of the pointer.
+  (void)g_started.load(std::memory_order_acquire);
+  if (g_runtimeObject != nullptr) {
+    auto* call = new PostedCall(std::move(fn), 0, /*always=*/true);
+    HandOverPosted(call);
+    QCoreApplication::postEvent(g_runtimeObject, call);
+    return;
+  }
+  // No runtime was ever started (an application object of a test's own):
+  // nothing of the runtime's lives on the application's thread to take a
+  // marked call, so Qt's queued call carries it.
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
 void RegisterLayerWidget(QWidget* widget) { g_layerWidgets.emplace_back(widget); }

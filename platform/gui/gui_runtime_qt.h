@@ -20,6 +20,13 @@ QObject* RuntimeObject();
 // queued when the runtime shuts down are dropped.
 bool PostToGuiThread(std::function<void()> fn);
 
+// Runs fn on the application's thread after what is already queued there,
+// from any thread, whether or not the runtime is started, and never dropped
+// (a worker's window handing its widgets over to be destroyed). Like
+// PostToGuiThread, the call is built whole before it is posted and carries
+// the thread sanitizer's marks.
+void PostToAppThread(std::function<void()> fn);
+
 // Marks a modal wait or a bridged dialog as active / finished (GUI thread).
 // When the last one finishes, the work deferred by DeferWhileModal runs.
 void EnterModal();

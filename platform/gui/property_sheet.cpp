@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv {
@@ -245,7 +246,7 @@ void SheetWindow::Dispose(bool later) {
   };
   QCoreApplication* app = QCoreApplication::instance();
   if (!OnGuiThread() && app != nullptr) {
-    QMetaObject::invokeMethod(app, finish, Qt::QueuedConnection);
+    gui_internal::PostToAppThread(std::move(finish));
     return;
   }
   finish();

@@ -22,12 +22,22 @@
 #include "tests/fft/large/large_classes.h"
 #include "support/bits.h"
 #include "support/guarded_buffer.h"
+#include "support/tsan_sizes.h"
 
 namespace {
 
 using namespace lv_large_test;
 using lv_test::FftPlan;
 using lv_test::SameBits;
+
+// The cases of a list of orders that this build takes (support/tsan_sizes.h).
+std::vector<LargeCase> BuildCases(std::vector<int> LargeClass::*orders) {
+  std::vector<LargeCase> cases = Cases(orders);
+  if constexpr (lv_test::kThreadSanitizerBuild) {
+    std::erase_if(cases, [](const LargeCase& c) { return c.order > lv_test::kTsanTopFftOrder; });
+  }
+  return cases;
+}
 
 // ---- accuracy and the verifier's properties --------------------------------
 
@@ -47,7 +57,8 @@ TEST_P(LargeAccuracyTest, AgreesWithFftwInDouble) {
   EXPECT_TRUE(lv_test::VerifyFft(Subject(cls, plan, order, 1, 1.0 / n), static_cast<uint32_t>(order), properties));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, LargeAccuracyTest, ::testing::ValuesIn(Cases(&LargeClass::accuracyOrders)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Orders, LargeAccuracyTest, ::testing::ValuesIn(BuildCases(&LargeClass::accuracyOrders)),
+                         CaseName);
 
 // ---- exact relations around the bit-reversal edges ---------------------------
 
@@ -97,7 +108,7 @@ TEST_P(LargeEdgeTest, ExactProperties) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, LargeEdgeTest, ::testing::ValuesIn(Cases(&LargeClass::edgeOrders)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Edges, LargeEdgeTest, ::testing::ValuesIn(BuildCases(&LargeClass::edgeOrders)), CaseName);
 
 // ---- work buffer and recursion level ---------------------------------------
 
@@ -113,7 +124,7 @@ class LargeClassTest : public lv_test::PerClassTest {};
 TEST_P(LargeClassTest, WorkBufferStaysWithinItsReportedSize) {
   const LargeClass& k = Large(Cls());
   int visited = 0;
-  for (int order : k.workOrders) {
+  for (int order : lv_test::FftOrdersOf(k.workOrders)) {
     const int64_t n = int64_t{1} << order;
     const FftPlan plan = Plan(Cls(), order, kFftScaleInverse);
     ASSERT_EQ(plan.status, 0);
@@ -151,7 +162,7 @@ TEST_P(LargeClassTest, WorkBufferStaysWithinItsReportedSize) {
 TEST_P(LargeClassTest, LevelOnReversedInputGivesTheTransform) {
   const LargeClass& k = Large(Cls());
   int visited = 0;
-  for (int order : k.levelOrders) {
+  for (int order : lv_test::FftOrdersOf(k.levelOrders)) {
     const int64_t n = int64_t{1} << order;
     const FftPlan plan = Plan(Cls(), order, kFftNoScale);
     ASSERT_EQ(plan.status, 0);
@@ -179,7 +190,7 @@ TEST(LargeSharedArithmetic, Class2AndClass3AgreeBitForBit) {
   if (!IsProcessorClassRunnable(2) || !IsProcessorClassRunnable(3)) {
     GTEST_SKIP() << "classes 2 and 3 are not both supported by this processor";
   }
-  for (int order : {18, 22}) {
+  for (int order : lv_test::FftOrdersOf({18, 22})) {
     const int64_t n = int64_t{1} << order;
     const FftPlan p2 = Plan(2, order, kFftScaleInverse), p3 = Plan(3, order, kFftScaleInverse);
     ASSERT_EQ(p2.status, 0);
@@ -202,7 +213,7 @@ TEST(LargeSharedArithmetic, ManyCoreDriverEqualsTheClass5TransformBitForBit) {
   if (!IsProcessorClassRunnable(6) || !IsProcessorClassRunnable(5)) {
     GTEST_SKIP() << "classes 5 and 6 are not both supported by this processor";
   }
-  for (int order : {19, 22, 23}) {
+  for (int order : lv_test::FftOrdersOf({19, 22, 23})) {
     const int64_t n = int64_t{1} << order;
     const FftPlan p5 = Plan(5, order, kFftScaleInverse), p6 = Plan(6, order, kFftScaleInverse);
     ASSERT_EQ(p5.status, 0);

@@ -15,6 +15,7 @@
 #include "fft/fft_classes.h"
 #include "support/bits.h"
 #include "support/fft_reference.h"
+#include "support/tsan_sizes.h"
 #include "tests/fft/transform/fft_transform_checks.h"
 
 namespace {
@@ -60,6 +61,6 @@ TEST_P(ManyCoreThroughTheDispatch, RunsItsOwnFunctions) {
   EXPECT_TRUE(lv_test::SameBits(a, b)) << "inverse, order " << order;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ManyCoreThroughTheDispatch, ::testing::Range(0, 23));
+INSTANTIATE_TEST_SUITE_P(Orders, ManyCoreThroughTheDispatch, ::testing::Range(0, lv_test::FftOrderEnd(23)));
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "fft/setup/setup.h"
 #include "support/bits.h"
 #include "support/guarded_buffer.h"
+#include "support/tsan_sizes.h"
 #include "vmath/sincos/sincos.h"
 
 #include "fft_table_check.h"
@@ -192,7 +193,7 @@ TEST_P(FftPlanOrder, EveryTableInPlaceAndEveryTwiddleALookUp) { CheckPlan(GetPar
 
 // 11, 12: combine leaves alone; 13-20: one level; 21, 22: combine-pass rows;
 // 23: depth 1 (orders 24 to 27 run in the huge tests).
-INSTANTIATE_TEST_SUITE_P(Orders, FftPlanOrder, testing::Range(11, 24));
+INSTANTIATE_TEST_SUITE_P(Orders, FftPlanOrder, testing::Range(11, lv_test::FftOrderEnd(24)));
 
 // The column table of order 13 holds, for column 1, the rows in the order
 // 0, 16, 8, 24, 4, ..; its first pair is (1.0, -0.0).

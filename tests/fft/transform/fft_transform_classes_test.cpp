@@ -2,6 +2,7 @@
 // at orders 0 to 22 (24 to 27 in the huge tests): the verifier against FFTW in
 // double with every property up to order 22, the round trip, and the exact
 // relations (mirror, scaling exactly once per road, source unchanged, in place).
+#include "support/tsan_sizes.h"
 #include "tests/fft/transform/fft_class_transform.h"
 
 namespace {
@@ -16,6 +17,7 @@ TEST_P(ClassTransform, AgainstDoublePrecision) {
 
 TEST_P(ClassTransform, MirrorScaleAndInPlace) { fft_transform_checks::CheckExactProperties(GetParam().order); }
 
-INSTANTIATE_TEST_SUITE_P(Orders0To22, ClassTransform, ::testing::ValuesIn(Cases(0, 22)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Orders0To22, ClassTransform, ::testing::ValuesIn(Cases(0, lv_test::FftOrderEnd(23) - 1)),
+                         CaseName);
 
 }  // namespace

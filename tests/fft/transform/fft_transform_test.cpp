@@ -16,6 +16,7 @@
 #include "fft/fft_classes.h"
 #include "support/bits.h"
 #include "support/fft_reference.h"
+#include "support/tsan_sizes.h"
 #include "tests/fft/transform/fft_transform_checks.h"
 
 namespace {
@@ -32,14 +33,14 @@ class FftAccuracy : public testing::TestWithParam<int> {};
 TEST_P(FftAccuracy, AgainstDoublePrecision) {
   fft_transform_checks::CheckOrder(GetParam(), GetParam() <= 22 ? lv_test::kFftAllProperties : lv_test::kFftAccuracy);
 }
-INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, testing::Range(0, 25));
+INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, testing::Range(0, lv_test::FftOrderEnd(25)));
 
 // inverse(x) == conj(forward(conj(x))); in place equals out of place; flag 2
 // equals flag 8 times 2^-order bit for bit (scaled exactly once), one case per
 // order (orders 23 to 27 in the huge tests).
 class FftExactProperties : public testing::TestWithParam<int> {};
 TEST_P(FftExactProperties, MirrorScaleAndInPlace) { fft_transform_checks::CheckExactProperties(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Orders, FftExactProperties, testing::Range(0, 23));
+INSTANTIATE_TEST_SUITE_P(Orders, FftExactProperties, testing::Range(0, lv_test::FftOrderEnd(23)));
 
 // A constant input gives N times it at bin 0 and nearly nothing elsewhere.
 TEST(FftTransform, ConstantGivesItsSumInBinZero) {

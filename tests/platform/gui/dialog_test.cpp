@@ -574,9 +574,13 @@ TEST_F(Dialogs, AModelessDialogDestroyedOnAWorkerLeavesItsWidgetsToTheGuiThread)
   d->Show(true);
   ASSERT_NE(lv_test::TopLevelByTitle(t.caption), nullptr);
   std::thread worker([d] { delete d; });
-  worker.join();
-  lv::ServeGuiEvents(20);
+  // The GUI thread serves the hand-over before it joins the worker: the
+  // join orders nothing that the handler reads.
+  for (int i = 0; i < 500 && lv_test::TopLevelByTitle(t.caption) != nullptr; ++i) {
+    lv::ServeGuiEvents(10);
+  }
   EXPECT_EQ(lv_test::TopLevelByTitle(t.caption), nullptr);
+  worker.join();
 }
 
 TEST_F(Dialogs, DoModalAfterShutDownReturnsCancelWithoutAWindow) {

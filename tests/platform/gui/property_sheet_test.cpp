@@ -283,4 +283,26 @@ TEST_F(PropertySheets, ShutDownWithAModalSheetOpenCancelsIt) {
   EXPECT_EQ(result, lv::kIdCancel);
 }
 
+// A modeless sheet destroyed on a worker hands its widgets and pages to the
+// GUI thread, which destroys them there (under the thread sanitizer, with
+// the hand-over visible to it).
+TEST_F(PropertySheets, AModelessSheetDestroyedOnAWorkerLeavesItsWidgetsToTheGuiThread) {
+  Page a(L"Transmitter");
+  Page b(L"Transmitter", 140);
+  auto* sheet = new Sheet(L"Sheet Destroyed On A Worker");
+  sheet->AddPage(&a);
+  sheet->AddPage(&b);
+  ASSERT_TRUE(sheet->Create());
+  sheet->Show(true);
+  ASSERT_NE(lv_test::TopLevelByTitle(L"Sheet Destroyed On A Worker"), nullptr);
+  std::thread worker([sheet] { delete sheet; });
+  // The GUI thread serves the hand-over before it joins the worker: the
+  // join orders nothing that the handler reads.
+  for (int i = 0; i < 500 && lv_test::TopLevelByTitle(L"Sheet Destroyed On A Worker") != nullptr; ++i) {
+    lv::ServeGuiEvents(10);
+  }
+  EXPECT_EQ(lv_test::TopLevelByTitle(L"Sheet Destroyed On A Worker"), nullptr);
+  worker.join();
+}
+
 }  // namespace
