@@ -14,8 +14,13 @@ enum class LnSpecialForm {
   kFused,     // class 5: fused steps, (r + high) + fma(q, w w, r2 + low)
 };
 
+// Minus infinity (for zero) and the processor's default NaN (for negatives
+// and minus infinity) come from real divisions by zero, which give exactly
+// these bits and the flags the hardware raises for them; the sanitizer is told
+// those divisions are meant.
 template <LnSpecialForm kForm>
-[[gnu::noinline]] int32_t LnSpecialValue(const float* px, float* result) {
+[[gnu::noinline, gnu::no_sanitize("float-divide-by-zero")]] int32_t LnSpecialValue(const float* px,
+                                                                                      float* result) {
   constexpr bool kFma = kForm == LnSpecialForm::kFused;
   const auto madd = [](double a, double b, double c) {
     if constexpr (kFma) {

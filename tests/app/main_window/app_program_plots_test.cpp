@@ -132,9 +132,9 @@ TEST_F(ProgramPlotsTest, SixteenWindowsArrangedShowTheWaveformsAndEveryKeyRoundT
   const std::wstring f1 = WriteIqbin("second.iqbin", w1);
 
   StartProgramApp();
-  if (app_->Threads().Plot(CWPlotKind::kTimeDomain, 0) == nullptr) {
-    GTEST_SKIP() << "the program makes no plot threads";
-  }
+  // The program's factory always makes the plot threads: one missing is a fault.
+  ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr)
+      << "the program's factory made no plot threads";
   ASSERT_EQ(app_->Threads().InStartOrder().size(), 19u);
   const uint32_t mainId = Main().WindowId();
   std::map<std::pair<int, int>, uint32_t> windows;  // (kind, transmitter index)

@@ -55,9 +55,9 @@ TEST_F(AppFixture, SixteenPlotWindowsArrangedAfterStartUnderXvfb) {
   const std::wstring f1 = WriteIqbin("second.iqbin", w1);
 
   StartProgramApp();
-  if (app_->Threads().Plot(CWPlotKind::kTimeDomain, 0) == nullptr) {
-    GTEST_SKIP() << "the program makes no plot threads";
-  }
+  // The program's factory always makes the plot threads: one missing is a fault.
+  ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr)
+      << "the program's factory made no plot threads";
   const uint32_t id = Main().WindowId();
   CWSorvekThreads& t = app_->Threads();
   t.dataManager->SetParam(f0.c_str(), CWMultiDataMgrThread::kParamFileName, 0);

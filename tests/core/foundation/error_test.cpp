@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,18 +127,20 @@ TEST(CQError, MakeCopyIsDeep) {
 }
 
 TEST(CQError, NewHandlerTurnsAllocationFailureIntoCode1) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // The sanitizers' throwing operator new reports out-of-memory and aborts
-  // (AddressSanitizer even with allocator_may_return_null=1): the new handler
-  // is never reached.
-  GTEST_SKIP() << "the sanitizer's operator new aborts on failure instead of calling the new handler";
-#endif
   InstallCQErrorNewHandler();
   const lv_test::CaughtError e = lv_test::Catch([] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' throwing operator new reports out-of-memory and aborts
+    // without calling the new handler (AddressSanitizer even with
+    // allocator_may_return_null=1): call the installed handler as operator
+    // new would on a failed allocation.
+    if (std::new_handler handler = std::get_new_handler()) handler();
+#else
     // Larger than any address space: operator new fails and calls the handler.
     volatile size_t huge = static_cast<size_t>(1) << 62;
     void* volatile p = ::operator new(huge);
     ::operator delete(p);
+#endif
   });
   std::set_new_handler(nullptr);
   ASSERT_TRUE(e.thrown) << "allocation unexpectedly succeeded";
