@@ -10,6 +10,7 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "platform/gui/fonts.h"
 #include "plots/axis_scale.h"
 #include "plots/colors.h"
 #include "plots/plot2d.h"
@@ -195,8 +196,9 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
         dc.TextOut(a.left - 3, y + halfAscent, e < 0 ? FormatInt("1e", e, buf) : FormatInt("", std::llround(c), buf));
       }
     } else {
-      const int32_t s = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
-      int32_t decimals = CQAxisScale::CountDecimals(yMin / yLabelDivisor, yMax / yLabelDivisor, 10 / s + 1);
+      // A plot shorter than two labels' height shows only its lower label.
+      const int32_t s = height < 2 * halfAscent + 6 ? 11 : height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
+      int32_t decimals = CQAxisScale::CountDecimals(yMin / yLabelDivisor, yMax / yLabelDivisor, 10 / std::min(s, 10) + 1);
       if (decimals > 3) decimals = 3;
       for (int32_t k = 0; k <= 10; k += s) {
         const double v = ((yMax - yMin) * k / 10.0 + yMin) / yLabelDivisor;
@@ -269,20 +271,37 @@ void CWPlot2D::DrawTextLines(lv::DeviceContext& dc, const std::wstring& text, in
   }
 }
 
+namespace {
+
+// The right edge of a read-out whose lines ("|" between them) start at x = 2.
+template <typename Measure>
+int32_t ReadOutRight(const std::wstring& text, Measure measure) {
+  int32_t widest = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = text.find(L'|', start);
+    const size_t end = bar == std::wstring::npos ? text.size() : bar;
+    widest = std::max(widest, measure(std::wstring_view(text).substr(start, end - start)));
+    if (bar == std::wstring::npos) break;
+    start = bar + 1;
+  }
+  return 2 + widest;
+}
+
+}  // namespace
+
 int32_t CWPlot2D::BottomLeftNotationRight(lv::DeviceContext& dc) const {
   if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
     return drawRect.left;
   }
-  int32_t widest = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t bar = bottomLeftNotation_.find(L'|', start);
-    const size_t end = bar == std::wstring::npos ? bottomLeftNotation_.size() : bar;
-    widest = std::max(widest, dc.GetTextExtent(std::wstring_view(bottomLeftNotation_).substr(start, end - start)).cx);
-    if (bar == std::wstring::npos) break;
-    start = bar + 1;
+  return ReadOutRight(bottomLeftNotation_, [&](std::wstring_view t) { return dc.GetTextExtent(t).cx; });
+}
+
+int32_t CWPlot2D::BottomLeftNotationRight() const {
+  if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
+    return drawRect.left;
   }
-  return 2 + widest;  // the read-out's lines start at x = 2
+  return ReadOutRight(bottomLeftNotation_, [&](std::wstring_view t) { return lv::MeasureText(normalFont_, t).cx; });
 }
 
 void CWPlot2D::PaintNotations(lv::DeviceContext& dc) {
