@@ -41,6 +41,24 @@ constexpr int32_t kImageTop = 10;
 constexpr int32_t kRightMargin = 30;
 constexpr int32_t kBottomMargin = 40;
 constexpr int32_t kMinImageSize = 100;
+// A short window keeps its frequency axis inside: the image may be as short
+// as this (its width keeps the minimum above).
+constexpr int32_t kMinImageHeight = 30;
+
+// A title reading upwards at x, centred between top and bottom, shortened
+// with an ellipsis where that band is shorter than the title (the vertical
+// font is selected).
+void DrawFittedTitle(lv::DeviceContext& dc, int32_t x, int32_t top, int32_t bottom, std::wstring title) {
+  const int32_t room = bottom - top;
+  const lv::Font vertical = dc.SelectFont(lv::NormalFont());  // measured along its baseline
+  while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
+    title.erase(title.size() - 2);
+    title += L'\u2026';
+  }
+  const bool fits = dc.GetTextExtent(title).cx <= room;
+  dc.SelectFont(vertical);
+  if (fits) dc.TextOut(x, (top + bottom) / 2, title);
+}
 
 std::wstring Printf(const wchar_t* format, int decimals, double value) {
   wchar_t buffer[64];
@@ -110,7 +128,7 @@ void CWPlotSpgmWndw::OnCreate() {
     rbwBox = lv::Rect{3, 150, 63, 180};
     spanBox = lv::Rect{3, 190, 63, 220};
     imageRect = lv::Rect{kImageLeft, kImageTop, client.cx - kRightMargin, client.cy - kBottomMargin};
-    Layout(std::max(kMinImageSize, client.cy - kImageTop - kBottomMargin),
+    Layout(std::max(kMinImageHeight, client.cy - kImageTop - kBottomMargin),
            std::max(kMinImageSize, client.cx - kImageLeft - kRightMargin));
     engine_->GetColorMap().SetType(colorMapType);
     MakeColorScale();
@@ -226,7 +244,7 @@ void CWPlotSpgmWndw::Compute() {
   try {
     const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect.right + kRightMargin,
                                                                          imageRect.bottom + kBottomMargin};
-    const int32_t rows = std::max(kMinImageSize, client.cy - imageRect.top - kBottomMargin);
+    const int32_t rows = std::max(kMinImageHeight, client.cy - imageRect.top - kBottomMargin);
     const int32_t columns = std::max(kMinImageSize, client.cx - imageRect.left - kRightMargin);
     if (rows != engine_->rows || columns != engine_->columns) Layout(rows, columns);
 
@@ -784,7 +802,8 @@ void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
   }
   dc.SelectFont(lv::VerticalFont());
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-  dc.TextOut(colorScaleBox.left + 1, (colorScaleRect.top + colorScaleRect.bottom) / 2, L"Magnitude (dBm)");
+  DrawFittedTitle(dc, colorScaleBox.left + 1, colorScaleRect.top, std::min(colorScaleRect.bottom, freqAxisBox.bottom),
+                  L"Magnitude (dBm)");
 }
 
 void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
@@ -826,7 +845,7 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   std::wstring title;
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(0, t0, t1, title, divisor);
-  dc.TextOut(timeAxisBox.left, (timeAxisBox.top + timeAxisBox.bottom) / 2, title);
+  DrawFittedTitle(dc, timeAxisBox.left, imageRect.top, std::max(imageRect.bottom, timeAxisBox.bottom), title);
   dc.SelectFont(lv::NormalFont());
   const int d = std::clamp(RoundToInt(std::log10(divisor / 1e-6)) + 2, 1, 3);
   const int32_t h = imageRect.Height();
