@@ -150,6 +150,14 @@ void CWPlotSpgmWndw::Layout(int32_t height, int32_t width) {
   engine_->SetNumPoints(height, width);
   freqAxisBox = lv::Rect{imageRect.left - 50, imageRect.bottom, imageRect.right + 50, imageRect.bottom + 40};
   timeAxisBox = lv::Rect{imageRect.left - 61, imageRect.top, imageRect.left - 1, imageRect.bottom};
+  // The colour scale ends at the image's bottom in a window too short for
+  // its 120 pixels, so that its lowest label stays inside.
+  const int32_t scaleBottom = std::clamp(imageRect.bottom, colorScaleRect.top + 30, colorScaleRect.top + 120);
+  if (colorScaleRect.bottom != scaleBottom && colorScaleRect.bottom != 0) {
+    colorScaleRect.bottom = scaleBottom;
+    colorScaleBox.bottom = scaleBottom;
+    if (!colorScale_.IsNull()) MakeColorScale();
+  }
   Invalidate();
 }
 
@@ -795,7 +803,9 @@ void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
   } catch (CQError* e) {
     delete e;
   }
-  for (int k = 0; k <= 5; ++k) {
+  // A scale too short for six labels shows its ends only.
+  const int step = colorScaleRect.bottom - colorScaleRect.top < 5 * (ascent + 4) ? 5 : 1;
+  for (int k = 0; k <= 5; k += step) {
     const float value = minPower + static_cast<float>(k) * (maxPower - minPower) / 5.0f;
     const int32_t y = colorScaleRect.bottom - k * (colorScaleRect.bottom - colorScaleRect.top) / 5 + ascent / 2;
     dc.TextOut(colorScaleRect.left - 4, y, Printf(L"%.*f", d, value));
@@ -877,13 +887,21 @@ void CWPlotSpgmWndw::DrawNotations(lv::DeviceContext& dc) {
   const int32_t spanTop = std::max(colorScaleBox.bottom + 2 * height + 8,
                                    std::min(spanBox.top, bottom - 2 * height - 2));
   const int32_t rbwTop = std::max(colorScaleBox.bottom + 4, std::min(rbwBox.top, spanTop - 2 * height - 4));
+  // Where there is still no room, a read-out is left out rather than cut
+  // at the bottom edge or drawn over the other.
+  const bool spanShown = spanTop + 2 * height <= bottom;
+  const bool rbwShown = rbwTop + 2 * height <= (spanShown ? spanTop : bottom);
   wchar_t text[kFrequencyTextSize];
-  dc.TextOut(rbwBox.left, rbwTop, L"RBW");
-  FormatFrequencyWithUnits(effectiveRBW, text);
-  dc.TextOut(rbwBox.left, rbwTop + height, text);
-  dc.TextOut(spanBox.left, spanTop, L"Span");
-  FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, text);
-  dc.TextOut(spanBox.left, spanTop + height, text);
+  if (rbwShown) {
+    dc.TextOut(rbwBox.left, rbwTop, L"RBW");
+    FormatFrequencyWithUnits(effectiveRBW, text);
+    dc.TextOut(rbwBox.left, rbwTop + height, text);
+  }
+  if (spanShown) {
+    dc.TextOut(spanBox.left, spanTop, L"Span");
+    FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, text);
+    dc.TextOut(spanBox.left, spanTop + height, text);
+  }
 }
 
 // ---- Copy, save and print ---------------------------------------------------------------
