@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <new>
 #include <algorithm>
+#include <climits>
 
 #include "core/call_stack.h"
 #include "core/error.h"
@@ -178,13 +179,41 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
       const int32_t s = width <= 100 ? 10 : width <= 300 ? 5 : width <= 500 ? 2 : 1;
       int32_t decimals = xAxisType == 19 ? 2 : CQAxisScale::CountDecimals(xMin / xLabelDivisor, xMax / xLabelDivisor, 10 / s + 1);
       if (decimals > 4) decimals = 4;
+      // A label that would run into the one before it (a very narrow plot)
+      // is left out.
+      int32_t previousRight = INT32_MIN / 2;
       for (int32_t k = 0; k <= 10; k += s) {
         const double v = ((xMax - xMin) * k / 10.0 + xMin) / xLabelDivisor;
         const float fx = static_cast<float>(a.left) + static_cast<float>(k) * static_cast<float>(width - 1) / 10.0f;
-        dc.TextOut(static_cast<int32_t>(std::round(fx)), a.bottom + 6, FormatFixed(v, decimals, buf));
+        const std::wstring_view label = FormatFixed(v, decimals, buf);
+        const int32_t x = static_cast<int32_t>(std::round(fx));
+        const int32_t w = dc.GetTextExtent(label).cx;
+        if (x - w / 2 < previousRight + 4) continue;
+        dc.TextOut(x, a.bottom + 6, label);
+        previousRight = x - w / 2 + w;
       }
     }
-    if (!xAxisTitle_.empty()) dc.TextOut((a.left + a.right) / 2, a.bottom + 20, xAxisTitle_);
+    if (!xAxisTitle_.empty()) {
+      // Centred under the plot, moved (and shortened with an ellipsis) so
+      // that it stays inside the drawing, right of the y title's column and
+      // of the bottom-left read-out.
+      std::wstring title = xAxisTitle_;
+      int32_t leftEdge = drawRect.left + 2;
+      if (!yAxisTitle_.empty()) leftEdge = std::max(leftEdge, a.left - 44 + 2);
+      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+        leftEdge = std::max(leftEdge, BottomLeftNotationRight(dc) + 4);
+      }
+      const int32_t room = drawRect.right - 2 - leftEdge;
+      while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
+        title.erase(title.size() - 2);
+        title += L'\u2026';
+      }
+      const int32_t w = dc.GetTextExtent(title).cx;
+      if (w <= room) {
+        const int32_t centre = std::clamp((a.left + a.right) / 2, leftEdge + w / 2, drawRect.right - 2 - (w + 1) / 2);
+        dc.TextOut(centre, a.bottom + 20, title);
+      }
+    }
     // y labels
     dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
     const int32_t halfAscent = dc.GetTextMetrics().ascent / 2;

@@ -854,7 +854,9 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   const double t1 = engine_->stopTime;
   std::wstring title;
   double divisor = 1.0;
-  CQAxisScale::MakeAxisLabel(0, t0, t1, title, divisor);
+  // Without a range yet the title names seconds (not the picoseconds an
+  // empty range would choose).
+  CQAxisScale::MakeAxisLabel(0, t0, t1 > t0 ? t1 : t0 + 1.0, title, divisor);
   DrawFittedTitle(dc, timeAxisBox.left, imageRect.top, std::max(imageRect.bottom, timeAxisBox.bottom), title);
   dc.SelectFont(lv::NormalFont());
   const int d = std::clamp(RoundToInt(std::log10(divisor / 1e-6)) + 2, 1, 3);

@@ -127,8 +127,9 @@ void BuildSpectrum(SpectrumPlot& p, const CQCArrayTD& w, int which) {
 }
 
 // The drawing sizes: a window alone, one of eight arranged in a 1270 x 1000
-// and in a 700 x 600 main window, and one of sixteen in a 700 x 600 one.
-constexpr lv::Size kSizes[] = {{800, 450}, {560, 190}, {300, 100}, {130, 95}};
+// and in a 700 x 600 main window, and one of sixteen in a 700 x 600 one
+// (and a little narrower).
+constexpr lv::Size kSizes[] = {{800, 450}, {560, 190}, {300, 100}, {130, 95}, {110, 95}};
 
 TEST_F(WindowsGallery, SpectrumAndMeasurements) {
   const std::unique_ptr<CQCArrayTD> w = ThreeTones();
