@@ -66,6 +66,7 @@ CWPlot2D::~CWPlot2D() {
 
 void CWPlot2D::PaintMarkers(lv::DeviceContext&) {}
 void CWPlot2D::PaintOverlay(lv::DeviceContext&) {}
+int32_t CWPlot2D::SpareBottomMargin() const { return 0; }
 
 void CWPlot2D::SetNumDatasets(int32_t n) {
   if (n < 1 || n > kMaxDatasets) throw new CQError("Invalid number of data sets.", "CWPlot2D::SetNumDatasets");
@@ -495,7 +496,8 @@ void CWPlot2D::AutoScale() {
     plotArea.left = drawRect.left + leftMargin;
     plotArea.top = drawRect.top + topMargin;
     plotArea.right = drawRect.right - rightMargin;
-    plotArea.bottom = drawRect.bottom - bottomMargin;
+    const int32_t spare = SpareBottomMargin();
+    plotArea.bottom = drawRect.bottom - bottomMargin + (spare > 0 ? std::min(spare, bottomMargin) : 0);
     // A drawing rectangle smaller than the margins still gets a plot area
     // of at least one pixel, so no scale divides by zero.
     if (plotArea.right <= plotArea.left) plotArea.right = plotArea.left + 1;

@@ -55,6 +55,8 @@ class CWPlot2D {
   // The right edge of the bottom-left read-out as drawn in the selected
   // font ("|" separates its lines); the drawing's left edge when it is off.
   int32_t BottomLeftNotationRight(lv::DeviceContext& dc) const;
+  // The same, measured in the plot's text font without a device context.
+  int32_t BottomLeftNotationRight() const;
   // Colours are palette indices 0..17; each is stored once it passed its
   // check. The third argument has no effect.
   void SetColors(int32_t axesLabel, int32_t notation, int32_t unused, int32_t background);
@@ -123,6 +125,10 @@ class CWPlot2D {
   // Paint hooks of the owning window: markers after the frame, then overlay.
   virtual void PaintMarkers(lv::DeviceContext& dc);
   virtual void PaintOverlay(lv::DeviceContext& dc);
+  // Pixels of the bottom margin that the overlay does not need at the plot
+  // area's current width (plotArea.left and .right are set when this is
+  // asked); the plot area extends over them. None by default.
+  virtual int32_t SpareBottomMargin() const;
 
   void PaintBackground(lv::DeviceContext& dc);
   void PaintBackgroundBlocks(lv::DeviceContext& dc);

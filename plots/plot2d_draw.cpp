@@ -7,9 +7,11 @@
 #include <cwchar>
 #include <new>
 #include <algorithm>
+#include <climits>
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "platform/gui/fonts.h"
 #include "plots/axis_scale.h"
 #include "plots/colors.h"
 #include "plots/plot2d.h"
@@ -177,13 +179,41 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
       const int32_t s = width <= 100 ? 10 : width <= 300 ? 5 : width <= 500 ? 2 : 1;
       int32_t decimals = xAxisType == 19 ? 2 : CQAxisScale::CountDecimals(xMin / xLabelDivisor, xMax / xLabelDivisor, 10 / s + 1);
       if (decimals > 4) decimals = 4;
+      // A label that would run into the one before it (a very narrow plot)
+      // is left out.
+      int32_t previousRight = INT32_MIN / 2;
       for (int32_t k = 0; k <= 10; k += s) {
         const double v = ((xMax - xMin) * k / 10.0 + xMin) / xLabelDivisor;
         const float fx = static_cast<float>(a.left) + static_cast<float>(k) * static_cast<float>(width - 1) / 10.0f;
-        dc.TextOut(static_cast<int32_t>(std::round(fx)), a.bottom + 6, FormatFixed(v, decimals, buf));
+        const std::wstring_view label = FormatFixed(v, decimals, buf);
+        const int32_t x = static_cast<int32_t>(std::round(fx));
+        const int32_t w = dc.GetTextExtent(label).cx;
+        if (x - w / 2 < previousRight + 4) continue;
+        dc.TextOut(x, a.bottom + 6, label);
+        previousRight = x - w / 2 + w;
       }
     }
-    if (!xAxisTitle_.empty()) dc.TextOut((a.left + a.right) / 2, a.bottom + 20, xAxisTitle_);
+    if (!xAxisTitle_.empty()) {
+      // Centred under the plot, moved (and shortened with an ellipsis) so
+      // that it stays inside the drawing, right of the y title's column and
+      // of the bottom-left read-out.
+      std::wstring title = xAxisTitle_;
+      int32_t leftEdge = drawRect.left + 2;
+      if (!yAxisTitle_.empty()) leftEdge = std::max(leftEdge, a.left - 44 + 2);
+      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+        leftEdge = std::max(leftEdge, BottomLeftNotationRight(dc) + 4);
+      }
+      const int32_t room = drawRect.right - 2 - leftEdge;
+      while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
+        title.erase(title.size() - 2);
+        title += L'\u2026';
+      }
+      const int32_t w = dc.GetTextExtent(title).cx;
+      if (w <= room) {
+        const int32_t centre = std::clamp((a.left + a.right) / 2, leftEdge + w / 2, drawRect.right - 2 - (w + 1) / 2);
+        dc.TextOut(centre, a.bottom + 20, title);
+      }
+    }
     // y labels
     dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
     const int32_t halfAscent = dc.GetTextMetrics().ascent / 2;
@@ -195,8 +225,9 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
         dc.TextOut(a.left - 3, y + halfAscent, e < 0 ? FormatInt("1e", e, buf) : FormatInt("", std::llround(c), buf));
       }
     } else {
-      const int32_t s = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
-      int32_t decimals = CQAxisScale::CountDecimals(yMin / yLabelDivisor, yMax / yLabelDivisor, 10 / s + 1);
+      // A plot shorter than two labels' height shows only its lower label.
+      const int32_t s = height < 2 * halfAscent + 6 ? 11 : height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
+      int32_t decimals = CQAxisScale::CountDecimals(yMin / yLabelDivisor, yMax / yLabelDivisor, 10 / std::min(s, 10) + 1);
       if (decimals > 3) decimals = 3;
       for (int32_t k = 0; k <= 10; k += s) {
         const double v = ((yMax - yMin) * k / 10.0 + yMin) / yLabelDivisor;
@@ -269,20 +300,37 @@ void CWPlot2D::DrawTextLines(lv::DeviceContext& dc, const std::wstring& text, in
   }
 }
 
+namespace {
+
+// The right edge of a read-out whose lines ("|" between them) start at x = 2.
+template <typename Measure>
+int32_t ReadOutRight(const std::wstring& text, Measure measure) {
+  int32_t widest = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = text.find(L'|', start);
+    const size_t end = bar == std::wstring::npos ? text.size() : bar;
+    widest = std::max(widest, measure(std::wstring_view(text).substr(start, end - start)));
+    if (bar == std::wstring::npos) break;
+    start = bar + 1;
+  }
+  return 2 + widest;
+}
+
+}  // namespace
+
 int32_t CWPlot2D::BottomLeftNotationRight(lv::DeviceContext& dc) const {
   if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
     return drawRect.left;
   }
-  int32_t widest = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t bar = bottomLeftNotation_.find(L'|', start);
-    const size_t end = bar == std::wstring::npos ? bottomLeftNotation_.size() : bar;
-    widest = std::max(widest, dc.GetTextExtent(std::wstring_view(bottomLeftNotation_).substr(start, end - start)).cx);
-    if (bar == std::wstring::npos) break;
-    start = bar + 1;
+  return ReadOutRight(bottomLeftNotation_, [&](std::wstring_view t) { return dc.GetTextExtent(t).cx; });
+}
+
+int32_t CWPlot2D::BottomLeftNotationRight() const {
+  if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
+    return drawRect.left;
   }
-  return 2 + widest;  // the read-out's lines start at x = 2
+  return ReadOutRight(bottomLeftNotation_, [&](std::wstring_view t) { return lv::MeasureText(normalFont_, t).cx; });
 }
 
 void CWPlot2D::PaintNotations(lv::DeviceContext& dc) {

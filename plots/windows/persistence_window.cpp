@@ -90,7 +90,7 @@ void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstrin
               MenuItem::Separator()};
     const lv::Size c = window_->ClientSize();
     imageRect_ = lv::Rect{kImageLeft, kImageTop, c.cx - kImageRightGap, c.cy - kImageBottomGap};
-    Layout(std::max(kMinImageSize, c.cy - kImageTop - kImageBottomGap),
+    Layout(std::max(kMinImageHeight, c.cy - kImageTop - kImageBottomGap),
            std::max(kMinImageSize, c.cx - kImageLeft - kImageRightGap));
     offScreen_->Initialize(std::max(1, c.cx), std::max(1, c.cy));
     offScreen_->GetDC().SetBkMode(lv::BkMode::kTransparent);
@@ -288,7 +288,7 @@ void CWPlotPersSpecWndw::OnSize(int32_t cx, int32_t cy) {
       return;
     }
     offScreen_->SetSize(surfaceWidth, cy);
-    Layout(std::max(kMinImageSize, cy - imageRect_.top - kImageBottomGap),
+    Layout(std::max(kMinImageHeight, cy - imageRect_.top - kImageBottomGap),
            std::max(kMinImageSize, cx - imageRect_.left - kImageRightGap));
     Compute();
     InvalidateWindow();

@@ -75,6 +75,9 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   static constexpr int32_t kImageRightGap = 30;
   static constexpr int32_t kImageBottomGap = 40;
   static constexpr int32_t kMinImageSize = 100;
+  // A short window keeps its frequency axis inside: the image may be as
+  // short as this (its width keeps the minimum above).
+  static constexpr int32_t kMinImageHeight = 30;
 
   // The fields at their defaults; no layer window yet.
   CWPlotPersSpecWndw();

@@ -9,6 +9,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "platform/gui/device_context.h"
+#include "platform/gui/fonts.h"
 #include "platform/text.h"
 #include "plots/colors.h"
 #include "plots/plot2d.h"
@@ -184,110 +185,231 @@ bool CWSpectrumModel::BuildPlot(CWPlot2D& plot) const {
   return true;
 }
 
-void CWSpectrumModel::PaintACPR(lv::DeviceContext& dc, const CWPlot2D& plot) const {
-  if (!acprOn) {
-    return;
+namespace {
+
+// Places the columns (x: where each would stand, half: half its width)
+// between leftmost and rightmost in their order, at least kGap apart: each
+// stays at its place where it can; false when they do not fit.
+bool PackColumns(std::vector<CWSpectrumModel::OverlayColumn>& cols, int32_t leftmost, int32_t rightmost) {
+  constexpr int32_t kGap = 8;
+  int32_t edge = leftmost - kGap;
+  for (auto& c : cols) {
+    c.x = std::max(c.x, edge + kGap + c.half);
+    edge = c.x + c.half;
   }
-  const int32_t B = plot.drawRect.bottom;
+  edge = rightmost + kGap;
+  for (size_t i = cols.size(); i-- > 0;) {
+    cols[i].x = std::min(cols[i].x, edge - kGap - cols[i].half);
+    edge = cols[i].x - cols[i].half;
+  }
+  return edge >= leftmost;
+}
+
+std::wstring PiBCentre(double f) {
+  if (f >= 1e9) return Wide(lv::FormatC("CF %.6lf GHz", f / 1e9));
+  if (f >= 1e6) return Wide(lv::FormatC("CF %.6lf MHz", f / 1e6));
+  return Wide(lv::FormatC("CF %.3lf kHz", f / 1e3));
+}
+
+std::wstring PiBWidth(double w) {
+  if (w >= 1e6) return Wide(lv::FormatC("BW %.4lf MHz", w / 1e6));
+  if (w >= 1e3) return Wide(lv::FormatC("BW %.4lf kHz", w / 1e3));
+  return Wide(lv::FormatC("BW %.0lf Hz", w));
+}
+
+}  // namespace
+
+std::vector<CWSpectrumModel::OverlayColumn> CWSpectrumModel::LayOutOverlay(const CWPlot2D& plot,
+                                                                           int32_t& lines) const {
+  lines = 0;
+  if (!acprOn && !pibOn) {
+    return {};
+  }
   const int32_t L = plot.plotArea.left;
   const int32_t R = plot.plotArea.right;
+  const lv::Font font = lv::NormalFont();
+  const auto width = [&](const std::wstring& t) { return lv::MeasureText(font, t).cx; };
+  // A column with its lines, standing at x when aligned to its left edge,
+  // centre or right edge.
+  const auto column = [&](std::vector<std::wstring> text, int32_t x, lv::Color color, lv::HAlign align) {
+    OverlayColumn c;
+    c.lines = std::move(text);
+    int32_t w = 0;
+    for (const std::wstring& line : c.lines) w = std::max(w, width(line));
+    c.half = (w + 1) / 2;
+    c.x = align == lv::HAlign::kLeft ? x + c.half : align == lv::HAlign::kRight ? x - c.half : x;
+    c.color = color;
+    c.align = align;
+    return c;
+  };
+  // Candidates from the fullest to the barest, the fewest lines first.
+  std::vector<std::vector<OverlayColumn>> candidates;
+  if (acprOn) {
+    struct Band {
+      const wchar_t* label;
+      int32_t x;
+      lv::Color color;
+      float power;
+      const float* ratio;  // none for the centre
+    };
+    const CQACPRMeasBands& b = acprBands_;
+    const lv::Color centreColor = lv::MakeRgb(0, 160, 50);
+    const lv::Color adjacentColor = lv::MakeRgb(120, 140, 255);
+    const lv::Color adjacent2Color = lv::MakeRgb(254, 100, 0);
+    const Band lower2{L"Lower2", L, adjacent2Color, b.lower2PowerAvg, &b.lower2RatioAvg};
+    const Band lower{L"Lower", L + (R - L) / 4, adjacentColor, b.lowerPowerAvg, &b.lowerRatioAvg};
+    const Band centre{L"Center", (L + R) / 2, centreColor, b.centerPowerAvg, nullptr};
+    const Band upper{L"Upper", L + 3 * (R - L) / 4, adjacentColor, b.upperPowerAvg, &b.upperRatioAvg};
+    const Band upper2{L"Upper2", R, adjacent2Color, b.upper2PowerAvg, &b.upper2RatioAvg};
+    std::vector<std::vector<Band>> sets;  // left to right
+    if (b.adjacent2On) sets.push_back({lower2, lower, centre, upper, upper2});
+    sets.push_back({lower, centre, upper});
+    sets.push_back({centre});
+    for (const std::vector<Band>& set : sets) {
+      // Before the first results only the labels.
+      for (int32_t form = 1; form <= (b.resultsValid ? 3 : 1); ++form) {
+        std::vector<OverlayColumn> cols;
+        for (const Band& band : set) {
+          const std::wstring label = band.label;
+          std::vector<std::wstring> text;
+          if (!b.resultsValid) {
+            text = {label};
+          } else {
+            const std::wstring power = Wide(lv::FormatC("%.1f dBm", static_cast<double>(PowerdBm(band.power))));
+            const std::wstring ratio =
+                band.ratio ? Wide(lv::FormatC("%.1f dB", static_cast<double>(RatiodB(*band.ratio)))) : std::wstring();
+            if (form == 1) {
+              text = {label + L" " + power + (band.ratio ? L", " + ratio : std::wstring())};
+            } else if (form == 2) {
+              text = {label + L" " + power};
+              if (band.ratio) text.push_back(ratio);
+            } else {
+              text = {label, power};
+              if (band.ratio) text.push_back(ratio);
+            }
+          }
+          cols.push_back(column(std::move(text), band.x, band.color, lv::HAlign::kCenter));
+        }
+        candidates.push_back(std::move(cols));
+      }
+    }
+  } else {
+    // The list's items are only read here.
+    const auto item = [this](int i) -> const CQPiBMeasBand* {
+      return const_cast<CQPiBMeasBandList&>(pibBands_).GetItem(i);
+    };
+    const int count = std::min<int>(pibBands_.GetSize(), kNumPiBBands);
+    bool allValid = count == kNumPiBBands;
+    for (int i = 0; i < count; ++i) allValid = allValid && item(i)->valid;
+    const double delta =
+        allValid ? static_cast<double>(item(0)->powerdBm) - item(1)->powerdBm : 0.0;
+    const std::wstring deltaText = Wide(lv::FormatC("%.1f dB", delta));
+    // Shown bands (from the first) and whether the difference is shown.
+    std::vector<std::pair<int, bool>> sets;
+    if (count > 0) sets.push_back({count, allValid});
+    if (allValid) sets.push_back({count, false});
+    for (int k = count - 1; k >= 1; --k) sets.push_back({k, false});
+    for (const auto& [bands, withDelta] : sets) {
+      for (int32_t form = 1; form <= 3; ++form) {
+        std::vector<OverlayColumn> cols;
+        for (int i = 0; i < bands; ++i) {
+          const CQPiBMeasBand* band = item(i);
+          const std::wstring cf = PiBCentre(band->spectrumMiddle + band->freq);
+          const std::wstring bw = PiBWidth(band->bandwidth);
+          const std::wstring power =
+              band->valid ? Wide(lv::FormatC("%.1f dBm", static_cast<double>(band->powerdBm))) : std::wstring();
+          std::vector<std::wstring> text;
+          if (form == 1) {
+            text = {cf + L", " + bw + (band->valid ? L", " + power : std::wstring())};
+          } else if (form == 2) {
+            text = {cf, bw + (band->valid ? L", " + power : std::wstring())};
+          } else {
+            text = {cf, bw};
+            if (band->valid) text.push_back(power);
+          }
+          OverlayColumn c = column(std::move(text), i == 0 ? L : R, CWColors::GetRGBColor(kPiBTextColors[i]),
+                                   i == 0 ? lv::HAlign::kLeft : lv::HAlign::kRight);
+          cols.push_back(std::move(c));
+          if (i == 0 && withDelta) {
+            // The difference stands between the bands, on the last lines.
+            std::vector<std::wstring> d = form == 3 ? std::vector<std::wstring>{L"Delta", deltaText}
+                                                    : std::vector<std::wstring>{L"Delta " + deltaText};
+            cols.push_back(column(std::move(d), (L + R) / 2, lv::MakeRgb(255, 0, 0), lv::HAlign::kCenter));
+          }
+        }
+        candidates.push_back(std::move(cols));
+      }
+    }
+  }
+  // The columns keep clear of the span read-out in the bottom-left corner,
+  // of the drawing's right edge and of each other.
+  const int32_t leftmost = plot.BottomLeftNotationRight() + 6;
+  const int32_t rightmost = plot.drawRect.right - 2;
+  // The texts leave the plot at least kMinPlotHeight pixels where the
+  // drawing has them; in a shorter drawing they use fewer lines or none.
+  constexpr int32_t kMinPlotHeight = 30;
+  const int32_t margins = std::max(plot.topMargin, 0) + std::max(plot.bottomMargin - kMeasurementMargin, 0);
+  const int32_t room = plot.drawRect.bottom - plot.drawRect.top - margins - kMinPlotHeight;
+  const int32_t maxLines = std::clamp(room / 12, 0, 3);
+  for (std::vector<OverlayColumn>& cols : candidates) {
+    int32_t used = 1;
+    for (const OverlayColumn& c : cols) used = std::max(used, static_cast<int32_t>(c.lines.size()));
+    if (used <= maxLines && PackColumns(cols, leftmost, rightmost)) {
+      lines = used;
+      return std::move(cols);
+    }
+  }
+  return {};
+}
+
+int32_t CWSpectrumModel::SpareMeasurementMargin(const CWPlot2D& plot) const {
+  if (!acprOn && !pibOn) {
+    return 0;
+  }
+  int32_t lines = 0;
+  LayOutOverlay(plot, lines);
+  return kMeasurementMargin - 12 * lines;
+}
+
+namespace {
+
+// Draws the columns: the last line's baseline 4 pixels above the bottom,
+// the others 12 pixels apart above it, each column's lines from its top
+// except the difference of the band powers, which stands on the last lines.
+void PaintColumns(lv::DeviceContext& dc, const std::vector<CWSpectrumModel::OverlayColumn>& cols, int32_t lines,
+                  int32_t bottom) {
   dc.SelectFont(lv::NormalFont());
   dc.SetBkMode(lv::BkMode::kTransparent);
-  dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kBaseline});
-  const lv::Color centreColor = lv::MakeRgb(0, 160, 50);
-  const lv::Color adjacentColor = lv::MakeRgb(120, 140, 255);
-  const lv::Color adjacent2Color = lv::MakeRgb(254, 100, 0);
-  struct Column {
-    const wchar_t* label;
-    int32_t x;
-    lv::Color color;
-    float power;
-    const float* ratio;  // none for the centre
-  };
-  const CQACPRMeasBands& b = acprBands_;
-  const Column columns[] = {
-      {L"Center", (L + R) / 2, centreColor, b.centerPowerAvg, nullptr},
-      {L"Lower", L + (R - L) / 4, adjacentColor, b.lowerPowerAvg, &b.lowerRatioAvg},
-      {L"Upper", L + 3 * (R - L) / 4, adjacentColor, b.upperPowerAvg, &b.upperRatioAvg},
-      {L"Lower2", L, adjacent2Color, b.lower2PowerAvg, &b.lower2RatioAvg},
-      {L"Upper2", R, adjacent2Color, b.upper2PowerAvg, &b.upper2RatioAvg},
-  };
-  const int shown = b.adjacent2On ? 5 : 3;
-  // The outer columns stand at the plot's edges; each column keeps clear of
-  // the span read-out in the corner and inside the drawing.
-  const int32_t leftmost = plot.BottomLeftNotationRight(dc) + 6;
-  const int32_t rightmost = plot.drawRect.right - 2;
-  for (int i = 0; i < shown; ++i) {
-    const Column& col = columns[i];
-    const std::wstring power = Wide(lv::FormatC("%.1f dBm", static_cast<double>(PowerdBm(col.power))));
-    const std::wstring ratio =
-        col.ratio != nullptr ? Wide(lv::FormatC("%.1f dB", static_cast<double>(RatiodB(*col.ratio)))) : std::wstring();
-    int32_t half = dc.GetTextExtent(col.label).cx;
-    if (b.resultsValid) half = std::max({half, dc.GetTextExtent(power).cx, dc.GetTextExtent(ratio).cx});
-    half = (half + 1) / 2;
-    const int32_t x = std::max(leftmost + half, std::min(col.x, rightmost - half));
-    dc.SetTextColor(col.color);
-    dc.TextOut(x, B - 28, col.label);
-    if (b.resultsValid) {
-      dc.TextOut(x, B - 16, power);
-      if (col.ratio != nullptr) {
-        dc.TextOut(x, B - 4, ratio);
-      }
+  for (const CWSpectrumModel::OverlayColumn& c : cols) {
+    dc.SetTextColor(c.color);
+    dc.SetTextAlign(lv::TextAlign{c.align, lv::VAlign::kBaseline});
+    const int32_t x = c.align == lv::HAlign::kLeft ? c.x - c.half : c.align == lv::HAlign::kRight ? c.x + c.half : c.x;
+    const bool fromBottom = c.lines.front().rfind(L"Delta", 0) == 0;
+    const int32_t first = fromBottom ? lines - static_cast<int32_t>(c.lines.size()) : 0;
+    for (size_t k = 0; k < c.lines.size(); ++k) {
+      dc.TextOut(x, bottom - 4 - 12 * (lines - 1 - first - static_cast<int32_t>(k)), c.lines[k]);
     }
   }
 }
 
-void CWSpectrumModel::PaintPiB(lv::DeviceContext& dc, const CWPlot2D& plot) {
-  if (!pibOn) {
+}  // namespace
+
+void CWSpectrumModel::PaintACPR(lv::DeviceContext& dc, const CWPlot2D& plot) const {
+  if (!acprOn) {
     return;
   }
-  const int32_t B = plot.drawRect.bottom;
-  const int32_t L = plot.plotArea.left;
-  const int32_t R = plot.plotArea.right;
-  dc.SelectFont(lv::NormalFont());
-  dc.SetBkMode(lv::BkMode::kTransparent);
-  const int count = pibBands_.GetSize() < kNumPiBBands ? pibBands_.GetSize() : kNumPiBBands;
-  bool allValid = count > 0;
-  for (int i = 0; i < count; ++i) {
-    const CQPiBMeasBand* band = pibBands_.GetItem(i);
-    const int32_t x = i == 0 ? L : R;
-    dc.SetTextAlign(lv::TextAlign{i == 0 ? lv::HAlign::kLeft : lv::HAlign::kRight, lv::VAlign::kBaseline});
-    dc.SetTextColor(CWColors::GetRGBColor(kPiBTextColors[i]));
-    const int32_t y = B - 28;
-    const double f = band->spectrumMiddle + band->freq;
-    std::string cf;
-    if (f >= 1e9) {
-      cf = lv::FormatC("CF %.6lf GHz", f / 1e9);
-    } else if (f >= 1e6) {
-      cf = lv::FormatC("CF %.6lf MHz", f / 1e6);
-    } else {
-      cf = lv::FormatC("CF %.3lf kHz", f / 1e3);
-    }
-    dc.TextOut(x, y, Wide(cf));
-    const double w = band->bandwidth;
-    std::string bw;
-    if (w >= 1e6) {
-      bw = lv::FormatC("BW %.4lf MHz", w / 1e6);
-    } else if (w >= 1e3) {
-      bw = lv::FormatC("BW %.4lf kHz", w / 1e3);
-    } else {
-      bw = lv::FormatC("BW %.0lf Hz", w);
-    }
-    dc.TextOut(x, y + 12, Wide(bw));
-    if (band->valid) {
-      dc.TextOut(x, y + 24, Wide(lv::FormatC("%.1f dBm", static_cast<double>(band->powerdBm))));
-    } else {
-      allValid = false;
-    }
+  int32_t lines = 0;
+  const std::vector<OverlayColumn> cols = LayOutOverlay(plot, lines);
+  PaintColumns(dc, cols, lines, plot.drawRect.bottom);
+}
+
+void CWSpectrumModel::PaintPiB(lv::DeviceContext& dc, const CWPlot2D& plot) {
+  if (!pibOn || acprOn) {
+    return;
   }
-  // The difference needs both bands.
-  if (allValid && count == kNumPiBBands) {
-    dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kBaseline});
-    dc.SetTextColor(lv::MakeRgb(255, 0, 0));
-    dc.TextOut((L + R) / 2, B - 16, L"Delta");
-    const double delta = static_cast<double>(pibBands_.GetItem(0)->powerdBm) - pibBands_.GetItem(1)->powerdBm;
-    dc.TextOut((L + R) / 2, B - 4, Wide(lv::FormatC("%.1f dB", delta)));
-  }
+  int32_t lines = 0;
+  const std::vector<OverlayColumn> cols = LayOutOverlay(plot, lines);
+  PaintColumns(dc, cols, lines, plot.drawRect.bottom);
 }
 
 void CWSpectrumModel::SnapMarker(CWSampleMarker& marker) const {

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/arrays/carray.h"
 #include "core/arrays/farray_fd.h"
 #include "core/spectral/acpr.h"
 #include "core/spectral/avg_spectrum.h"
 #include "core/spectral/power_in_band.h"
+#include "platform/gui/drawing.h"
 #include "plots/windows/sample_marker.h"
 
 class CWPlot2D;
@@ -60,6 +62,34 @@ class CWSpectrumModel {
   // The texts under the plot (nothing when the measurement is off).
   void PaintACPR(lv::DeviceContext& dc, const CWPlot2D& plot) const;
   void PaintPiB(lv::DeviceContext& dc, const CWPlot2D& plot);
+
+  // One column of the measurement texts: its lines from the top, in a
+  // column centred on x, half wide, each line aligned to the column's left
+  // edge, centre or right edge.
+  struct OverlayColumn {
+    std::vector<std::wstring> lines;
+    int32_t x = 0;
+    int32_t half = 0;
+    lv::Color color = 0;
+    lv::HAlign align = lv::HAlign::kCenter;
+  };
+  // The texts of the measurement that is on as they fit the plot's current
+  // width (its plot area's left and right edges, its drawing rectangle and
+  // the span read-out in the bottom-left corner), in as few lines as the
+  // width allows. ACPR: label, power and ratio on one line when wide; label
+  // and power, then the ratio, on two; each on its own line when narrow;
+  // where even three lines do not fit, the second pair, then the adjacent
+  // pair and at last the centre are left out. Power in a band: centre
+  // frequency, bandwidth and power on one line, on two, or on three; where
+  // three do not fit, the difference, then the second band and at last the
+  // first are left out. Columns stand at their places where they can and
+  // move apart where they would touch. In a short drawing the texts use fewer
+  // lines (or none), so that the plot keeps 30 pixels of height. lines: the
+  // number of lines (0 to 3).
+  std::vector<OverlayColumn> LayOutOverlay(const CWPlot2D& plot, int32_t& lines) const;
+  // Pixels of the measurement margin that the measurement's texts do not
+  // need at the plot's current width (0 when no measurement is on).
+  int32_t SpareMeasurementMargin(const CWPlot2D& plot) const;
 
   void SnapMarker(CWSampleMarker& marker) const;
   // Arrow-key step on the frequency grid; false without a spectrum.

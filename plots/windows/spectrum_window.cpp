@@ -32,6 +32,8 @@ void CWPlotSAWndw::PaintACPR(lv::DeviceContext& dc) { model_.PaintACPR(dc, *this
 
 void CWPlotSAWndw::PaintPiB(lv::DeviceContext& dc) { model_.PaintPiB(dc, *this); }
 
+int32_t CWPlotSAWndw::SpareBottomMargin() const { return model_.SpareMeasurementMargin(*this); }
+
 void CWPlotSAWndw::PaintOverlay(lv::DeviceContext& dc) {
   PaintACPR(dc);
   PaintPiB(dc);

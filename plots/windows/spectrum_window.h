@@ -66,6 +66,7 @@ class CWPlotSAWndw : public CWPlot2DToolWndw {
 
  protected:
   void PaintOverlay(lv::DeviceContext& dc) override;
+  int32_t SpareBottomMargin() const override;
 
  private:
   void OnSpectrumDialog();

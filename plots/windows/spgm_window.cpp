@@ -41,6 +41,24 @@ constexpr int32_t kImageTop = 10;
 constexpr int32_t kRightMargin = 30;
 constexpr int32_t kBottomMargin = 40;
 constexpr int32_t kMinImageSize = 100;
+// A short window keeps its frequency axis inside: the image may be as short
+// as this (its width keeps the minimum above).
+constexpr int32_t kMinImageHeight = 30;
+
+// A title reading upwards at x, centred between top and bottom, shortened
+// with an ellipsis where that band is shorter than the title (the vertical
+// font is selected).
+void DrawFittedTitle(lv::DeviceContext& dc, int32_t x, int32_t top, int32_t bottom, std::wstring title) {
+  const int32_t room = bottom - top;
+  const lv::Font vertical = dc.SelectFont(lv::NormalFont());  // measured along its baseline
+  while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
+    title.erase(title.size() - 2);
+    title += L'\u2026';
+  }
+  const bool fits = dc.GetTextExtent(title).cx <= room;
+  dc.SelectFont(vertical);
+  if (fits) dc.TextOut(x, (top + bottom) / 2, title);
+}
 
 std::wstring Printf(const wchar_t* format, int decimals, double value) {
   wchar_t buffer[64];
@@ -110,7 +128,7 @@ void CWPlotSpgmWndw::OnCreate() {
     rbwBox = lv::Rect{3, 150, 63, 180};
     spanBox = lv::Rect{3, 190, 63, 220};
     imageRect = lv::Rect{kImageLeft, kImageTop, client.cx - kRightMargin, client.cy - kBottomMargin};
-    Layout(std::max(kMinImageSize, client.cy - kImageTop - kBottomMargin),
+    Layout(std::max(kMinImageHeight, client.cy - kImageTop - kBottomMargin),
            std::max(kMinImageSize, client.cx - kImageLeft - kRightMargin));
     engine_->GetColorMap().SetType(colorMapType);
     MakeColorScale();
@@ -132,6 +150,14 @@ void CWPlotSpgmWndw::Layout(int32_t height, int32_t width) {
   engine_->SetNumPoints(height, width);
   freqAxisBox = lv::Rect{imageRect.left - 50, imageRect.bottom, imageRect.right + 50, imageRect.bottom + 40};
   timeAxisBox = lv::Rect{imageRect.left - 61, imageRect.top, imageRect.left - 1, imageRect.bottom};
+  // The colour scale ends at the image's bottom in a window too short for
+  // its 120 pixels, so that its lowest label stays inside.
+  const int32_t scaleBottom = std::clamp(imageRect.bottom, colorScaleRect.top + 30, colorScaleRect.top + 120);
+  if (colorScaleRect.bottom != scaleBottom && colorScaleRect.bottom != 0) {
+    colorScaleRect.bottom = scaleBottom;
+    colorScaleBox.bottom = scaleBottom;
+    if (!colorScale_.IsNull()) MakeColorScale();
+  }
   Invalidate();
 }
 
@@ -226,7 +252,7 @@ void CWPlotSpgmWndw::Compute() {
   try {
     const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect.right + kRightMargin,
                                                                          imageRect.bottom + kBottomMargin};
-    const int32_t rows = std::max(kMinImageSize, client.cy - imageRect.top - kBottomMargin);
+    const int32_t rows = std::max(kMinImageHeight, client.cy - imageRect.top - kBottomMargin);
     const int32_t columns = std::max(kMinImageSize, client.cx - imageRect.left - kRightMargin);
     if (rows != engine_->rows || columns != engine_->columns) Layout(rows, columns);
 
@@ -777,14 +803,17 @@ void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
   } catch (CQError* e) {
     delete e;
   }
-  for (int k = 0; k <= 5; ++k) {
+  // A scale too short for six labels shows its ends only.
+  const int step = colorScaleRect.bottom - colorScaleRect.top < 5 * (ascent + 4) ? 5 : 1;
+  for (int k = 0; k <= 5; k += step) {
     const float value = minPower + static_cast<float>(k) * (maxPower - minPower) / 5.0f;
     const int32_t y = colorScaleRect.bottom - k * (colorScaleRect.bottom - colorScaleRect.top) / 5 + ascent / 2;
     dc.TextOut(colorScaleRect.left - 4, y, Printf(L"%.*f", d, value));
   }
   dc.SelectFont(lv::VerticalFont());
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-  dc.TextOut(colorScaleBox.left + 1, (colorScaleRect.top + colorScaleRect.bottom) / 2, L"Magnitude (dBm)");
+  DrawFittedTitle(dc, colorScaleBox.left + 1, colorScaleRect.top, std::min(colorScaleRect.bottom, freqAxisBox.bottom),
+                  L"Magnitude (dBm)");
 }
 
 void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
@@ -825,8 +854,10 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   const double t1 = engine_->stopTime;
   std::wstring title;
   double divisor = 1.0;
-  CQAxisScale::MakeAxisLabel(0, t0, t1, title, divisor);
-  dc.TextOut(timeAxisBox.left, (timeAxisBox.top + timeAxisBox.bottom) / 2, title);
+  // Without a range yet the title names seconds (not the picoseconds an
+  // empty range would choose).
+  CQAxisScale::MakeAxisLabel(0, t0, t1 > t0 ? t1 : t0 + 1.0, title, divisor);
+  DrawFittedTitle(dc, timeAxisBox.left, imageRect.top, std::max(imageRect.bottom, timeAxisBox.bottom), title);
   dc.SelectFont(lv::NormalFont());
   const int d = std::clamp(RoundToInt(std::log10(divisor / 1e-6)) + 2, 1, 3);
   const int32_t h = imageRect.Height();
@@ -858,13 +889,21 @@ void CWPlotSpgmWndw::DrawNotations(lv::DeviceContext& dc) {
   const int32_t spanTop = std::max(colorScaleBox.bottom + 2 * height + 8,
                                    std::min(spanBox.top, bottom - 2 * height - 2));
   const int32_t rbwTop = std::max(colorScaleBox.bottom + 4, std::min(rbwBox.top, spanTop - 2 * height - 4));
+  // Where there is still no room, a read-out is left out rather than cut
+  // at the bottom edge or drawn over the other.
+  const bool spanShown = spanTop + 2 * height <= bottom;
+  const bool rbwShown = rbwTop + 2 * height <= (spanShown ? spanTop : bottom);
   wchar_t text[kFrequencyTextSize];
-  dc.TextOut(rbwBox.left, rbwTop, L"RBW");
-  FormatFrequencyWithUnits(effectiveRBW, text);
-  dc.TextOut(rbwBox.left, rbwTop + height, text);
-  dc.TextOut(spanBox.left, spanTop, L"Span");
-  FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, text);
-  dc.TextOut(spanBox.left, spanTop + height, text);
+  if (rbwShown) {
+    dc.TextOut(rbwBox.left, rbwTop, L"RBW");
+    FormatFrequencyWithUnits(effectiveRBW, text);
+    dc.TextOut(rbwBox.left, rbwTop + height, text);
+  }
+  if (spanShown) {
+    dc.TextOut(spanBox.left, spanTop, L"Span");
+    FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, text);
+    dc.TextOut(spanBox.left, spanTop + height, text);
+  }
 }
 
 // ---- Copy, save and print ---------------------------------------------------------------

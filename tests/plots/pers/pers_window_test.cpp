@@ -421,10 +421,14 @@ TEST_F(PersWindow, ResizingRebuildsTheImageFromTheHeldWaveform) {
   fresh.Compute();
   const CWPersBitmap& fb = fresh.PersPlot().GetBitmap();
   EXPECT_EQ(fb.GetIntensity()[static_cast<size_t>(row) * fb.GetColumns() + col], Intensity(col, row));
-  // Tiny sizes keep an image of at least 100 x 100.
+  // Tiny sizes keep an image of at least 100 wide and 30 high; a short
+  // window keeps its frequency axis inside (the image ends 40 pixels above
+  // the bottom).
   w_->OnSize(150, 90);
   EXPECT_EQ(w_->ImageRect().Width(), 100);
-  EXPECT_EQ(w_->ImageRect().Height(), 100);
+  EXPECT_EQ(w_->ImageRect().Height(), 90 - 10 - 40);
+  w_->OnSize(150, 60);
+  EXPECT_EQ(w_->ImageRect().Height(), 30);
   w_->OnSize(0, 300);  // nothing
   EXPECT_EQ(w_->ImageRect().Width(), 100);
 }

@@ -83,6 +83,7 @@ class SpectrumPlot : public CWPlot2D {
     model.PaintACPR(dc, *this);
     model.PaintPiB(dc, *this);
   }
+  int32_t SpareBottomMargin() const override { return model.SpareMeasurementMargin(*this); }
 };
 
 // The window's steps for new data: copy, compute, hand to the plot.
@@ -429,8 +430,9 @@ std::vector<std::pair<lv::Point, std::wstring>> Texts(SpectrumPlot& p, int w, in
   p.DrawAll(dc, false);
   std::vector<std::pair<lv::Point, std::wstring>> out;
   for (const lv::DcRecord& r : dc.Records()) {
-    // The span notation stands left of the plot area.
-    if (r.op == lv::DcOp::kTextOut && r.point.y >= h - 28 && r.point.x >= p.plotArea.left) {
+    // The span notation stands left of the plot area, the x axis's labels
+    // and title in the 34 pixels under it.
+    if (r.op == lv::DcOp::kTextOut && r.point.y > p.plotArea.bottom + 34 && r.point.x >= p.plotArea.left) {
       out.emplace_back(r.point, r.text);
     }
   }
@@ -449,49 +451,61 @@ class SpectrumOverlay : public ::testing::Test {
   void SetUp() override { lv_test::EnsureGuiApplication(); }
 };
 
+// Wide, each band's texts stand on one line at the band's place; narrow,
+// label, power and ratio on three lines.
 TEST_F(SpectrumOverlay, ACPRTextsFollowTheSwitches) {
   auto input = Tones({{100e3, 0.5}, {1.3e6, 0.05}});
   SpectrumPlot p;
   NewData(p, input.get());
-  // Turned on, before the next computation: the labels only.
+  // Turned on, before the next computation: the labels only, on one line.
   p.model.ApplyACPR(p, true, TestBands(false, false));
   {
     const auto t = Texts(p, 800, 450);
     ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0].second, L"Center");
-    EXPECT_EQ(t[1].second, L"Lower");
+    EXPECT_EQ(t[0].second, L"Lower");
+    EXPECT_EQ(t[1].second, L"Center");
     EXPECT_EQ(t[2].second, L"Upper");
-    EXPECT_EQ(t[0].first.y, 450 - 28);
+    EXPECT_EQ(t[0].first.y, 450 - 4);
   }
+  // One line takes 12 of the margin's 36 extra pixels.
+  const int32_t oneLineBottom = p.plotArea.bottom;
+  EXPECT_EQ(oneLineBottom, 450 - p.bottomMargin + 24);
   ASSERT_TRUE(p.model.ComputeSpectrum(p, L"S", nullptr));
   ASSERT_TRUE(p.model.BuildPlot(p));
   auto t = Texts(p, 800, 450);
-  EXPECT_EQ(t.size(), 3u + 3u + 2u);
-  EXPECT_FALSE(Has(t, L"Lower2"));
-  EXPECT_TRUE(Has(t, L"4.0 dBm"));
-  EXPECT_TRUE(Has(t, L"-20.0 dB"));
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[1].second, L"Center 4.0 dBm");
+  EXPECT_EQ(t[2].second.rfind(L"Upper ", 0), 0u);
+  EXPECT_EQ(t[2].second.substr(t[2].second.size() - 10), L", -20.0 dB");
   const int32_t L = p.plotArea.left, R = p.plotArea.right;
+  EXPECT_EQ(t[0].first.x, L + (R - L) / 4);
+  EXPECT_EQ(t[1].first.x, (L + R) / 2);
+  EXPECT_EQ(t[2].first.x, L + 3 * (R - L) / 4);
+  for (const auto& [pt, s] : t) EXPECT_EQ(pt.y, 450 - 4);
+  // Narrow: the three lines, the ratio on the last.
+  t = Texts(p, 300, 450);
+  ASSERT_EQ(t.size(), 3u + 3u + 2u);
+  EXPECT_EQ(p.plotArea.bottom, oneLineBottom - 24);
   for (const auto& [pt, s] : t) {
     if (s == L"Center") {
-      EXPECT_EQ(pt.x, (L + R) / 2);
+      EXPECT_EQ(pt.y, 450 - 28);
     }
-    if (s == L"Lower") {
-      EXPECT_EQ(pt.x, L + (R - L) / 4);
-    }
-    if (s == L"Upper") {
-      EXPECT_EQ(pt.x, L + 3 * (R - L) / 4);
+    if (s == L"4.0 dBm") {
+      EXPECT_EQ(pt.y, 450 - 16);
     }
     if (s == L"-20.0 dB") {
-      EXPECT_EQ(pt.x, L + 3 * (R - L) / 4);
       EXPECT_EQ(pt.y, 450 - 4);
     }
   }
+  EXPECT_TRUE(Has(t, L"Center"));
+  EXPECT_TRUE(Has(t, L"4.0 dBm"));
+  EXPECT_TRUE(Has(t, L"-20.0 dB"));
   p.model.ApplyACPR(p, true, TestBands(true, true));
   ASSERT_TRUE(p.model.ComputeSpectrum(p, L"S", nullptr));
   t = Texts(p, 800, 450);
-  EXPECT_EQ(t.size(), 5u + 5u + 4u);  // the extra band has no text
-  EXPECT_TRUE(Has(t, L"Lower2"));
-  EXPECT_TRUE(Has(t, L"Upper2"));
+  EXPECT_EQ(t.size(), 5u);  // the extra band has no text
+  EXPECT_EQ(t[0].second.rfind(L"Lower2 ", 0), 0u);
+  EXPECT_EQ(t[4].second.rfind(L"Upper2 ", 0), 0u);
 }
 
 TEST_F(SpectrumOverlay, PowerInBandTextsAndDelta) {
@@ -502,17 +516,29 @@ TEST_F(SpectrumOverlay, PowerInBandTextsAndDelta) {
   p.model.ApplyPiB(p, true, *both);
   ASSERT_TRUE(p.model.ComputeSpectrum(p, L"S", nullptr));
   ASSERT_TRUE(p.model.BuildPlot(p));
-  auto t = Texts(p, 800, 450);
-  EXPECT_TRUE(Has(t, L"CF 2.399000 GHz"));
-  EXPECT_TRUE(Has(t, L"BW 400.0000 kHz"));
-  EXPECT_TRUE(Has(t, L"CF 2.402000 GHz"));
-  EXPECT_TRUE(Has(t, L"BW 600.0000 kHz"));
   const float p1 = p.model.PiBBands().GetItem(0)->powerdBm;
   const float p2 = p.model.PiBBands().GetItem(1)->powerdBm;
   EXPECT_NEAR(p1, -0.46, 0.1);
   EXPECT_NEAR(p2, -20.46, 0.1);
-  EXPECT_TRUE(Has(t, lv::Utf8ToWide(lv::FormatC("%.1f dBm", static_cast<double>(p1)))));
-  EXPECT_TRUE(Has(t, lv::Utf8ToWide(lv::FormatC("%.1f dBm", static_cast<double>(p2)))));
+  const std::wstring power1 = lv::Utf8ToWide(lv::FormatC("%.1f dBm", static_cast<double>(p1)));
+  const std::wstring power2 = lv::Utf8ToWide(lv::FormatC("%.1f dBm", static_cast<double>(p2)));
+  // Wide: one line per band at the plot's edges, the difference between.
+  auto t = Texts(p, 800, 450);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].second, L"CF 2.399000 GHz, BW 400.0000 kHz, " + power1);
+  EXPECT_EQ(t[0].first.x, p.plotArea.left);
+  EXPECT_EQ(t[1].second, L"Delta 20.0 dB");
+  EXPECT_EQ(t[1].first.x, (p.plotArea.left + p.plotArea.right) / 2);
+  EXPECT_EQ(t[2].second, L"CF 2.402000 GHz, BW 600.0000 kHz, " + power2);
+  EXPECT_EQ(t[2].first.x, p.plotArea.right);
+  // Narrow: three lines each.
+  t = Texts(p, 400, 450);
+  EXPECT_TRUE(Has(t, L"CF 2.399000 GHz"));
+  EXPECT_TRUE(Has(t, L"BW 400.0000 kHz"));
+  EXPECT_TRUE(Has(t, L"CF 2.402000 GHz"));
+  EXPECT_TRUE(Has(t, L"BW 600.0000 kHz"));
+  EXPECT_TRUE(Has(t, power1));
+  EXPECT_TRUE(Has(t, power2));
   for (const auto& [pt, s] : t) {
     if (s.rfind(L"CF 2.399", 0) == 0) {
       EXPECT_EQ(pt.x, p.plotArea.left);
@@ -524,6 +550,7 @@ TEST_F(SpectrumOverlay, PowerInBandTextsAndDelta) {
     }
     if (s == L"Delta") {
       EXPECT_EQ(pt.x, (p.plotArea.left + p.plotArea.right) / 2);
+      EXPECT_EQ(pt.y, 450 - 16);
     }
   }
   EXPECT_TRUE(Has(t, L"Delta"));
@@ -534,8 +561,11 @@ TEST_F(SpectrumOverlay, PowerInBandTextsAndDelta) {
   std::unique_ptr<CQPiBMeasBandList> one(TwoBands(false));
   p.model.ApplyPiB(p, true, *one);
   ASSERT_TRUE(p.model.ComputeSpectrum(p, L"S", nullptr));
-  t = Texts(p, 800, 450);
-  EXPECT_EQ(t.size(), 5u);
+  // (Without the difference, two lines each are enough.)
+  t = Texts(p, 400, 450);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[1].second, L"BW 400.0000 kHz, " + power1);
+  EXPECT_EQ(t[3].second, L"BW 600.0000 kHz");
   EXPECT_FALSE(Has(t, L"Delta"));
   EXPECT_EQ(p.BackgroundBlocks().GetCount(), 1);
 
@@ -543,7 +573,7 @@ TEST_F(SpectrumOverlay, PowerInBandTextsAndDelta) {
   CQPiBMeasBandList none(2);
   p.model.ApplyPiB(p, true, none);
   ASSERT_TRUE(p.model.ComputeSpectrum(p, L"S", nullptr));
-  EXPECT_TRUE(Texts(p, 800, 450).empty());
+  EXPECT_TRUE(Texts(p, 400, 450).empty());
   EXPECT_EQ(p.BackgroundBlocks().GetCount(), 0);
 
   // A list of one band has nothing to take a difference with.
@@ -554,9 +584,9 @@ TEST_F(SpectrumOverlay, PowerInBandTextsAndDelta) {
   single.GetItem(0)->avgFactor = 1;
   p.model.ApplyPiB(p, true, single);
   ASSERT_TRUE(p.model.ComputeSpectrum(p, L"S", nullptr));
-  t = Texts(p, 800, 450);
-  EXPECT_EQ(t.size(), 3u);
-  EXPECT_FALSE(Has(t, L"Delta"));
+  t = Texts(p, 400, 450);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].second.rfind(L"CF 2.400000 GHz, BW 1.0000 MHz, ", 0), 0u);
 }
 
 // Pixels of a palette colour in column x between the plot's top and bottom.

@@ -327,15 +327,21 @@ TEST_F(PlotWindows, ACPRDialogTurnsTheMeasurementOnAndOff) {
   ASSERT_TRUE(sa_->Model().acprOn);
   EXPECT_TRUE(sa_->Model().ACPRBands().adjacent2On);
   EXPECT_EQ(sa_->bottomMargin, sa_->defaultBottomMargin + 36);
-  EXPECT_EQ(sa_->plotArea.bottom, plotBottom - 36);
+  // The texts take as many of the 36 pixels as their lines need at the
+  // window's width.
+  int32_t lines = 0;
+  sa_->Model().LayOutOverlay(*sa_, lines);
+  EXPECT_GE(lines, 1);
+  EXPECT_EQ(sa_->plotArea.bottom, plotBottom - 12 * lines);
   EXPECT_EQ(sa_->BackgroundBlocks().GetCount(), 5);
   EXPECT_TRUE(sa_->Model().ACPRBands().resultsValid);
   EXPECT_EQ(std::wstring(sa_->Model().ACPRBands().GetName()), L"Spectrum 1");
   Gallery(*sa_, "window_sa_acpr.png");
-  // The texts stand under the plot: "Center" in its green at the middle.
+  // The texts stand under the plot: "Center" in its green at the middle,
+  // on the first of the lines.
   const lv::Bitmap& frame = sa_->LastFrame();
   const int32_t mid = (sa_->plotArea.left + sa_->plotArea.right) / 2;
-  const int32_t base = sa_->drawRect.bottom - 28;
+  const int32_t base = sa_->drawRect.bottom - 4 - 12 * (lines - 1);
   int green = 0;  // text pixels (smoothed edges included) in the label's green
   for (int y = base - 12; y <= base + 2; ++y) {
     for (int x = mid - 25; x <= mid + 25; ++x) {
