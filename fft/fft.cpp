@@ -1,4 +1,4 @@
-// The four FFT entry points: each reads the dispatch index and jumps to the
+// The FFT entry points: each reads the dispatch index and jumps to the
 // implementation that the class table (fft/fft_class_table.h) wires for the
 // process's processor class.
 #include "fft/fft.h"
@@ -26,6 +26,11 @@ constexpr TransformFn kInverseOf[] = {&FftInverseComplexFloat32Sse2, &FftInverse
                                       &FftInverseComplexFloat32Avx2, &FftInverseComplexFloat32Avx512ManyCore,
                                       &FftInverseComplexFloat32Avx512};
 
+using SlicedFn = int32_t (*)(const ComplexFloat32*, ComplexFloat32*, const FftSpecComplexFloat32*, uint8_t*, int64_t,
+                             int32_t, FftRunTasksFn, void*);
+constexpr SlicedFn kForwardSlicedOf[] = {LV_CLASS_NAMES(FftForwardComplexFloat32Sliced)};
+constexpr SlicedFn kInverseSlicedOf[] = {LV_CLASS_NAMES(FftInverseComplexFloat32Sliced)};
+
 // A class runs the size query, initialisation and transforms of one class, so
 // that a plan always matches the transform that reads it.
 consteval bool EveryClassHasItsTransforms() {
@@ -48,6 +53,8 @@ LV_DISPATCH_TABLE(kFftGetSizeComplexFloat32Table, GetSizeFn, LV_FFT_SLOTS(kGetSi
 LV_DISPATCH_TABLE(kFftInitComplexFloat32Table, InitFn, LV_FFT_SLOTS(kInitOf));
 LV_DISPATCH_TABLE(kFftForwardComplexFloat32Table, TransformFn, LV_FFT_SLOTS(kForwardOf));
 LV_DISPATCH_TABLE(kFftInverseComplexFloat32Table, TransformFn, LV_FFT_SLOTS(kInverseOf));
+LV_DISPATCH_TABLE(kFftForwardComplexFloat32SlicedTable, SlicedFn, LV_FFT_SLOTS(kForwardSlicedOf));
+LV_DISPATCH_TABLE(kFftInverseComplexFloat32SlicedTable, SlicedFn, LV_FFT_SLOTS(kInverseSlicedOf));
 
 #undef LV_FFT_SLOTS
 #undef LV_FFT_SLOT
@@ -72,4 +79,16 @@ int32_t FftForwardComplexFloat32(const ComplexFloat32* src, ComplexFloat32* dst,
 int32_t FftInverseComplexFloat32(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecComplexFloat32* spec,
                                  uint8_t* workBuffer) {
   return kFftInverseComplexFloat32Table(src, dst, spec, workBuffer);
+}
+
+int32_t FftForwardComplexFloat32Sliced(const ComplexFloat32* src, ComplexFloat32* dst,
+                                       const FftSpecComplexFloat32* spec, uint8_t* workBuffer, int64_t workStride,
+                                       int32_t slices, FftRunTasksFn run, void* runner) {
+  return kFftForwardComplexFloat32SlicedTable(src, dst, spec, workBuffer, workStride, slices, run, runner);
+}
+
+int32_t FftInverseComplexFloat32Sliced(const ComplexFloat32* src, ComplexFloat32* dst,
+                                       const FftSpecComplexFloat32* spec, uint8_t* workBuffer, int64_t workStride,
+                                       int32_t slices, FftRunTasksFn run, void* runner) {
+  return kFftInverseComplexFloat32SlicedTable(src, dst, spec, workBuffer, workStride, slices, run, runner);
 }

@@ -43,3 +43,23 @@ int32_t FftForwardComplexFloat32(const ComplexFloat32* src, ComplexFloat32* dst,
                                  uint8_t* workBuffer);
 int32_t FftInverseComplexFloat32(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecComplexFloat32* spec,
                                  uint8_t* workBuffer);
+
+// Runs task(context, i) for every i from 0 to count - 1, each exactly once, on
+// any threads, and returns when all of them have run.
+typedef void (*FftTaskFn)(void* context, int32_t i);
+typedef void (*FftRunTasksFn)(void* runner, int32_t count, FftTaskFn task, void* context);
+
+// The transforms above with the independent parts of a large order (the tile
+// exchanges of the bit reversal, the inner transforms, the column blocks) cut
+// into `slices` parts per loop, which run through run(runner, ...). Part i
+// uses the work buffer at workBuffer + i * workStride (each as large as the
+// size query reports; workStride at least that). Every value meets the same
+// arithmetic as in the transforms above, so the results are the same bits.
+// Orders without a large-order road, and class 0, run as above on the first
+// work buffer.
+int32_t FftForwardComplexFloat32Sliced(const ComplexFloat32* src, ComplexFloat32* dst,
+                                       const FftSpecComplexFloat32* spec, uint8_t* workBuffer, int64_t workStride,
+                                       int32_t slices, FftRunTasksFn run, void* runner);
+int32_t FftInverseComplexFloat32Sliced(const ComplexFloat32* src, ComplexFloat32* dst,
+                                       const FftSpecComplexFloat32* spec, uint8_t* workBuffer, int64_t workStride,
+                                       int32_t slices, FftRunTasksFn run, void* runner);

@@ -34,7 +34,15 @@ LV_DECLARE_CLASSES(int32_t, FftInitComplexFloat32,
   int32_t FftForwardComplexFloat32##Sfx(const ComplexFloat32* src, ComplexFloat32* dst,                      \
                                         const FftSpecComplexFloat32* spec, uint8_t* workBuffer);             \
   int32_t FftInverseComplexFloat32##Sfx(const ComplexFloat32* src, ComplexFloat32* dst,                      \
-                                        const FftSpecComplexFloat32* spec, uint8_t* workBuffer);
+                                        const FftSpecComplexFloat32* spec, uint8_t* workBuffer);             \
+  int32_t FftForwardComplexFloat32Sliced##Sfx(const ComplexFloat32* src, ComplexFloat32* dst,                \
+                                              const FftSpecComplexFloat32* spec, uint8_t* workBuffer,       \
+                                              int64_t workStride, int32_t slices, FftRunTasksFn run,        \
+                                              void* runner);                                                \
+  int32_t FftInverseComplexFloat32Sliced##Sfx(const ComplexFloat32* src, ComplexFloat32* dst,                \
+                                              const FftSpecComplexFloat32* spec, uint8_t* workBuffer,       \
+                                              int64_t workStride, int32_t slices, FftRunTasksFn run,        \
+                                              void* runner);
 
 LV_FFT_DECLARE_TRANSFORMS(Sse2)
 LV_FFT_DECLARE_TRANSFORMS(Sse3)

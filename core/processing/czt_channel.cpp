@@ -52,9 +52,10 @@ void CQCZTChannel::Initialize(int n, double sampleRate, double outStart, double 
     inverse_->SetFreqParameters(lowest * df, df, n);
   }
   forward_->Initialize(CQCZT::kForward);
-  inverse_->Initialize(CQCZT::kInverse);
   // Run one after the other, the two transforms can use one FFT when their
-  // lengths agree (the time shift), so only one FFT plan is kept.
+  // lengths agree (the time shift): its FFT plan is built once and only one
+  // is kept.
+  inverse_->Initialize(CQCZT::kInverse, *forward_);
   inverse_->ShareFFTWith(*forward_);
   even_ = even;
   sampleRate_ = sampleRate;

@@ -135,6 +135,8 @@ CQCZT::CQCZT() : fft_(std::make_shared<CQFFT>()) {}
 
 CQCZT::~CQCZT() { FreeBuffers(); }
 
+int64_t CQCZT::GetFFTSpecBuildCount() const { return fft_->GetSpecBuildCount(); }
+
 bool CQCZT::ShareFFTWith(const CQCZT& other) {
   if (!initialized_ || !other.initialized_ || fftLength_ != other.fftLength_) return false;
   fft_ = other.fft_;
@@ -161,7 +163,11 @@ void CQCZT::SetFreqParameters(double start, double step, int points) {
   numFreq_ = points;
 }
 
-void CQCZT::Initialize(int direction) {
+void CQCZT::Initialize(int direction) { Initialize(direction, nullptr); }
+
+void CQCZT::Initialize(int direction, const CQCZT& other) { Initialize(direction, &other); }
+
+void CQCZT::Initialize(int direction, const CQCZT* other) {
   try {
     initialized_ = false;
     FreeBuffers();
@@ -177,6 +183,9 @@ void CQCZT::Initialize(int direction) {
     const int64_t needed = int64_t{numTime_} + numFreq_;
     if (needed > kMaxFftLength) throw new CQError("Error initializing FFT routine.");
     fftLength_ = NextPowerOf2(needed);
+    if (other != nullptr && other != this && other->initialized_ && other->fftLength_ == fftLength_) {
+      fft_ = other->fft_;
+    }
     const float scale = forward ? static_cast<float>(1.0 / numTime_) : 1.0f;
 
     filterSpectrum_ = CQArrayMath::AllocComplex(fftLength_);

@@ -33,6 +33,11 @@ class CQCZT {
   void SetFreqParameters(double start, double step, int points);
   // Builds the filter spectrum for the stored grids and the direction (1 or 2).
   void Initialize(int direction);
+  // The same, and when `other` is initialized with the FFT length this
+  // transform needs, its FFT (plan and work buffer) is used from
+  // the start: the filter spectrum is made with it, so the FFT plan is
+  // built once for both. For transforms run one after the other on one thread.
+  void Initialize(int direction, const CQCZT& other);
   bool IsInitialized() const { return initialized_; }
 
   // Transforms input-length values (Nt forward, Nf inverse) into the output.
@@ -53,10 +58,15 @@ class CQCZT {
   int GetFFTLength() const { return fftLength_; }
   // How many times the filter spectrum was built.
   int64_t GetInitCount() const { return initCount_; }
+  // How many times the plan of the FFT this transform uses was built.
+  int64_t GetFFTSpecBuildCount() const;
+  // Whether this transform and `other` use one FFT.
+  bool UsesFFTOf(const CQCZT& other) const { return fft_ == other.fft_; }
 
  private:
   void FreeBuffers();
   void ComputeVArray(double a);
+  void Initialize(int direction, const CQCZT* other);
 
   bool initialized_ = false;
   int32_t numTime_ = 0;

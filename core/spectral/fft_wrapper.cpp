@@ -1,7 +1,10 @@
 #include "core/spectral/fft_wrapper.h"
 
+#include <algorithm>
+
 #include "core/array_math.h"
 #include "core/error.h"
+#include "core/parallel_blocks.h"
 #include "fft/fft.h"
 #include "primitives/alloc/alloc.h"
 
@@ -10,6 +13,26 @@ namespace {
 constexpr int32_t kFftHint = 2;
 // The largest transform the FFT supports is 2^27 points.
 constexpr int32_t kMaxOrder = 27;
+// From this order on a transform runs in parts on the block threads.
+constexpr int32_t kFirstSlicedOrder = 19;
+// At most this many parts (and work buffers), two per block thread.
+constexpr int32_t kMostSlices = 16;
+
+void RunTasks(void* /*runner*/, int32_t count, FftTaskFn task, void* context) {
+  lv_parallel::RunBlocks(count, [&](int i) { task(context, i); });
+}
+
+int32_t Forward(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecComplexFloat32* spec, uint8_t* work,
+                int64_t stride, int32_t slices) {
+  if (slices <= 1) return FftForwardComplexFloat32(src, dst, spec, work);
+  return FftForwardComplexFloat32Sliced(src, dst, spec, work, stride, slices, &RunTasks, nullptr);
+}
+
+int32_t Inverse(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecComplexFloat32* spec, uint8_t* work,
+                int64_t stride, int32_t slices) {
+  if (slices <= 1) return FftInverseComplexFloat32(src, dst, spec, work);
+  return FftInverseComplexFloat32Sliced(src, dst, spec, work, stride, slices, &RunTasks, nullptr);
+}
 
 }  // namespace
 
@@ -38,12 +61,20 @@ void CQFFT::MakeSpec() {
   specMemory_ = nullptr;
   spec_ = nullptr;
   specOrder_ = -1;
+  slices_ = 1;
+  workStride_ = 0;
   int32_t specBytes = 0, initBytes = 0, workBytes = 0;
   if (FftGetSizeComplexFloat32(order_, kFftScaleInverse, kFftHint, &specBytes, &initBytes, &workBytes) != 0)
     throw new CQError("Error initializing FFT routine.");
+  // A large transform gets a work buffer for each of its parts.
+  int32_t slices = 1;
+  if (order_ >= kFirstSlicedOrder && workBytes > 0) {
+    slices = std::min(kMostSlices, 2 * lv_parallel::BlockThreads());
+    if (slices < 2 || int64_t{slices} * workBytes > (int64_t{1} << 30)) slices = 1;
+  }
   // A size of 0 means "not needed"; one byte keeps the pointers non-null.
   specMemory_ = static_cast<uint8_t*>(VectorAllocateUint8(specBytes > 0 ? specBytes : 1));
-  workBuffer_ = static_cast<uint8_t*>(VectorAllocateUint8(workBytes > 0 ? workBytes : 1));
+  workBuffer_ = static_cast<uint8_t*>(VectorAllocateUint8(workBytes > 0 ? slices * workBytes : 1));
   uint8_t* initBuffer = static_cast<uint8_t*>(VectorAllocateUint8(initBytes > 0 ? initBytes : 1));
   if (specMemory_ == nullptr || workBuffer_ == nullptr || initBuffer == nullptr) {
     VectorFree(initBuffer);
@@ -56,6 +87,8 @@ void CQFFT::MakeSpec() {
   if (status != 0 || spec == nullptr) throw new CQError("Error initializing FFT routine.");
   spec_ = spec;
   specOrder_ = order_;
+  slices_ = slices;
+  workStride_ = workBytes;
   ++specBuilds_;
 }
 
@@ -80,10 +113,10 @@ void CQFFT::Compute(const CQComplex* input, int n, int direction) {
     CQArrayMath::ZeroFill(input_, n, fftSize_ - 1);
     MakeSpec();
     if (direction == kForward) {
-      if (FftForwardComplexFloat32(AsPrimitive(input_), AsPrimitive(output_), spec_, workBuffer_) != 0)
+      if (Forward(AsPrimitive(input_), AsPrimitive(output_), spec_, workBuffer_, workStride_, slices_) != 0)
         throw new CQError("Error while computing forward FFT.");
     } else if (direction == kInverse) {
-      if (FftInverseComplexFloat32(AsPrimitive(input_), AsPrimitive(output_), spec_, workBuffer_) != 0)
+      if (Inverse(AsPrimitive(input_), AsPrimitive(output_), spec_, workBuffer_, workStride_, slices_) != 0)
         throw new CQError("Error while computing inverse FFT.");
     }
   } catch (CQError* e) {
@@ -102,10 +135,10 @@ void CQFFT::ComputeInPlace(CQComplex* data, int n, int direction) {
     MakeSpec();
     // The transforms accept the same array as source and destination.
     if (direction == kForward) {
-      if (FftForwardComplexFloat32(AsPrimitive(data), AsPrimitive(data), spec_, workBuffer_) != 0)
+      if (Forward(AsPrimitive(data), AsPrimitive(data), spec_, workBuffer_, workStride_, slices_) != 0)
         throw new CQError("Error while computing forward FFT.");
     } else if (direction == kInverse) {
-      if (FftInverseComplexFloat32(AsPrimitive(data), AsPrimitive(data), spec_, workBuffer_) != 0)
+      if (Inverse(AsPrimitive(data), AsPrimitive(data), spec_, workBuffer_, workStride_, slices_) != 0)
         throw new CQError("Error while computing inverse FFT.");
     }
   } catch (CQError* e) {

@@ -3,7 +3,9 @@
 // block in place. The FFT plan is built on the first call and again
 // only when the order changes; the buffers are reallocated only when the
 // transform size differs from their capacity. The forward transform is
-// unscaled, the inverse scaled by 1/size.
+// unscaled, the inverse scaled by 1/size. Large transforms run their
+// independent parts on the block threads (core/parallel_blocks.h), with the
+// same results bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,10 @@ class CQFFT {
   FftSpecComplexFloat32* spec_ = nullptr;
   uint8_t* specMemory_ = nullptr;
   uint8_t* workBuffer_ = nullptr;
+  // The parts a large transform is cut into, each with its own work buffer
+  // of workStride_ bytes in workBuffer_ (1: the plain transform).
+  int32_t slices_ = 1;
+  int64_t workStride_ = 0;
   int64_t specBuilds_ = 0;
   int64_t bufferAllocs_ = 0;
 };

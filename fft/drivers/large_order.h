@@ -14,6 +14,11 @@
 // on classes 1 to 7 depth 0 returns interleaved points, any other depth the
 // grouped layout.
 //
+// Sliced (classes 1 to 7): the same driver with its independent loops (tile
+// exchanges, the source copy, rows, column blocks) cut into parts that run
+// side by side (FftSlices); each part does exactly the steps the loop does
+// for its items, so the results are the same bits.
+//
 // Class 0 runs its scalar radix-4 stages and combine passes; classes 1 to 7
 // their in-place butterfly kernel, column passes and tile moves (class 4
 // without fused products; class 6 on the class-5 kernels and passes, through
@@ -24,8 +29,21 @@
 
 #include <cstdint>
 
+#include "fft/fft.h"
 #include "fft/setup/fft_plan.h"
 #include "primitives/vector_types.h"
+
+// How the sliced drivers of classes 1 to 7 cut their loops: each loop's items
+// in `count` contiguous parts run through run(runner, ...), part i with the
+// work buffer at the 64-byte-aligned start of work + i * workStride. A count
+// of 1 runs the loops on the calling thread.
+struct FftSlices {
+  int32_t count;
+  int64_t workStride;
+  uint8_t* work;
+  FftRunTasksFn run;
+  void* runner;
+};
 
 void FftForwardLargeOrderSse2(const FftSpecComplexFloat32* spec, const ComplexFloat32* src, ComplexFloat32* dst,
                               int32_t order, ComplexFloat32* work);
@@ -44,7 +62,11 @@ void FftInverseLargeOrderLevelSse2(const FftSpecComplexFloat32* spec, ComplexFlo
   void FftForwardLargeOrderLevel##Sfx(const FftSpecComplexFloat32* spec, ComplexFloat32* data, int32_t order, \
                                       int32_t depth, uint8_t* work);                                          \
   void FftInverseLargeOrderLevel##Sfx(const FftSpecComplexFloat32* spec, ComplexFloat32* data, int32_t order, \
-                                      int32_t depth, uint8_t* work);
+                                      int32_t depth, uint8_t* work);                                          \
+  void FftForwardLargeOrderSliced##Sfx(const FftSpecComplexFloat32* spec, const ComplexFloat32* src,        \
+                                       ComplexFloat32* dst, int32_t order, const FftSlices* slices);        \
+  void FftInverseLargeOrderSliced##Sfx(const FftSpecComplexFloat32* spec, const ComplexFloat32* src,        \
+                                       ComplexFloat32* dst, int32_t order, const FftSlices* slices);
 
 LV_FFT_DECLARE_LARGE_ORDER(Sse3)
 LV_FFT_DECLARE_LARGE_ORDER(Ssse3)

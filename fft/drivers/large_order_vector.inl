@@ -94,11 +94,44 @@ struct LargeClass {
 #endif
 };
 
+// The 64-byte-aligned start of part i's work buffer.
+inline uint8_t* PartWork(const FftSlices& s, int64_t i) {
+  return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(s.work + i * s.workStride) + 63) & ~uintptr_t{63});
+}
+
+// The slices of one part: its own work buffer, the loops on this thread.
+inline FftSlices OnePart(uint8_t* work) { return FftSlices{1, 0, work, nullptr, nullptr}; }
+
+// f(lo, hi, work) over the items [0, items): whole on this thread, or in the
+// slices' contiguous parts through their runner.
+template <class F>
+void ForParts(const FftSlices& s, int64_t items, F&& f) {
+  const int64_t parts = s.count < items ? s.count : items;
+  if (parts <= 1 || s.run == nullptr) {
+    f(int64_t{0}, items, PartWork(s, 0));
+    return;
+  }
+  struct Context {
+    F* f;
+    const FftSlices* s;
+    int64_t items;
+    int64_t parts;
+  };
+  Context context{&f, &s, items, parts};
+  s.run(
+      s.runner, static_cast<int32_t>(parts),
+      [](void* c, int32_t i) {
+        const auto* x = static_cast<const Context*>(c);
+        (*x->f)(x->items * i / x->parts, x->items * (i + 1) / x->parts, PartWork(*x->s, i));
+      },
+      &context);
+}
+
 template <class K, bool kInv>
 struct LargeOrder {
   // Steps 2 and 3 on data (already bit-reversed) of the given order.
   static void Level(const FftSpecComplexFloat32* spec, ComplexFloat32* data, int32_t order, int32_t depth,
-                    uint8_t* work) {
+                    const FftSlices& slices) {
     const int32_t n = K::Split()[order];
     const int32_t t = K::ColumnBlock()[order];
     const int32_t inner = order - n;
@@ -107,70 +140,97 @@ struct LargeOrder {
     const int32_t rows = 1 << n;
     const bool scaled = (kInv ? spec->inverseScale : spec->forwardScale) != 0;
     const float* leafTwiddles = static_cast<const float*>(spec->twiddles);
-    for (int32_t i = 0; i < rows; ++i) {
-      ComplexFloat32* row = data + i * c;
-      if (inner > K::kLeafLimit) {
-        Level(spec, row, inner, depth + 1, work);
-      } else {
-        K::template InPlace<kInv>(row, static_cast<uint64_t>(c), leafTwiddles, work, 0);
-        if (scaled) K::Scale(spec->scale, &row->re, static_cast<int32_t>(2 * c));
+    ForParts(slices, rows, [&](int64_t lo, int64_t hi, uint8_t* work) {
+      for (int64_t i = lo; i < hi; ++i) {
+        ComplexFloat32* row = data + i * c;
+        if (inner > K::kLeafLimit) {
+          Level(spec, row, inner, depth + 1, OnePart(work));
+        } else {
+          K::template InPlace<kInv>(row, static_cast<uint64_t>(c), leafTwiddles, work, 0);
+          if (scaled) K::Scale(spec->scale, &row->re, static_cast<int32_t>(2 * c));
+        }
       }
-    }
-    const float* cursor = static_cast<const float*>(spec->columnTables[depth]);
-    auto* block = reinterpret_cast<ComplexFloat32*>(work);
-    float* blockFloats = &block->re;
-    const int32_t last = depth == 0 ? 1 : 0;
-    for (int64_t f = 0; f < c; f += e) {
-      K::Gather(data + f, block, static_cast<int32_t>(c), rows, static_cast<int32_t>(e));
+    });
+    // The column twiddles are stored block after block, each block's passes
+    // reading the same number of values.
+    int64_t perBlock = 0;
+    {
       int32_t h = static_cast<int32_t>(e);
       int32_t l = rows;
       for (int32_t done = 0; done < n;) {
         const int32_t left = n - done;
         if (left == 2 || left == 4 || left == 6) {
           l /= 4;
-          K::template Radix4<kInv>(blockFloats, h, l, cursor);
-          cursor += (l == 1 ? 2 : 6) * int64_t{h};
+          perBlock += (l == 1 ? 2 : 6) * int64_t{h};
           h *= 4;
           done += 2;
         } else {
           l /= 8;
-          K::template Radix8<kInv>(blockFloats, h, l, cursor);
-          cursor += 14 * int64_t{h};
+          perBlock += 14 * int64_t{h};
           h *= 8;
           done += 3;
         }
       }
-      K::Scatter(data + f, block, static_cast<int32_t>(c), rows, static_cast<int32_t>(e), last);
     }
+    const float* table = static_cast<const float*>(spec->columnTables[depth]);
+    const int32_t last = depth == 0 ? 1 : 0;
+    ForParts(slices, c / e, [&](int64_t lo, int64_t hi, uint8_t* work) {
+      const float* cursor = table + lo * perBlock;
+      auto* block = reinterpret_cast<ComplexFloat32*>(work);
+      float* blockFloats = &block->re;
+      for (int64_t f = lo * e; f < hi * e; f += e) {
+        K::Gather(data + f, block, static_cast<int32_t>(c), rows, static_cast<int32_t>(e));
+        int32_t h = static_cast<int32_t>(e);
+        int32_t l = rows;
+        for (int32_t done = 0; done < n;) {
+          const int32_t left = n - done;
+          if (left == 2 || left == 4 || left == 6) {
+            l /= 4;
+            K::template Radix4<kInv>(blockFloats, h, l, cursor);
+            cursor += (l == 1 ? 2 : 6) * int64_t{h};
+            h *= 4;
+            done += 2;
+          } else {
+            l /= 8;
+            K::template Radix8<kInv>(blockFloats, h, l, cursor);
+            cursor += 14 * int64_t{h};
+            h *= 8;
+            done += 3;
+          }
+        }
+        K::Scatter(data + f, block, static_cast<int32_t>(c), rows, static_cast<int32_t>(e), last);
+      }
+    });
   }
 
   // The tiles of dst exchanged with their partners and reversed inside.
   static void BlockedInPlace(ComplexFloat32* dst, int64_t points, const int32_t* partners, const int32_t* tileList,
-                             uint8_t* work) {
-    auto* a = reinterpret_cast<ComplexFloat32*>(work);
-    auto* b = reinterpret_cast<ComplexFloat32*>(work + 32768);
+                             const FftSlices& slices) {
     const int32_t stride = static_cast<int32_t>(points / 64);
-    const int64_t tiles = points / 4096;
-    for (int64_t k = 0; k < tiles; ++k) {
-      const int64_t self = 64 * k;
-      const int64_t partner = partners[k];
-      if (self < partner) {
-        K::Gather(dst + self, a, stride, 64, 64);
-        K::Tile(a, 4096, tileList);
-        K::Gather(dst + partner, b, stride, 64, 64);
-        K::Tile(b, 4096, tileList);
-        K::Scatter(dst + partner, a, stride, 64, 64, 0);
-        K::Scatter(dst + self, b, stride, 64, 64, 0);
-      } else if (self == partner) {
-        K::Gather(dst + self, a, stride, 64, 64);
-        K::Tile(a, 4096, tileList);
-        K::Scatter(dst + self, a, stride, 64, 64, 0);
+    ForParts(slices, points / 4096, [&](int64_t lo, int64_t hi, uint8_t* work) {
+      auto* a = reinterpret_cast<ComplexFloat32*>(work);
+      auto* b = reinterpret_cast<ComplexFloat32*>(work + 32768);
+      for (int64_t k = lo; k < hi; ++k) {
+        const int64_t self = 64 * k;
+        const int64_t partner = partners[k];
+        if (self < partner) {
+          K::Gather(dst + self, a, stride, 64, 64);
+          K::Tile(a, 4096, tileList);
+          K::Gather(dst + partner, b, stride, 64, 64);
+          K::Tile(b, 4096, tileList);
+          K::Scatter(dst + partner, a, stride, 64, 64, 0);
+          K::Scatter(dst + self, b, stride, 64, 64, 0);
+        } else if (self == partner) {
+          K::Gather(dst + self, a, stride, 64, 64);
+          K::Tile(a, 4096, tileList);
+          K::Scatter(dst + self, a, stride, 64, 64, 0);
+        }
       }
-    }
+    });
   }
 
   static void Run(const FftSpecComplexFloat32* spec, const ComplexFloat32* src, ComplexFloat32* dst, int32_t order,
-                  uint8_t* work) {
+                  const FftSlices& slices) {
     static_assert(K::kChunkBytes % 8 == 0);
     const int64_t points = int64_t{1} << order;
     if constexpr (K::kWholeArrayReversal) {
@@ -181,30 +241,35 @@ struct LargeOrder {
         } else {
           K::ReverseCopy(src, dst, static_cast<int32_t>(points), list);
         }
-        Level(spec, dst, order, 0, work);
+        Level(spec, dst, order, 0, slices);
         return;
       }
     }
     const auto* partners = static_cast<const int32_t*>(spec->swapList);
     const int32_t* tileList = partners + points / 4096;
     if (src == dst) {
-      BlockedInPlace(dst, points, partners, tileList, work);
+      BlockedInPlace(dst, points, partners, tileList, slices);
     } else if (order <= K::kTileCopyLast) {
-      auto* a = reinterpret_cast<ComplexFloat32*>(work);
       const int32_t stride = static_cast<int32_t>(points / 64);
-      for (int64_t k = 0; k < points / 4096; ++k) {
-        K::Gather(src + partners[k], a, stride, 64, 64);
-        K::Tile(a, 4096, tileList);
-        K::Scatter(dst + 64 * k, a, stride, 64, 64, 0);
-      }
+      ForParts(slices, points / 4096, [&](int64_t lo, int64_t hi, uint8_t* work) {
+        auto* a = reinterpret_cast<ComplexFloat32*>(work);
+        for (int64_t k = lo; k < hi; ++k) {
+          K::Gather(src + partners[k], a, stride, 64, 64);
+          K::Tile(a, 4096, tileList);
+          K::Scatter(dst + 64 * k, a, stride, 64, 64, 0);
+        }
+      });
     } else {
       constexpr int64_t kChunkPoints = K::kChunkBytes / 8;
-      for (int64_t i = 0; i * kChunkPoints < points; ++i) {
-        K::Copy(src + i * kChunkPoints, dst + i * kChunkPoints, static_cast<int32_t>(K::kChunkBytes));
-      }
-      BlockedInPlace(dst, points, partners, tileList, work);
+      const int64_t chunks = (points + kChunkPoints - 1) / kChunkPoints;
+      ForParts(slices, chunks, [&](int64_t lo, int64_t hi, uint8_t*) {
+        for (int64_t i = lo; i < hi; ++i) {
+          K::Copy(src + i * kChunkPoints, dst + i * kChunkPoints, static_cast<int32_t>(K::kChunkBytes));
+        }
+      });
+      BlockedInPlace(dst, points, partners, tileList, slices);
     }
-    Level(spec, dst, order, 0, work);
+    Level(spec, dst, order, 0, slices);
   }
 };
 
@@ -216,20 +281,30 @@ using Inverse = LargeOrder<LargeClass, true>;
 
 void LV_NAME(FftForwardLargeOrder)(const FftSpecComplexFloat32* spec, const ComplexFloat32* src, ComplexFloat32* dst,
                                    int32_t order, uint8_t* work) {
-  LV_NS::Forward::Run(spec, src, dst, order, work);
+  LV_NS::Forward::Run(spec, src, dst, order, LV_NS::OnePart(work));
 }
 
 void LV_NAME(FftInverseLargeOrder)(const FftSpecComplexFloat32* spec, const ComplexFloat32* src, ComplexFloat32* dst,
                                    int32_t order, uint8_t* work) {
-  LV_NS::Inverse::Run(spec, src, dst, order, work);
+  LV_NS::Inverse::Run(spec, src, dst, order, LV_NS::OnePart(work));
+}
+
+void LV_NAME(FftForwardLargeOrderSliced)(const FftSpecComplexFloat32* spec, const ComplexFloat32* src,
+                                         ComplexFloat32* dst, int32_t order, const FftSlices* slices) {
+  LV_NS::Forward::Run(spec, src, dst, order, *slices);
+}
+
+void LV_NAME(FftInverseLargeOrderSliced)(const FftSpecComplexFloat32* spec, const ComplexFloat32* src,
+                                         ComplexFloat32* dst, int32_t order, const FftSlices* slices) {
+  LV_NS::Inverse::Run(spec, src, dst, order, *slices);
 }
 
 void LV_NAME(FftForwardLargeOrderLevel)(const FftSpecComplexFloat32* spec, ComplexFloat32* data, int32_t order,
                                         int32_t depth, uint8_t* work) {
-  LV_NS::Forward::Level(spec, data, order, depth, work);
+  LV_NS::Forward::Level(spec, data, order, depth, LV_NS::OnePart(work));
 }
 
 void LV_NAME(FftInverseLargeOrderLevel)(const FftSpecComplexFloat32* spec, ComplexFloat32* data, int32_t order,
                                         int32_t depth, uint8_t* work) {
-  LV_NS::Inverse::Level(spec, data, order, depth, work);
+  LV_NS::Inverse::Level(spec, data, order, depth, LV_NS::OnePart(work));
 }

@@ -80,3 +80,18 @@ int32_t LV_NAME(FftInverseComplexFloat32)(const ComplexFloat32* src, ComplexFloa
                                           const FftSpecComplexFloat32* spec, uint8_t* workBuffer) {
   return LV_NS::Transform<true>(src, dst, spec, workBuffer);
 }
+
+// Class 0 has no sliced driver: the plain transform on the first work buffer.
+int32_t LV_NAME(FftForwardComplexFloat32Sliced)(const ComplexFloat32* src, ComplexFloat32* dst,
+                                                const FftSpecComplexFloat32* spec, uint8_t* workBuffer,
+                                                int64_t /*workStride*/, int32_t /*slices*/, FftRunTasksFn /*run*/,
+                                                void* /*runner*/) {
+  return LV_NS::Transform<false>(src, dst, spec, workBuffer);
+}
+
+int32_t LV_NAME(FftInverseComplexFloat32Sliced)(const ComplexFloat32* src, ComplexFloat32* dst,
+                                                const FftSpecComplexFloat32* spec, uint8_t* workBuffer,
+                                                int64_t /*workStride*/, int32_t /*slices*/, FftRunTasksFn /*run*/,
+                                                void* /*runner*/) {
+  return LV_NS::Transform<true>(src, dst, spec, workBuffer);
+}

@@ -87,6 +87,27 @@ int32_t Transform(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecC
   return StatusOk;
 }
 
+using LargeSlicedFn = void (*)(const FftSpecComplexFloat32*, const ComplexFloat32*, ComplexFloat32*, int32_t,
+                              const FftSlices*);
+using PlainFn = int32_t (*)(const ComplexFloat32*, ComplexFloat32*, const FftSpecComplexFloat32*, uint8_t*);
+
+// The sliced transform: large orders through the sliced driver, every other
+// order by the plain transform on the first work buffer.
+template <PlainFn kPlain, LargeSlicedFn kLarge>
+int32_t TransformSliced(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecComplexFloat32* spec,
+                        uint8_t* workBuffer, int64_t workStride, int32_t slices, FftRunTasksFn run, void* runner) {
+  if (spec == nullptr) return StatusNullPointer;
+  if (spec->identifier != kFftSpecIdentifier) return StatusFftBadSpec;
+  const int32_t order = spec->order;
+  const bool large = order > kRow.leafLimit && (kRow.manyCoreLimit < 0 || order > kRow.manyCoreLimit);
+  if (!large || slices <= 1 || run == nullptr) return kPlain(src, dst, spec, workBuffer);
+  if (src == nullptr || dst == nullptr || workBuffer == nullptr) return StatusNullPointer;
+  if (workStride < int64_t{spec->workBytes} + 63) return StatusNullPointer;
+  const FftSlices s{slices, workStride, workBuffer, run, runner};
+  kLarge(spec, src, dst, order, &s);
+  return StatusOk;
+}
+
 }  // namespace
 }  // namespace LV_NS
 
@@ -130,5 +151,19 @@ int32_t LV_NAME(FftInverseComplexFloat32)(const ComplexFloat32* src, ComplexFloa
                                                          LV_FFT_IN_PLACE_ROAD(Inverse));
 }
 #endif
+
+int32_t LV_NAME(FftForwardComplexFloat32Sliced)(const ComplexFloat32* src, ComplexFloat32* dst,
+                                                const FftSpecComplexFloat32* spec, uint8_t* workBuffer,
+                                                int64_t workStride, int32_t slices, FftRunTasksFn run, void* runner) {
+  return LV_NS::TransformSliced<LV_NAME(FftForwardComplexFloat32), LV_NAME(FftForwardLargeOrderSliced)>(
+      src, dst, spec, workBuffer, workStride, slices, run, runner);
+}
+
+int32_t LV_NAME(FftInverseComplexFloat32Sliced)(const ComplexFloat32* src, ComplexFloat32* dst,
+                                                const FftSpecComplexFloat32* spec, uint8_t* workBuffer,
+                                                int64_t workStride, int32_t slices, FftRunTasksFn run, void* runner) {
+  return LV_NS::TransformSliced<LV_NAME(FftInverseComplexFloat32), LV_NAME(FftInverseLargeOrderSliced)>(
+      src, dst, spec, workBuffer, workStride, slices, run, runner);
+}
 
 #undef LV_FFT_IN_PLACE_ROAD

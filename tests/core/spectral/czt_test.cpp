@@ -210,3 +210,43 @@ TEST(ChirpZ, TransformsOfOneFftLengthShareItWithoutChangingTheResult) {
   EXPECT_FALSE(fresh.ShareFFTWith(fwd));
   EXPECT_FALSE(fwd.ShareFFTWith(fresh));
 }
+
+// Initialized with another transform of its FFT length, a transform makes its
+// filter spectrum with that one's FFT: the FFT plan is built once for
+// both, and the results keep the bits of transforms with FFTs of their own.
+// Another length builds its own.
+TEST(ChirpZ, InitializedWithAnotherOfItsLengthBuildsNoSecondPlan) {
+  const int n = 300;
+  const auto x = RandomSignal(n, 22u);
+  auto grid = [&](CQCZT& t, double t0, int points) {
+    t.SetTimeParameters(t0, 1.0 / 1e6, points);
+    t.SetFreqParameters(-5e5, 1e6 / n, n);
+  };
+  CQCZT fwd, inv, fwdAlone, invAlone, longer;
+  grid(fwd, 0.0, n);
+  grid(inv, 3e-7, n);
+  grid(fwdAlone, 0.0, n);
+  grid(invAlone, 3e-7, n);
+  grid(longer, 0.0, 4 * n);
+  fwd.Initialize(CQCZT::kForward);
+  inv.Initialize(CQCZT::kInverse, fwd);
+  fwdAlone.Initialize(CQCZT::kForward);
+  invAlone.Initialize(CQCZT::kInverse);
+  longer.Initialize(CQCZT::kInverse, fwd);
+  EXPECT_TRUE(inv.UsesFFTOf(fwd));
+  EXPECT_FALSE(longer.UsesFFTOf(fwd));
+  EXPECT_FALSE(invAlone.UsesFFTOf(fwdAlone));
+  EXPECT_EQ(fwd.GetFFTSpecBuildCount(), 1);
+  EXPECT_EQ(inv.GetFFTSpecBuildCount(), 1);
+  EXPECT_EQ(longer.GetFFTSpecBuildCount(), 1);
+  fwd.Compute(x.data());
+  inv.Compute(fwd.GetOutput());
+  fwdAlone.Compute(x.data());
+  invAlone.Compute(fwdAlone.GetOutput());
+  // Both transforms ran on the one FFT without building it again.
+  EXPECT_EQ(fwd.GetFFTSpecBuildCount(), 1);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(fwd.GetOutput()[i], fwdAlone.GetOutput()[i]) << i;
+    ASSERT_EQ(inv.GetOutput()[i], invAlone.GetOutput()[i]) << i;
+  }
+}

@@ -9,7 +9,8 @@
 //   destinations, the source left unchanged;
 // - the work buffer held to the size the FFT plan reports;
 // - the recursion level on bit-reversed input;
-// - the classes that share their arithmetic giving the same bits.
+// - the classes that share their arithmetic giving the same bits;
+// - the sliced transforms, their parts run on threads, giving the plain bits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +18,10 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fft/fft_class_table.h"
 #include "tests/fft/large/large_classes.h"
 #include "support/bits.h"
 #include "support/guarded_buffer.h"
@@ -232,5 +235,89 @@ TEST(LargeSharedArithmetic, ManyCoreDriverEqualsTheClass5TransformBitForBit) {
     }
   }
 }
+
+// ---- sliced transforms ----------------------------------------------------
+
+// Runs every task on a thread of its own, started from the last task to the
+// first, and counts the calls and the largest count asked for.
+struct ThreadRunner {
+  int calls = 0;
+  int most = 0;
+};
+
+void RunOnThreads(void* runner, int32_t count, FftTaskFn task, void* context) {
+  auto* r = static_cast<ThreadRunner*>(runner);
+  ++r->calls;
+  if (count > r->most) r->most = count;
+  std::vector<std::thread> threads;
+  for (int32_t i = count - 1; i >= 0; --i) threads.emplace_back(task, context, i);
+  for (std::thread& t : threads) t.join();
+}
+
+using SlicedFn = int32_t (*)(const C*, C*, const FftSpecComplexFloat32*, uint8_t*, int64_t, int32_t, FftRunTasksFn,
+                             void*);
+constexpr SlicedFn kSliced[2][kProcessorClassCount] = {{LV_CLASS_NAMES(FftForwardComplexFloat32Sliced)},
+                                                       {LV_CLASS_NAMES(FftInverseComplexFloat32Sliced)}};
+
+class LargeSlicedTest : public lv_test::PerClassTest {};
+
+// The sliced transform of every class, its parts on threads of their own in
+// reverse order, gives the plain transform's bits: in place and out of place,
+// both directions, scaled and unscaled, at the orders on both sides of each
+// bit-reversal edge (whole-array reversal, tiles from the source, chunked
+// copy), with an odd number of parts and with many. Large orders reach the runner; class 0
+// and orders below the large road never do.
+TEST_P(LargeSlicedTest, PartsOnThreadsGiveThePlainBits) {
+  const int cls = Cls();
+  struct Case {
+    int order, flag, slices;
+  };
+  // A medium order, each edge order with an odd number of parts, and the
+  // first edge unscaled with many parts (class 0: one large order; class 6,
+  // whose edges the table leaves to class 5: its tile-copy and chunk edges).
+  std::vector<Case> cases = {{12, kFftScaleInverse, 3}};
+  std::vector<int> edges = cls == 0 ? std::vector<int>{19} : Large(cls).edgeOrders;
+  if (edges.empty()) edges = {19, 22, 23};
+  for (int order : edges) cases.push_back({order, kFftScaleInverse, 3});
+  cases.push_back({edges.front(), kFftNoScale, 16});
+  for (const Case& c : cases) {
+    const int order = c.order, flag = c.flag, slices = c.slices;
+    const int64_t n = int64_t{1} << order;
+    {
+      const FftPlan plan(order, flag);
+      ASSERT_EQ(plan.status, 0);
+      const std::vector<C> x = lv_test::RandomSignal(n, 40 + static_cast<uint32_t>(order));
+      {
+        std::vector<uint8_t> work(static_cast<size_t>(slices) * static_cast<size_t>(plan.workBytes) + 64);
+        for (int d = 0; d < 2; ++d) {
+          const std::string what = std::string(d == 0 ? "forward" : "inverse") + " order " + std::to_string(order) +
+                                   " flag " + std::to_string(flag) + " parts " + std::to_string(slices);
+          std::vector<C> want(n), y(n), src(x);
+          ASSERT_EQ((d == 0 ? FftForwardComplexFloat32 : FftInverseComplexFloat32)(x.data(), want.data(), plan.spec,
+                                                                                   plan.work()),
+                    0);
+          ThreadRunner runner;
+          ASSERT_EQ(kSliced[d][cls](src.data(), y.data(), plan.spec, work.data() + 8, plan.workBytes, slices,
+                                    RunOnThreads, &runner),
+                    0);
+          EXPECT_TRUE(SameBits(y, want)) << what;
+          EXPECT_TRUE(SameBits(src, x)) << what << " source";
+          y = x;
+          ASSERT_EQ(kSliced[d][cls](y.data(), y.data(), plan.spec, work.data() + 8, plan.workBytes, slices,
+                                    RunOnThreads, &runner),
+                    0);
+          EXPECT_TRUE(SameBits(y, want)) << what << " in place";
+          const bool large = cls >= 1 && order > kFftClasses[cls].leafLimit;
+          EXPECT_EQ(runner.calls > 0, large) << what;
+          if (large) {
+            EXPECT_EQ(runner.most, slices) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, LargeSlicedTest, ::testing::Range(0, kProcessorClassCount), lv_test::ClassParamName);
 
 }  // namespace
