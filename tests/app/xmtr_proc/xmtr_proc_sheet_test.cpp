@@ -17,7 +17,7 @@
 #include "platform/gui/popup_menu.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

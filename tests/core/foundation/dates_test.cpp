@@ -2,7 +2,7 @@
 
 #include "core/dates.h"
 #include "core/error.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

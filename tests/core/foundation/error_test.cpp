@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "core/error_dialog.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/arrays/farray_fd.h"
-#include "measurement_test_util.h"
-#include "support/errors.h"
+#include "tests/core/spectra/measurement_test_util.h"
+#include "tests/support/errors.h"
 
 using lv_test::Catch;
 using lv_test_spectral::MakeSpectrum;

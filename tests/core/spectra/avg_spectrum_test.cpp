@@ -15,8 +15,8 @@
 #include "core/spectral/dsp_window.h"
 #include "core/spectral/power_in_band.h"
 #include "core/spectral/spectrum_plan.h"
-#include "measurement_test_util.h"
-#include "support/errors.h"
+#include "tests/core/spectra/measurement_test_util.h"
+#include "tests/support/errors.h"
 
 using lv_test::Catch;
 

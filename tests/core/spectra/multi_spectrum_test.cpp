@@ -9,8 +9,8 @@
 #include "core/arrays/carray.h"
 #include "core/arrays/farray_fd.h"
 #include "core/spectral/dsp_window.h"
-#include "measurement_test_util.h"
-#include "support/errors.h"
+#include "tests/core/spectra/measurement_test_util.h"
+#include "tests/support/errors.h"
 
 using lv_test::Catch;
 

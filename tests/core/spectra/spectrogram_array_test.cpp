@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "measurement_test_util.h"
-#include "support/errors.h"
+#include "tests/core/spectra/measurement_test_util.h"
+#include "tests/support/errors.h"
 
 using lv_test::Catch;
 

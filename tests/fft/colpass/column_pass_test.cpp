@@ -17,8 +17,8 @@
 
 #include "cpu/dispatch_testing.h"
 #include "fft/kernels/column_pass.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "fft/setup/fft_plan.h"
 #include "fft/fft_classes.h"
 #include "fft/drivers/large_order.h"
-#include "support/class_fixture.h"
-#include "support/fft_reference.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/fft_reference.h"
 
 namespace lv_large_test {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "tests/fft/large/large_classes.h"
-#include "support/bits.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

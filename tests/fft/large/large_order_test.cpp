@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "tests/fft/large/large_classes.h"
-#include "support/bits.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "cpu/dispatch_testing.h"
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
-#include "support/bits.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
 #include "tests/fft/transform/fft_transform_checks.h"
 
 namespace {

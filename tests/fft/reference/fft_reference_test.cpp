@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bits.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
 
 namespace {
 

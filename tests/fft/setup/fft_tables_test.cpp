@@ -19,11 +19,11 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "support/bits.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/guarded_buffer.h"
 #include "vmath/sincos/sincos.h"
 
-#include "fft_table_check.h"
+#include "tests/fft/setup/fft_table_check.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
-#include "support/fft_reference.h"
+#include "tests/support/fft_reference.h"
 #include "tests/fft/transform/fft_transform_checks.h"
 
 namespace fft_class_transform {

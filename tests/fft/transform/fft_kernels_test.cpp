@@ -16,9 +16,9 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "support/bits.h"
-#include "support/fft_reference.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
-#include "support/bits.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
 
 namespace fft_transform_checks {
 

@@ -14,8 +14,8 @@
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
 #include "fft/fft_classes.h"
-#include "support/bits.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
 #include "tests/fft/transform/fft_transform_checks.h"
 
 namespace {

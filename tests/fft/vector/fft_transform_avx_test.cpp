@@ -18,9 +18,9 @@
 #include "fft/setup/setup.h"
 #include "fft/setup/fft_plan.h"
 #include "fft/fft_classes.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/fft_reference.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/arrays/carray.h"
 #include "iqfiles/formats/file_info.h"
 #include "iqfiles/formats/vsa_text.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/iqfiles/readers2/temp_dir_test.h"
 
 namespace {

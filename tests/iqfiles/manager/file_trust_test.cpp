@@ -28,7 +28,7 @@
 #include "iqfiles/formats/wv.h"
 #include "iqfiles/manager/data_manager.h"
 #include "platform/text.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/iqfiles/readers2/temp_dir_test.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "iqfiles/formats/vsa_text.h"
 #include "iqfiles/formats/wv.h"
 #include "iqfiles/formats/xdat.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/iqfiles/readers2/temp_dir_test.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/iqfiles/readers2/temp_dir_test.h"
 
 namespace {

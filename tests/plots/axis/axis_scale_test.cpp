@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "plots/axis_scale.h"
 
 namespace {

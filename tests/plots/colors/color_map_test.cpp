@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "platform/gui/image_dc.h"
 #include "plots/color_map.h"
 #include "plots/colors.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "plots/color_map.h"
 #include "plots/colors.h"
 #include "plots/plot2d.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "plots/color_map.h"
 #include "plots/pers_bitmap.h"
 #include "plots/plot_persistence.h"
-#include "support/class_fixture.h"
-#include "support/errors.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/errors.h"
 
 namespace {
 

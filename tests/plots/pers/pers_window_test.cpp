@@ -38,9 +38,9 @@
 #include "plots/windows/persistence_dialog.h"
 #include "plots/windows/persistence_window.h"
 #include "plots/windows/value_window.h"
-#include "support/child_toolbar.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/child_toolbar.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "plots/colors.h"
 #include "platform/text.h"
 #include "plots/plot2d.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 // Counts every allocation of the test program while counting is on.
 namespace {

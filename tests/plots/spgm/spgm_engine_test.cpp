@@ -13,8 +13,8 @@
 #include "plots/color_map.h"
 #include "plots/plot_spgm.h"
 #include "plots/spgm_bitmap.h"
-#include "plots/spgm/chirp.h"
-#include "support/errors.h"
+#include "tests/plots/spgm/chirp.h"
+#include "tests/support/errors.h"
 
 namespace {
 

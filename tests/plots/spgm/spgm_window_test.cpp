@@ -31,14 +31,14 @@
 #include "platform/text.h"
 #include "plots/color_map.h"
 #include "plots/plot_spgm.h"
-#include "plots/spgm/chirp.h"
+#include "tests/plots/spgm/chirp.h"
 #include "plots/windows/image_file_name.h"
 #include "plots/windows/spgm_dialog.h"
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/value_window.h"
-#include "support/errors.h"
-#include "support/child_toolbar.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/child_toolbar.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

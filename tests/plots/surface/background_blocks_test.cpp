@@ -2,7 +2,7 @@
 // checks, and the hatch of each pattern code.
 #include <gtest/gtest.h>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "plots/background_blocks.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // or clears the picture, fills, and a copy of the finished picture.
 #include <gtest/gtest.h>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "plots/colors.h"
 #include "plots/offscreen_dc.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

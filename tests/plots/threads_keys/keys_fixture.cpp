@@ -1,4 +1,4 @@
-#include "keys_fixture.h"
+#include "tests/plots/threads_keys/keys_fixture.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/window_messages.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace lv_keys_test {
 

@@ -12,7 +12,7 @@
 #include "core/arrays/carray.h"
 #include "core/spectral/acpr.h"
 #include "core/spectral/power_in_band.h"
-#include "keys_fixture.h"
+#include "tests/plots/threads_keys/keys_fixture.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
@@ -20,7 +20,7 @@
 #include "plots/background_blocks.h"
 #include "plots/threads/plot_settings_keys.h"
 #include "plots/windows/spectrum_model.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace lv_keys_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/spectral/acpr.h"
 #include "core/spectral/avg_spectrum.h"
 #include "core/spectral/power_in_band.h"
-#include "keys_fixture.h"
+#include "tests/plots/threads_keys/keys_fixture.h"
 #include "platform/gui/test_hooks.h"
 #include "plots/threads/plot_settings_keys.h"
 #include "plots/windows/spectrum_model.h"

@@ -1,4 +1,4 @@
-#include "dialog_fixture.h"
+#include "tests/plots/windows_dialogs/dialog_fixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,8 +7,8 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
-#include "support/accessibility.h"
-#include "support/gui_app.h"
+#include "tests/support/accessibility.h"
+#include "tests/support/gui_app.h"
 
 namespace lv_test {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_fixture.h"
+#include "tests/plots/windows_dialogs/dialog_fixture.h"
 
 namespace {
 

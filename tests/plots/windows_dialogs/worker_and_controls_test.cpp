@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_fixture.h"
+#include "tests/plots/windows_dialogs/dialog_fixture.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/sync.h"
 #include "plots/windows/persistence_dialog.h"

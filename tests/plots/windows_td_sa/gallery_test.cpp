@@ -14,7 +14,7 @@
 #include "plots/plot2d.h"
 #include "plots/windows/spectrum_model.h"
 #include "plots/windows/time_domain_model.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

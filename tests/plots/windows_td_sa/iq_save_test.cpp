@@ -26,8 +26,8 @@
 #include "plots/windows/iq_save.h"
 #include "plots/windows/iq_save_dialog.h"
 #include "plots/windows/time_domain_model.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "plots/plot2d.h"
 #include "platform/text.h"
 #include "plots/windows/spectrum_model.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

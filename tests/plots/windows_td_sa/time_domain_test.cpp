@@ -10,7 +10,7 @@
 #include "plots/plot2d.h"
 #include "plots/windows/sample_marker.h"
 #include "plots/windows/time_domain_model.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

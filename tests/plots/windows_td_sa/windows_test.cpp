@@ -22,8 +22,8 @@
 #include "plots/windows/spectrum_dialog.h"
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/time_domain_window.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/text.h"
-#include "support/accessibility.h"
+#include "tests/support/accessibility.h"
 #include "plots/windows/limits_dialogs.h"
-#include "tool_fixture.h"
+#include "tests/plots/windows_tool/tool_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "plots/windows/tool_window.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace tool_test {
 

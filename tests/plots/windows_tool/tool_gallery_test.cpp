@@ -11,8 +11,8 @@
 #include "platform/text.h"
 #include "plots/windows/persistence_window.h"
 #include "plots/windows/spgm_window.h"
-#include "support/child_toolbar.h"
-#include "tool_fixture.h"
+#include "tests/support/child_toolbar.h"
+#include "tests/plots/windows_tool/tool_fixture.h"
 
 namespace {
 

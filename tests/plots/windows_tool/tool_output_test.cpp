@@ -19,8 +19,8 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/save_file_choice.h"
 #include "platform/text.h"
-#include "support/errors.h"
-#include "tool_fixture.h"
+#include "tests/support/errors.h"
+#include "tests/plots/windows_tool/tool_fixture.h"
 
 namespace {
 

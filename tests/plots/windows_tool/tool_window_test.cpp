@@ -15,8 +15,8 @@
 #include "core/numbers.h"
 #include "platform/gui/save_file_choice.h"
 #include "platform/text.h"
-#include "support/child_toolbar.h"
-#include "tool_fixture.h"
+#include "tests/support/child_toolbar.h"
+#include "tests/plots/windows_tool/tool_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/gui/window.h"
 #include "platform/text.h"
 #include "plots/windows/value_window.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "workers/app_identity.h"
 #include "core/error.h"
 #include "platform/version.h"
-#include "temp_dir.h"
-#include "support/errors.h"
+#include "tests/workers/settings/temp_dir.h"
+#include "tests/support/errors.h"
 
 namespace {
 

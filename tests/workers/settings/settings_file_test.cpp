@@ -7,8 +7,8 @@
 
 #include "workers/settings_file.h"
 #include "core/error.h"
-#include "temp_dir.h"
-#include "support/errors.h"
+#include "tests/workers/settings/temp_dir.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "core/error.h"
 #include "platform/sync.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "workers/ui_thread.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/ui_post.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "workers/thread_queue.h"
 #include "core/error.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/ip_address.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/gui_runtime.h"
-#include "sheet_fixture.h"
+#include "tests/xcvr/gui_sheets/sheet_fixture.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
 
 namespace {

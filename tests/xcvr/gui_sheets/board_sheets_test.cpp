@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 #include "platform/gui/popup_menu.h"
-#include "support/errors.h"
-#include "sheet_fixture.h"
+#include "tests/support/errors.h"
+#include "tests/xcvr/gui_sheets/sheet_fixture.h"
 #include "xcvr/gui/board_sheets.h"
 
 namespace {

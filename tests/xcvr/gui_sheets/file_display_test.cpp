@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sheet_fixture.h"
+#include "tests/xcvr/gui_sheets/sheet_fixture.h"
 #include "platform/gui/gui_runtime.h"
 #include "xcvr/gui/board_sheets.h"
 #include "xcvr/gui/board_xmtr_pages.h"

@@ -22,7 +22,7 @@
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 #include "xcvr/instr_thread.h"
 
 namespace lv_test {

@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "xcvr/instr_adi.h"
 #include "platform/text.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "xcvr/instr_settings.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "core/error_dialog.h"
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 #include "platform/text.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "workers/settings_file.h"
 #include "xcvr/instr_thread.h"
 

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 #include "platform/text.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/recording_dc.h"
 

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_runtime.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

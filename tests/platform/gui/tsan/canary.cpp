@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/gui/gui_runtime.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

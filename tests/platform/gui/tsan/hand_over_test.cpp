@@ -13,7 +13,7 @@
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/ui_post.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 
