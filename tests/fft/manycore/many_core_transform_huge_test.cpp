@@ -6,7 +6,7 @@
 
 #include "cpu/dispatch_testing.h"
 #include "tests/support/fft_reference.h"
-#include "tests/fft/transform/fft_transform_checks.h"
+#include "tests/support/fft_transform_checks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "fft/fft_classes.h"
 #include "tests/support/bits.h"
 #include "tests/support/fft_reference.h"
-#include "tests/fft/transform/fft_transform_checks.h"
+#include "tests/support/fft_transform_checks.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "iqfiles/manager/data_manager.h"
 #include "platform/text.h"
 #include "tests/support/errors.h"
-#include "tests/iqfiles/readers2/temp_dir_test.h"
+#include "tests/support/temp_dir_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The six colour maps: spot entries, segment ends, the top entry of every map,
 // the piecewise-linear runs, the bitmap descriptions and the colour-scale
 // bitmap. (The picture of all
-// scales and the palette is in tests/plots/gallery.)
+// scales and the palette is in tests/plots/gallery_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Drawing of the plot engine, checked on the recording device context. (The
-// pictures for a person to look at are in tests/plots/gallery.)
+// pictures for a person to look at are in tests/plots/gallery_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <atomic>
