@@ -54,7 +54,7 @@ struct LargeClass {
       {FftForwardLargeOrderLevel##Sfx, FftInverseLargeOrderLevel##Sfx}
 
 // Indexed by the class (entry 0 unused: class 0 is tested through its
-// transforms, tests/fft/transform).
+// transforms, tests/fft/drivers/transform).
 inline const LargeClass& Large(int cls) {
   static const LargeClass kClasses[8] = {
       {},
