@@ -35,7 +35,7 @@ PATH_RULE = re.compile(r"(^|[/_.-])spec([/_.-]|$)", re.IGNORECASE)
 # Files whose bytes are data, not words.
 SKIPPED_SUFFIXES = (".png", ".bmp", ".jpg", ".gif", ".ico", ".bin", ".iqbin", ".wv", ".wvd",
                     ".siqd", ".xdat", ".ftr", ".pdf")
-SKIPPED_PREFIXES = ("fuzz/corpus/", "tests/iqfiles/fuzz_findings/")
+SKIPPED_PREFIXES = ("fuzz/corpus/",)
 THIS_FILE = "tools/check_wording.py"
 
 

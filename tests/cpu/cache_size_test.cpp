@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/cache_size.h"
-#include "support/fake_processor.h"
+#include "tests/support/fake_processor.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "cpu/dispatch.h"
 #include "primitives/zerofill/zerofill.h"
 #include "cpu/dispatch_testing.h"
-#include "support/fake_processor.h"
+#include "tests/support/fake_processor.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,4 +1,4 @@
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 
 #include <arpa/inet.h>
 #include <iio.h>

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 
 namespace {
 

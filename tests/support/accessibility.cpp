@@ -1,4 +1,4 @@
-#include "support/accessibility.h"
+#include "tests/support/accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -1,5 +1,5 @@
 // The FFT reference (FFTW in double precision) and the property verifier.
-#include "support/fft_reference.h"
+#include "tests/support/fft_reference.h"
 
 #include <fftw3.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "support/bits.h"
+#include "tests/support/bits.h"
 
 namespace lv_test {
 

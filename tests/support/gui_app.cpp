@@ -1,4 +1,4 @@
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "support/test_card.h"
+#include "tests/support/test_card.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "support/text_layout.h"
+#include "tests/support/text_layout.h"
 
 #include "platform/gui/fonts.h"
 #include "platform/text.h"

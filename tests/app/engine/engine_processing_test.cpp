@@ -19,9 +19,9 @@
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/ui_post.h"
 #include "tests/app/engine/engine_workers.h"
-#include "tests/workers/settings/temp_dir.h"
-#include "support/errors.h"
-#include "support/bits.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/errors.h"
+#include "tests/support/bits.h"
 
 namespace {
 

@@ -24,15 +24,15 @@
 #include "core/numbers.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "core/error_dialog.h"
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "iqfiles/formats/iqbin.h"
 #include "platform/text.h"
 #include "tests/app/engine/engine_workers.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "xcvr/instr_thread.h"
 #include "xcvr/multi_xcvr.h"
-#include "support/bits.h"
+#include "tests/support/bits.h"
 
 namespace {
 

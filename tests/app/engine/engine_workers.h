@@ -20,7 +20,7 @@
 #include "platform/status_sink.h"
 #include "platform/sync.h"
 #include "xcvr/instr_settings.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace lv_test {
 

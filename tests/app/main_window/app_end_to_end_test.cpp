@@ -23,15 +23,15 @@
 
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
-#include "app_fixture.h"
+#include "tests/app/main_window/app_fixture.h"
 #include "core/arrays/carray.h"
-#include "fakes/fake_iiod.h"
+#include "tests/fakes/fake_iiod.h"
 #include "iqfiles/formats/iqbin.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 

@@ -1,4 +1,4 @@
-#include "app_fixture.h"
+#include "tests/app/main_window/app_fixture.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include "iqfiles/formats/iqbin.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "platform/text.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 #include "workers/app_identity.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"

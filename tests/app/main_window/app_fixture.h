@@ -15,8 +15,8 @@
 
 #include "app/sorvek_app.h"
 #include "core/arrays/complex.h"
-#include "fake_plot_thread.h"
-#include "support/errors.h"
+#include "tests/app/main_window/fake_plot_thread.h"
+#include "tests/support/errors.h"
 
 namespace lv_test {
 

@@ -14,13 +14,13 @@
 
 #include "app/app_icon.h"
 #include "app/main_window.h"
-#include "app_fixture.h"
+#include "tests/app/main_window/app_fixture.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_icon.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

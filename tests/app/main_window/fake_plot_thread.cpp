@@ -1,4 +1,4 @@
-#include "fake_plot_thread.h"
+#include "tests/app/main_window/fake_plot_thread.h"
 
 #include <chrono>
 #include <thread>

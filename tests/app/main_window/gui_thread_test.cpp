@@ -21,7 +21,7 @@
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
-#include "app_fixture.h"
+#include "tests/app/main_window/app_fixture.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/array_math.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/arrays/ciarray.h"
 #include "core/arrays/farray.h"
 #include "core/arrays/farray_fd.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "core/processing/fir.h"
 #include "core/processing/fir_tables.h"
 #include "core/processing/interpolate.h"
-#include "random_samples.h"
-#include "support/class_fixture.h"
+#include "tests/core/processing/random_samples.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "core/processing/sample_rate_mgr.h"
 #include "core/processing/time_shift.h"
 #include "platform/random.h"
-#include "support/class_fixture.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 
@@ -294,7 +294,7 @@ struct Expected {
 // Taken from the blocks before their work was rescheduled; one row per class
 // and case.
 const Expected kExpected[] = {
-#include "chain_hashes.inc"
+#include "tests/core/processing/chain_hashes.inc"
 };
 
 class ChainHashTest : public lv_test::PerClassTest {};

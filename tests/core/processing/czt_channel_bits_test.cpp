@@ -13,8 +13,8 @@
 #include "core/array_math.h"
 #include "core/processing/czt_channel.h"
 #include "core/spectral/czt.h"
-#include "random_samples.h"
-#include "support/class_fixture.h"
+#include "tests/core/processing/random_samples.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "core/processing/fir_dots_classes.h"
 #include "core/processing/fir_tables.h"
 #include "core/processing/interpolate.h"
-#include "support/class_fixture.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

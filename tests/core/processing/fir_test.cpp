@@ -9,7 +9,7 @@
 #include "core/error.h"
 #include "core/processing/fir.h"
 #include "core/processing/fir_tables.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/core/processing/test_util.h"
 
 using namespace lv_test_proc;

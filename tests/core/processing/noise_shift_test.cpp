@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/processing/freq_shift.h"
 #include "core/processing/noise.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/core/processing/test_util.h"
 
 using namespace lv_test_proc;

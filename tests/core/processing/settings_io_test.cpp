@@ -6,7 +6,7 @@
 
 #include "workers/settings_file.h"
 #include "core/processing/sample_rate_mgr_settings.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

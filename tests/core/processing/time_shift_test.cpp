@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/processing/time_shift.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/core/processing/test_util.h"
 
 using namespace lv_test_proc;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/spectral/czt.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/core/spectral/spectral_test_util.h"
 
 using namespace lv_test_spectral;

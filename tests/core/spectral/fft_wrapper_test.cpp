@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/spectral/fft_wrapper.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/core/spectral/spectral_test_util.h"
 #include "tests/support/class_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/spectral/dsp_window.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "tests/core/spectral/spectral_test_util.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "cpu/dispatch_testing.h"
 #include "fft/kernels/small_kernels.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/fft_reference.h"
 #include "tests/fft/kernels/small_model.h"
 #include "tests/fft/kernels/small_model_128.h"
 

@@ -15,8 +15,8 @@
 #include "fft/fft_classes.h"
 #include "fft/manycore/many_core.h"
 #include "fft/setup/many_core_plan.h"
-#include "support/bits.h"
-#include "support/fft_reference.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
 #include "tests/fft/manycore/many_core_model.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cpu/dispatch_testing.h"
-#include "support/fft_reference.h"
-#include "tests/fft/transform/fft_transform_checks.h"
+#include "tests/support/fft_reference.h"
+#include "tests/support/fft_transform_checks.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "cpu/dispatch_testing.h"
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
-#include "support/bits.h"
-#include "support/fft_reference.h"
-#include "support/tsan_sizes.h"
-#include "tests/fft/transform/fft_transform_checks.h"
+#include "tests/support/bits.h"
+#include "tests/support/fft_reference.h"
+#include "tests/support/fft_transform_checks.h"
+#include "tests/support/tsan_sizes.h"
 
 namespace {
 

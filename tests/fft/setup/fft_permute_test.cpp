@@ -11,9 +11,9 @@
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
 #include "fft/setup/permute.h"
-#include "fft_vector_model.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
+#include "tests/fft/setup/fft_vector_model.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

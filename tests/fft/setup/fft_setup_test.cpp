@@ -12,7 +12,7 @@
 #include "fft/fft_class_table.h"
 #include "fft/fft_classes.h"
 #include "fft/setup/setup.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

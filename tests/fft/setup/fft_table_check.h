@@ -17,7 +17,7 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "support/bits.h"
+#include "tests/support/bits.h"
 
 namespace fft_table_check {
 

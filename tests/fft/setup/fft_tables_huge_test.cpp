@@ -3,7 +3,7 @@
 // work-buffer size each plan stores.
 #include <algorithm>
 
-#include "fft_table_check.h"
+#include "tests/fft/setup/fft_table_check.h"
 
 namespace {
 

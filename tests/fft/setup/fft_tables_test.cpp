@@ -19,12 +19,12 @@
 #include "fft/setup/permute.h"
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
-#include "support/bits.h"
-#include "support/guarded_buffer.h"
-#include "support/tsan_sizes.h"
+#include "tests/support/bits.h"
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/tsan_sizes.h"
 #include "vmath/sincos/sincos.h"
 
-#include "fft_table_check.h"
+#include "tests/fft/setup/fft_table_check.h"
 
 namespace {
 

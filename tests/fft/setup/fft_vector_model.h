@@ -20,7 +20,7 @@
 #include "fft/setup/many_core_plan.h"
 #include "fft/setup/setup.h"
 #include "fft/setup/fft_plan.h"
-#include "support/bits.h"
+#include "tests/support/bits.h"
 #include "tests/fft/stage_rule.h"
 #include "vmath/sincos/sincos.h"
 

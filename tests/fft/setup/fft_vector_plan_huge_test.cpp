@@ -2,8 +2,8 @@
 // level): hundreds of MB of FFT plan per class.
 #include <gtest/gtest.h>
 
-#include "fft_vector_model.h"
-#include "support/class_fixture.h"
+#include "tests/fft/setup/fft_vector_model.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

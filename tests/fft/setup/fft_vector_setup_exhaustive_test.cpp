@@ -2,9 +2,9 @@
 // hundreds of MB per order and class.
 #include <gtest/gtest.h>
 
-#include "fft_vector_model.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/fft/setup/fft_vector_model.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

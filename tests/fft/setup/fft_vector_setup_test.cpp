@@ -14,10 +14,10 @@
 #include "fft/setup/setup.h"
 #include "fft/setup/fft_plan.h"
 #include "fft/setup/many_core_plan.h"
-#include "fft_vector_model.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/fft/setup/fft_vector_model.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 #include "tests/fft/stage_rule.h"
 
 namespace {

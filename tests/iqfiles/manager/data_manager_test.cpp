@@ -25,7 +25,7 @@
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/wv.h"
 #include "platform/text.h"
-#include "support/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "iqfiles/formats/wv.h"
 #include "iqfiles/manager/data_manager.h"
 #include "platform/text.h"
-#include "support/errors.h"
-#include "tests/iqfiles/readers2/temp_dir_test.h"
+#include "tests/support/errors.h"
+#include "tests/support/temp_dir_test.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/gui/image_dc.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace lv_test {
 

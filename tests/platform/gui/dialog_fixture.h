@@ -13,7 +13,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace lv_test {
 

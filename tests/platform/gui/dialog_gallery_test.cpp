@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "core/gui/error_window.h"
-#include "dialog_fixture.h"
+#include "tests/platform/gui/dialog_fixture.h"
 #include "platform/gui/property_sheet.h"
 #include "platform/gui/window_icon.h"
 

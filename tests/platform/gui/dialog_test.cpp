@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "dialog_fixture.h"
+#include "tests/platform/gui/dialog_fixture.h"
 #include "platform/gui/dialog_template.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/test_hooks.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

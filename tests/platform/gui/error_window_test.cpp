@@ -15,7 +15,7 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "core/gui/error_window.h"
-#include "dialog_fixture.h"
+#include "tests/platform/gui/dialog_fixture.h"
 #include "platform/gui/modal_bridge.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // transparent and opaque background mode.
 #include <string>
 
-#include "dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 
 namespace {
 

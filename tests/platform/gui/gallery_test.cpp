@@ -2,8 +2,8 @@
 // <build>/gallery/platform (ctest -L gallery runs these alone).
 #include <string>
 
-#include "dc_fixture.h"
-#include "support/test_card.h"
+#include "tests/platform/gui/dc_fixture.h"
+#include "tests/support/test_card.h"
 
 namespace {
 

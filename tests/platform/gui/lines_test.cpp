@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 #include "workers/thread_wait.h"
 #include "workers/ui_thread.h"
 

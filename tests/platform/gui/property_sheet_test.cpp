@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "dialog_fixture.h"
+#include "tests/platform/gui/dialog_fixture.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 

@@ -3,9 +3,9 @@
 // the same picture as drawing directly.
 #include <vector>
 
-#include "dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 #include "platform/gui/recording_dc.h"
-#include "support/test_card.h"
+#include "tests/support/test_card.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 #include "platform/gui/recording_dc.h"
 #include "platform/gui/svg_dc.h"
-#include "support/test_card.h"
+#include "tests/support/test_card.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "dc_fixture.h"
-#include "support/test_card.h"
+#include "tests/platform/gui/dc_fixture.h"
+#include "tests/support/test_card.h"
 
 namespace {
 

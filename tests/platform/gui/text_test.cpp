@@ -3,7 +3,7 @@
 // font reading upwards, the persistent text colour and opaque cells.
 #include <string>
 
-#include "dc_fixture.h"
+#include "tests/platform/gui/dc_fixture.h"
 #include "platform/gui/fonts.h"
 
 namespace {

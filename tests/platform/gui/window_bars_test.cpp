@@ -27,7 +27,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/gui/image_dc.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 #include "workers/ui_thread.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // The six colour maps: spot entries, segment ends, the top entry of every map,
 // the piecewise-linear runs, the bitmap descriptions and the colour-scale
 // bitmap. (The picture of all
-// scales and the palette is in tests/plots/gallery.)
+// scales and the palette is in tests/plots/gallery_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "platform/gui/image_dc.h"
 #include "plots/color_map.h"
 #include "plots/colors.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

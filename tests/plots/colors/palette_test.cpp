@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "plots/colors.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Drawing of the plot engine, checked on the recording device context. (The
-// pictures for a person to look at are in tests/plots/gallery.)
+// pictures for a person to look at are in tests/plots/gallery_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +15,7 @@
 #include "plots/colors.h"
 #include "platform/text.h"
 #include "plots/plot2d.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 // Counts every allocation of the test program while counting is on.
 namespace {

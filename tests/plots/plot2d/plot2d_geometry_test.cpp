@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "platform/gui/recording_dc.h"
 #include "plots/colors.h"
 #include "plots/plot2d.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

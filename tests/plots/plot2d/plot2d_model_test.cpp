@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/errors.h"
+#include "tests/support/errors.h"
 #include "platform/gui/recording_dc.h"
 #include "platform/text.h"
 #include "plots/plot2d.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

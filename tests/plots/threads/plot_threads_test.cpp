@@ -32,8 +32,8 @@
 #include "plots/threads/plot_kind.h"
 #include "plots/threads/plot_threads.h"
 #include "plots/threads/plot_ui.h"
-#include "support/errors.h"
-#include "support/gui_app.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
 #include "workers/settings_file.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include "primitives/arith/arith.h"
 #include "primitives/arith/arith_classes.h"
-#include "primitives/arith/arith_model.h"
-#include "primitives/arith/data_util.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/primitives/arith/arith_model.h"
+#include "tests/primitives/arith/data_util.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

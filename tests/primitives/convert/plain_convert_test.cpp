@@ -15,8 +15,8 @@
 
 #include "primitives/convert/convert.h"
 #include "primitives/convert/convert_classes.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "primitives/convert/convert.h"
 #include "primitives/convert/convert_classes.h"
-#include "primitives/convert/convert_model.h"
-#include "support/class_fixture.h"
+#include "tests/primitives/convert/convert_model.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

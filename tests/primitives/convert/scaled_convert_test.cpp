@@ -17,9 +17,9 @@
 
 #include "primitives/convert/convert.h"
 #include "primitives/convert/convert_classes.h"
-#include "primitives/convert/convert_model.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/primitives/convert/convert_model.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "primitives/copy/copy_classes.h"
 #include "primitives/zerofill/zerofill.h"
 #include "primitives/zerofill/zerofill_classes.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "primitives/copy/copy.h"
 #include "primitives/copy/copy_classes.h"
 #include "primitives/roads.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

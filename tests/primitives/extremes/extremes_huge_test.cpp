@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "extremes_test_support.h"
-#include "support/class_fixture.h"
+#include "tests/primitives/extremes/extremes_test_support.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

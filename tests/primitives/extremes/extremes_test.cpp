@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "extremes_model.h"
-#include "extremes_test_support.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/primitives/extremes/extremes_model.h"
+#include "tests/primitives/extremes/extremes_test_support.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

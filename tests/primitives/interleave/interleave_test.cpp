@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "cpu/status.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "primitives/arith/arith_model.h"
+#include "tests/primitives/arith/arith_model.h"
 
 namespace lv_test {
 

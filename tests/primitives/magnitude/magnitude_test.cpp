@@ -9,11 +9,11 @@
 #include <limits>
 #include <vector>
 
-#include "primitives/arith/data_util.h"
+#include "tests/primitives/arith/data_util.h"
 #include "primitives/magnitude/magnitude.h"
-#include "primitives/magnitude/magnitude_model.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/primitives/magnitude/magnitude_model.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

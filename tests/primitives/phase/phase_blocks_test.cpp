@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "primitives/phase/phase.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "primitives/phase/phase.h"
 #include "primitives/phase/phase_classes.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 #include "vmath/atan2/atan2.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "primitives/arith/data_util.h"
+#include "tests/primitives/arith/data_util.h"
 #include "cpu/dispatch_testing.h"
 #include "primitives/sqrt/sqrt_classes.h"
 

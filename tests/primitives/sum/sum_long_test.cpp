@@ -2,8 +2,8 @@
 // hints, against the class models (exhaustive label).
 #include <gtest/gtest.h>
 
-#include "primitives/sum/sum_test_util.h"
-#include "support/class_fixture.h"
+#include "tests/primitives/sum/sum_test_util.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

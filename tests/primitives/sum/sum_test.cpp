@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
-#include "primitives/arith/data_util.h"
+#include "tests/primitives/arith/data_util.h"
 #include "primitives/sum/sum.h"
-#include "primitives/sum/sum_model.h"
-#include "primitives/sum/sum_test_util.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/primitives/sum/sum_model.h"
+#include "tests/primitives/sum/sum_test_util.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "primitives/arith/data_util.h"
+#include "tests/primitives/arith/data_util.h"
 #include "cpu/dispatch.h"
 #include "primitives/sum/sum.h"
-#include "primitives/sum/sum_model.h"
-#include "support/guarded_buffer.h"
+#include "tests/primitives/sum/sum_model.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace lv_test {
 

@@ -9,8 +9,8 @@
 #include "primitives/roads.h"
 #include "primitives/zerofill/zerofill.h"
 #include "primitives/zerofill/zerofill_classes.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "atan2_model.h"
-#include "atan2_test_support.h"
-#include "support/bits.h"
+#include "tests/vmath/atan2/atan2_model.h"
+#include "tests/vmath/atan2/atan2_test_support.h"
+#include "tests/support/bits.h"
 
 namespace lv_test_atan2 {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "atan2_checks.h"
+#include "tests/vmath/atan2/atan2_checks.h"
 #include "cpu/dispatch_testing.h"
-#include "support/class_fixture.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

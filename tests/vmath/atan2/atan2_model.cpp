@@ -1,4 +1,4 @@
-#include "atan2_model.h"
+#include "tests/vmath/atan2/atan2_model.h"
 
 #include <xmmintrin.h>
 

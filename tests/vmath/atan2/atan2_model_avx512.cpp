@@ -3,7 +3,7 @@
 
 #include <immintrin.h>
 
-#include "atan2_model.h"
+#include "tests/vmath/atan2/atan2_model.h"
 
 namespace LV_NS {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-#include "atan2_model.h"
+#include "tests/vmath/atan2/atan2_model.h"
 #include "vmath/rcp28.h"
 
 namespace LV_NS {

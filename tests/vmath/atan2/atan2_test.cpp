@@ -9,13 +9,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "../x87_flags.h"
+#include "tests/vmath/x87_flags.h"
 
-#include "atan2_checks.h"
-#include "atan2_model.h"
-#include "atan2_test_support.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/vmath/atan2/atan2_checks.h"
+#include "tests/vmath/atan2/atan2_model.h"
+#include "tests/vmath/atan2/atan2_test_support.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ln_test_support.h"
-#include "support/class_fixture.h"
+#include "tests/vmath/ln/ln_test_support.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ln_model.h"
+#include "tests/vmath/ln/ln_model.h"
 
 #include <bit>
 #include <cmath>

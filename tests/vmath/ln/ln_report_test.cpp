@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ln_test_support.h"
+#include "tests/vmath/ln/ln_test_support.h"
 #include "cpu/dispatch.h"
-#include "support/class_fixture.h"
+#include "tests/support/class_fixture.h"
 #include "vmath/atan2/atan2.h"
 
 namespace {

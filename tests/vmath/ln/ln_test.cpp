@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
-#include "../x87_flags.h"
+#include "tests/vmath/x87_flags.h"
 
-#include "ln_test_support.h"
+#include "tests/vmath/ln/ln_test_support.h"
 #include "primitives/logarithm/logarithm.h"
 #include "vmath/ln/ln_constants.h"
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 
 namespace {
 

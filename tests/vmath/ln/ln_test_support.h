@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ln_model.h"
+#include "tests/vmath/ln/ln_model.h"
 #include "vmath/ln/ln_classes.h"
 
 namespace lv_test_ln {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/class_fixture.h"
-#include "vmath/sincos/sincos_model.h"
-#include "vmath/sincos/sincos_test_support.h"
+#include "tests/support/class_fixture.h"
+#include "tests/vmath/sincos/sincos_model.h"
+#include "tests/vmath/sincos/sincos_test_support.h"
 
 using namespace sincos_test;
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "../x87_flags.h"
+#include "tests/vmath/x87_flags.h"
 
-#include "support/bits.h"
-#include "support/class_fixture.h"
-#include "support/guarded_buffer.h"
+#include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
+#include "tests/support/guarded_buffer.h"
 #include "vmath/sincos/sincos_tables.h"
-#include "vmath/sincos/sincos_test_support.h"
-#include "vmath/sincos/sincos_model.h"
+#include "tests/vmath/sincos/sincos_test_support.h"
+#include "tests/vmath/sincos/sincos_model.h"
 
 using sincos_model::Bits;
 using sincos_model::Float;

@@ -1,4 +1,4 @@
-#include "vmath/sincos/sincos_test_support.h"
+#include "tests/vmath/sincos/sincos_test_support.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "cpu/dispatch.h"
-#include "vmath/sincos/sincos_model.h"
-#include "support/bits.h"
+#include "tests/vmath/sincos/sincos_model.h"
+#include "tests/support/bits.h"
 
 // The recorder behind --wrap: every call of MathErrorCallback from the kernels
 // arrives here.

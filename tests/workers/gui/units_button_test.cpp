@@ -13,7 +13,7 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/popup_menu.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 namespace {
 

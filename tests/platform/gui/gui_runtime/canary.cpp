@@ -1,0 +1,58 @@
+// The thread sanitizer's canary: a worker (a std::thread) writes a plain int
+// and a GUI-thread timer handler reads it, with nothing between them that
+// orders the two (the flag the handler polls is relaxed, which the sanitizer
+// takes as no ordering). The sanitizer must report that race: a suppression
+// that matched any frame of Qt's event loop, beneath which every GUI-thread
+// handler runs, would hide it, and with it every real race of a handler.
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "platform/gui/gui_runtime.h"
+#include "tests/support/gui_app.h"
+
+namespace {
+
+int g_unguarded = 0;
+std::atomic<bool> g_written{false};
+
+__attribute__((noinline)) void WriteOnTheWorker() {
+  g_unguarded = 42;
+  g_written.store(true, std::memory_order_relaxed);
+}
+
+__attribute__((noinline)) int ReadOnTheGuiThread() { return g_unguarded; }
+
+}  // namespace
+
+int main() {
+  lv_test::EnsureGuiApplication();
+  if (!lv::StartGuiRuntime()) {
+    std::puts("canary failed: the GUI runtime did not start");
+    return 1;
+  }
+  std::thread worker(WriteOnTheWorker);
+  int seen = -1;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (seen < 0 && g_written.load(std::memory_order_relaxed)) {
+      seen = ReadOnTheGuiThread();
+    }
+  });
+  timer.start(1);
+  for (int i = 0; i < 2000 && seen < 0; ++i) {
+    lv::ServeGuiEvents(5);
+  }
+  timer.stop();
+  worker.join();
+  lv::ShutDownGuiRuntime();
+  if (seen != 42) {
+    std::puts("canary failed: the handler did not read the worker's value");
+    return 1;
+  }
+  std::puts("canary: the handler read the worker's value");
+  return 0;
+}
