@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -56,6 +61,47 @@ std::string RefName(const ControlRef& ref) {
 int ToPixels(int v, int base, int per) {
   const long long n = static_cast<long long>(v) * base;
   return static_cast<int>(n >= 0 ? (n + per / 2) / per : -((-n + per / 2) / per));
+}
+
+// The widget whose direct children are the dialog's controls: the one of
+// the dialog's client size with a child at the rectangle of every
+// addressed control (null when none is).
+QWidget* ClientWidget(const lv::Dialog& dialog) {
+  const lv::Size client = dialog.ClientSize();
+  std::vector<lv::Rect> rects;
+  for (const lv::ControlTemplate& c : dialog.Template().controls) {
+    if (c.id != -1 && dialog.HasControl(c.id)) rects.push_back(dialog.GetItemRect(c.id));
+  }
+  if (rects.empty()) return nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (w->width() != client.cx || w->height() != client.cy) continue;
+    const QList<QWidget*> children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const bool all = std::all_of(rects.begin(), rects.end(), [&](const lv::Rect& r) {
+      return std::any_of(children.begin(), children.end(), [&](QWidget* c) {
+        return c->geometry() == QRect(r.left, r.top, r.Width(), r.Height());
+      });
+    });
+    if (all) return w;
+  }
+  return nullptr;
+}
+
+// Whether a widget shows an unaddressed control of the template: a label
+// its text, a group box its title, a frame a plain frame.
+bool Shows(QWidget* w, const lv::ControlTemplate& c) {
+  const QString text = QString::fromStdWString(c.text);
+  switch (c.kind) {
+    case lv::ControlKind::kStaticText: {
+      auto* label = qobject_cast<QLabel*>(w);
+      return label != nullptr && label->text() == text;
+    }
+    case lv::ControlKind::kGroupBox: {
+      auto* box = qobject_cast<QGroupBox*>(w);
+      return box != nullptr && box->title() == text;
+    }
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -156,6 +202,24 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
     }
   }
   if (addressed == 0) faults.push_back("no control of the dialog has an id to check");
+  // The controls nobody addresses: found by their place among the widgets.
+  QWidget* parent = ClientWidget(dialog);
+  if (parent == nullptr) {
+    faults.push_back("the dialog's widgets were not found");
+    return faults;
+  }
+  const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const lv::ControlTemplate& c : t.controls) {
+    if (c.id != -1) continue;
+    const lv::Rect want = px(c.x, c.y, c.w, c.h);
+    const QRect r(want.left, want.top, want.Width(), want.Height());
+    const bool found = std::any_of(children.begin(), children.end(),
+                                   [&](QWidget* w) { return w->geometry() == r && Shows(w, c); });
+    if (!found) {
+      faults.push_back("control " + Name(c) + " is not shown at its template rectangle " +
+                       Units(lv::Rect{c.x, c.y, c.x + c.w, c.y + c.h}) + ", " + Units(want) + " pixels");
+    }
+  }
   return faults;
 }
 

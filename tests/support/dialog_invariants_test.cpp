@@ -1,11 +1,14 @@
 // The dialog invariants fail where they should: each broken copy of a sound
-// template shows its one fault, and a built control moved off its template
-// rectangle is found.
+// template shows its one fault, and a built control or label moved off its
+// template rectangle is found.
 #include "tests/support/dialog_invariants.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <QApplication>
+#include <QLabel>
 
 #include "platform/gui/gui_runtime.h"
 #include "tests/support/gui_app.h"
@@ -119,6 +122,16 @@ TEST_F(DialogInvariantsBuilt, ABuiltDialogMatchesUntilAControlMoves) {
   EXPECT_EQ(lv_test::BuiltGeometryFaults(d).size(), 2u);
   ASSERT_TRUE(d.MoveItem(102, list));
   EXPECT_EQ(lv_test::BuiltGeometryFaults(d).size(), 1u);
+  // A label, which has no id, moved by a pixel.
+  QLabel* label = nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && l->text() == "Value") label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  label->move(label->x(), label->y() + 1);
+  const std::vector<std::string> moved = lv_test::BuiltGeometryFaults(d);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[1].rfind("control 'Value' is not shown at its template rectangle", 0), 0u) << moved[1];
   d.Destroy();
 }
 
