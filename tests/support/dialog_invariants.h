@@ -5,8 +5,9 @@
 //   area; no id used twice (-1, the id of controls nobody addresses, may
 //   repeat); no two controls overlapping, except a group box with a control
 //   wholly inside it and the pairs a test lists with their reason;
-// - the built dialog: its client area and each addressed control's widget
-//   at the template rectangle converted through the dialog units of the
+// - the built dialog: its client area and each control's widget (a label,
+//   group box or frame without an id found among the dialog's widgets by
+//   its place, with its text) at the template rectangle converted through the dialog units of the
 //   template's font (each value on its own, v * base / 4 across and
 //   v * base / 8 down, rounded to nearest), computed here and not asked of
 //   the layer (a property page's client area is the sheet's page area: it
@@ -51,7 +52,7 @@ struct AllowedOverlap {
 std::vector<std::string> TemplateFaults(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed = {});
 
 // The faults of a built dialog (it must have its window) against its
-// template: client size and the rectangles of the addressed controls.
+// template: client size and the rectangle of every control.
 std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog);
 
 // The same as expectations, naming the template in the failure.
