@@ -5,14 +5,15 @@
 //   area; no id used twice (-1, the id of controls nobody addresses, may
 //   repeat); no two controls overlapping, except a group box with a control
 //   wholly inside it and the pairs a test lists with their reason;
-// - the built dialog: its client area and each control's widget (a label,
-//   group box or frame without an id found among the dialog's widgets by
-//   its place, with its text) at the template rectangle converted through the dialog units of the
-//   template's font (each value on its own, v * base / 4 across and
-//   v * base / 8 down, rounded to nearest), computed here and not asked of
-//   the layer (a property page's client area is the sheet's page area: it
-//   holds the template); a drop-down list or combo box as high as its closed field,
-//   no higher than its template height (which is that of the open list).
+// - the built dialog: its client area, and each control's widget at the
+//   template rectangle converted through the dialog units of the template's
+//   font (each value on its own, v * base / 4 across and v * base / 8 down,
+//   rounded to nearest), computed here and not asked of the layer; a label,
+//   group box or frame without an id is found among the dialog's widgets by
+//   its place, with its text; a drop-down list or combo box is as high as
+//   its closed field, no higher than its template height (that of the open
+//   list); a property page's client area is the sheet's page area, which
+//   holds the template.
 //
 // A drop-down list or combo box takes kClosedListHeight dialog units in the
 // template checks: the template gives the height of the open list, which
