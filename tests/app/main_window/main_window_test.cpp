@@ -20,6 +20,7 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
 #include "workers/app_identity.h"
 #include "app/xmtr_proc_sheet.h"
@@ -341,6 +342,8 @@ TEST_F(MainWindowTest, ActivePlotsDialogOpensWithTheFirstEntryAndApplyShowsOnlyT
   ASSERT_TRUE(Command(kCmdActiveWindows));
   CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
   ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+  lv_test::ExpectTemplateInvariants(ActivePlotsTemplate());
+  lv_test::ExpectBuiltGeometryMatches(dlg);
   EXPECT_EQ(dlg.GetCount(kIdcActivePlotsNumber), 4);
   EXPECT_EQ(dlg.GetListText(kIdcActivePlotsNumber, 3), L"4");
   EXPECT_EQ(dlg.GetCurSel(kIdcActivePlotsNumber), 0);
@@ -397,6 +400,7 @@ TEST_F(MainWindowTest, AboutShowsTheProductNameAndVersion) {
                           iconWidth = d->GetItemIconWidth(kIdcAboutIcon);
                           iconRect = d->GetItemRect(kIdcAboutIcon);
                           textRect = d->GetItemRect(kIdcAboutText);
+                          lv_test::ExpectBuiltGeometryMatches(*d);
                         }),
                         lv::DialogStep::SavePng(lv::Utf8ToWide(lv_test::GalleryFolder("app") + "/about_dialog.png")),
                         lv::DialogStep::Click(lv::kIdOk)});
@@ -404,6 +408,7 @@ TEST_F(MainWindowTest, AboutShowsTheProductNameAndVersion) {
   ASSERT_TRUE(ServeUntil([&] { return !text.empty() && hooks::PendingAnswers() == 0 && lv::OpenModalCount() == 0; }));
   EXPECT_EQ(text, L"Lumvard Sorvek\nVersion " + CQAppType::GetVersionText());
   EXPECT_EQ(caption, L"About Lumvard Sorvek");
+  lv_test::ExpectTemplateInvariants(AboutTemplate());
   // The application icon at its place, left of the text and clear of it.
   EXPECT_EQ(iconWidth, std::min(iconRect.Width(), iconRect.Height()));
   EXPECT_GE(iconWidth, 16);

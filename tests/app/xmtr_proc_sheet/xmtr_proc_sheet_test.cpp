@@ -17,6 +17,7 @@
 #include "platform/gui/popup_menu.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
 
 namespace {
@@ -341,75 +342,25 @@ TEST_F(XmtrProcSheetTest, AnEngineThatFailsIsShownWithTheCallersNames) {
   EXPECT_TRUE(wide.IsVisible());
 }
 
-// Template 126, control by control, in dialog units.
+// Template 126 holds the dialog invariants on every page, with the unit
+// buttons in place of their frames; its steps stand in processing order.
 TEST_F(XmtrProcSheetTest, Template126Geometry) {
-  struct Row {
-    int id;
-    lv::ControlKind kind;
-    const wchar_t* text;
-    int x, y, w, h;
-  };
-  using K = lv::ControlKind;
-  const Row rows[] = {
-      {-1, K::kStaticText, L"The processing steps go in the order of the parameters, from top to bottom.", 7, 7, 175,
-       16},
-      {1248, K::kCheckBox, L"Interpolate", 7, 28, 90, 10},
-      {-1, K::kStaticText, L"Interpolation rate", 19, 42, 70, 8},
-      {1249, K::kEdit, L"", 92, 40, 60, 12},
-      {1250, K::kCheckBox, L"Decimate", 7, 58, 90, 10},
-      {-1, K::kStaticText, L"Decimation rate", 19, 72, 70, 8},
-      {1251, K::kEdit, L"", 92, 70, 60, 12},
-      {1245, K::kCheckBox, L"Shift Frequency", 7, 88, 90, 10},
-      {-1, K::kStaticText, L"Frequency", 19, 102, 70, 8},
-      {1246, K::kEdit, L"", 92, 100, 60, 12},
-      {1247, K::kFrame, L"", 155, 100, 30, 12},
-      {1254, K::kCheckBox, L"Shift Time", 7, 118, 90, 10},
-      {-1, K::kStaticText, L"Time delay", 19, 132, 70, 8},
-      {1252, K::kEdit, L"", 92, 130, 60, 12},
-      {1253, K::kFrame, L"", 155, 130, 30, 12},
-      {1256, K::kCheckBox, L"Rotate Phase", 7, 148, 90, 10},
-      {-1, K::kStaticText, L"Phase (Deg)", 19, 162, 70, 8},
-      {1255, K::kEdit, L"", 92, 160, 60, 12},
-      {1258, K::kCheckBox, L"Apply Gain", 7, 178, 90, 10},
-      {-1, K::kStaticText, L"Gain (dB)", 19, 192, 70, 8},
-      {1257, K::kEdit, L"", 92, 190, 60, 12},
-  };
   const lv::DialogTemplate t = XmtrProcPageTemplate();
   EXPECT_EQ(t.name, "126");
   EXPECT_EQ(t.caption, L"Transmitter");
-  EXPECT_EQ(t.width, 189);
-  EXPECT_EQ(t.height, 212);
-  ASSERT_EQ(t.controls.size(), std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    const Row& r = rows[i];
-    const lv::ControlTemplate& c = t.controls[i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(c.id, r.id);
-    EXPECT_EQ(c.kind, r.kind);
-    EXPECT_EQ(c.text, r.text);
-    EXPECT_EQ((std::vector<int>{c.x, c.y, c.w, c.h}), (std::vector<int>{r.x, r.y, r.w, r.h}));
-    // Inside the page, and the controls in order from top to bottom (a
-    // label and its field share a line: their middles align).
-    EXPECT_LE(c.x + c.w, t.width);
-    EXPECT_LE(c.y + c.h, t.height);
-    if (i > 0) {
-      const lv::ControlTemplate& prev = t.controls[i - 1];
-      EXPECT_GE(2 * c.y + c.h, 2 * prev.y + prev.h);
-    }
-    if (r.kind == K::kFrame) {
-      EXPECT_NE(c.style & lv::kStyleHidden, 0u);
-    }
-    if (r.kind == K::kCheckBox) {
-      EXPECT_NE(c.style & lv::kStyleTabStop, 0u);
-    }
-    if (r.kind == K::kEdit) {
-      EXPECT_NE(c.style & lv::kStyleHScroll, 0u);
-    }
-    // On the page the control sits where its dialog units say (the unit
-    // buttons in place of their frames).
-    if (r.id != -1) {
-      EXPECT_EQ(Page(0).GetItemRect(r.id), Page(0).MapDialogRect(r.x, r.y, r.w, r.h));
-    }
+  lv_test::ExpectTemplateInvariants(t);
+  for (int page = 0; page < sheet_->GetPageCount(); ++page) {
+    SCOPED_TRACE(page);
+    lv_test::ExpectBuiltGeometryMatches(Page(page));
+  }
+  // The processing steps go in the order of the boxes, top to bottom.
+  int previousY = -1;
+  for (int id : {kIdcXmtrProcInterpolate, kIdcXmtrProcDecimate, kIdcXmtrProcShiftFreq, kIdcXmtrProcShiftTime,
+                 kIdcXmtrProcRotatePhase, kIdcXmtrProcApplyGain}) {
+    const lv::ControlTemplate* c = lv::FindControl(t, id);
+    ASSERT_NE(c, nullptr) << id;
+    EXPECT_GT(c->y, previousY) << id;
+    previousY = c->y;
   }
   EXPECT_TRUE(Page(0).IsItemVisible(kIdcXmtrProcFreqUnits));
   EXPECT_TRUE(Page(0).IsItemVisible(kIdcXmtrProcTimeUnits));

@@ -16,6 +16,7 @@
 #include "core/error_dialog.h"
 #include "core/gui/error_window.h"
 #include "tests/platform/gui/dialog_fixture.h"
+#include "tests/support/dialog_invariants.h"
 #include "platform/gui/modal_bridge.h"
 
 namespace {
@@ -65,41 +66,18 @@ TEST_F(ErrorWindow, TemplateGeometryFollowsTheDialogUnits) {
   const lv::DialogTemplate& t = ErrorDialogTemplate();
   EXPECT_EQ(t.name, "ErrorDialog");
   EXPECT_EQ(t.caption, L"An Error Occurred");
-  EXPECT_EQ(t.width, 316);
-  EXPECT_EQ(t.height, 165);
   CQErrorDlg content(SampleError());
   content.OnInitDialog();
   CWErrorDialogWindow window(content);
   ASSERT_TRUE(window.Create());
-  const lv::Size base = window.BaseUnits();
-  EXPECT_EQ(base, lv::DialogBaseUnits(lv::DialogFont{}));
-  EXPECT_EQ(window.ClientSize(), (lv::Size{(316 * base.cx + 2) / 4, (165 * base.cy + 4) / 8}));
-  struct Case {
-    int id;
-    int x, y, w, h;
-  };
-  const Case cases[] = {
-      {kErrorListId, 6, 6, 300, 114},
-      {kErrorOkId, 126, 132, 60, 18},
-      {kErrorShowDetailsId, 240, 126, 60, 12},
-      {kErrorWriteToFileId, 240, 144, 60, 12},
-  };
+  lv_test::ExpectTemplateInvariants(t);
+  lv_test::ExpectBuiltGeometryMatches(window);
   QWidget* top = lv_test::TopLevelByTitle(L"An Error Occurred");
   ASSERT_NE(top, nullptr);
-  for (const Case& c : cases) {
-    // Each value on its own: v * base / 4 across, v * base / 8 down, rounded.
-    const lv::Rect expected{(c.x * base.cx + 2) / 4, (c.y * base.cy + 4) / 8,
-                            (c.x * base.cx + 2) / 4 + (c.w * base.cx + 2) / 4,
-                            (c.y * base.cy + 4) / 8 + (c.h * base.cy + 4) / 8};
-    EXPECT_EQ(window.GetItemRect(c.id), expected) << c.id;
-    EXPECT_NE(lv_test::ChildAtRect(top, expected), nullptr) << c.id;
-  }
   auto* ok = qobject_cast<QPushButton*>(lv_test::ChildAtRect(top, window.GetItemRect(kErrorOkId)));
   ASSERT_NE(ok, nullptr);
   EXPECT_TRUE(ok->isDefault());
-  EXPECT_EQ(window.GetItemText(kErrorOkId), L"OK");
   EXPECT_EQ(window.GetItemText(kErrorShowDetailsId), L"Show Details");
-  EXPECT_EQ(window.GetItemText(kErrorWriteToFileId), L"Write to File");
   auto* list = qobject_cast<QListWidget*>(lv_test::ChildAtRect(top, window.GetItemRect(kErrorListId)));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);

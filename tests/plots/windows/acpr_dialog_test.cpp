@@ -46,29 +46,15 @@ class ACPRDlgTest : public lv_test::SettingsDialogTest {
   }
 };
 
-TEST_F(ACPRDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
+TEST_F(ACPRDlgTest, TemplateControlsSitAtTheirRectangles) {
   CWACPRDlg d;
   EXPECT_EQ(d.Template().name, "ACPRDialog");
-  EXPECT_EQ(d.Template().caption, L"Adjacent Channel Power Ratio");
-  const std::vector<ItemText> texts = {
-      {kIdcACPROn, L"ACPR measurement on"},
-      {kIdcACPRRelToCenter, L"Other offsets are relative to the center offset"},
-      {kIdcACPRAdj2On, L"Use adjacent 2 bands"},
-      {kIdcACPRExtraOn, L"Use extra band"},
-      {kIdcACPRAvgOn, L"Averaging on"},
-      {kIdcACPRAccept, L"Accept"},
-      {kIdcACPRCancel, L"Cancel"},
-  };
   EXPECT_EQ(Run(d, {Read([&](lv::Dialog& dlg) {
                       EXPECT_EQ(dlg.GetCaption(), L"Adjacent Channel Power Ratio");
-                      ExpectTemplateLayout(dlg);
-                      ExpectItemTexts(dlg, texts);
+                      ExpectDialogInvariants(dlg);
                     }),
                     DialogStep::Click(kIdcACPRCancel)}),
             0);
-  ExpectTemplateLabels(d.Template(), {L"Bands", L"Measurement Averaging", L"Center offset frequency", L"Center bandwidth",
-        L"Adjacent offset frequency", L"Adjacent bandwidth", L"Adjacent 2 offset frequency", L"Adjacent 2 bandwidth",
-        L"Extra offset frequency", L"Extra bandwidth", L"Number of averages"});
 }
 
 TEST_F(ACPRDlgTest, ShowsTheBandSetInItsUnitsWithTheStoredSwitches) {

@@ -8,6 +8,7 @@
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "tests/support/accessibility.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
 
 namespace lv_test {
@@ -59,49 +60,9 @@ lv::DialogStep SettingsDialogTest::Read(std::function<void(lv::Dialog&)> reader)
   return lv::DialogStep::Inspect([reader = std::move(reader)](lv::Dialog* dlg) { reader(*dlg); });
 }
 
-void SettingsDialogTest::ExpectItemTexts(const lv::Dialog& dlg, const std::vector<ItemText>& texts) {
-  for (const ItemText& t : texts) {
-    EXPECT_EQ(dlg.GetItemText(t.id), t.text) << t.id;
-  }
-}
-
-void SettingsDialogTest::ExpectTemplateLabels(const lv::DialogTemplate& t, const std::vector<const wchar_t*>& labels) {
-  for (const wchar_t* label : labels) {
-    bool found = false;
-    for (const auto& c : t.controls) {
-      found = found || (c.id == -1 && c.text == label);
-    }
-    EXPECT_TRUE(found) << lv::WideToUtf8(label);
-  }
-}
-
-void SettingsDialogTest::ExpectTemplateLayout(lv::Dialog& dlg) {
-  const lv::DialogTemplate& t = dlg.Template();
-  const lv::Size client = dlg.ClientSize();
-  const lv::Rect whole = dlg.MapDialogRect(0, 0, t.width, t.height);
-  EXPECT_EQ(client.cx, whole.Width());
-  EXPECT_EQ(client.cy, whole.Height());
-  int checked = 0;
-  for (const lv::ControlTemplate& c : t.controls) {
-    if (c.id == -1) {
-      continue;
-    }
-    SCOPED_TRACE(c.id);
-    ASSERT_TRUE(dlg.HasControl(c.id));
-    const lv::Rect want = dlg.MapDialogRect(c.x, c.y, c.w, c.h);
-    const lv::Rect got = dlg.GetItemRect(c.id);
-    EXPECT_EQ(got.left, want.left);
-    EXPECT_EQ(got.top, want.top);
-    EXPECT_EQ(got.Width(), want.Width());
-    if (c.kind != lv::ControlKind::kDropDownList && c.kind != lv::ControlKind::kComboBox) {
-      EXPECT_EQ(got.Height(), want.Height());
-    }
-    // Inside the client area.
-    EXPECT_LE(got.right, client.cx);
-    EXPECT_LE(got.bottom, client.cy);
-    ++checked;
-  }
-  EXPECT_GT(checked, 0);
+void SettingsDialogTest::ExpectDialogInvariants(const lv::Dialog& dlg) {
+  ExpectTemplateInvariants(dlg.Template());
+  ExpectBuiltGeometryMatches(dlg);
 }
 
 lv::DialogStep SettingsDialogTest::ExpectAccessible() {

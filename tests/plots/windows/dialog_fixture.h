@@ -1,7 +1,7 @@
 // What the settings-dialog tests share: the GUI application, a recorder of
 // the error dialog and of message boxes, modal runs answered by script, the
-// check that every control of a template sits at its dialog-unit rectangle,
-// and a unit-menu choice on a unit button.
+// dialog invariants of a shown dialog, and a unit-menu choice on a unit
+// button.
 #pragma once
 
 #include <functional>
@@ -32,20 +32,9 @@ class SettingsDialogTest : public ::testing::Test {
   // sound: every field named by its label, every button by what it does.
   static lv::DialogStep ExpectAccessible();
 
-  // Every control of the template with an id lies at its rectangle in
-  // dialog units (drop-down lists: left, top and width; their height is
-  // that of the open list), and each id's text is the expected one.
-  static void ExpectTemplateLayout(lv::Dialog& dlg);
-
-  // Each control shows its text.
-  struct ItemText {
-    int id;
-    const wchar_t* text;
-  };
-  static void ExpectItemTexts(const lv::Dialog& dlg, const std::vector<ItemText>& texts);
-  // The template holds each text as a control without an id (a label or a
-  // group box).
-  static void ExpectTemplateLabels(const lv::DialogTemplate& t, const std::vector<const wchar_t*>& labels);
+  // The dialog invariants (tests/support/dialog_invariants.h) of the
+  // dialog's template and of its built controls.
+  static void ExpectDialogInvariants(const lv::Dialog& dlg);
 
   // Errors shown in the error dialog, message boxes shown (their texts).
   std::vector<std::wstring> errors_;

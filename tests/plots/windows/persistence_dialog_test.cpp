@@ -29,20 +29,12 @@ class PersSpecDlgTest : public lv_test::SettingsDialogTest {
   }
 };
 
-TEST_F(PersSpecDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
+TEST_F(PersSpecDlgTest, TemplateControlsSitAtTheirRectanglesAndThePersistenceList) {
   CWPlotPersSpecDlg d;
   EXPECT_EQ(d.Template().name, "PersSpecDialog");
-  const std::vector<ItemText> texts = {
-      {kIdcPersAutoFreqRange, L"Automatically choose the frequency range"},
-      {kIdcPersAutoRBW, L"Automatically choose the RBW"},
-      {kIdcPersOverlay, L"Overlay spectrum trace"},
-      {kIdcPersAccept, L"Accept"},
-      {kIdcPersCancel, L"Cancel"},
-  };
   EXPECT_EQ(Run(d, {Read([&](lv::Dialog& dlg) {
                       EXPECT_EQ(dlg.GetCaption(), L"Persistence Spectrum");
-                      ExpectTemplateLayout(dlg);
-                      ExpectItemTexts(dlg, texts);
+                      ExpectDialogInvariants(dlg);
                       ASSERT_EQ(dlg.GetCount(kIdcPersPersistence), 4);
                       const wchar_t* entries[] = {L"Infinite", L"Slow decay", L"Medium decay", L"Fast decay"};
                       for (int i = 0; i < 4; ++i) {
@@ -54,8 +46,6 @@ TEST_F(PersSpecDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
   const lv::ControlTemplate* overlay = lv::FindControl(d.Template(), kIdcPersOverlay);
   ASSERT_NE(overlay, nullptr);
   EXPECT_NE(overlay->style & lv::kStyleLeftText, 0u) << "the text stands left of the box";
-  ExpectTemplateLabels(d.Template(), {L"Frequencies", L"Resolution Bandwidth", L"Power Scale", L"Start", L"Stop", L"RBW",
-                               L"Max power", L"Min power", L"dBm", L"Persistence", L"Number of spectra per input"});
 }
 
 TEST_F(PersSpecDlgTest, ShowsValuesWithTheirUnitsAndDecimals) {

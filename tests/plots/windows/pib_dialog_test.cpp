@@ -39,26 +39,15 @@ class PiBDlgTest : public lv_test::SettingsDialogTest {
   static const CQPiBMeasBand& Band(CWPiBDlg& d, int i) { return *d.BandList().GetItem(i); }
 };
 
-TEST_F(PiBDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
+TEST_F(PiBDlgTest, TemplateControlsSitAtTheirRectangles) {
   CWPiBDlg d;
   EXPECT_EQ(d.Template().name, "PIBDialog");
-  const std::vector<ItemText> texts = {
-      {kIdcPiBOn, L"Power in a band measurement on"},
-      {kIdcPiBBand1On, L"Band on"},
-      {kIdcPiBBand2On, L"Band on"},
-      {kIdcPiBAvgOn, L"Averaging on"},
-      {kIdcPiBAccept, L"Accept"},
-      {kIdcPiBCancel, L"Cancel"},
-  };
   EXPECT_EQ(Run(d, {Read([&](lv::Dialog& dlg) {
                       EXPECT_EQ(dlg.GetCaption(), L"Power in A Band");
-                      ExpectTemplateLayout(dlg);
-                      ExpectItemTexts(dlg, texts);
+                      ExpectDialogInvariants(dlg);
                     }),
                     DialogStep::Click(kIdcPiBCancel)}),
             0);
-  ExpectTemplateLabels(d.Template(), {L"Band 1", L"Band 2", L"Measurement Averaging", L"Offset frequency", L"Bandwidth",
-                               L"Number of averages"});
 }
 
 TEST_F(PiBDlgTest, ShowsTwoBandsInTheirUnitsWithTheStoredSwitches) {

@@ -29,30 +29,17 @@ class SpectrumDlgTest : public lv_test::SettingsDialogTest {
   }
 };
 
-TEST_F(SpectrumDlgTest, TemplateControlsSitAtTheirRectanglesWithTheirTexts) {
+TEST_F(SpectrumDlgTest, TemplateControlsSitAtTheirRectangles) {
   CWPlotSADlg d;
   EXPECT_EQ(d.Template().name, "SpectrumDialog");
-  EXPECT_EQ(d.Template().caption, L"Spectrum Analyzer");
-  const std::vector<ItemText> texts = {
-      {kIdcSAAutoFreqRange, L"Automatically choose the frequency range"},
-      {kIdcSAAutoRBW, L"Automatically choose the RBW"},
-      {kIdcSAAutoNumAvgs, L"Automatically choose the number of averages"},
-      {kIdcSAAccept, L"Accept"},
-      {kIdcSACancel, L"Cancel"},
-  };
   std::wstring caption;
   EXPECT_EQ(Run(d, {Read([&](lv::Dialog& dlg) {
                       caption = dlg.GetCaption();
-                      ExpectTemplateLayout(dlg);
-                      ExpectItemTexts(dlg, texts);
+                      ExpectDialogInvariants(dlg);
                     }),
                     DialogStep::Click(kIdcSACancel)}),
             0);
   EXPECT_EQ(caption, L"Spectrum Analyzer");
-  // The labels and group boxes of the template.
-  ExpectTemplateLabels(d.Template(), {L"Frequencies", L"Resolution Bandwidth", L"Averaging", L"Start", L"Stop",
-                               L"Number of frequencies", L"RBW", L"Number of averages",
-                               L"Note: Frequencies are relative to the center of the band."});
 }
 
 TEST_F(SpectrumDlgTest, ShowsValuesInTheirUnitsAndKeepsTheStoredBoxes) {

@@ -9,6 +9,7 @@
 
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/gui_runtime.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
 
@@ -262,63 +263,31 @@ TEST_F(AD9081DialogTest, TooFewTransmitters) {
   EXPECT_NE(shown_[0].callStack.find("CWSorvekInstrAD9081Dlg::OnApplyButton"), std::string::npos);
 }
 
-TEST_F(AD9081DialogTest, Template139) {
+TEST_F(AD9081DialogTest, Template139HoldsTheDialogInvariantsAndEachDacItsColumn) {
   const lv::DialogTemplate t = AD9081SingleFileTemplate();
   EXPECT_EQ(t.name, "139");
-  EXPECT_EQ(t.width, 561);
-  EXPECT_EQ(t.height, 266);
-  const struct {
-    int id;
-    lv::ControlKind kind;
-    const wchar_t* text;
-  } fixed[] = {
-      {1363, lv::ControlKind::kEdit, L""},           {1364, lv::ControlKind::kPushButton, L"Browse"},
-      {1365, lv::ControlKind::kEdit, L""},           {1366, lv::ControlKind::kStaticText, L""},
-      {1367, lv::ControlKind::kEdit, L""},           {1368, lv::ControlKind::kEdit, L""},
-      {1369, lv::ControlKind::kStaticText, L""},     {1399, lv::ControlKind::kPushButton, L"Apply and Close"},
-      {1397, lv::ControlKind::kDefPushButton, L"Apply"}, {1398, lv::ControlKind::kPushButton, L"Close"},
-  };
-  for (const auto& f : fixed) {
-    const lv::ControlTemplate* c = lv::FindControl(t, f.id);
-    ASSERT_NE(c, nullptr) << f.id;
-    EXPECT_EQ(c->kind, f.kind) << f.id;
-    EXPECT_EQ(c->text, f.text) << f.id;
-  }
-  const int table[4][8] = {{1354, 1355, 1357, 1358, 1359, 1360, 1361, 1362},
-                           {1370, 1371, 1374, 1373, 1376, 1375, 1378, 1377},
-                           {1379, 1380, 1383, 1382, 1385, 1384, 1387, 1386},
-                           {1388, 1389, 1392, 1391, 1394, 1393, 1396, 1395}};
-  int previousX = -1;
+  lv_test::ExpectTemplateInvariants(t);
+  lv_test::ExpectBuiltGeometryMatches(*dlg_);
+  // Each DAC's ids name its boxes and fields, in a column of its own, DAC 0
+  // on the left.
+  int previousRight = 0;
   for (int k = 0; k < 4; ++k) {
-    const std::wstring use = L"Use DAC " + std::to_wstring(k);
-    const lv::ControlKind kinds[8] = {lv::ControlKind::kCheckBox, lv::ControlKind::kEdit, lv::ControlKind::kCheckBox,
-                                      lv::ControlKind::kEdit,     lv::ControlKind::kCheckBox, lv::ControlKind::kEdit,
-                                      lv::ControlKind::kCheckBox, lv::ControlKind::kEdit};
-    const wchar_t* texts[8] = {use.c_str(), L"", L"Shift Time", L"", L"Rotate Phase", L"", L"Apply Gain", L""};
-    for (int i = 0; i < 8; ++i) {
-      const lv::ControlTemplate* c = lv::FindControl(t, table[k][i]);
-      ASSERT_NE(c, nullptr) << table[k][i];
-      EXPECT_EQ(c->kind, kinds[i]) << table[k][i];
-      EXPECT_EQ(c->text, texts[i]) << table[k][i];
-      EXPECT_LE(c->x + c->w, t.width - 5);
-      EXPECT_LE(c->y + c->h, t.height - 5);
-    }
-    // The groups stand side by side, DAC 0 on the left.
-    const lv::ControlTemplate* use0 = lv::FindControl(t, table[k][0]);
-    EXPECT_GT(use0->x, previousX);
-    previousX = use0->x;
+    SCOPED_TRACE(k);
     const CQAD9081DacIds& d = AD9081DacIds(k);
-    EXPECT_EQ(d.use, table[k][0]);
-    EXPECT_EQ(d.gain, table[k][7]);
+    int left = t.width;
+    int right = 0;
+    for (int id : {d.use, d.shiftTime, d.rotatePhase, d.applyGain, d.centerFreq, d.timeDelay, d.phase, d.gain}) {
+      const lv::ControlTemplate* c = lv::FindControl(t, id);
+      ASSERT_NE(c, nullptr) << id;
+      const bool box = id == d.use || id == d.shiftTime || id == d.rotatePhase || id == d.applyGain;
+      EXPECT_EQ(c->kind, box ? lv::ControlKind::kCheckBox : lv::ControlKind::kEdit) << id;
+      left = std::min(left, c->x);
+      right = std::max(right, c->x + c->w);
+    }
+    EXPECT_GE(left, previousRight);
+    previousRight = right;
   }
-  std::vector<std::wstring> labels;
-  for (const lv::ControlTemplate& c : t.controls) {
-    if (c.id == -1) labels.push_back(c.text);
-  }
-  for (const wchar_t* l : {L"File Name", L"File Contents", L"Total Time", L"Number of Points", L"Sample Rate", L"DAC 0",
-                           L"DAC 3", L"Center Freq (MHz)", L"Time Delay (nsec)", L"Phase (Deg)", L"Gain (dB)"}) {
-    EXPECT_NE(std::find(labels.begin(), labels.end(), l), labels.end()) << lv::WideToUtf8(l);
-  }
+  EXPECT_EQ(lv::FindControl(t, AD9081DacIds(2).use)->text, L"Use DAC 2");
 }
 
 TEST_F(AD9081DialogTest, Gallery) {

@@ -5,6 +5,7 @@
 
 #include "tests/fakes/fake_iiod.h"
 #include "platform/gui/popup_menu.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/errors.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "xcvr/gui/board_sheets.h"
@@ -545,6 +546,25 @@ TEST_F(BoardSheetTest, EmptyFileNameClearsTheDataManagersName) {
   EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9371XmtrPoints), L"");
   EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9371XmtrTotalTime), L"");
   EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(BoardSheetTest, EveryPageIsBuiltAtItsTemplateRectangles) {
+  const std::function<void()> makers[] = {
+      [&] { Make<CWSorvekInstrAD9081Sheet>(); }, [&] { Make<CWSorvekInstrAD9082Sheet>(); },
+      [&] { Make<CWSorvekInstrAD9361Sheet>(); }, [&] { Make<CWSorvekInstrAD9371Sheet>(); },
+      [&] { Make<CWSorvekInstrADRV9009Sheet>(); }};
+  for (const auto& make : makers) {
+    make();
+    SCOPED_TRACE(lv::WideToUtf8(sheet_->GetCaption()));
+    sheet_->ShowWindow(true);
+    for (int page = 0; page < sheet_->GetPageCount(); ++page) {
+      SCOPED_TRACE(page);
+      sheet_->SetActivePage(page);
+      lv_test::ExpectTemplateInvariants(sheet_->GetPage(page)->Template());
+      lv_test::ExpectBuiltGeometryMatches(*sheet_->GetPage(page));
+    }
+    sheet_.reset();
+  }
 }
 
 TEST_F(BoardSheetTest, GalleryEveryPage) {

@@ -10,6 +10,7 @@
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/text.h"
 #include "tests/support/accessibility.h"
+#include "tests/support/dialog_invariants.h"
 #include "plots/windows/limits_dialogs.h"
 #include "tests/plots/windows/tool_window/tool_fixture.h"
 
@@ -189,6 +190,23 @@ TEST_F(LimitsDialogs, FullDialogModeOneAndAutoScaleChoices) {
   EXPECT_TRUE(dlg.yAutomaticScale);
   EXPECT_EQ(dlg.ySecondValue, 0.25);
   EXPECT_EQ(dlg.yMaximum, 4.0);
+}
+
+TEST_F(LimitsDialogs, BothTemplatesHoldTheDialogInvariants) {
+  // Mode 0 shows the minimum, mode 1 the step per division, at one place.
+  const std::vector<lv_test::AllowedOverlap> allowed = {
+      {kYMin, kYStep, "the minimum or the step shows, by mode"},
+      {kMinLabel, kDivLabel, "the label of the field shown"},
+  };
+  CWPlot2DVertLimitsDlg vert(0, 10.0, -70.5, true, L"Magnitude (dBm)");
+  CWPlot2DLimitsDlg full(0, 0.0, 10.0, false, L"Time (microsec)", -1.0, 1.0, true, L"I");
+  for (lv::Dialog* d : std::initializer_list<lv::Dialog*>{&vert, &full}) {
+    SCOPED_TRACE(d->Template().name);
+    lv_test::ExpectTemplateInvariants(d->Template(), allowed);
+    lv::AnswerNextDialog(
+        {Step::Inspect([](lv::Dialog* shown) { lv_test::ExpectBuiltGeometryMatches(*shown); }), Step::Click(kCancel)});
+    EXPECT_EQ(d->DoModal(), 0);
+  }
 }
 
 TEST_F(LimitsDialogs, GalleryOfBothDialogs) {

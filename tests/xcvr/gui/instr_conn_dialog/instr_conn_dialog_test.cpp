@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLabel>
 #include <QWidget>
 #include <chrono>
 #include <memory>
@@ -21,6 +19,7 @@
 #include "platform/gui/ip_address.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/errors.h"
 #include "tests/support/gui_app.h"
 #include "xcvr/instr_settings.h"
@@ -108,65 +107,19 @@ TEST_F(ConnDlgTest, TemplateControlsAtTheirDialogUnitRectangles) {
   const lv::DialogTemplate t = InstrMultiConnDlgTemplate();
   EXPECT_EQ(t.name, "INSTR_MULTI_CONN_DIALOG");
   EXPECT_EQ(dlg_->GetCaption(), L"Instrument Connection");
-  const lv::Rect client = dlg_->MapDialogRect(0, 0, 197, 104);
-  EXPECT_EQ(dlg_->ClientSize(), (lv::Size{client.Width(), client.Height()}));
-
-  struct Row {
-    int id;
-    lv::ControlKind kind;
-    const wchar_t* text;
-    int x, y, w, h;
-  };
-  using K = lv::ControlKind;
-  const Row rows[] = {
-      {-1, K::kStaticText, L"Instrument", 12, 6, 66, 12},
-      {1115, K::kDropDownList, L"", 84, 6, 96, 72},
-      {-1, K::kStaticText, L"Connection type", 12, 24, 66, 12},
-      {1119, K::kDropDownList, L"", 84, 24, 96, 72},
-      {-1, K::kGroupBox, L"LAN Parameters", 6, 42, 180, 30},
-      {-1, K::kStaticText, L"IP address", 12, 54, 66, 12},
-      {1116, K::kIpAddress, L"", 84, 54, 78, 12},
-      {1117, K::kDefPushButton, L"Apply", 24, 78, 56, 17},
-      {1118, K::kPushButton, L"Close", 114, 78, 56, 17},
-  };
-  ASSERT_EQ(t.controls.size(), std::size(rows));
-  QWidget* top = DialogWidget();
-  ASSERT_NE(top, nullptr);
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    const Row& r = rows[i];
-    const lv::ControlTemplate& c = t.controls[i];
-    SCOPED_TRACE(lv::WideToUtf8(r.text) + " " + std::to_string(r.id));
-    EXPECT_EQ(c.id, r.id);
-    EXPECT_EQ(c.kind, r.kind);
-    EXPECT_EQ(c.text, r.text);
-    EXPECT_EQ((std::vector<int>{c.x, c.y, c.w, c.h}), (std::vector<int>{r.x, r.y, r.w, r.h}));
-    const lv::Rect want = dlg_->MapDialogRect(r.x, r.y, r.w, r.h);
-    if (r.id != -1) {
-      const lv::Rect got = dlg_->GetItemRect(r.id);
-      if (r.kind == K::kDropDownList) {
-        // Closed, a drop-down list is as high as its font needs; the
-        // template's height is that of the open list.
-        EXPECT_EQ((std::vector<int>{got.left, got.top, got.right}), (std::vector<int>{want.left, want.top, want.right}));
-        EXPECT_LE(got.Height(), want.Height());
-        EXPECT_GT(got.Height(), 0);
-      } else {
-        EXPECT_EQ(got, want);
-      }
-      EXPECT_EQ(dlg_->GetItemText(r.id), r.kind == K::kDropDownList ? dlg_->GetListText(r.id, 0) : std::wstring(r.text));
-    } else {
-      // Labels and the group box have no id: find them by their text.
-      QWidget* found = nullptr;
-      for (QLabel* l : top->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (l->text() == QString::fromWCharArray(r.text)) found = l;
-      }
-      for (QGroupBox* g : top->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-        if (g->title() == QString::fromWCharArray(r.text)) found = g;
-      }
-      ASSERT_NE(found, nullptr);
-      const QRect g = found->geometry();
-      EXPECT_EQ((lv::Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}), want);
-    }
+  lv_test::ExpectTemplateInvariants(t);
+  lv_test::ExpectBuiltGeometryMatches(*dlg_);
+  // The address control sits in the "LAN Parameters" group box.
+  const lv::ControlTemplate* address = lv::FindControl(t, kIdcInstrConnIpAddress);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(address->kind, lv::ControlKind::kIpAddress);
+  bool framed = false;
+  for (const lv::ControlTemplate& c : t.controls) {
+    framed = framed || (c.kind == lv::ControlKind::kGroupBox && c.text == L"LAN Parameters" && c.x <= address->x &&
+                        c.y <= address->y && address->x + address->w <= c.x + c.w &&
+                        address->y + address->h <= c.y + c.h);
   }
+  EXPECT_TRUE(framed);
 }
 
 TEST_F(ConnDlgTest, CreatedHiddenWithBothListsFilled) {

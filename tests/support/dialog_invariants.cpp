@@ -1,0 +1,234 @@
+#include "tests/support/dialog_invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "platform/gui/property_sheet.h"
+#include "platform/text.h"
+
+namespace lv_test {
+
+namespace {
+
+bool IsList(const lv::ControlTemplate& c) {
+  return c.kind == lv::ControlKind::kDropDownList || c.kind == lv::ControlKind::kComboBox;
+}
+
+// The rectangle a control takes in dialog units (a list: its closed field).
+lv::Rect Area(const lv::ControlTemplate& c) {
+  const int h = IsList(c) ? std::min(c.h, kClosedListHeight) : c.h;
+  return lv::Rect{c.x, c.y, c.x + c.w, c.y + h};
+}
+
+bool Overlap(const lv::Rect& a, const lv::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const lv::Rect& inner, const lv::Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+std::string Name(const lv::ControlTemplate& c) {
+  if (c.id != -1) return std::to_string(c.id);
+  return "'" + lv::WideToUtf8(c.text) + "'";
+}
+
+std::string Units(const lv::Rect& r) {
+  std::ostringstream s;
+  s << "(" << r.left << "," << r.top << " " << r.Width() << "x" << r.Height() << ")";
+  return s.str();
+}
+
+bool Matches(const ControlRef& ref, const lv::ControlTemplate& c) {
+  if (ref.text != nullptr) return c.id == -1 && c.text == ref.text;
+  return ref.id != -1 && c.id == ref.id;
+}
+
+std::string RefName(const ControlRef& ref) {
+  return ref.text != nullptr ? "'" + lv::WideToUtf8(ref.text) + "'" : std::to_string(ref.id);
+}
+
+// One value in dialog units to pixels, rounded to nearest.
+int ToPixels(int v, int base, int per) {
+  const long long n = static_cast<long long>(v) * base;
+  return static_cast<int>(n >= 0 ? (n + per / 2) / per : -((-n + per / 2) / per));
+}
+
+// The widget whose direct children are the dialog's controls: the one of
+// the dialog's client size with a child at the rectangle of every
+// addressed control (null when none is).
+QWidget* ClientWidget(const lv::Dialog& dialog) {
+  const lv::Size client = dialog.ClientSize();
+  std::vector<lv::Rect> rects;
+  for (const lv::ControlTemplate& c : dialog.Template().controls) {
+    if (c.id != -1 && dialog.HasControl(c.id)) rects.push_back(dialog.GetItemRect(c.id));
+  }
+  if (rects.empty()) return nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (w->width() != client.cx || w->height() != client.cy) continue;
+    const QList<QWidget*> children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const bool all = std::all_of(rects.begin(), rects.end(), [&](const lv::Rect& r) {
+      return std::any_of(children.begin(), children.end(), [&](QWidget* c) {
+        return c->geometry() == QRect(r.left, r.top, r.Width(), r.Height());
+      });
+    });
+    if (all) return w;
+  }
+  return nullptr;
+}
+
+// Whether a widget shows an unaddressed control of the template: a label
+// its text, a group box its title, a frame a plain frame.
+bool Shows(QWidget* w, const lv::ControlTemplate& c) {
+  const QString text = QString::fromStdWString(c.text);
+  switch (c.kind) {
+    case lv::ControlKind::kStaticText: {
+      auto* label = qobject_cast<QLabel*>(w);
+      return label != nullptr && label->text() == text;
+    }
+    case lv::ControlKind::kGroupBox: {
+      auto* box = qobject_cast<QGroupBox*>(w);
+      return box != nullptr && box->title() == text;
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TemplateFaults(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed) {
+  std::vector<std::string> faults;
+  if (t.width <= 0 || t.height <= 0) faults.push_back("the dialog has no size");
+  if (t.controls.empty()) faults.push_back("the dialog has no controls");
+  const lv::Rect client{0, 0, t.width, t.height};
+  std::map<int, int> ids;
+  for (const lv::ControlTemplate& c : t.controls) {
+    if (c.w <= 0 || c.h <= 0) faults.push_back("control " + Name(c) + " has no size " + Units(Area(c)));
+    if (!Inside(Area(c), client)) {
+      faults.push_back("control " + Name(c) + " " + Units(Area(c)) + " is not inside the dialog " + Units(client));
+    }
+    if (c.id != -1 && ++ids[c.id] == 2) faults.push_back("id " + std::to_string(c.id) + " is used twice");
+  }
+  // Each listed pair must name controls of the template that do overlap.
+  std::vector<int> used(allowed.size(), 0);
+  auto listed = [&](const lv::ControlTemplate& a, const lv::ControlTemplate& b) {
+    for (size_t k = 0; k < allowed.size(); ++k) {
+      const AllowedOverlap& o = allowed[k];
+      if ((Matches(o.first, a) && Matches(o.second, b)) || (Matches(o.first, b) && Matches(o.second, a))) {
+        ++used[k];
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t i = 0; i < t.controls.size(); ++i) {
+    for (size_t j = i + 1; j < t.controls.size(); ++j) {
+      const lv::ControlTemplate& a = t.controls[i];
+      const lv::ControlTemplate& b = t.controls[j];
+      const lv::Rect ra = Area(a);
+      const lv::Rect rb = Area(b);
+      if (!Overlap(ra, rb)) continue;
+      // A group box stands behind the controls it frames.
+      if (a.kind == lv::ControlKind::kGroupBox && b.kind != lv::ControlKind::kGroupBox && Inside(rb, ra)) continue;
+      if (b.kind == lv::ControlKind::kGroupBox && a.kind != lv::ControlKind::kGroupBox && Inside(ra, rb)) continue;
+      if (listed(a, b)) continue;
+      faults.push_back("controls " + Name(a) + " " + Units(ra) + " and " + Name(b) + " " + Units(rb) + " overlap");
+    }
+  }
+  for (size_t k = 0; k < allowed.size(); ++k) {
+    if (used[k] == 0) {
+      faults.push_back("the overlap of " + RefName(allowed[k].first) + " and " + RefName(allowed[k].second) +
+                       " listed as allowed (" + allowed[k].reason + ") does not happen");
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
+  std::vector<std::string> faults;
+  if (!dialog.HasWindow()) return {"the dialog has no window"};
+  const lv::DialogTemplate& t = dialog.Template();
+  const lv::Size base = lv::DialogBaseUnits(t.font);
+  if (!(dialog.BaseUnits() == base)) faults.push_back("the dialog's base units are not those of its font");
+  auto px = [&](int x, int y, int w, int h) {
+    const int left = ToPixels(x, base.cx, 4);
+    const int top = ToPixels(y, base.cy, 8);
+    return lv::Rect{left, top, left + ToPixels(w, base.cx, 4), top + ToPixels(h, base.cy, 8)};
+  };
+  const lv::Rect whole = px(0, 0, t.width, t.height);
+  const lv::Size client = dialog.ClientSize();
+  // A property page fills the sheet's page area, which takes the largest
+  // page: it holds its template there; a dialog is its template's size.
+  const bool page = dynamic_cast<const lv::PropertyPage*>(&dialog) != nullptr;
+  const bool fits = page ? client.cx >= whole.Width() && client.cy >= whole.Height()
+                         : client.cx == whole.Width() && client.cy == whole.Height();
+  if (!fits) {
+    faults.push_back("the client area is " + std::to_string(client.cx) + "x" + std::to_string(client.cy) +
+                     " pixels, the template says " + std::to_string(whole.Width()) + "x" +
+                     std::to_string(whole.Height()) + (page ? " or less" : ""));
+  }
+  int addressed = 0;
+  for (const lv::ControlTemplate& c : t.controls) {
+    if (c.id == -1) continue;
+    ++addressed;
+    if (!dialog.HasControl(c.id)) {
+      faults.push_back("control " + Name(c) + " was not built");
+      continue;
+    }
+    const lv::Rect want = px(c.x, c.y, c.w, c.h);
+    const lv::Rect got = dialog.GetItemRect(c.id);
+    bool ok = got.left == want.left && got.top == want.top && got.right == want.right;
+    if (IsList(c)) {
+      // Closed, as high as its field needs: no higher than the open list,
+      // nor than the height the template checks give it.
+      const int closed = ToPixels(kClosedListHeight, base.cy, 8);
+      ok = ok && got.Height() > 0 && got.Height() <= want.Height() && got.Height() <= closed;
+    } else {
+      ok = ok && got.bottom == want.bottom;
+    }
+    if (!ok) {
+      faults.push_back("control " + Name(c) + " stands at " + Units(got) + " pixels, its template rectangle " +
+                       Units(lv::Rect{c.x, c.y, c.x + c.w, c.y + c.h}) + " converts to " + Units(want));
+    }
+  }
+  if (addressed == 0) faults.push_back("no control of the dialog has an id to check");
+  // The controls nobody addresses: found by their place among the widgets.
+  QWidget* parent = ClientWidget(dialog);
+  if (parent == nullptr) {
+    faults.push_back("the dialog's widgets were not found");
+    return faults;
+  }
+  const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (const lv::ControlTemplate& c : t.controls) {
+    if (c.id != -1) continue;
+    const lv::Rect want = px(c.x, c.y, c.w, c.h);
+    const QRect r(want.left, want.top, want.Width(), want.Height());
+    const bool found = std::any_of(children.begin(), children.end(),
+                                   [&](QWidget* w) { return w->geometry() == r && Shows(w, c); });
+    if (!found) {
+      faults.push_back("control " + Name(c) + " is not shown at its template rectangle " +
+                       Units(lv::Rect{c.x, c.y, c.x + c.w, c.y + c.h}) + ", " + Units(want) + " pixels");
+    }
+  }
+  return faults;
+}
+
+void ExpectTemplateInvariants(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed) {
+  EXPECT_EQ(TemplateFaults(t, allowed), std::vector<std::string>{}) << "template " << t.name;
+}
+
+void ExpectBuiltGeometryMatches(const lv::Dialog& dialog) {
+  EXPECT_EQ(BuiltGeometryFaults(dialog), std::vector<std::string>{}) << "dialog " << dialog.Template().name;
+}
+
+}  // namespace lv_test
