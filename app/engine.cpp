@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/call_stack.h"
 #include "workers/settings_file.h"
 #include "workers/ui_thread.h"
 #include "core/arrays/carray.h"
@@ -82,7 +83,7 @@ CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
 }
 
 void CWSorvekEngine::GetParam(CWGetSetData& request) {
-  try {
+  lv::Named("CWSorvekEngine::GetParam", [&] {
     switch (request.paramId) {
       case kEngineParamState:
         request.SetInt(state_);
@@ -99,14 +100,11 @@ void CWSorvekEngine::GetParam(CWGetSetData& request) {
       default:
         throw new CQError("Unknown parameter type.");
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekEngine::GetParam");
-    throw;
-  }
+  });
 }
 
 void CWSorvekEngine::SetParam(CWGetSetData& request) {
-  try {
+  lv::Named("CWSorvekEngine::SetParam", [&] {
     switch (request.paramId) {
       case kEngineParamState:
         SetState(request.intValue);
@@ -124,10 +122,7 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
       default:
         throw new CQError("Unknown parameter type.");
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekEngine::SetParam");
-    throw;
-  }
+  });
 }
 
 bool CWSorvekEngine::Execute() {
@@ -515,19 +510,16 @@ void CWSorvekEngine::Disconnect() {
 }
 
 void CWSorvekEngine::SaveSettings(CQAppSettings* store) {
-  try {
+  lv::Named("CWSorvekEngine::SaveSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       const XmtrPrefix prefix(i);
       processing_[static_cast<size_t>(i)]->GetSettings()->SaveSettings(store, prefix.text);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekEngine::SaveSettings");
-    throw;
-  }
+  });
 }
 
 void CWSorvekEngine::RecallSettings(CQAppSettings* store) {
-  try {
+  lv::Named("CWSorvekEngine::RecallSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       // Each transmitter starts from its own current values, so a key missing
       // from the file keeps that transmitter's value, not its neighbour's.
@@ -538,8 +530,5 @@ void CWSorvekEngine::RecallSettings(CQAppSettings* store) {
       record.RecallSettings(store, prefix.text);
       mgr->SetSettings(record);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekEngine::RecallSettings");
-    throw;
-  }
+  });
 }

@@ -1,5 +1,6 @@
 #include "app/engine_thread.h"
 
+#include "core/call_stack.h"
 #include "core/error.h"
 
 CWSorvekEngineThread::CWSorvekEngineThread(int transmitters, int receivers, const CWEngineLinks& links)
@@ -45,7 +46,7 @@ void CWSorvekEngineThread::OnMsgSaveSettings(CQAppSettings& settings) { engine_-
 void CWSorvekEngineThread::OnMsgRecallSettings(CQAppSettings& settings) { engine_->RecallSettings(&settings); }
 
 void CWSorvekEngineThread::OnMsgEngineStart() {
-  try {
+  lv::Named("CWSorvekEngineThread::OnMsgEngineStart", [&] {
     // Starts already queued stand for this one, and a continue token of the
     // pass being restarted must not run a step of the old pass.
     while (IsMessageInQueue(kMsgEngineStart, true)) {
@@ -54,16 +55,13 @@ void CWSorvekEngineThread::OnMsgEngineStart() {
     }
     engine_->BeginPass();
     PutMessageIfAbsent(kMsgEngineContinue);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekEngineThread::OnMsgEngineStart");
-    throw;
-  }
+  });
 }
 
 void CWSorvekEngineThread::OnMsgEngineStop() { engine_->RequestStop(); }
 
 void CWSorvekEngineThread::OnMsgEngineContinue() {
-  try {
+  lv::Named("CWSorvekEngineThread::OnMsgEngineContinue", [&] {
     while (IsMessageInQueue(kMsgEngineContinue, true)) {
     }
     // A waiting get or set is older than the next step: the token goes behind it.
@@ -74,8 +72,5 @@ void CWSorvekEngineThread::OnMsgEngineContinue() {
     if (engine_->Execute() && engine_->State() != kEngineStateIdle) {
       PutMessageIfAbsent(kMsgEngineContinue);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekEngineThread::OnMsgEngineContinue");
-    throw;
-  }
+  });
 }

@@ -109,7 +109,7 @@ void CWSorvekActivePlotsDlg::ShowWindow(bool show) {
 
 void CWSorvekActivePlotsDlg::OnShowWindow(bool show) {
   if (!show) return;
-  try {
+  lv::NamedShown("CWSorvekActivePlotsDlg::OnShowWindow", [&] {
     bool anyShown[kPlotKinds] = {};
     for (int i = 0; i < numXmtrs_; ++i) {
       for (const KindBox& kb : kKindBoxes) {
@@ -124,14 +124,11 @@ void CWSorvekActivePlotsDlg::OnShowWindow(bool show) {
     for (const KindBox& kb : kKindBoxes) {
       SetCheck(kb.box, anyShown[static_cast<int>(kb.kind)] ? lv::kChecked : lv::kUnchecked);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekActivePlotsDlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekActivePlotsDlg::OnApplyButton() {
-  try {
+  lv::NamedShown("CWSorvekActivePlotsDlg::OnApplyButton", [&] {
     const int n = GetCurSel(kIdcActivePlotsNumber) + 1;
     bool wanted[kPlotKinds] = {};
     for (const KindBox& kb : kKindBoxes) {
@@ -149,10 +146,7 @@ void CWSorvekActivePlotsDlg::OnApplyButton() {
     OnClose();
     // The pause is a timer: the GUI thread goes on serving meanwhile.
     if (arrange && requestArrange_) lv::RunAfter(applyPauseMs_, requestArrange_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekActivePlotsDlg::OnApplyButton");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekActivePlotsDlg::OnClose() {
@@ -172,15 +166,12 @@ std::wstring CWSorvekAboutDlg::AboutText() {
 }
 
 bool CWSorvekAboutDlg::OnInitDialog() {
-  try {
+  lv::NamedShown("CWSorvekAboutDlg::OnInitDialog", [&] {
     SetCaption(L"About Lumvard Sorvek");
     SetItemIcon(kIdcAboutIcon, SorvekIcon());
     SetItemAccessibleName(kIdcAboutIcon, CQAppType::GetProductName() + L" icon");
     SetItemText(kIdcAboutText, L" ");
     SetItemText(kIdcAboutText, AboutText());
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekAboutDlg::OnInitDialog");
-    ShowErrorDialog(e);
-  }
+  });
   return true;
 }

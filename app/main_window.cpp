@@ -386,17 +386,14 @@ void CWSorvekMainWndw::ShowAbout() {
 }
 
 void CWSorvekMainWndw::SetPlotToolbars(bool show) {
-  try {
+  lv::NamedShown(show ? "CWSorvekMainWndw::OnShowPlotToolbars" : "CWSorvekMainWndw::OnHidePlotToolbars", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       for (int k = 0; k < kPlotKinds; ++k) {
         const auto kind = static_cast<CWPlotKind>(k);
         if (CWUIThread* t = threads_.Plot(kind, i)) t->SetParam(show, PlotIds(kind).toolbar);
       }
     }
-  } catch (CQError* e) {
-    e->AddToCallStack(show ? "CWSorvekMainWndw::OnShowPlotToolbars" : "CWSorvekMainWndw::OnHidePlotToolbars");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -404,7 +401,8 @@ void CWSorvekMainWndw::SetPlotToolbars(bool show) {
 
 void CWSorvekMainWndw::OnMsgThreadReady(const void* thread) {
   if (thread == nullptr || closing_) return;
-  try {
+  bool ours = true;
+  lv::NamedShown("CWSorvekMainWndw::OnMsgThreadReady", [&] {
     if (thread == threads_.engine.get()) {
       threads_.engine->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(statusBar_.get())),
                                 kEngineParamStatusBar, 0);
@@ -431,12 +429,10 @@ void CWSorvekMainWndw::OnMsgThreadReady(const void* thread) {
           }
         }
       }
-      if (!found) return;  // not one of ours
+      ours = found;  // a thread not of ours is not counted
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::OnMsgThreadReady");
-    ShowErrorDialog(e);
-  }
+  });
+  if (!ours) return;
   announced_.insert(thread);
   CheckStartupHandshake();
 }
@@ -472,7 +468,7 @@ CWRect CWSorvekMainWndw::PlotArea() const {
 }
 
 void CWSorvekMainWndw::ArrangeWindows() {
-  try {
+  lv::NamedShown("CWSorvekMainWndw::ArrangeWindows", [&] {
     struct Slot {
       CWPlotKind kind;
       bool shown = false;
@@ -517,16 +513,13 @@ void CWSorvekMainWndw::ArrangeWindows() {
       }
       ++c;
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::ArrangeWindows");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekMainWndw::OnWindowPosChanged(bool sizeChanged) {
   if (!sizeChanged || closing_) return;
   const CWRect area = PlotArea();
-  try {
+  lv::NamedShown("CWSorvekMainWndw::OnWindowPosChanged", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       for (CWPlotKind kind : {CWPlotKind::kTimeDomain, CWPlotKind::kPersistence, CWPlotKind::kSpectrogram,
                               CWPlotKind::kSpectrum}) {
@@ -536,9 +529,6 @@ void CWSorvekMainWndw::OnWindowPosChanged(bool sizeChanged) {
         if (t != nullptr && t->IsRunning()) t->SetParamNoWait(area, PlotIds(kind).plotArea);
       }
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::OnWindowPosChanged");
-    ShowErrorDialog(e);
-  }
+  });
   if (frame_) frame_->Invalidate();
 }

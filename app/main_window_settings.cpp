@@ -57,52 +57,40 @@ void CWSorvekMainWndw::RefuseWhileChainRuns() {
 }
 
 void CWSorvekMainWndw::DoSaveSettingsDialog() {
-  try {
+  lv::NamedShown("CWSorvekMainWndw::DoSaveSettingsDialog", [&] {
     RefuseWhileChainRuns();
     const std::wstring chosen = lv::ShowSaveFileDialog(SettingsFileDialog(L"Save Settings"));
     if (chosen.empty()) return;
     const std::wstring name = WithConfigExtension(chosen);
     CWAppSettings::SetFileName(name.c_str());
     lv::PostToUi(kWmBeginSaveSettings, nullptr);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::DoSaveSettingsDialog");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekMainWndw::DoRecallSettingsDialog() {
-  try {
+  lv::NamedShown("CWSorvekMainWndw::DoRecallSettingsDialog", [&] {
     RefuseWhileChainRuns();
     const std::wstring chosen = lv::ShowOpenFileDialog(SettingsFileDialog(L"Recall Settings"));
     if (chosen.empty()) return;
     CWAppSettings::SetFileName(chosen.c_str());
     lv::PostToUi(kWmBeginRecallSettings, nullptr);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::DoRecallSettingsDialog");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekMainWndw::DoMenuFileSaveStartupSettings() {
-  try {
+  lv::NamedShown("CWSorvekMainWndw::DoMenuFileSaveStartupSettings", [&] {
     RefuseWhileChainRuns();
     CWAppSettings::SetFileNameToStartupSettings();
     OnMsgBeginSaveSettings();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::DoMenuFileSaveStartupSettings");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekMainWndw::DoMenuFileRecallStartupSettings() {
-  try {
+  lv::NamedShown("CWSorvekMainWndw::DoMenuFileRecallStartupSettings", [&] {
     RefuseWhileChainRuns();
     CWAppSettings::SetFileNameToStartupSettings();
     if (CanOpenForReading(CWAppSettings::GetSettings().GetFileName())) OnMsgBeginRecallSettings();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::DoMenuFileRecallStartupSettings");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekMainWndw::OnMsgBeginSaveSettings() {
@@ -127,7 +115,7 @@ void CWSorvekMainWndw::OnMsgBeginSaveSettings() {
 
 void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
   CQAppSettings& settings = CWAppSettings::GetSettings();
-  try {
+  lv::NamedShown("CWSorvekMainWndw::OnMsgBeginRecallSettings", [&] {
     RefuseWhileChainRuns();
     if (!CanOpenForReading(settings.GetFileName())) return;
     CWRect r;
@@ -145,10 +133,7 @@ void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
     chainLinks_ = ChainLinks();
     chainFailed_ = false;
     ContinueChain(0);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::OnMsgBeginRecallSettings");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 std::vector<CWUIThread*> CWSorvekMainWndw::ChainLinks() const {
@@ -193,12 +178,9 @@ void CWSorvekMainWndw::EndChain() {
         "CWSorvekMainWndw::OnMsgSaveSettingsDone"));
     return;
   }
-  try {
+  lv::NamedShown("CWSorvekMainWndw::OnMsgSaveSettingsDone", [&] {
     settings.CommitSave();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekMainWndw::OnMsgSaveSettingsDone");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekMainWndw::OnMsgSaveSettingsDone(const void* thread, bool failed) {

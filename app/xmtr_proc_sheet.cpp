@@ -146,7 +146,7 @@ void CWSorvekXmtrProcPage::OnButtonClicked(int id) {
 
 void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record) {
   if (record == nullptr) return;
-  try {
+  lv::NamedShown("CWSorvekXmtrProcPage::RefreshSettings", [&] {
     // Each text goes in before its check box: writing it ticks the box, and
     // the stored flag then overrides that tick.
     SetItemText(kIdcXmtrProcInterpRate, FormatInt(record->interpolationRate));
@@ -164,10 +164,7 @@ void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record
     SetItemText(kIdcXmtrProcGain, Format(L"%.3f", static_cast<double>(record->gainDb)));
     SetCheck(kIdcXmtrProcApplyGain, record->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     SetModified(false);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekXmtrProcPage::RefreshSettings");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 std::wstring CWSorvekXmtrProcPage::FirstBadField() const {
@@ -292,17 +289,14 @@ void CWSorvekXmtrProcSheet::ShowWindow(bool show) {
 
 void CWSorvekXmtrProcSheet::OnShowWindow(bool show) {
   if (!show) return;
-  try {
+  lv::NamedShown("CWSorvekXmtrProcSheet::OnShowWindow", [&] {
     RefreshSettings();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekXmtrProcSheet::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekXmtrProcSheet::RefreshSettings() {
   if (engine_ == nullptr) return;
-  try {
+  lv::NamedShown("CWSorvekXmtrProcSheet::RefreshSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       void* p = nullptr;
       engine_->GetParam(&p, kEngineParamProcessing, i);
@@ -310,10 +304,7 @@ void CWSorvekXmtrProcSheet::RefreshSettings() {
       std::unique_ptr<CQSampleRateMgrSettings> record(static_cast<CQSampleRateMgrSettings*>(p));
       if (record != nullptr) procPages_[static_cast<size_t>(i)]->RefreshSettings(record.get());
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekXmtrProcSheet::RefreshSettings");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekXmtrProcSheet::OnOK() {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -67,72 +68,51 @@ std::wstring CQAppType::CutVersionText(std::wstring_view version) {
 }
 
 void CQAppType::Initialize() {
-  try {
+  lv::Named("CQAppType::Initialize", [&] {
     const std::wstring name = AppName(kLumvardSorvek);
     std::lock_guard<std::mutex> lock(Data().mutex);
     Data().productName = name;
     Data().appType = kLumvardSorvek;
     Data().versionText = CutVersionText(lv::kVersionTextW);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::Initialize");
-    throw;
-  }
+  });
 }
 
 std::wstring CQAppType::AppName(int32_t code) {
-  try {
+  return lv::Named("CQAppType::MakeAppNameString", [&] {
     return ForCode(code, kProductName);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::MakeAppNameString");
-    throw;
-  }
+  });
 }
 
 std::wstring CQAppType::AppFileName(int32_t code) {
-  try {
+  return lv::Named("CQAppType::MakeAppFileNameString", [&] {
     return ForCode(code, kExecutableName);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::MakeAppFileNameString");
-    throw;
-  }
+  });
 }
 
 void CQAppType::MakeAppNameString(int32_t code, wchar_t* buffer, int32_t capacity) {
   const std::wstring text = AppName(code);
-  try {
+  lv::Named("CQAppType::MakeAppNameString", [&] {
     CopyInto(text, buffer, capacity);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::MakeAppNameString");
-    throw;
-  }
+  });
 }
 
 void CQAppType::MakeAppFileNameString(int32_t code, wchar_t* buffer, int32_t capacity) {
   const std::wstring text = AppFileName(code);
-  try {
+  lv::Named("CQAppType::MakeAppFileNameString", [&] {
     CopyInto(text, buffer, capacity);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::MakeAppFileNameString");
-    throw;
-  }
+  });
 }
 
 std::wstring CQAppType::DefaultSettingsFileName(int32_t code) {
-  try {
+  return lv::Named("CQAppType::DefaultSettingsFileName", [&] {
     return ForCode(code, kDefaultSettingsFile);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::DefaultSettingsFileName");
-    throw;
-  }
+  });
 }
 
 std::wstring CQAppType::StartupSettingsFileName(int32_t code) {
-  try {
+  return lv::Named("CQAppType::StartupSettingsFileName", [&] {
     return ForCode(code, kStartupSettingsFile);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAppType::StartupSettingsFileName");
-    throw;
-  }
+  });
 }
 
 std::wstring CQAppType::GetProductName() {
@@ -154,7 +134,7 @@ int32_t CQAppType::GetAppType() {
 // CWAppDirectories
 
 void CWAppDirectories::Initialize() {
-  try {
+  lv::Named("CWAppDirectories::Initialize", [&] {
     {
       std::lock_guard<std::mutex> lock(Data().mutex);
       Data().userDirectory.reset();
@@ -166,10 +146,7 @@ void CWAppDirectories::Initialize() {
     }
     std::lock_guard<std::mutex> lock(Data().mutex);
     Data().userDirectory = *dir;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWAppDirectories::Initialize");
-    throw;
-  }
+  });
 }
 
 std::filesystem::path CWAppDirectories::GetUserDirectory() {
@@ -217,44 +194,32 @@ std::filesystem::path CWAppSettings::StartupSettingsPath() {
 }
 
 void CWAppSettings::Initialize() {
-  try {
+  lv::Named("CWAppSettings::Initialize", [&] {
     {
       std::lock_guard<std::mutex> lock(Data().mutex);
       Data().settingsAppType = CQAppType::kLumvardSorvek;
     }
     GetSettings().SetFileName(DefaultSettingsPath());
-  } catch (CQError* e) {
-    e->AddToCallStack("CWAppSettings::Initialize");
-    throw;
-  }
+  });
 }
 
 void CWAppSettings::SetFileName(const wchar_t* path) {
-  try {
+  lv::Named("CWAppSettings::SetFileName", [&] {
     GetSettings().SetFileName(path);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWAppSettings::SetFileName");
-    throw;
-  }
+  });
 }
 
 void CWAppSettings::SetFileNameToStartupSettings() {
-  try {
+  lv::Named("CWAppSettings::SetFileNameToStartupSettings", [&] {
     if (GetAppType() != CQAppType::kLumvardSorvek) {
       throw new CQError("Invalid app type.");
     }
     GetSettings().SetFileName(StartupSettingsPath());
-  } catch (CQError* e) {
-    e->AddToCallStack("CWAppSettings::SetFileNameToStartupSettings");
-    throw;
-  }
+  });
 }
 
 void CWAppSettings::ResetContents() {
-  try {
+  lv::Named("CWAppSettings::ResetContents", [&] {
     GetSettings().ResetContents();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWAppSettings::ResetContents");
-    throw;
-  }
+  });
 }

@@ -2,9 +2,11 @@
 // Lives in lv_workers beside the store; the record itself is in lv_core.
 #include <cwchar>
 
+#include "core/call_stack.h"
 #include "workers/settings_file.h"
 #include "core/error.h"
 #include "core/processing/sample_rate_mgr_settings.h"
+#include "workers/on_exit.h"
 
 namespace {
 
@@ -62,20 +64,19 @@ void ForEachField(Record& r, Fn&& fn) {
 
 void CQSampleRateMgrSettings::SaveSettings(CQAppSettings* store, const wchar_t* prefix) const {
   if (store == nullptr) return;
-  try {
+  lv::Named("CQSampleRateMgrSettings::SaveSettings", [&] {
     KeyBuilder keys(prefix);
     ForEachField(*this, [&](const wchar_t* name, const auto& value) {
       store->SetValue(keys.Key(name), value);
     });
-  } catch (CQError* e) {
-    e->AddToCallStack("CQSampleRateMgrSettings::SaveSettings");
-    throw;
-  }
+  });
 }
 
 void CQSampleRateMgrSettings::RecallSettings(CQAppSettings* store, const wchar_t* prefix) {
   if (store == nullptr) return;
-  try {
+  lv::Named("CQSampleRateMgrSettings::RecallSettings", [&] {
+    // Section mode off on every exit.
+    lv::OnExit sectionOff([store] { store->SetUseSection(0); });
     KeyBuilder keys(prefix);
     store->ExtractSection(keys.Section());
     store->SetUseSection(1);
@@ -84,10 +85,5 @@ void CQSampleRateMgrSettings::RecallSettings(CQAppSettings* store, const wchar_t
       // Present but unreadable is an error naming the key, never the old value.
       if (store->GetValueStrict(keys.Key(name), &read)) value = read;
     });
-    store->SetUseSection(0);
-  } catch (CQError* e) {
-    store->SetUseSection(0);
-    e->AddToCallStack("CQSampleRateMgrSettings::RecallSettings");
-    throw;
-  }
+  });
 }

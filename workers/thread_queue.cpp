@@ -1,5 +1,6 @@
 #include "workers/thread_queue.h"
 
+#include "core/call_stack.h"
 #include "workers/thread_wait.h"
 #include "core/error.h"
 
@@ -8,7 +9,7 @@ CWThreadQueue::CWThreadQueue() = default;
 CWThreadQueue::~CWThreadQueue() = default;
 
 void CWThreadQueue::Initialize() {
-  try {
+  lv::Named("CWThreadQueue::Initialize", [&] {
     lv::CriticalSectionLock lock(lock_);
     entries_.reset();
     overflow_.clear();
@@ -20,10 +21,7 @@ void CWThreadQueue::Initialize() {
     entries_.reset(new CWThreadMessage[kCapacity]());
     capacity_ = kCapacity;
     UpdateEventsLocked();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWThreadQueue::Initialize");
-    throw;
-  }
+  });
 }
 
 void CWThreadQueue::UpdateEventsLocked() {

@@ -1,9 +1,11 @@
 #include "workers/ui_thread.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <thread>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/ui_post.h"
@@ -83,12 +85,9 @@ void CWUIThread::Run() {
   quit_ = false;
   readyPosted_ = false;
   bool initialised = false;
-  try {
+  lv::NamedShown(NameOf("InitInstance"), [&] {
     AsCQError([&] { initialised = InitInstance(); });
-  } catch (CQError* e) {
-    e->AddToCallStack(NameOf("InitInstance").c_str());
-    ShowErrorDialog(e);
-  }
+  });
   if (initialised) {
     long count = 0;
     while (!quit_) {
@@ -100,12 +99,9 @@ void CWUIThread::Run() {
       }
     }
   }
-  try {
+  lv::NamedShown(NameOf("ExitInstance"), [&] {
     AsCQError([&] { ExitInstance(); });
-  } catch (CQError* e) {
-    e->AddToCallStack(NameOf("ExitInstance").c_str());
-    ShowErrorDialog(e);
-  }
+  });
   FailHeldMessages();
 }
 
@@ -276,12 +272,9 @@ void CWUIThread::RunAnswerWork(const char* handler) {
   if (!work) {
     return;
   }
-  try {
+  lv::Named(NameOf(handler), [&] {
     AsCQError([&] { work(); });
-  } catch (CQError* e) {
-    e->AddToCallStack(NameOf(handler).c_str());
-    throw;
-  }
+  });
 }
 
 void CWUIThread::OnMsgSaveSettings(void* parameter) {
@@ -332,56 +325,48 @@ void CWUIThread::OnMsgRecallSettings(void* parameter) {
 
 template <typename Fill, typename Read>
 void CWUIThread::Request(int32_t message, const char* name, int32_t id, int32_t index, Fill fill, Read read) {
-  CWGetSetData* request = nullptr;
-  try {
+  lv::Named(name, [&] {
     if (GetCapacity() == 0 || IsClosed()) {
       throw new CQError(kNotRunning);
     }
     if (IsOwnerThread()) {
       throw new CQError("A thread cannot wait for an answer from itself.");
     }
-    request = new CWGetSetData;
+    // Freed here when it was not queued or has been answered.
+    std::unique_ptr<CWGetSetData> request(new CWGetSetData);
     request->paramId = id;
     request->index = index;
     fill(*request);
-    if (!PutMessage(message, request)) {
+    if (!PutMessage(message, request.get())) {
       throw new CQError(kNotRunning);
     }
     if (CQError* waitError = request->WaitForDone()) {
-      request = nullptr;  // abandoned: the target frees it
+      static_cast<void>(request.release());  // abandoned: the target frees it
       throw waitError;
     }
     if (request->GetError() != nullptr) {
       throw request->GetError()->MakeCopy();
     }
     read(*request);
-    delete request;
-  } catch (CQError* e) {
-    delete request;  // not queued, or answered
-    e->AddToCallStack(name);
-    throw;
-  }
+  });
 }
 
 template <typename Fill>
 void CWUIThread::RequestNoWait(int32_t id, int32_t index, Fill fill) {
-  CWGetSetData* request = nullptr;
-  try {
+  lv::Named("CWUIThread::SetParamNoWait", [&] {
     if (GetCapacity() == 0 || IsClosed()) {
       throw new CQError(kNotRunning);
     }
-    request = new CWGetSetData;
+    // Freed here unless queued: the queue's reader frees it then.
+    std::unique_ptr<CWGetSetData> request(new CWGetSetData);
     request->paramId = id;
     request->index = index;
     fill(*request);
-    if (!PutMessage(kMsgSetParamNoWait, request)) {
+    if (!PutMessage(kMsgSetParamNoWait, request.get())) {
       throw new CQError(kNotRunning);
     }
-  } catch (CQError* e) {
-    delete request;  // not queued
-    e->AddToCallStack("CWUIThread::SetParamNoWait");
-    throw;
-  }
+    static_cast<void>(request.release());
+  });
 }
 
 namespace {

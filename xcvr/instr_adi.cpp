@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 
 namespace {
@@ -142,7 +143,7 @@ float CQInstrADI::GetRxScaleFactor(int model) {
 }
 
 void CQInstrADI::MakeRateFileName(int rateIndex, const wchar_t* directory, wchar_t* fileName, int capacity) {
-  try {
+  lv::Named("CQInstrADI::MakeRateFileName", [&] {
     if (fileName == nullptr || capacity <= 0) {
       throw new CQError("Null pointer to file name.");
     }
@@ -162,10 +163,7 @@ void CQInstrADI::MakeRateFileName(int rateIndex, const wchar_t* directory, wchar
     if (std::swprintf(fileName, static_cast<size_t>(capacity), format, directory) < 0) {
       fileName[capacity - 1] = L'\0';
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQInstrADI::MakeRateFileName");
-    throw;
-  }
+  });
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // The "Instr:MultiXcvr:" keys of the transceiver settings.
 #include <string>
 
+#include "core/call_stack.h"
 #include "workers/settings_file.h"
 #include "core/error.h"
+#include "workers/on_exit.h"
 #include "platform/text.h"
 #include "xcvr/instr_settings.h"
 
@@ -17,7 +19,8 @@ void CQInstrIIOMultiXcvrSettings::SaveSettings(CQAppSettings* store) const {
     throw new CQError("Null pointer to settings.", "CQInstrIIOMultiXcvrSettings::SaveSettings");
   }
   store->Lock();
-  try {
+  lv::Named("CQInstrIIOMultiXcvrSettings::SaveSettings", [&] {
+    lv::OnExit unlock([store] { store->Unlock(); });
     store->SetValue(L"Instr:MultiXcvr:Model", model);
     store->SetValue(L"Instr:MultiXcvr:Xmtr center freq", xmtrCenterFreq);
     for (int i = 0; i < NumXmtrs(); ++i) {
@@ -42,12 +45,7 @@ void CQInstrIIOMultiXcvrSettings::SaveSettings(CQAppSettings* store) const {
     if (GetIPAddress() != nullptr) {
       store->SetValue(L"Instr:MultiXcvr:IP address", GetIPAddress());
     }
-  } catch (CQError* e) {
-    store->Unlock();
-    e->AddToCallStack("CQInstrIIOMultiXcvrSettings::SaveSettings");
-    throw;
-  }
-  store->Unlock();
+  });
 }
 
 void CQInstrIIOMultiXcvrSettings::RecallSettings(CQAppSettings* store) {
@@ -55,7 +53,10 @@ void CQInstrIIOMultiXcvrSettings::RecallSettings(CQAppSettings* store) {
     throw new CQError("Null pointer to settings.", "CQInstrIIOMultiXcvrSettings::RecallSettings");
   }
   store->Lock();
-  try {
+  lv::Named("CQInstrIIOMultiXcvrSettings::RecallSettings", [&] {
+    // Section mode off, then the lock released, on every exit.
+    lv::OnExit unlock([store] { store->Unlock(); });
+    lv::OnExit sectionOff([store] { store->SetUseSection(0); });
     store->ExtractSection(L"Instr:MultiXcvr:");
     store->SetUseSection(1);
     // A value that is present but unreadable is an error naming it, never a
@@ -89,13 +90,6 @@ void CQInstrIIOMultiXcvrSettings::RecallSettings(CQAppSettings* store) {
     if (store->GetValue(L"Instr:MultiXcvr:IP address", address, 512)) {
       SetIPAddress(address);
     }
-    store->SetUseSection(0);
-  } catch (CQError* e) {
-    store->SetUseSection(0);
-    store->Unlock();
-    e->AddToCallStack("CQInstrIIOMultiXcvrSettings::RecallSettings");
-    throw;
-  }
-  store->Unlock();
+  });
   SetAllFlags(true);
 }

@@ -21,12 +21,9 @@ CWInstrIIOMultiXcvrMgrThread::CWInstrIIOMultiXcvrMgrThread(int transmitters, int
 CWInstrIIOMultiXcvrMgrThread::~CWInstrIIOMultiXcvrMgrThread() { StopAndJoin(); }
 
 bool CWInstrIIOMultiXcvrMgrThread::InitInstance() {
-  try {
+  lv::Named("CWInstrIIOMultiXcvrMgrThread::InitInstance", [&] {
     manager_ = std::make_unique<CWInstrIIOMultiXcvrMgr>(numXmtrs_, numRcvrs_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWInstrIIOMultiXcvrMgrThread::InitInstance");
-    throw;
-  }
+  });
   return true;
 }
 

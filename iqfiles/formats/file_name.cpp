@@ -3,11 +3,12 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "platform/text.h"
 
 void CQFileName::Set(const wchar_t* name) {
-  try {
+  lv::Named("CQFileName::Set", [&] {
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
@@ -17,10 +18,7 @@ void CQFileName::Set(const wchar_t* name) {
       wide_ = std::wstring(name);
       utf8_ = lv::WideToUtf8(name);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFileName::Set");
-    throw;
-  }
+  });
 }
 
 namespace {
@@ -40,7 +38,7 @@ void CommonChecks(const wchar_t* path, const wchar_t* name) {
 }  // namespace
 
 bool CQFileUtils::GetName(const wchar_t* path, wchar_t* name) {
-  try {
+  return lv::Named("CQFileUtils::GetName", [&] {
     CommonChecks(path, name);
     const std::wstring p(path);
     const size_t dot = p.rfind(L'.');
@@ -56,14 +54,11 @@ bool CQFileUtils::GetName(const wchar_t* path, wchar_t* name) {
     std::wmemset(name, L'\0', kPathCapacity);
     std::wmemcpy(name, p.data() + start, end - start);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFileUtils::GetName");
-    throw;
-  }
+  });
 }
 
 bool CQFileUtils::GetPathWithName(const wchar_t* path, wchar_t* name) {
-  try {
+  return lv::Named("CQFileUtils::GetPathWithName", [&] {
     CommonChecks(path, name);
     const std::wstring p(path);
     const size_t dot = p.rfind(L'.');
@@ -76,10 +71,7 @@ bool CQFileUtils::GetPathWithName(const wchar_t* path, wchar_t* name) {
     std::wmemset(name, L'\0', kPathCapacity);
     std::wmemcpy(name, p.data(), end);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFileUtils::GetPathWithName");
-    throw;
-  }
+  });
 }
 
 std::wstring UpperFileNamePart(const wchar_t* path) {

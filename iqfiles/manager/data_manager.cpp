@@ -1,8 +1,10 @@
 #include "iqfiles/manager/data_manager.h"
 
 #include <cwchar>
+#include <memory>
 #include <string>
 
+#include "core/call_stack.h"
 #include "workers/settings_file.h"
 #include "core/array_math.h"
 #include "core/error.h"
@@ -113,7 +115,7 @@ CQMultiDataMgr::CQMultiDataMgr() {
   for (auto& in : inputs_) {
     in = std::make_unique<Input>();
   }
-  try {
+  lv::NamedShown("CQMultiDataMgr::CQMultiDataMgr", [&] {
     try {
       for (auto& in : inputs_) {
         in->xdat = std::make_unique<CQReadXdatFile>();
@@ -130,10 +132,7 @@ CQMultiDataMgr::CQMultiDataMgr() {
     } catch (const std::bad_alloc&) {
       throw new CQError(1, "CQMultiDataMgr::CQMultiDataMgr");
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::CQMultiDataMgr");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 CQMultiDataMgr::~CQMultiDataMgr() = default;
@@ -167,7 +166,7 @@ void CQMultiDataMgr::SetTxtCenterFreq(double freq, int32_t index) {
 }
 
 void CQMultiDataMgr::SetIQFileName(const wchar_t* name, int32_t index) {
-  try {
+  lv::Named("CQMultiDataMgr::SetIQFileName", [&] {
     if (name == nullptr) {
       throw new CQError("Attempt to set file name to a Null string.");
     }
@@ -179,10 +178,7 @@ void CQMultiDataMgr::SetIQFileName(const wchar_t* name, int32_t index) {
     in.name = std::wstring(name);
     SetRootFileName(index);
     HandleNewFile(index);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::SetIQFileName");
-    throw;
-  }
+  });
 }
 
 void CQMultiDataMgr::SetRootFileName(int32_t index) {
@@ -262,15 +258,12 @@ void CQMultiDataMgr::DetermineType(Input& in, const wchar_t* name) {
 }
 
 void CQMultiDataMgr::HandleNewFile(int32_t index) {
-  try {
+  lv::Named("CQMultiDataMgr::HandleNewFile", [&] {
     Input& in = At(index, nullptr);
     const wchar_t* name = in.name ? in.name->c_str() : nullptr;
     in.typeCode = FindFileType(name, in.txtType);
     GiveNameToReader(in, name);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::HandleNewFile");
-    throw;
-  }
+  });
 }
 
 bool CQMultiDataMgr::GetIsFileActive(int32_t index) const { return At(index, "CQMultiDataMgr::GetIsFileActive").active; }
@@ -391,36 +384,33 @@ void CQMultiDataMgr::DescribeByType(Input& in, CQFileInfo* info) {
 }
 
 CQFileInfo* CQMultiDataMgr::GetIQFileInfo(const wchar_t* name, int32_t index) {
-  CQFileInfo* info = nullptr;
-  try {
+  return lv::Named("CQMultiDataMgr::GetIQFileInfo", [&] {
     if (name == nullptr) {
       throw new CQError("No input file selected.");
     }
     Input& in = At(index, nullptr);
+    // Owned here until it is handed out: an error on the way deletes it.
+    std::unique_ptr<CQFileInfo> info;
     try {
-      info = new CQFileInfo();
+      info = std::make_unique<CQFileInfo>();
     } catch (const std::bad_alloc&) {
       throw new CQError(1, "CQMultiDataMgr::GetIQFileInfo");
     }
     DetermineType(in, name);
-    DescribeByType(in, info);
+    DescribeByType(in, info.get());
     in.headerRead = true;
-    return info;
-  } catch (CQError* e) {
-    delete info;
-    e->AddToCallStack("CQMultiDataMgr::GetIQFileInfo");
-    throw;
-  }
+    return info.release();
+  });
 }
 
 CQModFileInfo* CQMultiDataMgr::GetModFileInfo(const wchar_t* name, int32_t index) {
-  CQModFileInfo* mod = nullptr;
-  try {
+  return lv::Named("CQMultiDataMgr::GetModFileInfo", [&] {
     if (name == nullptr) {
       throw new CQError("No input file selected.");
     }
     Input& in = At(index, nullptr);
-    mod = new CQModFileInfo();
+    // Owned here until it is handed out: an error on the way deletes it.
+    auto mod = std::make_unique<CQModFileInfo>();
     DetermineType(in, name);
     if (in.typeCode == kTypeNone) {
       throw new CQError("Unsupported input file type.");
@@ -428,12 +418,8 @@ CQModFileInfo* CQMultiDataMgr::GetModFileInfo(const wchar_t* name, int32_t index
     if (in.typeCode == kTypeIqBin && in.iqbin->GetModInfo() != nullptr) {
       mod->CopyFrom(in.iqbin->GetModInfo());
     }
-    return mod;
-  } catch (CQError* e) {
-    delete mod;
-    e->AddToCallStack("CQMultiDataMgr::GetModFileInfo");
-    throw;
-  }
+    return mod.release();
+  });
 }
 
 void CQMultiDataMgr::ReadByType(Input& in, CQFileDataBlock* block) {
@@ -549,7 +535,7 @@ void CQMultiDataMgr::ReadByType(Input& in, CQFileDataBlock* block) {
 }
 
 void CQMultiDataMgr::ReadFileData(CQFileDataBlock* block, int32_t index) {
-  try {
+  lv::Named("CQMultiDataMgr::ReadFileData", [&] {
     if (block == nullptr) {
       throw new CQError("Null pointer to input data.");
     }
@@ -569,14 +555,11 @@ void CQMultiDataMgr::ReadFileData(CQFileDataBlock* block, int32_t index) {
         block->samples->GetNumPoints() > 0) {
       CQArrayMath::NormalizeToOne(block->samples->GetDataPtr(), block->samples->GetNumPoints());
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::ReadFileData");
-    throw;
-  }
+  });
 }
 
 void CQMultiDataMgr::OpenDataFile(int32_t index) {
-  try {
+  lv::Named("CQMultiDataMgr::OpenDataFile", [&] {
     Input& in = At(index, nullptr);
     DetermineType(in, in.name ? in.name->c_str() : nullptr);
     if (in.typeCode == kTypeNone) {
@@ -604,29 +587,23 @@ void CQMultiDataMgr::OpenDataFile(int32_t index) {
       default:
         break;
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::OpenDataFile");
-    throw;
-  }
+  });
 }
 
 void CQMultiDataMgr::CloseDataFile(int32_t index) {
-  try {
+  lv::Named("CQMultiDataMgr::CloseDataFile", [&] {
     Input& in = At(index, nullptr);
     in.xdat->CloseDataFile();
     in.siq->CloseDataFile();
     in.wvdh->CloseDataFile();
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::CloseDataFile");
-    throw;
-  }
+  });
 }
 
 void CQMultiDataMgr::SaveSettings(CQAppSettings* settings) {
   if (settings == nullptr) {
     return;
   }
-  try {
+  lv::Named("CQMultiDataMgr::SaveSettings", [&] {
     for (int32_t i = 0; i < kNumInputs; ++i) {
       const Input& in = *inputs_[static_cast<size_t>(i)];
       if (in.name) {
@@ -637,17 +614,14 @@ void CQMultiDataMgr::SaveSettings(CQAppSettings* settings) {
       settings->SetValue(Key(i, L"Txt file sample rate").c_str(), in.txtSampleRate);
       settings->SetValue(Key(i, L"Txt file center freq").c_str(), in.txtCenterFreq);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::SaveSettings");
-    throw;
-  }
+  });
 }
 
 void CQMultiDataMgr::RecallSettings(CQAppSettings* settings) {
   if (settings == nullptr) {
     return;
   }
-  try {
+  lv::Named("CQMultiDataMgr::RecallSettings", [&] {
     for (int32_t i = 0; i < kNumInputs; ++i) {
       bool active = false;
       if (settings->GetValue(Key(i, L"File active").c_str(), &active)) {
@@ -672,8 +646,5 @@ void CQMultiDataMgr::RecallSettings(CQAppSettings* settings) {
         in.typeCode = FindFileType(name, haveType ? in.txtType : 0);
       }
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiDataMgr::RecallSettings");
-    throw;
-  }
+  });
 }

@@ -116,7 +116,7 @@ void CWSorvekInstrAD9081Dlg::ShowWindow(bool show) {
 
 void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
   if (!show) return;
-  try {
+  lv::NamedShown("CWSorvekInstrAD9081Dlg::OnShowWindow", [&] {
     // The first transmitter's file that is set.
     if (dataMgr_ != nullptr) {
       for (int k = 0; k < kDacs; ++k) {
@@ -152,10 +152,7 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
       SetItemText(d.gain, FormatNumber(L"%.3f", static_cast<double>(proc->gainDb)));
       SetCheck(d.applyGain, proc->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekInstrAD9081Dlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 bool CWSorvekInstrAD9081Dlg::ShowFileParameters(const wchar_t* name, bool report) {

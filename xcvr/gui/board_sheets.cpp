@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "workers/ui_thread.h"
@@ -151,12 +152,9 @@ void CWSorvekInstrCommonPage::OnEditChanged(int id) {
 void CWSorvekInstrCommonPage::OnSelectionChanged(int id) {
   if (id != layout_.config) return;
   SetModified(true);
-  try {
+  lv::NamedShown(Name("OnFilterConfigChange"), [&] {
     DisplayFilterConfig(SelectedRateIndex());
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("OnFilterConfigChange").c_str());
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 int32_t CWSorvekInstrCommonPage::SelectedRateIndex() const {
@@ -179,18 +177,15 @@ void CWSorvekInstrCommonPage::StoreFrequency(CQInstrIIOMultiXcvrSettings& record
 }
 
 void CWSorvekInstrCommonPage::DisplayFilterConfig(int32_t rateIndex) {
-  try {
+  lv::Named(Name("DisplayFilterConfig"), [&] {
     ShowSampleRateWithUnits(CQInstrADI::GetRxSampleRate(rateIndex), this, layout_.value1, layout_.unit1);
     ShowFrequencyWithUnits(CQInstrADI::GetRxSpan(rateIndex), this, layout_.value2, layout_.unit2);
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("DisplayFilterConfig").c_str());
-    throw;
-  }
+  });
 }
 
 void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) {
   if (record == nullptr) return;
-  try {
+  lv::NamedShown(Name("RefreshSettings"), [&] {
     if (freqUnits_ != nullptr) {
       const double hertz = ShownFrequency(*record);
       freqUnits_->SelectUnitsForValue(hertz);
@@ -218,10 +213,7 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       SetItemText(layout_.backoff, FormatNumber(L"%.2f", static_cast<double>(backoff)));
     }
     SetModified(false);
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("RefreshSettings").c_str());
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekInstrCommonPage::CheckSettings() const {
@@ -330,13 +322,10 @@ CWSorvekInstrAD9371CommonPage::CWSorvekInstrAD9371CommonPage(CWUIThread* instr)
 std::vector<CQRateEntry> CWSorvekInstrAD9371CommonPage::MakeEntries() const { return {{L"Boot config", 100}}; }
 
 void CWSorvekInstrAD9371CommonPage::DisplayFilterConfig(int32_t rateIndex) {
-  try {
+  lv::Named(Name("DisplayFilterConfig"), [&] {
     ShowSampleRateWithUnits(CQInstrADI::GetTxSampleRate(rateIndex), this, layout_.value1, layout_.unit1);
     ShowSampleRateWithUnits(CQInstrADI::GetRxSampleRate(rateIndex), this, layout_.value2, layout_.unit2);
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("DisplayFilterConfig").c_str());
-    throw;
-  }
+  });
 }
 
 CWSorvekInstrADRV9009CommonPage::CWSorvekInstrADRV9009CommonPage(CWUIThread* instr)
@@ -425,7 +414,7 @@ void CWSorvekInstrBoardSheet::OnShowWindow(bool show) {
 
 void CWSorvekInstrBoardSheet::RefreshSettings() {
   if (instr_ == nullptr || commonPage_ == nullptr) return;
-  try {
+  lv::NamedShown(Name("RefreshSettings"), [&] {
     void* p = nullptr;
     instr_->GetParam(&p, kInstrGetSettings);
     // The instrument manager answers with a copy the requester owns.
@@ -438,10 +427,7 @@ void CWSorvekInstrBoardSheet::RefreshSettings() {
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
       xmtrPages_[static_cast<size_t>(i)]->RefreshSettings(&record->Xmtr(i));
     }
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("RefreshSettings").c_str());
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWSorvekInstrBoardSheet::Hide() {

@@ -134,7 +134,7 @@ void CWSorvekInstrXmtrPage::OnEditChanged(int id) {
 
 void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
   if (record == nullptr) return;
-  try {
+  lv::NamedShown(Name("RefreshSettings"), [&] {
     SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
     if (freqUnits_ != nullptr) {
       freqUnits_->SelectUnitsForValue(record->centerFreq);
@@ -160,10 +160,7 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
       }
     }
     SetModified(false);
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("RefreshSettings").c_str());
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 std::wstring CWSorvekInstrXmtrPage::FirstBadField() const {
@@ -178,7 +175,7 @@ std::wstring CWSorvekInstrXmtrPage::FirstBadField() const {
 
 void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
   if (record == nullptr) return;
-  try {
+  lv::NamedShown(Name("GetSettings"), [&] {
     record->on = GetCheck(layout_.use) == lv::kChecked;
     const std::wstring text = GetItemText(layout_.number);
     if (layout_.frequencyField) {
@@ -193,10 +190,7 @@ void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
       dataMgr_->SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
     }
     SetModified(false);
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("GetSettings").c_str());
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 bool CWSorvekInstrXmtrPage::ShowFileParameters(const wchar_t* name, bool report) {

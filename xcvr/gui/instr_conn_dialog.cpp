@@ -150,7 +150,7 @@ void CWUIInstrMultiConnDlg::ShowWindow(bool show) {
 
 void CWUIInstrMultiConnDlg::OnShowWindow(bool show) {
   if (!show) return;
-  try {
+  lv::NamedShown("CWUIInstrMultiConnDlg::OnShowWindow", [&] {
     if (instrThread_ == nullptr) return;
     void* p = nullptr;
     instrThread_->GetParam(&p, kInstrGetSettings);
@@ -169,10 +169,7 @@ void CWUIInstrMultiConnDlg::OnShowWindow(bool show) {
       }
       port_ = InstrConnPortOf(address);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWUIInstrMultiConnDlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWUIInstrMultiConnDlg::ShowConnectionType(int32_t model, int32_t type) {
@@ -199,7 +196,7 @@ void CWUIInstrMultiConnDlg::OnButtonClicked(int id) {
 }
 
 void CWUIInstrMultiConnDlg::OnApplyButton() {
-  try {
+  lv::NamedShown("CWUIInstrMultiConnDlg::OnApplyButton", [&] {
     if (instrThread_ == nullptr) {
       throw new CQError("The instrument manager is not available.");
     }
@@ -218,10 +215,7 @@ void CWUIInstrMultiConnDlg::OnApplyButton() {
     instrThread_->SetParam(static_cast<void*>(settings.get()), kInstrSetSettings);
     settings.reset();
     Hide();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWUIInstrMultiConnDlg::OnApplyButton");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWUIInstrMultiConnDlg::OnClose() { Hide(); }
