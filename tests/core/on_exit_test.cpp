@@ -4,36 +4,33 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/call_stack.h"
 #include "core/error.h"
 
 namespace {
 
-TEST(OnExitTest, RunsOnEveryExit) {
+// How often a guard's clean-up ran after one normal exit and after one
+// exit by a CQError.
+template <template <typename> class Guard>
+std::pair<int, int> RunsAfterNormalAndErrorExit() {
   int runs = 0;
-  { lv::OnExit count([&] { ++runs; }); }
-  EXPECT_EQ(runs, 1);
+  auto count = [&] { ++runs; };
+  { Guard<decltype(count)> guard(count); }
+  const int normal = runs;
   try {
-    lv::OnExit count([&] { ++runs; });
+    Guard<decltype(count)> guard(count);
     throw new CQError("x");
   } catch (CQError* e) {
     delete e;
   }
-  EXPECT_EQ(runs, 2);
+  return {normal, runs - normal};
 }
 
-TEST(OnErrorTest, RunsOnlyWhenAnErrorLeaves) {
-  int runs = 0;
-  { lv::OnError count([&] { ++runs; }); }
-  EXPECT_EQ(runs, 0);
-  try {
-    lv::OnError count([&] { ++runs; });
-    throw new CQError("x");
-  } catch (CQError* e) {
-    delete e;
-  }
-  EXPECT_EQ(runs, 1);
+TEST(OnExitTest, OnExitRunsOnEveryExitOnErrorOnlyOnAnError) {
+  EXPECT_EQ(RunsAfterNormalAndErrorExit<lv::OnExit>(), std::make_pair(1, 1));
+  EXPECT_EQ(RunsAfterNormalAndErrorExit<lv::OnError>(), std::make_pair(0, 1));
 }
 
 // A guard made while an error is already on its way (a destructor running
