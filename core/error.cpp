@@ -12,7 +12,7 @@ namespace {
 // Runs f; when memory for the new text cannot be had the error keeps its
 // previous state (the new-handler's own error is dropped, not leaked).
 template <typename F>
-void Guarded(F&& f) {
+void UnlessOutOfMemory(F&& f) {
   try {
     f();
   } catch (CQError* e) {
@@ -80,7 +80,7 @@ void CQError::SetCode(int code) {
     return;
   }
   message_.reset();
-  Guarded([&] { message_ = std::wstring(CQErrorCodeMessage(code)); });
+  UnlessOutOfMemory([&] { message_ = std::wstring(CQErrorCodeMessage(code)); });
 }
 
 void CQError::SetMessage(const char* message) {
@@ -88,7 +88,7 @@ void CQError::SetMessage(const char* message) {
     return;
   }
   message_.reset();
-  Guarded([&] { message_ = lv::NarrowToWide(message); });
+  UnlessOutOfMemory([&] { message_ = lv::NarrowToWide(message); });
 }
 
 void CQError::SetMessage(const wchar_t* message) {
@@ -96,14 +96,14 @@ void CQError::SetMessage(const wchar_t* message) {
     return;
   }
   message_.reset();
-  Guarded([&] { message_ = std::wstring(message); });
+  UnlessOutOfMemory([&] { message_ = std::wstring(message); });
 }
 
 void CQError::AddToCallStack(const char* name) {
   if (name == nullptr) {
     return;
   }
-  Guarded([&] {
+  UnlessOutOfMemory([&] {
     std::string next = callStack_ ? *callStack_ : std::string();
     next += name;
     next += '\n';

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 
 namespace {
@@ -45,12 +46,9 @@ int32_t Channel(int32_t from, int32_t to, int32_t r, int32_t w) {
 }  // namespace
 
 CWColorMap::CWColorMap(int32_t type) {
-  try {
+  lv::Named("CWColorMap::CWColorMap", [&] {
     SetType(type);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWColorMap::CWColorMap");
-    throw;
-  }
+  });
 }
 
 lv::RgbQuad CWColorMap::ComputeColor(int32_t type, int32_t v) {
@@ -83,12 +81,9 @@ void CWColorMap::SetType(int32_t type) {
     throw new CQError("Invalid type of color map.", "CWColorMap::SetType");
   }
   type_ = type;
-  try {
+  lv::Named("CWColorMap::SetType", [&] {
     CreateColorArray();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWColorMap::SetType");
-    throw;
-  }
+  });
 }
 
 void CWColorMap::CreateColorArray() {
@@ -108,12 +103,9 @@ void CWColorMap::CreateColorArray() {
 
 const lv::RgbQuad* CWColorMap::GetColorArray() {
   if (!colors_) {
-    try {
+    lv::Named("CWColorMap::GetColorArray", [&] {
       CreateColorArray();
-    } catch (CQError* e) {
-      e->AddToCallStack("CWColorMap::GetColorArray");
-      throw;
-    }
+    });
   }
   return colors_.get();
 }
@@ -157,12 +149,9 @@ std::unique_ptr<lv::BitmapInfo> CWColorMap::MakeBITMAPINFO(int32_t height, int32
   if (!info) {
     throw new CQError(1, "CWColorMap::MakeBITMAPINFO");
   }
-  try {
+  lv::Named("CWColorMap::MakeBITMAPINFO", [&] {
     info->header = *MakeBITMAPINFOHEADER(height, width);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWColorMap::MakeBITMAPINFO");
-    throw;
-  }
+  });
   for (int32_t v = 0; v < kNumEntries; ++v) {
     info->colors[v] = ComputeColor(type, v);
   }
@@ -173,7 +162,7 @@ lv::Bitmap CWColorMap::MakeColorScale(lv::DeviceContext* /*dc*/, int32_t width, 
   if (width <= 0 || height <= 0) {
     throw new CQError("Invalid bitmap size.", "CWColorMap::MakeColorScale");
   }
-  try {
+  return lv::Named("CWColorMap::MakeColorScale", [&] {
     const int32_t rowLength = ((width - 1) & ~3) + 4;
     std::vector<uint8_t> bits;
     try {
@@ -197,8 +186,5 @@ lv::Bitmap CWColorMap::MakeColorScale(lv::DeviceContext* /*dc*/, int32_t width, 
       throw new CQError("Error creating Windows bitmap.");
     }
     return bitmap;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWColorMap::MakeColorScale");
-    throw;
-  }
+  });
 }

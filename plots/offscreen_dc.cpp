@@ -1,5 +1,6 @@
 #include "plots/offscreen_dc.h"
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "plots/colors.h"
 
@@ -34,10 +35,7 @@ void CWOffScreenDC::SetSize(int32_t width, int32_t height) {
 void CWOffScreenDC::ClearToWindowColor() { dc_.Clear(lv::kWindowColor); }
 
 void CWOffScreenDC::FillWithColor(int32_t colorIndex) {
-  try {
+  lv::Named("CWOffScreenDC::FillWithColor", [&] {
     dc_.Clear(CWColors::GetRGBColor(colorIndex));
-  } catch (CQError* e) {
-    e->AddToCallStack("CWOffScreenDC::FillWithColor");
-    throw;
-  }
+  });
 }

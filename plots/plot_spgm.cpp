@@ -5,7 +5,9 @@
 
 #include "core/array_math.h"
 #include "core/arrays/carray.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 #include "core/spectral/spectrogram.h"
 
 CWPlotSpgm::CWPlotSpgm() {
@@ -26,7 +28,7 @@ CWPlotSpgm::~CWPlotSpgm() {
 }
 
 void CWPlotSpgm::SetNumPoints(int numRows, int numColumns) {
-  try {
+  lv::Named("CWPlotSpgm::SetNumPoints", [&] {
     if (numRows <= 0) throw new CQError("Invalid number of time points.");
     if (numColumns <= 0) throw new CQError("Invalid number of frequency points.");
     if (numRows == rows && numColumns == columns) return;
@@ -35,14 +37,11 @@ void CWPlotSpgm::SetNumPoints(int numRows, int numColumns) {
     computed = false;
     spgm_->SetSize(rows, columns);
     bitmap_->SetSize(columns, rows);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgm::SetNumPoints");
-    throw;
-  }
+  });
 }
 
 void CWPlotSpgm::SetInputData(const CQCArrayTD* data) {
-  try {
+  lv::Named("CWPlotSpgm::SetInputData", [&] {
     if (data == nullptr) throw new CQError(3);
     if (input_ == nullptr) {
       input_ = new (std::nothrow) CQCArrayTD();
@@ -50,14 +49,11 @@ void CWPlotSpgm::SetInputData(const CQCArrayTD* data) {
     }
     input_->Set(data);
     centerFreq = input_->GetCenterFreq();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgm::SetInputData");
-    throw;
-  }
+  });
 }
 
 void CWPlotSpgm::ComputeSpgm() {
-  try {
+  lv::Named("CWPlotSpgm::ComputeSpgm", [&] {
     if (input_ == nullptr || input_->GetNumPoints() <= 0) return;
     const double rate = input_->GetSampleRate();
     if (autoFreqRange) {
@@ -81,15 +77,13 @@ void CWPlotSpgm::ComputeSpgm() {
     stopTime = spgm_->GetStopTime();
     timeSpan = stopTime - startTime;
     computed = true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgm::ComputeSpgm");
-    throw;
-  }
+  });
 }
 
 void CWPlotSpgm::DrawSpgm() {
   float* row = nullptr;
-  try {
+  lv::Named("CWPlotSpgm::DrawSpgm", [&] {
+    lv::OnError undo([&] { CQArrayMath::Free(row); });
     if (!computed) return;
     const int gridRows = spgm_->GetNumRows();
     const int gridColumns = spgm_->GetNumColumns();
@@ -108,9 +102,5 @@ void CWPlotSpgm::DrawSpgm() {
     }
     drawn = true;
     CQArrayMath::Free(row);
-  } catch (CQError* e) {
-    CQArrayMath::Free(row);
-    e->AddToCallStack("CWPlotSpgm::DrawSpgm");
-    throw;
-  }
+  });
 }

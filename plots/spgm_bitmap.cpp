@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "cpu/status.h"
 #include "plots/color_map.h"
@@ -31,7 +32,7 @@ void CWBitmap::FreeStorage() {
 }
 
 void CWBitmap::SetSize(int width, int height) {
-  try {
+  lv::Named("CWBitmap::SetSize", [&] {
     if (width <= 0 || height <= 0) throw new CQError("Invalid number of rows.");
     if (width == width_ && height == height_ && pixels_ != nullptr) return;
     FreeStorage();
@@ -52,10 +53,7 @@ void CWBitmap::SetSize(int width, int height) {
     header_.height = height;
     header_.sizeImage = static_cast<uint32_t>(count * 4);
     ResetContent();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWBitmap::SetSize");
-    throw;
-  }
+  });
 }
 
 void CWBitmap::ResetContent() {
@@ -70,7 +68,7 @@ void CWBitmap::ResetContent() {
 }
 
 void CWBitmap::SetRow(int row, const float* values, int count, float maximum, float minimum, CWColorMap* map) {
-  try {
+  lv::Named("CWBitmap::SetRow", [&] {
     if (row < 0 || row >= height_) throw new CQError("Invalid row index.");
     if (values == nullptr) throw new CQError("Null pointer to row data.");
     if (count != width_) throw new CQError("Invalid number of points.");
@@ -93,8 +91,5 @@ void CWBitmap::SetRow(int row, const float* values, int count, float maximum, fl
       // Truncation after adding one half: 0.5/255 and above is entry 1.
       out[j] = colors[static_cast<int>(f * 255 + 0.5)];
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWBitmap::SetRow");
-    throw;
-  }
+  });
 }

@@ -8,7 +8,9 @@
 #include "core/arrays/farray.h"
 #include "core/arrays/padding.h"
 #include "core/arrays/scratch.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 
 namespace {
 
@@ -75,7 +77,8 @@ void CQCArray::LimitToNumPoints(int n) {
 
 template <typename CopyInto>
 void CQCArray::Store(bool hasSource, int n, CopyInto&& copyInto) {
-  try {
+  lv::Named("CQCArray::Set", [&] {
+    lv::OnError undo([&] { Clear(); });
     if (n != numPoints_) {
       Clear();
     }
@@ -88,11 +91,7 @@ void CQCArray::Store(bool hasSource, int n, CopyInto&& copyInto) {
     copyInto(data_);
     valid_ = true;
     numPoints_ = n;
-  } catch (CQError* e) {
-    Clear();
-    e->AddToCallStack("CQCArray::Set");
-    throw;
-  }
+  });
 }
 
 void CQCArray::Set(const CQComplex* data, int n) {
@@ -104,7 +103,8 @@ void CQCArray::Set(const float* re, const float* im, int n) {
 }
 
 void CQCArray::SetSize(int n) {
-  try {
+  lv::Named("CQCArray::SetSize", [&] {
+    lv::OnError undo([&] { Clear(); });
     if (n < 0) {
       throw new CQError("Invalid number of input points.");
     }
@@ -116,11 +116,7 @@ void CQCArray::SetSize(int n) {
       data_ = CQArrayMath::AllocComplex(n);
       numPoints_ = n;
     }
-  } catch (CQError* e) {
-    Clear();
-    e->AddToCallStack("CQCArray::SetSize");
-    throw;
-  }
+  });
 }
 
 CQFArray* CQCArray::MakeCopyOfReal() const {
@@ -159,15 +155,12 @@ CQFArray* CQCArray::MakeCopyOfUnwrappedPhaseDeg() const {
 // ---- CQCArrayTD -----------------------------------------------------------------
 
 CQCArrayTD::CQCArrayTD(int n) {
-  try {
+  lv::Named("CQCArrayTD::CQCArrayTD", [&] {
+    lv::OnError undo([&] { Clear(); });
     data_ = CQArrayMath::AllocComplex(n);
     numPoints_ = n;
     CQArrayMath::ZeroFill(data_, n);
-  } catch (CQError* e) {
-    Clear();
-    e->AddToCallStack("CQCArrayTD::CQCArrayTD");
-    throw;
-  }
+  });
 }
 
 void CQCArrayTD::PrependZeroData(int n) {

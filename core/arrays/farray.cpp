@@ -2,7 +2,9 @@
 
 #include "core/array_math.h"
 #include "core/arrays/padding.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ void CQFArray::LimitToNumPoints(int n) {
 }
 
 void CQFArray::Set(const float* values, int n) {
-  try {
+  lv::Named("CQFArray::Set", [&] {
+    lv::OnError undo([&] { Clear(); });
     if (values == nullptr) {
       throw new CQError("Null pointer to data.");
     }
@@ -78,15 +81,12 @@ void CQFArray::Set(const float* values, int n) {
     Clear();
     data_ = block;
     numPoints_ = n;
-  } catch (CQError* e) {
-    Clear();
-    e->AddToCallStack("CQFArray::Set");
-    throw;
-  }
+  });
 }
 
 void CQFArray::SetSize(int n) {
-  try {
+  lv::Named("CQFArray::SetSize", [&] {
+    lv::OnError undo([&] { Clear(); });
     if (n == numPoints_) {
       return;
     }
@@ -98,11 +98,7 @@ void CQFArray::SetSize(int n) {
       data_ = CQArrayMath::AllocFloat(n);
       numPoints_ = n;
     }
-  } catch (CQError* e) {
-    Clear();
-    e->AddToCallStack("CQFArray::SetSize");
-    throw;
-  }
+  });
 }
 
 // ---- CQFArrayTD -----------------------------------------------------------------
@@ -173,7 +169,12 @@ void CQDArray::LimitToNumPoints(int n) {
 }
 
 void CQDArray::Set(const double* values, int n) {
-  try {
+  lv::Named("CQDArray::Set", [&] {
+    lv::OnError undo([&] {
+      CQArrayMath::Free(data_);
+      data_ = nullptr;
+      numPoints_ = 0;
+    });
     if (values == nullptr) {
       throw new CQError("Null pointer to data.");
     }
@@ -187,11 +188,5 @@ void CQDArray::Set(const double* values, int n) {
       numPoints_ = n;
     }
     CQArrayMath::CopyArray(values, data_, n);
-  } catch (CQError* e) {
-    CQArrayMath::Free(data_);
-    data_ = nullptr;
-    numPoints_ = 0;
-    e->AddToCallStack("CQDArray::Set");
-    throw;
-  }
+  });
 }

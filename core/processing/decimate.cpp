@@ -1,7 +1,9 @@
 #include "core/processing/decimate.h"
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 #include "core/processing/fir.h"
 #include "core/processing/fir_tables.h"
 
@@ -12,17 +14,14 @@ bool CQCDecimate::SetDecimationRate(int rate) {
 }
 
 void CQCDecimate::Decimate(const CQCArrayTD* input) {
-  try {
+  lv::Named("CQCDecimate::Decimate", [&] {
     if (input == nullptr) throw new CQError("Null pointer to input data.");
     if (output_ == nullptr) output_ = new CQCArrayTD;
     output_->SetBandwidth(input->GetBandwidth());
     Decimate(input->GetDataPtr(), input->GetNumPoints(), input->GetSampleRate());
     output_->SetCenterFreq(input->GetCenterFreq());
     output_->SetTimeOrigin(input->GetTimeOrigin());
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCDecimate::Decimate");
-    throw;
-  }
+  });
 }
 
 void CQCDecimate::FreeWork() {
@@ -32,7 +31,8 @@ void CQCDecimate::FreeWork() {
 }
 
 void CQCDecimate::Decimate(const CQComplex* data, int n, double sampleRate) {
-  try {
+  lv::Named("CQCDecimate::Decimate", [&] {
+    lv::OnError undo([&] { FreeWork(); });
     if (data == nullptr) throw new CQError("Null pointer to input data.");
     if (n < 1) throw new CQError("Invalid number of input points.");
     if (!(sampleRate > 0.0)) throw new CQError("Invalid input sample rate.");
@@ -55,15 +55,11 @@ void CQCDecimate::Decimate(const CQComplex* data, int n, double sampleRate) {
     for (int i = 0; i < factors_.by3; ++i) DecimateBy3();
     for (int i = 0; i < factors_.by2; ++i) DecimateBy2();
     FreeWork();
-  } catch (CQError* e) {
-    FreeWork();
-    e->AddToCallStack("CQCDecimate::Decimate");
-    throw;
-  }
+  });
 }
 
 void CQCDecimate::DecimateStage(int r, const float* taps, int numTaps, const char* name) {
-  try {
+  lv::Named(name, [&] {
     if (output_ == nullptr || source_ == nullptr) throw new CQError("Null pointer to input data.");
     const int n = numPoints_;
     if (n <= 0) throw new CQError("Invalid number of input points.");
@@ -104,10 +100,7 @@ void CQCDecimate::DecimateStage(int r, const float* taps, int numTaps, const cha
       output_->SetSampleRate(newRate);
       output_->SetBandwidth(newBandwidth);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack(name);
-    throw;
-  }
+  });
 }
 
 #define LV_DECIMATE_STAGE(R)                                                           \

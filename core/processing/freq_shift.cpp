@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/parallel_blocks.h"
 
 CQFrequencyShift::~CQFrequencyShift() { delete output_; }
 
 void CQFrequencyShift::Compute(const CQComplex* data, int n, double sampleRate, double shift) {
-  try {
+  lv::Named("CQFrequencyShift::Compute", [&] {
     if (data == nullptr) throw new CQError("Null pointer to input data.");
     if (n <= 0) throw new CQError("Invalid number of input points.");
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
@@ -40,14 +41,11 @@ void CQFrequencyShift::Compute(const CQComplex* data, int n, double sampleRate, 
       }
     });
     output_->SetSampleRate(sampleRate);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFrequencyShift::Compute");
-    throw;
-  }
+  });
 }
 
 void CQFrequencyShift::Compute(const CQCArrayTD* input, double shift) {
-  try {
+  lv::Named("CQFrequencyShift::Compute", [&] {
     if (input == nullptr || input->GetDataPtr() == nullptr)
       throw new CQError("Null pointer to input data.");
     if (input->GetNumPoints() <= 0) throw new CQError("Invalid number of input points.");
@@ -56,8 +54,5 @@ void CQFrequencyShift::Compute(const CQCArrayTD* input, double shift) {
     output_->SetTimeOrigin(input->GetTimeOrigin());
     output_->SetBandwidth(input->GetBandwidth());
     output_->SetCenterFreq(input->IsValid() ? input->GetCenterFreq() - shift : -shift);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFrequencyShift::Compute");
-    throw;
-  }
+  });
 }

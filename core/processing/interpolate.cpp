@@ -1,7 +1,9 @@
 #include "core/processing/interpolate.h"
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 #include "core/processing/fir.h"
 #include "core/processing/fir_fused.h"
 #include "core/processing/fir_tables.h"
@@ -60,21 +62,23 @@ bool CQCInterpolate::SetInterpolationRate(int rate) {
 }
 
 void CQCInterpolate::Compute(const CQCArrayTD* input) {
-  try {
+  lv::Named("CQCInterpolate::Compute", [&] {
     if (input == nullptr) throw new CQError("Null pointer to input data.");
     Compute(input->GetDataPtr(), input->GetNumPoints(), input->GetSampleRate());
     output_->SetCenterFreq(input->GetCenterFreq());
     output_->SetBandwidth(input->GetBandwidth());
     output_->SetTimeOrigin(input->GetTimeOrigin());
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCInterpolate::Compute");
-    throw;
-  }
+  });
 }
 
 void CQCInterpolate::Compute(const CQComplex* data, int n, double sampleRate) {
   bool started = false;
-  try {
+  lv::Named("CQCInterpolate::Compute", [&] {
+    lv::OnError undo([&] {
+      FreeWork();
+      // No half-made result: the output is empty after a failed call.
+      if (started) output_->Clear();
+    });
     if (data == nullptr) throw new CQError("Null pointer to input data.");
     if (n < 1) throw new CQError("Invalid number of input points.");
     if (!(sampleRate > 0.0)) throw new CQError("Invalid input sample rate.");
@@ -109,13 +113,7 @@ void CQCInterpolate::Compute(const CQComplex* data, int n, double sampleRate) {
     output_->SetSampleRate(sampleRate_);
     output_->SetTimeOrigin(0.0);
     FreeWork();
-  } catch (CQError* e) {
-    FreeWork();
-    // No half-made result: the output is empty after a failed call.
-    if (started) output_->Clear();
-    e->AddToCallStack("CQCInterpolate::Compute");
-    throw;
-  }
+  });
 }
 
 // The stuffed stream (sample i times the gain l at i*l, zeros between) is
@@ -211,15 +209,12 @@ void CQCInterpolate::InterpolateStage(int l, const float* taps, int numTaps) {
   sampleRate_ *= l;
 }
 
-#define LV_INTERPOLATE_STAGE(L)                                                   \
-  void CQCInterpolate::InterpolateBy##L() {                                       \
-    try {                                                                         \
-      InterpolateStage(L, kInterpolateBy##L##Taps,                                \
+#define LV_INTERPOLATE_STAGE(L)                                                           \
+  void CQCInterpolate::InterpolateBy##L() {                                               \
+    lv::Named("CQCInterpolate::InterpolateBy" #L, [&] {                                   \
+      InterpolateStage(L, kInterpolateBy##L##Taps,                                        \
                        static_cast<int>(sizeof kInterpolateBy##L##Taps / sizeof(float))); \
-    } catch (CQError* e) {                                                        \
-      e->AddToCallStack("CQCInterpolate::InterpolateBy" #L);                      \
-      throw;                                                                      \
-    }                                                                             \
+    });                                                                                   \
   }
 LV_INTERPOLATE_STAGE(2)
 LV_INTERPOLATE_STAGE(3)

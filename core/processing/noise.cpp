@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
 #include "core/parallel_blocks.h"
@@ -25,7 +26,7 @@ float CalcNoiseSigma(float level, double sampleRate) {
 }
 
 void CQCNoiseTD::AddNoise(CQComplex* data, int n, double sampleRate, float level) {
-  try {
+  lv::Named("CQCNoiseTD::AddNoise", [&] {
     if (data == nullptr) throw new CQError("Null pointer to input array.");
     if (n <= 0) throw new CQError("Invalid number of points.");
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
@@ -64,8 +65,5 @@ void CQCNoiseTD::AddNoise(CQComplex* data, int n, double sampleRate, float level
         }
       });
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCNoiseTD::AddNoise");
-    throw;
-  }
+  });
 }

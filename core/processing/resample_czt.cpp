@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 
 namespace {
@@ -26,7 +27,7 @@ void CQCResampleCZT::SetOutputParameters(double rate, double offset) {
 }
 
 void CQCResampleCZT::Initialize() {
-  try {
+  lv::Named("CQCResampleCZT::Initialize", [&] {
     BeginInitialize();
     if (!(outputRate_ > 0.0)) throw new CQError("Invalid output sample rate.");
     double period = numIn_ / inputRate_;
@@ -36,28 +37,19 @@ void CQCResampleCZT::Initialize() {
     // Fewer than 2 output points fail in the inverse transform's set-up.
     numOut_ = m >= 0.0 ? static_cast<int32_t>(m) : 0;
     BuildChannel(-timeOffset_, 1.0 / outputRate_, numOut_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCResampleCZT::Initialize");
-    throw;
-  }
+  });
 }
 
 void CQCResampleCZT::Compute(const float* in, float* out) {
-  try {
+  lv::Named("CQCResampleCZT::Compute", [&] {
     ComputeChannel(in, out);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCResampleCZT::Compute");
-    throw;
-  }
+  });
 }
 
 void CQCResampleCZT::Compute() {
-  try {
+  lv::Named("CQCResampleCZT::Compute", [&] {
     BeginCompute();
     if (!initialized_) Initialize();
     WriteOutput(numOut_, outputRate_, input_->GetTimeOrigin() + timeOffset_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCResampleCZT::Compute");
-    throw;
-  }
+  });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/processing/decimate.h"
 #include "core/processing/fir.h"
@@ -203,15 +204,12 @@ CQSampleRateMgrSettings* CQSampleRateMgr::GetSettings() {
 }
 
 bool CQSampleRateMgr::ComputeAll() {
-  try {
+  return lv::Named("CQSampleRateMgr::ComputeAll", [&] {
     state_ = kStart;
     while (ComputeIncremental()) {
     }
     return false;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQSampleRateMgr::ComputeAll");
-    throw;
-  }
+  });
 }
 
 bool CQSampleRateMgr::ComputeIncremental() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 
 void CQTimeShiftCircular::SetDelay(double seconds) {
@@ -13,31 +14,22 @@ void CQTimeShiftCircular::SetDelay(double seconds) {
 }
 
 void CQTimeShiftCircular::Initialize() {
-  try {
+  lv::Named("CQTimeShiftCircular::Initialize", [&] {
     BeginInitialize();
     BuildChannel(-delay_, 1.0 / inputRate_, numIn_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQTimeShiftCircular::Initialize");
-    throw;
-  }
+  });
 }
 
 void CQTimeShiftCircular::Compute(const float* in, float* out) {
-  try {
+  lv::Named("CQTimeShiftCircular::Compute", [&] {
     ComputeChannel(in, out);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQTimeShiftCircular::Compute");
-    throw;
-  }
+  });
 }
 
 void CQTimeShiftCircular::Compute() {
-  try {
+  lv::Named("CQTimeShiftCircular::Compute", [&] {
     BeginCompute();
     if (!initialized_) Initialize();
     WriteOutput(numIn_, inputRate_, input_->GetTimeOrigin());
-  } catch (CQError* e) {
-    e->AddToCallStack("CQTimeShiftCircular::Compute");
-    throw;
-  }
+  });
 }

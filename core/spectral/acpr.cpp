@@ -1,7 +1,9 @@
 #include "core/spectral/acpr.h"
 
 #include "core/arrays/farray_fd.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 #include "core/spectral/band_power.h"
 
 // ---- CQACPRMeasBands -----------------------------------------------------------
@@ -35,12 +37,9 @@ void CQACPRMeasBands::SetName(const wchar_t* text) {
 CQACPRMeasurement::~CQACPRMeasurement() { delete spectrum_; }
 
 void CQACPRMeasurement::SetSpectrum(const CQFArrayFD* spectrum) {
-  try {
+  lv::Named("CQACPRMeasurement::SetSpectrum", [&] {
     lv_spectral::CopySpectrum(spectrum_, spectrum);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQACPRMeasurement::SetSpectrum");
-    throw;
-  }
+  });
 }
 
 namespace {
@@ -63,7 +62,8 @@ void Average(float& avg, float value, int k, float alpha, float beta) {
 
 void CQACPRMeasurement::Compute() {
   CQACPRMeasBands* b = bands_;
-  try {
+  lv::Named("CQACPRMeasurement::Compute", [&] {
+    lv::OnError undo([&] { if (b != nullptr) b->resultsValid = false; });
     if (b == nullptr) return;
     const int n = lv_spectral::CheckMeasurementInput(spectrum_, noiseBW_);
 
@@ -110,9 +110,5 @@ void CQACPRMeasurement::Compute() {
       Average(b->extraRatioAvg, Ratio(b->extraPower, centre), k, alpha, beta);
     }
     b->resultsValid = true;
-  } catch (CQError* e) {
-    if (b != nullptr) b->resultsValid = false;
-    e->AddToCallStack("CQACPRMeasurement::Compute");
-    throw;
-  }
+  });
 }

@@ -5,6 +5,7 @@
 #include "core/array_math.h"
 #include "core/arrays/carray.h"
 #include "core/arrays/farray_fd.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/spectral/dsp_window.h"
 
@@ -22,16 +23,13 @@ void CQAvgSpectrum::Resolve() {
 }
 
 void CQAvgSpectrum::ResolveSettings() {
-  try {
+  lv::Named("CQAvgSpectrum::ResolveSettings", [&] {
     Resolve();
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAvgSpectrum::ResolveSettings");
-    throw;
-  }
+  });
 }
 
 void CQAvgSpectrum::Compute() {
-  try {
+  lv::Named("CQAvgSpectrum::Compute", [&] {
     Resolve();
     const int bins = numFreqs_;
 
@@ -70,8 +68,5 @@ void CQAvgSpectrum::Compute() {
     result_->Set(accum_, bins, input_->GetCenterFreq() + startFreq_, freqStep_, 0.0);
     result_->SetRBW(actualRBW_);
     result_->SetNBW(nbw_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAvgSpectrum::Compute");
-    throw;
-  }
+  });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
 #include "core/parallel_blocks.h"
@@ -168,7 +169,7 @@ void CQCZT::Initialize(int direction) { Initialize(direction, nullptr); }
 void CQCZT::Initialize(int direction, const CQCZT& other) { Initialize(direction, &other); }
 
 void CQCZT::Initialize(int direction, const CQCZT* other) {
-  try {
+  lv::Named("CQCZT::Initialize", [&] {
     initialized_ = false;
     FreeBuffers();
     if (direction != kForward && direction != kInverse) throw new CQError("Invalid transform direction.");
@@ -209,14 +210,11 @@ void CQCZT::Initialize(int direction, const CQCZT* other) {
     ComputeVArray(a);
     initialized_ = true;
     ++initCount_;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCZT::Initialize");
-    throw;
-  }
+  });
 }
 
 void CQCZT::ComputeVArray(double a) {
-  try {
+  lv::Named("CQCZT::ComputeVArray", [&] {
     // v[m] = e^(-j pi a m^2) for lags 0..output-1 and, wrapped to the end,
     // for lags -1..-(input-1); zeros between.
     const int L = fftLength_;
@@ -235,26 +233,20 @@ void CQCZT::ComputeVArray(double a) {
     // The transform's own FFT object: its FFT plan (order of L) is then
     // already built for Compute.
     fft_->ComputeInPlace(filterSpectrum_, L, CQFFT::kForward);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCZT::ComputeVArray");
-    throw;
-  }
+  });
 }
 
 void CQCZT::Compute(const CQComplex* input) {
-  try {
+  lv::Named("CQCZT::Compute", [&] {
     if (input == nullptr) throw new CQError("Null pointer to input data.");
     if (!initialized_) throw new CQError("Initialize must be called before Compute.");
     if (output_ == nullptr) output_ = CQArrayMath::AllocComplex(outputLength_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCZT::Compute");
-    throw;
-  }
+  });
   Compute(input, output_);
 }
 
 void CQCZT::Compute(const CQComplex* input, CQComplex* output) {
-  try {
+  lv::Named("CQCZT::Compute", [&] {
     if (input == nullptr) throw new CQError("Null pointer to input data.");
     if (output == nullptr) throw new CQError("Null pointer to output data.");
     if (!initialized_) throw new CQError("Initialize must be called before Compute.");
@@ -275,8 +267,5 @@ void CQCZT::Compute(const CQComplex* input, CQComplex* output) {
     fft_->ComputeInPlace(work.data, L, CQFFT::kInverse);
     MakeChirp(postChirp_.a, postChirp_.b, postChirp_.c, postChirp_.scale, 0, outputLength_, output);
     BlockedMult(work.data, output, output, outputLength_);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQCZT::Compute");
-    throw;
-  }
+  });
 }

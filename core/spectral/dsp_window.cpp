@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
+#include "core/on_exit.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ void CQDSPWindow::SetShape(int shape) {
 }
 
 void CQDSPWindow::Make() {
-  try {
+  lv::Named("CQDSPWindow::Make", [&] {
     CQArrayMath::Free(window_);
     CQArrayMath::Free(complexWindow_);
     window_ = nullptr;
@@ -80,14 +82,11 @@ void CQDSPWindow::Make() {
       }
     }
     CQArrayMath::CopyArray(window_, complexWindow_, n);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQDSPWindow::Make");
-    throw;
-  }
+  });
 }
 
 void CQDSPWindow::MakeGaussian(double alpha, int n, float* out) {
-  try {
+  lv::Named("CQDSPWindow::MakeGaussian", [&] {
     if (!(alpha > 0.0)) throw new CQError("Invalid window parameter: alpha.");
     if (n < 1) throw new CQError("Invalid number of points in window.");
     if (out == nullptr) throw new CQError("NULL pointer.");
@@ -105,26 +104,21 @@ void CQDSPWindow::MakeGaussian(double alpha, int n, float* out) {
     }
     const float mean = static_cast<float>(sum / n);
     for (int i = 0; i < n; ++i) out[i] = out[i] / mean;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQDSPWindow::MakeGaussian");
-    throw;
-  }
+  });
 }
 
 void CQDSPWindow::Apply(CQComplex* data, int n) const {
-  try {
+  lv::Named("CQDSPWindow::Apply", [&] {
     if (data == nullptr) throw new CQError("Invalid pointer.");
     if (n != numPoints_ || complexWindow_ == nullptr) throw new CQError("Invalid number of points in window.");
     CQArrayMath::ArrayMult(data, complexWindow_, n);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQDSPWindow::Apply");
-    throw;
-  }
+  });
 }
 
 double CQDSPWindow::ComputeNBW(double sampleRate) const {
   float* tmp = nullptr;
-  try {
+  return lv::Named("CQDSPWindow::ComputeNBW", [&] {
+    lv::OnError undo([&] { CQArrayMath::Free(tmp); });
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
     if (window_ == nullptr) throw new CQError("No window function.");
     const int n = numPoints_;
@@ -140,11 +134,7 @@ double CQDSPWindow::ComputeNBW(double sampleRate) const {
     const float mean1 = s1 / nf;
     const float r = (s2 / nf) / (mean1 * mean1);
     return static_cast<double>(r) / (n / sampleRate);
-  } catch (CQError* e) {
-    CQArrayMath::Free(tmp);
-    e->AddToCallStack("CQDSPWindow::ComputeNBW");
-    throw;
-  }
+  });
 }
 
 float CQDSPWindow::GetValue(int i) const {
@@ -153,39 +143,30 @@ float CQDSPWindow::GetValue(int i) const {
 }
 
 int CalcWindowLengthForRBW(double sampleRate, double rbw, int shape) {
-  try {
+  return lv::Named("CalcWindowLengthForRBW", [&] {
     const ShapeConstants& k = ShapeOrFail(shape);
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
     if (!(rbw > 0.0)) throw new CQError("Invalid resolution bandwidth.");
     const double length = k.rbwFactor * sampleRate / rbw + 0.5;
     if (!(length < static_cast<double>(INT_MAX))) throw new CQError("Invalid resolution bandwidth.");
     return static_cast<int>(length);
-  } catch (CQError* e) {
-    e->AddToCallStack("CalcWindowLengthForRBW");
-    throw;
-  }
+  });
 }
 
 double CalcRBWForWindowLength(double sampleRate, int length, int shape) {
-  try {
+  return lv::Named("CalcRBWForWindowLength", [&] {
     const ShapeConstants& k = ShapeOrFail(shape);
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
     if (length <= 0) throw new CQError("Invalid number of points in window.");
     return k.rbwFactor / (length / sampleRate);
-  } catch (CQError* e) {
-    e->AddToCallStack("CalcRBWForWindowLength");
-    throw;
-  }
+  });
 }
 
 double CalcTimeSpanForWindowLength(double sampleRate, int length, int shape) {
-  try {
+  return lv::Named("CalcTimeSpanForWindowLength", [&] {
     const ShapeConstants& k = ShapeOrFail(shape);
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
     const double span = length / sampleRate;
     return shape == kWindowRectangular ? span : span * k.timeFactor;
-  } catch (CQError* e) {
-    e->AddToCallStack("CalcTimeSpanForWindowLength");
-    throw;
-  }
+  });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/parallel_blocks.h"
 #include "fft/fft.h"
@@ -93,7 +94,7 @@ void CQFFT::MakeSpec() {
 }
 
 void CQFFT::Compute(const CQComplex* input, int n, int direction) {
-  try {
+  lv::Named("CQFFT::Compute", [&] {
     if (n < 1) throw new CQError("Invalid number of input points.");
     if (input == nullptr) throw new CQError("Null input pointer.");
     SetSize(n);
@@ -119,14 +120,11 @@ void CQFFT::Compute(const CQComplex* input, int n, int direction) {
       if (Inverse(AsPrimitive(input_), AsPrimitive(output_), spec_, workBuffer_, workStride_, slices_) != 0)
         throw new CQError("Error while computing inverse FFT.");
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFFT::Compute");
-    throw;
-  }
+  });
 }
 
 void CQFFT::ComputeInPlace(CQComplex* data, int n, int direction) {
-  try {
+  lv::Named("CQFFT::ComputeInPlace", [&] {
     if (n < 1) throw new CQError("Invalid number of input points.");
     if (data == nullptr) throw new CQError("Null input pointer.");
     SetSize(n);
@@ -141,8 +139,5 @@ void CQFFT::ComputeInPlace(CQComplex* data, int n, int direction) {
       if (Inverse(AsPrimitive(data), AsPrimitive(data), spec_, workBuffer_, workStride_, slices_) != 0)
         throw new CQError("Error while computing inverse FFT.");
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQFFT::ComputeInPlace");
-    throw;
-  }
+  });
 }

@@ -5,6 +5,7 @@
 #include "core/array_math.h"
 #include "core/arrays/carray.h"
 #include "core/arrays/farray_fd.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 
 CQMultiSpectrum::~CQMultiSpectrum() {
@@ -19,16 +20,13 @@ void CQMultiSpectrum::Resolve() {
 }
 
 void CQMultiSpectrum::ResolveSettings() {
-  try {
+  lv::Named("CQMultiSpectrum::ResolveSettings", [&] {
     Resolve();
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiSpectrum::ResolveSettings");
-    throw;
-  }
+  });
 }
 
 void CQMultiSpectrum::Compute() {
-  try {
+  lv::Named("CQMultiSpectrum::Compute", [&] {
     Resolve();
     const double fs = input_->GetSampleRate();
     const int bins = numFreqs_;
@@ -62,8 +60,5 @@ void CQMultiSpectrum::Compute() {
       template_->Set(levels_, bins, startFreq_, freqStep_, origin + static_cast<double>(offset) / fs);
       spectra_->SetItem(i, template_);
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQMultiSpectrum::Compute");
-    throw;
-  }
+  });
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/arrays/farray_fd.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
 #include "core/spectral/band_power.h"
@@ -25,13 +26,10 @@ void CQPiBMeasBand::Set(const CQPiBMeasBand* other) {
 // ---- CQPiBMeasBandList ---------------------------------------------------------
 
 CQPiBMeasBandList::CQPiBMeasBandList(int count) {
-  try {
+  lv::Named("CQPiBMeasBandList::CQPiBMeasBandList", [&] {
     Allocate(count, true);
     size_ = 0;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasBandList::CQPiBMeasBandList");
-    throw;
-  }
+  });
 }
 
 CQPiBMeasBandList::~CQPiBMeasBandList() { delete[] bands_; }
@@ -61,38 +59,29 @@ void CQPiBMeasBandList::Allocate(int count, bool zero) {
 }
 
 void CQPiBMeasBandList::SetSize(int count) {
-  try {
+  lv::Named("CQPiBMeasBandList::SetSize", [&] {
     Allocate(count, true);
     size_ = capacity_;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasBandList::SetSize");
-    throw;
-  }
+  });
 }
 
 CQPiBMeasBand* CQPiBMeasBandList::GetItem(int i) {
-  try {
+  return lv::Named("CQPiBMeasBandList::GetItem", [&] {
     if (bands_ == nullptr || size_ == 0) throw new CQError("Empty list.");
     if (i < 0 || i >= size_) throw new CQError("Invalid item index.");
     return &bands_[i];
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasBandList::GetItem");
-    throw;
-  }
+  });
 }
 
 void CQPiBMeasBandList::SetItem(int i, const CQPiBMeasBand* band) {
-  try {
+  lv::Named("CQPiBMeasBandList::SetItem", [&] {
     if (band == nullptr) throw new CQError("NULL pointer to item to set in list.");
     GetItem(i)->Set(band);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasBandList::SetItem");
-    throw;
-  }
+  });
 }
 
 void CQPiBMeasBandList::Set(const CQPiBMeasBandList* other) {
-  try {
+  lv::Named("CQPiBMeasBandList::Set", [&] {
     if (other == nullptr || other == this) return;
     if (other->size_ > capacity_) {
       Allocate(other->size_, false);
@@ -101,10 +90,7 @@ void CQPiBMeasBandList::Set(const CQPiBMeasBandList* other) {
       bands_[i] = other->bands_[i];
     }
     size_ = other->size_;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasBandList::Set");
-    throw;
-  }
+  });
 }
 
 void CQPiBMeasBandList::ResetAveraging() {
@@ -119,16 +105,13 @@ void CQPiBMeasBandList::ResetAveraging() {
 CQPiBMeasurement::~CQPiBMeasurement() { delete spectrum_; }
 
 void CQPiBMeasurement::SetSpectrum(const CQFArrayFD* spectrum) {
-  try {
+  lv::Named("CQPiBMeasurement::SetSpectrum", [&] {
     lv_spectral::CopySpectrum(spectrum_, spectrum);
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasurement::SetSpectrum");
-    throw;
-  }
+  });
 }
 
 void CQPiBMeasurement::Compute() {
-  try {
+  lv::Named("CQPiBMeasurement::Compute", [&] {
     if (list_ == nullptr || list_->GetSize() == 0) return;
     lv_spectral::CheckMeasurementInput(spectrum_, noiseBW_);
 
@@ -159,8 +142,5 @@ void CQPiBMeasurement::Compute() {
       band->powerdBm = PowerToDbm(p);
       band->valid = true;
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CQPiBMeasurement::Compute");
-    throw;
-  }
+  });
 }

@@ -6,8 +6,10 @@
 
 #include "core/array_math.h"
 #include "core/arrays/carray.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/on_exit.h"
 #include "core/spectral/czt.h"
 #include "core/spectral/dsp_window.h"
 
@@ -34,29 +36,23 @@ void CQAltTDSpgm::SetParameters(bool autoTimeRange, int desiredRows, int numFreq
 }
 
 void CQAltTDSpgm::SetDSPWindowShape(int shape) {
-  try {
+  lv::Named("CQAltTDSpgm::SetDSPWindowShape", [&] {
     window_->SetShape(shape);
     windowShape_ = shape;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgm::SetDSPWindowShape");
-    throw;
-  }
+  });
 }
 
 void CQAltTDSpgm::SetInputData(const CQCArrayTD* input) {
-  try {
+  lv::Named("CQAltTDSpgm::SetInputData", [&] {
     if (input == nullptr) throw new CQError("Null pointer to input data.");
     SetInputData(input->GetDataPtr(), input->GetNumPoints(), input->GetSampleRate(), input->GetTimeOrigin(),
                  input->GetCenterFreq());
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgm::SetInputData");
-    throw;
-  }
+  });
 }
 
 void CQAltTDSpgm::SetInputData(const CQComplex* samples, int n, double sampleRate, double timeOrigin,
                                double centerFreq) {
-  try {
+  lv::Named("CQAltTDSpgm::SetInputData", [&] {
     if (samples == nullptr) throw new CQError("Null pointer to input data.");
     if (n <= 0) throw new CQError("Invalid number of input points.");
     if (!(sampleRate > 0.0)) throw new CQError("Invalid input sample rate.");
@@ -70,24 +66,18 @@ void CQAltTDSpgm::SetInputData(const CQComplex* samples, int n, double sampleRat
     inputSampleRate_ = sampleRate;
     inputTimeOrigin_ = timeOrigin;
     inputCenterFreq_ = centerFreq;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgm::SetInputData");
-    throw;
-  }
+  });
 }
 
 int CQAltTDSpgm::CalcTimeStepIncrement(int desiredRows, double timeRange, double sampleRate) {
-  try {
+  return lv::Named("CQAltTDSpgm::CalcTimeStepIncrement", [&] {
     if (desiredRows <= 0) throw new CQError("Invalid desired number of plot points.");
     if (!(timeRange > 0.0)) throw new CQError("Invalid time range.");
     if (!(sampleRate > 0.0)) throw new CQError("Invalid sample rate.");
     if (desiredRows == 1) return 1;
     const int k = RoundToInt(timeRange * sampleRate / (desiredRows - 1));
     return k > 0 ? k : 1;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgm::CalcTimeStepIncrement");
-    throw;
-  }
+  });
 }
 
 void CQAltTDSpgm::Layout() {
@@ -139,17 +129,15 @@ void CQAltTDSpgm::Layout() {
 }
 
 void CQAltTDSpgm::ResolveLayout() {
-  try {
+  lv::Named("CQAltTDSpgm::ResolveLayout", [&] {
     Layout();
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgm::ResolveLayout");
-    throw;
-  }
+  });
 }
 
 void CQAltTDSpgm::Compute() {
   CQComplex* work = nullptr;
-  try {
+  lv::Named("CQAltTDSpgm::Compute", [&] {
+    lv::OnError undo([&] { CQArrayMath::Free(work); });
     Layout();
     const int length = segmentLength_;
     const int rows = GetNumRows();
@@ -172,9 +160,5 @@ void CQAltTDSpgm::Compute() {
       CQArrayMath::CopyArray(czt.GetOutput(), GetRowPtr(i), columns);
     }
     CQArrayMath::Free(work);
-  } catch (CQError* e) {
-    CQArrayMath::Free(work);
-    e->AddToCallStack("CQAltTDSpgm::Compute");
-    throw;
-  }
+  });
 }

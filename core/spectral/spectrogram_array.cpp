@@ -4,13 +4,14 @@
 #include <new>
 
 #include "core/array_math.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
 
 CQAltTDSpgmArray::~CQAltTDSpgmArray() { delete[] values_; }
 
 void CQAltTDSpgmArray::SetSize(int rows, int columns) {
-  try {
+  lv::Named("CQAltTDSpgmArray::SetSize", [&] {
     if (rows <= 0) throw new CQError("Invalid number of time domain points.");
     if (columns <= 0) throw new CQError("Invalid number of frequency domain points.");
     if (rows == numRows_ && columns == numColumns_ && values_ != nullptr) return;
@@ -26,21 +27,15 @@ void CQAltTDSpgmArray::SetSize(int rows, int columns) {
     numRows_ = rows;
     numColumns_ = columns;
     CQArrayMath::ZeroFill(values_, static_cast<int>(total));
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgmArray::SetSize");
-    throw;
-  }
+  });
 }
 
 CQComplex* CQAltTDSpgmArray::GetRowPtr(int i) {
-  try {
+  return lv::Named("CQAltTDSpgmArray::GetRowPtr", [&] {
     if (values_ == nullptr) throw new CQError("Null pointer to internal data array.");
     if (i < 0 || i >= numRows_) throw new CQError("Invalid row index.");
     return values_ + static_cast<int64_t>(i) * numColumns_;
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgmArray::GetRowPtr");
-    throw;
-  }
+  });
 }
 
 namespace {
@@ -68,7 +63,7 @@ int NearestIndex(double x, double start, double step, int count, bool clamp) {
 
 CQComplex CQAltTDSpgmArray::GetValue(double time, double freq, double* actualTime, double* actualFreq,
                                      bool clamp) {
-  try {
+  return lv::Named("CQAltTDSpgmArray::GetValue", [&] {
     if (actualTime != nullptr) *actualTime = 0.0;
     if (actualFreq != nullptr) *actualFreq = 0.0;
     if (values_ == nullptr) throw new CQError("NULL pointer to output array.");
@@ -84,8 +79,5 @@ CQComplex CQAltTDSpgmArray::GetValue(double time, double freq, double* actualTim
     if (c < 0) throw new CQError("Desired frequency out of the range of available values.");
     if (actualFreq != nullptr) *actualFreq = c * df + startFreq_;
     return values_[static_cast<int64_t>(r) * numColumns_ + c];
-  } catch (CQError* e) {
-    e->AddToCallStack("CQAltTDSpgmArray::GetValue");
-    throw;
-  }
+  });
 }

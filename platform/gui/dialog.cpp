@@ -139,7 +139,7 @@ Rect ScreenRectOf(const QWidget* w) {
   return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-void Guarded(const std::function<void()>& handler) {
+void RunReportingFailure(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
@@ -590,7 +590,7 @@ void DialogWindow::Clicked(int id) {
   if (d == nullptr) {
     return;
   }
-  Guarded([d, id] { d->OnButtonClicked(id); });
+  RunReportingFailure([d, id] { d->OnButtonClicked(id); });
 }
 
 void DialogWindow::EditChanged(int id) {
@@ -598,7 +598,7 @@ void DialogWindow::EditChanged(int id) {
   if (d == nullptr) {
     return;
   }
-  Guarded([d, id] { d->OnEditChanged(id); });
+  RunReportingFailure([d, id] { d->OnEditChanged(id); });
 }
 
 void DialogWindow::SelectionChanged(int id) {
@@ -606,7 +606,7 @@ void DialogWindow::SelectionChanged(int id) {
   if (d == nullptr) {
     return;
   }
-  Guarded([d, id] { d->OnSelectionChanged(id); });
+  RunReportingFailure([d, id] { d->OnSelectionChanged(id); });
 }
 
 void DialogWindow::CancelRequested() {
@@ -614,7 +614,7 @@ void DialogWindow::CancelRequested() {
   if (d == nullptr) {
     return;
   }
-  Guarded([d] { d->OnCancel(); });
+  RunReportingFailure([d] { d->OnCancel(); });
 }
 
 void DialogWindow::Finished(int result) {
@@ -662,7 +662,7 @@ int Dialog::DoModal() {
         window_->modal = true;
         window_->done = std::move(done);
         result_ = kIdCancel;
-        gui_internal::Guarded([this] { OnInitDialog(); });
+        gui_internal::RunReportingFailure([this] { OnInitDialog(); });
         if (window_ == nullptr) {  // ended during OnInitDialog
           return nullptr;
         }
@@ -681,7 +681,7 @@ bool Dialog::Create() {
   auto* widget = new gui_internal::DialogWidget;
   window_ = DialogWindow::Build(*this, widget);
   window_->modal = false;
-  gui_internal::Guarded([this] { OnInitDialog(); });
+  gui_internal::RunReportingFailure([this] { OnInitDialog(); });
   return window_ != nullptr;
 }
 

@@ -64,7 +64,7 @@ void AnswerNextDialog(DialogScript script) {
       if (sheet != nullptr && DialogTestAccess::Window(*sheet) == nullptr) {
         return;
       }
-      gui_internal::Guarded([&] {
+      gui_internal::RunReportingFailure([&] {
         if (dialog != nullptr) {
           RunDialogStep(*dialog, step);
         } else {

@@ -113,8 +113,9 @@ void BringToFront(QWidget* w);
 void CenterWindowOn(QWidget* w, const Rect& owner);
 Rect ScreenRectOf(const QWidget* w);
 
-// Runs a handler; an exception goes to the failure hook.
-void Guarded(const std::function<void()>& handler);
+// Runs a dialog or menu handler; any exception it lets out goes to the
+// failure hook (or standard error) instead of into the event loop.
+void RunReportingFailure(const std::function<void()>& handler);
 
 
 // The icon's picture for a square of side pixels: the size held that is

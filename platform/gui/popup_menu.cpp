@@ -79,7 +79,7 @@ class ReleaseFilter : public QObject {
     inside_ = false;
     if (over && !guard.isNull()) {
       ControlReleaseHandler handler = handler_;  // the handler may replace ours
-      gui_internal::Guarded([&handler, p] { handler(Point{p.x(), p.y()}); });
+      gui_internal::RunReportingFailure([&handler, p] { handler(Point{p.x(), p.y()}); });
     }
     return true;
   }

@@ -100,7 +100,7 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
 
   // Every page initialises once its window exists, then the sheet.
   for (PropertyPage* page : owner.pages_) {
-    Guarded([page] { page->OnInitDialog(); });
+    RunReportingFailure([page] { page->OnInitDialog(); });
   }
   const int first = owner.pages_.empty() ? -1 : std::clamp(owner.initialPage_, 0, owner.GetPageCount() - 1);
   {
@@ -136,7 +136,7 @@ void SheetWindow::OkPressed() {
     return;
   }
   PropertySheet* sheet = owner;
-  Guarded([this, sheet] {
+  RunReportingFailure([this, sheet] {
     if (ApplyPages(sheet) == ApplyOutcome::kApplied) {
       sheet->OnOK();
     }
@@ -148,7 +148,7 @@ void SheetWindow::ApplyPressed() {
     return;
   }
   PropertySheet* sheet = owner;
-  Guarded([this, sheet] {
+  RunReportingFailure([this, sheet] {
     if (ApplyPages(sheet) == ApplyOutcome::kApplied) {
       sheet->OnApplied();
     }
@@ -160,7 +160,7 @@ void SheetWindow::CancelPressed() {
     return;
   }
   PropertySheet* sheet = owner;
-  Guarded([sheet] {
+  RunReportingFailure([sheet] {
     for (PropertyPage* page : sheet->pages_) {
       page->OnReset();
     }
@@ -176,7 +176,7 @@ void SheetWindow::TabChanged(int index) {
   PropertySheet* sheet = owner;
   const int previous = current;
   bool keep = true;
-  Guarded([&] {
+  RunReportingFailure([&] {
     if (previous >= 0 && previous != index && !sheet->pages_[previous]->OnKillActive()) {
       keep = false;
       return;
@@ -308,7 +308,7 @@ int PropertySheet::DoModal() {
         window_->modal = true;
         window_->done = std::move(done);
         result_ = kIdCancel;
-        gui_internal::Guarded([this] { OnInitDialog(); });
+        gui_internal::RunReportingFailure([this] { OnInitDialog(); });
         if (window_ == nullptr) {
           return nullptr;
         }
@@ -328,7 +328,7 @@ bool PropertySheet::Create() {
   }
   window_ = SheetWindow::Build(*this);
   window_->modal = false;
-  gui_internal::Guarded([this] { OnInitDialog(); });
+  gui_internal::RunReportingFailure([this] { OnInitDialog(); });
   if (window_ != nullptr) {
     window_->TabChanged(window_->tabs->currentIndex());
   }

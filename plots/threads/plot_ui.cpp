@@ -1,6 +1,7 @@
 #include "plots/threads/plot_ui.h"
 
 #include "core/arrays/carray.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/gui/window.h"
@@ -15,17 +16,6 @@ constexpr const char* kUnknownParameter = "Unknown parameter type.";
 
 lv::Rect ToRect(const CWRect& r) { return lv::Rect{r.left, r.top, r.right, r.bottom}; }
 
-// Runs body; a CQError gets name appended and is thrown on.
-template <typename F>
-void NamedBody(const std::string& name, F&& body) {
-  try {
-    body();
-  } catch (CQError* e) {
-    e->AddToCallStack(name.c_str());
-    throw;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -39,7 +29,7 @@ bool CWPlotUI::IsWindowVisible() {
 }
 
 void CWPlotUI::SetSettingsPrefix(const wchar_t* text) {
-  NamedBody(NameOf("SetSettingsPrefix"), [&] {
+  lv::Named(NameOf("SetSettingsPrefix"), [&] {
     prefix_.clear();
     if (text == nullptr) {
       throw new CQError("Programming error: Null pointer to settings prefix string.");
@@ -60,7 +50,7 @@ void CWPlotUI::ShowOrHide(bool show) {
 
 bool CWPlotUI::SetParam(CWGetSetData* request) {
   bool recompute = false;
-  NamedBody(NameOf("SetParam"), [&] {
+  lv::Named(NameOf("SetParam"), [&] {
     if (request == nullptr) {
       throw new CQError(3);
     }
@@ -92,22 +82,19 @@ bool CWPlotUI::SetParam(CWGetSetData* request) {
 }
 
 void CWPlotUI::ComputeAfterRelease() {
-  try {
+  // The requester has gone on: an error is shown here and the plot keeps
+  // what it drew before.
+  lv::NamedShown(NameOf("SetParam"), [&] {
     if (computeStarted) {
       computeStarted();
     }
     ++computations;
     ComputeFromCopy();
-  } catch (CQError* e) {
-    // The requester has gone on: the error is shown here and the plot keeps
-    // what it drew before.
-    e->AddToCallStack(NameOf("SetParam").c_str());
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotUI::SetParamNoWait(CWGetSetData* request) {
-  NamedBody(NameOf("SetParamNoWait"), [&] {
+  lv::Named(NameOf("SetParamNoWait"), [&] {
     if (request == nullptr) {
       throw new CQError(3);
     }
@@ -123,7 +110,7 @@ void CWPlotUI::SetParamNoWait(CWGetSetData* request) {
 }
 
 void CWPlotUI::GetParam(CWGetSetData* request) {
-  NamedBody(NameOf("GetParam"), [&] {
+  lv::Named(NameOf("GetParam"), [&] {
     if (request == nullptr) {
       throw new CQError(3);
     }
@@ -158,11 +145,11 @@ void CWUIPlotIQ::MoveWindowTo(const lv::Rect& r) {
 }
 
 void CWUIPlotIQ::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotIQ::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -222,11 +209,11 @@ bool CWUIPlotSpectrum::GetOwnParam(CWGetSetData& request) {
 }
 
 void CWUIPlotSpectrum::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotSpectrum::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -254,11 +241,11 @@ void CWUIPlotPersSpec::ClearView() {
 }
 
 void CWUIPlotPersSpec::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotPersSpec::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -287,9 +274,9 @@ void CWUIPlotSpgm::MoveWindowTo(const lv::Rect& r) {
 }
 
 void CWUIPlotSpgm::SaveSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
 void CWUIPlotSpgm::RecallSettings(CQAppSettings& settings) {
-  NamedBody(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
+  lv::Named(NameOf("RecallSettings"), [&] { RecallPlotSettings(*this, SettingsPrefix(), settings); });
 }

@@ -101,7 +101,7 @@ bool CWACPRDlg::OnInitDialog() {
 }
 
 void CWACPRDlg::OnShowWindow() {
-  try {
+  lv::NamedShown("CWACPRDlg::OnShowWindow", [&] {
     const CQACPRMeasBands& b = *bands_;
     // Texts first: each one ticks boxes, which the stored switches then set.
     const double values[8] = {b.centerOffset,    b.centerBW,    b.adjacentOffset, b.adjacentBW,
@@ -118,10 +118,7 @@ void CWACPRDlg::OnShowWindow() {
     SetItemText(kIdcACPRNumAvgs, lv_plot_dlg::FormatInt(b.avgFactor));
     SetCheck(kIdcACPRAvgOn, b.avgOn ? lv::kChecked : lv::kUnchecked);
     SetCheck(kIdcACPROn, measOn ? lv::kChecked : lv::kUnchecked);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWACPRDlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWACPRDlg::OnAccept() {

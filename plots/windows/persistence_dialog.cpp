@@ -74,17 +74,14 @@ bool CWPlotPersSpecDlg::OnInitDialog() {
 }
 
 void CWPlotPersSpecDlg::OnShowWindow() {
-  try {
+  lv::NamedShown("CWPlotPersSpecDlg::OnShowWindow", [&] {
     span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw, false);
     SetItemText(kIdcPersMinPower, lv_plot_dlg::FormatFixed(minPower, 2));
     SetItemText(kIdcPersMaxPower, lv_plot_dlg::FormatFixed(maxPower, 2));
     SetCurSel(kIdcPersPersistence, persistenceType >= 1 && persistenceType <= 3 ? persistenceType : 0);
     SetItemText(kIdcPersNumSpectra, lv_plot_dlg::FormatInt(spectraPerInput));
     SetCheck(kIdcPersOverlay, overlayTrace ? lv::kChecked : lv::kUnchecked);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotPersSpecDlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotPersSpecDlg::OnAccept() {

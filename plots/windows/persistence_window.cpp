@@ -229,7 +229,7 @@ void CWPlotPersSpecWndw::DoSettingsDialog() {
 }
 
 void CWPlotPersSpecWndw::ApplySettings(const CWPersSpecSettings& s) {
-  try {
+  lv::NamedShown("CWPlotPersSpecWndw::DoSettingsDialog", [&] {
     bool changed = StoreIfChanged(autoFreqRange_, s.autoFreqRange);
     if (!autoFreqRange_) {
       changed |= StoreIfApart(startFreq_, s.startFreq, 1.0);
@@ -245,10 +245,7 @@ void CWPlotPersSpecWndw::ApplySettings(const CWPersSpecSettings& s) {
     if (changed) persPlot_->ResetPlot();
     Compute();
     InvalidateWindow();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotPersSpecWndw::DoSettingsDialog");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotPersSpecWndw::StoreSettings(const CWPersSpecSettings& s) {
@@ -282,7 +279,7 @@ void CWPlotPersSpecWndw::OnSize(int32_t cx, int32_t cy) {
   if (cx <= 0 || cy <= 0) {
     return;
   }
-  try {
+  lv::NamedShown("CWPlotPersSpecWndw::OnSize", [&] {
     const int32_t surfaceWidth = std::max(1, cx);
     if (offScreen_->GetWidth() == surfaceWidth && offScreen_->GetHeight() == cy) {
       return;
@@ -292,10 +289,7 @@ void CWPlotPersSpecWndw::OnSize(int32_t cx, int32_t cy) {
            std::max(kMinImageSize, cx - imageRect_.left - kImageRightGap));
     Compute();
     InvalidateWindow();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotPersSpecWndw::OnSize");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotPersSpecWndw::MoveSize(const lv::Rect& geometry) {
@@ -371,20 +365,11 @@ void CWPlotPersSpecWndw::SetColors(bool screen) {
   backgroundColor_ = screen ? kScreenBackground : kPaperBackground;
 }
 
-void CWPlotPersSpecWndw::RunGuarded(const char* name, void (CWPlotPersSpecWndw::*body)()) {
-  try {
-    (this->*body)();
-  } catch (CQError* e) {
-    e->AddToCallStack(name);
-    ShowErrorDialog(e);
-  }
-}
-
 void CWPlotPersSpecWndw::OnCommand(uint32_t id) {
   switch (id) {
-    case kCmdCopyImage: RunGuarded("CWPlotPersSpecWndw::OnCopyImage", &CWPlotPersSpecWndw::CopyImage); break;
-    case kCmdSaveImage: RunGuarded("CWPlotPersSpecWndw::OnSaveImage", &CWPlotPersSpecWndw::SaveImage); break;
-    case kCmdPrintImage: RunGuarded("CWPlotPersSpecWndw::OnPrintImage", &CWPlotPersSpecWndw::PrintImage); break;
+    case kCmdCopyImage: lv::NamedShown("CWPlotPersSpecWndw::OnCopyImage", [this] { CopyImage(); }); break;
+    case kCmdSaveImage: lv::NamedShown("CWPlotPersSpecWndw::OnSaveImage", [this] { SaveImage(); }); break;
+    case kCmdPrintImage: lv::NamedShown("CWPlotPersSpecWndw::OnPrintImage", [this] { PrintImage(); }); break;
     case kCmdSettings:
     case kCmdAxesLimits: DoSettingsDialog(); break;
     case kCmdGridOn: {
@@ -398,12 +383,9 @@ void CWPlotPersSpecWndw::OnCommand(uint32_t id) {
       break;
     }
     case kCmdResetPersistence:
-      try {
+      lv::NamedShown("CWPlotPersSpecWndw::OnResetPersistence", [&] {
         persPlot_->ResetPlot();
-      } catch (CQError* e) {
-        e->AddToCallStack("CWPlotPersSpecWndw::OnResetPersistence");
-        ShowErrorDialog(e);
-      }
+      });
       InvalidateWindow();
       break;
     case kCmdScreenScheme:
@@ -449,7 +431,7 @@ bool CWPlotPersSpecWndw::IsToolPressed(uint32_t id) const {
 lv::Color CWPlotPersSpecWndw::BackgroundRgb() const { return CWColors::GetRGBColor(backgroundColor_); }
 
 void CWPlotPersSpecWndw::OnLButtonDown(int32_t x, int32_t y) {
-  try {
+  lv::NamedShown("CWPlotPersSpecWndw::OnLButtonDown", [&] {
     const int32_t xs = x;
     double freq = 0.0, power = 0.0;
     if (!persPlot_->IsReady() || !PixelToValues(xs, y, freq, power)) {
@@ -471,10 +453,7 @@ void CWPlotPersSpecWndw::OnLButtonDown(int32_t x, int32_t y) {
         window_->Invalidate();
       }
     }
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotPersSpecWndw::OnLButtonDown");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotPersSpecWndw::OnMouseMove(int32_t x, int32_t y) {
@@ -505,7 +484,7 @@ void CWPlotPersSpecWndw::OnLButtonUp(int32_t x, int32_t y) {
   if (!dragActive_) {
     return;
   }
-  try {
+  lv::NamedShown("CWPlotPersSpecWndw::OnLButtonUp", [&] {
     const lv::Rect& r = imageRect_;
     const double span = static_cast<double>(persPlot_->GetTop() - persPlot_->GetBottom());
     const int32_t h = std::max(2, r.Height());
@@ -524,10 +503,7 @@ void CWPlotPersSpecWndw::OnLButtonUp(int32_t x, int32_t y) {
     persPlot_->ResetPlot();
     Compute();
     InvalidateWindow();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotPersSpecWndw::OnLButtonUp");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotPersSpecWndw::OnRButtonDown(int32_t x, int32_t y) {
@@ -578,7 +554,7 @@ void CWPlotPersSpecWndw::OnPaint() {
   if (c.cx <= 0 || c.cy <= 0) {
     return;
   }
-  try {
+  lv::NamedShown("CWPlotPersSpecWndw::OnPaint", [&] {
     if (pictureDirty_) {
       offScreen_->FillWithColor(backgroundColor_);
       DrawPicture(offScreen_->GetDC());
@@ -591,10 +567,7 @@ void CWPlotPersSpecWndw::OnPaint() {
         dc.Rectangle(dragRect_);
       }
     });
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotPersSpecWndw::OnPaint");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotPersSpecWndw::DrawPicture(lv::DeviceContext& dc) {

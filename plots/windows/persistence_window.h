@@ -180,7 +180,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   int32_t NotationsRight(lv::DeviceContext& dc) const;
   void DrawNotations(lv::DeviceContext& dc);
   void UpdateCursor(int32_t x, int32_t y);
-  void RunGuarded(const char* name, void (CWPlotPersSpecWndw::*body)());
 
   bool gridOn_ = true;
   bool screenScheme_ = true;

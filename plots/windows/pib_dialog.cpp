@@ -95,7 +95,7 @@ bool CWPiBDlg::OnInitDialog() {
 }
 
 void CWPiBDlg::OnShowWindow() {
-  try {
+  lv::NamedShown("CWPiBDlg::OnShowWindow", [&] {
     // Only a list of two bands is shown; any other keeps the empty fields.
     if (list_->GetSize() != 2) {
       return;
@@ -110,14 +110,11 @@ void CWPiBDlg::OnShowWindow() {
     SetItemText(kIdcPiBNumAvgs, lv_plot_dlg::FormatInt(first->avgFactor));
     SetCheck(kIdcPiBAvgOn, first->avgOn ? lv::kChecked : lv::kUnchecked);
     SetCheck(kIdcPiBOn, measOn ? lv::kChecked : lv::kUnchecked);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPiBDlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPiBDlg::OnAccept() {
-  try {
+  lv::NamedShown("CWPiBDlg::OnAccept", [&] {
     // The values that were shown: those of a two-band list, else the
     // defaults of a new band.
     CQPiBMeasBand shown[2];
@@ -147,8 +144,5 @@ void CWPiBDlg::OnAccept() {
     list_->SetItem(0, &bands[0]);
     list_->SetItem(1, &bands[1]);
     EndDialog(1);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPiBDlg::OnAccept");
-    ShowErrorDialog(e);
-  }
+  });
 }

@@ -62,17 +62,14 @@ bool CWPlotSADlg::OnInitDialog() {
 }
 
 void CWPlotSADlg::OnShowWindow() {
-  try {
+  lv::NamedShown("CWPlotSADlg::OnShowWindow", [&] {
     // Writing a text reports an edit, which clears the group's box: the
     // boxes go in after their texts.
     span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw, false);
     SetItemText(kIdcSANumFreqs, lv_plot_dlg::FormatInt(numFreqs));
     SetItemText(kIdcSANumAvgs, lv_plot_dlg::FormatInt(numAvgs));
     SetCheck(kIdcSAAutoNumAvgs, autoNumAvgs ? lv::kChecked : lv::kUnchecked);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSADlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotSADlg::OnAccept() {

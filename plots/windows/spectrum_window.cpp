@@ -1,6 +1,7 @@
 #include "plots/windows/spectrum_window.h"
 
 #include "core/call_stack.h"
+#include "core/error_dialog.h"
 #include "plots/windows/acpr_dialog.h"
 #include "plots/windows/pib_dialog.h"
 #include "plots/windows/spectrum_dialog.h"
@@ -12,7 +13,7 @@ CWPlotSAWndw::~CWPlotSAWndw() = default;
 void CWPlotSAWndw::SetData(const CQCArrayTD* input) { model_.SetData(input); }
 
 void CWPlotSAWndw::ComputeSpectrum() {
-  Guarded("CWPlotSAWndw::ComputeSpectrum", [&] {
+  lv::NamedShown("CWPlotSAWndw::ComputeSpectrum", [&] {
     CWSampleMarker m = Marker();
     const std::wstring title = Window() != nullptr ? Window()->Title() : std::wstring();
     model_.ComputeSpectrum(*this, title.c_str(), &m);
@@ -21,7 +22,7 @@ void CWPlotSAWndw::ComputeSpectrum() {
 }
 
 void CWPlotSAWndw::DrawPlot() {
-  Guarded("CWPlotSAWndw::DrawPlot", [&] {
+  lv::NamedShown("CWPlotSAWndw::DrawPlot", [&] {
     if (model_.BuildPlot(*this)) {
       Redraw();
     }
@@ -71,7 +72,7 @@ void CWPlotSAWndw::OnKeyDown(int32_t key) {
 
 void CWPlotSAWndw::OnWindowMessage(const lv::WindowMessage& m) {
   if (m.kind == lv::WindowMessageKind::kKeyDown && markerOn && (m.a == lv::kKeyLeft || m.a == lv::kKeyRight)) {
-    Guarded("CWPlotSAWndw::OnKeyDown", [&] { OnKeyDown(m.a); });
+    lv::NamedShown("CWPlotSAWndw::OnKeyDown", [&] { OnKeyDown(m.a); });
     return;
   }
   CWPlot2DToolWndw::OnWindowMessage(m);
@@ -125,7 +126,7 @@ void CWPlotSAWndw::ApplyPiB(bool on, const CQPiBMeasBandList& bands) {
 }
 
 void CWPlotSAWndw::OnSpectrumDialog() {
-  Guarded("CWPlotSAWndw::OnPopupMenuSpectrumDialog", [&] {
+  lv::NamedShown("CWPlotSAWndw::OnPopupMenuSpectrumDialog", [&] {
     const SpectrumSettings now = GetSpectrumSettings();
     CWPlotSADlg dlg;
     dlg.autoFreqRange = now.autoFreqLimits;
@@ -153,7 +154,7 @@ void CWPlotSAWndw::OnSpectrumDialog() {
 }
 
 void CWPlotSAWndw::OnACPRDialog() {
-  Guarded("CWPlotSAWndw::OnPopupMenuACPRDialog", [&] {
+  lv::NamedShown("CWPlotSAWndw::OnPopupMenuACPRDialog", [&] {
     if (model_.pibOn) {
       throw new CQError(CWSpectrumModel::kACPRRefused);
     }
@@ -168,7 +169,7 @@ void CWPlotSAWndw::OnACPRDialog() {
 }
 
 void CWPlotSAWndw::OnPiBDialog() {
-  Guarded("CWPlotSAWndw::OnPopupMenuPiBDialog", [&] {
+  lv::NamedShown("CWPlotSAWndw::OnPopupMenuPiBDialog", [&] {
     if (model_.acprOn) {
       throw new CQError(CWSpectrumModel::kPiBRefused);
     }

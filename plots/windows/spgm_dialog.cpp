@@ -125,7 +125,7 @@ bool CWPlotSpgmDlg::OnInitDialog() {
 }
 
 void CWPlotSpgmDlg::OnShowWindow() {
-  try {
+  lv::NamedShown("CWPlotSpgmDlg::OnShowWindow", [&] {
     // Each text before its "Auto" box: writing it clears the box.
     lv_plot_dlg::ShowWithUnits(*this, kIdcSpgmTimeRange, *timeUnits_, timeRange, true);
     SetCheck(kIdcSpgmAutoTimeRange, autoTimeRange ? lv::kChecked : lv::kUnchecked);
@@ -134,10 +134,7 @@ void CWPlotSpgmDlg::OnShowWindow() {
     SetItemText(kIdcSpgmMinPower, lv_plot_dlg::FormatSignificant(minPower));
     SetItemText(kIdcSpgmMaxPower, lv_plot_dlg::FormatSignificant(maxPower));
     SetCurSel(kIdcSpgmColors, colorMapType == 1 ? 1 : 0);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgmDlg::OnShowWindow");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 void CWPlotSpgmDlg::OnAccept() {

@@ -11,6 +11,7 @@
 
 #include "core/array_math.h"
 #include "core/arrays/carray.h"
+#include "core/call_stack.h"
 #include "core/dates.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
@@ -66,12 +67,6 @@ std::wstring Printf(const wchar_t* format, int decimals, double value) {
   return buffer;
 }
 
-// Shows the error with the handler's name; the window stays usable.
-void ShowWith(CQError* e, const char* name) {
-  e->AddToCallStack(name);
-  ShowErrorDialog(e);
-}
-
 // The drag rectangle along one axis, from the press at start to the mouse at
 // now: the dragged span when that axis zooms, else a three-pixel mark at the
 // start on the side the mouse went.
@@ -121,7 +116,7 @@ void CWPlotSpgmWndw::Create(const lv::FrameWindow& parent, const std::wstring& t
 }
 
 void CWPlotSpgmWndw::OnCreate() {
-  try {
+  lv::Named("CWPlotSpgmWndw::OnCreate", [&] {
     const lv::Size client = window_->ClientSize();
     colorScaleRect = lv::Rect{48, 10, 63, 130};
     colorScaleBox = lv::Rect{3, 10, 63, 130};
@@ -133,10 +128,7 @@ void CWPlotSpgmWndw::OnCreate() {
     engine_->GetColorMap().SetType(colorMapType);
     MakeColorScale();
     surface_->Initialize(std::max(1, client.cx), std::max(1, client.cy));
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgmWndw::OnCreate");
-    throw;
-  }
+  });
 }
 
 void CWPlotSpgmWndw::MakeColorScale() {
@@ -172,7 +164,7 @@ void CWPlotSpgmWndw::SetBoundingRect(const lv::Rect& bounds) {
 // ---- Data and computation -----------------------------------------------------
 
 void CWPlotSpgmWndw::SetInputData(const CQCArrayTD* data) {
-  try {
+  lv::Named("CWPlotSpgmWndw::SetInputData", [&] {
     if (data == nullptr) throw new CQError(3);
     if (input_ == nullptr) {
       input_ = new (std::nothrow) CQCArrayTD();
@@ -189,15 +181,12 @@ void CWPlotSpgmWndw::SetInputData(const CQCArrayTD* data) {
       stamp.Normalize();
     }
     input_->SetTimeOrigin(0.0);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgmWndw::SetInputData");
-    throw;
-  }
+  });
 }
 
 void CWPlotSpgmWndw::CalcInputDataPoints(double sampleRate, double rbwHz, double range, int32_t shape,
                                          int32_t rows, int32_t* halfLength, int32_t* numPoints) {
-  try {
+  lv::Named("CWPlotSpgmWndw::CalcInputDataPoints", [&] {
     *halfLength = 0;
     *numPoints = 0;
     const int32_t length = CalcWindowLengthForRBW(sampleRate, rbwHz, shape);
@@ -213,10 +202,7 @@ void CWPlotSpgmWndw::CalcInputDataPoints(double sampleRate, double rbwHz, double
     if (n > INT32_MAX) throw new CQError("Time range too long for the number of rows.");
     *halfLength = h;
     *numPoints = static_cast<int32_t>(n);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgmWndw::CalcInputDataPoints");
-    throw;
-  }
+  });
 }
 
 // The n samples of the held waveform from sample first on, zeros where that
@@ -249,7 +235,7 @@ void CWPlotSpgmWndw::FillSubset(int32_t first, int32_t n) {
 }
 
 void CWPlotSpgmWndw::Compute() {
-  try {
+  lv::Named("CWPlotSpgmWndw::Compute", [&] {
     const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect.right + kRightMargin,
                                                                          imageRect.bottom + kBottomMargin};
     const int32_t rows = std::max(kMinImageHeight, client.cy - imageRect.top - kBottomMargin);
@@ -333,10 +319,7 @@ void CWPlotSpgmWndw::Compute() {
     timeRange = engine_->timeRange;
     startFreq = engine_->startFreq;
     stopFreq = engine_->stopFreq;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotSpgmWndw::Compute");
-    throw;
-  }
+  });
 }
 
 void CWPlotSpgmWndw::ComputeAndDraw() {
@@ -404,7 +387,7 @@ bool CWPlotSpgmWndw::RunSettingsDialog(const CWPlotSpgmSettings& current, CWPlot
 }
 
 void CWPlotSpgmWndw::ApplySettings(const CWPlotSpgmSettings& s) {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::DoSettingsDialog", [&] {
     bool changed = StoreIfChanged(autoTimeRange, s.autoTimeRange);
     if (!autoTimeRange) changed |= StoreIfApart(timeRange, s.timeRange, 1e-9);
     changed |= StoreIfChanged(autoFreqRange, s.autoFreqRange);
@@ -425,9 +408,7 @@ void CWPlotSpgmWndw::ApplySettings(const CWPlotSpgmSettings& s) {
     } else if (changed) {
       ComputeAndDraw();
     }
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::DoSettingsDialog");
-  }
+  });
 }
 
 // ---- Messages -------------------------------------------------------------------
@@ -462,7 +443,7 @@ void CWPlotSpgmWndw::HandleMessage(const lv::WindowMessage& m) {
 }
 
 void CWPlotSpgmWndw::OnSize(int32_t cx, int32_t cy) {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::OnSize", [&] {
     if (cx <= 0 || cy <= 0) return;
     const int32_t width = std::max(1, cx);
     if (surface_->GetWidth() == width && surface_->GetHeight() == cy) return;
@@ -470,9 +451,7 @@ void CWPlotSpgmWndw::OnSize(int32_t cx, int32_t cy) {
     Compute();
     engine_->DrawSpgm();
     Invalidate();
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::OnSize");
-  }
+  });
 }
 
 void CWPlotSpgmWndw::ShowToolbar(bool shown) {
@@ -565,14 +544,12 @@ void CWPlotSpgmWndw::OnCommand(uint32_t id) {
       SetMouseMode(kModeBothZoom);
       break;
     case kCmdAutoLimits:
-      try {
+      lv::NamedShown("CWPlotSpgmWndw::DoToolbarAutoLimits", [&] {
         autoTimeRange = true;
         autoFreqRange = true;
         timeStart = 0.0;
         ComputeAndDraw();
-      } catch (CQError* e) {
-        ShowWith(e, "CWPlotSpgmWndw::DoToolbarAutoLimits");
-      }
+      });
       break;
     default:
       break;
@@ -601,7 +578,7 @@ bool CWPlotSpgmWndw::PixelToValues(int32_t x, int32_t y, double* time, double* f
 }
 
 void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::OnLButtonDown", [&] {
     const int32_t x = wx;
     const int32_t y = wy;
     double time = 0.0;
@@ -624,9 +601,7 @@ void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
     dragRect_ = lv::Rect{x, y, x, y};
     if (window_) window_->SetCapture();
     Invalidate();
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::OnLButtonDown");
-  }
+  });
 }
 
 void CWPlotSpgmWndw::OnMouseMove(int32_t wx, int32_t wy) {
@@ -646,7 +621,7 @@ void CWPlotSpgmWndw::OnMouseMove(int32_t wx, int32_t wy) {
 }
 
 void CWPlotSpgmWndw::OnLButtonUp(int32_t wx, int32_t wy) {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::OnLButtonUp", [&] {
     if (mouseMode == kModeValue) {
       if (valueWindow_->IsVisible()) {
         valueWindow_->Hide();
@@ -697,9 +672,7 @@ void CWPlotSpgmWndw::OnLButtonUp(int32_t wx, int32_t wy) {
       stopFreq = fHigh;
     }
     ComputeAndDraw();
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::OnLButtonUp");
-  }
+  });
 }
 
 void CWPlotSpgmWndw::OnRButtonDown(int32_t wx, int32_t wy) {
@@ -739,7 +712,7 @@ void CWPlotSpgmWndw::UpdateCursor(int32_t x, int32_t y) {
 
 void CWPlotSpgmWndw::OnPaint() {
   if (!window_) return;
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::OnPaint", [&] {
     const lv::Size client = window_->ClientSize();
     if (client.cx <= 0 || client.cy <= 0) return;
     surface_->FillWithColor(backgroundColor);
@@ -754,9 +727,7 @@ void CWPlotSpgmWndw::OnPaint() {
       dc.FillSolidRect(lv::Rect{r.left, r.top, r.left + 1, r.bottom}, c);
       dc.FillSolidRect(lv::Rect{r.right - 1, r.top, r.right, r.bottom}, c);
     });
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::OnPaint");
-  }
+  });
 }
 
 void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
@@ -913,17 +884,15 @@ lv::Size CWPlotSpgmWndw::PictureSize() const {
 }
 
 void CWPlotSpgmWndw::CopyImage() {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::CopyImage", [&] {
     // The client rectangle, as a vector picture and a bitmap.
     const lv::Size client = window_ ? window_->ClientSize() : PictureSize();
     CopyPicture(client);
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::CopyImage");
-  }
+  });
 }
 
 void CWPlotSpgmWndw::SaveImage() {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::SaveImage", [&] {
     lv::FileDialogOptions options;
     options.title = L"Save Image";
     options.filters = {{L"Bitmap Files (*.bmp)", L"*.bmp"},
@@ -934,15 +903,11 @@ void CWPlotSpgmWndw::SaveImage() {
     options.defaultExtension = L"jpg";
     options.initialPath = L"Spectrogram.jpg";
     SavePicture(options, {L".jpg", L".jpeg", L".bmp", L".gif", L".png"});
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::SaveImage");
-  }
+  });
 }
 
 void CWPlotSpgmWndw::PrintImage() {
-  try {
+  lv::NamedShown("CWPlotSpgmWndw::PrintImage", [&] {
     PrintPicture(L"Spectrogram");
-  } catch (CQError* e) {
-    ShowWith(e, "CWPlotSpgmWndw::PrintImage");
-  }
+  });
 }

@@ -1,6 +1,7 @@
 #include "plots/windows/time_domain_window.h"
 
 #include "core/call_stack.h"
+#include "core/error_dialog.h"
 #include "plots/windows/iq_save_dialog.h"
 
 CWPlotCTDWndw::CWPlotCTDWndw() : CWPlot2DToolWndw(0) { model_.ApplyAxisTypes(*this); }
@@ -73,7 +74,7 @@ void CWPlotCTDWndw::SnapMarkerToData() {
 }
 
 void CWPlotCTDWndw::SaveMemory1() {
-  Guarded("CWPlotCTDWndw::SaveMemory1", [&] {
+  lv::NamedShown("CWPlotCTDWndw::SaveMemory1", [&] {
     if (model_.SaveMemory1(*this)) {
       Redraw();
     }
@@ -81,7 +82,7 @@ void CWPlotCTDWndw::SaveMemory1() {
 }
 
 void CWPlotCTDWndw::SaveMemory2() {
-  Guarded("CWPlotCTDWndw::SaveMemory2", [&] {
+  lv::NamedShown("CWPlotCTDWndw::SaveMemory2", [&] {
     if (model_.SaveMemory2(*this)) {
       Redraw();
     }
@@ -101,7 +102,7 @@ void CWPlotCTDWndw::OnWindowMessage(const lv::WindowMessage& m) {
   // With the marker on, the arrow keys step it; every other key (and every
   // key while the marker is off) takes the default way.
   if (m.kind == lv::WindowMessageKind::kKeyDown && markerOn && (m.a == lv::kKeyLeft || m.a == lv::kKeyRight)) {
-    Guarded("CWPlotCTDWndw::OnKeyDown", [&] { OnKeyDown(m.a); });
+    lv::NamedShown("CWPlotCTDWndw::OnKeyDown", [&] { OnKeyDown(m.a); });
     return;
   }
   CWPlot2DToolWndw::OnWindowMessage(m);
@@ -109,7 +110,7 @@ void CWPlotCTDWndw::OnWindowMessage(const lv::WindowMessage& m) {
 
 void CWPlotCTDWndw::OnCommand(uint32_t id) {
   if (id >= kCmdFirstPlotType && id < kCmdFirstPlotType + CWTimeDomainModel::kNumPlotTypes) {
-    Guarded("CWPlotCTDWndw::OnPopupMenuPlotType", [&] {
+    lv::NamedShown("CWPlotCTDWndw::OnPopupMenuPlotType", [&] {
       const int32_t type = static_cast<int32_t>(id - kCmdFirstPlotType);
       if (type == model_.plotType) {
         return;

@@ -112,7 +112,7 @@ void CWPlot2DToolWndw::ShowToolbar(bool show) {
   if (show == toolbarShown_) {
     return;
   }
-  Guarded("CWPlot2DToolWndw::ShowToolbar", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::ShowToolbar", [&] {
     toolbarShown_ = show;
     if (window_) {
       window_->ShowToolbar(show);
@@ -132,7 +132,7 @@ void CWPlot2DToolWndw::SetBoundingRect(const lv::Rect& bounds) {
 }
 
 void CWPlot2DToolWndw::ClearData() {
-  Guarded("CWPlot2DToolWndw::ClearData", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::ClearData", [&] {
     // The engine's clear forgets the memories too: they are kept aside and
     // put back, so only the datasets go.
     std::vector<double> mx[kNumMemories];
@@ -156,7 +156,7 @@ void CWPlot2DToolWndw::ClearData() {
 }
 
 void CWPlot2DToolWndw::SaveMemory1() {
-  Guarded("CWPlot2DToolWndw::SaveMemory1", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::SaveMemory1", [&] {
     SaveDatasetToMemory(1, 1);
     memoryShown[0] = true;
     Redraw();
@@ -164,7 +164,7 @@ void CWPlot2DToolWndw::SaveMemory1() {
 }
 
 void CWPlot2DToolWndw::SaveMemory2() {
-  Guarded("CWPlot2DToolWndw::SaveMemory2", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::SaveMemory2", [&] {
     SaveDatasetToMemory(1, 2);
     memoryShown[1] = true;
     Redraw();
@@ -242,7 +242,7 @@ void CWPlot2DToolWndw::SetMouseMode(int32_t mode) {
 
 void CWPlot2DToolWndw::OnWindowMessage(const lv::WindowMessage& m) {
   using K = lv::WindowMessageKind;
-  Guarded("CWPlot2DToolWndw::OnWindowMessage", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::OnWindowMessage", [&] {
     switch (m.kind) {
       case K::kCommand:
         OnCommand(static_cast<uint32_t>(m.a));

@@ -200,16 +200,6 @@ class CWPlot2DToolWndw : public CWPlot2D {
   void UpdateCursor(lv::Point client);
   void UpdateToolbarPressed();
   void MakeToolbar();
-  // Runs fn; a CQError goes to the error dialog with the name appended.
-  template <typename Fn>
-  void Guarded(const char* name, Fn fn) {
-    try {
-      fn();
-    } catch (CQError* e) {
-      e->AddToCallStack(name);
-      ShowErrorDialog(e);
-    }
-  }
 
  private:
   int32_t plotKind_;

@@ -144,7 +144,7 @@ void CWPlot2DToolWndw::ApplyColorScheme(bool screen) {
 }
 
 void CWPlot2DToolWndw::CopyImage() {
-  Guarded("CWPlot2DToolWndw::CopyImage", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::CopyImage", [&] {
     lv::SvgDc svg(lv::Size{offDc_.Width(), offDc_.Height()});
     svg.SetBkColor(offScreenBackground_);
     DrawAll(svg, false);
@@ -201,7 +201,7 @@ void CWPlot2DToolWndw::SaveImage() {
 }
 
 void CWPlot2DToolWndw::PrintImage() {
-  Guarded("CWPlot2DToolWndw::PrintImage", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::PrintImage", [&] {
     lv::PrintJob job;
     if (!job.ShowPrintDialog(L"Print")) {
       return;
@@ -241,5 +241,5 @@ void CWPlot2DToolWndw::SaveFormattedData() {
   if (name.empty()) {
     return;
   }
-  Guarded("CWPlot2DToolWndw::SaveFormattedData", [&] { SaveDataToFile(name.c_str()); });
+  lv::NamedShown("CWPlot2DToolWndw::SaveFormattedData", [&] { SaveDataToFile(name.c_str()); });
 }

@@ -3,10 +3,11 @@
 // (Kept apart from the files that use the message boxes: the layer's dialog
 // and message-box headers both name the standard answer ids.)
 #include "plots/windows/limits_dialogs.h"
+#include "core/error_dialog.h"
 #include "plots/windows/tool_window.h"
 
 void CWPlot2DToolWndw::RunAxesLimitsDialog() {
-  Guarded("CWPlot2DToolWndw::RunAxesLimitsDialog", [&] {
+  lv::NamedShown("CWPlot2DToolWndw::RunAxesLimitsDialog", [&] {
     const double xd = xLabelDivisor != 0.0 ? xLabelDivisor : 1.0;
     const double yd = yLabelDivisor != 0.0 ? yLabelDivisor : 1.0;
     const std::wstring xTitle = XAxisTitle();

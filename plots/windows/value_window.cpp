@@ -89,7 +89,7 @@ void CWPlot2DValueWndw::OnPaint(lv::DeviceContext& dc) {
   if (!visible_) {
     return;
   }
-  try {
+  lv::NamedShown("CWPlot2DValueWndw::OnPaint", [&] {
     const lv::Rect& g = geometry_;
     // The dialog frame: a raised edge around the face.
     dc.FillSolidRect(g, kFrameDark);
@@ -121,10 +121,7 @@ void CWPlot2DValueWndw::OnPaint(lv::DeviceContext& dc) {
     dc.SetTextAlign(oldAlign);
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColor);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlot2DValueWndw::OnPaint");
-    ShowErrorDialog(e);
-  }
+  });
 }
 
 CQMessageBox::CQMessageBox(int32_t severity, const char* text)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "tests/support/errors.h"
@@ -79,17 +80,10 @@ TEST(CQError, ConstructorsTellMessageFromCallStack) {
 TEST(CQError, CallStackGrowsInThrowOrder) {
   std::string expected;
   try {
-    try {
-      try {
-        throw new CQError(1, "CQArrayMath::AllocComplex");
-      } catch (CQError* e) {
-        e->AddToCallStack("CQCArray::PrependZeroData");
-        throw;
-      }
-    } catch (CQError* e) {
-      e->AddToCallStack("CQCArrayTD::PrependZeroData");
-      throw;
-    }
+    lv::Named("CQCArrayTD::PrependZeroData", [] {
+      lv::Named("CQCArray::PrependZeroData", [] { throw new CQError(1, "CQArrayMath::AllocComplex"); });
+    });
+    ADD_FAILURE() << "the error did not come out";
   } catch (CQError* e) {
     EXPECT_STREQ(e->GetCallStack(),
                  "CQArrayMath::AllocComplex\nCQCArray::PrependZeroData\nCQCArrayTD::PrependZeroData\n");
@@ -103,6 +97,13 @@ TEST(CQError, CallStackGrowsInThrowOrder) {
   long_stack.AddToCallStack("");
   long_stack.AddToCallStack(nullptr);
   EXPECT_EQ(std::string(long_stack.GetCallStack()), expected + "\n");
+}
+
+TEST(CQError, NamedHandsOnTheBodysResultAndAddsNothingWithoutAnError) {
+  EXPECT_EQ(lv::Named("A::B", [] { return 7; }), 7);
+  int counted = 0;
+  lv::Named(std::string("A::C"), [&] { ++counted; });
+  EXPECT_EQ(counted, 1);
 }
 
 TEST(CQError, MakeCopyIsDeep) {
@@ -198,6 +199,25 @@ TEST_F(ErrorReportTest, DialogLinesForMessageAndDetails) {
   CQErrorDlg empty(nullptr);
   empty.OnShowDetails();
   EXPECT_EQ(empty.Lines(), std::vector<std::wstring>{L"No error information"});
+}
+
+TEST_F(ErrorReportTest, NamedShownShowsTheErrorWithTheHandlersNameLast) {
+  std::vector<std::vector<std::wstring>> details;
+  SetErrorPresenter([&](CQErrorDlg& dlg) {
+    dlg.OnShowDetails();
+    details.push_back(dlg.Lines());
+  });
+  bool ran = false;
+  lv::NamedShown("CWPlot::OnPaint", [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(details.empty());
+  lv::NamedShown(std::string("CWPlot::OnCommand"), [] {
+    lv::Named("CQCArrayTD::MakeCopy", [] { throw new CQError("Invalid sample rate.", "CQCArrayTD::Set"); });
+  });
+  const std::vector<std::wstring> expected = {L"Invalid sample rate.", L" ", L"Call stack:", L"CQCArrayTD::Set",
+                                              L"CQCArrayTD::MakeCopy", L"CWPlot::OnCommand", L""};
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0], expected);
 }
 
 TEST_F(ErrorReportTest, ShowErrorDialogPresentsAndDeletesTheError) {
