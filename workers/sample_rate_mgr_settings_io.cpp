@@ -6,7 +6,7 @@
 #include "workers/settings_file.h"
 #include "core/error.h"
 #include "core/processing/sample_rate_mgr_settings.h"
-#include "workers/on_exit.h"
+#include "core/on_exit.h"
 
 namespace {
 

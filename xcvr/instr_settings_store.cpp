@@ -4,7 +4,7 @@
 #include "core/call_stack.h"
 #include "workers/settings_file.h"
 #include "core/error.h"
-#include "workers/on_exit.h"
+#include "core/on_exit.h"
 #include "platform/text.h"
 #include "xcvr/instr_settings.h"
 
