@@ -709,14 +709,22 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(13, lo, hi, title, divisor);
   // The RBW and span read-outs stand above the title in the same margin:
-  // where they reach across it, the title is centred in the band below
-  // them and shortened with an ellipsis when that band is shorter.
+  // where they reach across it, the title moves right of them when there
+  // is room before the labels, else it is centred in the band below them
+  // and shortened with an ellipsis when that band is shorter.
   int32_t bandTop = powerAxisBox_.top;
+  int32_t titleX = powerAxisBox_.left;
   const int32_t bandBottom = powerAxisBox_.bottom;
   dc.SelectFont(normalFont_);
   const lv::TextMetrics readOut = dc.GetTextMetrics();
   if (NotationsFit(dc) && NotationsRight(dc) > powerAxisBox_.left) {
-    bandTop = std::max(bandTop, spanBox_.top + 2 * readOut.height + 4);
+    const int32_t labelsLeft = imageRect_.left - 4 - std::max(dc.GetTextExtent(lv::FormatCW(L"%.2f", lo)).cx,
+                                                              dc.GetTextExtent(lv::FormatCW(L"%.2f", hi)).cx);
+    if (NotationsRight(dc) + 3 + readOut.height + 3 <= labelsLeft) {
+      titleX = NotationsRight(dc) + 3;
+    } else {
+      bandTop = std::max(bandTop, spanBox_.top + 2 * readOut.height + 4);
+    }
   }
   const int32_t room = bandBottom - bandTop;
   while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
@@ -729,7 +737,7 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
         std::clamp((powerAxisBox_.top + powerAxisBox_.bottom) / 2, bandTop + length / 2, bandBottom - (length + 1) / 2);
     dc.SelectFont(verticalFont_);
     dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-    dc.TextOut(powerAxisBox_.left, centre, title);
+    dc.TextOut(titleX, centre, title);
   }
   dc.SelectFont(normalFont_);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
