@@ -76,6 +76,9 @@ void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstrin
                       {kCmdAxesLimits, L"Axes Limits..."}});
     normalFont_ = lv::NormalFont();
     verticalFont_ = lv::VerticalFont();
+    // The empty plot before the first data shows the window's power range.
+    persPlot_->SetBottom(minPower_);
+    persPlot_->SetTop(maxPower_);
     popup_ = {MenuItem::Command(kCmdCopyImage, L"Copy Image"),
               MenuItem::Command(kCmdSaveImage, L"Save Image..."),
               MenuItem::Command(kCmdPrintImage, L"Print Image..."),

@@ -4,7 +4,9 @@
 // reaches past the window's edges. Writes each size into the gallery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +117,23 @@ TEST_F(ImageWindowsLayout, PersistenceSpectrumAtEverySize) {
       Check(w, size, w.ImageRect(), name, {L"-100.00", L"0.00"});
     }
   }
+}
+
+// Before its first data the persistence window draws its power axis with
+// the range it will use (not the plot's own starting range, which would
+// jump at the first data).
+TEST_F(ImageWindowsLayout, APersistenceWindowWithoutDataShowsItsPowerRange) {
+  CWPlotPersSpecWndw w;
+  w.Create(*frame_, L"Persistence Spectrum 1", lv::Rect{0, 0, 600, 400});
+  const lv::Size size = w.Window()->ClientSize();
+  lv::RecordingDc dc(size);
+  w.DrawPicture(dc);
+  std::vector<std::wstring> texts;
+  for (const lv_test::DrawnText& t : lv_test::DrawnTexts(dc)) texts.push_back(t.text);
+  for (const wchar_t* label : {L"-100.00", L"0.00"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << std::string(label, label + wcslen(label));
+  }
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), L"-130.00"), texts.end());
 }
 
 TEST_F(ImageWindowsLayout, SpectrogramAtEverySize) {
