@@ -273,8 +273,9 @@ void CWPlotPersSpecWndw::PlaceImage(int32_t cx, int32_t cy) {
   int32_t right = kImageRightGap;
   if (cx < kImageLeft + kImageRightGap + kMinImageSize) {
     // A narrow window (one of sixteen arranged) gives up the right gap
-    // first, then the left margin down to the power axis's title and
-    // labels; the read-outs are left out where they no longer fit.
+    // first, then image width, then the left margin down to the power
+    // axis's title and labels; the read-outs are left out where they no
+    // longer fit.
     lv::ImageDc measure(1, 1, lv::MakeRgb(0, 0, 0));
     measure.SelectFont(normalFont_);
     const lv::TextMetrics tm = measure.GetTextMetrics();
@@ -284,7 +285,7 @@ void CWPlotPersSpecWndw::PlaceImage(int32_t cx, int32_t cy) {
     }
     const int32_t narrowest = 2 + tm.height + 2 + labels + 4;
     right = std::clamp(cx - kImageLeft - kMinImageSize, kNarrowRightGap, kImageRightGap);
-    left = std::clamp(cx - right - kMinImageSize, narrowest, kImageLeft);
+    left = std::clamp(cx - right - kNarrowMinImage, narrowest, kImageLeft);
   }
   narrow_ = left < kImageLeft || right < kImageRightGap;
   imageRect_.left = left;

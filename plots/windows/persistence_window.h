@@ -82,6 +82,9 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   // this and the image to this width.
   static constexpr int32_t kNarrowRightGap = 6;
   static constexpr int32_t kNarrowImageWidth = 10;
+  // ... and the image gets narrower than the smallest size down to this
+  // before the left margin gives way.
+  static constexpr int32_t kNarrowMinImage = 60;
 
   // The fields at their defaults; no layer window yet.
   CWPlotPersSpecWndw();

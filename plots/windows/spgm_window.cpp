@@ -48,6 +48,9 @@ constexpr int32_t kMinImageHeight = 30;
 // this and the image to this width.
 constexpr int32_t kNarrowRightGap = 6;
 constexpr int32_t kNarrowImageWidth = 10;
+// ... and the image gets narrower than the smallest size down to this
+// before the margins give way.
+constexpr int32_t kNarrowMinImage = 60;
 
 // A title reading upwards at x, centred between top and bottom, shortened
 // with an ellipsis where that band is shorter than the title (the vertical
@@ -156,20 +159,20 @@ void CWPlotSpgmWndw::ImageMargins(int32_t cx, int32_t* left, int32_t* right) {
   *right = kRightMargin;
   if (cx < kImageLeft + kRightMargin + kMinImageSize) {
     // A narrow window (one of sixteen arranged) gives up the right gap
-    // first, then the colour scale and the left margin down to the time
-    // axis's title and labels.
+    // first, then image width, then the colour scale and the left margin
+    // down to the time axis's title and labels.
     lv::ImageDc measure(1, 1, lv::MakeRgb(0, 0, 0));
     measure.SelectFont(lv::NormalFont());
     const lv::TextMetrics tm = measure.GetTextMetrics();
     const int32_t narrowest = 2 + tm.height + 2 + measure.GetTextExtent(L"00.000").cx + 4;
     *right = std::clamp(cx - kImageLeft - kMinImageSize, kNarrowRightGap, kRightMargin);
-    *left = std::clamp(cx - *right - kMinImageSize, narrowest, kImageLeft);
+    *left = std::clamp(cx - *right - kNarrowMinImage, narrowest, kImageLeft);
   }
   narrow_ = *left < kImageLeft || *right < kRightMargin;
 }
 
 bool CWPlotSpgmWndw::NotationsFit(lv::DeviceContext& dc) const {
-  if (!narrow_) return true;
+  if (imageRect.left >= kImageLeft) return true;
   dc.SelectFont(lv::NormalFont());
   wchar_t rbw[kFrequencyTextSize];
   wchar_t span[kFrequencyTextSize];
@@ -830,7 +833,7 @@ void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
 }
 
 void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
-  if (narrow_) return;  // no room beside the time axis
+  if (imageRect.left < kImageLeft) return;  // no room beside the time axis
   const lv::Color text = CWColors::GetRGBColor(textColor);
   if (!colorScale_.IsNull()) {
     dc.BitBlt(colorScaleRect, colorScale_, lv::Point{0, 0});
@@ -962,7 +965,7 @@ void CWPlotSpgmWndw::DrawNotations(lv::DeviceContext& dc) {
   const int32_t bottom = freqAxisBox.bottom;
   // The first free row below the colour scale's lowest label (narrowed: no scale).
   const int32_t scaleBottom =
-      narrow_ ? kImageTop : colorScaleBox.bottom + std::max(4, tm.ascent / 2 + tm.descent - tm.internalLeading + 1);
+      imageRect.left < kImageLeft ? kImageTop : colorScaleBox.bottom + std::max(4, tm.ascent / 2 + tm.descent - tm.internalLeading + 1);
   const int32_t spanTop = std::max(scaleBottom + 2 * height + 4, std::min(spanBox.top, bottom - 2 * height - 2));
   const int32_t rbwTop = std::max(scaleBottom, std::min(rbwBox.top, spanTop - 2 * height - 4));
   // Where there is still no room, a read-out is left out rather than cut

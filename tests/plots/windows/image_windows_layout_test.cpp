@@ -27,8 +27,8 @@ namespace {
 
 // Client areas (right of the toolbar): a window alone, one of eight in a
 // 1270 x 1000 and in a 700 x 600 main window, one of sixteen in a 700 x 600
-// one and a little narrower.
-constexpr lv::Size kSizes[] = {{800, 450}, {560, 190}, {300, 100}, {130, 95}, {110, 95}, {125, 100}};
+// one and a little narrower, and two widths between where the margins narrow.
+constexpr lv::Size kSizes[] = {{800, 450}, {560, 190}, {300, 100}, {230, 150}, {200, 150}, {130, 95}, {110, 95}, {125, 100}};
 
 std::unique_ptr<CQCArrayTD> TwoTones(double centre) {
   const int n = 1 << 14;
