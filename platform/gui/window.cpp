@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSizeGrip>
 #include <QStatusBar>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
@@ -422,6 +423,43 @@ void FrameWidget::closeEvent(QCloseEvent* event) {
   // The owner decides (the main window asks before it ends the program).
   event->ignore();
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kClose});
+}
+
+QRect StatusPane::TextRect() const {
+  // Where a framed label puts its text: inside the frame, indented by half
+  // an "x" from the side it is aligned to.
+  QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  int indentation = indent();
+  if (indentation < 0 && frameWidth() > 0) {
+    indentation = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+  }
+  if (indentation > 0) {
+    r.adjust(indentation, 0, -indentation, 0);
+  }
+  return r;
+}
+
+QString StatusPane::ShownText() const {
+  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, TextRect().width()));
+}
+
+void StatusPane::UpdateToolTip() {
+  const QString tip = ShownText() != text() ? text() : QString();
+  if (toolTip() != tip) {
+    setToolTip(tip);
+  }
+}
+
+void StatusPane::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  style()->drawItemText(&painter, TextRect(), static_cast<int>(alignment()), palette(), isEnabled(), ShownText(),
+                        foregroundRole());
+}
+
+void StatusPane::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  UpdateToolTip();
 }
 
 void FrameWidget::FitStatusPanes() {
@@ -1023,7 +1061,7 @@ void FrameWindow::SetStatusPanes(const std::vector<int32_t>& rightEdges) {
     frame->Panes().clear();
     frame->PaneEdges() = rightEdges;
     for (int32_t edge : rightEdges) {
-      auto* label = new QLabel(frame->statusBar());
+      auto* label = new gui_internal::StatusPane(frame->statusBar());
       label->setFrameShape(QFrame::Panel);
       label->setFrameShadow(QFrame::Sunken);
       // A text longer than its pane never widens the pane (and so the bar).
@@ -1044,6 +1082,9 @@ void FrameWindow::SetPaneText(int pane, const wchar_t* text) {
     if (auto* frame = dynamic_cast<FrameWidget*>(WidgetOf(id))) {
       if (pane >= 0 && static_cast<size_t>(pane) < frame->Panes().size() && frame->Panes()[pane]) {
         frame->Panes()[pane]->setText(gui_internal::ToQString(copy));
+        if (auto* shortened = dynamic_cast<gui_internal::StatusPane*>(frame->Panes()[pane].data())) {
+          shortened->UpdateToolTip();
+        }
       }
     }
   });

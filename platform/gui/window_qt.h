@@ -81,6 +81,25 @@ int QtKeyOf(int32_t layerKey);
 int32_t LayerModifiersOf(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers QtModifiersOf(int32_t modifiers);
 
+// A status-bar pane. Its text stays whole (screen readers and the tests
+// read it); a text longer than the pane is drawn shortened with an ellipsis,
+// and then the pane's tooltip holds it whole.
+class StatusPane : public QLabel {
+ public:
+  using QLabel::QLabel;
+  // The text as drawn in the pane's present width.
+  QString ShownText() const;
+  // The tooltip after a new text or width: the whole text when shortened.
+  void UpdateToolTip();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QRect TextRect() const;
+};
+
 // The main frame: menu bar, toolbar, status bar, plot area.
 class FrameWidget : public QMainWindow {
  public:

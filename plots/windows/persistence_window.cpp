@@ -76,6 +76,9 @@ void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstrin
                       {kCmdAxesLimits, L"Axes Limits..."}});
     normalFont_ = lv::NormalFont();
     verticalFont_ = lv::VerticalFont();
+    // The empty plot before the first data shows the window's power range.
+    persPlot_->SetBottom(minPower_);
+    persPlot_->SetTop(maxPower_);
     popup_ = {MenuItem::Command(kCmdCopyImage, L"Copy Image"),
               MenuItem::Command(kCmdSaveImage, L"Save Image..."),
               MenuItem::Command(kCmdPrintImage, L"Print Image..."),
@@ -89,9 +92,7 @@ void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstrin
               MenuItem::Command(kCmdShowHideToolbar, L"Show/Hide Toolbar"),
               MenuItem::Separator()};
     const lv::Size c = window_->ClientSize();
-    imageRect_ = lv::Rect{kImageLeft, kImageTop, c.cx - kImageRightGap, c.cy - kImageBottomGap};
-    Layout(std::max(kMinImageHeight, c.cy - kImageTop - kImageBottomGap),
-           std::max(kMinImageSize, c.cx - kImageLeft - kImageRightGap));
+    PlaceImage(c.cx, c.cy);
     offScreen_->Initialize(std::max(1, c.cx), std::max(1, c.cy));
     offScreen_->GetDC().SetBkMode(lv::BkMode::kTransparent);
   });
@@ -263,6 +264,33 @@ void CWPlotPersSpecWndw::StoreSettings(const CWPersSpecSettings& s) {
 
 // ---- Layout and size -------------------------------------------------------------
 
+void CWPlotPersSpecWndw::PlaceImage(int32_t cx, int32_t cy) {
+  surfaceWidth_ = cx;
+  int32_t left = kImageLeft;
+  int32_t right = kImageRightGap;
+  if (cx < kImageLeft + kImageRightGap + kMinImageSize) {
+    // A narrow window (one of sixteen arranged) gives up the right gap
+    // first, then image width, then the left margin down to the power
+    // axis's title and labels; the read-outs are left out where they no
+    // longer fit.
+    lv::ImageDc measure(1, 1, lv::MakeRgb(0, 0, 0));
+    measure.SelectFont(normalFont_);
+    const lv::TextMetrics tm = measure.GetTextMetrics();
+    int32_t labels = 0;
+    for (const float v : {persPlot_->GetBottom(), persPlot_->GetTop()}) {
+      labels = std::max(labels, measure.GetTextExtent(lv::FormatCW(L"%.2f", v)).cx);
+    }
+    const int32_t narrowest = 2 + tm.height + 2 + labels + 4;
+    right = std::clamp(cx - kImageLeft - kMinImageSize, kNarrowRightGap, kImageRightGap);
+    left = std::clamp(cx - right - kNarrowMinImage, narrowest, kImageLeft);
+  }
+  narrow_ = left < kImageLeft || right < kImageRightGap;
+  imageRect_.left = left;
+  imageRect_.top = kImageTop;
+  Layout(std::max(kMinImageHeight, cy - kImageTop - kImageBottomGap),
+         narrow_ ? std::max(kNarrowImageWidth, cx - left - right) : std::max(kMinImageSize, cx - left - right));
+}
+
 void CWPlotPersSpecWndw::Layout(int32_t h, int32_t w) {
   if (h <= 0 || w <= 0) {
     return;
@@ -270,8 +298,10 @@ void CWPlotPersSpecWndw::Layout(int32_t h, int32_t w) {
   imageRect_.right = imageRect_.left + w;
   imageRect_.bottom = imageRect_.top + h;
   persPlot_->SetSize(w, h);
-  freqAxisBox_ = lv::Rect{imageRect_.left - 50, imageRect_.bottom, imageRect_.right + 50, imageRect_.bottom + 40};
-  powerAxisBox_ = lv::Rect{imageRect_.left - 71, imageRect_.top, imageRect_.left - 1, imageRect_.bottom};
+  // Narrowed, the frequency axis's texts keep inside the window.
+  freqAxisBox_ = narrow_ ? lv::Rect{0, imageRect_.bottom, std::max(imageRect_.right, surfaceWidth_), imageRect_.bottom + 40}
+                         : lv::Rect{imageRect_.left - 50, imageRect_.bottom, imageRect_.right + 50, imageRect_.bottom + 40};
+  powerAxisBox_ = lv::Rect{std::max(2, imageRect_.left - 71), imageRect_.top, imageRect_.left - 1, imageRect_.bottom};
   InvalidateWindow();
 }
 
@@ -285,8 +315,7 @@ void CWPlotPersSpecWndw::OnSize(int32_t cx, int32_t cy) {
       return;
     }
     offScreen_->SetSize(surfaceWidth, cy);
-    Layout(std::max(kMinImageHeight, cy - imageRect_.top - kImageBottomGap),
-           std::max(kMinImageSize, cx - imageRect_.left - kImageRightGap));
+    PlaceImage(surfaceWidth, cy);
     Compute();
     InvalidateWindow();
   });
@@ -590,7 +619,7 @@ void CWPlotPersSpecWndw::DrawPicture(lv::DeviceContext& dc) {
   } catch (CQError* e) {
     delete e;
   }
-  if (hasImage_) {
+  if (hasImage_ && NotationsFit(dc)) {
     DrawNotations(dc);
   }
   dc.SelectPen(oldPen);
@@ -609,10 +638,18 @@ void CWPlotPersSpecWndw::DrawFrequencyAxis(lv::DeviceContext& dc) {
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(2, f0, f1, title, divisor);
   const lv::TextMetrics tm = dc.GetTextMetrics();
+  if (narrow_) {
+    // Shortened with an ellipsis where the window is narrower than it.
+    while (title.size() > 2 && dc.GetTextExtent(title).cx > freqAxisBox_.Width() - 4) {
+      title.erase(title.size() - 2);
+      title += L'\u2026';
+    }
+  }
   dc.TextOut((freqAxisBox_.left + freqAxisBox_.right) / 2, freqAxisBox_.bottom - (tm.height + tm.descent), title);
   if (std::fabs(f0) > 1e12 || std::fabs(f1) > 1e12) {
     return;
   }
+  int32_t labelsRight = freqAxisBox_.left;  // the right end of the last label drawn
   const int32_t w = imageRect_.Width();
   const int32_t s = w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
   f0 /= divisor;
@@ -624,7 +661,19 @@ void CWPlotPersSpecWndw::DrawFrequencyAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{x, imageRect_.bottom});
       dc.LineTo(lv::Point{x, imageRect_.top});
     }
-    dc.TextOut(x, imageRect_.bottom + 5, lv::FormatCW(L"%.*lf", decimals, f0 + k * (f1 - f0) / 10.0));
+    const std::wstring label = lv::FormatCW(L"%.*lf", decimals, f0 + k * (f1 - f0) / 10.0);
+    if (!narrow_) {
+      dc.TextOut(x, imageRect_.bottom + 5, label);
+      continue;
+    }
+    // Narrowed: an end label is moved inside the window, and a label that
+    // would run into the one before it is left out.
+    const int32_t width = dc.GetTextExtent(label).cx;
+    const int32_t centre = std::clamp(x, freqAxisBox_.left + width / 2 + 1, freqAxisBox_.right - (width + 1) / 2 - 1);
+    if (centre - width / 2 > labelsRight + 3) {
+      dc.TextOut(centre, imageRect_.bottom + 5, label);
+      labelsRight = centre + (width + 1) / 2;
+    }
   }
 }
 
@@ -637,14 +686,22 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(13, lo, hi, title, divisor);
   // The RBW and span read-outs stand above the title in the same margin:
-  // where they reach across it, the title is centred in the band below
-  // them and shortened with an ellipsis when that band is shorter.
+  // where they reach across it, the title moves right of them when there
+  // is room before the labels, else it is centred in the band below them
+  // and shortened with an ellipsis when that band is shorter.
   int32_t bandTop = powerAxisBox_.top;
+  int32_t titleX = powerAxisBox_.left;
   const int32_t bandBottom = powerAxisBox_.bottom;
   dc.SelectFont(normalFont_);
   const lv::TextMetrics readOut = dc.GetTextMetrics();
-  if (NotationsRight(dc) > powerAxisBox_.left) {
-    bandTop = std::max(bandTop, spanBox_.top + 2 * readOut.height + 4);
+  if (NotationsFit(dc) && NotationsRight(dc) > powerAxisBox_.left) {
+    const int32_t labelsLeft = imageRect_.left - 4 - std::max(dc.GetTextExtent(lv::FormatCW(L"%.2f", lo)).cx,
+                                                              dc.GetTextExtent(lv::FormatCW(L"%.2f", hi)).cx);
+    if (NotationsRight(dc) + 3 + readOut.height + 3 <= labelsLeft) {
+      titleX = NotationsRight(dc) + 3;
+    } else {
+      bandTop = std::max(bandTop, spanBox_.top + 2 * readOut.height + 4);
+    }
   }
   const int32_t room = bandBottom - bandTop;
   while (title.size() > 2 && dc.GetTextExtent(title).cx > room) {
@@ -657,7 +714,7 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
         std::clamp((powerAxisBox_.top + powerAxisBox_.bottom) / 2, bandTop + length / 2, bandBottom - (length + 1) / 2);
     dc.SelectFont(verticalFont_);
     dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-    dc.TextOut(powerAxisBox_.left, centre, title);
+    dc.TextOut(titleX, centre, title);
   }
   dc.SelectFont(normalFont_);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
@@ -670,8 +727,25 @@ void CWPlotPersSpecWndw::DrawPowerAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{imageRect_.left, y});
       dc.LineTo(lv::Point{imageRect_.right, y});
     }
-    dc.TextOut(imageRect_.left - 4, y + tm.ascent / 2, lv::FormatCW(L"%.2f", lo + k * (hi - lo) / 10.0));
+    // The lowest label stands just above the frequency axis's labels.
+    const int32_t baseline = k == 0 ? std::min(y + tm.ascent / 2, imageRect_.bottom + 4 + tm.internalLeading - tm.descent)
+                                    : y + tm.ascent / 2;
+    dc.TextOut(imageRect_.left - 4, baseline, lv::FormatCW(L"%.2f", lo + k * (hi - lo) / 10.0));
   }
+}
+
+bool CWPlotPersSpecWndw::NotationsFit(lv::DeviceContext& dc) const {
+  if (!narrow_) {
+    return true;
+  }
+  const lv::Font old = dc.SelectFont(normalFont_);
+  int32_t labels = 0;
+  for (const float v : {persPlot_->GetBottom(), persPlot_->GetTop()}) {
+    labels = std::max(labels, dc.GetTextExtent(lv::FormatCW(L"%.2f", v)).cx);
+  }
+  const bool fit = NotationsRight(dc) + 4 <= imageRect_.left - 4 - labels;
+  dc.SelectFont(old);
+  return fit;
 }
 
 int32_t CWPlotPersSpecWndw::NotationsRight(lv::DeviceContext& dc) const {

@@ -78,6 +78,13 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   // A short window keeps its frequency axis inside: the image may be as
   // short as this (its width keeps the minimum above).
   static constexpr int32_t kMinImageHeight = 30;
+  // A window too narrow for the margins above: the right gap may shrink to
+  // this and the image to this width.
+  static constexpr int32_t kNarrowRightGap = 6;
+  static constexpr int32_t kNarrowImageWidth = 10;
+  // ... and the image gets narrower than the smallest size down to this
+  // before the left margin gives way.
+  static constexpr int32_t kNarrowMinImage = 60;
 
   // The fields at their defaults; no layer window yet.
   CWPlotPersSpecWndw();
@@ -171,6 +178,11 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
 
  private:
   void Layout(int32_t h, int32_t w);
+  // Places the image in a client area cx x cy: the full margins where the
+  // smallest image fits between them, narrower ones otherwise.
+  void PlaceImage(int32_t cx, int32_t cy);
+  // Whether the RBW and span read-outs fit left of the power axis's labels.
+  bool NotationsFit(lv::DeviceContext& dc) const;
   void SetColors(bool screen);
   void CheckItem(uint32_t id, bool checked);
   void InvalidateWindow();
@@ -189,6 +201,8 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   bool autoRBW_ = true;
   bool dragActive_ = false;
   bool pictureDirty_ = true;  // the off-screen picture must be drawn again
+  bool narrow_ = false;       // the margins are narrowed to the window
+  int32_t surfaceWidth_ = 0;  // the client width the image was placed in
   int32_t spectraPerInput_ = 16;
   float minPower_ = -100.0f;
   float maxPower_ = 0.0f;

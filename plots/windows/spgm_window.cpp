@@ -45,6 +45,13 @@ constexpr int32_t kMinImageSize = 100;
 // A short window keeps its frequency axis inside: the image may be as short
 // as this (its width keeps the minimum above).
 constexpr int32_t kMinImageHeight = 30;
+// A window too narrow for the margins above: the right gap may shrink to
+// this and the image to this width.
+constexpr int32_t kNarrowRightGap = 6;
+constexpr int32_t kNarrowImageWidth = 10;
+// ... and the image gets narrower than the smallest size down to this
+// before the margins give way.
+constexpr int32_t kNarrowMinImage = 60;
 
 // A title reading upwards at x, centred between top and bottom, shortened
 // with an ellipsis where that band is shorter than the title (the vertical
@@ -122,9 +129,12 @@ void CWPlotSpgmWndw::OnCreate() {
     colorScaleBox = lv::Rect{3, 10, 63, 130};
     rbwBox = lv::Rect{3, 150, 63, 180};
     spanBox = lv::Rect{3, 190, 63, 220};
-    imageRect = lv::Rect{kImageLeft, kImageTop, client.cx - kRightMargin, client.cy - kBottomMargin};
+    int32_t left = kImageLeft;
+    int32_t right = kRightMargin;
+    ImageMargins(client.cx, &left, &right);
+    imageRect = lv::Rect{left, kImageTop, client.cx - right, client.cy - kBottomMargin};
     Layout(std::max(kMinImageHeight, client.cy - kImageTop - kBottomMargin),
-           std::max(kMinImageSize, client.cx - kImageLeft - kRightMargin));
+           std::max(narrow_ ? kNarrowImageWidth : kMinImageSize, client.cx - left - right));
     engine_->GetColorMap().SetType(colorMapType);
     MakeColorScale();
     surface_->Initialize(std::max(1, client.cx), std::max(1, client.cy));
@@ -135,13 +145,47 @@ void CWPlotSpgmWndw::MakeColorScale() {
   colorScale_ = engine_->GetColorMap().MakeColorScale(nullptr, colorScaleRect.Width(), colorScaleRect.Height());
 }
 
+void CWPlotSpgmWndw::ImageMargins(int32_t cx, int32_t* left, int32_t* right) {
+  surfaceWidth_ = cx;
+  *left = kImageLeft;
+  *right = kRightMargin;
+  if (cx < kImageLeft + kRightMargin + kMinImageSize) {
+    // A narrow window (one of sixteen arranged) gives up the right gap
+    // first, then image width, then the colour scale and the left margin
+    // down to the time axis's title and labels.
+    lv::ImageDc measure(1, 1, lv::MakeRgb(0, 0, 0));
+    measure.SelectFont(lv::NormalFont());
+    const lv::TextMetrics tm = measure.GetTextMetrics();
+    const int32_t narrowest = 2 + tm.height + 2 + measure.GetTextExtent(L"00.000").cx + 4;
+    *right = std::clamp(cx - kImageLeft - kMinImageSize, kNarrowRightGap, kRightMargin);
+    *left = std::clamp(cx - *right - kNarrowMinImage, narrowest, kImageLeft);
+  }
+  narrow_ = *left < kImageLeft || *right < kRightMargin;
+}
+
+bool CWPlotSpgmWndw::NotationsFit(lv::DeviceContext& dc) const {
+  if (imageRect.left >= kImageLeft) return true;
+  dc.SelectFont(lv::NormalFont());
+  wchar_t rbw[kFrequencyTextSize];
+  wchar_t span[kFrequencyTextSize];
+  FormatFrequencyWithUnits(effectiveRBW, rbw);
+  FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, span);
+  int32_t widest = 0;
+  for (const wchar_t* t : {L"RBW", L"Span", static_cast<const wchar_t*>(rbw), static_cast<const wchar_t*>(span)}) {
+    widest = std::max(widest, dc.GetTextExtent(t).cx);
+  }
+  return rbwBox.left + widest + 4 <= imageRect.left - 4 - dc.GetTextExtent(L"00.000").cx;
+}
+
 void CWPlotSpgmWndw::Layout(int32_t height, int32_t width) {
   if (height <= 0 || width <= 0) return;
   imageRect.right = imageRect.left + width;
   imageRect.bottom = imageRect.top + height;
   engine_->SetNumPoints(height, width);
-  freqAxisBox = lv::Rect{imageRect.left - 50, imageRect.bottom, imageRect.right + 50, imageRect.bottom + 40};
-  timeAxisBox = lv::Rect{imageRect.left - 61, imageRect.top, imageRect.left - 1, imageRect.bottom};
+  // Narrowed, the frequency axis's texts keep inside the window.
+  freqAxisBox = narrow_ ? lv::Rect{0, imageRect.bottom, std::max(imageRect.right, surfaceWidth_), imageRect.bottom + 40}
+                        : lv::Rect{imageRect.left - 50, imageRect.bottom, imageRect.right + 50, imageRect.bottom + 40};
+  timeAxisBox = lv::Rect{std::max(2, imageRect.left - 61), imageRect.top, imageRect.left - 1, imageRect.bottom};
   // The colour scale ends at the image's bottom in a window too short for
   // its 120 pixels, so that its lowest label stays inside.
   const int32_t scaleBottom = std::clamp(imageRect.bottom, colorScaleRect.top + 30, colorScaleRect.top + 120);
@@ -238,9 +282,15 @@ void CWPlotSpgmWndw::Compute() {
   lv::Named("CWPlotSpgmWndw::Compute", [&] {
     const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect.right + kRightMargin,
                                                                          imageRect.bottom + kBottomMargin};
+    int32_t left = kImageLeft;
+    int32_t right = kRightMargin;
+    ImageMargins(client.cx, &left, &right);
     const int32_t rows = std::max(kMinImageHeight, client.cy - imageRect.top - kBottomMargin);
-    const int32_t columns = std::max(kMinImageSize, client.cx - imageRect.left - kRightMargin);
-    if (rows != engine_->rows || columns != engine_->columns) Layout(rows, columns);
+    const int32_t columns = std::max(narrow_ ? kNarrowImageWidth : kMinImageSize, client.cx - left - right);
+    if (rows != engine_->rows || columns != engine_->columns || left != imageRect.left) {
+      imageRect.left = left;
+      Layout(rows, columns);
+    }
 
     if (input_ == nullptr || input_->GetNumPoints() <= 0 || input_->GetDataPtr() == nullptr) return;
     const int32_t points = input_->GetNumPoints();
@@ -748,12 +798,13 @@ void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
   } catch (CQError* e) {
     delete e;
   }
-  if (engine_->drawn) {
+  if (engine_->drawn && NotationsFit(dc)) {
     DrawNotations(dc);
   }
 }
 
 void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
+  if (imageRect.left < kImageLeft) return;  // no room beside the time axis
   const lv::Color text = CWColors::GetRGBColor(textColor);
   if (!colorScale_.IsNull()) {
     dc.BitBlt(colorScaleRect, colorScale_, lv::Point{0, 0});
@@ -799,8 +850,16 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(2, f0, f1, title, divisor);
   const lv::TextMetrics tm = dc.GetTextMetrics();
+  if (narrow_) {
+    // Shortened with an ellipsis where the window is narrower than it.
+    while (title.size() > 2 && dc.GetTextExtent(title).cx > freqAxisBox.Width() - 4) {
+      title.erase(title.size() - 2);
+      title += L'\u2026';
+    }
+  }
   dc.TextOut((freqAxisBox.left + freqAxisBox.right) / 2, freqAxisBox.bottom - (tm.height + tm.descent), title);
   if (std::fabs(f0) > 1e12 || std::fabs(f1) > 1e12) return;
+  int32_t labelsRight = freqAxisBox.left;  // the right end of the last label drawn
   const int32_t w = imageRect.Width();
   const int s = w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
   const int d = CQAxisScale::CountDecimals(f0 / divisor, f1 / divisor, 10 / s + 1);
@@ -811,7 +870,20 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
       dc.LineTo(lv::Point{x, imageRect.top});
     }
     // No range yet (no data): the grid without a row of identical numbers.
-    if (f1 > f0) dc.TextOut(x, imageRect.bottom + 5, Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor));
+    if (!(f1 > f0)) continue;
+    const std::wstring label = Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor);
+    if (!narrow_) {
+      dc.TextOut(x, imageRect.bottom + 5, label);
+      continue;
+    }
+    // Narrowed: an end label is moved inside the window, and a label that
+    // would run into the one before it is left out.
+    const int32_t width = dc.GetTextExtent(label).cx;
+    const int32_t centre = std::clamp(x, freqAxisBox.left + width / 2 + 1, freqAxisBox.right - (width + 1) / 2 - 1);
+    if (centre - width / 2 > labelsRight + 3) {
+      dc.TextOut(centre, imageRect.bottom + 5, label);
+      labelsRight = centre + (width + 1) / 2;
+    }
   }
 }
 
@@ -834,7 +906,8 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   const int32_t h = imageRect.Height();
   const int s = h <= 80 ? 10 : h <= 130 ? 5 : h <= 230 ? 2 : 1;
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
-  const int32_t ascent = dc.GetTextMetrics().ascent;
+  const lv::TextMetrics tm = dc.GetTextMetrics();
+  const int32_t ascent = tm.ascent;
   for (int k = 0; k <= 10; k += s) {
     const int32_t y = imageRect.top + RoundToInt(static_cast<float>(10 * h - k * h) / 10.0f);
     if (gridOn) {
@@ -842,7 +915,10 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
       dc.LineTo(lv::Point{imageRect.right, y});
     }
     if (t1 > t0) {
-      dc.TextOut(timeAxisBox.right - 3, y + ascent / 2, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
+      // The lowest label stands just above the frequency axis's labels.
+      const int32_t baseline = k == 0 ? std::min(y + ascent / 2, imageRect.bottom + 4 + tm.internalLeading - tm.descent)
+                                      : y + ascent / 2;
+      dc.TextOut(timeAxisBox.right - 3, baseline, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
     }
   }
 }
@@ -852,14 +928,17 @@ void CWPlotSpgmWndw::DrawNotations(lv::DeviceContext& dc) {
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kLeft, lv::VAlign::kTop});
   dc.SetTextColor(CWColors::GetRGBColor(textColor));
   dc.SetBkMode(lv::BkMode::kTransparent);
-  const int32_t height = dc.GetTextMetrics().height;
+  const lv::TextMetrics tm = dc.GetTextMetrics();
+  const int32_t height = tm.height;
   // In a window shorter than their places the read-outs move up, so that
   // the span's value stays above the drawing's bottom edge (not higher
   // than the colour scale's frame).
   const int32_t bottom = freqAxisBox.bottom;
-  const int32_t spanTop = std::max(colorScaleBox.bottom + 2 * height + 8,
-                                   std::min(spanBox.top, bottom - 2 * height - 2));
-  const int32_t rbwTop = std::max(colorScaleBox.bottom + 4, std::min(rbwBox.top, spanTop - 2 * height - 4));
+  // The first free row below the colour scale's lowest label (narrowed: no scale).
+  const int32_t scaleBottom =
+      imageRect.left < kImageLeft ? kImageTop : colorScaleBox.bottom + std::max(4, tm.ascent / 2 + tm.descent - tm.internalLeading + 1);
+  const int32_t spanTop = std::max(scaleBottom + 2 * height + 4, std::min(spanBox.top, bottom - 2 * height - 2));
+  const int32_t rbwTop = std::max(scaleBottom, std::min(rbwBox.top, spanTop - 2 * height - 4));
   // Where there is still no room, a read-out is left out rather than cut
   // at the bottom edge or drawn over the other.
   const bool spanShown = spanTop + 2 * height <= bottom;

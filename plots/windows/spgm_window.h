@@ -181,6 +181,12 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
  private:
   void OnCreate();
   void Layout(int32_t height, int32_t width);
+  // The image's left edge and right gap in a client area cx wide: the full
+  // margins where the smallest image fits between them, narrower ones
+  // (without the colour scale) otherwise.
+  void ImageMargins(int32_t cx, int32_t* left, int32_t* right);
+  // Whether the RBW and span read-outs fit left of the time axis's labels.
+  bool NotationsFit(lv::DeviceContext& dc) const;
   void MakeColorScale();
   void SetMouseMode(int32_t mode);
   void Invalidate();
@@ -201,6 +207,8 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   CQCArrayTD* input_ = nullptr;
   CQCArrayTD* subset_ = nullptr;  // the part of the input the rows analyse
   lv::Bitmap colorScale_;
+  bool narrow_ = false;       // the margins are narrowed to the window
+  int32_t surfaceWidth_ = 0;  // the client width the image was placed in
   bool dragBoth_ = false;
   bool dragFreq_ = false;
   bool dragTime_ = false;

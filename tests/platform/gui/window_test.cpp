@@ -295,6 +295,47 @@ TEST_F(Windows, StatusPanesFitTheWindowInTheirOrder) {
   }
 }
 
+// A pane text longer than its pane is shown shortened: the pane's tooltip
+// then holds it whole, and the label's text (what a screen reader reads)
+// stays whole. A text that fits has no tooltip.
+TEST_F(Windows, AStatusTextTooLongForItsPaneHasItsWholeTextInTheTooltip) {
+  auto frame = std::make_unique<lv::FrameWindow>(L"Lumvard Sorvek - long pane", lv::Rect{0, 0, 700, 600});
+  frame->SetStatusPanes({150, 300, 600, 1100, -1});
+  frame->Show(true);
+  const uint32_t id = frame->Id();
+  const QString lan = QStringLiteral("LAN:127.0.0.1");
+  frame->SetPaneText(0, L"Ready");
+  frame->SetPaneText(1, L"LAN:127.0.0.1");
+  ASSERT_TRUE(ServeUntil([&] { return hooks::StatusPaneTexts(id).size() == 5 && hooks::StatusPaneTexts(id)[1] != L""; }));
+  QMainWindow* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Lumvard Sorvek - long pane")) window = qobject_cast<QMainWindow*>(w);
+  }
+  ASSERT_NE(window, nullptr);
+  for (const int width : {700, 400, 1600}) {
+    SCOPED_TRACE(width);
+    frame->MoveSize(lv::Rect{0, 0, width, 600});
+    ASSERT_TRUE(ServeUntil([&] { return window->width() == width; }));
+    lv::ServeGuiEvents(20);
+    QLabel* pane = nullptr;
+    QLabel* first = nullptr;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (label->text() == lan) pane = label;
+      if (label->text() == QStringLiteral("Ready")) first = label;
+    }
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(first, nullptr);
+    const bool fits = pane->fontMetrics().horizontalAdvance(lan) + pane->fontMetrics().horizontalAdvance('x') <=
+                      pane->contentsRect().width();
+    EXPECT_EQ(fits, width == 1600);
+    EXPECT_EQ(pane->toolTip(), fits ? QString() : lan);
+    // "Ready" fits its pane but in the narrowest window.
+    if (width != 400) {
+      EXPECT_EQ(first->toolTip(), QString());
+    }
+  }
+}
+
 TEST_F(Windows, ChildOwnedByAWorkerGetsUserSizesButNotItsOwn) {
   auto frame = SampleFrame();
   frame->Show(true);

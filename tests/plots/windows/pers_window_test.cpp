@@ -421,16 +421,19 @@ TEST_F(PersWindow, ResizingRebuildsTheImageFromTheHeldWaveform) {
   fresh.Compute();
   const CWPersBitmap& fb = fresh.PersPlot().GetBitmap();
   EXPECT_EQ(fb.GetIntensity()[static_cast<size_t>(row) * fb.GetColumns() + col], Intensity(col, row));
-  // Tiny sizes keep an image of at least 100 wide and 30 high; a short
-  // window keeps its frequency axis inside (the image ends 40 pixels above
-  // the bottom).
+  // A narrow window narrows the margins and keeps the image inside; a
+  // short one keeps an image 30 high and its frequency axis inside (the
+  // image ends 40 pixels above the bottom).
   w_->OnSize(150, 90);
-  EXPECT_EQ(w_->ImageRect().Width(), 100);
+  EXPECT_EQ(w_->ImageRect().right, 150 - CWPlotPersSpecWndw::kNarrowRightGap);
+  EXPECT_LT(w_->ImageRect().left, CWPlotPersSpecWndw::kImageLeft);
+  EXPECT_GE(w_->ImageRect().Width(), 40);
   EXPECT_EQ(w_->ImageRect().Height(), 90 - 10 - 40);
   w_->OnSize(150, 60);
   EXPECT_EQ(w_->ImageRect().Height(), 30);
+  const int32_t narrowWidth = w_->ImageRect().Width();
   w_->OnSize(0, 300);  // nothing
-  EXPECT_EQ(w_->ImageRect().Width(), 100);
+  EXPECT_EQ(w_->ImageRect().Width(), narrowWidth);
 }
 
 // Location tool: a click in the image shows the frequency (with the centre)
