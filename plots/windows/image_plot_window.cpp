@@ -12,6 +12,31 @@
 #include "plots/windows/toolbar_images.h"
 #include "plots/windows/value_window.h"
 
+void DrawFrequencyAxisTitle(lv::DeviceContext& dc, std::wstring title, bool narrow, const lv::Rect& box) {
+  const lv::TextMetrics tm = dc.GetTextMetrics();
+  if (narrow) {
+    while (title.size() > 2 && dc.GetTextExtent(title).cx > box.Width() - 4) {
+      title.erase(title.size() - 2);
+      title += L'\u2026';
+    }
+  }
+  dc.TextOut((box.left + box.right) / 2, box.bottom - (tm.height + tm.descent), title);
+}
+
+void DrawFrequencyAxisLabel(lv::DeviceContext& dc, int32_t x, int32_t y, const std::wstring& label, bool narrow,
+                            const lv::Rect& box, int32_t& labelsRight) {
+  if (!narrow) {
+    dc.TextOut(x, y, label);
+    return;
+  }
+  const int32_t width = dc.GetTextExtent(label).cx;
+  const int32_t centre = std::clamp(x, box.left + width / 2 + 1, box.right - (width + 1) / 2 - 1);
+  if (centre - width / 2 > labelsRight + 3) {
+    dc.TextOut(centre, y, label);
+    labelsRight = centre + (width + 1) / 2;
+  }
+}
+
 CWImagePlotWndw::CWImagePlotWndw() : valueWindow_(std::make_unique<CWPlot2DValueWndw>()) {}
 
 CWImagePlotWndw::~CWImagePlotWndw() {

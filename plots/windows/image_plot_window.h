@@ -33,6 +33,18 @@ namespace lv {
 class DeviceContext;
 }
 
+// The frequency axis under the image of the persistence and spectrogram
+// windows, in a window whose margins are narrowed (narrow) or not.
+// Draws the axis title centred on the bottom line of box; a narrowed window
+// shortens it with an ellipsis to the box's width.
+void DrawFrequencyAxisTitle(lv::DeviceContext& dc, std::wstring title, bool narrow, const lv::Rect& box);
+// Draws one label centred at x on line y. A narrowed window moves an end
+// label inside box and leaves out a label that would run into the one before
+// it; labelsRight holds the right end of the last label drawn (start it at
+// box.left).
+void DrawFrequencyAxisLabel(lv::DeviceContext& dc, int32_t x, int32_t y, const std::wstring& label, bool narrow,
+                            const lv::Rect& box, int32_t& labelsRight);
+
 class CWImagePlotWndw {
  public:
   // One toolbar button (id 0: a separator) and its name, which is also its

@@ -637,15 +637,7 @@ void CWPlotPersSpecWndw::DrawFrequencyAxis(lv::DeviceContext& dc) {
   std::wstring title;
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(2, f0, f1, title, divisor);
-  const lv::TextMetrics tm = dc.GetTextMetrics();
-  if (narrow_) {
-    // Shortened with an ellipsis where the window is narrower than it.
-    while (title.size() > 2 && dc.GetTextExtent(title).cx > freqAxisBox_.Width() - 4) {
-      title.erase(title.size() - 2);
-      title += L'\u2026';
-    }
-  }
-  dc.TextOut((freqAxisBox_.left + freqAxisBox_.right) / 2, freqAxisBox_.bottom - (tm.height + tm.descent), title);
+  DrawFrequencyAxisTitle(dc, title, narrow_, freqAxisBox_);
   if (std::fabs(f0) > 1e12 || std::fabs(f1) > 1e12) {
     return;
   }
@@ -662,18 +654,7 @@ void CWPlotPersSpecWndw::DrawFrequencyAxis(lv::DeviceContext& dc) {
       dc.LineTo(lv::Point{x, imageRect_.top});
     }
     const std::wstring label = lv::FormatCW(L"%.*lf", decimals, f0 + k * (f1 - f0) / 10.0);
-    if (!narrow_) {
-      dc.TextOut(x, imageRect_.bottom + 5, label);
-      continue;
-    }
-    // Narrowed: an end label is moved inside the window, and a label that
-    // would run into the one before it is left out.
-    const int32_t width = dc.GetTextExtent(label).cx;
-    const int32_t centre = std::clamp(x, freqAxisBox_.left + width / 2 + 1, freqAxisBox_.right - (width + 1) / 2 - 1);
-    if (centre - width / 2 > labelsRight + 3) {
-      dc.TextOut(centre, imageRect_.bottom + 5, label);
-      labelsRight = centre + (width + 1) / 2;
-    }
+    DrawFrequencyAxisLabel(dc, x, imageRect_.bottom + 5, label, narrow_, freqAxisBox_, labelsRight);
   }
 }
 

@@ -849,15 +849,7 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
   std::wstring title;
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(2, f0, f1, title, divisor);
-  const lv::TextMetrics tm = dc.GetTextMetrics();
-  if (narrow_) {
-    // Shortened with an ellipsis where the window is narrower than it.
-    while (title.size() > 2 && dc.GetTextExtent(title).cx > freqAxisBox.Width() - 4) {
-      title.erase(title.size() - 2);
-      title += L'\u2026';
-    }
-  }
-  dc.TextOut((freqAxisBox.left + freqAxisBox.right) / 2, freqAxisBox.bottom - (tm.height + tm.descent), title);
+  DrawFrequencyAxisTitle(dc, title, narrow_, freqAxisBox);
   if (std::fabs(f0) > 1e12 || std::fabs(f1) > 1e12) return;
   int32_t labelsRight = freqAxisBox.left;  // the right end of the last label drawn
   const int32_t w = imageRect.Width();
@@ -872,18 +864,7 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
     // No range yet (no data): the grid without a row of identical numbers.
     if (!(f1 > f0)) continue;
     const std::wstring label = Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor);
-    if (!narrow_) {
-      dc.TextOut(x, imageRect.bottom + 5, label);
-      continue;
-    }
-    // Narrowed: an end label is moved inside the window, and a label that
-    // would run into the one before it is left out.
-    const int32_t width = dc.GetTextExtent(label).cx;
-    const int32_t centre = std::clamp(x, freqAxisBox.left + width / 2 + 1, freqAxisBox.right - (width + 1) / 2 - 1);
-    if (centre - width / 2 > labelsRight + 3) {
-      dc.TextOut(centre, imageRect.bottom + 5, label);
-      labelsRight = centre + (width + 1) / 2;
-    }
+    DrawFrequencyAxisLabel(dc, x, imageRect.bottom + 5, label, narrow_, freqAxisBox, labelsRight);
   }
 }
 
