@@ -27,6 +27,8 @@ import subprocess
 import sys
 import tempfile
 
+import tree_check
+
 # Folders of tests/ that hold shared test code rather than tests of one place.
 OWN_FOLDERS = ("tests/support", "tests/fakes")
 # Folders whose code may include tests/ (they are test-side code themselves).
@@ -188,17 +190,8 @@ def self_test():
 
 
 def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return self_test()
-    root = argv[1] if len(argv) > 1 else "."
-    found = check_tree(root)
-    for line in found:
-        print(line)
-    if found:
-        print(f"{len(found)} place(s) where the tests do not mirror the tree")
-        return 1
-    print("the test folders mirror the tree; no product code includes tests/")
-    return 0
+    return tree_check.run(argv, check_tree, self_test, "place(s) where the tests do not mirror the tree",
+                          "the test folders mirror the tree; no product code includes tests/")
 
 
 if __name__ == "__main__":

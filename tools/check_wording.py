@@ -24,6 +24,8 @@ import re
 import subprocess
 import sys
 
+import tree_check
+
 LINE_RULES = [
     (re.compile(r"\bspecifications?\b", re.IGNORECASE), "names a specification"),
     (re.compile(r"\bParts?\s+\d+(\.\d+)*\b"), "cites a numbered Part"),
@@ -118,16 +120,7 @@ def self_test():
 
 
 def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return self_test()
-    root = argv[1] if len(argv) > 1 else "."
-    found = check_tree(root)
-    for line in found:
-        print(line)
-    if found:
-        print(f"{len(found)} place(s) refer to a design document; say what the code does instead.")
-        return 1
-    return 0
+    return tree_check.run(argv, check_tree, self_test, "place(s) refer to a design document; say what the code does instead.")
 
 
 if __name__ == "__main__":
