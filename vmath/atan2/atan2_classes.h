@@ -31,4 +31,4 @@ int32_t Atan2Float32SpecialValuesAvx512(const float* y, const float* x, float* r
 
 // The records, one per class (static data, never written): each cell holds
 // the class's kernel; the stubs call cell 0.
-LV_DECLARE_CLASSES(extern const VmathRecord<Atan2Float32Kernel>, Atan2Float32Record, );
+LV_DECLARE_CLASSES(extern VmathRecord<Atan2Float32Kernel>, Atan2Float32Record, );

@@ -36,4 +36,4 @@ int32_t LnFloat32SpecialValuesAvx512(const float* x, float* result);
 
 // The records, one per class (static data, never written): each cell holds
 // the class's kernel; the stubs call cell 0.
-LV_DECLARE_CLASSES(extern const VmathRecord<UnaryFloat32Kernel>, LnFloat32Record, );
+LV_DECLARE_CLASSES(extern VmathRecord<UnaryFloat32Kernel>, LnFloat32Record, );

@@ -36,5 +36,5 @@ int32_t SinFloat32SpecialValuesAvx(const float* x, float* result);
 
 // The records, one per class and function (static data, never written): each
 // cell holds the class's kernel; the stubs call cell 1.
-LV_DECLARE_CLASSES(extern const VmathRecord<UnaryFloat32Kernel>, SinFloat32Record, );
-LV_DECLARE_CLASSES(extern const VmathRecord<UnaryFloat32Kernel>, CosFloat32Record, );
+LV_DECLARE_CLASSES(extern VmathRecord<UnaryFloat32Kernel>, SinFloat32Record, );
+LV_DECLARE_CLASSES(extern VmathRecord<UnaryFloat32Kernel>, CosFloat32Record, );
