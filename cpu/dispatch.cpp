@@ -22,6 +22,21 @@ std::atomic<int32_t> g_detectedValid{0};
 std::atomic<int32_t> g_forcedClass{-1};
 std::atomic<uint64_t> g_forcedPublications[kProcessorClassCount]{};
 
+// Test-only: the class a CountedProcessorClass forces (-1: none), and how many
+// calls the init stubs and CurrentProcessorClass ran in each class so. Never
+// set by the product.
+std::atomic<int32_t> g_countedClass{-1};
+std::atomic<uint64_t> g_countedDispatches[kProcessorClassCount]{};
+
+// The counted forced class after counting one dispatch into it, or -1.
+int32_t TakeCountedDispatch() {
+  const int32_t counted = g_countedClass.load(std::memory_order_acquire);
+  if (counted >= 0) [[unlikely]] {
+    g_countedDispatches[counted].fetch_add(1, std::memory_order_relaxed);
+  }
+  return counted;
+}
+
 void RealCpuid(uint32_t leaf, uint32_t subleaf, CpuidRegisters* out) {
   unsigned a = 0, b = 0, c = 0, d = 0;
   __cpuid_count(leaf, subleaf, a, b, c, d);
@@ -34,6 +49,9 @@ uint64_t RealXgetbv(uint32_t xcr) {
   __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(lo), "=d"(hi) : "c"(xcr));
   return (uint64_t{hi} << 32) | lo;
 }
+
+// Test-only: the recorder MathErrorCallback passes its calls to (null: none).
+std::atomic<MathErrorCallbackFn> g_mathErrorHook{nullptr};
 
 std::atomic<CpuidProbeFn> g_cpuid{&RealCpuid};
 std::atomic<XgetbvProbeFn> g_xgetbv{&RealXgetbv};
@@ -286,11 +304,31 @@ const char* ProcessorClassSuffix(int cls) {
   return (cls >= 0 && cls < kProcessorClassCount) ? kSuffixes[cls] : "?";
 }
 
-void MathErrorCallback(int32_t, int32_t, const void*, const void*, void*, void*, int32_t*) {}
+void MathErrorCallback(int32_t code, int32_t index, const void* argument1, const void* argument2, void* result1,
+                       void* result2, int32_t* statusCell) {
+  // Special-value elements only: the check never runs on the kernels' main road.
+  if (const MathErrorCallbackFn hook = g_mathErrorHook.load(std::memory_order_acquire); hook != nullptr) {
+    hook(code, index, argument1, argument2, result1, result2, statusCell);
+  }
+}
+
+int32_t lv_dispatch::InitStubClass() {
+  // Only a test counts; the check costs one load on this cold path.
+  const int32_t counted = TakeCountedDispatch();
+  if (counted >= 0) [[unlikely]] {
+    return counted;
+  }
+  InitProcessorDispatch();
+  return g_dispatchIndex.load(std::memory_order_acquire);
+}
 
 int32_t CurrentProcessorClass() {
   int32_t idx = g_dispatchIndex.load(std::memory_order_acquire);
   if (idx < 0) {
+    const int32_t counted = TakeCountedDispatch();
+    if (counted >= 0) [[unlikely]] {
+      return counted;
+    }
     InitProcessorDispatch();
     idx = g_dispatchIndex.load(std::memory_order_acquire);
   }
@@ -326,7 +364,8 @@ bool IsProcessorClassRunnable(int cls) {
   }
 }
 
-ScopedProcessorClass::ScopedProcessorClass(int cls) : previous_(CurrentProcessorClass()) {
+// The previous index as it is: under a counted forcing it is -1 and must come back so.
+ScopedProcessorClass::ScopedProcessorClass(int cls) : previous_(g_dispatchIndex.load(std::memory_order_acquire)) {
   g_dispatchIndex.store(cls, std::memory_order_release);
 }
 
@@ -336,13 +375,16 @@ LazyProcessorClass::LazyProcessorClass(int cls)
     : cls_(cls),
       previousIndex_(g_dispatchIndex.load(std::memory_order_acquire)),
       previousForced_(g_forcedClass.load(std::memory_order_relaxed)),
+      previousCounted_(g_countedClass.load(std::memory_order_relaxed)),
       publicationsAtStart_(g_forcedPublications[cls].load(std::memory_order_relaxed)) {
+  g_countedClass.store(-1, std::memory_order_release);
   g_forcedClass.store(cls, std::memory_order_release);
   g_dispatchIndex.store(-1, std::memory_order_release);
 }
 
 LazyProcessorClass::~LazyProcessorClass() {
   g_forcedClass.store(previousForced_, std::memory_order_release);
+  g_countedClass.store(previousCounted_, std::memory_order_release);
   g_dispatchIndex.store(previousIndex_, std::memory_order_release);
 }
 
@@ -350,13 +392,39 @@ bool LazyProcessorClass::Published() const {
   return g_forcedPublications[cls_].load(std::memory_order_relaxed) != publicationsAtStart_;
 }
 
+CountedProcessorClass::CountedProcessorClass(int cls)
+    : cls_(cls),
+      previousIndex_(g_dispatchIndex.load(std::memory_order_acquire)),
+      previousCounted_(g_countedClass.load(std::memory_order_relaxed)),
+      previousForced_(g_forcedClass.load(std::memory_order_relaxed)),
+      dispatchesAtStart_(g_countedDispatches[cls].load(std::memory_order_relaxed)) {
+  g_forcedClass.store(-1, std::memory_order_release);
+  g_countedClass.store(cls, std::memory_order_release);
+  g_dispatchIndex.store(-1, std::memory_order_release);
+}
+
+CountedProcessorClass::~CountedProcessorClass() {
+  g_countedClass.store(previousCounted_, std::memory_order_release);
+  g_forcedClass.store(previousForced_, std::memory_order_release);
+  g_dispatchIndex.store(previousIndex_, std::memory_order_release);
+}
+
+uint64_t CountedProcessorClass::Dispatches() const {
+  return g_countedDispatches[cls_].load(std::memory_order_relaxed) - dispatchesAtStart_;
+}
+
 void SetProcessorProbesForTest(CpuidProbeFn cpuid, XgetbvProbeFn xgetbv) {
   g_cpuid.store(cpuid != nullptr ? cpuid : &RealCpuid, std::memory_order_relaxed);
   g_xgetbv.store(xgetbv != nullptr ? xgetbv : &RealXgetbv, std::memory_order_relaxed);
 }
 
+MathErrorCallbackFn SetMathErrorCallbackForTest(MathErrorCallbackFn hook) {
+  return g_mathErrorHook.exchange(hook, std::memory_order_acq_rel);
+}
+
 void ResetDispatchFrameForTest() {
   g_forcedClass.store(-1, std::memory_order_release);
+  g_countedClass.store(-1, std::memory_order_release);
   g_dispatchIndex.store(-1, std::memory_order_release);
   g_enabledMask.store(7, std::memory_order_relaxed);
   g_detectedValid.store(0, std::memory_order_relaxed);

@@ -132,7 +132,9 @@ uint32_t MaxBasicCpuidLeaf();
 
 // The per-element hook of the vector-math kernels: called once for every
 // element that took a kernel's special-value road, after its result was
-// stored. It does nothing; the kernels read the element's result back after it.
+// stored. It does nothing in the program (a test can install a recorder with
+// SetMathErrorCallbackForTest); the kernels read the element's result back
+// after it.
 void MathErrorCallback(int32_t code, int32_t index, const void* argument1, const void* argument2, void* result1,
                        void* result2, int32_t* statusCell);
 
@@ -140,6 +142,12 @@ void MathErrorCallback(int32_t code, int32_t index, const void* argument1, const
 int32_t CurrentProcessorClass();
 
 namespace lv_dispatch {
+
+// The class an init stub runs: initialises the frame when needed and returns
+// the published class. Under a test's counted forcing (CountedProcessorClass)
+// the index stays -1, so every call of an entry point comes here, runs the
+// forced class and is counted. Called on the cold path only.
+int32_t InitStubClass();
 
 template <typename Fn>
 struct DispatchTable;
@@ -161,8 +169,7 @@ struct DispatchTable<R (*)(A...)> {
 
   template <const DispatchTable& Table>
   static R InitStub(A... args) {
-    InitProcessorDispatch();
-    return Table(args...);
+    return (Table.slot + 1)[InitStubClass()](args...);
   }
 };
 

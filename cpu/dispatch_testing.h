@@ -44,7 +44,34 @@ class LazyProcessorClass {
   int32_t cls_;
   int32_t previousIndex_;
   int32_t previousForced_;
+  int32_t previousCounted_;
   uint64_t publicationsAtStart_;
+};
+
+// Forces the class for the lifetime of the object and counts the calls that
+// reach it: the dispatch index is held at -1, so every call of an entry point
+// goes through its init stub, which runs the forced class's implementation and
+// counts the call (as does CurrentProcessorClass) without publishing the
+// class. Dispatches() is the number of such calls, from any thread, since the
+// object was made. Restores the previous index and forcing afterwards. A
+// ScopedProcessorClass inside it publishes its own class as usual (uncounted)
+// and brings the index back to -1. Nested with a LazyProcessorClass, the inner
+// forcing rules while it lives. cls must be 0..7.
+class CountedProcessorClass {
+ public:
+  explicit CountedProcessorClass(int cls);
+  ~CountedProcessorClass();
+  CountedProcessorClass(const CountedProcessorClass&) = delete;
+  CountedProcessorClass& operator=(const CountedProcessorClass&) = delete;
+
+  uint64_t Dispatches() const;
+
+ private:
+  int32_t cls_;
+  int32_t previousIndex_;
+  int32_t previousCounted_;
+  int32_t previousForced_;
+  uint64_t dispatchesAtStart_;
 };
 
 // Stand-ins for the CPUID and XGETBV instructions, so that the classification
@@ -53,6 +80,13 @@ class LazyProcessorClass {
 using CpuidProbeFn = void (*)(uint32_t leaf, uint32_t subleaf, CpuidRegisters* out);
 using XgetbvProbeFn = uint64_t (*)(uint32_t xcr);
 void SetProcessorProbesForTest(CpuidProbeFn cpuid, XgetbvProbeFn xgetbv);
+
+// A recorder of the vector-math kernels' MathErrorCallback calls: installed,
+// it receives every call with its arguments untouched. Null removes it.
+// Returns the recorder installed before.
+using MathErrorCallbackFn = void (*)(int32_t code, int32_t index, const void* argument1, const void* argument2,
+                                     void* result1, void* result2, int32_t* statusCell);
+MathErrorCallbackFn SetMathErrorCallbackForTest(MathErrorCallbackFn hook);
 
 // Returns the frame to its state at process start: dispatch index -1, no
 // class forced, enabled-feature mask 7, detection cache empty, cache-size

@@ -12,8 +12,12 @@
 //   LV_INSTANTIATE_PER_CLASS_OF(CopyStreamTest, kClassAvx, kClassAvx2, kClassAvx512ManyCore, kClassAvx512);
 //
 // Cases are named by suffix (CopyTest/Avx2). A class this processor cannot run
-// is skipped with a message; while a case runs the dispatch index is forced to
-// its class and restored afterwards.
+// is skipped with a message. While a case runs its class is forced and every
+// call through the dispatch frame is counted (CountedProcessorClass); a case
+// in which no call reached the forced class fails in TearDown, so that a test
+// cannot pass while running some other class than the one it is named after.
+// A fixture over another parameter forces its class with ForcedClassFixture
+// (or OneClassTest for a single class).
 #pragma once
 
 #include <memory>
@@ -26,20 +30,60 @@
 
 namespace lv_test {
 
-class PerClassTest : public ::testing::TestWithParam<int> {
+// The forcing of one class over a test case, for a fixture of any parameter
+// (ForcedClass() names the class): a class this processor cannot run is
+// skipped with a message; otherwise the class is forced and the calls that
+// reach it through the dispatch frame are counted while the case runs, and a
+// case in which none did fails in TearDown.
+template <typename Base>
+class ForcedClassFixture : public Base {
  protected:
+  virtual int ForcedClass() const = 0;
+
   void SetUp() override {
-    if (!IsProcessorClassRunnable(GetParam())) {
-      GTEST_SKIP() << "processor class " << ProcessorClassSuffix(GetParam())
+    if (!IsProcessorClassRunnable(ForcedClass())) {
+      GTEST_SKIP() << "processor class " << ProcessorClassSuffix(ForcedClass())
                    << " is not supported by this processor";
     }
-    force_ = std::make_unique<ScopedProcessorClass>(GetParam());
+    force_ = std::make_unique<CountedProcessorClass>(ForcedClass());
   }
-  void TearDown() override { force_.reset(); }
-  int Cls() const { return GetParam(); }
+  void TearDown() override {
+    if (force_ != nullptr && !byName_ && force_->Dispatches() == 0) {
+      ADD_FAILURE() << "processor class " << ProcessorClassSuffix(ForcedClass())
+                    << " was forced but no call reached it through the dispatch frame";
+    }
+    force_.reset();
+  }
+
+  // A case that calls the class's implementations by name (kCopy[Cls()])
+  // rather than through the frame says so: the class is still forced for any
+  // call it makes through the frame, but calls by name cannot be counted, so
+  // TearDown asks for none.
+  void CallsClassByName() { byName_ = true; }
 
  private:
-  std::unique_ptr<ScopedProcessorClass> force_;
+  std::unique_ptr<CountedProcessorClass> force_;
+  bool byName_ = false;
+};
+
+// The fixture of the per-class cases: the parameter is the class.
+class PerClassTest : public ForcedClassFixture<::testing::TestWithParam<int>> {
+ protected:
+  int ForcedClass() const override { return GetParam(); }
+  int Cls() const { return GetParam(); }
+};
+
+// The per-class cases that all call the class's implementations by name.
+class PerClassByNameTest : public PerClassTest {
+ protected:
+  PerClassByNameTest() { CallsClassByName(); }
+};
+
+// A fixture (of any parameter) whose every case forces the one class kClass.
+template <int kClass, typename Base = ::testing::Test>
+class OneClassTest : public ForcedClassFixture<Base> {
+ protected:
+  int ForcedClass() const override { return kClass; }
 };
 
 inline std::string ClassParamName(const ::testing::TestParamInfo<int>& info) {

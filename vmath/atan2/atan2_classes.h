@@ -29,6 +29,7 @@ int32_t Atan2Float32SpecialValuesAvx2(const float* y, const float* x, float* res
 int32_t Atan2Float32SpecialValuesAvx512ManyCore(const float* y, const float* x, float* result);
 int32_t Atan2Float32SpecialValuesAvx512(const float* y, const float* x, float* result);
 
-// The records, one per class (static data, never written): each cell holds
-// the class's kernel; the stubs call cell 0.
-LV_DECLARE_CLASSES(extern const VmathRecord<Atan2Float32Kernel>, Atan2Float32Record, );
+// The records, one per class (the program never writes them; a
+// test may put a recorder in a cell): each cell holds the class's kernel;
+// the stubs call cell 0.
+LV_DECLARE_CLASSES(extern VmathRecord<Atan2Float32Kernel>, Atan2Float32Record, );

@@ -34,6 +34,7 @@ int32_t LnFloat32SpecialValuesAvx2(const float* x, float* result);
 int32_t LnFloat32SpecialValuesAvx512ManyCore(const float* x, float* result);
 int32_t LnFloat32SpecialValuesAvx512(const float* x, float* result);
 
-// The records, one per class (static data, never written): each cell holds
-// the class's kernel; the stubs call cell 0.
-LV_DECLARE_CLASSES(extern const VmathRecord<UnaryFloat32Kernel>, LnFloat32Record, );
+// The records, one per class (the program never writes them; a
+// test may put a recorder in a cell): each cell holds the class's kernel;
+// the stubs call cell 0.
+LV_DECLARE_CLASSES(extern VmathRecord<UnaryFloat32Kernel>, LnFloat32Record, );

@@ -34,7 +34,8 @@ int32_t SinFloat32SpecialValuesSse2(const float* x, float* result);
 int32_t SinFloat32SpecialValuesSse3(const float* x, float* result);
 int32_t SinFloat32SpecialValuesAvx(const float* x, float* result);
 
-// The records, one per class and function (static data, never written): each
-// cell holds the class's kernel; the stubs call cell 1.
-LV_DECLARE_CLASSES(extern const VmathRecord<UnaryFloat32Kernel>, SinFloat32Record, );
-LV_DECLARE_CLASSES(extern const VmathRecord<UnaryFloat32Kernel>, CosFloat32Record, );
+// The records, one per class and function (the program never writes them; a
+// test may put a recorder in a cell): each cell holds the class's kernel;
+// the stubs call cell 1.
+LV_DECLARE_CLASSES(extern VmathRecord<UnaryFloat32Kernel>, SinFloat32Record, );
+LV_DECLARE_CLASSES(extern VmathRecord<UnaryFloat32Kernel>, CosFloat32Record, );

@@ -173,7 +173,7 @@ lv_test::FftSubject InPlaceSubject(const KernelClass& k, const Table& table, int
 
 // ---- in-place kernels, classes 1 to 7 ------------------------------------------
 
-class InPlaceKernelTest : public lv_test::PerClassTest {
+class InPlaceKernelTest : public lv_test::PerClassByNameTest {
  protected:
   const KernelClass& K() const { return Kernels(Cls()); }
 };

@@ -61,7 +61,7 @@ void RunKernel(const FftSmallKernelSet* set, int order, bool normalised, float s
   }
 }
 
-class SmallKernelTest : public lv_test::PerClassTest {
+class SmallKernelTest : public lv_test::PerClassByNameTest {
  protected:
   ClassKernels K() const { return Kernels(Cls()); }
 };

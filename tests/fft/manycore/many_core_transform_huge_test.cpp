@@ -2,27 +2,15 @@
 // double (orders 24 to 27), the exact relations at 23 to 27.
 #include <gtest/gtest.h>
 
-#include <memory>
 
 #include "cpu/dispatch_testing.h"
+#include "tests/support/class_fixture.h"
 #include "tests/support/fft_reference.h"
 #include "tests/support/fft_transform_checks.h"
 
 namespace {
 
-class ManyCoreThroughTheDispatchHuge : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    if (!IsProcessorClassRunnable(kClassAvx512ManyCore)) {
-      GTEST_SKIP() << "processor class Avx512ManyCore is not supported by this processor";
-    }
-    force_ = std::make_unique<ScopedProcessorClass>(kClassAvx512ManyCore);
-  }
-  void TearDown() override { force_.reset(); }
-
- private:
-  std::unique_ptr<ScopedProcessorClass> force_;
-};
+class ManyCoreThroughTheDispatchHuge : public lv_test::OneClassTest<kClassAvx512ManyCore, ::testing::TestWithParam<int>> {};
 
 TEST_P(ManyCoreThroughTheDispatchHuge, AgreesWithDoublePrecision) {
   if (GetParam() < 24) GTEST_SKIP() << "order 23 is checked for its exact relations only";

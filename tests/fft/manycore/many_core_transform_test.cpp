@@ -7,10 +7,10 @@
 // equal class 6's own functions bit for bit at every order.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "cpu/dispatch_testing.h"
+#include "tests/support/class_fixture.h"
 #include "fft/fft.h"
 #include "fft/fft_classes.h"
 #include "tests/support/bits.h"
@@ -20,19 +20,7 @@
 
 namespace {
 
-class ManyCoreThroughTheDispatch : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    if (!IsProcessorClassRunnable(kClassAvx512ManyCore)) {
-      GTEST_SKIP() << "processor class Avx512ManyCore is not supported by this processor";
-    }
-    force_ = std::make_unique<ScopedProcessorClass>(kClassAvx512ManyCore);
-  }
-  void TearDown() override { force_.reset(); }
-
- private:
-  std::unique_ptr<ScopedProcessorClass> force_;
-};
+class ManyCoreThroughTheDispatch : public lv_test::OneClassTest<kClassAvx512ManyCore, ::testing::TestWithParam<int>> {};
 
 TEST_P(ManyCoreThroughTheDispatch, AgreesWithDoublePrecision) {
   fft_transform_checks::CheckOrder(GetParam(), lv_test::kFftAllProperties);

@@ -78,14 +78,14 @@ Movers MoversOf(int cls) {
 }
 
 // Tile reversal: classes 1 to 7.
-class FftPermuteTest : public lv_test::PerClassTest {};
+class FftPermuteTest : public lv_test::PerClassByNameTest {};
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftPermuteTest, ::testing::Range(1, kProcessorClassCount),
                          ::lv_test::ClassParamName);
 
 // Tile gather and scatter: classes 1 to 7. Classes 5 and 7 use the class-4
 // members; their cases are named as forwarders (Avx2ForwardsToAvx).
-class FftTileMoveTest : public lv_test::PerClassTest {};
+class FftTileMoveTest : public lv_test::PerClassByNameTest {};
 
 std::string TileMoveCaseName(const ::testing::TestParamInfo<int>& info) {
   const bool usesClass4 = info.param == 5 || info.param == 7;
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, FftTileMoveTest, ::testing::Range(1, kProcesso
 
 // Whole-array bit reversal through a complete swap list: classes 1 to 3 (the
 // others reverse through tiles only).
-class FftWholeArrayReversalTest : public lv_test::PerClassTest {};
+class FftWholeArrayReversalTest : public lv_test::PerClassByNameTest {};
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftWholeArrayReversalTest, ::testing::Values(1, 2, 3), ::lv_test::ClassParamName);
 

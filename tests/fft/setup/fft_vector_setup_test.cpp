@@ -25,7 +25,7 @@ namespace {
 using namespace fftv_model;
 using lv_test::SameBits;
 
-class FftVectorSetupTest : public lv_test::PerClassTest {
+class FftVectorSetupTest : public lv_test::PerClassByNameTest {
  protected:
   const VectorClass& K() const { return Class(Cls()); }
 };

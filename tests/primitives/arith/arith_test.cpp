@@ -417,6 +417,7 @@ const ScaleFn kScaleByClass[kProcessorClassCount] = {
     &VectorMultiplyScalarInPlaceFloat32Avx512ManyCore, &VectorMultiplyScalarInPlaceFloat32Avx512};
 
 TEST_P(ArithTest, DirectClassCallsScaleAnFftBlock) {
+  CallsClassByName();
   const ScaleFn scale = kScaleByClass[Cls()];
   lv_test::WideRandom rnd(5);
   auto block = rnd.Floats(2048);

@@ -79,6 +79,7 @@ class ComplexPackTest : public lv_test::PerClassTest {};
 // upward (offsets 0..60 bytes from a 64-byte boundary), every count across the
 // bounds; exact bits, nothing written outside the destinations.
 TEST_P(ComplexPackTest, SplitAndRealPartMoveEveryBitAtEveryAlignment) {
+  CallsClassByName();
   std::mt19937 rng(1234 + Cls());
   long checked = 0;
   for (int n : Counts()) {
@@ -111,6 +112,7 @@ TEST_P(ComplexPackTest, SplitAndRealPartMoveEveryBitAtEveryAlignment) {
 
 // Join with both parts, real only and imaginary only; an absent part is +0.0.
 TEST_P(ComplexPackTest, JoinMovesEveryBitAndAbsentPartIsPositiveZero) {
+  CallsClassByName();
   std::mt19937 rng(99 + Cls());
   long checked = 0;
   for (int n : Counts()) {
@@ -143,6 +145,7 @@ TEST_P(ComplexPackTest, JoinMovesEveryBitAndAbsentPartIsPositiveZero) {
 // Sources that end right before an inaccessible page: no routine reads past
 // the n elements it was given.
 TEST_P(ComplexPackTest, NoReadBeyondTheSources) {
+  CallsClassByName();
   for (int n = 1; n <= 70; ++n) {
     lv_test::GuardedBuffer src(8 * size_t(n), 4), re(4 * size_t(n), 4), im(4 * size_t(n), 4);
     std::memset(src.data(), 0x3f, src.size());
@@ -162,6 +165,7 @@ TEST_P(ComplexPackTest, NoReadBeyondTheSources) {
 
 // The argument checks and their order; nothing is written on an error.
 TEST_P(ComplexPackTest, ChecksComeFirstInTheirOrder) {
+  CallsClassByName();
   float re[4] = {1, 2, 3, 4}, im[4] = {5, 6, 7, 8};
   ComplexFloat32 src[4] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
   const uint32_t kMark = 0xdeadbeefu;

@@ -123,18 +123,22 @@ void SweepCountsAndOffsets(Fn fn, uint32_t seed) {
 class PlainConvertTest : public lv_test::PerClassTest {};
 
 TEST_P(PlainConvertTest, Int16ToFloat32MatchesExactConversionAtEveryOffsetAndCount) {
+  CallsClassByName();
   SweepCountsAndOffsets<int16_t, float>(kI16[Cls()], 1601u + Cls());
 }
 
 TEST_P(PlainConvertTest, Int32ToFloat32MatchesRoundedConversionAtEveryOffsetAndCount) {
+  CallsClassByName();
   SweepCountsAndOffsets<int32_t, float>(kI32[Cls()], 3201u + Cls());
 }
 
 TEST_P(PlainConvertTest, Float32ToFloat64MatchesExactConversionAtEveryOffsetAndCount) {
+  CallsClassByName();
   SweepCountsAndOffsets<float, double>(kF32[Cls()], 6401u + Cls());
 }
 
 TEST_P(PlainConvertTest, Int16EdgeValues) {
+  CallsClassByName();
   const int16_t src[] = {-32768, -1, 0, 32767, 1, -32767, 12345, -12345, 256, -256, 32767, -32768, 7, -7, 0, 1, 2};
   const int32_t n = int32_t(std::size(src));
   std::vector<float> dst(n, -99.0f);
@@ -147,6 +151,7 @@ TEST_P(PlainConvertTest, Int16EdgeValues) {
 // int32 -> float rounds by the caller's rounding control, also in place, and
 // leaves the control register as it found it.
 TEST_P(PlainConvertTest, Int32ToFloat32RoundsByCallersControlAlsoInPlace) {
+  CallsClassByName();
   struct Row {
     int32_t in;
     float nearest;
@@ -186,6 +191,7 @@ TEST_P(PlainConvertTest, Int32ToFloat32RoundsByCallersControlAlsoInPlace) {
 // In place gives the same values as into a separate array, for every count and
 // start offset (every block, masked step and single-element road).
 TEST_P(PlainConvertTest, Int32ToFloat32InPlaceAtEveryCount) {
+  CallsClassByName();
   std::mt19937 rng(99u);
   long visited = 0;
   for (int32_t n : kCounts) {
@@ -207,6 +213,7 @@ TEST_P(PlainConvertTest, Int32ToFloat32InPlaceAtEveryCount) {
 }
 
 TEST_P(PlainConvertTest, Float32ToFloat64KeepsSpecialValues) {
+  CallsClassByName();
   const float specials[] = {std::bit_cast<float>(0x7FC00001u),  // quiet NaN with a payload
                             std::bit_cast<float>(0xFFC12345u),  // negative quiet NaN
                             std::bit_cast<float>(0x7F800001u),  // signalling NaN
@@ -229,6 +236,7 @@ TEST_P(PlainConvertTest, Float32ToFloat64KeepsSpecialValues) {
 // Classes 1-3 stream long arrays past the cache; the first counts that stream
 // and the last that do not give the same values as the exact conversion.
 TEST_P(PlainConvertTest, Float32ToFloat64StreamingThresholdsGiveTheSameResults) {
+  CallsClassByName();
   std::mt19937 rng(77u);
   for (int32_t threshold : {kConvertStreamThresholdSse3, kConvertStreamThresholdSsse3}) {
     for (int32_t n : {threshold + 8, threshold + 9, threshold + 10}) {
@@ -246,6 +254,7 @@ TEST_P(PlainConvertTest, Float32ToFloat64StreamingThresholdsGiveTheSameResults) 
 }
 
 TEST_P(PlainConvertTest, ChecksComeFirstAndWriteNothing) {
+  CallsClassByName();
   const int16_t s16[4] = {1, 2, 3, 4};
   const int32_t s32[4] = {1, 2, 3, 4};
   const float sf[4] = {1, 2, 3, 4};

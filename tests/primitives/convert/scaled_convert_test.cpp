@@ -143,6 +143,7 @@ void CheckModeRows(int cls, const std::vector<ModeRow<typename M::Src>>& rows, i
 }
 
 TEST_P(ScaledConvertTest, RoundingModeTables) {
+  CallsClassByName();
   CheckModeRows<F32ToI16>(Cls(),
                           {{2.5f, 2, 2, 3},
                            {-2.5f, -2, -2, -3},
@@ -186,6 +187,7 @@ TEST_P(ScaledConvertTest, RoundingModeTables) {
 }
 
 TEST_P(ScaledConvertTest, SaturationInEveryMode) {
+  CallsClassByName();
   const int64_t kMax16 = 32767, kMin16 = -32768, kMax32 = INT32_MAX, kMin32 = INT32_MIN;
   CheckModeRows<F32ToI16>(Cls(),
                           {{32767.4f, kMax16, kMax16, kMax16},
@@ -228,6 +230,7 @@ TEST_P(ScaledConvertTest, SaturationInEveryMode) {
 }
 
 TEST_P(ScaledConvertTest, ScaleFactorTables) {
+  CallsClassByName();
   const int64_t kMax16 = 32767, kMin16 = -32768, kMax32 = INT32_MAX, kMin32 = INT32_MIN;
   // 2^-1 halves: 3.0 -> 1.5, 5.0 -> 2.5.
   CheckModeRows<F32ToI16>(Cls(), {{3.0f, 2, 1, 2}, {5.0f, 2, 2, 3}, {-3.0f, -2, -1, -2}}, 1);
@@ -266,6 +269,7 @@ TEST_P(ScaledConvertTest, ScaleFactorTables) {
 
 // What a NaN element gives, per class, mode and sign of the NaN.
 TEST_P(ScaledConvertTest, NaNTablesPerClass) {
+  CallsClassByName();
   struct Expect {
     int64_t nearestPositive, nearestNegative, halfAwayPositive, halfAwayNegative;
   };
@@ -399,12 +403,16 @@ const std::vector<int32_t> kScales = {0,   1,   -1,  2,    5,    -7,    -15,  -3
                                       128, 140, 149, 150,  151,  200,   -126, -127, -128, -129, -157,  -158, -200,
                                       -1022, -1023, -1024, 1022, 1023, 1024, 2000, INT32_MAX, INT32_MIN, -60};
 
-TEST_P(ScaledConvertTest, Float32ToInt16MatchesItsModel) { CompareWithModel<F32ToI16>(Cls(), 11u, kScales); }
-TEST_P(ScaledConvertTest, Float32ToInt32MatchesItsModel) { CompareWithModel<F32ToI32>(Cls(), 22u, kScales); }
-TEST_P(ScaledConvertTest, Float64ToInt32MatchesItsModel) { CompareWithModel<F64ToI32>(Cls(), 33u, kScales); }
+TEST_P(ScaledConvertTest, Float32ToInt16MatchesItsModel) {
+  CallsClassByName(); CompareWithModel<F32ToI16>(Cls(), 11u, kScales); }
+TEST_P(ScaledConvertTest, Float32ToInt32MatchesItsModel) {
+  CallsClassByName(); CompareWithModel<F32ToI32>(Cls(), 22u, kScales); }
+TEST_P(ScaledConvertTest, Float64ToInt32MatchesItsModel) {
+  CallsClassByName(); CompareWithModel<F64ToI32>(Cls(), 33u, kScales); }
 
 // For scale factors that every class builds exactly, non-NaN elements agree in every class.
 TEST_P(ScaledConvertTest, NonNaNResultsAgreeWithClassZeroForCommonScaleFactors) {
+  CallsClassByName();
   std::mt19937 rng(44u);
   for (int32_t sf : {0, 1, -3, 17, -100, 126, -127}) {
     for (int32_t mode : {RoundNearestEven, RoundTowardZero, RoundHalfAwayFromZero}) {
@@ -473,9 +481,12 @@ void SweepOffsets(int cls, uint32_t seed) {
   ASSERT_GT(visited, 1000);
 }
 
-TEST_P(ScaledConvertTest, Float32ToInt16AtEveryOffsetAndCount) { SweepOffsets<F32ToI16>(Cls(), 55u); }
-TEST_P(ScaledConvertTest, Float32ToInt32AtEveryOffsetAndCount) { SweepOffsets<F32ToI32>(Cls(), 66u); }
-TEST_P(ScaledConvertTest, Float64ToInt32AtEveryOffsetAndCount) { SweepOffsets<F64ToI32>(Cls(), 77u); }
+TEST_P(ScaledConvertTest, Float32ToInt16AtEveryOffsetAndCount) {
+  CallsClassByName(); SweepOffsets<F32ToI16>(Cls(), 55u); }
+TEST_P(ScaledConvertTest, Float32ToInt32AtEveryOffsetAndCount) {
+  CallsClassByName(); SweepOffsets<F32ToI32>(Cls(), 66u); }
+TEST_P(ScaledConvertTest, Float64ToInt32AtEveryOffsetAndCount) {
+  CallsClassByName(); SweepOffsets<F64ToI32>(Cls(), 77u); }
 
 // ----- The caller's control and status register ---------------------------------
 
@@ -531,9 +542,12 @@ void CheckRegisterAndResults(int cls, uint32_t seed) {
   }
 }
 
-TEST_P(ScaledConvertTest, Float32ToInt16RestoresCallersRegister) { CheckRegisterAndResults<F32ToI16>(Cls(), 1u); }
-TEST_P(ScaledConvertTest, Float32ToInt32RestoresCallersRegister) { CheckRegisterAndResults<F32ToI32>(Cls(), 2u); }
-TEST_P(ScaledConvertTest, Float64ToInt32RestoresCallersRegister) { CheckRegisterAndResults<F64ToI32>(Cls(), 3u); }
+TEST_P(ScaledConvertTest, Float32ToInt16RestoresCallersRegister) {
+  CallsClassByName(); CheckRegisterAndResults<F32ToI16>(Cls(), 1u); }
+TEST_P(ScaledConvertTest, Float32ToInt32RestoresCallersRegister) {
+  CallsClassByName(); CheckRegisterAndResults<F32ToI32>(Cls(), 2u); }
+TEST_P(ScaledConvertTest, Float64ToInt32RestoresCallersRegister) {
+  CallsClassByName(); CheckRegisterAndResults<F64ToI32>(Cls(), 3u); }
 
 // One edge value among ordinary ones, at every position of a call long
 // enough for the widest blocks: the roads that convert without clamps learn
@@ -580,9 +594,12 @@ void CheckOneEdgeAtEveryPosition(int cls) {
   }
 }
 
-TEST_P(ScaledConvertTest, Float32ToInt16FindsOneEdgeAtEveryPosition) { CheckOneEdgeAtEveryPosition<F32ToI16>(Cls()); }
-TEST_P(ScaledConvertTest, Float32ToInt32FindsOneEdgeAtEveryPosition) { CheckOneEdgeAtEveryPosition<F32ToI32>(Cls()); }
-TEST_P(ScaledConvertTest, Float64ToInt32FindsOneEdgeAtEveryPosition) { CheckOneEdgeAtEveryPosition<F64ToI32>(Cls()); }
+TEST_P(ScaledConvertTest, Float32ToInt16FindsOneEdgeAtEveryPosition) {
+  CallsClassByName(); CheckOneEdgeAtEveryPosition<F32ToI16>(Cls()); }
+TEST_P(ScaledConvertTest, Float32ToInt32FindsOneEdgeAtEveryPosition) {
+  CallsClassByName(); CheckOneEdgeAtEveryPosition<F32ToI32>(Cls()); }
+TEST_P(ScaledConvertTest, Float64ToInt32FindsOneEdgeAtEveryPosition) {
+  CallsClassByName(); CheckOneEdgeAtEveryPosition<F64ToI32>(Cls()); }
 
 // Classes 5-7 mask the invalid-operation exception for their work: a caller
 // that unmasked it meets no trap on NaNs and gets its mask back. (Only those
@@ -590,6 +607,7 @@ TEST_P(ScaledConvertTest, Float64ToInt32FindsOneEdgeAtEveryPosition) { CheckOneE
 class ScaledConvertMaskingTest : public ScaledConvertTest {};
 
 TEST_P(ScaledConvertMaskingTest, AvxClassesMaskInvalidForTheWorkAndRestoreTheMask) {
+  CallsClassByName();
   const uint32_t unmasked = kDefaultMxcsr & ~0x80u;
   const float fs[5] = {1.5f, NAN, -NAN, 3.0e10f, -2.5f};
   const double ds[5] = {1.5, NAN, -NAN, 3.0e10, -2.5};
@@ -613,6 +631,7 @@ TEST_P(ScaledConvertMaskingTest, AvxClassesMaskInvalidForTheWorkAndRestoreTheMas
 // ----- Checks and dispatch -------------------------------------------------------
 
 TEST_P(ScaledConvertTest, ChecksComeFirstAndWriteNothing) {
+  CallsClassByName();
   const float fs[4] = {1, 2, 3, 4};
   const double ds[4] = {1, 2, 3, 4};
   int16_t d16[4] = {7, 7, 7, 7};

@@ -102,6 +102,7 @@ class CopyTest : public lv_test::PerClassTest {};
 // The byte copy: every count 1..300 at every pair of source and destination
 // offsets 0..63.
 TEST_P(CopyTest, ByteCopyExactAtEveryAlignmentPair) {
+  CallsClassByName();
   CopyBuffers buf(300);
   CopyFn fn = kCopy[Cls()].bySize[0];
   for (int so = 0; so < 64; ++so) {
@@ -141,6 +142,7 @@ TEST_P(CopyTest, TypedCopiesExact) {
 // Source and destination both end at a PROT_NONE page: no load or store
 // passes either end.
 TEST_P(CopyTest, NothingReadOrWrittenPastTheEnd) {
+  CallsClassByName();
   for (int count = 1; count <= 300; ++count) {
     for (size_t srcAlign : {size_t{1}, size_t{4}, size_t{16}}) {
       lv_test::GuardedBuffer s(count, srcAlign);
@@ -177,6 +179,7 @@ TEST_P(CopyTest, ChecksPointersBeforeCountAndWritesNothing) {
 
 // A destination equal to the source leaves the vector unchanged, on every road.
 TEST_P(CopyTest, DestinationEqualToSourceLeavesTheVector) {
+  CallsClassByName();
   SetCacheSizeOverrideForTest(8 << 20);
   for (int64_t bytes : {int64_t{1}, int64_t{77}, int64_t{300}, int64_t{20000}, int64_t{0x8000}, int64_t{(1 << 20) + 3},
                         int64_t{(4 << 20) + 64}}) {
@@ -291,6 +294,7 @@ std::vector<LargeCase> LargeCasesOf(int cls) {
 }
 
 TEST_P(CopyTest, LargeRoadsWithAnEightMiBCache) {
+  CallsClassByName();
   SetCacheSizeOverrideForTest(8 << 20);
   for (const LargeCase& c : LargeCasesOf(Cls())) {
     RunLargeCase(Cls(), c);
@@ -299,6 +303,7 @@ TEST_P(CopyTest, LargeRoadsWithAnEightMiBCache) {
 }
 
 TEST_P(CopyTest, NoStreamingWhenTheCacheIsUnknown) {
+  CallsClassByName();
   SetCacheSizeOverrideForTest(-1);
   RunLargeCase(Cls(), {0, 16 << 20, 0, 0, kRoadCopyStream, false});
   RunLargeCase(Cls(), {0, 16 << 20, 0, 0, kRoadCopyLargeStream, false});

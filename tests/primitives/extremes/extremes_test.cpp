@@ -75,6 +75,7 @@ std::vector<size_t> SweepOffsets(int n) {
 class ExtremesTest : public lv_test::PerClassTest {};
 
 TEST_P(ExtremesTest, EachClassFollowsItsOwnRoadBitForBit) {
+  CallsClassByName();
   std::mt19937 rng(20261210 + Cls());
   long checked = 0;
   for (Data kind : {Data::Plain, Data::Duplicates, Data::NaNsAndZeros}) {
@@ -118,6 +119,7 @@ TEST_P(ExtremesTest, EachClassFollowsItsOwnRoadBitForBit) {
 // On data without NaN and without zeros of both signs every class gives the
 // plain loop's extreme and the first position holding it.
 TEST_P(ExtremesTest, NaNFreeDataMatchesAPlainLoop) {
+  CallsClassByName();
   std::mt19937 rng(77 + Cls());
   long checked = 0;
   std::vector<int> counts;
@@ -165,6 +167,7 @@ TEST_P(ExtremesTest, NaNFreeDataMatchesAPlainLoop) {
 // alignment modulo 32 bytes; the second occurrence lies in another block of the
 // block method in the 5000-element case.
 TEST_P(ExtremesTest, RepeatedExtremeReportsTheFirstPosition) {
+  CallsClassByName();
   struct Case {
     int n, first, second;
   };
@@ -190,6 +193,7 @@ TEST_P(ExtremesTest, RepeatedExtremeReportsTheFirstPosition) {
 }
 
 TEST_P(ExtremesTest, InfinitiesAndConstantVectors) {
+  CallsClassByName();
   for (int n : {1, 7, 33, 34, 100, 2100}) {
     for (size_t off = 0; off < 32; off += 4) {
       for (int mx = 0; mx < 2; ++mx) {
@@ -221,6 +225,7 @@ TEST_P(ExtremesTest, InfinitiesAndConstantVectors) {
 
 // Crafted NaN and zero vectors, 32-byte aligned, whose results differ by class.
 TEST_P(ExtremesTest, CraftedNaNAndSignedZeroResults) {
+  CallsClassByName();
   const int c = Cls();
   {
     // A NaN as the last of three elements: class 0 passes over it, the
@@ -291,6 +296,7 @@ TEST_P(ExtremesTest, CraftedNaNAndSignedZeroResults) {
 // A null index gives the value search's status and value and leaves the index
 // untouched.
 TEST_P(ExtremesTest, NullIndexGivesTheValueSearch) {
+  CallsClassByName();
   std::mt19937 rng(5);
   for (int n : {1, 9, 33, 34, 200, 3000}) {
     const auto v = MakeData<float>(Data::NaNsAndZeros, size_t(n), rng);
@@ -310,6 +316,7 @@ TEST_P(ExtremesTest, NullIndexGivesTheValueSearch) {
 }
 
 TEST_P(ExtremesTest, BadArgumentsWriteNothing) {
+  CallsClassByName();
   const float f[4] = {1, 2, 3, 4};
   const double d[4] = {1, 2, 3, 4};
   for (int mx = 0; mx < 2; ++mx) {
@@ -338,6 +345,7 @@ TEST_P(ExtremesTest, BadArgumentsWriteNothing) {
 // Sources that end right before an inaccessible page: nothing past the n
 // elements is read, whatever the count and road.
 TEST_P(ExtremesTest, NoReadBeyondTheSource) {
+  CallsClassByName();
   for (int n = 1; n <= 100; ++n) {
     lv_test::GuardedBuffer fb(4 * size_t(n), 4), db(8 * size_t(n), 8);
     for (int i = 0; i < n; ++i) {
@@ -358,6 +366,7 @@ TEST_P(ExtremesTest, NoReadBeyondTheSource) {
 // Positions past one stretch of the long-vector kernels (2^22 elements) and
 // past 2^23 stay exact.
 TEST_P(ExtremesTest, PositionsStayExactAcrossLongStretches) {
+  CallsClassByName();
   const int n = (1 << 23) + 1000;
   std::vector<float> v(n);
   for (int i = 0; i < n; ++i) v[i] = float(i % 1000) * 0.001f;

@@ -73,6 +73,7 @@ std::vector<int> Counts() {
 class InterleaveTest : public lv_test::PerClassTest {};
 
 TEST_P(InterleaveTest, MatchesModelAtEveryAlignmentStreamingOrNot) {
+  CallsClassByName();
   std::mt19937 rng(4321 + Cls());
   long checked = 0;
   for (int n : Counts()) {
@@ -105,6 +106,7 @@ TEST_P(InterleaveTest, MatchesModelAtEveryAlignmentStreamingOrNot) {
 
 // A null pointer, then a count below 1: the statuses, and nothing written.
 TEST_P(InterleaveTest, ErrorsWriteNothing) {
+  CallsClassByName();
   const int32_t a[4] = {1, 2, 3, 4};
   lv_test::CanaryBuffer dst(64, 0);
   int32_t* d = reinterpret_cast<int32_t*>(dst.region());
@@ -197,6 +199,7 @@ class ScaleInterleaveTest : public lv_test::PerClassTest {};
 // Bit for bit against the model, at every 4-byte destination offset within a
 // line, streaming and not, with nothing written outside the destination.
 TEST_P(ScaleInterleaveTest, MatchesModelAtEveryAlignmentStreamingOrNot) {
+  CallsClassByName();
   std::mt19937 rng(99 + Cls());
   long checked = 0;
   for (float gain : {26027.0f, 18426.0f, 32767.0f}) {
@@ -230,6 +233,7 @@ TEST_P(ScaleInterleaveTest, MatchesModelAtEveryAlignmentStreamingOrNot) {
 }
 
 TEST_P(ScaleInterleaveTest, ErrorsWriteNothing) {
+  CallsClassByName();
   const float a[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
   lv_test::CanaryBuffer dst(64, 0);
   int32_t* d = reinterpret_cast<int32_t*>(dst.region());

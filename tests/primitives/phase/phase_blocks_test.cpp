@@ -1,11 +1,14 @@
-// How the phase feeds the arctangent. The program is linked with --wrap on
-// the eight arctangent stubs, so every call the class implementations make
-// is recorded (and then computed by the real stub): blocks of at most 128 in
+// How the phase feeds the arctangent. The fixture puts a recorder in the
+// cell of every class's arctangent record that the class's stub jumps
+// through, so every call the class implementations make is recorded (and then
+// computed by the class's own kernel): blocks of at most 128 in
 // order, the imaginary parts as y and the real parts as x in 32-byte-aligned
 // scratch arrays, dst advancing block by block; the phase returns 0 whatever
 // the stub returns.
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "primitives/phase/phase.h"
 #include "tests/support/bits.h"
 #include "tests/support/class_fixture.h"
+#include "vmath/atan2/atan2_testing.h"
 
 namespace {
 
@@ -40,28 +44,41 @@ bool PartsMatch(const float* y, const float* x, float* dst, int32_t n) {
   return true;
 }
 
-}  // namespace
+Atan2Float32Kernel g_kernels[kProcessorClassCount] = {};
 
-#define LV_WRAP_STUB(Mangled, Cls)                                                                         \
-  extern "C" int32_t __real_##Mangled(const float*, const float*, float*, int32_t);                       \
-  extern "C" int32_t __wrap_##Mangled(const float* y, const float* x, float* dst, int32_t n) {            \
-    g_calls.push_back({Cls, y, x, dst, n, PartsMatch(y, x, dst, n)});                                      \
-    const int32_t s = __real_##Mangled(y, x, dst, n);                                                      \
-    return g_forcedStatus != 0 ? g_forcedStatus : s;                                                       \
+// The recorder in the record of class C: records the call, runs the class's
+// kernel, and returns its status unless a test forces another.
+template <int C>
+int32_t RecordingKernel(const float* y, const float* x, float* dst, int32_t n) {
+  g_calls.push_back({C, y, x, dst, n, PartsMatch(y, x, dst, n)});
+  const int32_t s = g_kernels[C](y, x, dst, n);
+  return g_forcedStatus != 0 ? g_forcedStatus : s;
+}
+
+template <int... C>
+constexpr std::array<Atan2Float32Kernel, sizeof...(C)> RecordersOf(std::integer_sequence<int, C...>) {
+  return {&RecordingKernel<C>...};
+}
+constexpr auto kRecorders = RecordersOf(std::make_integer_sequence<int, kProcessorClassCount>{});
+
+class PhaseBlocksTest : public lv_test::PerClassTest {
+ protected:
+  void SetUp() override {
+    lv_test::PerClassTest::SetUp();
+    for (int c = 0; c < kProcessorClassCount; ++c) {
+      g_kernels[c] = SetAtan2Float32KernelForTest(c, kRecorders[c]);
+    }
   }
-
-LV_WRAP_STUB(_Z20Atan2Float32StubSse2PKfS0_Pfi, 0)
-LV_WRAP_STUB(_Z20Atan2Float32StubSse3PKfS0_Pfi, 1)
-LV_WRAP_STUB(_Z21Atan2Float32StubSsse3PKfS0_Pfi, 2)
-LV_WRAP_STUB(_Z21Atan2Float32StubSse42PKfS0_Pfi, 3)
-LV_WRAP_STUB(_Z19Atan2Float32StubAvxPKfS0_Pfi, 4)
-LV_WRAP_STUB(_Z20Atan2Float32StubAvx2PKfS0_Pfi, 5)
-LV_WRAP_STUB(_Z30Atan2Float32StubAvx512ManyCorePKfS0_Pfi, 6)
-LV_WRAP_STUB(_Z22Atan2Float32StubAvx512PKfS0_Pfi, 7)
-
-namespace {
-
-class PhaseBlocksTest : public lv_test::PerClassTest {};
+  void TearDown() override {
+    for (int c = 0; c < kProcessorClassCount; ++c) {
+      if (g_kernels[c] != nullptr) {
+        SetAtan2Float32KernelForTest(c, g_kernels[c]);
+        g_kernels[c] = nullptr;
+      }
+    }
+    lv_test::PerClassTest::TearDown();
+  }
+};
 
 TEST_P(PhaseBlocksTest, BlocksOfAtMost128InOrder) {
   for (int n : {1, 127, 128, 129, 256, 257, 1000}) {

@@ -171,9 +171,12 @@ class ThresholdTest : public lv_test::PerClassTest {
   }
 };
 
-TEST_P(ThresholdTest, Int32FollowsTheRuleAtEveryCountAndOffset) { SweepAgainstTheRule<int32_t>(); }
-TEST_P(ThresholdTest, Float32FollowsTheRuleAtEveryCountAndOffset) { SweepAgainstTheRule<float>(); }
-TEST_P(ThresholdTest, Float64FollowsTheRuleAtEveryCountAndOffset) { SweepAgainstTheRule<double>(); }
+TEST_P(ThresholdTest, Int32FollowsTheRuleAtEveryCountAndOffset) {
+  CallsClassByName(); SweepAgainstTheRule<int32_t>(); }
+TEST_P(ThresholdTest, Float32FollowsTheRuleAtEveryCountAndOffset) {
+  CallsClassByName(); SweepAgainstTheRule<float>(); }
+TEST_P(ThresholdTest, Float64FollowsTheRuleAtEveryCountAndOffset) {
+  CallsClassByName(); SweepAgainstTheRule<double>(); }
 
 // A NaN element gives the level and a NaN level gives NaN (the level's bits),
 // in every position of vectors that reach every road of the class.
@@ -208,6 +211,7 @@ void NaNInEveryPosition(int cls) {
 }
 
 TEST_P(ThresholdTest, NaNElementsGiveTheLevelAndANaNLevelGivesNaN) {
+  CallsClassByName();
   NaNInEveryPosition<float>(Cls());
   NaNInEveryPosition<double>(Cls());
 }
@@ -215,6 +219,7 @@ TEST_P(ThresholdTest, NaNElementsGiveTheLevelAndANaNLevelGivesNaN) {
 // Elements equal to the level, zeros of either sign against a zero level:
 // the level's bits are written.
 TEST_P(ThresholdTest, EqualElementsAndSignedZerosGiveTheLevel) {
+  CallsClassByName();
   for (int n : {1, 3, 16, 29, 40, 217, 300}) {
     for (int less = 0; less < 2; ++less) {
       for (float level : {0.0f, -0.0f, 7.25f}) {
@@ -232,6 +237,7 @@ TEST_P(ThresholdTest, EqualElementsAndSignedZerosGiveTheLevel) {
 }
 
 TEST_P(ThresholdTest, IntegerExtremeLevelsCopyTheVector) {
+  CallsClassByName();
   std::mt19937 rng(8);
   for (int n : {1, 4, 13, 100}) {
     std::vector<int32_t> v(n), d(n);
@@ -246,6 +252,7 @@ TEST_P(ThresholdTest, IntegerExtremeLevelsCopyTheVector) {
 }
 
 TEST_P(ThresholdTest, ChecksComeFirstAndWriteNothing) {
+  CallsClassByName();
   const float f[4] = {1, 2, 3, 4};
   const double g[4] = {1, 2, 3, 4};
   const int32_t k[4] = {1, 2, 3, 4};
@@ -275,6 +282,7 @@ TEST_P(ThresholdTest, ChecksComeFirstAndWriteNothing) {
 // Less and Greater forms; any other code answers StatusBadArgument, after the
 // pointer and count checks, and writes nothing.
 TEST_P(ThresholdTest, ByCodeRoutinesAnswerBadArgumentForUnknownCodes) {
+  CallsClassByName();
   const float f[9] = {1, -2, 3, -4, 5, -6, 7, -8, 9};
   const double g[9] = {1, -2, 3, -4, 5, -6, 7, -8, 9};
   for (int32_t code : {1, 2, 3, 5, -1, 8, 0x7fffffff}) {
@@ -312,6 +320,7 @@ TEST_P(ThresholdTest, ByCodeRoutinesAnswerBadArgumentForUnknownCodes) {
 
 // Sources that end right before an inaccessible page.
 TEST_P(ThresholdTest, NoReadBeyondTheSource) {
+  CallsClassByName();
   for (int n = 1; n <= 260; n += (n < 40 ? 1 : 7)) {
     lv_test::GuardedBuffer fb(4 * size_t(n), 4), db(8 * size_t(n), 8), ib(4 * size_t(n), 4);
     std::memset(fb.data(), 0, fb.size());

@@ -104,6 +104,7 @@ TEST_P(ZeroFillTest, ExactBytesAtEveryAlignment) {
 
 // The byte after the range is on a PROT_NONE page: a store past the end faults.
 TEST_P(ZeroFillTest, NothingPastTheEnd) {
+  CallsClassByName();
   for (int e = 0; e < 4; ++e) {
     const int size = 1 << e;
     for (int count = 1; count <= 300; ++count) {
@@ -160,6 +161,7 @@ void RunLargeCase(int cls, const LargeCase& c) {
 }
 
 TEST_P(ZeroFillTest, LargeRoadsWithAnEightMiBCache) {
+  CallsClassByName();
   SetCacheSizeOverrideForTest(8 << 20);
   std::vector<LargeCase> cases;
   const int cls = Cls();
@@ -194,6 +196,7 @@ TEST_P(ZeroFillTest, LargeRoadsWithAnEightMiBCache) {
 }
 
 TEST_P(ZeroFillTest, NoStreamingWhenTheCacheIsUnknown) {
+  CallsClassByName();
   SetCacheSizeOverrideForTest(-1);
   RunLargeCase(Cls(), {0, 16 << 20, 0, kRoadZeroFillStream, false});
   ClearCacheSizeOverrideForTest();

@@ -21,7 +21,7 @@ namespace {
 
 using namespace lv_test_atan2;
 
-class Atan2Test : public lv_test::PerClassTest {
+class Atan2Test : public lv_test::PerClassByNameTest {
  protected:
   float One(float y, float x) {
     float r = 0;

@@ -1,5 +1,5 @@
-// The per-element reports of the logarithm kernels. The program is linked
-// with --wrap=MathErrorCallback, so the kernels' calls arrive here: every
+// The per-element reports of the logarithm kernels. The fixture installs a
+// recorder of MathErrorCallback, so the kernels' calls arrive here: every
 // zero or negative element is reported once, in index order, with the
 // contract's arguments, after its result was stored, and the kernel takes the
 // element's result back from dst after the call. Classes 0 and 1 report
@@ -12,6 +12,7 @@
 
 #include "tests/vmath/ln/ln_test_support.h"
 #include "cpu/dispatch.h"
+#include "cpu/dispatch_testing.h"
 #include "tests/support/class_fixture.h"
 #include "vmath/atan2/atan2.h"
 
@@ -32,10 +33,8 @@ struct Report {
 std::vector<Report> g_reports;
 bool g_overwrite = false;
 
-}  // namespace
-
-extern "C" void __wrap__Z17MathErrorCallbackiiPKvS0_PvS1_Pi(int32_t code, int32_t index, const void* a1,
-                                                            const void* a2, void* r1, void* r2, int32_t* cell) {
+void RecordMathErrorCallback(int32_t code, int32_t index, const void* a1, const void* a2, void* r1, void* r2,
+                             int32_t* cell) {
   uint32_t stored;
   std::memcpy(&stored, static_cast<float*>(r1) + index, 4);
   g_reports.push_back({code, index, a1, a2, r1, r2, cell, cell != nullptr ? *cell : -1, stored});
@@ -44,16 +43,19 @@ extern "C" void __wrap__Z17MathErrorCallbackiiPKvS0_PvS1_Pi(int32_t code, int32_
   }
 }
 
-namespace {
-
 using namespace lv_test_ln;
 
-class LnReportTest : public lv_test::PerClassTest {
+class LnReportTest : public lv_test::PerClassByNameTest {
  protected:
   void SetUp() override {
-    lv_test::PerClassTest::SetUp();
+    lv_test::PerClassByNameTest::SetUp();
     g_reports.clear();
     g_overwrite = false;
+    SetMathErrorCallbackForTest(&RecordMathErrorCallback);
+  }
+  void TearDown() override {
+    SetMathErrorCallbackForTest(nullptr);
+    lv_test::PerClassByNameTest::TearDown();
   }
 };
 

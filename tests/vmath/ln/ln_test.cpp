@@ -80,6 +80,7 @@ const Golden kGolden[] = {
 };
 
 TEST_P(LnTest, GoldenValues) {
+  CallsClassByName();
   int checked = 0;
   for (const Golden& g : kGolden) {
     if ((g.classes >> Cls() & 1) == 0) {
@@ -94,9 +95,11 @@ TEST_P(LnTest, GoldenValues) {
   EXPECT_GE(checked, 12);
 }
 
-TEST_P(LnTest, EqualsScalarModel) { CompareLnWithModel(Cls(), 1L << 20, 0x1A0000u + Cls()); }
+TEST_P(LnTest, EqualsScalarModel) {
+  CallsClassByName(); CompareLnWithModel(Cls(), 1L << 20, 0x1A0000u + Cls()); }
 
 TEST_P(LnTest, AccuracyAgainstLongDouble) {
+  CallsClassByName();
   // 2^24 patterns spread over every positive finite float.
   const int64_t worst = LnWorstUlp(Cls(), 1, 0x7F7FFFFFu, 0x7F7FFFFFu >> 24);
   std::printf("worst %lld ulp\n", static_cast<long long>(worst));
@@ -107,6 +110,7 @@ TEST_P(LnTest, AccuracyAgainstLongDouble) {
 class LnSpecialRoutineTest : public LnTest {};
 
 TEST_P(LnSpecialRoutineTest, SpecialValueRoutineIsCorrectlyRounded) {
+  CallsClassByName();
   const LnSpecialFn special = LnSpecialOfClass(Cls());
   ASSERT_NE(special, nullptr);
   std::mt19937_64 rng(0x5BE11u + Cls());
@@ -128,6 +132,7 @@ TEST_P(LnSpecialRoutineTest, SpecialValueRoutineIsCorrectlyRounded) {
 }
 
 TEST_P(LnTest, StatusIsTheLastSpecialElement) {
+  CallsClassByName();
   const UnaryFloat32Kernel stub = LnStubOfClass(Cls());
   float r[9];
   const float zeroNeg[2] = {0.0f, -1.0f};
@@ -157,6 +162,7 @@ TEST_P(LnTest, StatusIsTheLastSpecialElement) {
 
 // x87 exception flags raised before the call are clear after it.
 TEST_P(LnTest, X87FlagsSetBeforeTheCallAreClearAfterIt) {
+  CallsClassByName();
   float src[2] = {1.0f, 4.0f};
   for (bool raise : {true, false}) {
     float dst[2] = {7.0f, 7.0f};
@@ -171,6 +177,7 @@ TEST_P(LnTest, X87FlagsSetBeforeTheCallAreClearAfterIt) {
 }
 
 TEST_P(LnTest, ArgumentChecks) {
+  CallsClassByName();
   const UnaryFloat32Kernel stub = LnStubOfClass(Cls());
   float src[2] = {1, 2};
   float dst[2] = {7, 7};
@@ -185,6 +192,7 @@ TEST_P(LnTest, ArgumentChecks) {
 }
 
 TEST_P(LnTest, CountsAndOffsetsWriteOnlyTheirElements) {
+  CallsClassByName();
   std::mt19937_64 rng(0x0FF5u);
   std::vector<float> xs(48);
   for (float& v : xs) v = PositiveInput(rng);
@@ -210,6 +218,7 @@ TEST_P(LnTest, CountsAndOffsetsWriteOnlyTheirElements) {
 }
 
 TEST_P(LnTest, InPlace) {
+  CallsClassByName();
   std::mt19937_64 rng(0x1A1Au);
   std::vector<float> x(203), expected(203);
   for (float& v : x) v = PositiveInput(rng);
@@ -220,6 +229,7 @@ TEST_P(LnTest, InPlace) {
 }
 
 TEST_P(LnTest, FloatingPointEnvironment) {
+  CallsClassByName();
   const unsigned saved = _mm_getcsr();
   float x[8] = {0.0f, -1.0f, Bits(0x7F800000u), Bits(0x7FA00000u), 1e-40f, 3.0f, -0.0f, Bits(0xFF800000u)};
   float r[8];

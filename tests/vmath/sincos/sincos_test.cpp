@@ -159,7 +159,7 @@ bool GoldenApplies(const Golden& g, int cls) {
   return g.applies == kAll || (g.applies == kFusedOnly) == fused;
 }
 
-class SinCosTest : public lv_test::PerClassTest {};
+class SinCosTest : public lv_test::PerClassByNameTest {};
 
 TEST_P(SinCosTest, GoldenValuesOneByOneAndAsOneArray) {
   std::vector<float> xs;

@@ -7,18 +7,30 @@
 #include <gtest/gtest.h>
 
 #include "cpu/dispatch.h"
+#include "cpu/dispatch_testing.h"
 #include "tests/vmath/sincos/sincos_model.h"
 #include "tests/support/bits.h"
-
-// The recorder behind --wrap: every call of MathErrorCallback from the kernels
-// arrives here.
-void RecordMathErrorCallback(int32_t code, int32_t index, const void* argument1, const void* argument2, void* result1,
-                             void* result2, int32_t* statusCell) __asm__("__wrap__Z17MathErrorCallbackiiPKvS0_PvS1_Pi");
 
 namespace sincos_test {
 namespace {
 
 CallbackLog* g_log = nullptr;
+
+// The recorder a CallbackLog installs: every call of MathErrorCallback from
+// the kernels arrives here.
+void RecordMathErrorCallback(int32_t code, int32_t index, const void* argument1, const void* argument2, void* result1,
+                             void* result2, int32_t* statusCell) {
+  CallbackLog* log = g_log;
+  if (log == nullptr) {
+    return;
+  }
+  float* dst = static_cast<float*>(result1);
+  log->calls.push_back({code, index, argument1, argument2, result1, result2, statusCell,
+                        sincos_model::Bits(dst[index])});
+  if (log->replacement != 0.0f) {
+    dst[index] = log->replacement;
+  }
+}
 
 const KernelFn kSinStubs[8] = {SinFloat32StubSse2, SinFloat32StubSse3, SinFloat32StubSsse3,
                                SinFloat32StubSse42, SinFloat32StubAvx,  SinFloat32StubAvx2,
@@ -143,21 +155,13 @@ void ExpectMatchesModel(int cls, const std::vector<float>& in) {
   }
 }
 
-CallbackLog::CallbackLog() { g_log = this; }
-CallbackLog::~CallbackLog() { g_log = nullptr; }
+CallbackLog::CallbackLog() {
+  g_log = this;
+  SetMathErrorCallbackForTest(&RecordMathErrorCallback);
+}
+CallbackLog::~CallbackLog() {
+  SetMathErrorCallbackForTest(nullptr);
+  g_log = nullptr;
+}
 
 }  // namespace sincos_test
-
-void RecordMathErrorCallback(int32_t code, int32_t index, const void* argument1, const void* argument2, void* result1,
-                             void* result2, int32_t* statusCell) {
-  sincos_test::CallbackLog* log = sincos_test::g_log;
-  if (log == nullptr) {
-    return;
-  }
-  float* dst = static_cast<float*>(result1);
-  log->calls.push_back({code, index, argument1, argument2, result1, result2, statusCell,
-                        sincos_model::Bits(dst[index])});
-  if (log->replacement != 0.0f) {
-    dst[index] = log->replacement;
-  }
-}

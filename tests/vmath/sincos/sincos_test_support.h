@@ -1,7 +1,7 @@
 // Shared helpers of the sine and cosine tests: the stubs, kernels and records
 // of every class, input mixes, the long-double error measure, and a recorder of
-// MathErrorCallback calls (the test programs link with
-// --wrap=<MathErrorCallback>, so the kernels' calls reach the recorder).
+// MathErrorCallback calls (installed through SetMathErrorCallbackForTest, so
+// the kernels' calls reach the recorder).
 #pragma once
 
 #include <cstdint>

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, LargeEdgeTest, ::testing::ValuesIn(BuildCases(&L
 
 // ---- work buffer and recursion level ---------------------------------------
 
-class LargeClassTest : public lv_test::PerClassTest {};
+class LargeClassTest : public lv_test::PerClassByNameTest {};
 
 // The drivers get a 64-byte-aligned work buffer of the size the
 // FFT plan stores (the reported size less the 64 bytes the transforms

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
+#include "tests/support/class_fixture.h"
 #include "tests/support/fft_reference.h"
 #include "tests/support/fft_transform_checks.h"
 
@@ -43,21 +43,11 @@ inline std::string CaseName(const ::testing::TestParamInfo<ClassOrder>& info) {
   return std::string(ProcessorClassSuffix(info.param.cls)) + "_order" + std::to_string(info.param.order);
 }
 
-// One class forced for the test's lifetime; a class this processor cannot run
-// is skipped with a message.
-class ClassTransform : public ::testing::TestWithParam<ClassOrder> {
+// One class forced (and counted) for the test's lifetime; a class this
+// processor cannot run is skipped with a message.
+class ClassTransform : public lv_test::ForcedClassFixture<::testing::TestWithParam<ClassOrder>> {
  protected:
-  void SetUp() override {
-    if (!IsProcessorClassRunnable(GetParam().cls)) {
-      GTEST_SKIP() << "processor class " << ProcessorClassSuffix(GetParam().cls)
-                   << " is not supported by this processor";
-    }
-    scoped_.emplace(GetParam().cls);
-  }
-  void TearDown() override { scoped_.reset(); }
-
- private:
-  std::optional<ScopedProcessorClass> scoped_;
+  int ForcedClass() const override { return GetParam().cls; }
 };
 
 }  // namespace fft_class_transform

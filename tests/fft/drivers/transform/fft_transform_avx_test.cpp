@@ -64,7 +64,7 @@ ClassTransforms Transforms(int cls) {
           FftInverseComplexFloat32Avx512};
 }
 
-class VectorTransformTest : public lv_test::PerClassTest {
+class VectorTransformTest : public lv_test::PerClassByNameTest {
  protected:
   ClassTransforms T() const { return Transforms(Cls()); }
   FftPlan Plan(int order, int flag, size_t workOffset = 0) const {

@@ -167,7 +167,7 @@ int64_t TableFloats(const PassCase& c) {
   return 6 * int64_t{c.h};
 }
 
-class ColumnPassTest : public lv_test::PerClassTest {
+class ColumnPassTest : public lv_test::PerClassByNameTest {
  protected:
   const ClassPasses& P() const { return Passes(Cls()); }
   PassFn Pass(int radix, bool inv) const {
