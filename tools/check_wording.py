@@ -1,24 +1,21 @@
 #!/usr/bin/env python3
 """Fails when the tree's own words point at a design document.
 
-The code says what it does in its own terms. A comment such as "see the
-Part's data model", "Part 3.108" or "the specification" and a file named
-after a "spec" send the reader to papers that are not in the tree. This check
-reads every tracked text file's lines and every tracked path and lists each
-place that does so:
+The code says what it does in its own terms. A comment that sends the reader
+to a document outside the tree (its name, one of its numbered sections, one
+of its file names) or a file named after that document is a reference a
+newcomer cannot follow. This check reads every tracked text file's lines and
+every tracked path and lists each place that does so.
 
-  - the word "specification" (any case), anywhere;
-  - "Part" or "Parts" followed by a number ("Part 3.108", "Part 0 / Part 1")
-    or used as a document's name ("the Part's", "the Part says");
-  - a document's file name ("piece-01.md", "overview.md");
-  - a path with "spec" as a word of its name ("fft_spec.h", "pers_spec_*").
-
-Identifiers such as FftSpecComplexFloat32 or a variable named spec are code,
-not references, and are left alone: the word rules read whole words only.
+The terms it looks for are kept rot13-encoded below, so that this file holds
+none of them itself and is checked like every other. Identifiers such as a
+variable named after a plan are code, not references, and are left alone:
+the word rules read whole words only.
 
 Usage: check_wording.py [ROOT]      checks the git tree at ROOT (default: .)
        check_wording.py --self-test  proves each rule fires and stays quiet
 """
+import codecs
 import os
 import re
 import subprocess
@@ -26,19 +23,28 @@ import sys
 
 import tree_check
 
+
+def _term(encoded):
+    return codecs.decode(encoded, "rot13")
+
+
+DOCUMENT = _term("fcrpvsvpngvba")  # the document's name
+SECTION = _term("Cneg")  # its numbered sections
+SHORT = _term("fcrp")  # the document's short name in file names
+FILES = (_term("cvrpr"), _term("bireivrj"))  # its file names' stems
+
 LINE_RULES = [
-    (re.compile(r"\bspecifications?\b", re.IGNORECASE), "names a specification"),
-    (re.compile(r"\bParts?\s+\d+(\.\d+)*\b"), "cites a numbered Part"),
-    (re.compile(r"\bthe Part(?:'s|\s+says|\s+describes|\s+asks)\b"), "cites the Part as a document"),
-    (re.compile(r"\bpiece-\d\d\.md\b|\boverview\.md\b"), "names a design document's file"),
+    (re.compile(r"\b" + DOCUMENT + r"s?\b", re.IGNORECASE), "names the design document"),
+    (re.compile(r"\b" + SECTION + r"s?\s+\d+(\.\d+)*\b"), "cites a numbered section of it"),
+    (re.compile(r"\bthe " + SECTION + r"(?:'s|\s+says|\s+describes|\s+asks)\b"), "cites a section as a document"),
+    (re.compile(r"\b" + FILES[0] + r"-\d\d\.md\b|\b" + FILES[1] + r"\.md\b"), "names a design document's file"),
 ]
-PATH_RULE = re.compile(r"(^|[/_.-])spec([/_.-]|$)", re.IGNORECASE)
+PATH_RULE = re.compile(r"(^|[/_.-])" + SHORT + r"([/_.-]|$)", re.IGNORECASE)
 
 # Files whose bytes are data, not words.
 SKIPPED_SUFFIXES = (".png", ".bmp", ".jpg", ".gif", ".ico", ".bin", ".iqbin", ".wv", ".wvd",
                     ".siqd", ".xdat", ".ftr", ".pdf")
 SKIPPED_PREFIXES = ("fuzz/corpus/",)
-THIS_FILE = "tools/check_wording.py"
 
 
 def findings_in_text(path, text):
@@ -51,7 +57,7 @@ def findings_in_text(path, text):
 
 
 def findings_in_path(path):
-    return [f"{path}: file name refers to a specification"] if PATH_RULE.search(path) else []
+    return [f"{path}: file name refers to a design document"] if PATH_RULE.search(path) else []
 
 
 def tracked_paths(root):
@@ -72,7 +78,7 @@ def check_tree(root):
     out = []
     for path in filter(None, paths):
         out += findings_in_path(path)
-        if path == THIS_FILE or path.startswith(SKIPPED_PREFIXES) or path.endswith(SKIPPED_SUFFIXES):
+        if path.startswith(SKIPPED_PREFIXES) or path.endswith(SKIPPED_SUFFIXES):
             continue
         full = os.path.join(root, path)
         if not os.path.isfile(full):
@@ -86,17 +92,19 @@ def check_tree(root):
 
 
 def self_test():
-    must_fire = [
-        "// see the Part's data model",
-        "// Part 3.108 OnKeyDown",
-        "template <int Part>  // Part 0 / Part 1",
-        "// An FFT specification is built once.",
-        "// as overview.md says",
-        "// from piece-03.md",
-    ]
+    # {s}: a section, {d}: the document, {f}/{o}: its file stems, {h}: its short name.
+    words = {"s": SECTION, "d": DOCUMENT, "f": FILES[0], "o": FILES[1], "h": SHORT}
+    must_fire = [line.format(**words) for line in [
+        "// see the {s}'s data model",
+        "// {s} 3.108 OnKeyDown",
+        "template <int {s}>  // {s} 0 / {s} 1",
+        "// An FFT {d} is built once.",
+        "// as {o}.md says",
+        "// from {f}-03.md",
+    ]]
     must_stay_quiet = [
-        "FftSpecComplexFloat32* spec = nullptr;",
-        "status = init(&spec, order);",
+        "FftSpecComplexFloat32* plan = nullptr;",
+        "status = init(&plan, order);",
         "// part 0 runs on the calling thread",
         "// The real part of each element.",
         "// Spectrum window: RBW, span and ACPR read-outs.",
@@ -108,7 +116,7 @@ def self_test():
     for line in must_stay_quiet:
         if findings_in_text("x.cpp", line):
             failures.append(f"caught by mistake: {line}")
-    for path in ["fft/setup/fft_spec.h", "plots/plot_pers_spec.cpp", "plots/windows/pers_spec_wndw.h"]:
+    for path in [p.format(**words) for p in ["fft/setup/fft_{h}.h", "plots/plot_pers_{h}.cpp", "plots/{h}_window.h"]]:
         if not findings_in_path(path):
             failures.append(f"path not caught: {path}")
     for path in ["plots/spectrum_window.cpp", "core/spectral/avg_spectrum.h", "plots/plot_spgm.h"]:
