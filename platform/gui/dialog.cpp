@@ -566,14 +566,14 @@ void DialogWindow::Dispose(bool later) {
   }
   for (auto& c : controls) {
     if (c.widget != nullptr) {
-      QObject::disconnect(c.widget, nullptr, nullptr, nullptr);
+      SilenceForTeardown(c.widget);
       if (c.kind == ControlKind::kIpAddress) {
         static_cast<IpAddressWidget*>(c.widget)->changed = nullptr;  // it may outlive this window
       }
     }
   }
   if (dialog != nullptr) {
-    QObject::disconnect(dialog, nullptr, nullptr, nullptr);
+    SilenceForTeardown(dialog);
     dialog->cancel = nullptr;
     dialog->hide();
   }
@@ -1203,7 +1203,7 @@ bool Dialog::CreateControl(const ControlTemplate& control, const Rect& pixels) {
   // A control that takes an existing id takes the place of that control.
   for (auto it = window_->controls.begin(); it != window_->controls.end(); ++it) {
     if (it->id == control.id && it->widget != nullptr && control.id != -1) {
-      QObject::disconnect(it->widget, nullptr, nullptr, nullptr);
+      gui_internal::SilenceForTeardown(it->widget);
       delete it->widget;
       window_->controls.erase(it);
       break;

@@ -225,16 +225,16 @@ void SheetWindow::Dispose(bool later) {
     for (DialogWindow* w : pageWindows) {
       for (auto& c : w->controls) {
         if (c.widget != nullptr) {
-          QObject::disconnect(c.widget, nullptr, nullptr, nullptr);
+          SilenceForTeardown(c.widget);
         }
       }
       delete w;  // the page widgets go with the sheet's widget
     }
-    QObject::disconnect(tabs, nullptr, nullptr, nullptr);
+    SilenceForTeardown(tabs);
     for (QPushButton* b : {ok, cancel, apply}) {
-      QObject::disconnect(b, nullptr, nullptr, nullptr);
+      SilenceForTeardown(b);
     }
-    QObject::disconnect(dialog, nullptr, nullptr, nullptr);
+    SilenceForTeardown(dialog);
     dialog->cancel = nullptr;
     dialog->hide();
     if (later) {

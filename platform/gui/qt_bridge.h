@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <string_view>
 
@@ -33,6 +34,17 @@ struct CachedFont {
   QFontMetrics metrics;
 };
 CachedFont FontFor(const Font& font);
+
+// Stops a widget that is about to go from reaching the window's handlers.
+// Blocking its signals, not disconnecting them all: Qt's own bookkeeping
+// (the accessibility cache among it) hears of the widget's end through its
+// destroyed() signal, which blocking keeps and a blanket disconnect would cut,
+// leaving a dead entry that a later widget at the same address inherits.
+inline void SilenceForTeardown(QObject* object) {
+  if (object != nullptr) {
+    object->blockSignals(true);
+  }
+}
 
 // The image format of every layer bitmap.
 inline constexpr QImage::Format kBitmapFormat = QImage::Format_RGB32;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QWidget>
 #include <string>
@@ -75,6 +76,36 @@ inline QWidget* ChildAtRect(QWidget* top, const lv::Rect& r) {
     }
   }
   return nullptr;
+}
+
+// The accessibility ids of a window and every widget in it, as a screen
+// reader walking it would make them.
+inline std::vector<QAccessible::Id> AccessibleIdsOf(QWidget* top) {
+  std::vector<QAccessible::Id> ids;
+  QList<QWidget*> widgets = top->findChildren<QWidget*>();
+  widgets.prepend(top);
+  for (QWidget* w : widgets) {
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w); iface != nullptr) {
+      ids.push_back(QAccessible::uniqueId(iface));
+    }
+  }
+  return ids;
+}
+
+// How many of these ids the accessibility cache still holds, once the GUI
+// thread has served what it was handed (deferred deletions among it).
+inline int HeldAccessibleIds(const std::vector<QAccessible::Id>& ids) {
+  auto held = [&] {
+    int n = 0;
+    for (QAccessible::Id id : ids) {
+      n += QAccessible::accessibleInterface(id) != nullptr ? 1 : 0;
+    }
+    return n;
+  };
+  for (int i = 0; i < 100 && held() > 0; ++i) {
+    lv::ServeGuiEvents(10);
+  }
+  return held();
 }
 
 }  // namespace lv_test

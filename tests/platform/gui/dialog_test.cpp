@@ -583,6 +583,29 @@ TEST_F(Dialogs, AModelessDialogDestroyedOnAWorkerLeavesItsWidgetsToTheGuiThread)
   worker.join();
 }
 
+// A dialog's widgets leave the accessibility cache when they go, a replaced
+// control at once and the rest with the window: a dead entry left behind is
+// handed to the next widget at the same address, and a screen reader then
+// finds that widget without its label.
+TEST_F(Dialogs, ScreenReadersForgetTheWidgetsOfADestroyedDialog) {
+  lv::DialogTemplate t = EveryKind();
+  t.caption = L"Forgotten by screen readers";
+  RecordingDialog d(t);
+  ASSERT_TRUE(d.Create());
+  d.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(t.caption);
+  ASSERT_NE(top, nullptr);
+  QWidget* placeholder = lv_test::ChildAtRect(top, d.GetItemRect(13));
+  ASSERT_NE(placeholder, nullptr);
+  const std::vector<QAccessible::Id> replaced = lv_test::AccessibleIdsOf(placeholder);
+  const std::vector<QAccessible::Id> ids = lv_test::AccessibleIdsOf(top);
+  ASSERT_GT(ids.size(), 10u);
+  ASSERT_TRUE(d.CreateControl({13, ControlKind::kPushButton, L"MHz", 0, 0, 0, 0, 0}, d.GetItemRect(13)));
+  EXPECT_EQ(lv_test::HeldAccessibleIds(replaced), 0);
+  d.Destroy();
+  EXPECT_EQ(lv_test::HeldAccessibleIds(ids), 0);
+}
+
 TEST_F(Dialogs, DoModalAfterShutDownReturnsCancelWithoutAWindow) {
   lv::ShutDownGuiRuntime();
   RecordingDialog d(EveryKind());

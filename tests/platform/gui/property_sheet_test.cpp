@@ -286,6 +286,24 @@ TEST_F(PropertySheets, ShutDownWithAModalSheetOpenCancelsIt) {
 // A modeless sheet destroyed on a worker hands its widgets and pages to the
 // GUI thread, which destroys them there (under the thread sanitizer, with
 // the hand-over visible to it).
+// The sheet's widgets, its pages' among them, leave the accessibility cache
+// with the sheet (a dead entry would be handed to a later widget).
+TEST_F(PropertySheets, ScreenReadersForgetTheWidgetsOfADestroyedSheet) {
+  Page a(L"Transmitter", 100);
+  Page b(L"Transmitter", 140);
+  Sheet sheet(L"Sheet Forgotten By Screen Readers");
+  sheet.AddPage(&a);
+  sheet.AddPage(&b);
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(L"Sheet Forgotten By Screen Readers");
+  ASSERT_NE(top, nullptr);
+  const std::vector<QAccessible::Id> ids = lv_test::AccessibleIdsOf(top);
+  ASSERT_GT(ids.size(), 10u);
+  sheet.Destroy();
+  EXPECT_EQ(lv_test::HeldAccessibleIds(ids), 0);
+}
+
 TEST_F(PropertySheets, AModelessSheetDestroyedOnAWorkerLeavesItsWidgetsToTheGuiThread) {
   Page a(L"Transmitter");
   Page b(L"Transmitter", 140);
