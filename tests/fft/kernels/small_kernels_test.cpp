@@ -33,7 +33,9 @@ struct ClassKernels {
 };
 
 // Classes 1 to 5 and 7 (the classes with small-order kernels of their own).
+// Taking a class's kernels counts as calling the class by name.
 ClassKernels Kernels(int cls) {
+  lv_test::CountCallByName(cls);
   if (cls == 1) return {&kFftForwardSmallKernelsSse3, &kFftInverseSmallKernelsSse3, false, true, 5};
   if (cls == 2) return {&kFftForwardSmallKernelsSsse3, &kFftInverseSmallKernelsSsse3, false, true, 5};
   if (cls == 3) return {&kFftForwardSmallKernelsSse42, &kFftInverseSmallKernelsSse42, false, true, 5};

@@ -256,7 +256,7 @@ void RunOnThreads(void* runner, int32_t count, FftTaskFn task, void* context) {
 
 using SlicedFn = int32_t (*)(const C*, C*, const FftSpecComplexFloat32*, uint8_t*, int64_t, int32_t, FftRunTasksFn,
                              void*);
-constexpr SlicedFn kSliced[2][kProcessorClassCount] = {{LV_CLASS_NAMES(FftForwardComplexFloat32Sliced)},
+constexpr lv_test::ClassTable<SlicedFn> kSliced[2] = {{LV_CLASS_NAMES(FftForwardComplexFloat32Sliced)},
                                                        {LV_CLASS_NAMES(FftInverseComplexFloat32Sliced)}};
 
 class LargeSlicedTest : public lv_test::PerClassTest {};

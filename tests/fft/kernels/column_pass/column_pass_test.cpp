@@ -46,7 +46,11 @@ const ClassPasses kClasses[] = {
     LV_CLASS_PASSES(7, Avx512, 8, -1),
 };
 
-const ClassPasses& Passes(int cls) { return kClasses[cls - 1]; }
+// Taking a class's passes counts as calling the class by name.
+const ClassPasses& Passes(int cls) {
+  lv_test::CountCallByName(cls);
+  return kClasses[cls - 1];
+}
 
 // Case names: the class suffix, or for a forwarder "Avx512ManyCoreForwardsToAvx2".
 std::string PassCaseName(const ::testing::TestParamInfo<int>& info) {
