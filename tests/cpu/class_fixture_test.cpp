@@ -200,6 +200,24 @@ TEST(ForEachClass, FailsAClassThatNoCallReached) {
   EXPECT_EQ(ran, (std::vector<int>{kClassSse2, kClassSse3}));
 }
 
+// A loop over two classes by name that calls the first class only.
+void CallClassSse2OnlyByName() {
+  lv_test::ForEachClassByName({kClassSse2, kClassSse3}, [](int) {
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(kFill[kClassSse2](buffer, 16), StatusOk);
+  });
+}
+
+TEST(ForEachClassByName, FailsAClassNeverCalledByName) {
+  EXPECT_NONFATAL_FAILURE(CallClassSse2OnlyByName(), "processor class Sse3 was named but none of its implementations");
+  EXPECT_EQ(lv_test::ForEachClassByName({kClassSse2, kClassSse3},
+                                        [](int cls) {
+                                          uint8_t buffer[16] = {};
+                                          EXPECT_EQ(kFill[cls](buffer, 16), StatusOk);
+                                        }),
+            2);
+}
+
 TEST(ClassesByName, FailsATestThatNeverCalledANamedClass) {
   ClassesProbe oneOfTwo({kClassSse2});
   EXPECT_NONFATAL_FAILURE(oneOfTwo.Run(), "processor class Sse3 was named but none of its implementations");

@@ -84,6 +84,9 @@ class ClassCall<R (*)(A...)> {
   int cls_;
 };
 
+template <typename R, typename... A>
+ClassCall(R (*)(A...), int) -> ClassCall<R (*)(A...)>;
+
 // The eight implementations of one function (or sets of them), in class
 // order, for a test that calls a class's implementation by name:
 //
@@ -96,6 +99,10 @@ template <typename T>
 struct ClassTable {
   T entries[kProcessorClassCount];
 
+// g++ warns of a subscript [0, 7] of these eight entries as out of bounds
+// when the class comes from a loop over an initializer list (a false alarm).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
   decltype(auto) operator[](int cls) const {
     if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
       return ClassCall<T>(entries[cls], cls);
@@ -104,6 +111,7 @@ struct ClassTable {
       return (entries[cls]);
     }
   }
+#pragma GCC diagnostic pop
 };
 
 // ---- forcing one class ------------------------------------------------------
@@ -225,6 +233,31 @@ int ForEachClass(std::initializer_list<int> classes, F&& f) {
     if (force.Dispatches() == 0) {
       ADD_FAILURE() << "processor class " << ProcessorClassSuffix(cls)
                     << " was forced but no call reached it through the dispatch frame";
+    }
+    if (::testing::Test::HasFatalFailure()) {
+      break;
+    }
+  }
+  return ran;
+}
+
+// For a test that compares classes called by name (through ClassTables):
+// runs f(cls) once for each listed class this processor can run; a class that
+// f never called by name fails the test. Stops at a fatal failure. Returns
+// the number of classes run.
+template <typename F>
+int ForEachClassByName(std::initializer_list<int> classes, F&& f) {
+  int ran = 0;
+  for (int cls : classes) {
+    if (!IsProcessorClassRunnable(cls)) {
+      continue;
+    }
+    const uint64_t before = CallsByName(cls);
+    f(cls);
+    ++ran;
+    if (CallsByName(cls) == before) {
+      ADD_FAILURE() << "processor class " << ProcessorClassSuffix(cls)
+                    << " was named but none of its implementations was called by name";
     }
     if (::testing::Test::HasFatalFailure()) {
       break;

@@ -130,16 +130,13 @@ inline std::string CaseName(const ::testing::TestParamInfo<LargeCase>& info) {
   return std::string(ProcessorClassSuffix(info.param.cls)) + "_order" + std::to_string(info.param.order);
 }
 
-// A case over a class and an order; a class this processor cannot run is
-// skipped with a message.
-class LargeCaseTest : public ::testing::TestWithParam<LargeCase> {
+// A case over a class and an order, calling the class's roads by name: a
+// class this processor cannot run is skipped with a message, and a case that
+// never called its class fails.
+class LargeCaseTest : public lv_test::ForcedClassFixture<::testing::TestWithParam<LargeCase>> {
  protected:
-  void SetUp() override {
-    if (!IsProcessorClassRunnable(GetParam().cls)) {
-      GTEST_SKIP() << "processor class " << ProcessorClassSuffix(GetParam().cls)
-                   << " is not supported by this processor";
-    }
-  }
+  LargeCaseTest() { CallsClassByName(); }
+  int ForcedClass() const override { return GetParam().cls; }
 };
 
 }  // namespace lv_large_test
