@@ -24,7 +24,9 @@
 // ClassTable, which counts every call per class, and says so
 // (CallsClassByName, PerClassByNameTest): it fails when no call by name
 // reached its class. A test over several named classes at once uses
-// ClassesByNameTest.
+// ClassesByNameTest; a loop that sets classes side by side uses ForEachClass
+// (through the frame) or ForEachClassByName. No test forces or skips a class
+// by hand.
 #pragma once
 
 #include <atomic>

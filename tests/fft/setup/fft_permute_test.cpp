@@ -82,11 +82,7 @@ Movers MoversOf(int cls) {
 // The fixtures of the class's own movers and lists, called by name.
 class VectorClassByNameTest : public lv_test::PerClassByNameTest {
  protected:
-  // Taking the class's functions counts as calling the class by name.
-  const fftv_model::VectorClass& K() const {
-    lv_test::CountCallByName(Cls());
-    return Class(Cls());
-  }
+  const fftv_model::VectorClass& K() const { return Class(Cls()); }
 };
 
 // Tile reversal: classes 1 to 7.

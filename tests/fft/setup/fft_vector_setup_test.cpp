@@ -27,11 +27,7 @@ using lv_test::SameBits;
 
 class FftVectorSetupTest : public lv_test::PerClassByNameTest {
  protected:
-  // Taking the class's functions counts as calling the class by name.
-  const VectorClass& K() const {
-    lv_test::CountCallByName(Cls());
-    return Class(Cls());
-  }
+  const VectorClass& K() const { return Class(Cls()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftVectorSetupTest, ::testing::Range(1, kProcessorClassCount),
