@@ -94,9 +94,10 @@ bool SameBits(const CQComplex& a, const CQComplex& b) { return std::memcmp(&a, &
 class FirDotsTest : public lv_test::PerClassTest {};
 
 using DotsFn = void (*)(const FirDots&);
-const DotsFn kClassDots[kProcessorClassCount] = {LV_CLASS_NAMES(FirDotsComplexFloat32)};
+const lv_test::ClassTable<DotsFn> kClassDots = {LV_CLASS_NAMES(FirDotsComplexFloat32)};
 
 TEST_P(FirDotsTest, EveryTapCountSubsetAndStrideMatchesTheArraySum) {
+  CallsClassByName();
   int checked = 0;
   for (int m : {16, 17, 18, 19, 20, 21, 22, 23, 24, 47, 51, 73, 77, 121, 129, 169, 181, 239, 240, 512}) {
     const std::vector<float> all = SymmetricTaps(m, static_cast<uint32_t>(m));

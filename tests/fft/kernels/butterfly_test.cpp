@@ -84,7 +84,7 @@ std::vector<C> FusedProductModel(int sign, const std::vector<C>& z, const float*
 
 // Indexed by the class (entry 0 unused).
 const KernelClass& Kernels(int cls) {
-  static const KernelClass kClasses[8] = {
+  static const lv_test::ClassTable<KernelClass> kClasses = {{
       {},
       {LV_IN_PLACE(Sse3), LV_MEDIUM(Sse3), LV_BUILDERS(Sse3), Class1Model, 4, 16, 12, 18, -1, 4, 15},
       {LV_IN_PLACE(Ssse3), LV_MEDIUM(Ssse3), LV_BUILDERS(Ssse3), Class23Model, 4, 16, 6, 17, -1, 4, 17},
@@ -94,7 +94,7 @@ const KernelClass& Kernels(int cls) {
       {LV_IN_PLACE(Avx512ManyCore), LV_MEDIUM(Avx512ManyCore), LV_BUILDERS(Avx512ManyCore), FusedProductModel, 8, 32,
        12, 18, 5, 16, 18},
       {LV_IN_PLACE(Avx512), LV_MEDIUM(Avx512), LV_BUILDERS(Avx512), FusedProductModel, 8, 32, 12, 18, -1, 16, 18},
-  };
+  }};
   return kClasses[cls];
 }
 

@@ -33,7 +33,9 @@ struct ClassKernels {
 };
 
 // Classes 1 to 5 and 7 (the classes with small-order kernels of their own).
+// Taking a class's kernels counts as calling the class by name.
 ClassKernels Kernels(int cls) {
+  lv_test::CountCallByName(cls);
   if (cls == 1) return {&kFftForwardSmallKernelsSse3, &kFftInverseSmallKernelsSse3, false, true, 5};
   if (cls == 2) return {&kFftForwardSmallKernelsSsse3, &kFftInverseSmallKernelsSsse3, false, true, 5};
   if (cls == 3) return {&kFftForwardSmallKernelsSse42, &kFftInverseSmallKernelsSse42, false, true, 5};
@@ -261,10 +263,10 @@ TEST_P(SmallKernelTest, OrdersZeroAndOneAreExact) {
 // Classes 5 and 7 give bit-identical results for every input, plain and
 // normalising; with an infinity and a NaN in the input the same outputs are
 // NaN and all others agree bit for bit.
-TEST(SmallKernelClasses, Avx2AndAvx512AreBitIdentical) {
-  if (!IsProcessorClassRunnable(5) || !IsProcessorClassRunnable(7)) {
-    GTEST_SKIP() << "classes 5 and 7 are not both supported by this processor";
-  }
+class SmallKernelClasses : public lv_test::ClassesByNameTest {};
+
+TEST_F(SmallKernelClasses, Avx2AndAvx512AreBitIdentical) {
+  LV_CALLS_CLASSES_BY_NAME(kClassAvx2, kClassAvx512);
   for (int order = 0; order <= 6; ++order) {
     const int n = 1 << order;
     for (uint32_t seed = 0; seed < 20; ++seed) {
@@ -274,8 +276,8 @@ TEST(SmallKernelClasses, Avx2AndAvx512AreBitIdentical) {
         x[n - 1].im = NAN;
       }
       std::vector<C> a(n), b(n);
-      const FftSmallKernelSet* sets[2][2] = {{&kFftForwardSmallKernelsAvx2, &kFftForwardSmallKernelsAvx512},
-                                             {&kFftInverseSmallKernelsAvx2, &kFftInverseSmallKernelsAvx512}};
+      const FftSmallKernelSet* sets[2][2] = {{Kernels(kClassAvx2).forward, Kernels(kClassAvx512).forward},
+                                             {Kernels(kClassAvx2).inverse, Kernels(kClassAvx512).inverse}};
       for (auto& pair : sets) {
         pair[0]->plain[order](x.data(), a.data(), nullptr);
         pair[1]->plain[order](x.data(), b.data(), nullptr);
@@ -290,13 +292,11 @@ TEST(SmallKernelClasses, Avx2AndAvx512AreBitIdentical) {
 
 // The 128-bit build: classes 1, 2 and 3 give bit-identical results for every
 // input, plain and normalising, non-finite inputs included.
-TEST(SmallKernelClasses, Sse3Ssse3AndSse42AreBitIdentical) {
+TEST_F(SmallKernelClasses, Sse3Ssse3AndSse42AreBitIdentical) {
+  LV_CALLS_CLASSES_BY_NAME(kClassSse3, kClassSsse3, kClassSse42);
   const FftSmallKernelSet* sets[2][3] = {
-      {&kFftForwardSmallKernelsSse3, &kFftForwardSmallKernelsSsse3, &kFftForwardSmallKernelsSse42},
-      {&kFftInverseSmallKernelsSse3, &kFftInverseSmallKernelsSsse3, &kFftInverseSmallKernelsSse42}};
-  for (int cls = 1; cls <= 3; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) GTEST_SKIP() << "class " << cls << " is not supported by this processor";
-  }
+      {Kernels(kClassSse3).forward, Kernels(kClassSsse3).forward, Kernels(kClassSse42).forward},
+      {Kernels(kClassSse3).inverse, Kernels(kClassSsse3).inverse, Kernels(kClassSse42).inverse}};
   for (int order = 0; order <= 5; ++order) {
     const int n = 1 << order;
     for (uint32_t seed = 0; seed < 20; ++seed) {

@@ -16,6 +16,7 @@
 #include "fft/manycore/many_core.h"
 #include "fft/setup/many_core_plan.h"
 #include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 #include "tests/support/fft_reference.h"
 #include "tests/fft/manycore/many_core_model.h"
 
@@ -25,15 +26,13 @@ using C = ComplexFloat32;
 using lv_test::SameBits;
 namespace model = many_core_model;
 
-class ManyCoreKernels : public ::testing::Test {
+// The class's stages and kernels are called by name.
+class ManyCoreKernels : public lv_test::OneClassTest<kClassAvx512ManyCore> {
  protected:
-  void SetUp() override {
-    if (!IsProcessorClassRunnable(kClassAvx512ManyCore)) {
-      GTEST_SKIP() << "processor class Avx512ManyCore is not supported by this processor";
-    }
-  }
+  ManyCoreKernels() { CallsClassByName(); }
   static lv_test::FftPlan Plan(int order, int flag = kFftNoScale) {
-    lv_test::FftPlan p(FftGetSizeComplexFloat32Avx512ManyCore, FftInitComplexFloat32Avx512ManyCore, order, flag);
+    lv_test::FftPlan p(lv_test::ClassCall(&FftGetSizeComplexFloat32Avx512ManyCore, kClassAvx512ManyCore),
+                       lv_test::ClassCall(&FftInitComplexFloat32Avx512ManyCore, kClassAvx512ManyCore), order, flag);
     EXPECT_EQ(p.status, 0);
     return p;
   }
@@ -197,10 +196,13 @@ TEST_F(ManyCoreKernels, SmallKernelsEqualModel) {
     const int64_t n = int64_t{1} << order;
     const std::vector<C> x = EdgeSignal(n, 900 + order);
     for (int sign : {-1, 1}) {
-      const FftPlainKernel plain = (sign < 0 ? kFftForwardManyCorePlainKernelsAvx512ManyCore
-                                             : kFftInverseManyCorePlainKernelsAvx512ManyCore)[order];
-      const FftNormalisedKernel norm = (sign < 0 ? kFftForwardManyCoreNormalisedKernelsAvx512ManyCore
-                                                 : kFftInverseManyCoreNormalisedKernelsAvx512ManyCore)[order];
+      const lv_test::ClassCall<FftPlainKernel> plain((sign < 0 ? kFftForwardManyCorePlainKernelsAvx512ManyCore
+                                                                 : kFftInverseManyCorePlainKernelsAvx512ManyCore)[order],
+                                                     kClassAvx512ManyCore);
+      const lv_test::ClassCall<FftNormalisedKernel> norm(
+          (sign < 0 ? kFftForwardManyCoreNormalisedKernelsAvx512ManyCore
+                    : kFftInverseManyCoreNormalisedKernelsAvx512ManyCore)[order],
+          kClassAvx512ManyCore);
       const std::vector<C> want = sign < 0 ? model::Small<-1>(x, order, nullptr) : model::Small<1>(x, order, nullptr);
       lv_test::PlacedPoints src(n, 8), dst(n, 8);
       plain(src.Fill(x), dst.data(), nullptr);

@@ -67,7 +67,9 @@ struct Movers {
   ScatterFn scatter;
 };
 
+// Taking a class's movers counts as calling the class by name.
 Movers MoversOf(int cls) {
+  lv_test::CountCallByName(cls);
   switch (cls) {
     case 1: return {BitReverseInPlaceSse3, BitReverseCopySse3, TileGatherSse3, TileScatterSse3};
     case 2: return {BitReverseInPlaceSsse3, BitReverseCopySsse3, TileGatherSsse3, TileScatterSsse3};
@@ -77,15 +79,21 @@ Movers MoversOf(int cls) {
   }
 }
 
+// The fixtures of the class's own movers and lists, called by name.
+class VectorClassByNameTest : public lv_test::PerClassByNameTest {
+ protected:
+  const fftv_model::VectorClass& K() const { return Class(Cls()); }
+};
+
 // Tile reversal: classes 1 to 7.
-class FftPermuteTest : public lv_test::PerClassByNameTest {};
+class FftPermuteTest : public VectorClassByNameTest {};
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftPermuteTest, ::testing::Range(1, kProcessorClassCount),
                          ::lv_test::ClassParamName);
 
 // Tile gather and scatter: classes 1 to 7. Classes 5 and 7 use the class-4
 // members; their cases are named as forwarders (Avx2ForwardsToAvx).
-class FftTileMoveTest : public lv_test::PerClassByNameTest {};
+class FftTileMoveTest : public VectorClassByNameTest {};
 
 std::string TileMoveCaseName(const ::testing::TestParamInfo<int>& info) {
   const bool usesClass4 = info.param == 5 || info.param == 7;
@@ -96,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, FftTileMoveTest, ::testing::Range(1, kProcesso
 
 // Whole-array bit reversal through a complete swap list: classes 1 to 3 (the
 // others reverse through tiles only).
-class FftWholeArrayReversalTest : public lv_test::PerClassByNameTest {};
+class FftWholeArrayReversalTest : public VectorClassByNameTest {};
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftWholeArrayReversalTest, ::testing::Values(1, 2, 3), ::lv_test::ClassParamName);
 
@@ -105,7 +113,7 @@ TEST_P(FftWholeArrayReversalTest, ExactForEverySizeAndAlignment) {
   for (int order = 4; order <= 17; ++order) {
     const int64_t n = int64_t{1} << order;
     Aligned list(4 * (n / 4 + 1) + 64);
-    Class(Cls()).list(order, list.as<int32_t>());
+    K().list(order, list.as<int32_t>());
     for (size_t offset : {size_t{16}, size_t{8}, size_t{4}}) {
       Points data(n, offset, 17u + order);
       const std::vector<uint64_t> before = Snapshot(data, n);
@@ -131,7 +139,7 @@ TEST_P(FftWholeArrayReversalTest, TiledWalksAreExactUpToTheLargestOrder) {
   for (int order = 18; order <= 19; ++order) {
     const int64_t n = int64_t{1} << order;
     Aligned list(4 * (n / 4 + 1) + 64);
-    Class(Cls()).list(order, list.as<int32_t>());
+    K().list(order, list.as<int32_t>());
     for (size_t offset : {size_t{16}, size_t{8}, size_t{4}}) {
       // The bytes between the aligned start of p's storage and its array
       // (p was made with `before` bytes of offset) still hold their zeros.
@@ -163,7 +171,7 @@ TEST_P(FftWholeArrayReversalTest, TiledWalksAreExactUpToTheLargestOrder) {
 TEST_P(FftWholeArrayReversalTest, SixteenPointsAreOneTransposedBlock) {
   const Movers m = MoversOf(Cls());
   Aligned list(128);
-  Class(Cls()).list(4, list.as<int32_t>());
+  K().list(4, list.as<int32_t>());
   Aligned data(128);
   for (int i = 0; i < 16; ++i) data.as<ComplexFloat32>()[i] = {static_cast<float>(i), -static_cast<float>(i)};
   m.inPlace(data.as<ComplexFloat32>(), 16, list.as<int32_t>());
@@ -180,11 +188,11 @@ TEST_P(FftPermuteTest, TileBitReversalIsExactForEverySizeAndAlignment) {
   for (int order = 4; order <= 17; ++order) {
     const int64_t n = int64_t{1} << order;
     Aligned list(4 * (n / 4 + 1) + 64);
-    Class(Cls()).tileList(order, list.as<int32_t>());
+    K().tileList(order, list.as<int32_t>());
     for (size_t offset : {size_t{16}, size_t{8}, size_t{4}}) {
       Points data(n, offset, 5u + order);
       const std::vector<uint64_t> before = Snapshot(data, n);
-      Class(Cls()).tile(data.data(), static_cast<int32_t>(n), list.as<int32_t>());
+      K().tile(data.data(), static_cast<int32_t>(n), list.as<int32_t>());
       ExpectReversed(data, before, order, "tile");
     }
   }
@@ -193,10 +201,10 @@ TEST_P(FftPermuteTest, TileBitReversalIsExactForEverySizeAndAlignment) {
 // The tile list inside a blocked list is the one the tile routine reads.
 TEST_P(FftPermuteTest, BlockedListDrivesTheTileReversal) {
   Aligned blocked(4 * (128 + 1025) + 64);
-  Class(Cls()).blocked(19, 6, blocked.as<int32_t>());
+  K().blocked(19, 6, blocked.as<int32_t>());
   Points data(4096, 8, 3u);
   const std::vector<uint64_t> before = Snapshot(data, 4096);
-  Class(Cls()).tile(data.data(), 4096, blocked.as<int32_t>() + 128);
+  K().tile(data.data(), 4096, blocked.as<int32_t>() + 128);
   ExpectReversed(data, before, 12, "tile from blocked list");
 }
 
@@ -231,7 +239,7 @@ TEST_P(FftTileMoveTest, GatherThenScatterRestoresTheRectangleAndNothingElse) {
 
 TEST_P(FftTileMoveTest, LastScatterInterleavesGroupedValues) {
   const Movers m = MoversOf(Cls());
-  const int v = Class(Cls()).v;
+  const int v = K().v;
   const int32_t rows = 3, length = 32, stride = 48;
   Aligned buffer(8 * rows * length);
   float* b = buffer.as<float>();

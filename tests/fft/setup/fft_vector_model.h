@@ -21,6 +21,7 @@
 #include "fft/setup/setup.h"
 #include "fft/setup/fft_plan.h"
 #include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 #include "tests/fft/stage_rule.h"
 #include "vmath/sincos/sincos.h"
 
@@ -62,9 +63,10 @@ struct VectorClass {
         SinFloat32Stub##Sfx, CosFloat32Stub##Sfx, kFftOrderSplit##Sfx, kFftColumnBlock##Sfx, small, leaf, thr, v \
   }
 
-// Indexed by class 1 to 7 (entry 0 unused).
+// Indexed by class 1 to 7 (entry 0 unused). Taking a class's functions
+// counts as calling the class by name.
 inline const VectorClass& Class(int cls) {
-  static const VectorClass kClasses[8] = {
+  static const lv_test::ClassTable<VectorClass> kClasses = {{
       FFTV_CLASS(1, Sse3, 5, 16, 20, 4),  // entry 0 is never used
       FFTV_CLASS(1, Sse3, 5, 16, 20, 4),
       FFTV_CLASS(2, Ssse3, 5, 17, 19, 4),
@@ -73,7 +75,7 @@ inline const VectorClass& Class(int cls) {
       FFTV_CLASS(5, Avx2, 6, 18, 19, 8),
       FFTV_CLASS(6, Avx512ManyCore, 16, 18, 19, 8),
       FFTV_CLASS(7, Avx512, 6, 18, 19, 8),
-  };
+  }};
   return kClasses[cls];
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using namespace fftv_model;
 
-class FftVectorPlanHugeTest : public lv_test::PerClassTest {};
+class FftVectorPlanHugeTest : public lv_test::PerClassByNameTest {};
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftVectorPlanHugeTest, ::testing::Range(1, kProcessorClassCount),
                          ::lv_test::ClassParamName);

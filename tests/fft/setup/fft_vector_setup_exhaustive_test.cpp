@@ -10,7 +10,7 @@ namespace {
 
 using namespace fftv_model;
 
-class FftVectorSetupExhaustiveTest : public lv_test::PerClassTest {};
+class FftVectorSetupExhaustiveTest : public lv_test::PerClassByNameTest {};
 
 INSTANTIATE_TEST_SUITE_P(Classes, FftVectorSetupExhaustiveTest, ::testing::Range(1, kProcessorClassCount),
                          ::lv_test::ClassParamName);

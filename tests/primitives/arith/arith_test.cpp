@@ -410,7 +410,7 @@ TEST_P(ArithTest, ComplexFormsHaveNoSpecialScalars) {
 // ---- the FFT's direct calls -----------------------------------------------------
 
 using ScaleFn = int32_t (*)(float, float*, int32_t);
-const ScaleFn kScaleByClass[kProcessorClassCount] = {
+const lv_test::ClassTable<ScaleFn> kScaleByClass = {
     &VectorMultiplyScalarInPlaceFloat32Sse2, &VectorMultiplyScalarInPlaceFloat32Sse3,
     &VectorMultiplyScalarInPlaceFloat32Ssse3, &VectorMultiplyScalarInPlaceFloat32Sse42,
     &VectorMultiplyScalarInPlaceFloat32Avx, &VectorMultiplyScalarInPlaceFloat32Avx2,
@@ -474,15 +474,13 @@ TEST(ArithAcrossClasses, RealFormsAgreeBetweenClasses) {
   const int n = 5000;
   auto src = rnd.Floats(n), src2 = rnd.Floats(n);
   std::vector<std::vector<float>> out;
-  for (int cls = 0; cls < kProcessorClassCount; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) continue;
-    ScopedProcessorClass force(cls);
+  lv_test::ForEachClass([&](int) {
     std::vector<float> d(n * 3);
     VectorMultiplyScalarFloat32(src.data() + 1, 1.7f, d.data() + 3, n - 1);
     VectorAddFloat32(src.data(), src2.data() + 2, d.data() + n, n - 2);
     VectorMultiplyFloat32(src.data() + 3, src2.data(), d.data() + 2 * n + 1, n - 3);
     out.push_back(d);
-  }
+  });
   ASSERT_GE(out.size(), 1u);
   for (size_t k = 1; k < out.size(); ++k) {
     EXPECT_TRUE(lv_test::SameBits(out[k], out[0])) << "class index " << k;

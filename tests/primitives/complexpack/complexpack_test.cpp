@@ -21,15 +21,15 @@ using SplitFn = int32_t (*)(const ComplexFloat32*, float*, float*, int32_t);
 using RealPartFn = int32_t (*)(const ComplexFloat32*, float*, int32_t);
 using JoinFn = int32_t (*)(const float*, const float*, ComplexFloat32*, int32_t);
 
-const SplitFn kSplit[kProcessorClassCount] = {
+const lv_test::ClassTable<SplitFn> kSplit = {
     VectorSplitComplexFloat32Sse2, VectorSplitComplexFloat32Sse3,           VectorSplitComplexFloat32Ssse3,
     VectorSplitComplexFloat32Sse42, VectorSplitComplexFloat32Avx,           VectorSplitComplexFloat32Avx2,
     VectorSplitComplexFloat32Avx512ManyCore, VectorSplitComplexFloat32Avx512};
-const RealPartFn kRealPart[kProcessorClassCount] = {
+const lv_test::ClassTable<RealPartFn> kRealPart = {
     VectorRealPartComplexFloat32Sse2, VectorRealPartComplexFloat32Sse3, VectorRealPartComplexFloat32Ssse3,
     VectorRealPartComplexFloat32Sse42, VectorRealPartComplexFloat32Avx, VectorRealPartComplexFloat32Avx2,
     VectorRealPartComplexFloat32Avx512ManyCore, VectorRealPartComplexFloat32Avx512};
-const JoinFn kJoin[kProcessorClassCount] = {
+const lv_test::ClassTable<JoinFn> kJoin = {
     VectorJoinComplexFloat32Sse2, VectorJoinComplexFloat32Sse3,           VectorJoinComplexFloat32Ssse3,
     VectorJoinComplexFloat32Sse42, VectorJoinComplexFloat32Avx,           VectorJoinComplexFloat32Avx2,
     VectorJoinComplexFloat32Avx512ManyCore, VectorJoinComplexFloat32Avx512};

@@ -24,15 +24,15 @@ using I16Fn = int32_t (*)(const int16_t*, float*, int32_t);
 using I32Fn = int32_t (*)(const int32_t*, float*, int32_t);
 using F32Fn = int32_t (*)(const float*, double*, int32_t);
 
-const I16Fn kI16[kProcessorClassCount] = {
+const lv_test::ClassTable<I16Fn> kI16 = {
     &VectorConvertInt16ToFloat32Sse2, &VectorConvertInt16ToFloat32Sse3,           &VectorConvertInt16ToFloat32Ssse3,
     &VectorConvertInt16ToFloat32Sse42, &VectorConvertInt16ToFloat32Avx,           &VectorConvertInt16ToFloat32Avx2,
     &VectorConvertInt16ToFloat32Avx512ManyCore, &VectorConvertInt16ToFloat32Avx512};
-const I32Fn kI32[kProcessorClassCount] = {
+const lv_test::ClassTable<I32Fn> kI32 = {
     &VectorConvertInt32ToFloat32Sse2, &VectorConvertInt32ToFloat32Sse3,           &VectorConvertInt32ToFloat32Ssse3,
     &VectorConvertInt32ToFloat32Sse42, &VectorConvertInt32ToFloat32Avx,           &VectorConvertInt32ToFloat32Avx2,
     &VectorConvertInt32ToFloat32Avx512ManyCore, &VectorConvertInt32ToFloat32Avx512};
-const F32Fn kF32[kProcessorClassCount] = {
+const lv_test::ClassTable<F32Fn> kF32 = {
     &VectorConvertFloat32ToFloat64Sse2, &VectorConvertFloat32ToFloat64Sse3,
     &VectorConvertFloat32ToFloat64Ssse3, &VectorConvertFloat32ToFloat64Sse42,
     &VectorConvertFloat32ToFloat64Avx,  &VectorConvertFloat32ToFloat64Avx2,

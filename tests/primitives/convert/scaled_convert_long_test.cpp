@@ -25,12 +25,12 @@ using F64I32Fn = int32_t (*)(const double*, int32_t*, int32_t, int32_t, int32_t)
   {                                                                                                     \
     &Fn##Sse2, &Fn##Sse3, &Fn##Ssse3, &Fn##Sse42, &Fn##Avx, &Fn##Avx2, &Fn##Avx512ManyCore, &Fn##Avx512 \
   }
-const F32I16Fn kF32I16[kProcessorClassCount] = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt16);
-const F32I32Fn kF32I32[kProcessorClassCount] = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt32);
-const F64I32Fn kF64I32[kProcessorClassCount] = LV_CLASS_TABLE(VectorConvertScaledFloat64ToInt32);
+const lv_test::ClassTable<F32I16Fn> kF32I16 = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt16);
+const lv_test::ClassTable<F32I32Fn> kF32I32 = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt32);
+const lv_test::ClassTable<F64I32Fn> kF64I32 = LV_CLASS_TABLE(VectorConvertScaledFloat64ToInt32);
 #undef LV_CLASS_TABLE
 
-class ScaledConvertLongTest : public lv_test::PerClassTest {};
+class ScaledConvertLongTest : public lv_test::PerClassByNameTest {};
 
 // Every 61st float bit pattern (7 * 10^7 values, all exponents, both signs,
 // NaNs and infinities), scale factors 0 and 3.

@@ -18,10 +18,10 @@ namespace {
 
 using CopyFn = int32_t (*)(const void*, void*, int32_t);
 using FillFn = int32_t (*)(void*, int32_t);
-const CopyFn kCopyFloat32[kProcessorClassCount] = {
+const lv_test::ClassTable<CopyFn> kCopyFloat32 = {
     &VectorCopyFloat32Sse2, &VectorCopyFloat32Sse3, &VectorCopyFloat32Ssse3,          &VectorCopyFloat32Sse42,
     &VectorCopyFloat32Avx,  &VectorCopyFloat32Avx2, &VectorCopyFloat32Avx512ManyCore, &VectorCopyFloat32Avx512};
-const FillFn kFillComplex[kProcessorClassCount] = {
+const lv_test::ClassTable<FillFn> kFillComplex = {
     &VectorZeroFillComplexFloat32Sse2, &VectorZeroFillComplexFloat32Sse3, &VectorZeroFillComplexFloat32Ssse3,
     &VectorZeroFillComplexFloat32Sse42, &VectorZeroFillComplexFloat32Avx, &VectorZeroFillComplexFloat32Avx2,
     &VectorZeroFillComplexFloat32Avx512ManyCore, &VectorZeroFillComplexFloat32Avx512};
@@ -38,7 +38,7 @@ struct Mapping {
   size_t size;
 };
 
-class HugeTest : public lv_test::PerClassTest {};
+class HugeTest : public lv_test::PerClassByNameTest {};
 
 TEST_P(HugeTest, CopyOfMoreThanTwoGiB) {
   const int32_t n = 0x20000000 + 37;  // floats: 2 GiB + 148 bytes

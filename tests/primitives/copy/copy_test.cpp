@@ -24,7 +24,7 @@ struct CopySet {
 };
 #define LV_COPY_SET(S) \
   CopySet { { &VectorCopyUint8##S, &VectorCopyInt16##S, &VectorCopyFloat32##S, &VectorCopyComplexFloat32##S } }
-const CopySet kCopy[kProcessorClassCount] = {LV_COPY_SET(Sse2), LV_COPY_SET(Sse3),          LV_COPY_SET(Ssse3),
+const lv_test::ClassTable<CopySet> kCopy = {LV_COPY_SET(Sse2), LV_COPY_SET(Sse3),          LV_COPY_SET(Ssse3),
                                              LV_COPY_SET(Sse42), LV_COPY_SET(Avx),          LV_COPY_SET(Avx2),
                                              LV_COPY_SET(Avx512ManyCore), LV_COPY_SET(Avx512)};
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace extremes_test;
 
-class ExtremesHugeTest : public lv_test::PerClassTest {};
+class ExtremesHugeTest : public lv_test::PerClassByNameTest {};
 
 TEST_P(ExtremesHugeTest, PositionsBeyondTwoToTheTwentyFourAreExact) {
   const int n = (1 << 24) + (1 << 23) + 37;

@@ -9,6 +9,7 @@
 #include "cpu/dispatch.h"
 #include "primitives/extremes/extremes.h"
 #include "primitives/extremes/extremes_classes.h"
+#include "tests/support/class_fixture.h"
 
 namespace extremes_test {
 
@@ -22,11 +23,11 @@ using IndexF32Fn = int32_t (*)(const float*, int32_t, float*, int32_t*);
         Name##Avx512                                                                                  \
   }
 // [0] is the minimum, [1] the maximum.
-inline const ValueF32Fn kValueF32[2][kProcessorClassCount] = {LV_CLASS_ROW(VectorMinFloat32),
+inline const lv_test::ClassTable<ValueF32Fn> kValueF32[2] = {LV_CLASS_ROW(VectorMinFloat32),
                                                              LV_CLASS_ROW(VectorMaxFloat32)};
-inline const ValueF64Fn kValueF64[2][kProcessorClassCount] = {LV_CLASS_ROW(VectorMinFloat64),
+inline const lv_test::ClassTable<ValueF64Fn> kValueF64[2] = {LV_CLASS_ROW(VectorMinFloat64),
                                                              LV_CLASS_ROW(VectorMaxFloat64)};
-inline const IndexF32Fn kIndexF32[2][kProcessorClassCount] = {LV_CLASS_ROW(VectorMinIndexFloat32),
+inline const lv_test::ClassTable<IndexF32Fn> kIndexF32[2] = {LV_CLASS_ROW(VectorMinIndexFloat32),
                                                              LV_CLASS_ROW(VectorMaxIndexFloat32)};
 #undef LV_CLASS_ROW
 

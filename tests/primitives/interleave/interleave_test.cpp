@@ -25,7 +25,7 @@ namespace {
 using InterleaveFourFn = int32_t (*)(const int32_t*, const int32_t*, const int32_t*, const int32_t*, int32_t*, int32_t,
                                      bool);
 
-const InterleaveFourFn kInterleaveFour[kProcessorClassCount] = {
+const lv_test::ClassTable<InterleaveFourFn> kInterleaveFour = {
     VectorInterleaveFourInt32Sse2,           VectorInterleaveFourInt32Sse3, VectorInterleaveFourInt32Ssse3,
     VectorInterleaveFourInt32Sse42,          VectorInterleaveFourInt32Avx,  VectorInterleaveFourInt32Avx2,
     VectorInterleaveFourInt32Avx512ManyCore, VectorInterleaveFourInt32Avx512};
@@ -150,7 +150,7 @@ LV_INSTANTIATE_PER_CLASS(InterleaveTest);
 using ScaleInterleaveFourFn = int32_t (*)(const float*, const float*, const float*, const float*, float, int32_t*,
                                           int32_t, bool);
 
-const ScaleInterleaveFourFn kScaleInterleaveFour[kProcessorClassCount] = {
+const lv_test::ClassTable<ScaleInterleaveFourFn> kScaleInterleaveFour = {
     VectorScaleInterleaveFourInt16Sse2,           VectorScaleInterleaveFourInt16Sse3,
     VectorScaleInterleaveFourInt16Ssse3,          VectorScaleInterleaveFourInt16Sse42,
     VectorScaleInterleaveFourInt16Avx,            VectorScaleInterleaveFourInt16Avx2,

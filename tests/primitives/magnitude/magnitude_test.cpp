@@ -192,16 +192,14 @@ TEST(MagnitudeFastRoot, SmallestNormalSumAtTheRangeBound) {
   };
   x[1] = bound;
   x[7] = bound;
-  for (int cls = 1; cls <= 4; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) continue;
-    ScopedProcessorClass force(cls);
+  lv_test::ForEachClass({kClassSse3, kClassSsse3, kClassSse42, kClassAvx}, [&](int cls) {
     alignas(64) float d[32];
     // Destination 4 bytes past a 16-byte boundary: 3 head elements, then a group of 8.
     ASSERT_EQ(VectorMagnitudeComplexFloat32(x.data(), d + 1, 11), StatusOk);
     EXPECT_EQ(d[1 + 0], root(x[0], true)) << "head element beside the bound keeps its fast root, class " << cls;
     EXPECT_EQ(d[1 + 2], root(x[2], true));
     for (int i = 3; i < 11; ++i) EXPECT_EQ(d[1 + i], root(x[i], false)) << "group element " << i << ", class " << cls;
-  }
+  });
 }
 
 // A group of 8 (classes 1-4) or 16 (classes 5-7) holding one (0, 0) gives the

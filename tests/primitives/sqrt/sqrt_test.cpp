@@ -9,6 +9,7 @@
 #include "tests/primitives/arith/data_util.h"
 #include "cpu/dispatch_testing.h"
 #include "primitives/sqrt/sqrt_classes.h"
+#include "tests/support/class_fixture.h"
 
 namespace {
 
@@ -36,6 +37,26 @@ const Member32 kMembers32[] = {{"Sse2", 0, &ScalarSqrtFloat32Sse2},
                                {"Avx2", 5, &ScalarSqrtFloat32Avx2},
                                {"Avx512ManyCore", 6, &ScalarSqrtFloat32Avx512ManyCore},
                                {"Avx512", 7, &ScalarSqrtFloat32Avx512}};
+// The classes with a member of each precision.
+const std::initializer_list<int> kClasses64 = {kClassSse2, kClassSse3, kClassSsse3,          kClassSse42,
+                                               kClassAvx,  kClassAvx2, kClassAvx512ManyCore, kClassAvx512};
+const std::initializer_list<int> kClasses32 = {kClassSse2, kClassAvx2, kClassAvx512ManyCore, kClassAvx512};
+
+// The member of a class.
+template <typename M, size_t N>
+const M& Member(const M (&members)[N], int cls) {
+  for (const M& m : members) {
+    if (m.cls == cls) return m;
+  }
+  ADD_FAILURE() << "no member of class " << cls;
+  return members[0];
+}
+
+// A member's root, called by name (counted for its class).
+template <typename M>
+auto Call(const M& m) {
+  return lv_test::ClassCall(m.fn, m.cls);
+}
 
 constexpr uint64_t kDefaultNaN64 = 0xFFF8000000000000ull;
 constexpr uint32_t kDefaultNaN32 = 0xFFC00000u;
@@ -74,66 +95,68 @@ const std::pair<uint32_t, uint32_t> kCases32[] = {
 };
 
 TEST(ScalarSqrt, SpecialCasesInEveryMember64) {
-  for (const auto& m : kMembers64) {
-    if (!IsProcessorClassRunnable(m.cls)) {
-      GTEST_SKIP() << m.name << " is not supported by this processor";
-    }
+  lv_test::ForEachClassByName(kClasses64, [](int cls) {
+    const Member64& m = Member(kMembers64, cls);
     for (const auto& [arg, want] : kCases64) {
-      EXPECT_EQ(Bits(m.fn(DoubleFromBits(arg))), want) << m.name << " arg 0x" << std::hex << arg;
+      EXPECT_EQ(Bits(Call(m)(DoubleFromBits(arg))), want) << m.name << " arg 0x" << std::hex << arg;
     }
-  }
+  });
 }
 
 TEST(ScalarSqrt, SpecialCasesInEveryMember32) {
-  for (const auto& m : kMembers32) {
-    if (!IsProcessorClassRunnable(m.cls)) {
-      GTEST_SKIP() << m.name << " is not supported by this processor";
-    }
+  lv_test::ForEachClassByName(kClasses32, [](int cls) {
+    const Member32& m = Member(kMembers32, cls);
     for (const auto& [arg, want] : kCases32) {
-      EXPECT_EQ(Bits(m.fn(FloatFromBits(arg))), want) << m.name << " arg 0x" << std::hex << arg;
+      EXPECT_EQ(Bits(Call(m)(FloatFromBits(arg))), want) << m.name << " arg 0x" << std::hex << arg;
     }
-  }
+  });
 }
 
 // Random bit patterns of every kind (all signs, subnormals, NaNs): every member
 // gives the bits of member 0, and a positive argument gives the correctly
 // rounded root (checked with the C library's sqrt).
 TEST(ScalarSqrt, MembersAgreeBitForBitOnRandomPatterns) {
+  std::vector<uint64_t> patterns;
   std::mt19937_64 rng(20261210);
   for (int k = 0; k < 200000; ++k) {
     uint64_t b = rng();
     if (k % 4 == 1) b &= 0x800FFFFFFFFFFFFFull;  // subnormals
     if (k % 4 == 2) b |= 0x7FF0000000000000ull;  // infinities and NaNs
-    const double x = DoubleFromBits(b);
-    const uint64_t first = Bits(kMembers64[0].fn(x));
-    if (!std::signbit(x) && !std::isnan(x)) {
-      ASSERT_EQ(first, Bits(std::sqrt(x))) << std::hex << b;
-    }
-    for (const auto& m : kMembers64) {
-      if (!IsProcessorClassRunnable(m.cls)) continue;
-      ASSERT_EQ(Bits(m.fn(x)), first) << m.name << " arg 0x" << std::hex << b;
-    }
-    const uint32_t b32 = static_cast<uint32_t>(b >> 32) ^ static_cast<uint32_t>(b);
-    const float y = FloatFromBits(b32);
-    const uint32_t first32 = Bits(kMembers32[0].fn(y));
-    if (!std::signbit(y) && !std::isnan(y)) {
-      ASSERT_EQ(first32, Bits(std::sqrt(y))) << std::hex << b32;
-    }
-    for (const auto& m : kMembers32) {
-      if (!IsProcessorClassRunnable(m.cls)) continue;
-      ASSERT_EQ(Bits(m.fn(y)), first32) << m.name << " arg 0x" << std::hex << b32;
-    }
+    patterns.push_back(b);
   }
+  lv_test::ForEachClassByName(kClasses64, [&](int cls) {
+    const Member64& m = Member(kMembers64, cls);
+    for (uint64_t b : patterns) {
+      const double x = DoubleFromBits(b);
+      const uint64_t first = Bits(kMembers64[0].fn(x));
+      if (!std::signbit(x) && !std::isnan(x)) {
+        ASSERT_EQ(first, Bits(std::sqrt(x))) << std::hex << b;
+      }
+      ASSERT_EQ(Bits(Call(m)(x)), first) << m.name << " arg 0x" << std::hex << b;
+    }
+  });
+  lv_test::ForEachClassByName(kClasses32, [&](int cls) {
+    const Member32& m = Member(kMembers32, cls);
+    for (uint64_t b : patterns) {
+      const uint32_t b32 = static_cast<uint32_t>(b >> 32) ^ static_cast<uint32_t>(b);
+      const float y = FloatFromBits(b32);
+      const uint32_t first32 = Bits(kMembers32[0].fn(y));
+      if (!std::signbit(y) && !std::isnan(y)) {
+        ASSERT_EQ(first32, Bits(std::sqrt(y))) << std::hex << b32;
+      }
+      ASSERT_EQ(Bits(Call(m)(y)), first32) << m.name << " arg 0x" << std::hex << b32;
+    }
+  });
 }
 
 // The FFT's normalisation 1/sqrt(N) for N = 2^order, computed in double and
 // rounded to float, is exactly 2^(-order/2) for even orders and the float
 // nearest it for odd orders.
 TEST(ScalarSqrt, FftNormalisationScales) {
-  for (const auto& m : kMembers64) {
-    if (!IsProcessorClassRunnable(m.cls)) continue;
+  lv_test::ForEachClassByName(kClasses64, [](int cls) {
+    const Member64& m = Member(kMembers64, cls);
     for (int order = 0; order <= 30; ++order) {
-      const float scale = static_cast<float>(1.0 / m.fn(std::ldexp(1.0, order)));
+      const float scale = static_cast<float>(1.0 / Call(m)(std::ldexp(1.0, order)));
       const long double exact = std::pow(2.0L, -order / 2.0L);
       const float nearest = static_cast<float>(exact);
       ASSERT_EQ(scale, nearest) << m.name << " order " << order;
@@ -141,7 +164,7 @@ TEST(ScalarSqrt, FftNormalisationScales) {
         ASSERT_EQ(scale, std::ldexp(1.0f, -order / 2));
       }
     }
-  }
+  });
 }
 
 }  // namespace

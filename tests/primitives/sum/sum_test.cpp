@@ -178,15 +178,13 @@ TEST(SumAcrossClasses, OneVectorTellsTheClassGroupsApart) {
   std::memcpy(buf.region(), data.data(), n * 4);
   const auto* src = reinterpret_cast<const float*>(buf.region());
   std::set<uint32_t> results;
-  for (int cls = 0; cls < kProcessorClassCount; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) continue;
-    ScopedProcessorClass force(cls);
+  lv_test::ForEachClass([&](int cls) {
     float s;
     ASSERT_EQ(VectorSumFloat32(src, n, &s, HintAccurate), StatusOk);
     EXPECT_EQ(Bits(s), Bits(ModelFloat(cls, data.data(), reinterpret_cast<uintptr_t>(src), n, HintAccurate)))
         << ProcessorClassSuffix(cls);
     results.insert(Bits(s));
-  }
+  });
   EXPECT_GE(results.size(), 5u) << "the class groups add in different orders";
 }
 

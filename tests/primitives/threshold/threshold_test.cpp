@@ -27,21 +27,21 @@ using Fn = int32_t (*)(const T*, T*, int32_t, T);
     Name##Sse2, Name##Sse3, Name##Ssse3, Name##Sse42, Name##Avx, Name##Avx2, Name##Avx512ManyCore, Name##Avx512 \
   }
 // [0] Greater, [1] Less.
-const Fn<int32_t> kInt32[2][kProcessorClassCount] = {LV_CLASS_ROW(VectorThresholdGreaterInt32),
+const lv_test::ClassTable<Fn<int32_t>> kInt32[2] = {LV_CLASS_ROW(VectorThresholdGreaterInt32),
                                                      LV_CLASS_ROW(VectorThresholdLessInt32)};
-const Fn<float> kFloat32[2][kProcessorClassCount] = {LV_CLASS_ROW(VectorThresholdGreaterFloat32),
+const lv_test::ClassTable<Fn<float>> kFloat32[2] = {LV_CLASS_ROW(VectorThresholdGreaterFloat32),
                                                      LV_CLASS_ROW(VectorThresholdLessFloat32)};
-const Fn<double> kFloat64[2][kProcessorClassCount] = {LV_CLASS_ROW(VectorThresholdGreaterFloat64),
+const lv_test::ClassTable<Fn<double>> kFloat64[2] = {LV_CLASS_ROW(VectorThresholdGreaterFloat64),
                                                       LV_CLASS_ROW(VectorThresholdLessFloat64)};
 using ByCodeF64 = int32_t (*)(const double*, double*, int32_t, double, int32_t);
-const ByCodeF64 kByCodeFloat64[kProcessorClassCount] = LV_CLASS_ROW(ThresholdByCodeFloat64);
+const lv_test::ClassTable<ByCodeF64> kByCodeFloat64 = LV_CLASS_ROW(ThresholdByCodeFloat64);
 #undef LV_CLASS_ROW
 using ByCodeF32 = int32_t (*)(const float*, float*, int32_t, float, int32_t);
 const ByCodeF32 kByCodeFloat32[4] = {ThresholdByCodeFloat32Sse2, ThresholdByCodeFloat32Sse3,
                                      ThresholdByCodeFloat32Ssse3, ThresholdByCodeFloat32Sse42};
 
 template <typename T>
-const Fn<T> (&Table())[2][kProcessorClassCount] {
+const lv_test::ClassTable<Fn<T>> (&Table())[2] {
   if constexpr (std::is_same_v<T, int32_t>) {
     return kInt32;
   } else if constexpr (std::is_same_v<T, float>) {

@@ -22,7 +22,7 @@ struct FillSet {
 };
 #define LV_FILL_SET(S) \
   FillSet { { &VectorZeroFillUint8##S, &VectorZeroFillInt16##S, &VectorZeroFillInt32##S, &VectorZeroFillComplexFloat32##S } }
-const FillSet kFill[kProcessorClassCount] = {LV_FILL_SET(Sse2), LV_FILL_SET(Sse3),          LV_FILL_SET(Ssse3),
+const lv_test::ClassTable<FillSet> kFill = {LV_FILL_SET(Sse2), LV_FILL_SET(Sse3),          LV_FILL_SET(Ssse3),
                                               LV_FILL_SET(Sse42), LV_FILL_SET(Avx),          LV_FILL_SET(Avx2),
                                               LV_FILL_SET(Avx512ManyCore), LV_FILL_SET(Avx512)};
 

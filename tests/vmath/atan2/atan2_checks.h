@@ -80,7 +80,8 @@ inline void SpecialPair(PairGenerator& gen, float& y, float& x) {
   if (gen.Raw() & 1) x = -x;
 }
 
-// Classes 1 to 4 (the two SSE kernels and the AVX one) give the same bits.
+// Classes 1 to 4 (the two SSE kernels and the AVX one; class 3 runs the
+// class-2 kernel) give the same bits. The kernels are called by name.
 inline void ExpectUnfusedClassesAgree(int rounds, uint64_t seed) {
   PairGenerator gen(seed);
   constexpr int kN = 1 << 16;
@@ -93,10 +94,10 @@ inline void ExpectUnfusedClassesAgree(int rounds, uint64_t seed) {
         gen.Next(y[i], x[i]);
       }
     }
-    ASSERT_EQ(Atan2Float32KernelSse3(y.data(), x.data(), a.data(), kN), 0);
-    ASSERT_EQ(Atan2Float32KernelSsse3(y.data(), x.data(), b.data(), kN), 0);
+    ASSERT_EQ(lv_test::ClassCall(&Atan2Float32KernelSse3, kClassSse3)(y.data(), x.data(), a.data(), kN), 0);
+    ASSERT_EQ(lv_test::ClassCall(&Atan2Float32KernelSsse3, kClassSsse3)(y.data(), x.data(), b.data(), kN), 0);
     ASSERT_TRUE(lv_test::SameBits(a.data(), b.data(), kN));
-    ASSERT_EQ(Atan2Float32KernelAvx(y.data(), x.data(), b.data(), kN), 0);
+    ASSERT_EQ(lv_test::ClassCall(&Atan2Float32KernelAvx, kClassAvx)(y.data(), x.data(), b.data(), kN), 0);
     ASSERT_TRUE(lv_test::SameBits(a.data(), b.data(), kN));
   }
 }

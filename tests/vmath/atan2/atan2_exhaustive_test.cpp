@@ -13,7 +13,7 @@ namespace {
 
 using namespace lv_test_atan2;
 
-class Atan2LongTest : public lv_test::PerClassTest {};
+class Atan2LongTest : public lv_test::PerClassByNameTest {};
 
 TEST_P(Atan2LongTest, EqualsScalarModelOn10M) { CompareWithModel(Cls(), 10000000, 0x1E7000u + Cls()); }
 
@@ -25,12 +25,10 @@ TEST_P(Atan2LongTest, AccuracyOn100M) {
 
 LV_INSTANTIATE_PER_CLASS(Atan2LongTest);
 
-TEST(Atan2LongClasses, UnfusedClassesAgreeOn2To26) {
-  for (int cls = 1; cls <= 4; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) {
-      GTEST_SKIP() << "class " << ProcessorClassSuffix(cls) << " not supported here";
-    }
-  }
+class Atan2LongClasses : public lv_test::ClassesByNameTest {};
+
+TEST_F(Atan2LongClasses, UnfusedClassesAgreeOn2To26) {
+  LV_CALLS_CLASSES_BY_NAME(kClassSse3, kClassSsse3, kClassAvx);
   ExpectUnfusedClassesAgree(1024, 0x2260u);  // 1024 rounds of 2^16 pairs
 }
 

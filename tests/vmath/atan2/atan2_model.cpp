@@ -154,8 +154,8 @@ float ModelZeroLane(float y, float x) {
   return OrSign(V, sy);
 }
 
-SpecialFn SpecialOfClass(int cls) {
-  static const SpecialFn kFns[8] = {&Atan2Float32SpecialValuesSse2,  &Atan2Float32SpecialValuesSse3,
+lv_test::ClassCall<SpecialFn> SpecialOfClass(int cls) {
+  static const lv_test::ClassTable<SpecialFn> kFns = {&Atan2Float32SpecialValuesSse2,  &Atan2Float32SpecialValuesSse3,
                                     &Atan2Float32SpecialValuesSsse3, &Atan2Float32SpecialValuesSsse3,
                                     &Atan2Float32SpecialValuesAvx,   &Atan2Float32SpecialValuesAvx2,
                                     &Atan2Float32SpecialValuesAvx512ManyCore, &Atan2Float32SpecialValuesAvx512};

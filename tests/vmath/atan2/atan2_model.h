@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tests/support/class_fixture.h"
+
 namespace lv_test_atan2 {
 
 // The rule a class computes on fast-range lanes.
@@ -32,7 +34,7 @@ float ModelAtan2(int cls, float y, float x);
 
 // The class's special-value routine (the exported one).
 using SpecialFn = int32_t (*)(const float*, const float*, float*);
-SpecialFn SpecialOfClass(int cls);
+lv_test::ClassCall<SpecialFn> SpecialOfClass(int cls);
 
 // The 14-bit reciprocal estimate of class 7 (the processor's).
 float Rcp14(float v);

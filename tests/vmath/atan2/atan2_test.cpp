@@ -315,25 +315,21 @@ LV_INSTANTIATE_PER_CLASS(Atan2Test);
 
 // ---- classes against each other ----------------------------------------
 
-TEST(Atan2Classes, UnfusedClassesAgreeBitForBit) {
-  for (int cls = 1; cls <= 4; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) {
-      GTEST_SKIP() << "class " << ProcessorClassSuffix(cls) << " not supported here";
-    }
-  }
+class Atan2Classes : public lv_test::ClassesByNameTest {};
+
+TEST_F(Atan2Classes, UnfusedClassesAgreeBitForBit) {
+  LV_CALLS_CLASSES_BY_NAME(kClassSse3, kClassSsse3, kClassAvx);
   ExpectUnfusedClassesAgree(16, 0xC1A55u);
 }
 
 #if !defined(LV_NATIVE_RCP28)
 // The software reciprocal of class 6 is the correctly rounded 1/v on the
 // significands the kernel hands it.
-TEST(Atan2Classes, SoftwareReciprocal28IsCorrectlyRounded) {
-  if (!IsProcessorClassRunnable(6)) {
-    GTEST_SKIP() << "class Avx512ManyCore not supported here";
-  }
+TEST_F(Atan2Classes, SoftwareReciprocal28IsCorrectlyRounded) {
+  LV_CALLS_CLASSES_BY_NAME(kClassAvx512ManyCore);
   for (uint32_t b = 0x3F800000u; b < 0x40000000u; b += 977) {
     const float v = Bits(b);
-    EXPECT_EQ(BitsOf(Rcp28(v)), BitsOf(static_cast<float>(1.0 / static_cast<double>(v)))) << std::hex << b;
+    EXPECT_EQ(BitsOf(lv_test::ClassCall(&Rcp28, kClassAvx512ManyCore)(v)), BitsOf(static_cast<float>(1.0 / static_cast<double>(v)))) << std::hex << b;
   }
 }
 #endif

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <random>
 
+#include "tests/support/class_fixture.h"
 #include "vmath/atan2/atan2_classes.h"
 
 namespace lv_test_atan2 {
 
-inline Atan2Float32Kernel StubOfClass(int cls) {
-  static const Atan2Float32Kernel kStubs[8] = {&Atan2Float32StubSse2,  &Atan2Float32StubSse3,
+// The arctangent of one class, called by name (counted for the class).
+inline lv_test::ClassCall<Atan2Float32Kernel> StubOfClass(int cls) {
+  static const lv_test::ClassTable<Atan2Float32Kernel> kStubs = {&Atan2Float32StubSse2,  &Atan2Float32StubSse3,
                                                &Atan2Float32StubSsse3, &Atan2Float32StubSse42,
                                                &Atan2Float32StubAvx,   &Atan2Float32StubAvx2,
                                                &Atan2Float32StubAvx512ManyCore, &Atan2Float32StubAvx512};

@@ -11,7 +11,7 @@ namespace {
 
 using namespace lv_test_ln;
 
-class LnLongTest : public lv_test::PerClassTest {};
+class LnLongTest : public lv_test::PerClassByNameTest {};
 
 TEST_P(LnLongTest, EqualsScalarModelOn10M) { CompareLnWithModel(Cls(), 10000000, 0x2A0000u + Cls()); }
 

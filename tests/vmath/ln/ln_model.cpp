@@ -142,8 +142,8 @@ float Segments(float x) {
 
 }  // namespace
 
-LnSpecialFn LnSpecialOfClass(int cls) {
-  static const LnSpecialFn kFns[8] = {nullptr,
+lv_test::ClassCall<LnSpecialFn> LnSpecialOfClass(int cls) {
+  static const lv_test::ClassTable<LnSpecialFn> kFns = {nullptr,
                                       nullptr,
                                       &LnFloat32SpecialValuesSsse3,
                                       &LnFloat32SpecialValuesSsse3,

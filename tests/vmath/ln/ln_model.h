@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tests/support/class_fixture.h"
+
 namespace lv_test_ln {
 
 // The kernel of a class for one element (the class's special-value routine
@@ -14,6 +16,6 @@ float ModelLn(int cls, float x, int32_t* code);
 
 using LnSpecialFn = int32_t (*)(const float*, float*);
 // The double routine of classes 2 to 7.
-LnSpecialFn LnSpecialOfClass(int cls);
+lv_test::ClassCall<LnSpecialFn> LnSpecialOfClass(int cls);
 
 }  // namespace lv_test_ln

@@ -117,7 +117,7 @@ TEST_P(LnReportTakenBackTest, ResultIsTakenBackAfterTheReport) {
 }
 
 TEST_P(LnReportTest, ArctangentNeverReports) {
-  const Atan2Float32Kernel stubs[8] = {&Atan2Float32StubSse2, &Atan2Float32StubSse3, &Atan2Float32StubSsse3,
+  const lv_test::ClassTable<Atan2Float32Kernel> stubs = {&Atan2Float32StubSse2, &Atan2Float32StubSse3, &Atan2Float32StubSsse3,
                                        &Atan2Float32StubSse42, &Atan2Float32StubAvx, &Atan2Float32StubAvx2,
                                        &Atan2Float32StubAvx512ManyCore, &Atan2Float32StubAvx512};
   float y[6] = {0.0f, -0.0f, Bits(0x7F800000u), Bits(0x7FC00000u), 1e-40f, 1.0f};

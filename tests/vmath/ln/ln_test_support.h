@@ -9,13 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/class_fixture.h"
 #include "tests/vmath/ln/ln_model.h"
 #include "vmath/ln/ln_classes.h"
 
 namespace lv_test_ln {
 
-inline UnaryFloat32Kernel LnStubOfClass(int cls) {
-  static const UnaryFloat32Kernel kStubs[8] = {&LnFloat32StubSse2,  &LnFloat32StubSse3, &LnFloat32StubSsse3,
+// The logarithm of one class, called by name (counted for the class).
+inline lv_test::ClassCall<UnaryFloat32Kernel> LnStubOfClass(int cls) {
+  static const lv_test::ClassTable<UnaryFloat32Kernel> kStubs = {&LnFloat32StubSse2,  &LnFloat32StubSse3, &LnFloat32StubSsse3,
                                                &LnFloat32StubSse42, &LnFloat32StubAvx,  &LnFloat32StubAvx2,
                                                &LnFloat32StubAvx512ManyCore, &LnFloat32StubAvx512};
   return kStubs[cls];

@@ -19,7 +19,7 @@ using namespace sincos_test;
 
 namespace {
 
-class SinCosSweep : public lv_test::PerClassTest {};
+class SinCosSweep : public lv_test::PerClassByNameTest {};
 
 TEST_P(SinCosSweep, RandomBitPatternsAndSpecials) {
   constexpr size_t kTotal = size_t{1} << 26;

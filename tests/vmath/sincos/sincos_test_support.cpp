@@ -32,10 +32,10 @@ void RecordMathErrorCallback(int32_t code, int32_t index, const void* argument1,
   }
 }
 
-const KernelFn kSinStubs[8] = {SinFloat32StubSse2, SinFloat32StubSse3, SinFloat32StubSsse3,
+const lv_test::ClassTable<KernelFn> kSinStubs = {SinFloat32StubSse2, SinFloat32StubSse3, SinFloat32StubSsse3,
                                SinFloat32StubSse42, SinFloat32StubAvx,  SinFloat32StubAvx2,
                                SinFloat32StubAvx512ManyCore, SinFloat32StubAvx512};
-const KernelFn kCosStubs[8] = {CosFloat32StubSse2, CosFloat32StubSse3, CosFloat32StubSsse3,
+const lv_test::ClassTable<KernelFn> kCosStubs = {CosFloat32StubSse2, CosFloat32StubSse3, CosFloat32StubSsse3,
                                CosFloat32StubSse42, CosFloat32StubAvx,  CosFloat32StubAvx2,
                                CosFloat32StubAvx512ManyCore, CosFloat32StubAvx512};
 const KernelFn kSinKernels[8] = {SinFloat32KernelSse2,   SinFloat32KernelSse3,           SinFloat32KernelSse3,
@@ -60,7 +60,7 @@ const float kCosCost[8][3] = {{22.34f, 22.34f, 22.34f}, {13.21f, 16.99f, 11.84f}
                               {6.35f, 8.87f, 5.42f},    {3.19f, 6.44f, 2.62f},    {2.0f, 3.31f, 1.53f},
                               {2.0f, 3.0f, 1.0f},       {2.0f, 3.0f, 1.0f}};
 
-KernelFn Stub(int cls, bool cosine) { return cosine ? kCosStubs[cls] : kSinStubs[cls]; }
+lv_test::ClassCall<KernelFn> Stub(int cls, bool cosine) { return cosine ? kCosStubs[cls] : kSinStubs[cls]; }
 KernelFn SinKernel(int cls) { return kSinKernels[cls]; }
 KernelFn CosKernel(int cls) { return kCosKernels[cls]; }
 const VmathRecord<UnaryFloat32Kernel>& SinRecord(int cls) { return *kSinRecords[cls]; }

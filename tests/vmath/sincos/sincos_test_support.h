@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/class_fixture.h"
 #include "vmath/sincos/sincos_classes.h"
 
 namespace sincos_test {
@@ -14,7 +15,8 @@ namespace sincos_test {
 using KernelFn = int32_t (*)(const float*, float*, int32_t);
 using SpecialFn = int32_t (*)(const float*, float*);
 
-KernelFn Stub(int cls, bool cosine);
+// The sine or cosine of one class, called by name (counted for the class).
+lv_test::ClassCall<KernelFn> Stub(int cls, bool cosine);
 KernelFn SinKernel(int cls);
 KernelFn CosKernel(int cls);
 const VmathRecord<UnaryFloat32Kernel>& SinRecord(int cls);

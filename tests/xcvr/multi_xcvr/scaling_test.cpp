@@ -11,6 +11,7 @@
 
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
+#include "tests/support/class_fixture.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {
@@ -48,9 +49,7 @@ TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
     for (auto& s : w) s = CQComplex(value(rng), value(rng));
   }
   // In every class this processor runs: the scaling's primitives are per class.
-  for (int cls = 0; cls < kProcessorClassCount; ++cls) {
-    if (!IsProcessorClassRunnable(cls)) continue;
-    ScopedProcessorClass forced(cls);
+  lv_test::ForEachClass([&](int cls) {
     std::vector<uint8_t> buffer(static_cast<size_t>(step) * static_cast<size_t>(c.samples), 0xAB);
     std::vector<CQFrameChannel> channels;
     for (int i = 0; i < c.channels; ++i) {
@@ -73,7 +72,7 @@ TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
         ASSERT_EQ(frame[b], 0xAB) << ProcessorClassSuffix(cls) << " sample " << k;
       }
     }
-  }
+  });
 }
 
 // Block edges (256 samples per block), one to five channels (five spills

@@ -56,7 +56,7 @@ struct LargeClass {
 // Indexed by the class (entry 0 unused: class 0 is tested through its
 // transforms, tests/fft/drivers/transform).
 inline const LargeClass& Large(int cls) {
-  static const LargeClass kClasses[8] = {
+  static const lv_test::ClassTable<LargeClass> kClasses = {{
       {},
       // Class 1: first large order 17 (32-column blocks), whole-array reversal
       // to 19, blocked from 20; outer order 6 at 21, 8 from 22.
@@ -77,7 +77,7 @@ inline const LargeClass& Large(int cls) {
       {LV_LARGE_ROADS(Avx512ManyCore), {nullptr, nullptr}, {}, {}, {}, {19, 23}, {20}, {}},
       {LV_LARGE_ROADS(Avx512), {FftForwardComplexFloat32Avx512, FftInverseComplexFloat32Avx512},
        {19, 20, 21, 22, 23, 24}, {19, 22, 23}, {8}, {19, 23}, {20}, {25, 26, 27, 28}},
-  };
+  }};
   return kClasses[cls];
 }
 
@@ -130,16 +130,13 @@ inline std::string CaseName(const ::testing::TestParamInfo<LargeCase>& info) {
   return std::string(ProcessorClassSuffix(info.param.cls)) + "_order" + std::to_string(info.param.order);
 }
 
-// A case over a class and an order; a class this processor cannot run is
-// skipped with a message.
-class LargeCaseTest : public ::testing::TestWithParam<LargeCase> {
+// A case over a class and an order, calling the class's roads by name: a
+// class this processor cannot run is skipped with a message, and a case that
+// never called its class fails.
+class LargeCaseTest : public lv_test::ForcedClassFixture<::testing::TestWithParam<LargeCase>> {
  protected:
-  void SetUp() override {
-    if (!IsProcessorClassRunnable(GetParam().cls)) {
-      GTEST_SKIP() << "processor class " << ProcessorClassSuffix(GetParam().cls)
-                   << " is not supported by this processor";
-    }
-  }
+  LargeCaseTest() { CallsClassByName(); }
+  int ForcedClass() const override { return GetParam().cls; }
 };
 
 }  // namespace lv_large_test

@@ -189,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(Classes, LargeClassTest, ::testing::Range(1, kProcessor
 // drivers give the same bits, in both directions, across the edges where
 // their bit-reversal roads differ (class 2 copies in chunks at 22, class 3
 // still takes tiles from the source).
-TEST(LargeSharedArithmetic, Class2AndClass3AgreeBitForBit) {
-  if (!IsProcessorClassRunnable(2) || !IsProcessorClassRunnable(3)) {
-    GTEST_SKIP() << "classes 2 and 3 are not both supported by this processor";
-  }
+class LargeSharedArithmetic : public lv_test::ClassesByNameTest {};
+
+TEST_F(LargeSharedArithmetic, Class2AndClass3AgreeBitForBit) {
+  LV_CALLS_CLASSES_BY_NAME(kClassSsse3, kClassSse42);
   for (int order : lv_test::FftOrdersOf({18, 22})) {
     const int64_t n = int64_t{1} << order;
     const FftPlan p2 = Plan(2, order, kFftScaleInverse), p3 = Plan(3, order, kFftScaleInverse);
@@ -212,10 +212,8 @@ TEST(LargeSharedArithmetic, Class2AndClass3AgreeBitForBit) {
 // with its own tile moves, copy and scaling: with a class-6 FFT plan it
 // gives the class-5 transform bit for bit, in place and out of place, on both
 // sides of the tile-copy/chunked-copy edge, and leaves the source unchanged.
-TEST(LargeSharedArithmetic, ManyCoreDriverEqualsTheClass5TransformBitForBit) {
-  if (!IsProcessorClassRunnable(6) || !IsProcessorClassRunnable(5)) {
-    GTEST_SKIP() << "classes 5 and 6 are not both supported by this processor";
-  }
+TEST_F(LargeSharedArithmetic, ManyCoreDriverEqualsTheClass5TransformBitForBit) {
+  LV_CALLS_CLASSES_BY_NAME(kClassAvx2, kClassAvx512ManyCore);
   for (int order : lv_test::FftOrdersOf({19, 22, 23})) {
     const int64_t n = int64_t{1} << order;
     const FftPlan p5 = Plan(5, order, kFftScaleInverse), p6 = Plan(6, order, kFftScaleInverse);
@@ -256,7 +254,7 @@ void RunOnThreads(void* runner, int32_t count, FftTaskFn task, void* context) {
 
 using SlicedFn = int32_t (*)(const C*, C*, const FftSpecComplexFloat32*, uint8_t*, int64_t, int32_t, FftRunTasksFn,
                              void*);
-constexpr SlicedFn kSliced[2][kProcessorClassCount] = {{LV_CLASS_NAMES(FftForwardComplexFloat32Sliced)},
+constexpr lv_test::ClassTable<SlicedFn> kSliced[2] = {{LV_CLASS_NAMES(FftForwardComplexFloat32Sliced)},
                                                        {LV_CLASS_NAMES(FftInverseComplexFloat32Sliced)}};
 
 class LargeSlicedTest : public lv_test::PerClassTest {};

@@ -35,7 +35,9 @@ struct ClassTransforms {
   lv_test::FftTransformFn forward, inverse;
 };
 
+// Taking a class's transforms counts as calling the class by name.
 ClassTransforms Transforms(int cls) {
+  lv_test::CountCallByName(cls);
   if (cls == 1) {
     return {FftGetSizeComplexFloat32Sse3, FftInitComplexFloat32Sse3, FftForwardComplexFloat32Sse3,
             FftInverseComplexFloat32Sse3};

@@ -15,6 +15,7 @@
 #include "fft/setup/setup.h"
 #include "fft/fft_classes.h"
 #include "tests/support/bits.h"
+#include "tests/support/class_fixture.h"
 #include "tests/support/fft_reference.h"
 #include "tests/support/fft_transform_checks.h"
 #include "tests/support/tsan_sizes.h"
@@ -107,7 +108,7 @@ TEST(FftTransform, EveryClassThroughTheDispatch) {
     lv_test::FftInitFn init;
     lv_test::FftTransformFn forward, inverse;
   };
-  const Own own[kProcessorClassCount] = {
+  const lv_test::ClassTable<Own> own = {{
       {FftGetSizeComplexFloat32Sse2, FftInitComplexFloat32Sse2, FftForwardComplexFloat32Sse2,
        FftInverseComplexFloat32Sse2},
       {FftGetSizeComplexFloat32Sse3, FftInitComplexFloat32Sse3, FftForwardComplexFloat32Sse3,
@@ -124,19 +125,17 @@ TEST(FftTransform, EveryClassThroughTheDispatch) {
        FftForwardComplexFloat32Avx512ManyCore, FftInverseComplexFloat32Avx512ManyCore},
       {FftGetSizeComplexFloat32Avx512, FftInitComplexFloat32Avx512, FftForwardComplexFloat32Avx512,
        FftInverseComplexFloat32Avx512},
-  };
+  }};
   int visited = 0;
   for (int order : {4, 10, 20}) {
     const auto x = RandomSignal(1 << order, 7);
-    for (int cls = 0; cls < kProcessorClassCount; ++cls) {
-      if (!IsProcessorClassRunnable(cls)) continue;
+    lv_test::ForEachClass([&](int cls) {
       const Own& o = own[cls];
       FftPlan direct(o.getSize, o.init, order, 2);
       ASSERT_EQ(direct.status, 0);
       std::vector<ComplexFloat32> ref(x.size()), refInv(x.size()), y(x.size()), yInv(x.size());
       ASSERT_EQ(o.forward(x.data(), ref.data(), direct.spec, direct.work()), 0);
       ASSERT_EQ(o.inverse(x.data(), refInv.data(), direct.spec, direct.work()), 0);
-      ScopedProcessorClass scoped(cls);
       FftPlan p(order, 2);
       EXPECT_EQ(p.workBytes, direct.workBytes) << cls;
       ASSERT_EQ(FftForwardComplexFloat32(x.data(), y.data(), p.spec, p.work()), 0);
@@ -144,7 +143,7 @@ TEST(FftTransform, EveryClassThroughTheDispatch) {
       EXPECT_TRUE(SameBits(y, ref)) << "class " << cls << " order " << order;
       EXPECT_TRUE(SameBits(yInv, refInv)) << "class " << cls << " order " << order;
       ++visited;
-    }
+    });
   }
   EXPECT_GT(visited, 0);
 }

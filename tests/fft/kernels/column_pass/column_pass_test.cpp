@@ -46,7 +46,11 @@ const ClassPasses kClasses[] = {
     LV_CLASS_PASSES(7, Avx512, 8, -1),
 };
 
-const ClassPasses& Passes(int cls) { return kClasses[cls - 1]; }
+// Taking a class's passes counts as calling the class by name.
+const ClassPasses& Passes(int cls) {
+  lv_test::CountCallByName(cls);
+  return kClasses[cls - 1];
+}
 
 // Case names: the class suffix, or for a forwarder "Avx512ManyCoreForwardsToAvx2".
 std::string PassCaseName(const ::testing::TestParamInfo<int>& info) {
@@ -295,8 +299,8 @@ TEST(ColumnPassGroups, BitIdenticalWithinEachArithmetic) {
       const std::vector<float> tw8 = RandomTable(TableFloats(c) / 16, 1, 8, false, 19);
       std::vector<float> ref[2];
       bool have[2] = {false, false};
-      for (const ClassPasses& k : kClasses) {
-        if (!IsProcessorClassRunnable(k.cls)) continue;
+      lv_test::ForEachClassByName({1, 2, 3, 4, 5, 6, 7}, [&](int cls) {
+        const ClassPasses& k = Passes(cls);
         const int v = k.width;
         std::vector<float> block = v == 8 ? in8 : regroup(in8, 8, 4);
         // table units of 4 positions: regroup the records of each unit
@@ -325,7 +329,7 @@ TEST(ColumnPassGroups, BitIdenticalWithinEachArithmetic) {
           EXPECT_TRUE(lv_test::SameBits(ref[set], block))
               << ProcessorClassSuffix(k.cls) << " radix " << c.radix << " h " << c.h << " l " << c.l;
         }
-      }
+      });
     }
   }
 }
