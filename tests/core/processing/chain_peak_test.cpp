@@ -109,7 +109,7 @@ namespace {
 
 // The heap an FFT of 2^order points holds once built (its plan's tables and
 // work buffers), counted.
-int64_t FFTHeldBytes(int order) {
+[[maybe_unused]] int64_t FFTHeldBytes(int order) {
   const int n = 1 << order;
   CQComplex* data = CQArrayMath::AllocComplex(n);
   CQArrayMath::ZeroFill(data, n);
