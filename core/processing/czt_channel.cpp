@@ -16,9 +16,10 @@ namespace {
 constexpr int kCosinePiece = 4096;
 
 // A complex block for one call, freed when it goes out of scope (also when a
-// step throws), so an idle channel holds only its transforms' tables.
+// step throws), so an idle channel holds only its transforms' tables. Of no
+// values, none.
 struct WorkArea {
-  explicit WorkArea(int n) : data(CQArrayMath::AllocComplex(n)) {}
+  explicit WorkArea(int n) : data(n > 0 ? CQArrayMath::AllocComplex(n) : nullptr) {}
   ~WorkArea() { CQArrayMath::Free(data); }
   WorkArea(const WorkArea&) = delete;
   WorkArea& operator=(const WorkArea&) = delete;
@@ -31,6 +32,10 @@ CQCZTChannel::~CQCZTChannel() {
   delete forward_;
   delete inverse_;
 }
+
+bool CQCZTChannel::HoldsForwardSpectrum() const { return forward_ != nullptr && forward_->HoldsFilterSpectrum(); }
+
+bool CQCZTChannel::HoldsInverseSpectrum() const { return inverse_ != nullptr && inverse_->HoldsFilterSpectrum(); }
 
 void CQCZTChannel::Initialize(int n, double sampleRate, double outStart, double outStep, int m) {
   ready_ = false;
@@ -54,8 +59,9 @@ void CQCZTChannel::Initialize(int n, double sampleRate, double outStart, double 
   forward_->Initialize(CQCZT::kForward);
   // Run one after the other, the two transforms can use one FFT when their
   // lengths agree (the time shift): its FFT plan is built once and only one
-  // is kept.
-  inverse_->Initialize(CQCZT::kInverse, *forward_);
+  // is kept. Spectra not kept, the inverse one is built by Compute, after
+  // the forward one is gone.
+  inverse_->Initialize(CQCZT::kInverse, *forward_, spectraKept_);
   inverse_->ShareFFTWith(*forward_);
   even_ = even;
   sampleRate_ = sampleRate;
@@ -73,16 +79,33 @@ void CQCZTChannel::Compute(const CQComplex* in, CQComplex* out) {
   if (!ready_) throw new CQError("Initialize must be called before Compute.");
   // The coefficients live only between the two transforms, and the inverse
   // writes straight into the caller's array: neither transform keeps an
-  // output of its own.
-  WorkArea coefficients(forward_->GetOutputLength());
-  forward_->Compute(in, coefficients.data);
+  // output of its own. Each transform reads all of its input before it
+  // writes its output, so the coefficients can wait in the caller's array
+  // when it has room for them (n of them), and the arrays may overlap.
+  const int count = forward_->GetOutputLength();
+  WorkArea own(m_ >= count ? 0 : count);
+  CQComplex* coefficients = own.data != nullptr ? own.data : out;
+  forward_->Compute(in, coefficients);
+  if (!spectraKept_) {
+    forward_->ReleaseFilterSpectrum();
+    // An FFT of the forward transform's own (lengths that differ) goes too,
+    // before the inverse transform builds its own.
+    if (!inverse_->UsesFFTOf(*forward_)) forward_->ReleaseFFT();
+  }
+  // Spectra not kept, the inverse one goes at the end, also when it fails.
+  struct Release {
+    CQCZT* transform;
+    ~Release() {
+      if (transform != nullptr) transform->ReleaseFilterSpectrum();
+    }
+  } release{spectraKept_ ? nullptr : inverse_};
   if (!even_) {
-    inverse_->Compute(coefficients.data, out);
+    inverse_->Compute(coefficients, out);
     return;
   }
   // out = sum over the inner bins + c * cos(pi fs t), c the coefficient at -fs/2.
-  const CQComplex c = coefficients.data[0];
-  inverse_->Compute(coefficients.data + 1, out);
+  const CQComplex c = coefficients[0];
+  inverse_->Compute(coefficients + 1, out);
   // The cosine term is added piece by piece through one small block that stays
   // in cache, rather than through an output-length array made for each call.
   // Every piece but the last has kCosinePiece values and starts on a multiple

@@ -27,7 +27,24 @@ class CQCZTChannel {
   // failure leaves the channel unusable until the next successful call.
   void Initialize(int n, double sampleRate, double outStart, double outStep, int m);
   bool IsReady() const { return ready_; }
-  // n complex values in, m out.
+  // Whether both transforms keep their filter spectra between calls (the
+  // default), so that a repeated Compute of the same lengths builds nothing.
+  // Not kept, the channel holds at most one of them at a time: Initialize
+  // builds the forward one only, Compute releases it (and the forward
+  // transform's FFT, unless the inverse one shares it) once the forward
+  // transform has run, then builds the inverse one and releases it at the
+  // end. A channel computed once per Initialize does the same work either
+  // way and gives the same bits, with one FFT-length spectrum less at its
+  // peak; each further Compute builds both again. Set before Initialize (set
+  // later, it holds from the next Compute on).
+  void SetSpectraKept(bool kept) { spectraKept_ = kept; }
+  bool AreSpectraKept() const { return spectraKept_; }
+  // Whether the forward and the inverse transform hold their filter spectra.
+  bool HoldsForwardSpectrum() const;
+  bool HoldsInverseSpectrum() const;
+  // n complex values in, m out. The arrays may overlap or be one. When m is
+  // at least n, the Fourier coefficients are held in out until the inverse
+  // transform has read them, rather than in a block of their own.
   void Compute(const CQComplex* in, CQComplex* out);
   // n real values in, m out.
   void Compute(const float* in, float* out);
@@ -36,6 +53,7 @@ class CQCZTChannel {
 
  private:
   bool ready_ = false;
+  bool spectraKept_ = true;
   int32_t n_ = 0, m_ = 0;
   CQCZT* forward_ = nullptr;
   CQCZT* inverse_ = nullptr;

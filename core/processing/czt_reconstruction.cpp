@@ -12,6 +12,11 @@ CQCZTReconstruction::~CQCZTReconstruction() {
 
 int64_t CQCZTReconstruction::GetInitCount() const { return channel_ ? channel_->GetInitCount() : 0; }
 
+void CQCZTReconstruction::SetSpectraKept(bool kept) {
+  spectraKept_ = kept;
+  if (channel_ != nullptr) channel_->SetSpectraKept(kept);
+}
+
 void CQCZTReconstruction::SetInput(const CQCArrayTD* input) {
   input_ = input;
   if (input == nullptr) return;
@@ -28,7 +33,10 @@ void CQCZTReconstruction::SetInput(const CQCArrayTD* input) {
 
 void CQCZTReconstruction::BeginInitialize() {
   initialized_ = false;
-  if (channel_ == nullptr) channel_ = new CQCZTChannel;
+  if (channel_ == nullptr) {
+    channel_ = new CQCZTChannel;
+    channel_->SetSpectraKept(spectraKept_);
+  }
   if (!(inputRate_ > 0.0)) throw new CQError("Invalid sample rate.");
 }
 

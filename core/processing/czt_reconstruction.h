@@ -23,6 +23,11 @@ class CQCZTReconstruction {
   bool IsInitialized() const { return initialized_; }
   // How many times the transforms were built.
   int64_t GetInitCount() const;
+  // Whether the channel keeps both filter spectra between calls (the
+  // default) or holds one at a time, for a block computed once per
+  // Initialize (CQCZTChannel::SetSpectraKept).
+  void SetSpectraKept(bool kept);
+  bool AreSpectraKept() const { return spectraKept_; }
 
  protected:
   CQCZTReconstruction() = default;
@@ -46,6 +51,7 @@ class CQCZTReconstruction {
   void WriteOutput(int32_t m, double outputRate, double timeOrigin);
 
   bool initialized_ = false;
+  bool spectraKept_ = true;
   int32_t numIn_ = 0;
   double inputRate_ = 0.0;
   double centerFreq_ = 0.0;

@@ -16,6 +16,7 @@
 #include "core/processing/noise.h"
 #include "core/processing/resample_czt.h"
 #include "core/processing/time_shift.h"
+#include "core/spectral/fft_wrapper.h"
 #include "core/value_text.h"
 #include "platform/text.h"
 
@@ -158,16 +159,21 @@ int64_t CQSampleRateMgr::EstimatePeakBytes(int32_t n, double rate) const {
     grow(m);
   }
   if (s_.timeShiftOn) longestCzt = std::max(longestCzt, m);
-  // The working array, a step's output and the copy of the input, in
-  // complex floats; a chirp-z step adds its FFT-length tables and work area
-  // (three of about twice its length, rounded up to a power of two) and its
-  // coefficients.
+  // The working array, a step's output and the copy of the input (or a
+  // chirp-z step's coefficients), in complex floats; a chirp-z step adds its
+  // filter spectrum and work area (two of about twice its length, rounded up
+  // to a power of two: it holds one filter spectrum at a time) and its FFT
+  // plan's tables and work buffers.
   constexpr double kComplex = 8.0;
   double bytes = 3.0 * longest * kComplex;
   if (longestCzt > 0.0) {
     double fft = 1.0;
-    while (fft < 2.0 * longestCzt) fft *= 2.0;
-    bytes += (3.0 * fft + longestCzt) * kComplex;
+    int order = 0;
+    while (fft < 2.0 * longestCzt) {
+      fft *= 2.0;
+      ++order;
+    }
+    bytes += 2.0 * fft * kComplex + static_cast<double>(CQFFT::PlanBytes(order));
   }
   return bytes >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(bytes);
 }
@@ -242,6 +248,10 @@ void CQSampleRateMgr::Step() {
       if (resample_ == nullptr) resample_ = new CQCResampleCZT;
       if (freqShift_ == nullptr) freqShift_ = new CQFrequencyShift;
       if (timeShift_ == nullptr) timeShift_ = new CQTimeShiftCircular;
+      // The blocks are made for one pass and compute once in it: the
+      // chirp-z ones hold one filter spectrum at a time, for the same work.
+      resample_->SetSpectraKept(false);
+      timeShift_->SetSpectraKept(false);
       if (lowPass_ == nullptr) lowPass_ = new CQCLowPassFIR;
       if (noise_ == nullptr) noise_ = new CQCNoiseTD;
       if (work_ == nullptr) work_ = new CQCArrayTD;
@@ -447,6 +457,9 @@ void CQSampleRateMgr::RunStep() {
         resample_->SetInput(work_);
         resample_->Compute();
         TakeOutput(resample_->GetOutput());
+        // Its transforms' tables go before the next step, not at the end.
+        delete resample_;
+        resample_ = nullptr;
       }
       stage_ = s_.doFreqShiftFirst ? 6 : 4;
       return;
@@ -462,6 +475,8 @@ void CQSampleRateMgr::RunStep() {
         timeShift_->SetInput(work_);
         timeShift_->Compute();
         TakeOutput(timeShift_->GetOutput());
+        delete timeShift_;
+        timeShift_ = nullptr;
       }
       stage_ = 7;
       return;

@@ -164,11 +164,20 @@ void CQCZT::SetFreqParameters(double start, double step, int points) {
   numFreq_ = points;
 }
 
-void CQCZT::Initialize(int direction) { Initialize(direction, nullptr); }
+void CQCZT::Initialize(int direction) { Initialize(direction, nullptr, true); }
 
-void CQCZT::Initialize(int direction, const CQCZT& other) { Initialize(direction, &other); }
+void CQCZT::Initialize(int direction, const CQCZT& other, bool buildSpectrum) {
+  Initialize(direction, &other, buildSpectrum);
+}
 
-void CQCZT::Initialize(int direction, const CQCZT* other) {
+void CQCZT::ReleaseFilterSpectrum() {
+  CQArrayMath::Free(filterSpectrum_);
+  filterSpectrum_ = nullptr;
+}
+
+void CQCZT::ReleaseFFT() { fft_ = std::make_shared<CQFFT>(); }
+
+void CQCZT::Initialize(int direction, const CQCZT* other, bool buildSpectrum) {
   lv::Named("CQCZT::Initialize", [&] {
     initialized_ = false;
     FreeBuffers();
@@ -189,8 +198,6 @@ void CQCZT::Initialize(int direction, const CQCZT* other) {
     }
     const float scale = forward ? static_cast<float>(1.0 / numTime_) : 1.0f;
 
-    filterSpectrum_ = CQArrayMath::AllocComplex(fftLength_);
-
     // With n*k = (n^2 + k^2 - (k-n)^2)/2 the sum becomes a chirp times the
     // convolution of (input times chirp) with a chirp.
     double a, b, c, d;
@@ -207,7 +214,7 @@ void CQCZT::Initialize(int direction, const CQCZT* other) {
     }
     preChirp_ = {a, -2.0 * b, 0.0, 1.0};
     postChirp_ = {a, 2.0 * c, std::fmod(2.0 * d, 2.0), scale};
-    ComputeVArray(a);
+    if (buildSpectrum) ComputeVArray(a);
     initialized_ = true;
     ++initCount_;
   });
@@ -216,12 +223,15 @@ void CQCZT::Initialize(int direction, const CQCZT* other) {
 void CQCZT::ComputeVArray(double a) {
   lv::Named("CQCZT::ComputeVArray", [&] {
     // v[m] = e^(-j pi a m^2) for lags 0..output-1 and, wrapped to the end,
-    // for lags -1..-(input-1); zeros between.
+    // for lags -1..-(input-1); zeros between. Made in a block of its own and
+    // taken as the filter spectrum only when complete, so a failure leaves
+    // none rather than a partial one.
     const int L = fftLength_;
-    MakeChirp(-a, 0.0, 0.0, 1.0, 0, outputLength_, filterSpectrum_);
-    CQArrayMath::ZeroFill(filterSpectrum_, outputLength_, L - inputLength_);
+    WorkArea v(L);
+    MakeChirp(-a, 0.0, 0.0, 1.0, 0, outputLength_, v.data);
+    CQArrayMath::ZeroFill(v.data, outputLength_, L - inputLength_);
     if (inputLength_ > 1) {
-      CQComplex* tail = filterSpectrum_ + (L - inputLength_ + 1);
+      CQComplex* tail = v.data + (L - inputLength_ + 1);
       // tail[i] holds lag m = input-1-i; build lags 1..input-1 upward, then reverse.
       MakeChirp(-a, 0.0, 0.0, 1.0, 1, inputLength_ - 1, tail);
       for (int i = 0, j = inputLength_ - 2; i < j; ++i, --j) {
@@ -232,7 +242,9 @@ void CQCZT::ComputeVArray(double a) {
     }
     // The transform's own FFT object: its FFT plan (order of L) is then
     // already built for Compute.
-    fft_->ComputeInPlace(filterSpectrum_, L, CQFFT::kForward);
+    fft_->ComputeInPlace(v.data, L, CQFFT::kForward);
+    filterSpectrum_ = v.data;
+    v.data = nullptr;
   });
 }
 
@@ -250,7 +262,9 @@ void CQCZT::Compute(const CQComplex* input, CQComplex* output) {
     if (input == nullptr) throw new CQError("Null pointer to input data.");
     if (output == nullptr) throw new CQError("Null pointer to output data.");
     if (!initialized_) throw new CQError("Initialize must be called before Compute.");
-    if (filterSpectrum_ == nullptr) throw new CQError("Null internal data pointer.");
+    // Released or left to this call: built again from the stored chirp, the
+    // same values as Initialize makes.
+    if (filterSpectrum_ == nullptr) ComputeVArray(preChirp_.a);
     const int L = fftLength_;
     // The convolution's work area lives only for this call: between calls the
     // transform holds its filter spectrum and its output, not a second

@@ -5,7 +5,9 @@
 // by Bluestein's method: a pre-chirp, a circular convolution with a chirp done
 // with two power-of-two FFTs of length L >= Nt + Nf, and a post-chirp.
 // Initialize builds the filter spectrum once; Compute reuses it until the
-// parameters change and Initialize runs again. The pre- and post-chirps are
+// parameters change and Initialize runs again (a transform may also release
+// it, or leave it to the first Compute, when it is used once in a while: the
+// next Compute builds the same values again). The pre- and post-chirps are
 // generated during Compute, straight into the work area and the output (the
 // same values every time), so an idle transform holds one FFT-length table
 // and its output rather than two more chirp tables.
@@ -37,7 +39,19 @@ class CQCZT {
   // transform needs, its FFT (plan and work buffer) is used from
   // the start: the filter spectrum is made with it, so the FFT plan is
   // built once for both. For transforms run one after the other on one thread.
-  void Initialize(int direction, const CQCZT& other);
+  // With buildSpectrum false everything is checked and set up as above but
+  // the filter spectrum (and with it, for an FFT of its own, the FFT plan) is
+  // left to the first Compute.
+  void Initialize(int direction, const CQCZT& other, bool buildSpectrum = true);
+  // Frees the filter spectrum (FFT-length values) of an initialized
+  // transform; the next Compute builds it again, bit for bit the same.
+  void ReleaseFilterSpectrum();
+  // Whether the filter spectrum is built now.
+  bool HoldsFilterSpectrum() const { return filterSpectrum_ != nullptr; }
+  // Drops this transform's use of its FFT (plan, tables and work buffers,
+  // freed unless another transform shares them) for an FFT of its own that
+  // the next Compute builds again, the same.
+  void ReleaseFFT();
   bool IsInitialized() const { return initialized_; }
 
   // Transforms input-length values (Nt forward, Nf inverse) into the output.
@@ -66,7 +80,7 @@ class CQCZT {
  private:
   void FreeBuffers();
   void ComputeVArray(double a);
-  void Initialize(int direction, const CQCZT* other);
+  void Initialize(int direction, const CQCZT* other, bool buildSpectrum);
 
   bool initialized_ = false;
   int32_t numTime_ = 0;

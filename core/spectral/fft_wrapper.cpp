@@ -35,7 +35,22 @@ int32_t Inverse(const ComplexFloat32* src, ComplexFloat32* dst, const FftSpecCom
   return FftInverseComplexFloat32Sliced(src, dst, spec, work, stride, slices, &RunTasks, nullptr);
 }
 
+// The parts a transform of this order is cut into (1: the plain transform).
+int32_t Slices(int32_t order, int32_t workBytes) {
+  if (order < kFirstSlicedOrder || workBytes <= 0) return 1;
+  const int32_t slices = std::min(kMostSlices, 2 * lv_parallel::BlockThreads());
+  if (slices < 2 || int64_t{slices} * workBytes > (int64_t{1} << 30)) return 1;
+  return slices;
+}
+
 }  // namespace
+
+int64_t CQFFT::PlanBytes(int order) {
+  if (order < 0 || order > kMaxOrder) return 0;
+  int32_t specBytes = 0, initBytes = 0, workBytes = 0;
+  if (FftGetSizeComplexFloat32(order, kFftScaleInverse, kFftHint, &specBytes, &initBytes, &workBytes) != 0) return 0;
+  return int64_t{specBytes} + int64_t{Slices(order, workBytes)} * std::max(workBytes, 0);
+}
 
 CQFFT::~CQFFT() {
   CQArrayMath::Free(input_);
@@ -68,11 +83,7 @@ void CQFFT::MakeSpec() {
   if (FftGetSizeComplexFloat32(order_, kFftScaleInverse, kFftHint, &specBytes, &initBytes, &workBytes) != 0)
     throw new CQError("Error initializing FFT routine.");
   // A large transform gets a work buffer for each of its parts.
-  int32_t slices = 1;
-  if (order_ >= kFirstSlicedOrder && workBytes > 0) {
-    slices = std::min(kMostSlices, 2 * lv_parallel::BlockThreads());
-    if (slices < 2 || int64_t{slices} * workBytes > (int64_t{1} << 30)) slices = 1;
-  }
+  const int32_t slices = Slices(order_, workBytes);
   // A size of 0 means "not needed"; one byte keeps the pointers non-null.
   specMemory_ = static_cast<uint8_t*>(VectorAllocateUint8(specBytes > 0 ? specBytes : 1));
   workBuffer_ = static_cast<uint8_t*>(VectorAllocateUint8(workBytes > 0 ? slices * workBytes : 1));

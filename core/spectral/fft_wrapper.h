@@ -39,6 +39,12 @@ class CQFFT {
   int64_t GetSpecBuildCount() const { return specBuilds_; }
   int64_t GetBufferAllocCount() const { return bufferAllocs_; }
 
+  // The bytes a built FFT plan of 2^order points holds between calls (its
+  // tables and work buffers), in the class dispatched now; what its build
+  // takes for a while beyond them is not counted. 0 for an order the FFT
+  // does not support.
+  static int64_t PlanBytes(int order);
+
  private:
   void SetSize(int n);
   void MakeSpec();

@@ -6,6 +6,7 @@
 // the output instants are covered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,35 @@ TEST_P(CZTChannelBitsTest, MatchesWholeArraySteps) {
     for (int i = 0; i < c.m && firstBad < 0; ++i)
       if (std::memcmp(&got[i], &want[i], sizeof(CQComplex)) != 0) firstBad = i;
     EXPECT_EQ(firstBad, -1) << "n " << c.n << " m " << c.m << ": sample " << firstBad << " differs";
+  }
+}
+
+// A channel that holds one filter spectrum at a time (as the chain's blocks
+// do) gives the bits of one that keeps both, on the first Compute and on a
+// repeated one, also computed in place; it holds the forward spectrum only
+// after Initialize and neither after Compute.
+TEST_P(CZTChannelBitsTest, OneSpectrumAtATimeGivesTheSameBits) {
+  for (const ChannelCase& c : kCases) {
+    const Samples in = Random(c.n, 29u + static_cast<uint32_t>(c.m));
+    const double fs = 1e6;
+    const double outStep = c.n / fs / c.m;
+    const double outStart = c.outStartSamples / fs;
+    CQCZTChannel kept, single;
+    single.SetSpectraKept(false);
+    kept.Initialize(c.n, fs, outStart, outStep, c.m);
+    single.Initialize(c.n, fs, outStart, outStep, c.m);
+    EXPECT_TRUE(kept.HoldsForwardSpectrum() && kept.HoldsInverseSpectrum());
+    EXPECT_TRUE(single.HoldsForwardSpectrum()) << c.n << " " << c.m;
+    EXPECT_FALSE(single.HoldsInverseSpectrum()) << c.n << " " << c.m;
+    Samples want(c.m), first(c.m), again(std::max(c.n, c.m));
+    kept.Compute(in.data(), want.data());
+    single.Compute(in.data(), first.data());
+    EXPECT_FALSE(single.HoldsForwardSpectrum() || single.HoldsInverseSpectrum()) << c.n << " " << c.m;
+    std::copy(in.begin(), in.end(), again.begin());
+    single.Compute(again.data(), again.data());
+    EXPECT_EQ(std::memcmp(first.data(), want.data(), c.m * sizeof(CQComplex)), 0) << "n " << c.n << " m " << c.m;
+    EXPECT_EQ(std::memcmp(again.data(), want.data(), c.m * sizeof(CQComplex)), 0)
+        << "n " << c.n << " m " << c.m << ", again in place";
   }
 }
 

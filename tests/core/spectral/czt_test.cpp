@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -249,4 +250,43 @@ TEST(ChirpZ, InitializedWithAnotherOfItsLengthBuildsNoSecondPlan) {
     ASSERT_EQ(fwd.GetOutput()[i], fwdAlone.GetOutput()[i]) << i;
     ASSERT_EQ(inv.GetOutput()[i], invAlone.GetOutput()[i]) << i;
   }
+}
+
+// A filter spectrum left to Compute, or released after one, is built again
+// by the next Compute with the same bits; a released FFT plan likewise. A
+// transform with no spectrum still refuses before Initialize.
+TEST(ChirpZ, ASpectrumBuiltLaterOrAgainKeepsTheBits) {
+  const int n = 300;
+  const auto x = RandomSignal(n, 23u);
+  auto grid = [&](CQCZT& t) {
+    t.SetTimeParameters(2e-7, 1.0 / 1e6, n);
+    t.SetFreqParameters(-5e5, 1e6 / n, n);
+  };
+  for (int direction : {CQCZT::kForward, CQCZT::kInverse}) {
+    CQCZT plain, other, later;
+    grid(plain);
+    grid(other);
+    grid(later);
+    plain.Initialize(direction);
+    other.Initialize(direction);
+    later.Initialize(direction, other, false);
+    EXPECT_TRUE(plain.HoldsFilterSpectrum());
+    EXPECT_FALSE(later.HoldsFilterSpectrum());
+    EXPECT_TRUE(later.IsInitialized());
+    plain.Compute(x.data());
+    const std::vector<CQComplex> want(plain.GetOutput(), plain.GetOutput() + n);
+    later.Compute(x.data());
+    EXPECT_TRUE(later.HoldsFilterSpectrum());
+    EXPECT_EQ(std::memcmp(later.GetOutput(), want.data(), n * sizeof(CQComplex)), 0) << direction;
+    plain.ReleaseFilterSpectrum();
+    plain.ReleaseFFT();
+    EXPECT_FALSE(plain.HoldsFilterSpectrum());
+    EXPECT_FALSE(plain.UsesFFTOf(other));
+    plain.Compute(x.data());
+    EXPECT_EQ(std::memcmp(plain.GetOutput(), want.data(), n * sizeof(CQComplex)), 0) << direction << " again";
+  }
+  CQCZT fresh;
+  grid(fresh);
+  fresh.ReleaseFilterSpectrum();
+  EXPECT_EQ(lv_test::Catch([&] { fresh.Compute(x.data()); }).message, "Initialize must be called before Compute.");
 }
