@@ -2,17 +2,13 @@
 // shift of a 2^20-sample waveform, against the bytes of the longer of input
 // and output (target: at most 16 times those bytes).
 //
-// This program replaces malloc and its relatives with counting wrappers around
-// glibc's own entry points, so every heap byte (ours, the standard library's,
-// the FFT plans') is in the count; the figure is a byte count, not a time.
+// This program counts every heap byte (tests/support/counted_heap.cpp); the
+// figure is a byte count, not a time.
 // It reports through Google Benchmark counters: peak_bytes, longer_bytes and
 // peak_over_longer, one run per case.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,72 +16,7 @@
 
 #include "core/processing/resample_czt.h"
 #include "core/processing/time_shift.h"
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void Grew(void* p) {
-  if (p == nullptr) return;
-  const int64_t now = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                      static_cast<int64_t>(malloc_usable_size(p));
-  int64_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-void Shrank(void* p) {
-  if (p != nullptr) g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-  void* p = __libc_malloc(n);
-  Grew(p);
-  return p;
-}
-void* calloc(size_t n, size_t s) {
-  void* p = __libc_calloc(n, s);
-  Grew(p);
-  return p;
-}
-void* realloc(void* old, size_t n) {
-  Shrank(old);
-  void* p = __libc_realloc(old, n);
-  if (p != nullptr) {
-    Grew(p);
-  } else if (n != 0) {
-    Grew(old);  // the old block stays
-  }
-  return p;
-}
-void free(void* p) {
-  Shrank(p);
-  __libc_free(p);
-}
-void* memalign(size_t a, size_t n) {
-  void* p = __libc_memalign(a, n);
-  Grew(p);
-  return p;
-}
-void* aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
-int posix_memalign(void** out, size_t a, size_t n) {
-  void* p = memalign(a, n);
-  if (p == nullptr) return ENOMEM;
-  *out = p;
-  return 0;
-}
-}
+#include "tests/support/counted_heap.h"
 
 namespace {
 
@@ -101,8 +32,8 @@ void Case(benchmark::State& st, double inRate, double outRate, double delaySampl
   int64_t outPoints = 0;
   for (auto _ : st) {
     st.PauseTiming();
-    g_peak.store(g_live.load());
-    const int64_t base = g_live.load();
+    lv_test::ResetHeapPeak();
+    const int64_t base = lv_test::LiveHeapBytes();
     st.ResumeTiming();
     {
       CQCResampleCZT resample;
@@ -116,7 +47,7 @@ void Case(benchmark::State& st, double inRate, double outRate, double delaySampl
       outPoints = shift.GetOutput()->GetNumPoints();
       benchmark::DoNotOptimize(shift.GetOutput()->GetDataPtr());
     }
-    peak = std::max(peak, g_peak.load() - base);
+    peak = std::max(peak, lv_test::PeakHeapBytes() - base);
   }
   const int64_t longer = static_cast<int64_t>(sizeof(CQComplex)) * std::max<int64_t>(kN, outPoints);
   st.counters["peak_bytes"] = static_cast<double>(peak);

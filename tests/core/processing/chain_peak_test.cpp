@@ -7,15 +7,10 @@
 // used to hold both transforms' filter spectra and a block of coefficients
 // as well, and the resampler kept its tables while the time shift ran.
 //
-// This program replaces malloc and its relatives with counting wrappers
-// around glibc's own entry points, so every heap byte (ours, the standard
-// library's, the FFT plans') is in the count.
+// This program counts every heap byte (tests/support/counted_heap.cpp).
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -27,98 +22,22 @@
 #include "platform/random.h"
 #include "tests/core/processing/random_samples.h"
 #include "tests/support/class_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LV_COUNTED_HEAP 0
-#else
-#define LV_COUNTED_HEAP 1
-#endif
-
-#if LV_COUNTED_HEAP
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-#endif
-
-namespace {
-
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-[[maybe_unused]] void Grew(void* p) {
-  if (p == nullptr) return;
-  const auto size = static_cast<int64_t>(malloc_usable_size(p));
-  const int64_t now = g_live.fetch_add(size) + size;
-  int64_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-[[maybe_unused]] void Shrank(void* p) {
-  if (p != nullptr) g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
-}
-
-}  // namespace
-
-#if LV_COUNTED_HEAP
-extern "C" {
-void* malloc(size_t n) {
-  void* p = __libc_malloc(n);
-  Grew(p);
-  return p;
-}
-void* calloc(size_t n, size_t s) {
-  void* p = __libc_calloc(n, s);
-  Grew(p);
-  return p;
-}
-void* realloc(void* old, size_t n) {
-  Shrank(old);
-  void* p = __libc_realloc(old, n);
-  if (p != nullptr) {
-    Grew(p);
-  } else if (n != 0) {
-    Grew(old);  // the old block stays
-  }
-  return p;
-}
-void free(void* p) {
-  Shrank(p);
-  __libc_free(p);
-}
-void* memalign(size_t a, size_t n) {
-  void* p = __libc_memalign(a, n);
-  Grew(p);
-  return p;
-}
-void* aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
-int posix_memalign(void** out, size_t a, size_t n) {
-  void* p = memalign(a, n);
-  if (p == nullptr) return ENOMEM;
-  *out = p;
-  return 0;
-}
-}
-#endif
+#include "tests/support/counted_heap.h"
 
 namespace {
 
 // The heap an FFT of 2^order points holds once built (its plan's tables and
 // work buffers), counted.
-[[maybe_unused]] int64_t FFTHeldBytes(int order) {
+int64_t FFTHeldBytes(int order) {
   const int n = 1 << order;
   CQComplex* data = CQArrayMath::AllocComplex(n);
   CQArrayMath::ZeroFill(data, n);
-  const int64_t before = g_live.load();
+  const int64_t before = lv_test::LiveHeapBytes();
   int64_t held = 0;
   {
     CQFFT fft;
     fft.ComputeInPlace(data, n, CQFFT::kForward);
-    held = g_live.load() - before;
+    held = lv_test::LiveHeapBytes() - before;
   }
   CQArrayMath::Free(data);
   return held;
@@ -140,9 +59,9 @@ class ChainPeakTest : public lv_test::PerClassTest {};
 // and it stays within the chain's own estimate, which the engine adds up to
 // decide how many chains run side by side.
 TEST_P(ChainPeakTest, IsOneSpectrumOneWorkAreaAndOneFFT) {
-#if !LV_COUNTED_HEAP
-  GTEST_SKIP() << "the sanitizers' allocators keep their own accounts";
-#else
+  if (!lv_test::kHeapCounted) {
+    GTEST_SKIP() << "the sanitizers' allocators keep their own accounts";
+  }
   constexpr int kIn = 1 << 15;
   constexpr double kRate = 1e6;
   for (const PeakCase& c : kPeakCases) {
@@ -179,16 +98,15 @@ TEST_P(ChainPeakTest, IsOneSpectrumOneWorkAreaAndOneFFT) {
     CQSampleRateMgr mgr;
     mgr.SetSettings(s);
     const int64_t estimate = mgr.EstimatePeakBytes(kIn, kRate);
-    const int64_t base = g_live.load();
-    g_peak.store(base);
+    const int64_t base = lv_test::LiveHeapBytes();
+    lv_test::ResetHeapPeak();
     mgr.SetInput(&in);
     mgr.ComputeAll();
-    const int64_t peak = g_peak.load() - base;
+    const int64_t peak = lv_test::PeakHeapBytes() - base;
     ASSERT_EQ(mgr.GetOutput()->GetNumPoints(), kIn) << c.name;
     EXPECT_LE(peak, bound) << c.name << ": " << peak << " bytes at the peak";
     EXPECT_LE(peak, estimate) << c.name << ": " << peak << " bytes at the peak";
   }
-#endif
 }
 
 LV_INSTANTIATE_PER_CLASS(ChainPeakTest);
