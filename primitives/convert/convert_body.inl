@@ -1273,19 +1273,25 @@ typename S::I SaturateByMask(typename S::I converted, typename S::V value) {
   return S::XorI(converted, S::CmpGtI(S::Bits(value), S::SetI(kBelowTwoTo31Bits)));
 }
 
-// Class 0, nearest and truncating: above 2147483520.0 gives 2147483647 at
-// once; everything else is clamped (value second, so a NaN passes) and converted.
+// Class 0, nearest and truncating: above 2147483520.0 gives 2147483647;
+// everything else converts as the clamps (value second, so a NaN passes)
+// would have it. Without the clamps: a product above 2147483520.0 is at
+// least 2^31 and converts to the integer indefinite 0x80000000, which the
+// float compare's all-ones mask turns into 0x7FFFFFFF by exclusive-or; a
+// product below -2^31 (or -infinity) converts to the indefinite -2^31, the
+// clamp's own result; a NaN converts to it too and fails the compare. Three
+// operations per vector instead of seven; like the float -> int16 road, a
+// product beyond the int32 range now raises the invalid-operation flag
+// (class 0 never reads or writes the register).
 template <bool kNearest>
-struct StepI32Clamp0 {
+struct StepI32Class0 {
   bool scaled;
   float factor;
   template <class S>
   typename S::I operator()(S, typename S::V x) const {
     const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::I above = S::Bits(S::CmpGt(y, S::Set(2147483520.0f)));
-    const typename S::V c = S::Min(S::Set(2147483520.0f), S::Max(S::Set(-2147483648.0f), y));
-    const typename S::I r = kNearest ? S::Cvt(c) : S::Cvtt(c);
-    return S::OrI(S::AndNotI(above, r), S::AndI(above, S::SetI(0x7FFFFFFF)));
+    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
+    return S::XorI(r, S::Bits(S::CmpGt(y, S::Set(2147483520.0f))));
   }
 };
 
@@ -1397,9 +1403,9 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     } else {
       const Prologue prologue = scaled ? Prologue::kDestination16 : Prologue::kSource16;
       if (nearest) {
-        DriveFloat32<F4, 1>(src, dst, n, prologue, StepI32Clamp0<true>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, prologue, StepI32Class0<true>{scaled, f});
       } else {
-        DriveFloat32<F4, 1>(src, dst, n, prologue, StepI32Clamp0<false>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, prologue, StepI32Class0<false>{scaled, f});
       }
     }
   } else if constexpr (kClass <= 4) {
