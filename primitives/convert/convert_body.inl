@@ -196,6 +196,11 @@ struct F8 {  // eight floats
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xD8));
   }
+  // Non-temporal stores; p is aligned to the store's size.
+  static void StreamI32(int32_t* p, I r) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), r); }
+  static void StreamI16Pair(int16_t* p, I r0, I r1) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xD8));
+  }
 };
 #endif
 
@@ -228,6 +233,18 @@ struct F16 {
 #else
     _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
                                               _mm512_cvtsepi32_epi16(r1), 1));
+#endif
+  }
+  // Non-temporal stores; p is aligned to the store's size.
+  static void StreamI32(int32_t* p, I r) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), r); }
+  static void StreamI16Pair(int16_t* p, I r0, I r1) {
+#if defined(__AVX512BW__)
+    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
+#else
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(p),
+                        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
+                                           _mm512_cvtsepi32_epi16(r1), 1));
 #endif
   }
 };
@@ -268,6 +285,7 @@ struct D4 {  // four doubles; the result is four int32
   static I Cvt(V a) { return _mm256_cvtpd_epi32(a); }
   static I Cvtt(V a) { return _mm256_cvttpd_epi32(a); }
   static void Store(int32_t* p, I r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r); }
+  static void Stream(int32_t* p, I r) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), r); }
 };
 #endif
 
@@ -282,6 +300,7 @@ struct D8 {  // eight doubles; the result is eight int32 (classes 6 and 7)
   static I Cvt(V a) { return _mm512_cvtpd_epi32(a); }
   static I Cvtt(V a) { return _mm512_cvttpd_epi32(a); }
   static void Store(int32_t* p, I r) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r); }
+  static void Stream(int32_t* p, I r) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), r); }
 };
 #endif
 
@@ -647,7 +666,21 @@ struct LowestLane {
   }
 };
 
-enum class Prologue { kNone, kDestination16, kSource16 };
+// kWide (classes 5-7): arrays whose bytes read and written reach
+// kWideStreamBytes are written with non-temporal stores, so that arrays past
+// the last-level cache are not read for ownership before they are written,
+// as memcpy does at those sizes. For that the first whole store is converted
+// where it lies and the loops go on from the destination's first boundary of
+// one whole store, converting again the few elements the first store already
+// wrote (the same values); the last whole store ends at the last element.
+// Shorter arrays take the plain road (kNone): in L1 an aligned destination
+// gained nothing there, as aligning it misaligns the wider source.
+enum class Prologue { kNone, kDestination16, kSource16, kWide };
+
+// Half the 32 MiB L3 of a Zen 4/5 core complex (the cache-size query has no
+// answer on AMD): the 1 Mi-element conversions stay in the cache, the 8 Mi
+// ones stream.
+constexpr int64_t kWideStreamBytes = int64_t{16} << 20;
 
 // Prefetch of the source `bytes` past the end of the current block, in block
 // loops that start with more than `above` elements left (bytes 0: none).
@@ -665,7 +698,7 @@ template <typename S, typename D>
 int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
   const void* p = kind == Prologue::kDestination16 ? static_cast<const void*>(dst) : static_cast<const void*>(src);
   const uintptr_t elem = kind == Prologue::kDestination16 ? sizeof(D) : sizeof(S);
-  if (kind == Prologue::kNone || !IsMultipleOf(p, elem)) {
+  if (kind == Prologue::kNone || kind == Prologue::kWide || !IsMultipleOf(p, elem)) {
     return 0;
   }
   const uintptr_t mis = reinterpret_cast<uintptr_t>(p) % 16;
@@ -712,12 +745,18 @@ template <class W, int kUnroll, typename Out, class Step>
       step.low.Add(LowestLane::Mark(r));
     }
   };
-  // Two vectors of a block packed into one store.
-  auto pair = [&](auto shape, int32_t k) __attribute__((always_inline)) {
+  // Two vectors of a block packed into one store (non-temporal when kStream:
+  // the destination is then aligned to the pair's bytes).
+  auto pair = [&]<bool kStream = false>(auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const typename S::I r0 = step(shape, load(shape, k));
     const typename S::I r1 = step(shape, load(shape, k + S::kLanes));
-    if constexpr (sizeof(Out) == 2) {
+    if constexpr (kStream && sizeof(Out) == 2) {
+      S::StreamI16Pair(dst + k, r0, r1);
+    } else if constexpr (kStream) {
+      S::StreamI32(dst + k, r0);
+      S::StreamI32(dst + k + S::kLanes, r1);
+    } else if constexpr (sizeof(Out) == 2) {
       S::StoreI16Pair(dst + k, r0, r1);
     } else {
       S::StoreI32(dst + k, r0);
@@ -727,18 +766,18 @@ template <class W, int kUnroll, typename Out, class Step>
       return LowestLane::Lower(LowestLane::Mark(r0), LowestLane::Mark(r1));
     }
   };
-  auto block = [&](int32_t k) __attribute__((always_inline)) {
+  auto block = [&]<bool kStream = false>(int32_t k) __attribute__((always_inline)) {
     if constexpr (kUnroll % 2 == 0 && kWatch) {
-      auto lowest = pair(W{}, k);
+      auto lowest = pair.template operator()<kStream>(W{}, k);
       #pragma GCC unroll 8
       for (int u = 2; u < kUnroll; u += 2) {
-        lowest = LowestLane::Lower(lowest, pair(W{}, k + u * W::kLanes));
+        lowest = LowestLane::Lower(lowest, pair.template operator()<kStream>(W{}, k + u * W::kLanes));
       }
       step.low.Add(lowest);
     } else if constexpr (kUnroll % 2 == 0) {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; u += 2) {
-        pair(W{}, k + u * W::kLanes);
+        pair.template operator()<kStream>(W{}, k + u * W::kLanes);
       }
     } else {
       #pragma GCC unroll 8
@@ -747,6 +786,39 @@ template <class W, int kUnroll, typename Out, class Step>
       }
     }
   };
+  // The wide road (see Prologue::kWide): whole pair stores only.
+  if constexpr (W::kLanes >= 8 && kUnroll % 2 == 0) {
+    constexpr int32_t kPair = 2 * W::kLanes;
+    constexpr uintptr_t kPairBytes = kPair * sizeof(Out);
+    if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(Out)) &&
+        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytes) {
+      auto watchedPair = [&](int32_t k) __attribute__((always_inline)) {
+        if constexpr (kWatch) {
+          step.low.Add(pair(W{}, k));
+        } else {
+          pair(W{}, k);
+        }
+      };
+      int32_t i = 0;
+      const uintptr_t mis = reinterpret_cast<uintptr_t>(dst) % kPairBytes;
+      if (mis != 0) {
+        watchedPair(0);
+        i = static_cast<int32_t>((kPairBytes - mis) / sizeof(Out));
+      }
+      constexpr int32_t kBlock = W::kLanes * kUnroll;
+      for (; i + kBlock <= n; i += kBlock) {
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+      for (; i + kPair <= n; i += kPair) {
+        watchedPair(i);
+      }
+      if (i < n) {
+        watchedPair(n - kPair);
+      }
+      return;
+    }
+  }
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     single(i);
@@ -807,10 +879,14 @@ template <class W, int kUnroll, class Step>
                                                      const Step& step, Prefetch pf) {
   // A step with a LowestLane `low` has its results folded there (once per block).
   constexpr bool kWatch = requires { step.low; };
-  auto one = [&](auto shape, int32_t k) __attribute__((always_inline)) {
+  auto one = [&]<bool kStream = false>(auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const auto r = step(shape, S::Load(src + k));
-    S::Store(dst + k, r);
+    if constexpr (kStream) {
+      S::Stream(dst + k, r);
+    } else {
+      S::Store(dst + k, r);
+    }
     return r;
   };
   auto single = [&](int32_t k) __attribute__((always_inline)) {
@@ -820,21 +896,52 @@ template <class W, int kUnroll, class Step>
       step.low.Add(r);
     }
   };
-  auto block = [&](int32_t k) __attribute__((always_inline)) {
+  auto block = [&]<bool kStream = false>(int32_t k) __attribute__((always_inline)) {
     if constexpr (kWatch) {
-      auto lowest = one(W{}, k);
+      auto lowest = one.template operator()<kStream>(W{}, k);
       #pragma GCC unroll 8
       for (int u = 1; u < kUnroll; ++u) {
-        lowest = LowestLane::Lower(lowest, one(W{}, k + u * W::kLanes));
+        lowest = LowestLane::Lower(lowest, one.template operator()<kStream>(W{}, k + u * W::kLanes));
       }
       step.low.Add(lowest);
     } else {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; ++u) {
-        one(W{}, k + u * W::kLanes);
+        one.template operator()<kStream>(W{}, k + u * W::kLanes);
       }
     }
   };
+  // The wide road (see Prologue::kWide): whole vector stores only.
+  if constexpr (W::kLanes >= 4) {
+    constexpr uintptr_t kStoreBytes = W::kLanes * sizeof(int32_t);
+    if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(int32_t)) &&
+        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kWideStreamBytes) {
+      auto watchedOne = [&](int32_t k) __attribute__((always_inline)) {
+        const auto r = one(W{}, k);
+        if constexpr (kWatch) {
+          step.low.Add(r);
+        }
+      };
+      int32_t i = 0;
+      const uintptr_t mis = reinterpret_cast<uintptr_t>(dst) % kStoreBytes;
+      if (mis != 0) {
+        watchedOne(0);
+        i = static_cast<int32_t>((kStoreBytes - mis) / sizeof(int32_t));
+      }
+      constexpr int32_t kBlock = W::kLanes * kUnroll;
+      for (; i + kBlock <= n; i += kBlock) {
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+      for (; i + W::kLanes <= n; i += W::kLanes) {
+        watchedOne(i);
+      }
+      if (i < n) {
+        watchedOne(n - W::kLanes);
+      }
+      return;
+    }
+  }
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     single(i);
@@ -1228,7 +1335,7 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     const uint32_t saved = _mm_getcsr();
     if (halfAway) {
       EnterTowardZero(saved, false, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else {
       // Unclamped, with the repair pass of the clamp's results (see classes
@@ -1245,9 +1352,9 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       constexpr int kUnroll = 4;
 #endif
       const bool invalid =
-          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<true>{scaled, f, {}})
+          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
                         .low.SawIndefinite()
-                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<false>{scaled, f, {}})
+                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<false>{scaled, f, {}})
                         .low.SawIndefinite();
       if (invalid) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
@@ -1454,13 +1561,13 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     const uint32_t saved = _mm_getcsr();
     if (halfAway) {
       EnterTowardZero(saved, false, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI32HalfAwayFma{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI32HalfAwayFma{scaled, f});
     } else if (nearest) {
       EnterRoundingRoad(RegisterRule::kAvx, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI32Round<true, true>{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI32Round<true, true>{scaled, f});
     } else {
       EnterRoundingRoad(RegisterRule::kAvx, false);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI32Round<false, true>{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI32Round<false, true>{scaled, f});
     }
     RestoreCallerMxcsr(saved);
 #endif
@@ -1666,8 +1773,8 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     using W = D4;
 #endif
     const bool invalid =
-        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
-                : DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                : DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
     if (invalid) {
       RepairUnclampedFloat64(src, dst, n, scaled, f);
     }
