@@ -155,6 +155,11 @@ struct F4 {  // four floats
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(r0, r1));
   }
+  // Non-temporal stores; p is aligned to 16 bytes.
+  static void StreamI32(int32_t* p, I r) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), r); }
+  static void StreamI16Pair(int16_t* p, I r0, I r1) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(r0, r1));
+  }
 };
 
 #if defined(__AVX2__)
@@ -819,11 +824,33 @@ template <class W, int kUnroll, typename Out, class Step>
       return;
     }
   }
+  // The 128-bit classes stream long arrays too (see Prologue::kWide), from
+  // the destination's first 16-byte boundary (whatever prologue the road
+  // asked for: the singles follow the same rule as the vectors).
+  constexpr int32_t kBlock = W::kLanes * kUnroll;
+  [[maybe_unused]] bool stream = false;
+  if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
+    stream = prologue != Prologue::kNone && IsMultipleOf(dst, sizeof(Out)) &&
+             int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytes;
+    if (stream) {
+      prologue = Prologue::kDestination16;
+    }
+  }
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     single(i);
   }
-  constexpr int32_t kBlock = W::kLanes * kUnroll;
+  if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
+    if (stream) {
+      for (; i + kBlock <= n; i += kBlock) {
+        if (pf.bytes > 0) {
+          PrefetchSource(src + i + kBlock, pf.bytes);
+        }
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+    }
+  }
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
@@ -947,6 +974,16 @@ template <class W, int kUnroll, class Step>
     single(i);
   }
   constexpr int32_t kBlock = W::kLanes * kUnroll;
+  // Class 4's 16-byte stores stream long arrays as the wide roads do.
+  if constexpr (W::kLanes == 4) {
+    if (prologue == Prologue::kDestination16 && IsMultipleOf(dst, sizeof(int32_t)) &&
+        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kWideStreamBytes) {
+      for (; i + kBlock <= n; i += kBlock) {
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+    }
+  }
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
