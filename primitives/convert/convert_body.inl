@@ -1117,21 +1117,11 @@ void EnterTowardZero(uint32_t saved, bool clearDenormalsAreZero, bool maskInvali
 // Was the invalid-operation flag raised (or left set) when the work ended?
 inline bool InvalidAtExit() { return (_mm_getcsr() & kMxInvalidFlag) != 0; }
 
-// Clears the invalid-operation flag for the work (the caller's flag comes
-// back with RestoreCallerMxcsr), so that the flag at exit tells whether this
-// call's own work met a NaN or an out-of-range value.
-inline void ClearInvalidFlagForWork() {
-  const uint32_t now = _mm_getcsr();
-  if ((now & kMxInvalidFlag) != 0) {
-    _mm_setcsr(now & ~kMxInvalidFlag);
-  }
-}
-
 // Sets the work register of a nearest-or-truncating road from the caller's
 // register `saved` (read once, at entry) and tells whether it wrote it. The
 // invalid flag is left alone: the road learns from LowestLane whether its
 // work raised it.
-[[maybe_unused]] bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
+bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
   const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
   if (work == saved) {
     return false;
@@ -1344,16 +1334,25 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
         RepairOverflowsInt16(src, dst, n, s);
       }
     } else {
+      // The factor first, under the caller's rounding; then the register is
+      // read once: the road's rounding and a cleared invalid flag are written
+      // only when the caller's register differs, and the caller's register is
+      // given back only when written or when the work raised the flag (the
+      // other flags the work raises stay raised either way). Five reads of
+      // the register took about a tenth of a 1024-element call.
+      const float f = scaled ? HalvingFactor(s) : 1.0f;
       const uint32_t saved = _mm_getcsr();
-      const float f = scaled ? HalvingFactor(s) : 1.0f;  // under the caller's rounding
-      EnterRoundingRoad(RegisterRule::kSse, nearest);
-      ClearInvalidFlagForWork();
+      const uint32_t work = RoundingRoadRegister(RegisterRule::kSse, nearest, saved) & ~kMxInvalidFlag;
+      const bool wrote = work != saved;
+      if (wrote) {
+        _mm_setcsr(work);
+      }
       // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128
-      // bytes ahead. Unclamped: the clamp's results come from the repair
-      // pass (the conversion and the pack share two pipes with the minimum
-      // on recent processors, so the clamp cost a third of the time).
+      // bytes ahead on long arrays. Unclamped: the clamp's results come from
+      // the repair pass (the conversion and the pack share two pipes with the
+      // minimum on recent processors, so the clamp cost a third of the time).
       constexpr int kUnroll = kClass == 1 ? 2 : 4;
-      const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 0};
+      const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 2048};
       if (nearest) {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
                                   StepI16Round<true, ClampOrder::kNone>{scaled, f}, pf);
@@ -1361,10 +1360,13 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
                                   StepI16Round<false, ClampOrder::kNone>{scaled, f}, pf);
       }
-      if (InvalidAtExit()) {
+      const bool invalid = InvalidAtExit();
+      if (invalid) {
         RepairUnclampedInt16<true>(src, dst, n, scaled, f);
       }
-      RestoreCallerMxcsr(saved);
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
     }
   } else {
 #if defined(__AVX2__)
@@ -1578,16 +1580,20 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
         RepairOverflowsInt32(src, dst, n);
       }
     } else {
-      const uint32_t saved = _mm_getcsr();
+      // The factor under the caller's rounding, then one read of the register
+      // (written and given back only when needed, as in the int16 road).
       const float f = scaled ? HalvingFactor(s) : 1.0f;
-      EnterRoundingRoad(RegisterRule::kSse, nearest);
+      const uint32_t saved = _mm_getcsr();
+      const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
       if (nearest) {
         DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<true, true>{scaled, f});
       } else {
         DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<false, true>{scaled, f});
       }
       const bool invalid = InvalidAtExit();
-      RestoreCallerMxcsr(saved);
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
       if (invalid) {
         RepairNaNsToZero(src, dst, n);
       }
@@ -1781,9 +1787,10 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
       RepairOverflowsFloat64(src, dst, n);
     }
   } else if constexpr (kClass == 1 || kClass == 3) {
-    const uint32_t saved = _mm_getcsr();
+    // The factor under the caller's rounding, then one read of the register.
     const double f = scaled ? static_cast<double>(HalvingFactor(s)) : 1.0;
-    EnterRoundingRoad(RegisterRule::kSse, nearest);
+    const uint32_t saved = _mm_getcsr();
+    const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
     if (nearest) {
       DriveFloat64<D2, 2>(src, dst, n, Prologue::kDestination16,
                           StepF64Round<true, ClampOrder::kBoundSecond>{scaled, f});
@@ -1792,7 +1799,9 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
                           StepF64Round<false, ClampOrder::kBoundSecond>{scaled, f});
     }
     const bool invalid = InvalidAtExit();
-    RestoreCallerMxcsr(saved);
+    if (wrote || invalid) {
+      RestoreCallerMxcsr(saved);
+    }
     if (invalid) {
       RepairNaNsToZero(src, dst, n);
     }
