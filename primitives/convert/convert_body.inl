@@ -680,6 +680,21 @@ struct LowestLane {
 // wrote (the same values); the last whole store ends at the last element.
 // Shorter arrays take the plain road (kNone): in L1 an aligned destination
 // gained nothing there, as aligning it misaligns the wider source.
+// Class 0's watch of the float -> int16 road: the lowest packed word, kept by
+// the signed word minimum SSE2 has (SSE2 has no signed 32-bit minimum, and
+// marking each int32 lane took a compare and an AND per vector and an OR per
+// pair, more work than the conversion). A lane that converted to the integer
+// indefinite packs to -32768, so a lowest word above -32768 proves that no
+// lane did; a word of -32768 may also be a product at or below -32768, which
+// the repair pass leaves as it is.
+struct LowestWord {
+  __m128i v = _mm_set1_epi16(0x7FFF);
+  void Add(__m128i packed) { v = _mm_min_epi16(v, packed); }
+  bool SawMinimum() const {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<int16_t>(-32768)))) != 0;
+  }
+};
+
 enum class Prologue { kNone, kDestination16, kSource16, kWide };
 
 // Half the 32 MiB L3 of a Zen 4/5 core complex (the cache-size query has no
@@ -718,10 +733,15 @@ template <class W, int kUnroll, typename Out, class Step>
 [[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
   constexpr bool kWatch = requires { step.low; };
+  constexpr bool kWatchWords = requires { step.lowWord; };
+  static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
   auto single = [&](int32_t k) __attribute__((always_inline)) {
     const F4::I r = step(F4{}, F4::Load1(src + k));
     if constexpr (kWatch) {
       step.low.Add(LowestLane::Mark(r));
+    }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r, r));
     }
     if constexpr (sizeof(Out) == 2) {
       F4::StoreI16x1(dst + k, r);
@@ -749,6 +769,9 @@ template <class W, int kUnroll, typename Out, class Step>
     if constexpr (kWatch) {
       step.low.Add(LowestLane::Mark(r));
     }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r, r));
+    }
   };
   // Two vectors of a block packed into one store (non-temporal when kStream:
   // the destination is then aligned to the pair's bytes).
@@ -766,6 +789,9 @@ template <class W, int kUnroll, typename Out, class Step>
     } else {
       S::StoreI32(dst + k, r0);
       S::StoreI32(dst + k + S::kLanes, r1);
+    }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r0, r1));
     }
     if constexpr (kWatch) {
       return LowestLane::Lower(LowestLane::Mark(r0), LowestLane::Mark(r1));
@@ -1139,8 +1165,9 @@ bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
 // of the conversion and the pack on recent processors): the product is
 // converted as it is and packed with saturation, and every lane that
 // converted to the integer indefinite (a NaN, or a product beyond the int32
-// range) is found by the loops' watch (StepI16Watched); RepairClass0Int16
-// then gives those elements the clamps' results. The register is still
+// range) is found by the loops' watch of the packed words
+// (StepI16WatchedWords); RepairClass0Int16 then gives those elements the
+// clamps' results. The register is still
 // neither read nor written.
 // Elements that packed to -32768 from the integer indefinite get what class
 // 0's clamps gave: 0 for a NaN product, 32767 above the range.
@@ -1204,6 +1231,19 @@ struct StepI16Watched {
   bool scaled;
   float factor;
   mutable LowestLane low;
+  template <class S>
+  typename S::I operator()(S, typename S::V x) const {
+    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
+    return kNearest ? S::Cvt(y) : S::Cvtt(y);
+  }
+};
+
+// The same for class 0, watched by the lowest packed word (LowestWord).
+template <bool kNearest>
+struct StepI16WatchedWords {
+  bool scaled;
+  float factor;
+  mutable LowestWord lowWord;
   template <class S>
   typename S::I operator()(S, typename S::V x) const {
     const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
@@ -1292,13 +1332,14 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       DriveFloat32<F4, 1>(src, dst, n, Prologue::kSource16, StepI16HalfAway0{scaled, f});
     } else {
-      // The loops watch the lanes (once per block, in registers) for the
-      // integer indefinite; the register is still neither read nor written.
+      // The loops watch the packed words (in a register) for -32768, which
+      // every lane that converted to the integer indefinite gives; the
+      // register is still neither read nor written.
       const bool odd =
-          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<true>{f != 1.0f, f, {}})
-                        .low.SawIndefinite()
-                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<false>{scaled, f, {}})
-                        .low.SawIndefinite();
+          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<true>{f != 1.0f, f, {}})
+                        .lowWord.SawMinimum()
+                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<false>{scaled, f, {}})
+                        .lowWord.SawMinimum();
       if (odd) {
         RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
       }
