@@ -337,6 +337,24 @@ inline __m128i WidenInt16(__m128i w) {
 #endif
 }
 
+#if !defined(__SSE4_1__)
+// Classes 0-2 (no SSE4.1 sign extension): each word with its sign bit flipped
+// becomes the low half of a float whose high half is 0x4B00, the float
+// 2^23 + 32768 + x exactly; subtracting 2^23 + 32768 leaves x exactly. Every
+// step is exact, so the results (and the flags: none) are those of the
+// conversion, in two operations per four elements where the unpack, shift and
+// conversion took three; except that rounding toward minus infinity makes
+// the difference of equal values -0.0, so under that rounding control the
+// conversion road is taken. `flipped` holds eight words XOR 0x8000.
+inline __m128 Int16LowToFloat(__m128i flipped) {
+  return _mm_sub_ps(_mm_castsi128_ps(_mm_unpacklo_epi16(flipped, _mm_set1_epi16(0x4B00))), _mm_set1_ps(8421376.0f));
+}
+inline __m128 Int16HighToFloat(__m128i flipped) {
+  return _mm_sub_ps(_mm_castsi128_ps(_mm_unpackhi_epi16(flipped, _mm_set1_epi16(0x4B00))), _mm_set1_ps(8421376.0f));
+}
+inline __m128i FlipInt16Signs(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi16(static_cast<int16_t>(0x8000))); }
+#endif
+
 void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
   int32_t i = 0;
 #if defined(__AVX512BW__) && defined(__AVX512VL__)
@@ -416,11 +434,23 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
 #else
   // SSE classes: singles up to a 16-byte destination boundary, blocks of 8, then 4.
   if (n >= 8) {
+#if !defined(__SSE4_1__)
+    const bool roundsDown = (_mm_getcsr() & kMxRoundingControl) == 0x2000;
+#endif
     i = LeadingElements(dst, n, 16, 8);
     for (int32_t k = 0; k < i; ++k) {
       dst[k] = static_cast<float>(src[k]);
     }
     if (i < n) {
+#if !defined(__SSE4_1__)
+      if (!roundsDown) {
+        for (; i + 8 <= n; i += 8) {
+          const __m128i flipped = FlipInt16Signs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+          _mm_store_ps(dst + i, Int16LowToFloat(flipped));
+          _mm_store_ps(dst + i + 4, Int16HighToFloat(flipped));
+        }
+      }
+#endif
       for (; i + 8 <= n; i += 8) {
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_store_ps(dst + i, _mm_cvtepi32_ps(WidenInt16(w)));
