@@ -155,6 +155,11 @@ struct F4 {  // four floats
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(r0, r1));
   }
+  // Non-temporal stores; p is aligned to 16 bytes.
+  static void StreamI32(int32_t* p, I r) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), r); }
+  static void StreamI16Pair(int16_t* p, I r0, I r1) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(r0, r1));
+  }
 };
 
 #if defined(__AVX2__)
@@ -196,6 +201,11 @@ struct F8 {  // eight floats
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xD8));
   }
+  // Non-temporal stores; p is aligned to the store's size.
+  static void StreamI32(int32_t* p, I r) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), r); }
+  static void StreamI16Pair(int16_t* p, I r0, I r1) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(_mm256_packs_epi32(r0, r1), 0xD8));
+  }
 };
 #endif
 
@@ -228,6 +238,18 @@ struct F16 {
 #else
     _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
                                               _mm512_cvtsepi32_epi16(r1), 1));
+#endif
+  }
+  // Non-temporal stores; p is aligned to the store's size.
+  static void StreamI32(int32_t* p, I r) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), r); }
+  static void StreamI16Pair(int16_t* p, I r0, I r1) {
+#if defined(__AVX512BW__)
+    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
+#else
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(p),
+                        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
+                                           _mm512_cvtsepi32_epi16(r1), 1));
 #endif
   }
 };
@@ -268,6 +290,7 @@ struct D4 {  // four doubles; the result is four int32
   static I Cvt(V a) { return _mm256_cvtpd_epi32(a); }
   static I Cvtt(V a) { return _mm256_cvttpd_epi32(a); }
   static void Store(int32_t* p, I r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r); }
+  static void Stream(int32_t* p, I r) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), r); }
 };
 #endif
 
@@ -282,6 +305,7 @@ struct D8 {  // eight doubles; the result is eight int32 (classes 6 and 7)
   static I Cvt(V a) { return _mm512_cvtpd_epi32(a); }
   static I Cvtt(V a) { return _mm512_cvttpd_epi32(a); }
   static void Store(int32_t* p, I r) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r); }
+  static void Stream(int32_t* p, I r) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), r); }
 };
 #endif
 
@@ -312,6 +336,24 @@ inline __m128i WidenInt16(__m128i w) {
   return _mm_srai_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), w), 16);
 #endif
 }
+
+#if !defined(__SSE4_1__)
+// Classes 0-2 (no SSE4.1 sign extension): each word with its sign bit flipped
+// becomes the low half of a float whose high half is 0x4B00, the float
+// 2^23 + 32768 + x exactly; subtracting 2^23 + 32768 leaves x exactly. Every
+// step is exact, so the results (and the flags: none) are those of the
+// conversion, in two operations per four elements where the unpack, shift and
+// conversion took three; except that rounding toward minus infinity makes
+// the difference of equal values -0.0, so under that rounding control the
+// conversion road is taken. `flipped` holds eight words XOR 0x8000.
+inline __m128 Int16LowToFloat(__m128i flipped) {
+  return _mm_sub_ps(_mm_castsi128_ps(_mm_unpacklo_epi16(flipped, _mm_set1_epi16(0x4B00))), _mm_set1_ps(8421376.0f));
+}
+inline __m128 Int16HighToFloat(__m128i flipped) {
+  return _mm_sub_ps(_mm_castsi128_ps(_mm_unpackhi_epi16(flipped, _mm_set1_epi16(0x4B00))), _mm_set1_ps(8421376.0f));
+}
+inline __m128i FlipInt16Signs(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi16(static_cast<int16_t>(0x8000))); }
+#endif
 
 void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
   int32_t i = 0;
@@ -392,11 +434,23 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
 #else
   // SSE classes: singles up to a 16-byte destination boundary, blocks of 8, then 4.
   if (n >= 8) {
+#if !defined(__SSE4_1__)
+    const bool roundsDown = (_mm_getcsr() & kMxRoundingControl) == 0x2000;
+#endif
     i = LeadingElements(dst, n, 16, 8);
     for (int32_t k = 0; k < i; ++k) {
       dst[k] = static_cast<float>(src[k]);
     }
     if (i < n) {
+#if !defined(__SSE4_1__)
+      if (!roundsDown) {
+        for (; i + 8 <= n; i += 8) {
+          const __m128i flipped = FlipInt16Signs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+          _mm_store_ps(dst + i, Int16LowToFloat(flipped));
+          _mm_store_ps(dst + i + 4, Int16HighToFloat(flipped));
+        }
+      }
+#endif
       for (; i + 8 <= n; i += 8) {
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_store_ps(dst + i, _mm_cvtepi32_ps(WidenInt16(w)));
@@ -647,7 +701,36 @@ struct LowestLane {
   }
 };
 
-enum class Prologue { kNone, kDestination16, kSource16 };
+// kWide (classes 5-7): arrays whose bytes read and written reach
+// kWideStreamBytes are written with non-temporal stores, so that arrays past
+// the last-level cache are not read for ownership before they are written,
+// as memcpy does at those sizes. For that the first whole store is converted
+// where it lies and the loops go on from the destination's first boundary of
+// one whole store, converting again the few elements the first store already
+// wrote (the same values); the last whole store ends at the last element.
+// Shorter arrays take the plain road (kNone): in L1 an aligned destination
+// gained nothing there, as aligning it misaligns the wider source.
+// Class 0's watch of the float -> int16 road: the lowest packed word, kept by
+// the signed word minimum SSE2 has (SSE2 has no signed 32-bit minimum, and
+// marking each int32 lane took a compare and an AND per vector and an OR per
+// pair, more work than the conversion). A lane that converted to the integer
+// indefinite packs to -32768, so a lowest word above -32768 proves that no
+// lane did; a word of -32768 may also be a product at or below -32768, which
+// the repair pass leaves as it is.
+struct LowestWord {
+  __m128i v = _mm_set1_epi16(0x7FFF);
+  void Add(__m128i packed) { v = _mm_min_epi16(v, packed); }
+  bool SawMinimum() const {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<int16_t>(-32768)))) != 0;
+  }
+};
+
+enum class Prologue { kNone, kDestination16, kSource16, kWide };
+
+// Half the 32 MiB L3 of a Zen 4/5 core complex (the cache-size query has no
+// answer on AMD): the 1 Mi-element conversions stay in the cache, the 8 Mi
+// ones stream.
+constexpr int64_t kWideStreamBytes = int64_t{16} << 20;
 
 // Prefetch of the source `bytes` past the end of the current block, in block
 // loops that start with more than `above` elements left (bytes 0: none).
@@ -665,7 +748,7 @@ template <typename S, typename D>
 int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
   const void* p = kind == Prologue::kDestination16 ? static_cast<const void*>(dst) : static_cast<const void*>(src);
   const uintptr_t elem = kind == Prologue::kDestination16 ? sizeof(D) : sizeof(S);
-  if (kind == Prologue::kNone || !IsMultipleOf(p, elem)) {
+  if (kind == Prologue::kNone || kind == Prologue::kWide || !IsMultipleOf(p, elem)) {
     return 0;
   }
   const uintptr_t mis = reinterpret_cast<uintptr_t>(p) % 16;
@@ -680,10 +763,15 @@ template <class W, int kUnroll, typename Out, class Step>
 [[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
                                                      const Step& step, Prefetch pf) {
   constexpr bool kWatch = requires { step.low; };
+  constexpr bool kWatchWords = requires { step.lowWord; };
+  static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
   auto single = [&](int32_t k) __attribute__((always_inline)) {
     const F4::I r = step(F4{}, F4::Load1(src + k));
     if constexpr (kWatch) {
       step.low.Add(LowestLane::Mark(r));
+    }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r, r));
     }
     if constexpr (sizeof(Out) == 2) {
       F4::StoreI16x1(dst + k, r);
@@ -711,34 +799,46 @@ template <class W, int kUnroll, typename Out, class Step>
     if constexpr (kWatch) {
       step.low.Add(LowestLane::Mark(r));
     }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r, r));
+    }
   };
-  // Two vectors of a block packed into one store.
-  auto pair = [&](auto shape, int32_t k) __attribute__((always_inline)) {
+  // Two vectors of a block packed into one store (non-temporal when kStream:
+  // the destination is then aligned to the pair's bytes).
+  auto pair = [&]<bool kStream = false>(auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const typename S::I r0 = step(shape, load(shape, k));
     const typename S::I r1 = step(shape, load(shape, k + S::kLanes));
-    if constexpr (sizeof(Out) == 2) {
+    if constexpr (kStream && sizeof(Out) == 2) {
+      S::StreamI16Pair(dst + k, r0, r1);
+    } else if constexpr (kStream) {
+      S::StreamI32(dst + k, r0);
+      S::StreamI32(dst + k + S::kLanes, r1);
+    } else if constexpr (sizeof(Out) == 2) {
       S::StoreI16Pair(dst + k, r0, r1);
     } else {
       S::StoreI32(dst + k, r0);
       S::StoreI32(dst + k + S::kLanes, r1);
     }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r0, r1));
+    }
     if constexpr (kWatch) {
       return LowestLane::Lower(LowestLane::Mark(r0), LowestLane::Mark(r1));
     }
   };
-  auto block = [&](int32_t k) __attribute__((always_inline)) {
+  auto block = [&]<bool kStream = false>(int32_t k) __attribute__((always_inline)) {
     if constexpr (kUnroll % 2 == 0 && kWatch) {
-      auto lowest = pair(W{}, k);
+      auto lowest = pair.template operator()<kStream>(W{}, k);
       #pragma GCC unroll 8
       for (int u = 2; u < kUnroll; u += 2) {
-        lowest = LowestLane::Lower(lowest, pair(W{}, k + u * W::kLanes));
+        lowest = LowestLane::Lower(lowest, pair.template operator()<kStream>(W{}, k + u * W::kLanes));
       }
       step.low.Add(lowest);
     } else if constexpr (kUnroll % 2 == 0) {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; u += 2) {
-        pair(W{}, k + u * W::kLanes);
+        pair.template operator()<kStream>(W{}, k + u * W::kLanes);
       }
     } else {
       #pragma GCC unroll 8
@@ -747,11 +847,66 @@ template <class W, int kUnroll, typename Out, class Step>
       }
     }
   };
+  // The wide road (see Prologue::kWide): whole pair stores only.
+  if constexpr (W::kLanes >= 8 && kUnroll % 2 == 0) {
+    constexpr int32_t kPair = 2 * W::kLanes;
+    constexpr uintptr_t kPairBytes = kPair * sizeof(Out);
+    if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(Out)) &&
+        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytes) {
+      auto watchedPair = [&](int32_t k) __attribute__((always_inline)) {
+        if constexpr (kWatch) {
+          step.low.Add(pair(W{}, k));
+        } else {
+          pair(W{}, k);
+        }
+      };
+      int32_t i = 0;
+      const uintptr_t mis = reinterpret_cast<uintptr_t>(dst) % kPairBytes;
+      if (mis != 0) {
+        watchedPair(0);
+        i = static_cast<int32_t>((kPairBytes - mis) / sizeof(Out));
+      }
+      constexpr int32_t kBlock = W::kLanes * kUnroll;
+      for (; i + kBlock <= n; i += kBlock) {
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+      for (; i + kPair <= n; i += kPair) {
+        watchedPair(i);
+      }
+      if (i < n) {
+        watchedPair(n - kPair);
+      }
+      return;
+    }
+  }
+  // The 128-bit classes stream long arrays too (see Prologue::kWide), from
+  // the destination's first 16-byte boundary (whatever prologue the road
+  // asked for: the singles follow the same rule as the vectors).
+  constexpr int32_t kBlock = W::kLanes * kUnroll;
+  [[maybe_unused]] bool stream = false;
+  if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
+    stream = prologue != Prologue::kNone && IsMultipleOf(dst, sizeof(Out)) &&
+             int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytes;
+    if (stream) {
+      prologue = Prologue::kDestination16;
+    }
+  }
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     single(i);
   }
-  constexpr int32_t kBlock = W::kLanes * kUnroll;
+  if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
+    if (stream) {
+      for (; i + kBlock <= n; i += kBlock) {
+        if (pf.bytes > 0) {
+          PrefetchSource(src + i + kBlock, pf.bytes);
+        }
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+    }
+  }
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
@@ -807,10 +962,14 @@ template <class W, int kUnroll, class Step>
                                                      const Step& step, Prefetch pf) {
   // A step with a LowestLane `low` has its results folded there (once per block).
   constexpr bool kWatch = requires { step.low; };
-  auto one = [&](auto shape, int32_t k) __attribute__((always_inline)) {
+  auto one = [&]<bool kStream = false>(auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     const auto r = step(shape, S::Load(src + k));
-    S::Store(dst + k, r);
+    if constexpr (kStream) {
+      S::Stream(dst + k, r);
+    } else {
+      S::Store(dst + k, r);
+    }
     return r;
   };
   auto single = [&](int32_t k) __attribute__((always_inline)) {
@@ -820,26 +979,67 @@ template <class W, int kUnroll, class Step>
       step.low.Add(r);
     }
   };
-  auto block = [&](int32_t k) __attribute__((always_inline)) {
+  auto block = [&]<bool kStream = false>(int32_t k) __attribute__((always_inline)) {
     if constexpr (kWatch) {
-      auto lowest = one(W{}, k);
+      auto lowest = one.template operator()<kStream>(W{}, k);
       #pragma GCC unroll 8
       for (int u = 1; u < kUnroll; ++u) {
-        lowest = LowestLane::Lower(lowest, one(W{}, k + u * W::kLanes));
+        lowest = LowestLane::Lower(lowest, one.template operator()<kStream>(W{}, k + u * W::kLanes));
       }
       step.low.Add(lowest);
     } else {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; ++u) {
-        one(W{}, k + u * W::kLanes);
+        one.template operator()<kStream>(W{}, k + u * W::kLanes);
       }
     }
   };
+  // The wide road (see Prologue::kWide): whole vector stores only.
+  if constexpr (W::kLanes >= 4) {
+    constexpr uintptr_t kStoreBytes = W::kLanes * sizeof(int32_t);
+    if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(int32_t)) &&
+        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kWideStreamBytes) {
+      auto watchedOne = [&](int32_t k) __attribute__((always_inline)) {
+        const auto r = one(W{}, k);
+        if constexpr (kWatch) {
+          step.low.Add(r);
+        }
+      };
+      int32_t i = 0;
+      const uintptr_t mis = reinterpret_cast<uintptr_t>(dst) % kStoreBytes;
+      if (mis != 0) {
+        watchedOne(0);
+        i = static_cast<int32_t>((kStoreBytes - mis) / sizeof(int32_t));
+      }
+      constexpr int32_t kBlock = W::kLanes * kUnroll;
+      for (; i + kBlock <= n; i += kBlock) {
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+      for (; i + W::kLanes <= n; i += W::kLanes) {
+        watchedOne(i);
+      }
+      if (i < n) {
+        watchedOne(n - W::kLanes);
+      }
+      return;
+    }
+  }
   int32_t i = 0;
   for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
     single(i);
   }
   constexpr int32_t kBlock = W::kLanes * kUnroll;
+  // Class 4's 16-byte stores stream long arrays as the wide roads do.
+  if constexpr (W::kLanes == 4) {
+    if (prologue == Prologue::kDestination16 && IsMultipleOf(dst, sizeof(int32_t)) &&
+        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kWideStreamBytes) {
+      for (; i + kBlock <= n; i += kBlock) {
+        block.template operator()<true>(i);
+      }
+      _mm_sfence();
+    }
+  }
   if (pf.bytes > 0 && n - i > pf.above) {
     for (; i + kBlock <= n; i += kBlock) {
       PrefetchSource(src + i + kBlock, pf.bytes);
@@ -973,21 +1173,11 @@ void EnterTowardZero(uint32_t saved, bool clearDenormalsAreZero, bool maskInvali
 // Was the invalid-operation flag raised (or left set) when the work ended?
 inline bool InvalidAtExit() { return (_mm_getcsr() & kMxInvalidFlag) != 0; }
 
-// Clears the invalid-operation flag for the work (the caller's flag comes
-// back with RestoreCallerMxcsr), so that the flag at exit tells whether this
-// call's own work met a NaN or an out-of-range value.
-inline void ClearInvalidFlagForWork() {
-  const uint32_t now = _mm_getcsr();
-  if ((now & kMxInvalidFlag) != 0) {
-    _mm_setcsr(now & ~kMxInvalidFlag);
-  }
-}
-
 // Sets the work register of a nearest-or-truncating road from the caller's
 // register `saved` (read once, at entry) and tells whether it wrote it. The
 // invalid flag is left alone: the road learns from LowestLane whether its
 // work raised it.
-[[maybe_unused]] bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
+bool SetRoundingRoad(RegisterRule rule, bool nearest, uint32_t saved) {
   const uint32_t work = RoundingRoadRegister(rule, nearest, saved);
   if (work == saved) {
     return false;
@@ -1005,8 +1195,9 @@ inline void ClearInvalidFlagForWork() {
 // of the conversion and the pack on recent processors): the product is
 // converted as it is and packed with saturation, and every lane that
 // converted to the integer indefinite (a NaN, or a product beyond the int32
-// range) is found by the loops' watch (StepI16Watched); RepairClass0Int16
-// then gives those elements the clamps' results. The register is still
+// range) is found by the loops' watch of the packed words
+// (StepI16WatchedWords); RepairClass0Int16 then gives those elements the
+// clamps' results. The register is still
 // neither read nor written.
 // Elements that packed to -32768 from the integer indefinite get what class
 // 0's clamps gave: 0 for a NaN product, 32767 above the range.
@@ -1070,6 +1261,19 @@ struct StepI16Watched {
   bool scaled;
   float factor;
   mutable LowestLane low;
+  template <class S>
+  typename S::I operator()(S, typename S::V x) const {
+    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
+    return kNearest ? S::Cvt(y) : S::Cvtt(y);
+  }
+};
+
+// The same for class 0, watched by the lowest packed word (LowestWord).
+template <bool kNearest>
+struct StepI16WatchedWords {
+  bool scaled;
+  float factor;
+  mutable LowestWord lowWord;
   template <class S>
   typename S::I operator()(S, typename S::V x) const {
     const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
@@ -1158,13 +1362,14 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     if (halfAway) {
       DriveFloat32<F4, 1>(src, dst, n, Prologue::kSource16, StepI16HalfAway0{scaled, f});
     } else {
-      // The loops watch the lanes (once per block, in registers) for the
-      // integer indefinite; the register is still neither read nor written.
+      // The loops watch the packed words (in a register) for -32768, which
+      // every lane that converted to the integer indefinite gives; the
+      // register is still neither read nor written.
       const bool odd =
-          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<true>{f != 1.0f, f, {}})
-                        .low.SawIndefinite()
-                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16Watched<false>{scaled, f, {}})
-                        .low.SawIndefinite();
+          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<true>{f != 1.0f, f, {}})
+                        .lowWord.SawMinimum()
+                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<false>{scaled, f, {}})
+                        .lowWord.SawMinimum();
       if (odd) {
         RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
       }
@@ -1200,16 +1405,25 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
         RepairOverflowsInt16(src, dst, n, s);
       }
     } else {
+      // The factor first, under the caller's rounding; then the register is
+      // read once: the road's rounding and a cleared invalid flag are written
+      // only when the caller's register differs, and the caller's register is
+      // given back only when written or when the work raised the flag (the
+      // other flags the work raises stay raised either way). Five reads of
+      // the register took about a tenth of a 1024-element call.
+      const float f = scaled ? HalvingFactor(s) : 1.0f;
       const uint32_t saved = _mm_getcsr();
-      const float f = scaled ? HalvingFactor(s) : 1.0f;  // under the caller's rounding
-      EnterRoundingRoad(RegisterRule::kSse, nearest);
-      ClearInvalidFlagForWork();
+      const uint32_t work = RoundingRoadRegister(RegisterRule::kSse, nearest, saved) & ~kMxInvalidFlag;
+      const bool wrote = work != saved;
+      if (wrote) {
+        _mm_setcsr(work);
+      }
       // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128
-      // bytes ahead. Unclamped: the clamp's results come from the repair
-      // pass (the conversion and the pack share two pipes with the minimum
-      // on recent processors, so the clamp cost a third of the time).
+      // bytes ahead on long arrays. Unclamped: the clamp's results come from
+      // the repair pass (the conversion and the pack share two pipes with the
+      // minimum on recent processors, so the clamp cost a third of the time).
       constexpr int kUnroll = kClass == 1 ? 2 : 4;
-      const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 0};
+      const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 2048};
       if (nearest) {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
                                   StepI16Round<true, ClampOrder::kNone>{scaled, f}, pf);
@@ -1217,10 +1431,13 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
                                   StepI16Round<false, ClampOrder::kNone>{scaled, f}, pf);
       }
-      if (InvalidAtExit()) {
+      const bool invalid = InvalidAtExit();
+      if (invalid) {
         RepairUnclampedInt16<true>(src, dst, n, scaled, f);
       }
-      RestoreCallerMxcsr(saved);
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
     }
   } else {
 #if defined(__AVX2__)
@@ -1228,7 +1445,7 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     const uint32_t saved = _mm_getcsr();
     if (halfAway) {
       EnterTowardZero(saved, false, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else {
       // Unclamped, with the repair pass of the clamp's results (see classes
@@ -1245,9 +1462,9 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       constexpr int kUnroll = 4;
 #endif
       const bool invalid =
-          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<true>{scaled, f, {}})
+          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
                         .low.SawIndefinite()
-                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kNone, StepI16Watched<false>{scaled, f, {}})
+                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<false>{scaled, f, {}})
                         .low.SawIndefinite();
       if (invalid) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
@@ -1273,19 +1490,25 @@ typename S::I SaturateByMask(typename S::I converted, typename S::V value) {
   return S::XorI(converted, S::CmpGtI(S::Bits(value), S::SetI(kBelowTwoTo31Bits)));
 }
 
-// Class 0, nearest and truncating: above 2147483520.0 gives 2147483647 at
-// once; everything else is clamped (value second, so a NaN passes) and converted.
+// Class 0, nearest and truncating: above 2147483520.0 gives 2147483647;
+// everything else converts as the clamps (value second, so a NaN passes)
+// would have it. Without the clamps: a product above 2147483520.0 is at
+// least 2^31 and converts to the integer indefinite 0x80000000, which the
+// float compare's all-ones mask turns into 0x7FFFFFFF by exclusive-or; a
+// product below -2^31 (or -infinity) converts to the indefinite -2^31, the
+// clamp's own result; a NaN converts to it too and fails the compare. Three
+// operations per vector instead of seven; like the float -> int16 road, a
+// product beyond the int32 range now raises the invalid-operation flag
+// (class 0 never reads or writes the register).
 template <bool kNearest>
-struct StepI32Clamp0 {
+struct StepI32Class0 {
   bool scaled;
   float factor;
   template <class S>
   typename S::I operator()(S, typename S::V x) const {
     const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::I above = S::Bits(S::CmpGt(y, S::Set(2147483520.0f)));
-    const typename S::V c = S::Min(S::Set(2147483520.0f), S::Max(S::Set(-2147483648.0f), y));
-    const typename S::I r = kNearest ? S::Cvt(c) : S::Cvtt(c);
-    return S::OrI(S::AndNotI(above, r), S::AndI(above, S::SetI(0x7FFFFFFF)));
+    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
+    return S::XorI(r, S::Bits(S::CmpGt(y, S::Set(2147483520.0f))));
   }
 };
 
@@ -1397,9 +1620,9 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     } else {
       const Prologue prologue = scaled ? Prologue::kDestination16 : Prologue::kSource16;
       if (nearest) {
-        DriveFloat32<F4, 1>(src, dst, n, prologue, StepI32Clamp0<true>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, prologue, StepI32Class0<true>{scaled, f});
       } else {
-        DriveFloat32<F4, 1>(src, dst, n, prologue, StepI32Clamp0<false>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, prologue, StepI32Class0<false>{scaled, f});
       }
     }
   } else if constexpr (kClass <= 4) {
@@ -1428,16 +1651,20 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
         RepairOverflowsInt32(src, dst, n);
       }
     } else {
-      const uint32_t saved = _mm_getcsr();
+      // The factor under the caller's rounding, then one read of the register
+      // (written and given back only when needed, as in the int16 road).
       const float f = scaled ? HalvingFactor(s) : 1.0f;
-      EnterRoundingRoad(RegisterRule::kSse, nearest);
+      const uint32_t saved = _mm_getcsr();
+      const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
       if (nearest) {
         DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<true, true>{scaled, f});
       } else {
         DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<false, true>{scaled, f});
       }
       const bool invalid = InvalidAtExit();
-      RestoreCallerMxcsr(saved);
+      if (wrote || invalid) {
+        RestoreCallerMxcsr(saved);
+      }
       if (invalid) {
         RepairNaNsToZero(src, dst, n);
       }
@@ -1448,13 +1675,13 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     const uint32_t saved = _mm_getcsr();
     if (halfAway) {
       EnterTowardZero(saved, false, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI32HalfAwayFma{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI32HalfAwayFma{scaled, f});
     } else if (nearest) {
       EnterRoundingRoad(RegisterRule::kAvx, true);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI32Round<true, true>{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI32Round<true, true>{scaled, f});
     } else {
       EnterRoundingRoad(RegisterRule::kAvx, false);
-      DriveFloat32<F8, 4>(src, dst, n, Prologue::kNone, StepI32Round<false, true>{scaled, f});
+      DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI32Round<false, true>{scaled, f});
     }
     RestoreCallerMxcsr(saved);
 #endif
@@ -1631,9 +1858,10 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
       RepairOverflowsFloat64(src, dst, n);
     }
   } else if constexpr (kClass == 1 || kClass == 3) {
-    const uint32_t saved = _mm_getcsr();
+    // The factor under the caller's rounding, then one read of the register.
     const double f = scaled ? static_cast<double>(HalvingFactor(s)) : 1.0;
-    EnterRoundingRoad(RegisterRule::kSse, nearest);
+    const uint32_t saved = _mm_getcsr();
+    const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
     if (nearest) {
       DriveFloat64<D2, 2>(src, dst, n, Prologue::kDestination16,
                           StepF64Round<true, ClampOrder::kBoundSecond>{scaled, f});
@@ -1642,7 +1870,9 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
                           StepF64Round<false, ClampOrder::kBoundSecond>{scaled, f});
     }
     const bool invalid = InvalidAtExit();
-    RestoreCallerMxcsr(saved);
+    if (wrote || invalid) {
+      RestoreCallerMxcsr(saved);
+    }
     if (invalid) {
       RepairNaNsToZero(src, dst, n);
     }
@@ -1660,8 +1890,8 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     using W = D4;
 #endif
     const bool invalid =
-        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
-                : DriveFloat64<W, 4>(src, dst, n, Prologue::kNone, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                : DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
     if (invalid) {
       RepairUnclampedFloat64(src, dst, n, scaled, f);
     }

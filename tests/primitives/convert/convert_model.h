@@ -256,11 +256,13 @@ inline bool LeavesInvalidRaised(Member m, int cls, int mode) {
   return m == Member::kF64ToI32 && cls == 4 && !IsHalfAway(mode);
 }
 
-// Class 0's nearest and truncating float -> int16 road converts without
-// clamps and repairs afterwards: a product beyond the int32 range raises the
-// invalid-operation flag there too, and it stays raised.
+// Class 0's nearest and truncating float -> int16 and float -> int32 roads
+// convert without clamps (the int16 road repairs afterwards, the int32 road
+// turns the indefinite of a too-large product into 2147483647): a product
+// beyond the int32 range raises the invalid-operation flag there too, and it
+// stays raised.
 inline bool BeyondInt32LeavesInvalidRaised(Member m, int cls, int mode) {
-  return m == Member::kF32ToI16 && cls == 0 && !IsHalfAway(mode);
+  return (m == Member::kF32ToI16 || m == Member::kF32ToI32) && cls == 0 && !IsHalfAway(mode);
 }
 
 }  // namespace lv_test::convert_model

@@ -148,6 +148,30 @@ TEST_P(PlainConvertTest, Int16EdgeValues) {
   EXPECT_EQ(dst[3], 32767.0f);
 }
 
+// Every int16 value, bit for bit (+0.0 for 0), under every rounding control
+// and with denormals-are-zero and flush-to-zero: the conversion is exact, so
+// it raises no flag and leaves the caller's register exactly as it was.
+TEST_P(PlainConvertTest, Int16ToFloat32EveryValueExactUnderEveryCallerRegister) {
+  CallsClassByName();
+  std::vector<int16_t> src(65536 + 3);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = int16_t(uint16_t(i * 40503u));
+  std::vector<float> dst(src.size());
+  for (const uint32_t caller : {0x1F80u, 0x3F80u, 0x5F80u, 0x7F80u, 0x9FC0u}) {
+    std::fill(dst.begin(), dst.end(), -99.0f);
+    const uint32_t before = _mm_getcsr();
+    _mm_setcsr(caller);
+    const int32_t status = kI16[Cls()](src.data(), dst.data(), int32_t(src.size()));
+    const uint32_t after = _mm_getcsr();
+    _mm_setcsr(before);
+    ASSERT_EQ(status, StatusOk);
+    EXPECT_EQ(after, caller) << std::hex << "caller register " << caller;
+    for (size_t i = 0; i < src.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(dst[i]), std::bit_cast<uint32_t>(float(src[i])))
+          << "element " << i << " = " << src[i] << std::hex << ", caller register " << caller;
+    }
+  }
+}
+
 // int32 -> float rounds by the caller's rounding control, also in place, and
 // leaves the control register as it found it.
 TEST_P(PlainConvertTest, Int32ToFloat32RoundsByCallersControlAlsoInPlace) {

@@ -35,6 +35,7 @@ class ScaledConvertLongTest : public lv_test::PerClassByNameTest {};
 // Every 61st float bit pattern (7 * 10^7 values, all exponents, both signs,
 // NaNs and infinities), scale factors 0 and 3.
 TEST_P(ScaledConvertLongTest, FloatWalkMatchesTheModel) {
+  CallsClassByName();
   const int32_t kChunk = 1 << 16;
   std::vector<float> src(kChunk);
   std::vector<int16_t> d16(kChunk);
@@ -65,6 +66,7 @@ TEST_P(ScaledConvertLongTest, FloatWalkMatchesTheModel) {
 // 10^7 random double patterns per mode: exponents near the int32 range are
 // weighted up so that rounding and saturation are exercised.
 TEST_P(ScaledConvertLongTest, RandomDoublesMatchTheModel) {
+  CallsClassByName();
   std::mt19937_64 rng(2026u + Cls());
   const int32_t kChunk = 1 << 16;
   std::vector<double> src(kChunk);

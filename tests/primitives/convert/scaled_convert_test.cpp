@@ -601,6 +601,61 @@ TEST_P(ScaledConvertTest, Float32ToInt32FindsOneEdgeAtEveryPosition) {
 TEST_P(ScaledConvertTest, Float64ToInt32FindsOneEdgeAtEveryPosition) {
   CallsClassByName(); CheckOneEdgeAtEveryPosition<F64ToI32>(Cls()); }
 
+// Arrays long enough (16 MiB read and written) that the wider classes write
+// them with non-temporal stores from the destination's first aligned block
+// on, converting the first and last whole stores where they lie: every
+// destination offset, edge values among the first elements, around the
+// first aligned block, in the middle and among the last, and an odd count.
+template <class M>
+void CheckLongArray(int cls) {
+  using Src = typename M::Src;
+  using Dst = typename M::Dst;
+  const int32_t n = int32_t((int64_t{16} << 20) / int64_t(sizeof(Src) + sizeof(Dst))) + 77;
+  std::vector<Src> src(n);
+  for (int32_t i = 0; i < n; ++i) src[i] = Src((int64_t{i} * 7919) % 80001 - 40000) / Src(i % 4 + 1) + Src(0.5);
+  const Src nan = std::numeric_limits<Src>::quiet_NaN();
+  const Src inf = std::numeric_limits<Src>::infinity();
+  const Src edges[] = {nan, Src(3.0e9), -inf, Src(-3.0e9), Src(40000.0), -nan, inf, Src(-40000.5)};
+  std::vector<int32_t> at;
+  for (int32_t k = 0; k < 80; k += 3) at.push_back(k);
+  for (int32_t k = n / 2; k < n / 2 + 40; k += 7) at.push_back(k);
+  for (int32_t k = n - 80; k < n; k += 5) at.push_back(k);
+  at.push_back(n - 1);
+  for (size_t k = 0; k < at.size(); ++k) src[at[k]] = edges[k % std::size(edges)];
+  std::vector<Dst> buffer(size_t(n) + 64);
+  const struct {
+    int32_t offset, mode;
+  } runs[] = {{0, RoundNearestEven}, {1, RoundTowardZero}, {5, RoundHalfAwayFromZero}, {13, RoundNearestEven}};
+  for (const auto& run : runs) {
+    {
+      const int32_t offset = run.offset, mode = run.mode;
+      const int32_t sf = mode == RoundTowardZero ? 1 : 0;
+      std::fill(buffer.begin(), buffer.end(), Dst(0x5A5A));
+      Dst* dst = buffer.data() + offset;
+      int32_t status = -1;
+      const uint32_t after = RunUnder<M>(kDefaultMxcsr, cls, src.data(), dst, n, mode, sf, &status);
+      ASSERT_EQ(status, StatusOk);
+      ASSERT_EQ(after & 0xFFC0u, kDefaultMxcsr & 0xFFC0u);
+      const cm::Road road{cls, mode, sf, cm::kRcNearest};
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(int64_t(dst[i]), int64_t(M::Model(road, src[i])))
+            << "element " << i << " = " << src[i] << ", offset " << offset << ", mode " << mode;
+      }
+      for (int32_t k = 0; k < offset; ++k) ASSERT_EQ(buffer[k], Dst(0x5A5A)) << "before the array";
+      for (size_t k = size_t(offset) + size_t(n); k < buffer.size(); ++k) {
+        ASSERT_EQ(buffer[k], Dst(0x5A5A)) << "after the array";
+      }
+    }
+  }
+}
+
+TEST_P(ScaledConvertTest, Float32ToInt16OnALongArray) {
+  CallsClassByName(); CheckLongArray<F32ToI16>(Cls()); }
+TEST_P(ScaledConvertTest, Float32ToInt32OnALongArray) {
+  CallsClassByName(); CheckLongArray<F32ToI32>(Cls()); }
+TEST_P(ScaledConvertTest, Float64ToInt32OnALongArray) {
+  CallsClassByName(); CheckLongArray<F64ToI32>(Cls()); }
+
 // Classes 5-7 mask the invalid-operation exception for their work: a caller
 // that unmasked it meets no trap on NaNs and gets its mask back. (Only those
 // classes mask it themselves.)
