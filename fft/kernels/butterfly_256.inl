@@ -846,8 +846,10 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
       PassR4<kSign, ToPairs, 64, n>(y, out, n, 64, tw);
     }
   } else if constexpr (L == 9) {
-    PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
-    PassR4<kSign, ToPairs, 128, n>(y, out, n, 128, tw);
+    // Radix 4 first: it holds its twiddles across the 8 groups, and the final
+    // radix-8 pass costs fewer instructions per level than a final radix 4.
+    PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+    PassR8<kSign, ToPairs, 64, n>(y, out, n, 64, tw);
   } else if constexpr (L == 10) {
     PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
     PassR8<kSign, ToPairs, 128, n>(y, out, n, 128, tw);

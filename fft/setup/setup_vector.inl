@@ -110,6 +110,10 @@ struct Setup {
     } else if constexpr (kRow.stagePlan == FftStagePlan::kFoursFirst128) {
       return left % 3 == 0 ? 8 : 4;
     } else {
+      // Order 9: radix 4 on span 16 (its twiddles held across the groups),
+      // then radix 8 into the destination: fewer instructions than radix 8
+      // first and a final radix-4 pass whose twiddles cannot be held.
+      if (n == 9 && o == 4) return 4;
       if (left == 3 || (left > 4 && o > 2 && n <= 11)) return 8;
       if (o == 4 && (n & 1) != 0) return 8;
       return 4;
