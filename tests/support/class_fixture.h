@@ -137,6 +137,12 @@ class ForcedClassFixture : public Base {
     callsByNameAtStart_ = CallsByName(ForcedClass());
   }
   void TearDown() override {
+    // A case that skipped itself (a build where it has nothing to measure)
+    // was never meant to reach its class.
+    if (this->IsSkipped()) {
+      force_.reset();
+      return;
+    }
     if (force_ != nullptr && !byName_ && force_->Dispatches() == 0) {
       ADD_FAILURE() << "processor class " << ProcessorClassSuffix(ForcedClass())
                     << " was forced but no call reached it through the dispatch frame";
