@@ -223,24 +223,21 @@ class ClassesByNameTest : public ::testing::Test {
   std::vector<Named> named_;
 };
 
-// For a test that compares classes through the dispatch frame (the same data
-// in every class, results set side by side): runs f(cls) once for each listed
-// class this processor can run, with the class forced and counted as in the
-// per-class fixture, so that a class no call reached fails the test. Stops at
-// a fatal failure. Returns the number of classes run.
-template <typename F>
-int ForEachClass(std::initializer_list<int> classes, F&& f) {
+// The loop under ForEachClass and ForEachClassByName: runs f(cls) for each
+// listed class this processor can run, inside run(cls, f), which answers
+// whether the class was reached; a class that was not fails the test with
+// `fault`. Stops at a fatal failure. Returns the number of classes run.
+template <typename Run, typename F>
+int ForEachRunnableClass(std::initializer_list<int> classes, Run&& run, const char* fault, F&& f) {
   int ran = 0;
   for (int cls : classes) {
     if (!IsProcessorClassRunnable(cls)) {
       continue;
     }
-    CountedProcessorClass force(cls);
-    f(cls);
+    const bool reached = run(cls, f);
     ++ran;
-    if (force.Dispatches() == 0) {
-      ADD_FAILURE() << "processor class " << ProcessorClassSuffix(cls)
-                    << " was forced but no call reached it through the dispatch frame";
+    if (!reached) {
+      ADD_FAILURE() << "processor class " << ProcessorClassSuffix(cls) << fault;
     }
     if (::testing::Test::HasFatalFailure()) {
       break;
@@ -249,29 +246,33 @@ int ForEachClass(std::initializer_list<int> classes, F&& f) {
   return ran;
 }
 
+// For a test that compares classes through the dispatch frame (the same data
+// in every class, results set side by side): runs f(cls) once for each listed
+// class this processor can run, with the class forced and counted as in the
+// per-class fixture, so that a class no call reached fails the test. Stops at
+// a fatal failure. Returns the number of classes run.
+template <typename F>
+int ForEachClass(std::initializer_list<int> classes, F&& f) {
+  auto forced = [](int cls, F& body) {
+    CountedProcessorClass force(cls);
+    body(cls);
+    return force.Dispatches() != 0;
+  };
+  return ForEachRunnableClass(classes, forced, " was forced but no call reached it through the dispatch frame", f);
+}
+
 // For a test that compares classes called by name (through ClassTables):
 // runs f(cls) once for each listed class this processor can run; a class that
 // f never called by name fails the test. Stops at a fatal failure. Returns
 // the number of classes run.
 template <typename F>
 int ForEachClassByName(std::initializer_list<int> classes, F&& f) {
-  int ran = 0;
-  for (int cls : classes) {
-    if (!IsProcessorClassRunnable(cls)) {
-      continue;
-    }
+  auto byName = [](int cls, F& body) {
     const uint64_t before = CallsByName(cls);
-    f(cls);
-    ++ran;
-    if (CallsByName(cls) == before) {
-      ADD_FAILURE() << "processor class " << ProcessorClassSuffix(cls)
-                    << " was named but none of its implementations was called by name";
-    }
-    if (::testing::Test::HasFatalFailure()) {
-      break;
-    }
-  }
-  return ran;
+    body(cls);
+    return CallsByName(cls) != before;
+  };
+  return ForEachRunnableClass(classes, byName, " was named but none of its implementations was called by name", f);
 }
 
 template <typename F>

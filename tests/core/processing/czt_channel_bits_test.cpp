@@ -70,15 +70,23 @@ const ChannelCase kCases[] = {
     {512, 12289, 0.0},  {1000, 20003, 0.3}, {1001, 16000, 0.0},  {33, 9000, 0.2},
 };
 
+// A case's sample rate and output grid: m outputs over the input's period.
+struct Grid {
+  double fs;
+  double outStep;
+  double outStart;
+};
+Grid GridOf(const ChannelCase& c) {
+  constexpr double kFs = 1e6;
+  return {kFs, c.n / kFs / c.m, c.outStartSamples / kFs};
+}
+
 class CZTChannelBitsTest : public lv_test::PerClassTest {};
 
 TEST_P(CZTChannelBitsTest, MatchesWholeArraySteps) {
   for (const ChannelCase& c : kCases) {
     const Samples in = Random(c.n, 17u + static_cast<uint32_t>(c.m));
-    const double fs = 1e6;
-    // m outputs over the input's period.
-    const double outStep = c.n / fs / c.m;
-    const double outStart = c.outStartSamples / fs;
+    const auto [fs, outStep, outStart] = GridOf(c);
     CQCZTChannel channel;
     channel.Initialize(c.n, fs, outStart, outStep, c.m);
     Samples got(c.m);
@@ -98,9 +106,7 @@ TEST_P(CZTChannelBitsTest, MatchesWholeArraySteps) {
 TEST_P(CZTChannelBitsTest, OneSpectrumAtATimeGivesTheSameBits) {
   for (const ChannelCase& c : kCases) {
     const Samples in = Random(c.n, 29u + static_cast<uint32_t>(c.m));
-    const double fs = 1e6;
-    const double outStep = c.n / fs / c.m;
-    const double outStart = c.outStartSamples / fs;
+    const auto [fs, outStep, outStart] = GridOf(c);
     CQCZTChannel kept, single;
     single.SetSpectraKept(false);
     kept.Initialize(c.n, fs, outStart, outStep, c.m);

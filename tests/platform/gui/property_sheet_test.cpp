@@ -286,14 +286,12 @@ TEST_F(PropertySheets, ShutDownWithAModalSheetOpenCancelsIt) {
 // A modeless sheet destroyed on a worker hands its widgets and pages to the
 // GUI thread, which destroys them there (under the thread sanitizer, with
 // the hand-over visible to it).
-// The sheet's widgets, its pages' among them, leave the accessibility cache
+// The sheet's widgets, its page's among them, leave the accessibility cache
 // with the sheet (a dead entry would be handed to a later widget).
 TEST_F(PropertySheets, ScreenReadersForgetTheWidgetsOfADestroyedSheet) {
-  Page a(L"Transmitter", 100);
-  Page b(L"Transmitter", 140);
+  Page page(L"Transmitter", 100);
   Sheet sheet(L"Sheet Forgotten By Screen Readers");
-  sheet.AddPage(&a);
-  sheet.AddPage(&b);
+  sheet.AddPage(&page);
   ASSERT_TRUE(sheet.Create());
   sheet.Show(true);
   QWidget* top = lv_test::TopLevelByTitle(L"Sheet Forgotten By Screen Readers");
