@@ -649,12 +649,12 @@ void CheckLongArray(int cls) {
   }
 }
 
-TEST_P(ScaledConvertTest, Float32ToInt16OnALongArray) {
-  CallsClassByName(); CheckLongArray<F32ToI16>(Cls()); }
-TEST_P(ScaledConvertTest, Float32ToInt32OnALongArray) {
-  CallsClassByName(); CheckLongArray<F32ToI32>(Cls()); }
-TEST_P(ScaledConvertTest, Float64ToInt32OnALongArray) {
-  CallsClassByName(); CheckLongArray<F64ToI32>(Cls()); }
+TEST_P(ScaledConvertTest, EveryConversionOnALongArray) {
+  CallsClassByName();
+  CheckLongArray<F32ToI16>(Cls());
+  CheckLongArray<F32ToI32>(Cls());
+  CheckLongArray<F64ToI32>(Cls());
+}
 
 // Classes 5-7 mask the invalid-operation exception for their work: a caller
 // that unmasked it meets no trap on NaNs and gets its mask back. (Only those
