@@ -16,8 +16,8 @@ namespace {
 constexpr int kCosinePiece = 4096;
 
 // A complex block for one call, freed when it goes out of scope (also when a
-// step throws), so an idle channel holds only its transforms' tables. Of no
-// values, none.
+// step throws), so an idle channel holds only its transforms' tables. An
+// area of no values allocates nothing.
 struct WorkArea {
   explicit WorkArea(int n) : data(n > 0 ? CQArrayMath::AllocComplex(n) : nullptr) {}
   ~WorkArea() { CQArrayMath::Free(data); }
