@@ -371,43 +371,34 @@ ScopedProcessorClass::ScopedProcessorClass(int cls) : previous_(g_dispatchIndex.
 
 ScopedProcessorClass::~ScopedProcessorClass() { g_dispatchIndex.store(previous_, std::memory_order_release); }
 
-LazyProcessorClass::LazyProcessorClass(int cls)
-    : cls_(cls),
-      previousIndex_(g_dispatchIndex.load(std::memory_order_acquire)),
+ForcingOfTheDispatch::ForcingOfTheDispatch(int forced, int counted)
+    : previousIndex_(g_dispatchIndex.load(std::memory_order_acquire)),
       previousForced_(g_forcedClass.load(std::memory_order_relaxed)),
-      previousCounted_(g_countedClass.load(std::memory_order_relaxed)),
-      publicationsAtStart_(g_forcedPublications[cls].load(std::memory_order_relaxed)) {
-  g_countedClass.store(-1, std::memory_order_release);
-  g_forcedClass.store(cls, std::memory_order_release);
+      previousCounted_(g_countedClass.load(std::memory_order_relaxed)) {
+  g_countedClass.store(counted, std::memory_order_release);
+  g_forcedClass.store(forced, std::memory_order_release);
   g_dispatchIndex.store(-1, std::memory_order_release);
 }
 
-LazyProcessorClass::~LazyProcessorClass() {
+ForcingOfTheDispatch::~ForcingOfTheDispatch() {
   g_forcedClass.store(previousForced_, std::memory_order_release);
   g_countedClass.store(previousCounted_, std::memory_order_release);
   g_dispatchIndex.store(previousIndex_, std::memory_order_release);
 }
+
+LazyProcessorClass::LazyProcessorClass(int cls)
+    : ForcingOfTheDispatch(cls, -1),
+      cls_(cls),
+      publicationsAtStart_(g_forcedPublications[cls].load(std::memory_order_relaxed)) {}
 
 bool LazyProcessorClass::Published() const {
   return g_forcedPublications[cls_].load(std::memory_order_relaxed) != publicationsAtStart_;
 }
 
 CountedProcessorClass::CountedProcessorClass(int cls)
-    : cls_(cls),
-      previousIndex_(g_dispatchIndex.load(std::memory_order_acquire)),
-      previousCounted_(g_countedClass.load(std::memory_order_relaxed)),
-      previousForced_(g_forcedClass.load(std::memory_order_relaxed)),
-      dispatchesAtStart_(g_countedDispatches[cls].load(std::memory_order_relaxed)) {
-  g_forcedClass.store(-1, std::memory_order_release);
-  g_countedClass.store(cls, std::memory_order_release);
-  g_dispatchIndex.store(-1, std::memory_order_release);
-}
-
-CountedProcessorClass::~CountedProcessorClass() {
-  g_countedClass.store(previousCounted_, std::memory_order_release);
-  g_forcedClass.store(previousForced_, std::memory_order_release);
-  g_dispatchIndex.store(previousIndex_, std::memory_order_release);
-}
+    : ForcingOfTheDispatch(-1, cls),
+      cls_(cls),
+      dispatchesAtStart_(g_countedDispatches[cls].load(std::memory_order_relaxed)) {}
 
 uint64_t CountedProcessorClass::Dispatches() const {
   return g_countedDispatches[cls_].load(std::memory_order_relaxed) - dispatchesAtStart_;

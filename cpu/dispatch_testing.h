@@ -24,6 +24,25 @@ class ScopedProcessorClass {
   int32_t previous_;
 };
 
+// What the lazy and the counted forcing share: the dispatch index goes back
+// to -1 and the class is forced one way (lazy publication or counting, the
+// other way off) for the lifetime of the object; the index and both
+// forcings are given back afterwards.
+class ForcingOfTheDispatch {
+ public:
+  ForcingOfTheDispatch(const ForcingOfTheDispatch&) = delete;
+  ForcingOfTheDispatch& operator=(const ForcingOfTheDispatch&) = delete;
+
+ protected:
+  ForcingOfTheDispatch(int forced, int counted);
+  ~ForcingOfTheDispatch();
+
+ private:
+  int32_t previousIndex_;
+  int32_t previousForced_;
+  int32_t previousCounted_;
+};
+
 // Forces the class lazily for the lifetime of the object: the dispatch index
 // goes back to -1, so the first call of any entry point (through its init
 // stub) or of CurrentProcessorClass runs InitProcessorDispatch, which publishes
@@ -31,20 +50,14 @@ class ScopedProcessorClass {
 // forcing afterwards. Published() tells whether this class was published so
 // since the object was made, so a per-class test can check that it really went
 // through the dispatch frame. cls must be 0..7.
-class LazyProcessorClass {
+class LazyProcessorClass : private ForcingOfTheDispatch {
  public:
   explicit LazyProcessorClass(int cls);
-  ~LazyProcessorClass();
-  LazyProcessorClass(const LazyProcessorClass&) = delete;
-  LazyProcessorClass& operator=(const LazyProcessorClass&) = delete;
 
   bool Published() const;
 
  private:
   int32_t cls_;
-  int32_t previousIndex_;
-  int32_t previousForced_;
-  int32_t previousCounted_;
   uint64_t publicationsAtStart_;
 };
 
@@ -57,20 +70,14 @@ class LazyProcessorClass {
 // ScopedProcessorClass inside it publishes its own class as usual (uncounted)
 // and brings the index back to -1. Nested with a LazyProcessorClass, the inner
 // forcing rules while it lives. cls must be 0..7.
-class CountedProcessorClass {
+class CountedProcessorClass : private ForcingOfTheDispatch {
  public:
   explicit CountedProcessorClass(int cls);
-  ~CountedProcessorClass();
-  CountedProcessorClass(const CountedProcessorClass&) = delete;
-  CountedProcessorClass& operator=(const CountedProcessorClass&) = delete;
 
   uint64_t Dispatches() const;
 
  private:
   int32_t cls_;
-  int32_t previousIndex_;
-  int32_t previousCounted_;
-  int32_t previousForced_;
   uint64_t dispatchesAtStart_;
 };
 
