@@ -754,9 +754,16 @@ void ArrayAndFinalPasses(float* y, float* out, int64_t n, int64_t span, const fl
 // butterfly sums run on the add pipes (measured faster for this one
 // straight-line block than one load per value and sums on the fused pipes);
 // only the first pass's first sum and difference take the fused pipes, as in
-// the first sweep of the larger orders (measured no slower here).
+// the first sweep of the larger orders (measured no slower here). Class 7
+// runs it on 512-bit registers throughout (Medium128Z).
 template <int kSign>
 void Medium128(const float* x, float* out, const int32_t* list, const float* tw) {
+#if LV_CLASS == 7
+  if constexpr (true) {
+    Medium128Z<kSign>(x, out, list, tw);
+    return;
+  }
+#endif
   const V c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
   const V s1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 4));
   const V c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 8));
@@ -793,25 +800,6 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
   }
   const float* run = RunOf(tw, 16);
   constexpr int kResidue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-#if LV_CLASS == 7
-  if constexpr (true) {
-    // Both columns at once, one in each half of 512-bit registers.
-    CxZ t[8];
-    t[0] = {Halves(blk[0][0].re, blk[1][0].re), Halves(blk[0][0].im, blk[1][0].im)};
-    #pragma GCC unroll 16
-    for (int r = 1; r < 8; ++r) {
-      const int e = kResidue[r];
-      const float* w = run + 16 * (e - 1);
-      const CxZ z{Halves(blk[0][r].re, blk[1][r].re), Halves(blk[0][r].im, blk[1][r].im)};
-      t[e] = TwiddleSplitZ<kSign>(z, HalvesFrom(w, w + 112), HalvesFrom(w + 8, w + 120));
-    }
-    CxZ o[8];
-    Radix8SplitZ<kSign>(t[0], t, o);
-    #pragma GCC unroll 16
-    for (int k = 0; k < 8; ++k) StorePairsBothColumns(out + 32 * k, o[k]);
-    return;
-  }
-#endif
   #pragma GCC unroll 2
   for (int h = 0; h < 2; ++h) {
     const float* twg = run + 112 * h;

@@ -139,8 +139,7 @@ LV_BF_INLINE CxZ SubJ(CxZ a, CxZ b) {
   if constexpr (kSign > 0) return {Add(a.re, b.im), Sub(a.im, b.re)};
   return {Sub(a.re, b.im), Add(a.im, b.re)};
 }
-// Two 8-lane halves as one register: lo in lanes 0-7, hi in lanes 8-15.
-LV_BF_INLINE Z Halves(V lo, V hi) { return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1); }
+// Two 8-lane halves from memory as one register: lo in lanes 0-7, hi in lanes 8-15.
 LV_BF_INLINE Z HalvesFrom(const float* lo, const float* hi) {
   return _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_load_ps(lo)), _mm256_load_ps(hi), 1);
 }

@@ -115,3 +115,67 @@ LV_BF_INLINE void PassR4TwiceZ(float* y, float* out, int64_t points, int64_t spa
   }
 }
 
+// The 128-point medium kernel with both steps of its first sweep in the
+// halves of 512-bit registers (as FirstAndSixteenFromListZ): one 512-bit load
+// reads the source runs of steps dlow = 0 and 1, and the first and 16-point
+// passes run once on both. Quarter k of output q of the 16-point butterflies
+// is points 4q..4q+3 of one 16-point transform (leg02: r = 0, 2, 1, 3 for
+// k = 0..3; leg13: r = 4, 6, 5, 7); a 4 x 4 transposition of quarters makes
+// each transform's 16 points one register, points 0-7 (first column of the
+// radix-8 pass) in the low half, 8-15 (second column) in the high half, as
+// the 256-bit kernel's blocks are paired for Radix8SplitZ. Every source point
+// is read before the first store, so src may be dst. Same operations per
+// lane, same results as the 256-bit Medium128.
+LV_BF_INLINE void TransposeQuarters(Z o0, Z o1, Z o2, Z o3, Z* k) {
+  const Z t0 = _mm512_shuffle_f32x4(o0, o1, 0x44), t1 = _mm512_shuffle_f32x4(o0, o1, 0xEE);
+  const Z t2 = _mm512_shuffle_f32x4(o2, o3, 0x44), t3 = _mm512_shuffle_f32x4(o2, o3, 0xEE);
+  k[0] = _mm512_shuffle_f32x4(t0, t2, 0x88);
+  k[1] = _mm512_shuffle_f32x4(t0, t2, 0xDD);
+  k[2] = _mm512_shuffle_f32x4(t1, t3, 0x88);
+  k[3] = _mm512_shuffle_f32x4(t1, t3, 0xDD);
+}
+
+template <int kSign>
+void Medium128Z(const float* x, float* out, const int32_t* list, const float* tw) {
+  const Z c1 = _mm512_broadcast_f32x4(_mm_load_ps(tw));
+  const Z s1 = _mm512_broadcast_f32x4(_mm_load_ps(tw + 4));
+  const Z c2 = _mm512_broadcast_f32x4(_mm_load_ps(tw + 8));
+  const Z s2 = _mm512_broadcast_f32x4(_mm_load_ps(tw + 12));
+  const Z c3 = _mm512_broadcast_f32x4(_mm_load_ps(tw + 16));
+  const Z s3 = _mm512_broadcast_f32x4(_mm_load_ps(tw + 20));
+  constexpr int64_t kHalf = 128, kQuarter = 64, kEighth = 32;  // floats of n/2, n/4, n/8 points
+  const int64_t p1 = 4 * static_cast<int64_t>(list[16]);
+  const float* q[4] = {x, x + kEighth, x + 2 * p1, x + 2 * p1 + kEighth};
+  CxZ leg02[4], leg13[4];
+  #pragma GCC unroll 4
+  for (int m = 0; m < 4; ++m) {
+    const float* r = q[m];
+    FirstButterfliesHalvesZ<kSign>(LoadZ(r), LoadZ(r + kHalf), LoadZ(r + kQuarter), LoadZ(r + kHalf + kQuarter),
+                                   &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
+  }
+  // t[e]: the transform at leg r = rev3(e) of the radix-8 pass, twiddled for e > 0.
+  CxZ t[8];
+  constexpr int kResidueOfQuarter[2][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}};  // e of r = 0, 2, 1, 3 and 4, 6, 5, 7
+  #pragma GCC unroll 2
+  for (int g = 0; g < 2; ++g) {
+    const CxZ* leg = g == 0 ? leg02 : leg13;
+    CxZ o[4];
+    Radix4SplitZ<kSign>(leg[0], TwiddleSplitZ<kSign>(leg[2], c1, s1), TwiddleSplitZ<kSign>(leg[1], c2, s2),
+                        TwiddleSplitZ<kSign>(leg[3], c3, s3), o);
+    Z re[4], im[4];
+    TransposeQuarters(o[0].re, o[1].re, o[2].re, o[3].re, re);
+    TransposeQuarters(o[0].im, o[1].im, o[2].im, o[3].im, im);
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) t[kResidueOfQuarter[g][k]] = {re[k], im[k]};
+  }
+  const float* run = RunOf(tw, 16);
+  #pragma GCC unroll 8
+  for (int e = 1; e < 8; ++e) {
+    const float* w = run + 16 * (e - 1);
+    t[e] = TwiddleSplitZ<kSign>(t[e], HalvesFrom(w, w + 112), HalvesFrom(w + 8, w + 120));
+  }
+  CxZ y[8];
+  Radix8SplitZ<kSign>(t[0], t, y);
+  #pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) StorePairsBothColumns(out + 32 * k, y[k]);
+}
