@@ -1160,8 +1160,18 @@ void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gai
   alignas(64) int16_t ints[kGroup][2 * kScaleBlock];
   // Non-temporal stores pay off only for a buffer well beyond the caches.
   const bool stream = static_cast<int64_t>(n) * step >= (int64_t{16} << 20);
-  for (int first = 0; first < n; first += kScaleBlock) {
-    const int m = std::min(kScaleBlock, n - first);
+  // Blocks start on 64-byte lines of the buffer where frames tile the lines:
+  // a short first block up to the first line, whole blocks after it. Every
+  // block then streams whole lines; with blocks across lines (a buffer 16
+  // bytes past a line, as malloc gives) each block's first and last line
+  // took ordinary stores, and the scaling of four waveforms 10-20% longer.
+  int lead = 0;
+  if (count > 0 && step > 0 && 64 % step == 0) {
+    const auto at = reinterpret_cast<uintptr_t>(channels[0].out);
+    if (at % static_cast<uintptr_t>(step) == 0) lead = static_cast<int>((64 - at % 64) % 64 / static_cast<uintptr_t>(step));
+  }
+  for (int first = 0, m = 0; first < n; first += m) {
+    m = std::min(first == 0 && lead > 0 ? lead : kScaleBlock, n - first);
     for (int g = 0; g < count; g += kGroup) {
       const int members = std::min(kGroup, count - g);
       const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * step;
