@@ -449,6 +449,14 @@ template <bool Stream>
 
 // Streaming: ordinary stores up to the first 64-byte line, whole rounds
 // non-temporal (whole lines), the rest ordinary, so no line mixes the two.
+// In classes 0-4 the first whole line of a call is written with ordinary
+// stores too: the scaling calls this per block of 256 frames, and one line in
+// 64 through the cache made its 128-bit rounds 7-12% faster than streaming
+// every line (paired runs on a Zen 5 core, four waveforms of 16 MiB; why, we
+// have not found). The wider rounds measured no gain or a loss, and stream
+// every whole line.
+constexpr bool kFirstLineCached = kScaledFrames == 4;
+
 int32_t ScaleInterleaveFour(const float* src0, const float* src1, const float* src2, const float* src3, float gain,
                             int32_t* dst, int32_t n, bool streaming) {
   if (src0 == nullptr || src1 == nullptr || src2 == nullptr || src3 == nullptr || dst == nullptr) {
@@ -461,6 +469,10 @@ int32_t ScaleInterleaveFour(const float* src0, const float* src1, const float* s
   const bool stream = streaming && IsAligned(dst, 16);
   if (stream) {
     while (k < n && !IsAligned(dst + 4 * k, 64)) ScaledFrame<false>(s, g, dst, k++);
+    if (kFirstLineCached && n - k >= kScaledFrames) {
+      ScaledRound<false>(s, gain, dst, k);
+      k += kScaledFrames;
+    }
     for (; n - k >= kScaledFrames; k += kScaledFrames) ScaledRound<true>(s, gain, dst, k);
   } else {
     for (; n - k >= kScaledFrames; k += kScaledFrames) ScaledRound<false>(s, gain, dst, k);
