@@ -1087,7 +1087,7 @@ namespace {
 // memory stood idle during every placing, and four separate waveforms took
 // twice as long). The processor's own prefetching follows the channels'
 // streams: software prefetches of each channel's next block (one request per
-// line at the start of a block) made the scaling of four waveforms 15-35%
+// line at the start of a block) made the scaling of four waveforms 15-50%
 // slower, and prefetches spread through the loop 0-15% slower.
 constexpr int kScaleBlock = 256;
 
