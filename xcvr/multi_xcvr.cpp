@@ -1083,12 +1083,13 @@ namespace {
 
 // Samples per channel converted at a time. Small blocks keep the sources
 // streaming: each block's conversion and placing is short enough for the
-// reads the processor and the prefetches below have in flight to cover it
-// (with 1024-sample blocks the memory stood idle during every placing, and
-// four separate waveforms took twice as long).
+// reads the processor has in flight to cover it (with 1024-sample blocks the
+// memory stood idle during every placing, and four separate waveforms took
+// twice as long). The processor's own prefetching follows the channels'
+// streams: software prefetches of each channel's next block (one request per
+// line at the start of a block) made the scaling of four waveforms 15-50%
+// slower, and prefetches spread through the loop 0-15% slower.
 constexpr int kScaleBlock = 256;
-// How many blocks ahead each channel's samples are prefetched.
-constexpr int kPrefetchBlocks = 1;
 
 // Places the converted frames of up to four channels in address order. Frame
 // size and channel count are constants here so that each frame is one plain
@@ -1102,19 +1103,6 @@ void PlaceFrames(const int16_t (*ints)[2 * kScaleBlock], uint8_t* const* dst, in
       std::memcpy(&f, ints[c] + 2 * k, sizeof(Frame));
       std::memcpy(dst[c] + k * stride, &f, sizeof(Frame));
     }
-  }
-}
-
-// A channel's samples kPrefetchBlocks blocks on from first, one request per
-// 64-byte line: every channel is a separate stream through memory, and the
-// processor's own prefetching alone leaves it waiting at the start of each
-// block.
-inline void PrefetchNextBlock(const CQComplex* samples, int first, int n) {
-  const int ahead = first + kPrefetchBlocks * kScaleBlock;
-  if (ahead < n) {
-    const char* next = reinterpret_cast<const char*>(samples + ahead);
-    const int bytes = 8 * std::min(kScaleBlock, n - ahead);
-    for (int b = 0; b < bytes; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
   }
 }
 
@@ -1160,8 +1148,18 @@ void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gai
   alignas(64) int16_t ints[kGroup][2 * kScaleBlock];
   // Non-temporal stores pay off only for a buffer well beyond the caches.
   const bool stream = static_cast<int64_t>(n) * step >= (int64_t{16} << 20);
-  for (int first = 0; first < n; first += kScaleBlock) {
-    const int m = std::min(kScaleBlock, n - first);
+  // Blocks start on 64-byte lines of the buffer where frames tile the lines:
+  // a short first block up to the first line, whole blocks after it. Every
+  // block then streams whole lines; with blocks across lines (a buffer 16
+  // bytes past a line, as malloc gives) each block's first and last line
+  // took ordinary stores, and the scaling of four waveforms 10-20% longer.
+  int lead = 0;
+  if (count > 0 && step > 0 && 64 % step == 0) {
+    const auto at = reinterpret_cast<uintptr_t>(channels[0].out);
+    if (at % static_cast<uintptr_t>(step) == 0) lead = static_cast<int>((64 - at % 64) % 64 / static_cast<uintptr_t>(step));
+  }
+  for (int first = 0, m = 0; first < n; first += m) {
+    m = std::min(first == 0 && lead > 0 ? lead : kScaleBlock, n - first);
     for (int g = 0; g < count; g += kGroup) {
       const int members = std::min(kGroup, count - g);
       const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * step;
@@ -1172,7 +1170,6 @@ void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gai
         const float* parts[kGroup];
         for (int c = 0; c < kGroup; ++c) {
           parts[c] = reinterpret_cast<const float*>(channels[g + c].samples + first);
-          PrefetchNextBlock(channels[g + c].samples, first, n);
         }
         if (VectorScaleInterleaveFourInt16(parts[0], parts[1], parts[2], parts[3], gain,
                                            reinterpret_cast<int32_t*>(channels[g].out + offset), m, stream) != 0) {
@@ -1186,7 +1183,6 @@ void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gai
             VectorConvertScaledFloat32ToInt16(scaled, ints[c], 2 * m, RoundTowardZero, 0) != 0) {
           throw new CQError(2);
         }
-        PrefetchNextBlock(channels[g + c].samples, first, n);
       }
       if (members == 1 && !real && step == 4) {
         std::memcpy(channels[g].out + offset, ints[0], 4 * static_cast<size_t>(m));

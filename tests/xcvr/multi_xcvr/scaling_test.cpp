@@ -31,6 +31,7 @@ struct Case {
   int samples;
   bool real;
   int spareBytes;  // bytes after each frame's channels that nobody owns
+  int lineOffset = -1;  // the first frame this many bytes past a 64-byte line (-1: where the vector puts it)
 };
 
 class ScaleIntoFramesTest : public ::testing::TestWithParam<Case> {};
@@ -50,15 +51,24 @@ TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
   }
   // In every class this processor runs: the scaling's primitives are per class.
   lv_test::ForEachClass([&](int cls) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(step) * static_cast<size_t>(c.samples), 0xAB);
+    const size_t bytes = static_cast<size_t>(step) * static_cast<size_t>(c.samples);
+    std::vector<uint8_t> storage(bytes + 64 + 64, 0xAB);
+    uint8_t* start = storage.data();
+    if (c.lineOffset >= 0) {
+      start += 64 - reinterpret_cast<uintptr_t>(start) % 64 + static_cast<size_t>(c.lineOffset);
+    }
     std::vector<CQFrameChannel> channels;
     for (int i = 0; i < c.channels; ++i) {
-      channels.push_back({waves[static_cast<size_t>(i)].data(), buffer.data() + i * frameBytes});
+      channels.push_back({waves[static_cast<size_t>(i)].data(), start + i * frameBytes});
     }
     ScaleIntoFrames(channels.data(), c.channels, c.samples, gain, c.real, step);
 
+    for (const uint8_t* b = storage.data(); b < start; ++b) ASSERT_EQ(*b, 0xAB) << "before the buffer";
+    for (const uint8_t* b = start + bytes; b < storage.data() + storage.size(); ++b) {
+      ASSERT_EQ(*b, 0xAB) << "after the buffer";
+    }
     for (int k = 0; k < c.samples; ++k) {
-      const uint8_t* frame = buffer.data() + k * step;
+      const uint8_t* frame = start + k * step;
       for (int i = 0; i < c.channels; ++i) {
         const CQComplex s = waves[static_cast<size_t>(i)][static_cast<size_t>(k)];
         int16_t got[2];
@@ -80,12 +90,19 @@ TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
 // four packed complex channels take the one-pass road (scaled and
 // interleaved together), 2051 with a tail of three frames after its last
 // whole group of four; 1048579 fills 16 MiB, where the whole groups bypass
-// the cache.
+// the cache. The blocks start on the buffer's 64-byte lines after a short
+// first block: buffers 0, 16, 32 and 48 bytes past a line (first blocks of
+// 0, 3, 2 and 1 frames; one frame in all where the first block would hold
+// three), one whose frames do not tile the lines (4 bytes past), and 8-byte
+// frames 8 bytes past a line.
 INSTANTIATE_TEST_SUITE_P(Layouts, ScaleIntoFramesTest,
                          ::testing::Values(Case{1, 1, false, 0}, Case{1, 5000, false, 0}, Case{1, 2049, true, 2},
                                            Case{2, 2047, false, 0}, Case{2, 2048, true, 0}, Case{3, 4097, false, 4},
                                            Case{4, 6000, false, 0}, Case{4, 2051, false, 0},
-                                           Case{4, 1048579, false, 0}, Case{4, 2049, true, 0}, Case{5, 3000, false, 2}));
+                                           Case{4, 1048579, false, 0}, Case{4, 2049, true, 0}, Case{5, 3000, false, 2},
+                                           Case{4, 1048579, false, 0, 48}, Case{4, 2051, false, 0, 0},
+                                           Case{4, 1, false, 0, 16}, Case{4, 5000, false, 0, 32},
+                                           Case{4, 5000, false, 0, 4}, Case{2, 3001, false, 0, 8}));
 
 TEST(ScaleIntoFramesSingle, OneChannelFormEqualsTheChannelList) {
   std::vector<CQComplex> wave(3001);
