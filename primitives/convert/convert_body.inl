@@ -224,6 +224,18 @@ struct F16 {
   static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
   static I Cvt(V a) { return _mm512_cvtps_epi32(a); }
   static I Cvtt(V a) { return _mm512_cvttps_epi32(a); }
+  // With the rounding embedded in the instruction and every exception
+  // suppressed: the control register's rounding control and exception masks
+  // play no part and no flag is raised (denormals-are-zero and
+  // flush-to-zero still apply).
+  static V MulNearestSae(V a, V b) { return _mm512_mul_round_ps(a, b, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+  static I CvtNearestSae(V a) { return _mm512_cvt_roundps_epi32(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+  static I CvttSae(V a) { return _mm512_cvtt_roundps_epi32(a, _MM_FROUND_NO_EXC); }
+  // The first `count` (< 16) elements; the others load as 0 and are not stored.
+  static __mmask16 Mask(int32_t count) { return static_cast<__mmask16>((1u << count) - 1u); }
+  static V LoadMasked(const float* p, __mmask16 m) { return _mm512_maskz_loadu_ps(m, p); }
+  static void StoreI16Masked(int16_t* p, __mmask16 m, I r) { _mm512_mask_cvtsepi32_storeu_epi16(p, m, r); }
+  static void StoreI32Masked(int32_t* p, __mmask16 m, I r) { _mm512_mask_storeu_epi32(p, m, r); }
   static void StoreI32(int32_t* p, I r) { _mm512_storeu_si512(p, r); }
   static void StoreI16(int16_t* p, I r) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
@@ -765,18 +777,21 @@ template <class W, int kUnroll, typename Out, class Step>
   constexpr bool kWatch = requires { step.low; };
   constexpr bool kWatchWords = requires { step.lowWord; };
   static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
+  // (Not for the 16-lane roads, whose steps exist for 16 lanes only.)
   auto single = [&](int32_t k) __attribute__((always_inline)) {
-    const F4::I r = step(F4{}, F4::Load1(src + k));
-    if constexpr (kWatch) {
-      step.low.Add(LowestLane::Mark(r));
-    }
-    if constexpr (kWatchWords) {
-      step.lowWord.Add(_mm_packs_epi32(r, r));
-    }
-    if constexpr (sizeof(Out) == 2) {
-      F4::StoreI16x1(dst + k, r);
-    } else {
-      F4::StoreI32x1(dst + k, r);
+    if constexpr (W::kLanes < 16) {
+      const F4::I r = step(F4{}, F4::Load1(src + k));
+      if constexpr (kWatch) {
+        step.low.Add(LowestLane::Mark(r));
+      }
+      if constexpr (kWatchWords) {
+        step.lowWord.Add(_mm_packs_epi32(r, r));
+      }
+      if constexpr (sizeof(Out) == 2) {
+        F4::StoreI16x1(dst + k, r);
+      } else {
+        F4::StoreI32x1(dst + k, r);
+      }
     }
   };
   // Each source vector is loaded once into a register: left to itself the
@@ -893,8 +908,45 @@ template <class W, int kUnroll, typename Out, class Step>
     }
   }
   int32_t i = 0;
-  for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
-    single(i);
+#if defined(__AVX512F__)
+  // The first `count` (1-15) elements from k in one masked vector: only for
+  // arrays shorter than one vector, as a masked access whose vector spans a
+  // page boundary takes hundreds of cycles on Zen 5 even where every lane
+  // it uses lies in one page.
+  auto masked = [&](int32_t k, int32_t count) __attribute__((always_inline)) {
+    if constexpr (W::kLanes == 16) {
+      const __mmask16 m = F16::Mask(count);
+      const F16::I r = step(F16{}, F16::LoadMasked(src + k, m));
+      if constexpr (sizeof(Out) == 2) {
+        F16::StoreI16Masked(dst + k, m, r);
+      } else {
+        F16::StoreI32Masked(dst + k, m, r);
+      }
+      if constexpr (kWatch) {
+        step.low.Add(r);
+      }
+    }
+  };
+  if constexpr (W::kLanes == 16) {
+    // The source's loads from its first 64-byte boundary on: a load that
+    // spans two cache lines costs two, and the source has twice the
+    // destination's bytes (aligned loads with the stores unaligned took
+    // about two thirds of the time the other way round in L1).
+    // The first vector converts where it lies, the loops go on from the
+    // boundary (converting again the few elements it already wrote).
+    if (n >= 4 * W::kLanes && IsMultipleOf(src, sizeof(float))) {
+      const int32_t p = static_cast<int32_t>((64 - reinterpret_cast<uintptr_t>(src) % 64) % 64 / sizeof(float));
+      if (p > 0) {
+        vector(W{}, 0);
+        i = p;
+      }
+    }
+  }
+#endif
+  if constexpr (W::kLanes < 16) {
+    for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
+      single(i);
+    }
   }
   if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
     if (stream) {
@@ -919,22 +971,38 @@ template <class W, int kUnroll, typename Out, class Step>
   for (; i + W::kLanes <= n; i += W::kLanes) {
     vector(W{}, i);
   }
-#if defined(__AVX2__)
-  if constexpr (W::kLanes > 8) {
-    if (i + 8 <= n) {
-      vector(F8{}, i);
-      i += 8;
+#if defined(__AVX512F__)
+  if constexpr (W::kLanes == 16) {
+    // The last 1-15 elements: the last whole vector, converting again the
+    // elements before them, or one masked vector when the array is shorter
+    // (the steps of this shape may exist for 16 lanes only).
+    if (i < n) {
+      if (n >= W::kLanes) {
+        vector(W{}, n - W::kLanes);
+      } else {
+        masked(0, n);
+      }
     }
-  }
+  } else
 #endif
-  if constexpr (W::kLanes > 4) {
-    if (i + 4 <= n) {
-      vector(F4{}, i);
-      i += 4;
+  {
+#if defined(__AVX2__)
+    if constexpr (W::kLanes > 8) {
+      if (i + 8 <= n) {
+        vector(F8{}, i);
+        i += 8;
+      }
     }
-  }
-  for (; i < n; ++i) {
-    single(i);
+#endif
+    if constexpr (W::kLanes > 4) {
+      if (i + 4 <= n) {
+        vector(F4{}, i);
+        i += 4;
+      }
+    }
+    for (; i < n; ++i) {
+      single(i);
+    }
   }
 }
 
@@ -1268,6 +1336,26 @@ struct StepI16Watched {
   }
 };
 
+#if defined(__AVX512F__)
+// The same in classes 6 and 7, 16 lanes only, with the rounding embedded in
+// the product and the conversion and every exception suppressed: the road
+// neither reads nor writes the control register unless a lane needs the
+// repair pass. The product rounds to nearest whatever the caller's rounding
+// control; the factor is a power of two, so the product is exact unless it
+// leaves the normal range, where every rounding gives the same result (0 for
+// a product below the smallest normal, 32767 past the int32 range).
+template <bool kNearest>
+struct StepI16WatchedSae {
+  bool scaled;
+  float factor;
+  mutable LowestLane low;
+  F16::I operator()(F16, F16::V x) const {
+    const F16::V y = scaled ? F16::MulNearestSae(x, F16::Set(factor)) : x;
+    return kNearest ? F16::CvtNearestSae(y) : F16::CvttSae(y);
+  }
+};
+#endif
+
 // The same for class 0, watched by the lowest packed word (LowestWord).
 template <bool kNearest>
 struct StepI16WatchedWords {
@@ -1440,6 +1528,32 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       }
     }
   } else {
+#if defined(__AVX512F__)
+    if (!halfAway) {
+      // Classes 6 and 7, unclamped with the repair pass of the clamp's
+      // results (see classes 1, 3 and 4), in 512-bit vectors with embedded
+      // rounding (StepI16WatchedSae): the register is read, and the
+      // invalid-operation exception masked for the pass, only when a lane
+      // converted to the integer indefinite. Reading it at every call, and
+      // testing whether to write it, took about a fifth of a 1024-element
+      // call.
+      const float f = scaled ? ExponentFactor32(s) : 1.0f;
+      const bool invalid =
+          nearest ? DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<true>{scaled, f, {}})
+                        .low.SawIndefinite()
+                  : DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<false>{scaled, f, {}})
+                        .low.SawIndefinite();
+      if (invalid) {
+        const uint32_t saved = _mm_getcsr();
+        if ((saved & kMxInvalidMask) == 0) {
+          _mm_setcsr(saved | kMxInvalidMask);
+        }
+        RepairUnclampedInt16<false>(src, dst, n, scaled, f);
+        RestoreCallerMxcsr(saved);
+      }
+      return StatusOk;
+    }
+#endif
 #if defined(__AVX2__)
     const float f = scaled ? ExponentFactor32(s) : 1.0f;
     const uint32_t saved = _mm_getcsr();
@@ -1448,23 +1562,17 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else {
-      // Unclamped, with the repair pass of the clamp's results (see classes
-      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors. The register is
-      // read once: written only when the caller's rounding or exception
-      // mask differ from the road's, and given back only when written or
-      // when a lane converted to the integer indefinite.
+#if !defined(__AVX512F__)
+      // Class 5, unclamped, with the repair pass of the clamp's results (see
+      // classes 1, 3 and 4). The register is read once: written only when
+      // the caller's rounding or exception mask differ from the road's, and
+      // given back only when written or when a lane converted to the
+      // integer indefinite.
       const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
-#if defined(__AVX512F__)
-      using W = F16;
-      constexpr int kUnroll = 2;
-#else
-      using W = F8;
-      constexpr int kUnroll = 4;
-#endif
       const bool invalid =
-          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
+          nearest ? DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
                         .low.SawIndefinite()
-                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<false>{scaled, f, {}})
+                  : DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16Watched<false>{scaled, f, {}})
                         .low.SawIndefinite();
       if (invalid) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
@@ -1472,6 +1580,7 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       if (wrote || invalid) {
         RestoreCallerMxcsr(saved);
       }
+#endif
     }
 #endif
   }
