@@ -796,11 +796,16 @@ template <class W, int kUnroll, typename Out, class Step>
   };
   // Each source vector is loaded once into a register: left to itself the
   // compiler may read it twice (as floats for the conversion's memory operand
-  // and as integers for the saturation mask), which measured slower.
+  // and as integers for the saturation mask), which measured slower. The
+  // int16 roads of classes 5-7 read each vector once anyway, and there the
+  // load folded into the conversion (one operation where a load and a
+  // conversion took two) took a tenth less time at 1024 elements.
   auto load = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     typename S::V v = S::Load(src + k);
-    __asm__("" : "+x"(v));
+    if constexpr (sizeof(Out) == 4 || S::kLanes == 4) {
+      __asm__("" : "+x"(v));
+    }
     return v;
   };
   auto vector = [&](auto shape, int32_t k) __attribute__((always_inline)) {
@@ -927,22 +932,25 @@ template <class W, int kUnroll, typename Out, class Step>
       }
     }
   };
-  if constexpr (W::kLanes == 16) {
+#endif
+  if constexpr (W::kLanes >= 8 && sizeof(Out) == 2) {
     // The source's loads from its first 64-byte boundary on: a load that
     // spans two cache lines costs two, and the source has twice the
     // destination's bytes (aligned loads with the stores unaligned took
     // about two thirds of the time the other way round in L1).
-    // The first vector converts where it lies, the loops go on from the
-    // boundary (converting again the few elements it already wrote).
-    if (n >= 4 * W::kLanes && IsMultipleOf(src, sizeof(float))) {
+    // The first 16 elements convert where they lie, the loops go on from the
+    // boundary (converting again the few elements already written).
+    if (n >= 64 && IsMultipleOf(src, sizeof(float))) {
       const int32_t p = static_cast<int32_t>((64 - reinterpret_cast<uintptr_t>(src) % 64) % 64 / sizeof(float));
       if (p > 0) {
         vector(W{}, 0);
+        if constexpr (W::kLanes == 8) {
+          vector(W{}, 8);
+        }
         i = p;
       }
     }
   }
-#endif
   if constexpr (W::kLanes < 16) {
     for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
       single(i);
