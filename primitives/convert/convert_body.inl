@@ -1713,6 +1713,31 @@ void RepairOverflowsInt32(const float* src, int32_t* dst, int32_t n) {
   }
 }
 
+// The repair pass of the unsaturated nearest and truncating roads of classes
+// 1, 3 and 4, run under the work's register when the work raised the
+// invalid-operation flag: each element that converted to the integer
+// indefinite gets what the saturation mask and the NaN pass gave it before:
+// 0 for a NaN source, 2147483647 where the product's bits exceed those of
+// 2147483520.0 (a product at or above 2^31, +infinity, or a NaN product
+// with the sign bit clear), -2147483648 otherwise (a product at or below
+// -2^31, or a NaN product with the sign bit set, as 0 times infinity gives).
+void RepairUnsaturatedInt32(const float* src, int32_t* dst, int32_t n, bool scaled, float factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
+      continue;
+    }
+    const float x = src[i];
+    if ((FloatBits(x) & 0x7FFFFFFFu) > 0x7F800000u) {
+      dst[i] = 0;
+      continue;
+    }
+    const float y = scaled ? _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(x), _mm_set_ss(factor))) : x;
+    if (static_cast<int32_t>(FloatBits(y)) > kBelowTwoTo31Bits) {
+      dst[i] = 0x7FFFFFFF;
+    }
+  }
+}
+
 int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
   if (src == nullptr || dst == nullptr) {
     return StatusNullPointer;
@@ -1770,20 +1795,25 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     } else {
       // The factor under the caller's rounding, then one read of the register
       // (written and given back only when needed, as in the int16 road).
+      // Unsaturated, in blocks of 16, with the saturation's results from the
+      // repair pass: the mask (a compare and an exclusive-or per vector, the
+      // load kept in a register for it) made the loop of 32 Ki elements (the
+      // arrays in L2) 1.5-1.7 times as slow, and how slow depended on where
+      // the linker put the loop.
       const float f = scaled ? HalvingFactor(s) : 1.0f;
       const uint32_t saved = _mm_getcsr();
       const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
       if (nearest) {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<true, true>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, StepI32Round<true, false>{scaled, f});
       } else {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<false, true>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, StepI32Round<false, false>{scaled, f});
       }
       const bool invalid = InvalidAtExit();
+      if (invalid) {
+        RepairUnsaturatedInt32(src, dst, n, scaled, f);
+      }
       if (wrote || invalid) {
         RestoreCallerMxcsr(saved);
-      }
-      if (invalid) {
-        RepairNaNsToZero(src, dst, n);
       }
     }
   } else {
