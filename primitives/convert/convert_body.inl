@@ -13,8 +13,10 @@
 //    after the loop;
 //  * the result of NaN elements, which follows from the operand order of the
 //    clamps and the repair passes;
-//  * the SSE control and status register: class 0 never touches it; the other
-//    roads set the rounding control they need and give the caller back its
+//  * the SSE control and status register: class 0 never touches it; the
+//    nearest and truncating float -> int16 roads of classes 6 and 7 round by
+//    the instruction and touch it only for a repair pass; the other roads set
+//    the rounding control they need; every road gives the caller back its
 //    control bits and invalid-operation flag exactly.
 
 #include <immintrin.h>
@@ -721,7 +723,8 @@ struct LowestLane {
 // one whole store, converting again the few elements the first store already
 // wrote (the same values); the last whole store ends at the last element.
 // Shorter arrays take the plain road (kNone): in L1 an aligned destination
-// gained nothing there, as aligning it misaligns the wider source.
+// gained nothing there, as aligning it misaligns the wider source; the
+// float -> int16 roads align the source's loads instead.
 // Class 0's watch of the float -> int16 road: the lowest packed word, kept by
 // the signed word minimum SSE2 has (SSE2 has no signed 32-bit minimum, and
 // marking each int32 lane took a compare and an AND per vector and an OR per
