@@ -1445,6 +1445,34 @@ void RepairUnclampedInt16(const float* src, int16_t* dst, int32_t n, bool scaled
   }
 }
 
+#if defined(__AVX512F__)
+// Classes 6 and 7, nearest and truncating, on the arrays they do not stream:
+// unclamped with the repair pass of the clamp's results (see classes 1, 3
+// and 4), in 512-bit vectors with embedded rounding (StepI16WatchedSae): the
+// register is read, and the invalid-operation exception masked for the pass,
+// only when a lane converted to the integer indefinite. Reading it at every
+// call, and testing whether to write it, took about a fifth of a
+// 1024-element call. The arrays they stream take the 256-bit road of class 5:
+// 512-bit loads and stores made those 1.25-1.4 times as slow. Out of line:
+// with both roads in one function GCC used xmm16-31, which class 6 may not.
+[[gnu::noinline]] void ConvertFloat32ToInt16Sae(const float* src, int16_t* dst, int32_t n, bool nearest, bool scaled,
+                                                float f) {
+  const bool invalid =
+      nearest ? DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<true>{scaled, f, {}})
+                    .low.SawIndefinite()
+              : DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<false>{scaled, f, {}})
+                    .low.SawIndefinite();
+  if (invalid) {
+    const uint32_t saved = _mm_getcsr();
+    if ((saved & kMxInvalidMask) == 0) {
+      _mm_setcsr(saved | kMxInvalidMask);
+    }
+    RepairUnclampedInt16<false>(src, dst, n, scaled, f);
+    RestoreCallerMxcsr(saved);
+  }
+}
+#endif
+
 int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, int32_t mode, int32_t s) {
   if (src == nullptr || dst == nullptr) {
     return StatusNullPointer;
@@ -1540,28 +1568,9 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
     }
   } else {
 #if defined(__AVX512F__)
-    if (!halfAway) {
-      // Classes 6 and 7, unclamped with the repair pass of the clamp's
-      // results (see classes 1, 3 and 4), in 512-bit vectors with embedded
-      // rounding (StepI16WatchedSae): the register is read, and the
-      // invalid-operation exception masked for the pass, only when a lane
-      // converted to the integer indefinite. Reading it at every call, and
-      // testing whether to write it, took about a fifth of a 1024-element
-      // call.
-      const float f = scaled ? ExponentFactor32(s) : 1.0f;
-      const bool invalid =
-          nearest ? DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<true>{scaled, f, {}})
-                        .low.SawIndefinite()
-                  : DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<false>{scaled, f, {}})
-                        .low.SawIndefinite();
-      if (invalid) {
-        const uint32_t saved = _mm_getcsr();
-        if ((saved & kMxInvalidMask) == 0) {
-          _mm_setcsr(saved | kMxInvalidMask);
-        }
-        RepairUnclampedInt16<false>(src, dst, n, scaled, f);
-        RestoreCallerMxcsr(saved);
-      }
+    if (!halfAway &&
+        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kWideStreamBytes) {
+      ConvertFloat32ToInt16Sae(src, dst, n, nearest, scaled, scaled ? ExponentFactor32(s) : 1.0f);
       return StatusOk;
     }
 #endif
@@ -1573,12 +1582,12 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else {
-#if !defined(__AVX512F__)
-      // Class 5, unclamped, with the repair pass of the clamp's results (see
-      // classes 1, 3 and 4). The register is read once: written only when
-      // the caller's rounding or exception mask differ from the road's, and
-      // given back only when written or when a lane converted to the
-      // integer indefinite.
+      // Class 5, and classes 6 and 7 on the arrays they stream: unclamped,
+      // with the repair pass of the clamp's results (see classes 1, 3 and
+      // 4). The register is read once: written only when the caller's
+      // rounding or exception mask differ from the road's, and given back
+      // only when written or when a lane converted to the integer
+      // indefinite.
       const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
       const bool invalid =
           nearest ? DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
@@ -1591,7 +1600,6 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       if (wrote || invalid) {
         RestoreCallerMxcsr(saved);
       }
-#endif
     }
 #endif
   }
@@ -2034,14 +2042,20 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     const double f = scaled ? ExponentFactor64(s) : 1.0;
     const uint32_t saved = _mm_getcsr();
     const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
+    bool invalid = false;
 #if defined(__AVX512F__)
-    using W = D8;  // classes 6 and 7: 512-bit conversions
-#else
-    using W = D4;
+    // Classes 6 and 7: 512-bit conversions, but for the arrays they stream.
+    if (int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kWideStreamBytes) {
+      invalid =
+          nearest ? DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                  : DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    } else
 #endif
-    const bool invalid =
-        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
-                : DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    {
+      invalid =
+          nearest ? DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                  : DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    }
     if (invalid) {
       RepairUnclampedFloat64(src, dst, n, scaled, f);
     }
