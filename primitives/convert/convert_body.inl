@@ -13,8 +13,10 @@
 //    after the loop;
 //  * the result of NaN elements, which follows from the operand order of the
 //    clamps and the repair passes;
-//  * the SSE control and status register: class 0 never touches it; the other
-//    roads set the rounding control they need and give the caller back its
+//  * the SSE control and status register: class 0 never touches it; the
+//    nearest and truncating float -> int16 roads of classes 6 and 7 round by
+//    the instruction and touch it only for a repair pass; the other roads set
+//    the rounding control they need; every road gives the caller back its
 //    control bits and invalid-operation flag exactly.
 
 #include <immintrin.h>
@@ -224,6 +226,18 @@ struct F16 {
   static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
   static I Cvt(V a) { return _mm512_cvtps_epi32(a); }
   static I Cvtt(V a) { return _mm512_cvttps_epi32(a); }
+  // With the rounding embedded in the instruction and every exception
+  // suppressed: the control register's rounding control and exception masks
+  // play no part and no flag is raised (denormals-are-zero and
+  // flush-to-zero still apply).
+  static V MulNearestSae(V a, V b) { return _mm512_mul_round_ps(a, b, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+  static I CvtNearestSae(V a) { return _mm512_cvt_roundps_epi32(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+  static I CvttSae(V a) { return _mm512_cvtt_roundps_epi32(a, _MM_FROUND_NO_EXC); }
+  // The first `count` (< 16) elements; the others load as 0 and are not stored.
+  static __mmask16 Mask(int32_t count) { return static_cast<__mmask16>((1u << count) - 1u); }
+  static V LoadMasked(const float* p, __mmask16 m) { return _mm512_maskz_loadu_ps(m, p); }
+  static void StoreI16Masked(int16_t* p, __mmask16 m, I r) { _mm512_mask_cvtsepi32_storeu_epi16(p, m, r); }
+  static void StoreI32Masked(int32_t* p, __mmask16 m, I r) { _mm512_mask_storeu_epi32(p, m, r); }
   static void StoreI32(int32_t* p, I r) { _mm512_storeu_si512(p, r); }
   static void StoreI16(int16_t* p, I r) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
@@ -709,7 +723,8 @@ struct LowestLane {
 // one whole store, converting again the few elements the first store already
 // wrote (the same values); the last whole store ends at the last element.
 // Shorter arrays take the plain road (kNone): in L1 an aligned destination
-// gained nothing there, as aligning it misaligns the wider source.
+// gained nothing there, as aligning it misaligns the wider source; the
+// float -> int16 roads align the source's loads instead.
 // Class 0's watch of the float -> int16 road: the lowest packed word, kept by
 // the signed word minimum SSE2 has (SSE2 has no signed 32-bit minimum, and
 // marking each int32 lane took a compare and an AND per vector and an OR per
@@ -765,27 +780,35 @@ template <class W, int kUnroll, typename Out, class Step>
   constexpr bool kWatch = requires { step.low; };
   constexpr bool kWatchWords = requires { step.lowWord; };
   static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
+  // (Not for the 16-lane roads, whose steps exist for 16 lanes only.)
   auto single = [&](int32_t k) __attribute__((always_inline)) {
-    const F4::I r = step(F4{}, F4::Load1(src + k));
-    if constexpr (kWatch) {
-      step.low.Add(LowestLane::Mark(r));
-    }
-    if constexpr (kWatchWords) {
-      step.lowWord.Add(_mm_packs_epi32(r, r));
-    }
-    if constexpr (sizeof(Out) == 2) {
-      F4::StoreI16x1(dst + k, r);
-    } else {
-      F4::StoreI32x1(dst + k, r);
+    if constexpr (W::kLanes < 16) {
+      const F4::I r = step(F4{}, F4::Load1(src + k));
+      if constexpr (kWatch) {
+        step.low.Add(LowestLane::Mark(r));
+      }
+      if constexpr (kWatchWords) {
+        step.lowWord.Add(_mm_packs_epi32(r, r));
+      }
+      if constexpr (sizeof(Out) == 2) {
+        F4::StoreI16x1(dst + k, r);
+      } else {
+        F4::StoreI32x1(dst + k, r);
+      }
     }
   };
   // Each source vector is loaded once into a register: left to itself the
   // compiler may read it twice (as floats for the conversion's memory operand
-  // and as integers for the saturation mask), which measured slower.
+  // and as integers for the saturation mask), which measured slower. The
+  // int16 roads of classes 5-7 read each vector once anyway, and there the
+  // load folded into the conversion (one operation where a load and a
+  // conversion took two) took a tenth less time at 1024 elements.
   auto load = [&](auto shape, int32_t k) __attribute__((always_inline)) {
     using S = decltype(shape);
     typename S::V v = S::Load(src + k);
-    __asm__("" : "+x"(v));
+    if constexpr (sizeof(Out) == 4 || S::kLanes == 4) {
+      __asm__("" : "+x"(v));
+    }
     return v;
   };
   auto vector = [&](auto shape, int32_t k) __attribute__((always_inline)) {
@@ -893,8 +916,48 @@ template <class W, int kUnroll, typename Out, class Step>
     }
   }
   int32_t i = 0;
-  for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
-    single(i);
+#if defined(__AVX512F__)
+  // The first `count` (1-15) elements from k in one masked vector: only for
+  // arrays shorter than one vector, as a masked access whose vector spans a
+  // page boundary takes hundreds of cycles on Zen 5 even where every lane
+  // it uses lies in one page.
+  auto masked = [&](int32_t k, int32_t count) __attribute__((always_inline)) {
+    if constexpr (W::kLanes == 16) {
+      const __mmask16 m = F16::Mask(count);
+      const F16::I r = step(F16{}, F16::LoadMasked(src + k, m));
+      if constexpr (sizeof(Out) == 2) {
+        F16::StoreI16Masked(dst + k, m, r);
+      } else {
+        F16::StoreI32Masked(dst + k, m, r);
+      }
+      if constexpr (kWatch) {
+        step.low.Add(r);
+      }
+    }
+  };
+#endif
+  if constexpr (W::kLanes >= 8 && sizeof(Out) == 2) {
+    // The source's loads from its first 64-byte boundary on: a load that
+    // spans two cache lines costs two, and the source has twice the
+    // destination's bytes (aligned loads with the stores unaligned took
+    // about two thirds of the time the other way round in L1).
+    // The first 16 elements convert where they lie, the loops go on from the
+    // boundary (converting again the few elements already written).
+    if (n >= 64 && IsMultipleOf(src, sizeof(float))) {
+      const int32_t p = static_cast<int32_t>((64 - reinterpret_cast<uintptr_t>(src) % 64) % 64 / sizeof(float));
+      if (p > 0) {
+        vector(W{}, 0);
+        if constexpr (W::kLanes == 8) {
+          vector(W{}, 8);
+        }
+        i = p;
+      }
+    }
+  }
+  if constexpr (W::kLanes < 16) {
+    for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
+      single(i);
+    }
   }
   if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
     if (stream) {
@@ -919,22 +982,38 @@ template <class W, int kUnroll, typename Out, class Step>
   for (; i + W::kLanes <= n; i += W::kLanes) {
     vector(W{}, i);
   }
-#if defined(__AVX2__)
-  if constexpr (W::kLanes > 8) {
-    if (i + 8 <= n) {
-      vector(F8{}, i);
-      i += 8;
+#if defined(__AVX512F__)
+  if constexpr (W::kLanes == 16) {
+    // The last 1-15 elements: the last whole vector, converting again the
+    // elements before them, or one masked vector when the array is shorter
+    // (the steps of this shape may exist for 16 lanes only).
+    if (i < n) {
+      if (n >= W::kLanes) {
+        vector(W{}, n - W::kLanes);
+      } else {
+        masked(0, n);
+      }
     }
-  }
+  } else
 #endif
-  if constexpr (W::kLanes > 4) {
-    if (i + 4 <= n) {
-      vector(F4{}, i);
-      i += 4;
+  {
+#if defined(__AVX2__)
+    if constexpr (W::kLanes > 8) {
+      if (i + 8 <= n) {
+        vector(F8{}, i);
+        i += 8;
+      }
     }
-  }
-  for (; i < n; ++i) {
-    single(i);
+#endif
+    if constexpr (W::kLanes > 4) {
+      if (i + 4 <= n) {
+        vector(F4{}, i);
+        i += 4;
+      }
+    }
+    for (; i < n; ++i) {
+      single(i);
+    }
   }
 }
 
@@ -1268,6 +1347,26 @@ struct StepI16Watched {
   }
 };
 
+#if defined(__AVX512F__)
+// The same in classes 6 and 7, 16 lanes only, with the rounding embedded in
+// the product and the conversion and every exception suppressed: the road
+// neither reads nor writes the control register unless a lane needs the
+// repair pass. The product rounds to nearest whatever the caller's rounding
+// control; the factor is a power of two, so the product is exact unless it
+// leaves the normal range, where every rounding gives the same result (0 for
+// a product below the smallest normal, 32767 past the int32 range).
+template <bool kNearest>
+struct StepI16WatchedSae {
+  bool scaled;
+  float factor;
+  mutable LowestLane low;
+  F16::I operator()(F16, F16::V x) const {
+    const F16::V y = scaled ? F16::MulNearestSae(x, F16::Set(factor)) : x;
+    return kNearest ? F16::CvtNearestSae(y) : F16::CvttSae(y);
+  }
+};
+#endif
+
 // The same for class 0, watched by the lowest packed word (LowestWord).
 template <bool kNearest>
 struct StepI16WatchedWords {
@@ -1345,6 +1444,34 @@ void RepairUnclampedInt16(const float* src, int16_t* dst, int32_t n, bool scaled
     }
   }
 }
+
+#if defined(__AVX512F__)
+// Classes 6 and 7, nearest and truncating, on the arrays they do not stream:
+// unclamped with the repair pass of the clamp's results (see classes 1, 3
+// and 4), in 512-bit vectors with embedded rounding (StepI16WatchedSae): the
+// register is read, and the invalid-operation exception masked for the pass,
+// only when a lane converted to the integer indefinite. Reading it at every
+// call, and testing whether to write it, took about a fifth of a
+// 1024-element call. The arrays they stream take the 256-bit road of class 5:
+// 512-bit loads and stores made those 1.25-1.4 times as slow. Out of line:
+// with both roads in one function GCC used xmm16-31, which class 6 may not.
+[[gnu::noinline]] void ConvertFloat32ToInt16Sae(const float* src, int16_t* dst, int32_t n, bool nearest, bool scaled,
+                                                float f) {
+  const bool invalid =
+      nearest ? DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<true>{scaled, f, {}})
+                    .low.SawIndefinite()
+              : DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<false>{scaled, f, {}})
+                    .low.SawIndefinite();
+  if (invalid) {
+    const uint32_t saved = _mm_getcsr();
+    if ((saved & kMxInvalidMask) == 0) {
+      _mm_setcsr(saved | kMxInvalidMask);
+    }
+    RepairUnclampedInt16<false>(src, dst, n, scaled, f);
+    RestoreCallerMxcsr(saved);
+  }
+}
+#endif
 
 int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, int32_t mode, int32_t s) {
   if (src == nullptr || dst == nullptr) {
@@ -1440,6 +1567,13 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       }
     }
   } else {
+#if defined(__AVX512F__)
+    if (!halfAway &&
+        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kWideStreamBytes) {
+      ConvertFloat32ToInt16Sae(src, dst, n, nearest, scaled, scaled ? ExponentFactor32(s) : 1.0f);
+      return StatusOk;
+    }
+#endif
 #if defined(__AVX2__)
     const float f = scaled ? ExponentFactor32(s) : 1.0f;
     const uint32_t saved = _mm_getcsr();
@@ -1448,23 +1582,17 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16HalfAway<ClampOrder::kValueSecond>{scaled, f});
       RestoreCallerMxcsr(saved);
     } else {
-      // Unclamped, with the repair pass of the clamp's results (see classes
-      // 1, 3 and 4); classes 6 and 7 in 512-bit vectors. The register is
-      // read once: written only when the caller's rounding or exception
-      // mask differ from the road's, and given back only when written or
-      // when a lane converted to the integer indefinite.
+      // Class 5, and classes 6 and 7 on the arrays they stream: unclamped,
+      // with the repair pass of the clamp's results (see classes 1, 3 and
+      // 4). The register is read once: written only when the caller's
+      // rounding or exception mask differ from the road's, and given back
+      // only when written or when a lane converted to the integer
+      // indefinite.
       const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
-#if defined(__AVX512F__)
-      using W = F16;
-      constexpr int kUnroll = 2;
-#else
-      using W = F8;
-      constexpr int kUnroll = 4;
-#endif
       const bool invalid =
-          nearest ? DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
+          nearest ? DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16Watched<true>{scaled, f, {}})
                         .low.SawIndefinite()
-                  : DriveFloat32<W, kUnroll>(src, dst, n, Prologue::kWide, StepI16Watched<false>{scaled, f, {}})
+                  : DriveFloat32<F8, 4>(src, dst, n, Prologue::kWide, StepI16Watched<false>{scaled, f, {}})
                         .low.SawIndefinite();
       if (invalid) {
         RepairUnclampedInt16<false>(src, dst, n, scaled, f);
@@ -1596,6 +1724,31 @@ void RepairOverflowsInt32(const float* src, int32_t* dst, int32_t n) {
   }
 }
 
+// The repair pass of the unsaturated nearest and truncating roads of classes
+// 1, 3 and 4, run under the work's register when the work raised the
+// invalid-operation flag: each element that converted to the integer
+// indefinite gets what the saturation mask and the NaN pass gave it before:
+// 0 for a NaN source, 2147483647 where the product's bits exceed those of
+// 2147483520.0 (a product at or above 2^31, +infinity, or a NaN product
+// with the sign bit clear), -2147483648 otherwise (a product at or below
+// -2^31, or a NaN product with the sign bit set, as 0 times infinity gives).
+void RepairUnsaturatedInt32(const float* src, int32_t* dst, int32_t n, bool scaled, float factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
+      continue;
+    }
+    const float x = src[i];
+    if ((FloatBits(x) & 0x7FFFFFFFu) > 0x7F800000u) {
+      dst[i] = 0;
+      continue;
+    }
+    const float y = scaled ? _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(x), _mm_set_ss(factor))) : x;
+    if (static_cast<int32_t>(FloatBits(y)) > kBelowTwoTo31Bits) {
+      dst[i] = 0x7FFFFFFF;
+    }
+  }
+}
+
 int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
   if (src == nullptr || dst == nullptr) {
     return StatusNullPointer;
@@ -1653,20 +1806,25 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     } else {
       // The factor under the caller's rounding, then one read of the register
       // (written and given back only when needed, as in the int16 road).
+      // Unsaturated, in blocks of 16, with the saturation's results from the
+      // repair pass: the mask (a compare and an exclusive-or per vector, the
+      // load kept in a register for it) made the loop of 32 Ki elements (the
+      // arrays in L2) 1.5-1.7 times as slow, and how slow depended on where
+      // the linker put the loop.
       const float f = scaled ? HalvingFactor(s) : 1.0f;
       const uint32_t saved = _mm_getcsr();
       const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
       if (nearest) {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<true, true>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, StepI32Round<true, false>{scaled, f});
       } else {
-        DriveFloat32<F4, 2>(src, dst, n, Prologue::kDestination16, StepI32Round<false, true>{scaled, f});
+        DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, StepI32Round<false, false>{scaled, f});
       }
       const bool invalid = InvalidAtExit();
+      if (invalid) {
+        RepairUnsaturatedInt32(src, dst, n, scaled, f);
+      }
       if (wrote || invalid) {
         RestoreCallerMxcsr(saved);
-      }
-      if (invalid) {
-        RepairNaNsToZero(src, dst, n);
       }
     }
   } else {
@@ -1884,14 +2042,20 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     const double f = scaled ? ExponentFactor64(s) : 1.0;
     const uint32_t saved = _mm_getcsr();
     const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
+    bool invalid = false;
 #if defined(__AVX512F__)
-    using W = D8;  // classes 6 and 7: 512-bit conversions
-#else
-    using W = D4;
+    // Classes 6 and 7: 512-bit conversions, but for the arrays they stream.
+    if (int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kWideStreamBytes) {
+      invalid =
+          nearest ? DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                  : DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    } else
 #endif
-    const bool invalid =
-        nearest ? DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
-                : DriveFloat64<W, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    {
+      invalid =
+          nearest ? DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                  : DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
+    }
     if (invalid) {
       RepairUnclampedFloat64(src, dst, n, scaled, f);
     }
