@@ -747,17 +747,6 @@ enum class Prologue { kNone, kDestination16, kSource16, kWide };
 // ones stream.
 constexpr int64_t kWideStreamBytes = int64_t{16} << 20;
 
-// Prefetch of the source `bytes` past the end of the current block, in block
-// loops that start with more than `above` elements left (bytes 0: none).
-struct Prefetch {
-  int32_t bytes = 0;
-  int32_t above = 0;
-};
-
-inline void PrefetchSource(const void* blockEnd, int32_t bytes) {
-  _mm_prefetch(static_cast<const char*>(blockEnd) + bytes, _MM_HINT_T0);
-}
-
 // Elements converted singly before the prologue's pointer is on a 16-byte boundary.
 template <typename S, typename D>
 int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
@@ -776,7 +765,7 @@ int32_t PrologueLength(Prologue kind, const S* src, const D* dst, int32_t n) {
 // loops, inlined into DriveFloat32 below once for each value of step.scaled.
 template <class W, int kUnroll, typename Out, class Step>
 [[gnu::always_inline]] inline void DriveFloat32Loops(const float* src, Out* dst, int32_t n, Prologue prologue,
-                                                     const Step& step, Prefetch pf) {
+                                                     const Step& step) {
   constexpr bool kWatch = requires { step.low; };
   constexpr bool kWatchWords = requires { step.lowWord; };
   static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
@@ -962,18 +951,9 @@ template <class W, int kUnroll, typename Out, class Step>
   if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
     if (stream) {
       for (; i + kBlock <= n; i += kBlock) {
-        if (pf.bytes > 0) {
-          PrefetchSource(src + i + kBlock, pf.bytes);
-        }
         block.template operator()<true>(i);
       }
       _mm_sfence();
-    }
-  }
-  if (pf.bytes > 0 && n - i > pf.above) {
-    for (; i + kBlock <= n; i += kBlock) {
-      PrefetchSource(src + i + kBlock, pf.bytes);
-      block(i);
     }
   }
   for (; i + kBlock <= n; i += kBlock) {
@@ -1022,14 +1002,14 @@ template <class W, int kUnroll, typename Out, class Step>
 // keeps what it saw in a mutable member of this local copy, which the
 // compiler can hold in registers: no store to the destination can reach it).
 template <class W, int kUnroll, typename Out, class Step>
-Step DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+Step DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, const Step& step) {
   Step fixed = step;
   if (step.scaled) {
     fixed.scaled = true;
-    DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+    DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed);
   } else {
     fixed.scaled = false;
-    DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+    DriveFloat32Loops<W, kUnroll>(src, dst, n, prologue, fixed);
   }
   return fixed;
 }
@@ -1038,7 +1018,7 @@ Step DriveFloat32(const float* src, Out* dst, int32_t n, Prologue prologue, cons
 // value of step.scaled.
 template <class W, int kUnroll, class Step>
 [[gnu::always_inline]] inline void DriveFloat64Loops(const double* src, int32_t* dst, int32_t n, Prologue prologue,
-                                                     const Step& step, Prefetch pf) {
+                                                     const Step& step) {
   // A step with a LowestLane `low` has its results folded there (once per block).
   constexpr bool kWatch = requires { step.low; };
   auto one = [&]<bool kStream = false>(auto shape, int32_t k) __attribute__((always_inline)) {
@@ -1119,12 +1099,6 @@ template <class W, int kUnroll, class Step>
       _mm_sfence();
     }
   }
-  if (pf.bytes > 0 && n - i > pf.above) {
-    for (; i + kBlock <= n; i += kBlock) {
-      PrefetchSource(src + i + kBlock, pf.bytes);
-      block(i);
-    }
-  }
   for (; i + kBlock <= n; i += kBlock) {
     block(i);
   }
@@ -1164,14 +1138,14 @@ template <class W, int kUnroll, class Step>
 // and the inner loop left rolled made the 1024-element call about twice as
 // slow as the conversions themselves).
 template <class W, int kUnroll, class Step>
-Step DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step, Prefetch pf = {}) {
+Step DriveFloat64(const double* src, int32_t* dst, int32_t n, Prologue prologue, const Step& step) {
   Step fixed = step;
   if (step.scaled) {
     fixed.scaled = true;
-    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed);
   } else {
     fixed.scaled = false;
-    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed, pf);
+    DriveFloat64Loops<W, kUnroll>(src, dst, n, prologue, fixed);
   }
   return fixed;
 }
@@ -1516,15 +1490,15 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       // minimum per vector in blocks of 4 lanes) than the register reads.
       const float f = scaled ? ExponentFactor32(s) : 1.0f;
       const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
-      // Unscaled: blocks of 16, prefetching 512 bytes ahead on long arrays; scaled: blocks of 32.
+      // Unscaled: blocks of 16; scaled: blocks of 32.
       const StepI16Round<true, ClampOrder::kNone> near{scaled, f};
       const StepI16Round<false, ClampOrder::kNone> trunc{scaled, f};
       if (scaled) {
         nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
                 : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       } else {
-        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
-                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
+        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near)
+                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc);
       }
       const bool invalid = InvalidAtExit();
       RestoreCallerMxcsr(saved);
@@ -1545,18 +1519,17 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       if (wrote) {
         _mm_setcsr(work);
       }
-      // Class 1: blocks of 8; classes 3 and 4: blocks of 16 prefetching 128
-      // bytes ahead on long arrays. Unclamped: the clamp's results come from
-      // the repair pass (the conversion and the pack share two pipes with the
-      // minimum on recent processors, so the clamp cost a third of the time).
+      // Class 1: blocks of 8; classes 3 and 4: blocks of 16. Unclamped: the
+      // clamp's results come from the repair pass (the conversion and the
+      // pack share two pipes with the minimum on recent processors, so the
+      // clamp cost a third of the time).
       constexpr int kUnroll = kClass == 1 ? 2 : 4;
-      const Prefetch pf = kClass == 1 ? Prefetch{} : Prefetch{128, 2048};
       if (nearest) {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
-                                  StepI16Round<true, ClampOrder::kNone>{scaled, f}, pf);
+                                  StepI16Round<true, ClampOrder::kNone>{scaled, f});
       } else {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
-                                  StepI16Round<false, ClampOrder::kNone>{scaled, f}, pf);
+                                  StepI16Round<false, ClampOrder::kNone>{scaled, f});
       }
       const bool invalid = InvalidAtExit();
       if (invalid) {
@@ -1788,15 +1761,15 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
     } else if constexpr (kClass == 2) {
       const float f = scaled ? ExponentFactor32(s) : 1.0f;
       const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
-      // Unscaled: blocks of 16, prefetching 512 bytes ahead on long arrays; scaled: blocks of 32.
+      // Unscaled: blocks of 16; scaled: blocks of 32.
       const StepI32Round<true, false> near{scaled, f};
       const StepI32Round<false, false> trunc{scaled, f};
       if (scaled) {
         nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
                 : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       } else {
-        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near, {512, 2048})
-                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc, {512, 2048});
+        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near)
+                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc);
       }
       const bool invalid = InvalidAtExit();
       RestoreCallerMxcsr(saved);
@@ -2004,11 +1977,9 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     const double f = scaled ? ExponentFactor64(s) : 1.0;
     const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
     if (nearest) {
-      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<true, ClampOrder::kNone>{scaled, f},
-                          {512, 2048});
+      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<true, ClampOrder::kNone>{scaled, f});
     } else {
-      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<false, ClampOrder::kNone>{scaled, f},
-                          {512, 2048});
+      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<false, ClampOrder::kNone>{scaled, f});
     }
     const bool invalid = InvalidAtExit();
     RestoreCallerMxcsr(saved);
