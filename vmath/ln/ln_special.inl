@@ -18,8 +18,10 @@ enum class LnSpecialForm {
 // and minus infinity) come from real divisions by zero, which give exactly
 // these bits and the flags the hardware raises for them; the sanitizer is told
 // those divisions are meant.
+// (The GNU attribute spelling: clang, which builds the fuzz preset, knows
+// no_sanitize only in that form or as clang::no_sanitize.)
 template <LnSpecialForm kForm>
-[[gnu::noinline, gnu::no_sanitize("float-divide-by-zero")]] int32_t LnSpecialValue(const float* px,
+__attribute__((noinline, no_sanitize("float-divide-by-zero"))) int32_t LnSpecialValue(const float* px,
                                                                                       float* result) {
   constexpr bool kFma = kForm == LnSpecialForm::kFused;
   const auto madd = [](double a, double b, double c) {
