@@ -839,8 +839,12 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
     PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
     PassR8<kSign, ToPairs, 64, n>(y, out, n, 64, tw);
   } else if constexpr (L == 10) {
-    PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
-    PassR8<kSign, ToPairs, 128, n>(y, out, n, 128, tw);
+    // Three radix-4 passes, the first two holding their twiddles across the
+    // groups: faster than radix 8 on spans 16 and 128 (5-6 % in class 5 and
+    // 6-12 % in class 7 in paired runs).
+    PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+    PassR4<kSign, ToWorking, 64, n>(y, y, n, 64, tw);
+    PassR4<kSign, ToPairs, 256, n>(y, out, n, 256, tw);
   } else if constexpr (L == 11) {
     PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
     if constexpr (kRadix4PairsInRegisters) {
