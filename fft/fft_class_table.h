@@ -31,7 +31,8 @@ enum class FftStagePlan : int32_t {
   kFoursFirst128,  // classes 2, 3: 4 while left is no multiple of 3, then 8
   kWide256,        // classes 4 to 7: 8 when left is 3, or above 4 from the third
                    //   stage on while n <= 11; the stage after o = 4 is 8 for odd n
-                   //   except n = 9 (4 there, then 8 with 3 levels left)
+                   //   except n = 9 (4 there, then 8 with 3 levels left);
+                   //   n = 10 takes only 4
 };
 
 struct FftClassRow {

@@ -66,13 +66,19 @@ constexpr int64_t kHeldTwiddlesPoints = 2048;
 // Whether those sweeps take one sum of each butterfly to the fused pipes (as
 // Radix4 does elsewhere). With 16 vector registers (class 5) the six held
 // twiddles leave none for the constant 1, which is then reloaded from the
-// stack and copied at every step: the plain sum is faster there.
+// stack and copied at every step: the plain sum is faster there. (The 1 as a
+// memory operand of the fused operation, vfmadd132ps [1], holds no register
+// but measured no faster either, here, in the radix-8 passes, in the first
+// sweep and in the 128-point kernel.)
 constexpr bool kHeldSweepSumsOnFma = kClass != kClassAvx2;
 
 // Whether the radix-8 passes (Radix8Streamed) move five sums to the fused
 // pipes. With 16 vector registers (class 5) the constant 1 they multiply by
 // takes the register the butterfly lacks: its passes spill more and run
 // slower than with the plain sums, so only class 7 (32 registers) keeps them.
+// With the 1 read from memory by the fused operation (no register held; the
+// sums P, P26, P15 and P37 moved, the add-pipe bound from 26 to 22 cycles a step)
+// class 5 ran no faster in paired runs: these passes are not add-bound there.
 constexpr bool kRadix8SumsOnFma = kClass == kClassAvx512;
 
 using V = __m256;
@@ -839,8 +845,12 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
     PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
     PassR8<kSign, ToPairs, 64, n>(y, out, n, 64, tw);
   } else if constexpr (L == 10) {
-    PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
-    PassR8<kSign, ToPairs, 128, n>(y, out, n, 128, tw);
+    // Three radix-4 passes, the first two holding their twiddles across the
+    // groups: faster than radix 8 on spans 16 and 128 (5-6 % in class 5 and
+    // 6-12 % in class 7 in paired runs).
+    PassR4<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
+    PassR4<kSign, ToWorking, 64, n>(y, y, n, 64, tw);
+    PassR4<kSign, ToPairs, 256, n>(y, out, n, 256, tw);
   } else if constexpr (L == 11) {
     PassR8<kSign, ToWorking, 16, n>(y, y, n, 16, tw);
     if constexpr (kRadix4PairsInRegisters) {

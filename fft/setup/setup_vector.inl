@@ -114,6 +114,9 @@ struct Setup {
       // then radix 8 into the destination: fewer instructions than radix 8
       // first and a final radix-4 pass whose twiddles cannot be held.
       if (n == 9 && o == 4) return 4;
+      // Order 10: three radix-4 passes (the first two hold their twiddles
+      // across the groups) run faster than two radix-8 passes.
+      if (n == 10 && (o == 4 || o == 6)) return 4;
       if (left == 3 || (left > 4 && o > 2 && n <= 11)) return 8;
       if (o == 4 && (n & 1) != 0) return 8;
       return 4;

@@ -20,6 +20,7 @@ inline int NextRadix(int cls, int n, int o) {
     return left % 3 == 0 ? 8 : 4;
   }
   if (n == 9 && o == 4) return 4;  // order 9: radix 4, then radix 8 with 3 bits left
+  if (n == 10) return 4;           // order 10: radix 4 throughout
   return left == 3 || (left > 4 && o > 2 && n <= 11) || (o == 4 && n % 2 == 1) ? 8 : 4;
 }
 

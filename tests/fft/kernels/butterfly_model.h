@@ -33,13 +33,13 @@ struct Pass {
 // The passes after the first one for n = 2^L (classes 4-7): span 4 radix 4; a
 // later pass radix 8 when 3 levels remain, when more than 4 remain and L <= 11,
 // or on span 16 for odd L; radix 4 otherwise. L = 9 takes radix 4 on span 16
-// (then radix 8 on span 64).
+// (then radix 8 on span 64); L = 10 radix 4 throughout.
 inline std::vector<Pass> Plan(int L) {
   std::vector<Pass> plan{{4, 4}};
   int64_t span = 16;
   while (span < (int64_t{1} << L)) {
     const int r = L - Log2(span);
-    const bool r8 = !(L == 9 && span == 16) && (r == 3 || (r > 4 && L <= 11) || (span == 16 && (L & 1)));
+    const bool r8 = !(L == 9 && span == 16) && L != 10 && (r == 3 || (r > 4 && L <= 11) || (span == 16 && (L & 1)));
     plan.push_back({r8 ? 8 : 4, span});
     span *= r8 ? 8 : 4;
   }
