@@ -57,6 +57,20 @@ constexpr bool kTwiddlesFromMemoryInFirstSweep = kClass == kClassAvx2;
 // pass uses this.)
 constexpr bool kLowHalvesAsStores = true;
 
+// Whether the first sweep (and the 128-point kernel's first part) works
+// through its two halves interleaved: the first butterflies of half 0, its
+// 16-point transform of t = 0, 2, the first butterflies of half 1, then the
+// three other 16-point transforms, rather than each half whole in turn; and
+// forms the legs 2, 1 and 3, which are twiddled, before the untwiddled leg 0.
+// Same operations, same results. With 16 vector registers (class 5) the sweep
+// waits on latencies rather than on pipes, and the earlier start of the long
+// chains gives the core independent work: 3-5 % faster at orders 7-11 in
+// paired runs, though half 0's last 8 values spill while half 1 is formed.
+constexpr bool kFirstSweepInterleaved = kClass == kClassAvx2;
+constexpr int kFirstSweepLegOrder[4] = {kFirstSweepInterleaved ? 2 : 0, 1, kFirstSweepInterleaved ? 3 : 2,
+                                        kFirstSweepInterleaved ? 0 : 3};
+static_assert(!kFirstSweepInterleaved || kTwiddlesFromMemoryInFirstSweep);
+
 // Whether radix-4 passes over several groups of at most kHeldTwiddlesPoints
 // points in all hold one column's six twiddles in registers and sweep every
 // group with them. Only within the level-1 cache: over a larger array the
@@ -466,6 +480,34 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   const int32_t* entry = list + 16;
   for (;;) {
     const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
+    if constexpr (kFirstSweepInterleaved) {
+      const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13) __attribute__((always_inline)) {
+        const int64_t offA = 8 * dlow, offB = eighth + 8 * dlow;
+        const float* q[4] = {x + 2 * p0 + offA, x + 2 * p0 + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
+        #pragma GCC unroll 4
+        for (int mi = 0; mi < 4; ++mi) {
+          const int m = kFirstSweepLegOrder[mi];
+          const float* r = q[m];
+          FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + half), LoadU(r + quarter), LoadU(r + half + quarter),
+                                        &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
+        }
+      };
+      const auto sixteen = [&](const Cx* leg, float* b0) __attribute__((always_inline)) {
+        const float* h = held;
+        asm("" : "+r"(h));
+        const auto at = [h](int k) { return _mm256_load_ps(h + 8 * k); };
+        Sixteen<kSign>(leg, at(0), at(1), at(2), at(3), at(4), at(5), b0, b0 + quarter);
+      };
+      Cx a02[4], a13[4], b02[4], b13[4];
+      float* t0 = y + base;
+      float* t1 = y + base + eighth;
+      legsOf(0, a02, a13);
+      sixteen(a02, t0);
+      legsOf(1, b02, b13);
+      sixteen(a13, t0 + half);
+      sixteen(b02, t1);
+      sixteen(b13, t1 + half);
+    } else
     #pragma GCC unroll 2
     for (int dlow = 0; dlow < 2; ++dlow) {
       // Runs rev(d) = e (source offset dlow*4 points) and e + 4 (n/8 + dlow*4).
@@ -473,7 +515,8 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
       const float* q[4] = {x + 2 * p0 + offA, x + 2 * p0 + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
       Cx leg02[4], leg13[4];
       #pragma GCC unroll 4
-      for (int m = 0; m < 4; ++m) {
+      for (int mi = 0; mi < 4; ++mi) {
+        const int m = kFirstSweepLegOrder[mi];
         const float* r = q[m];
         FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + half), LoadU(r + quarter), LoadU(r + half + quarter),
                                       &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
@@ -780,13 +823,44 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
   const int64_t p1 = 4 * static_cast<int64_t>(list[16]);
   // blk[h][r]: the block at float 16h + 32r of the working array.
   Cx blk[2][8];
+  if constexpr (kFirstSweepInterleaved) {
+    const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13) __attribute__((always_inline)) {
+      const int64_t offA = 8 * dlow, offB = kEighth + 8 * dlow;
+      const float* q[4] = {x + offA, x + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
+      #pragma GCC unroll 4
+      for (int mi = 0; mi < 4; ++mi) {
+        const int m = kFirstSweepLegOrder[mi];
+        const float* r = q[m];
+        FirstButterfliesHalves<kSign>(_mm256_loadu_ps(r), _mm256_loadu_ps(r + kHalf), _mm256_loadu_ps(r + kQuarter),
+                                      _mm256_loadu_ps(r + kHalf + kQuarter),
+                                      &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
+      }
+    };
+    // The blocks of the transforms of t = 0, 2 (k13 = 0) or t = 1, 3 (k13 = 1) at dlow.
+    const auto sixteen = [&](const Cx* leg, int dlow, int k13) __attribute__((always_inline)) {
+      Cx b[4];
+      SixteenBlocks<kSign, false>(leg, c1, s1, c2, s2, c3, s3, b);
+      blk[0][dlow + 4 * k13] = b[0];
+      blk[1][dlow + 4 * k13] = b[1];
+      blk[0][dlow + 2 + 4 * k13] = b[2];
+      blk[1][dlow + 2 + 4 * k13] = b[3];
+    };
+    Cx a02[4], a13[4], b02[4], b13[4];
+    legsOf(0, a02, a13);
+    sixteen(a02, 0, 0);
+    legsOf(1, b02, b13);
+    sixteen(a13, 0, 1);
+    sixteen(b02, 1, 0);
+    sixteen(b13, 1, 1);
+  } else
   #pragma GCC unroll 2
   for (int dlow = 0; dlow < 2; ++dlow) {
     const int64_t offA = 8 * dlow, offB = kEighth + 8 * dlow;
     const float* q[4] = {x + offA, x + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
     Cx leg02[4], leg13[4];
     #pragma GCC unroll 4
-    for (int m = 0; m < 4; ++m) {
+    for (int mi = 0; mi < 4; ++mi) {
+      const int m = kFirstSweepLegOrder[mi];
       const float* r = q[m];
       FirstButterfliesHalves<kSign>(_mm256_loadu_ps(r), _mm256_loadu_ps(r + kHalf), _mm256_loadu_ps(r + kQuarter),
                                     _mm256_loadu_ps(r + kHalf + kQuarter),
