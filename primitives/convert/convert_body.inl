@@ -239,14 +239,17 @@ struct F16 {
   }
   // Two vectors: one pack (the same signed saturation, within 128-bit
   // lanes) and one permutation that puts the lanes' results back in order;
-  // two narrowings and an insertion took about twice the time.
+  // two narrowings and an insertion took about twice the time. Class 6 has
+  // no 512-bit pack: two narrowings, each stored on its own (joining them
+  // by an insertion for one store made its 1024-element call about a
+  // twentieth slower).
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
 #if defined(__AVX512BW__)
     const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
     _mm512_storeu_si512(p, _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
 #else
-    _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
-                                              _mm512_cvtsepi32_epi16(r1), 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), _mm512_cvtsepi32_epi16(r1));
 #endif
   }
 };
@@ -1351,15 +1354,20 @@ void RepairUnclampedInt16(const float* src, int16_t* dst, int32_t n, bool scaled
 // 1024-element call. The arrays they stream take the 256-bit road of class 5:
 // 512-bit loads and stores made those 1.25-1.4 times as slow.
 //
-// The road has loops of its own rather than DriveFloat32's: rounds of four
-// vectors (two pair stores) whose lowest lanes fold into the watch with one
+// The road has loops of its own rather than DriveFloat32's: rounds of eight
+// vectors (four pair stores) whose lowest lanes fold into the watch with one
 // minimum per vector; the first 16 elements converted where they lie and the
 // loads going on from the source's first 64-byte boundary (a load that
 // spans two cache lines costs two, and the source has twice the
-// destination's bytes); then at most one pair, and the last 1-31 elements
-// as one whole pair or vector ending at the last element (converting again
-// a few already written, the same values), where DriveFloat32 ran a loop of
-// single vectors, each narrowed on its own, and a last vector. A masked
+// destination's bytes); then at most four vectors and one pair, and the
+// last 1-31 elements as one whole pair or vector ending at the last element
+// (converting again a few already written, the same values), where
+// DriveFloat32 ran a loop of single vectors, each narrowed on its own, and
+// a last vector. With embedded rounding the conversion cannot take its
+// vector from memory, and the separate loads make the loop about a third
+// slower than one whose conversions read memory (the bare loops: 17.6 and
+// 13.3 ns for 1024 elements in two-vector rounds); four- and eight-vector
+// rounds win most of that back (13.7 ns without the watch). A masked
 // vector only for arrays shorter than one vector: a masked access whose
 // vector spans a page boundary takes hundreds of cycles on Zen 5 even where
 // every lane it uses lies in one page. Returns whether a lane converted to
@@ -1389,12 +1397,30 @@ template <bool kNearest, bool kScaled>
   if (n < 32) {
     return _mm512_cmpeq_epi32_mask(_mm512_min_epi32(single(0), single(n - 16)), indefinite) != 0;
   }
+  // The running minimum is folded in place once per round (with GCC by an
+  // instruction of its own on a register variable): left to itself GCC kept
+  // each round's minimum in another register and copied it back, a 512-bit
+  // copy per round that took about a tenth of a 1024-element call.
+#if defined(__clang__)
   __m512i low = single(0);
+#else
+  register __m512i low asm("zmm15") = single(0);
+#endif
   int64_t i = IsMultipleOf(src, sizeof(float))
                   ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(float))
                   : 0;
-  for (const int64_t last = n - 64; i <= last; i += 64) {
+  for (const int64_t last = n - 128; i <= last; i += 128) {
+    const __m512i m =
+        _mm512_min_epi32(_mm512_min_epi32(pair(i), pair(i + 32)), _mm512_min_epi32(pair(i + 64), pair(i + 96)));
+#if defined(__clang__)
+    low = _mm512_min_epi32(low, m);
+#else
+    __asm__("vpminsd %1, %0, %0" : "+v"(low) : "v"(m));
+#endif
+  }
+  if (i + 64 <= n) {
     low = _mm512_min_epi32(low, _mm512_min_epi32(pair(i), pair(i + 32)));
+    i += 64;
   }
   if (i + 32 <= n) {
     low = _mm512_min_epi32(low, pair(i));

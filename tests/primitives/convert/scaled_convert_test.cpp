@@ -497,7 +497,8 @@ TEST_P(ScaledConvertTest, Float64ToInt32AtEveryOffsetAndCount) {
 // and a NaN placed among them.
 TEST_P(ScaledConvertTest, Float32ToInt16AtEverySourceLineOffset) {
   CallsClassByName();
-  const int32_t counts[] = {15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79, 80, 81, 95, 96, 97, 111, 127, 128, 129, 1024, 1039};
+  const int32_t counts[] = {15,  16,  17,  31,  32,  33,  47,  48,  63,  64,  65,  79,  80,   81,
+                            95,  96,  97,  111, 127, 128, 129, 159, 191, 192, 193, 255, 1024, 1039};
   long visited = 0;
   for (int32_t n : counts) {
     for (size_t so = 0; so < 16; ++so) {
