@@ -1409,9 +1409,16 @@ template <bool kNearest, bool kScaled>
   int64_t i = IsMultipleOf(src, sizeof(float))
                   ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(float))
                   : 0;
+  // The pairs in their order in memory, in statements of their own (as
+  // arguments of one call GCC converted them from the last to the first,
+  // which at 32 Ki elements, the source in L2, made the call half as slow
+  // again: the prefetcher does not follow loads that go backwards).
   for (const int64_t last = n - 128; i <= last; i += 128) {
-    const __m512i m =
-        _mm512_min_epi32(_mm512_min_epi32(pair(i), pair(i + 32)), _mm512_min_epi32(pair(i + 64), pair(i + 96)));
+    const __m512i m0 = pair(i);
+    const __m512i m1 = pair(i + 32);
+    const __m512i m2 = pair(i + 64);
+    const __m512i m3 = pair(i + 96);
+    const __m512i m = _mm512_min_epi32(_mm512_min_epi32(m0, m1), _mm512_min_epi32(m2, m3));
 #if defined(__clang__)
     low = _mm512_min_epi32(low, m);
 #else
@@ -1419,7 +1426,8 @@ template <bool kNearest, bool kScaled>
 #endif
   }
   if (i + 64 <= n) {
-    low = _mm512_min_epi32(low, _mm512_min_epi32(pair(i), pair(i + 32)));
+    const __m512i m0 = pair(i);
+    low = _mm512_min_epi32(low, _mm512_min_epi32(m0, pair(i + 32)));
     i += 64;
   }
   if (i + 32 <= n) {
