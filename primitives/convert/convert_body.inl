@@ -1457,10 +1457,9 @@ template <bool kNearest, bool kScaled>
 // is set up in ConvertScaledFloat32ToInt16Roads), small enough to save no
 // register, and laid out the same wherever the linker puts it: the function
 // and (with GCC) its loops start on a 64-byte boundary. In one function the
-// four loops made GCC save registers and copy the watch's minimum, and the
-// rows moved by up to a sixth with the loops' places: the truncating loop
-// took 32 ns where the nearest one took 28, the same instructions but for
-// one, in interleaved runs.
+// four loops made GCC save registers, and the rows moved by up to a sixth
+// with the loops' places: the truncating loop took 32 ns where the nearest
+// one took 28, the same instructions but for one, in interleaved runs.
 #if defined(__clang__)
 #define LV_LOOPS_ON_LINES
 #else
