@@ -223,9 +223,6 @@ struct F16 {
   static constexpr int kLanes = 16;
   static V Load(const float* p) { return _mm512_loadu_ps(p); }
   static V Set(float x) { return _mm512_set1_ps(x); }
-  static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
-  static I Cvt(V a) { return _mm512_cvtps_epi32(a); }
-  static I Cvtt(V a) { return _mm512_cvttps_epi32(a); }
   // With the rounding embedded in the instruction and every exception
   // suppressed: the control register's rounding control and exception masks
   // play no part and no flag is raised (denormals-are-zero and
@@ -237,33 +234,22 @@ struct F16 {
   static __mmask16 Mask(int32_t count) { return static_cast<__mmask16>((1u << count) - 1u); }
   static V LoadMasked(const float* p, __mmask16 m) { return _mm512_maskz_loadu_ps(m, p); }
   static void StoreI16Masked(int16_t* p, __mmask16 m, I r) { _mm512_mask_cvtsepi32_storeu_epi16(p, m, r); }
-  static void StoreI32Masked(int32_t* p, __mmask16 m, I r) { _mm512_mask_storeu_epi32(p, m, r); }
-  static void StoreI32(int32_t* p, I r) { _mm512_storeu_si512(p, r); }
   static void StoreI16(int16_t* p, I r) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r));
   }
   // Two vectors: one pack (the same signed saturation, within 128-bit
   // lanes) and one permutation that puts the lanes' results back in order;
-  // two narrowings and an insertion took about twice the time.
+  // two narrowings and an insertion took about twice the time. Class 6 has
+  // no 512-bit pack: two narrowings, each stored on its own (joining them
+  // by an insertion for one store made its 1024-element call about a
+  // twentieth slower).
   static void StoreI16Pair(int16_t* p, I r0, I r1) {
 #if defined(__AVX512BW__)
     const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
     _mm512_storeu_si512(p, _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
 #else
-    _mm512_storeu_si512(p, _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
-                                              _mm512_cvtsepi32_epi16(r1), 1));
-#endif
-  }
-  // Non-temporal stores; p is aligned to the store's size.
-  static void StreamI32(int32_t* p, I r) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), r); }
-  static void StreamI16Pair(int16_t* p, I r0, I r1) {
-#if defined(__AVX512BW__)
-    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), _mm512_permutexvar_epi64(order, _mm512_packs_epi32(r0, r1)));
-#else
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(p),
-                        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtsepi32_epi16(r0)),
-                                           _mm512_cvtsepi32_epi16(r1), 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(r0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), _mm512_cvtsepi32_epi16(r1));
 #endif
   }
 };
@@ -693,23 +679,12 @@ struct LowestLane {
   __m256i v8 = _mm256_set1_epi32(0x7FFFFFFF);
   void Add(__m256i r) { v8 = Lower(v8, r); }
 #endif
-#if defined(__AVX512F__)
-  static __m512i Mark(__m512i r) { return r; }
-  static __m512i Lower(__m512i a, __m512i b) { return _mm512_min_epi32(a, b); }
-  __m512i v16 = _mm512_set1_epi32(0x7FFFFFFF);
-  void Add(__m512i r) { v16 = Lower(v16, r); }
-#endif
   bool SawIndefinite() const {
     const __m128i indefinite = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
     __m128i seen = _mm_cmpeq_epi32(v4, indefinite);
 #if defined(__AVX2__)
     const __m256i s8 = _mm256_cmpeq_epi32(v8, _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
     seen = _mm_or_si128(seen, _mm_or_si128(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1)));
-#endif
-#if defined(__AVX512F__)
-    if (_mm512_cmpeq_epi32_mask(v16, _mm512_set1_epi32(static_cast<int32_t>(0x80000000u))) != 0) {
-      return true;
-    }
 #endif
     return _mm_movemask_epi8(seen) != 0;
   }
@@ -769,21 +744,20 @@ template <class W, int kUnroll, typename Out, class Step>
   constexpr bool kWatch = requires { step.low; };
   constexpr bool kWatchWords = requires { step.lowWord; };
   static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
-  // (Not for the 16-lane roads, whose steps exist for 16 lanes only.)
+  // (The 16-lane road of classes 6 and 7 has its own loops: DriveInt16Sae.)
+  static_assert(W::kLanes <= 8);
   auto single = [&](int32_t k) __attribute__((always_inline)) {
-    if constexpr (W::kLanes < 16) {
-      const F4::I r = step(F4{}, F4::Load1(src + k));
-      if constexpr (kWatch) {
-        step.low.Add(LowestLane::Mark(r));
-      }
-      if constexpr (kWatchWords) {
-        step.lowWord.Add(_mm_packs_epi32(r, r));
-      }
-      if constexpr (sizeof(Out) == 2) {
-        F4::StoreI16x1(dst + k, r);
-      } else {
-        F4::StoreI32x1(dst + k, r);
-      }
+    const F4::I r = step(F4{}, F4::Load1(src + k));
+    if constexpr (kWatch) {
+      step.low.Add(LowestLane::Mark(r));
+    }
+    if constexpr (kWatchWords) {
+      step.lowWord.Add(_mm_packs_epi32(r, r));
+    }
+    if constexpr (sizeof(Out) == 2) {
+      F4::StoreI16x1(dst + k, r);
+    } else {
+      F4::StoreI32x1(dst + k, r);
     }
   };
   // Each source vector is loaded once into a register: left to itself the
@@ -905,27 +879,7 @@ template <class W, int kUnroll, typename Out, class Step>
     }
   }
   int32_t i = 0;
-#if defined(__AVX512F__)
-  // The first `count` (1-15) elements from k in one masked vector: only for
-  // arrays shorter than one vector, as a masked access whose vector spans a
-  // page boundary takes hundreds of cycles on Zen 5 even where every lane
-  // it uses lies in one page.
-  auto masked = [&](int32_t k, int32_t count) __attribute__((always_inline)) {
-    if constexpr (W::kLanes == 16) {
-      const __mmask16 m = F16::Mask(count);
-      const F16::I r = step(F16{}, F16::LoadMasked(src + k, m));
-      if constexpr (sizeof(Out) == 2) {
-        F16::StoreI16Masked(dst + k, m, r);
-      } else {
-        F16::StoreI32Masked(dst + k, m, r);
-      }
-      if constexpr (kWatch) {
-        step.low.Add(r);
-      }
-    }
-  };
-#endif
-  if constexpr (W::kLanes >= 8 && sizeof(Out) == 2) {
+  if constexpr (W::kLanes == 8 && sizeof(Out) == 2) {
     // The source's loads from its first 64-byte boundary on: a load that
     // spans two cache lines costs two, and the source has twice the
     // destination's bytes (aligned loads with the stores unaligned took
@@ -936,17 +890,13 @@ template <class W, int kUnroll, typename Out, class Step>
       const int32_t p = static_cast<int32_t>((64 - reinterpret_cast<uintptr_t>(src) % 64) % 64 / sizeof(float));
       if (p > 0) {
         vector(W{}, 0);
-        if constexpr (W::kLanes == 8) {
-          vector(W{}, 8);
-        }
+        vector(W{}, 8);
         i = p;
       }
     }
   }
-  if constexpr (W::kLanes < 16) {
-    for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
-      single(i);
-    }
+  for (const int32_t p = PrologueLength(prologue, src, dst, n); i < p; ++i) {
+    single(i);
   }
   if constexpr (W::kLanes == 4 && kUnroll % 2 == 0) {
     if (stream) {
@@ -962,38 +912,14 @@ template <class W, int kUnroll, typename Out, class Step>
   for (; i + W::kLanes <= n; i += W::kLanes) {
     vector(W{}, i);
   }
-#if defined(__AVX512F__)
-  if constexpr (W::kLanes == 16) {
-    // The last 1-15 elements: the last whole vector, converting again the
-    // elements before them, or one masked vector when the array is shorter
-    // (the steps of this shape may exist for 16 lanes only).
-    if (i < n) {
-      if (n >= W::kLanes) {
-        vector(W{}, n - W::kLanes);
-      } else {
-        masked(0, n);
-      }
+  if constexpr (W::kLanes > 4) {
+    if (i + 4 <= n) {
+      vector(F4{}, i);
+      i += 4;
     }
-  } else
-#endif
-  {
-#if defined(__AVX2__)
-    if constexpr (W::kLanes > 8) {
-      if (i + 8 <= n) {
-        vector(F8{}, i);
-        i += 8;
-      }
-    }
-#endif
-    if constexpr (W::kLanes > 4) {
-      if (i + 4 <= n) {
-        vector(F4{}, i);
-        i += 4;
-      }
-    }
-    for (; i < n; ++i) {
-      single(i);
-    }
+  }
+  for (; i < n; ++i) {
+    single(i);
   }
 }
 
@@ -1330,10 +1256,9 @@ struct StepI16Watched {
 // leaves the normal range, where every rounding gives the same result (0 for
 // a product below the smallest normal, 32767 past the int32 range).
 template <bool kNearest>
-struct StepI16WatchedSae {
+struct StepI16Sae {
   bool scaled;
   float factor;
-  mutable LowestLane low;
   F16::I operator()(F16, F16::V x) const {
     const F16::V y = scaled ? F16::MulNearestSae(x, F16::Set(factor)) : x;
     return kNearest ? F16::CvtNearestSae(y) : F16::CvttSae(y);
@@ -1422,38 +1347,142 @@ void RepairUnclampedInt16(const float* src, int16_t* dst, int32_t n, bool scaled
 #if defined(__AVX512F__)
 // Classes 6 and 7, nearest and truncating, on the arrays they do not stream:
 // unclamped with the repair pass of the clamp's results (see classes 1, 3
-// and 4), in 512-bit vectors with embedded rounding (StepI16WatchedSae): the
+// and 4), in 512-bit vectors with embedded rounding (StepI16Sae): the
 // register is read, and the invalid-operation exception masked for the pass,
 // only when a lane converted to the integer indefinite. Reading it at every
 // call, and testing whether to write it, took about a fifth of a
 // 1024-element call. The arrays they stream take the 256-bit road of class 5:
-// 512-bit loads and stores made those 1.25-1.4 times as slow. Out of line:
-// with both roads in one function GCC used xmm16-31, which class 6 may not.
-[[gnu::noinline]] void ConvertFloat32ToInt16Sae(const float* src, int16_t* dst, int32_t n, bool nearest, bool scaled,
-                                                float f) {
-  const bool invalid =
-      nearest ? DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<true>{scaled, f, {}})
-                    .low.SawIndefinite()
-              : DriveFloat32<F16, 2>(src, dst, n, Prologue::kWide, StepI16WatchedSae<false>{scaled, f, {}})
-                    .low.SawIndefinite();
-  if (invalid) {
-    const uint32_t saved = _mm_getcsr();
-    if ((saved & kMxInvalidMask) == 0) {
-      _mm_setcsr(saved | kMxInvalidMask);
-    }
-    RepairUnclampedInt16<false>(src, dst, n, scaled, f);
-    RestoreCallerMxcsr(saved);
+// 512-bit loads and stores made those 1.25-1.4 times as slow.
+//
+// The road has loops of its own rather than DriveFloat32's: rounds of eight
+// vectors (four pair stores) whose lowest lanes fold into the watch with one
+// minimum per vector; the first 16 elements converted where they lie and the
+// loads going on from the source's first 64-byte boundary (a load that
+// spans two cache lines costs two, and the source has twice the
+// destination's bytes); then at most four vectors and one pair, and the
+// last 1-31 elements as one whole pair or vector ending at the last element
+// (converting again a few already written, the same values), where
+// DriveFloat32 ran a loop of single vectors, each narrowed on its own, and
+// a last vector. With embedded rounding the conversion cannot take its
+// vector from memory, and the separate loads make the loop about a third
+// slower than one whose conversions read memory (the bare loops: 17.6 and
+// 13.3 ns for 1024 elements in two-vector rounds); four- and eight-vector
+// rounds win most of that back (13.7 ns without the watch). A masked
+// vector only for arrays shorter than one vector: a masked access whose
+// vector spans a page boundary takes hundreds of cycles on Zen 5 even where
+// every lane it uses lies in one page. Returns whether a lane converted to
+// the integer indefinite.
+template <bool kNearest, bool kScaled>
+[[gnu::always_inline]] inline bool DriveInt16Sae(const float* src, int16_t* dst, int64_t n, float factor) {
+  const StepI16Sae<kNearest> step{kScaled, factor};
+  const __m512i indefinite = _mm512_set1_epi32(static_cast<int32_t>(0x80000000u));
+  auto convert = [&](int64_t k) __attribute__((always_inline)) { return step(F16{}, F16::Load(src + k)); };
+  if (n < 16) {
+    const __mmask16 m = F16::Mask(static_cast<int32_t>(n));
+    const F16::I r = step(F16{}, F16::LoadMasked(src, m));
+    F16::StoreI16Masked(dst, m, r);
+    return _mm512_mask_cmpeq_epi32_mask(m, r, indefinite) != 0;
   }
+  auto single = [&](int64_t k) __attribute__((always_inline)) {
+    const F16::I r = convert(k);
+    F16::StoreI16(dst + k, r);
+    return r;
+  };
+  auto pair = [&](int64_t k) __attribute__((always_inline)) {
+    const F16::I r0 = convert(k);
+    const F16::I r1 = convert(k + 16);
+    F16::StoreI16Pair(dst + k, r0, r1);
+    return _mm512_min_epi32(r0, r1);
+  };
+  if (n < 32) {
+    return _mm512_cmpeq_epi32_mask(_mm512_min_epi32(single(0), single(n - 16)), indefinite) != 0;
+  }
+  // The running minimum is folded in place once per round (with GCC by an
+  // instruction of its own on a register variable): left to itself GCC kept
+  // each round's minimum in another register and copied it back, a 512-bit
+  // copy per round that took about a tenth of a 1024-element call.
+#if defined(__clang__)
+  __m512i low = single(0);
+#else
+  register __m512i low asm("zmm15") = single(0);
+#endif
+  int64_t i = IsMultipleOf(src, sizeof(float))
+                  ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(float))
+                  : 0;
+  // The pairs in their order in memory, in statements of their own (as
+  // arguments of one call GCC converted them from the last to the first,
+  // which at 32 Ki elements, the source in L2, made the call half as slow
+  // again: the prefetcher does not follow loads that go backwards).
+  for (const int64_t last = n - 128; i <= last; i += 128) {
+    const __m512i m0 = pair(i);
+    const __m512i m1 = pair(i + 32);
+    const __m512i m2 = pair(i + 64);
+    const __m512i m3 = pair(i + 96);
+    const __m512i m = _mm512_min_epi32(_mm512_min_epi32(m0, m1), _mm512_min_epi32(m2, m3));
+#if defined(__clang__)
+    low = _mm512_min_epi32(low, m);
+#else
+    __asm__("vpminsd %1, %0, %0" : "+v"(low) : "v"(m));
+#endif
+  }
+  if (i + 64 <= n) {
+    const __m512i m0 = pair(i);
+    low = _mm512_min_epi32(low, _mm512_min_epi32(m0, pair(i + 32)));
+    i += 64;
+  }
+  if (i + 32 <= n) {
+    low = _mm512_min_epi32(low, pair(i));
+    i += 32;
+  }
+  if (i < n) {
+    low = _mm512_min_epi32(low, n - i > 16 ? pair(n - 32) : single(n - 16));
+  }
+  return _mm512_cmpeq_epi32_mask(low, indefinite) != 0;
 }
+
+// The repair pass of the 512-bit road, with the invalid-operation exception
+// masked; out of line, so that the road's own function saves no register.
+[[gnu::noinline, gnu::cold]] int32_t RepairInt16Sae(const float* src, int16_t* dst, int32_t n, bool scaled, float f) {
+  const uint32_t saved = _mm_getcsr();
+  if ((saved & kMxInvalidMask) == 0) {
+    _mm_setcsr(saved | kMxInvalidMask);
+  }
+  RepairUnclampedInt16<false>(src, dst, n, scaled, f);
+  RestoreCallerMxcsr(saved);
+  return StatusOk;
+}
+
+// One function for each rounding and for scaled and plain products, each
+// entered straight from the member's checks (the other roads' stack frame
+// is set up in ConvertScaledFloat32ToInt16Roads), small enough to save no
+// register, and laid out the same wherever the linker puts it: the function
+// and (with GCC) its loops start on a 64-byte boundary. In one function the
+// four loops made GCC save registers, and the rows moved by up to a sixth
+// with the loops' places: the truncating loop took 32 ns where the nearest
+// one took 28, the same instructions but for one, in interleaved runs.
+#if defined(__clang__)
+#define LV_LOOPS_ON_LINES
+#else
+#define LV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
+#endif
+template <bool kNearest, bool kScaled>
+[[gnu::noinline, gnu::aligned(64)]] LV_LOOPS_ON_LINES int32_t ConvertFloat32ToInt16Sae(const float* src, int16_t* dst,
+                                                                                       int32_t n, float f) {
+  if (DriveInt16Sae<kNearest, kScaled>(src, dst, n, f)) {
+    return RepairInt16Sae(src, dst, n, kScaled, f);
+  }
+  return StatusOk;
+}
+#undef LV_LOOPS_ON_LINES
 #endif
 
-int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, int32_t mode, int32_t s) {
-  if (src == nullptr || dst == nullptr) {
-    return StatusNullPointer;
-  }
-  if (n <= 0) {
-    return StatusBadCount;
-  }
+// Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
+// Out of line in those classes, so that their 512-bit road starts without the
+// stack frame the other roads need.
+#if defined(__AVX512F__)
+[[gnu::noinline]]
+#endif
+int32_t ConvertScaledFloat32ToInt16Roads(const float* src, int16_t* dst, int32_t n, int32_t mode, int32_t s) {
   const bool scaled = s != 0;
   const bool halfAway = mode != RoundTowardZero && mode != RoundNearestEven;
   const bool nearest = mode == RoundNearestEven;
@@ -1540,13 +1569,6 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
       }
     }
   } else {
-#if defined(__AVX512F__)
-    if (!halfAway &&
-        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kWideStreamBytes) {
-      ConvertFloat32ToInt16Sae(src, dst, n, nearest, scaled, scaled ? ExponentFactor32(s) : 1.0f);
-      return StatusOk;
-    }
-#endif
 #if defined(__AVX2__)
     const float f = scaled ? ExponentFactor32(s) : 1.0f;
     const uint32_t saved = _mm_getcsr();
@@ -1577,6 +1599,28 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
 #endif
   }
   return StatusOk;
+}
+
+int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, int32_t mode, int32_t s) {
+  if (src == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  if (n <= 0) {
+    return StatusBadCount;
+  }
+#if defined(__AVX512F__)
+  if ((mode == RoundTowardZero || mode == RoundNearestEven) &&
+      int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kWideStreamBytes) {
+    if (s != 0) {
+      const float f = ExponentFactor32(s);
+      return mode == RoundNearestEven ? ConvertFloat32ToInt16Sae<true, true>(src, dst, n, f)
+                                      : ConvertFloat32ToInt16Sae<false, true>(src, dst, n, f);
+    }
+    return mode == RoundNearestEven ? ConvertFloat32ToInt16Sae<true, false>(src, dst, n, 1.0f)
+                                    : ConvertFloat32ToInt16Sae<false, false>(src, dst, n, 1.0f);
+  }
+#endif
+  return ConvertScaledFloat32ToInt16Roads(src, dst, n, mode, s);
 }
 
 // ----- float -> int32 ------------------------------------------------------

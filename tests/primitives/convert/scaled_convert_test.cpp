@@ -488,6 +488,55 @@ TEST_P(ScaledConvertTest, Float32ToInt32AtEveryOffsetAndCount) {
 TEST_P(ScaledConvertTest, Float64ToInt32AtEveryOffsetAndCount) {
   CallsClassByName(); SweepOffsets<F64ToI32>(Cls(), 77u); }
 
+// Every float position of the source within a 64-byte line, with counts
+// around the vector and block sizes: the wide roads (classes 5-7) load the
+// source from its first 64-byte boundary on (the first vector converted
+// where it lies), the 512-bit road in rounds of four vectors with one pair,
+// then a last pair or vector ending at the last element; once with ordinary
+// values only, once with a product past the int32 range (the repair pass)
+// and a NaN placed among them.
+TEST_P(ScaledConvertTest, Float32ToInt16AtEverySourceLineOffset) {
+  CallsClassByName();
+  const int32_t counts[] = {15,  16,  17,  31,  32,  33,  47,  48,  63,  64,  65,  79,  80,   81,
+                            95,  96,  97,  111, 127, 128, 129, 159, 191, 192, 193, 255, 1024, 1039};
+  long visited = 0;
+  for (int32_t n : counts) {
+    for (size_t so = 0; so < 16; ++so) {
+      for (bool withEdges : {false, true}) {
+        lv_test::CanaryBuffer srcBuf(size_t(n) * sizeof(float), so * sizeof(float));
+        auto* s = reinterpret_cast<float*>(srcBuf.region());
+        for (int32_t i = 0; i < n; ++i) s[i] = float((i * 37) % 101 - 50) * 0.75f + float(i % 7) * 4000.0f;
+        if (withEdges) {
+          s[(int32_t(so) * 5 + n / 3) % n] = 3.0e9f;
+          s[(int32_t(so) * 11 + n - 1) % n] = std::numeric_limits<float>::quiet_NaN();
+        }
+        for (size_t dof : {size_t{0}, size_t{1}, size_t{6}, size_t{31}}) {
+          for (int32_t mode : {RoundNearestEven, RoundTowardZero, RoundHalfAwayFromZero}) {
+            for (int32_t sf : {0, 2}) {
+              lv_test::CanaryBuffer dst(size_t(n) * sizeof(int16_t), dof * sizeof(int16_t));
+              auto* d = reinterpret_cast<int16_t*>(dst.region());
+              int32_t status = -1;
+              const uint32_t after = RunUnder<F32ToI16>(kDefaultMxcsr, Cls(), s, d, n, mode, sf, &status);
+              ASSERT_EQ(status, StatusOk);
+              ASSERT_EQ(after & 0xFFC0u, kDefaultMxcsr & 0xFFC0u);
+              const cm::Road road{Cls(), mode, sf, cm::kRcNearest};
+              for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(int64_t(d[i]), int64_t(F32ToI16::Model(road, s[i])))
+                    << "count " << n << " element " << i << " source offset " << so << " destination offset " << dof
+                    << " mode " << mode << " scale " << sf;
+              }
+              ASSERT_TRUE(dst.CanariesIntact()) << "count " << n << " source offset " << so;
+              ++visited;
+            }
+          }
+        }
+        ASSERT_TRUE(srcBuf.CanariesIntact());
+      }
+    }
+  }
+  ASSERT_GT(visited, 10000);
+}
+
 // ----- The caller's control and status register ---------------------------------
 
 // The caller's registers: default, each rounding control, denormals-are-zero,
