@@ -67,17 +67,10 @@ template <bool Stream>
   }
 }
 
-// Frames k .. k + 3: a 4 x 4 transpose of words into four 16-byte stores,
-// non-temporal when Stream (the destination is then 16-byte aligned).
+// Four frames f0..f3 as four 16-byte stores at out, non-temporal when Stream
+// (out is then 16-byte aligned).
 template <bool Stream>
-[[gnu::always_inline]] inline void Frames4(const Sources& s, float* dst, int64_t k) {
-  const __m128 a = _mm_loadu_ps(s.s0 + k), b = _mm_loadu_ps(s.s1 + k);
-  const __m128 c = _mm_loadu_ps(s.s2 + k), d = _mm_loadu_ps(s.s3 + k);
-  const __m128 ab01 = _mm_unpacklo_ps(a, b), cd01 = _mm_unpacklo_ps(c, d);
-  const __m128 ab23 = _mm_unpackhi_ps(a, b), cd23 = _mm_unpackhi_ps(c, d);
-  const __m128 f0 = _mm_movelh_ps(ab01, cd01), f1 = _mm_movehl_ps(cd01, ab01);
-  const __m128 f2 = _mm_movelh_ps(ab23, cd23), f3 = _mm_movehl_ps(cd23, ab23);
-  float* const out = dst + 4 * k;
+[[gnu::always_inline]] inline void StoreFrames4(float* out, __m128 f0, __m128 f1, __m128 f2, __m128 f3) {
   if constexpr (Stream) {
     _mm_stream_ps(out, f0);
     _mm_stream_ps(out + 4, f1);
@@ -89,6 +82,19 @@ template <bool Stream>
     _mm_storeu_ps(out + 8, f2);
     _mm_storeu_ps(out + 12, f3);
   }
+}
+
+// Frames k .. k + 3: a 4 x 4 transpose of words into four 16-byte stores,
+// non-temporal when Stream (the destination is then 16-byte aligned).
+template <bool Stream>
+[[gnu::always_inline]] inline void Frames4(const Sources& s, float* dst, int64_t k) {
+  const __m128 a = _mm_loadu_ps(s.s0 + k), b = _mm_loadu_ps(s.s1 + k);
+  const __m128 c = _mm_loadu_ps(s.s2 + k), d = _mm_loadu_ps(s.s3 + k);
+  const __m128 ab01 = _mm_unpacklo_ps(a, b), cd01 = _mm_unpacklo_ps(c, d);
+  const __m128 ab23 = _mm_unpackhi_ps(a, b), cd23 = _mm_unpackhi_ps(c, d);
+  const __m128 f0 = _mm_movelh_ps(ab01, cd01), f1 = _mm_movehl_ps(cd01, ab01);
+  const __m128 f2 = _mm_movelh_ps(ab23, cd23), f3 = _mm_movehl_ps(cd23, ab23);
+  StoreFrames4<Stream>(dst + 4 * k, f0, f1, f2, f3);
 }
 
 #if LV_CLASS >= 4
@@ -273,6 +279,17 @@ template <bool Stream>
   }
 }
 
+// Four frames from the packs of channels 0-1 and 2-3 (words a0 a1 b0 b1 and
+// c0 c1 d0 d1 of frames 0-1, then of frames 2-3): one SHUFPS picks each
+// frame's four words; stored at out as StoreFrames4 does.
+template <bool Stream>
+[[gnu::always_inline]] inline void FramesFromPacks(__m128 ab01, __m128 cd01, __m128 ab23, __m128 cd23, int32_t* out) {
+  StoreFrames4<Stream>(reinterpret_cast<float*>(out), _mm_shuffle_ps(ab01, cd01, _MM_SHUFFLE(2, 0, 2, 0)),
+                       _mm_shuffle_ps(ab01, cd01, _MM_SHUFFLE(3, 1, 3, 1)),
+                       _mm_shuffle_ps(ab23, cd23, _MM_SHUFFLE(2, 0, 2, 0)),
+                       _mm_shuffle_ps(ab23, cd23, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // Frames k .. k + 3 from 128-bit vectors: each pack takes two samples of two
 // channels (words a0 a1 b0 b1: a channel's sample is one 32-bit word of two
 // int16), and one SHUFPS per frame picks that frame's four words from the
@@ -287,22 +304,7 @@ template <bool Stream>
   };
   const __m128 ab01 = pack(s.s0, s.s1, k), cd01 = pack(s.s2, s.s3, k);
   const __m128 ab23 = pack(s.s0, s.s1, k + 2), cd23 = pack(s.s2, s.s3, k + 2);
-  const __m128 f0 = _mm_shuffle_ps(ab01, cd01, _MM_SHUFFLE(2, 0, 2, 0));  // a0 b0 c0 d0
-  const __m128 f1 = _mm_shuffle_ps(ab01, cd01, _MM_SHUFFLE(3, 1, 3, 1));  // a1 b1 c1 d1
-  const __m128 f2 = _mm_shuffle_ps(ab23, cd23, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 f3 = _mm_shuffle_ps(ab23, cd23, _MM_SHUFFLE(3, 1, 3, 1));
-  float* const out = reinterpret_cast<float*>(dst + 4 * k);
-  if constexpr (Stream) {
-    _mm_stream_ps(out, f0);
-    _mm_stream_ps(out + 4, f1);
-    _mm_stream_ps(out + 8, f2);
-    _mm_stream_ps(out + 12, f3);
-  } else {
-    _mm_storeu_ps(out, f0);
-    _mm_storeu_ps(out + 4, f1);
-    _mm_storeu_ps(out + 8, f2);
-    _mm_storeu_ps(out + 12, f3);
-  }
+  FramesFromPacks<Stream>(ab01, cd01, ab23, cd23, dst + 4 * k);
 }
 
 #if LV_CLASS == 4
@@ -321,22 +323,7 @@ template <bool Stream>
   const __m128 cd01 = pack(_mm256_castsi256_si128(c), _mm256_castsi256_si128(d));
   const __m128 ab23 = pack(_mm256_extractf128_si256(a, 1), _mm256_extractf128_si256(b, 1));
   const __m128 cd23 = pack(_mm256_extractf128_si256(c, 1), _mm256_extractf128_si256(d, 1));
-  const __m128 f0 = _mm_shuffle_ps(ab01, cd01, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 f1 = _mm_shuffle_ps(ab01, cd01, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128 f2 = _mm_shuffle_ps(ab23, cd23, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 f3 = _mm_shuffle_ps(ab23, cd23, _MM_SHUFFLE(3, 1, 3, 1));
-  float* const out = reinterpret_cast<float*>(dst + 4 * k);
-  if constexpr (Stream) {
-    _mm_stream_ps(out, f0);
-    _mm_stream_ps(out + 4, f1);
-    _mm_stream_ps(out + 8, f2);
-    _mm_stream_ps(out + 12, f3);
-  } else {
-    _mm_storeu_ps(out, f0);
-    _mm_storeu_ps(out + 4, f1);
-    _mm_storeu_ps(out + 8, f2);
-    _mm_storeu_ps(out + 12, f3);
-  }
+  FramesFromPacks<Stream>(ab01, cd01, ab23, cd23, dst + 4 * k);
 }
 #endif
 
