@@ -836,10 +836,19 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
                                       &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
       }
     };
-    // The blocks of the transforms of t = 0, 2 (k13 = 0) or t = 1, 3 (k13 = 1) at dlow.
+    // The blocks of the transforms of t = 0, 2 (k13 = 0) or t = 1, 3 (k13 = 1) at
+    // dlow. The six twiddles are broadcast from the table afresh for each of
+    // the four transforms (the empty asm keeps the compiler from merging the
+    // reads into the held c1 to s3): held, they went to the stack at once and
+    // came back from there (6 stores, about 17 more stack accesses in all);
+    // 1-1.5 % faster so in paired runs. (Class 4, which runs the loop below,
+    // ran 1-3 % slower so.)
     const auto sixteen = [&](const Cx* leg, int dlow, int k13) __attribute__((always_inline)) {
+      const float* t = tw;
+      asm volatile("" : "+r"(t));
+      const auto at = [t](int k) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(t + 4 * k)); };
       Cx b[4];
-      SixteenBlocks<kSign, false>(leg, c1, s1, c2, s2, c3, s3, b);
+      SixteenBlocks<kSign, false>(leg, at(0), at(1), at(2), at(3), at(4), at(5), b);
       blk[0][dlow + 4 * k13] = b[0];
       blk[1][dlow + 4 * k13] = b[1];
       blk[0][dlow + 2 + 4 * k13] = b[2];
