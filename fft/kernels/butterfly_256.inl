@@ -836,10 +836,19 @@ void Medium128(const float* x, float* out, const int32_t* list, const float* tw)
                                       &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
       }
     };
-    // The blocks of the transforms of t = 0, 2 (k13 = 0) or t = 1, 3 (k13 = 1) at dlow.
+    // The blocks of the transforms of t = 0, 2 (k13 = 0) or t = 1, 3 (k13 = 1) at
+    // dlow. The six twiddles are broadcast from the table afresh for each of
+    // the four transforms (the empty asm keeps the compiler from merging the
+    // reads into the held c1 to s3): held, they went to the stack at once and
+    // came back from there (6 stores, about 17 more stack accesses in all);
+    // 1-1.5 % faster so in paired runs. (Class 4, which runs the loop below,
+    // ran 1-3 % slower so.)
     const auto sixteen = [&](const Cx* leg, int dlow, int k13) __attribute__((always_inline)) {
+      const float* t = tw;
+      asm volatile("" : "+r"(t));
+      const auto at = [t](int k) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(t + 4 * k)); };
       Cx b[4];
-      SixteenBlocks<kSign, false>(leg, c1, s1, c2, s2, c3, s3, b);
+      SixteenBlocks<kSign, false>(leg, at(0), at(1), at(2), at(3), at(4), at(5), b);
       blk[0][dlow + 4 * k13] = b[0];
       blk[1][dlow + 4 * k13] = b[1];
       blk[0][dlow + 2 + 4 * k13] = b[2];
@@ -953,9 +962,11 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
   }
 }
 
+// The medium kernel at every order but 7 in classes 4 and 5 (MediumKernel
+// takes that).
 template <int kSign>
-void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoints, const float* tw,
-                  const int32_t* list, uint8_t* work) {
+[[gnu::noinline]] void MediumKernelOtherOrders(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoints,
+                                               const float* tw, const int32_t* list, uint8_t* work) {
   const int64_t n = static_cast<int64_t>(nPoints);
   const int L = Log2(nPoints);
   const float* x = &src->re;
@@ -998,6 +1009,24 @@ void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoin
     }
   }
   _mm256_zeroupper();
+}
+
+// The medium kernel. In classes 4 and 5 the 128-point kernel is entered by a
+// jump from the exported entry, so that order 7 does not pay the larger
+// orders' register saves and stack frame on top of its own: about 2 % faster
+// in classes 4 and 5 in paired runs. (The compiler ends Medium128 with the
+// vzeroupper that MediumKernelOtherOrders writes out.) Class 7 ran 1-3 %
+// slower so and keeps the call from the whole kernel.
+template <int kSign>
+LV_BF_INLINE void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t nPoints, const float* tw,
+                               const int32_t* list, uint8_t* work) {
+  if constexpr (kClass != kClassAvx512) {
+    if (nPoints == 128) {
+      Medium128<kSign>(&src->re, &dst->re, list, tw);
+      return;
+    }
+  }
+  MediumKernelOtherOrders<kSign>(src, dst, nPoints, tw, list, work);
 }
 
 template <int kSign>
