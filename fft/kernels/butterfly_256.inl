@@ -1011,6 +1011,21 @@ template <int kSign>
   _mm256_zeroupper();
 }
 
+// Orders 8 and 9 of class 5 entered from the exported medium kernel by a jump
+// (SmallOrderKernel), as order 7 is: without the other orders' dispatch, five
+// register saves and aligned frame.
+constexpr bool kSmallOrdersEntered = kClass == kClassAvx2;
+
+template <int kSign, int L>
+[[gnu::noinline]] void SmallOrderKernel(const ComplexFloat32* src, ComplexFloat32* dst, const float* tw,
+                                        const int32_t* list, uint8_t* work) {
+  const float* x = &src->re;
+  float* out = &dst->re;
+  float* y = (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
+  SmallOrderPasses<kSign, L>(x, y, out, list, tw);
+  _mm256_zeroupper();
+}
+
 // The medium kernel. In classes 4 and 5 the 128-point kernel is entered by a
 // jump from the exported entry, so that order 7 does not pay the larger
 // orders' register saves and stack frame on top of its own: about 2 % faster
@@ -1023,6 +1038,16 @@ LV_BF_INLINE void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, u
   if constexpr (kClass != kClassAvx512) {
     if (nPoints == 128) {
       Medium128<kSign>(&src->re, &dst->re, list, tw);
+      return;
+    }
+  }
+  if constexpr (kSmallOrdersEntered) {
+    if (nPoints == 256) {
+      SmallOrderKernel<kSign, 8>(src, dst, tw, list, work);
+      return;
+    }
+    if (nPoints == 512) {
+      SmallOrderKernel<kSign, 9>(src, dst, tw, list, work);
       return;
     }
   }
