@@ -67,6 +67,13 @@ constexpr bool kLowHalvesAsStores = true;
 // chains gives the core independent work: 3-5 % faster at orders 7-11 in
 // paired runs, though half 0's last 8 values spill while half 1 is formed.
 constexpr bool kFirstSweepInterleaved = kClass == kClassAvx2;
+// How many of half 1's first butterflies (in the leg order below) that sweep
+// forms before half 0's second 16-point transform rather than after it: that
+// transform's 8 inputs then wait on the stack for fewer values (stack stores
+// and reloads a 128-point step from 28 to 20 with 3, to 12 with 1 or 2), and
+// the long chains of half 1 still start early. 3: order 8 1-2.5 % faster in
+// paired runs, order 9 about 1 % (1 and 2 gave less).
+constexpr int kHalfOneLegsEarly = 3;
 constexpr int kFirstSweepLegOrder[4] = {kFirstSweepInterleaved ? 2 : 0, 1, kFirstSweepInterleaved ? 3 : 2,
                                         kFirstSweepInterleaved ? 0 : 3};
 static_assert(!kFirstSweepInterleaved || kTwiddlesFromMemoryInFirstSweep);
@@ -481,11 +488,12 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   for (;;) {
     const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
     if constexpr (kFirstSweepInterleaved) {
-      const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13) __attribute__((always_inline)) {
+      const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13, int first = 0, int last = 4)
+                              __attribute__((always_inline)) {
         const int64_t offA = 8 * dlow, offB = eighth + 8 * dlow;
         const float* q[4] = {x + 2 * p0 + offA, x + 2 * p0 + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
         #pragma GCC unroll 4
-        for (int mi = 0; mi < 4; ++mi) {
+        for (int mi = first; mi < last; ++mi) {
           const int m = kFirstSweepLegOrder[mi];
           const float* r = q[m];
           FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + half), LoadU(r + quarter), LoadU(r + half + quarter),
@@ -503,8 +511,9 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
       float* t1 = y + base + eighth;
       legsOf(0, a02, a13);
       sixteen(a02, t0);
-      legsOf(1, b02, b13);
+      legsOf(1, b02, b13, 0, kHalfOneLegsEarly);
       sixteen(a13, t0 + half);
+      legsOf(1, b02, b13, kHalfOneLegsEarly, 4);
       sixteen(b02, t1);
       sixteen(b13, t1 + half);
     } else
