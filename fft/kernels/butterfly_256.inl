@@ -1022,11 +1022,12 @@ template <int kSign>
 
 // Orders 8 and 9 of class 5 entered from the exported medium kernel by a jump
 // (SmallOrderKernel), as order 7 is: without the other orders' dispatch, five
-// register saves and aligned frame.
+// register saves and aligned frame; its passes are built into it (flatten)
+// rather than called, one frame for all (order 8 about 1 % faster so).
 constexpr bool kSmallOrdersEntered = kClass == kClassAvx2;
 
 template <int kSign, int L>
-[[gnu::noinline]] void SmallOrderKernel(const ComplexFloat32* src, ComplexFloat32* dst, const float* tw,
+[[gnu::noinline, gnu::flatten]] void SmallOrderKernel(const ComplexFloat32* src, ComplexFloat32* dst, const float* tw,
                                         const int32_t* list, uint8_t* work) {
   const float* x = &src->re;
   float* out = &dst->re;
