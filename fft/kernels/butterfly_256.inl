@@ -67,6 +67,13 @@ constexpr bool kLowHalvesAsStores = true;
 // chains gives the core independent work: 3-5 % faster at orders 7-11 in
 // paired runs, though half 0's last 8 values spill while half 1 is formed.
 constexpr bool kFirstSweepInterleaved = kClass == kClassAvx2;
+// How many of half 1's first butterflies (in the leg order below) that sweep
+// forms before half 0's second 16-point transform rather than after it: that
+// transform's 8 inputs then wait on the stack for fewer values (stack stores
+// and reloads a 128-point step from 28 to 20 with 3, to 12 with 1 or 2), and
+// the long chains of half 1 still start early. 3: order 8 1-2.5 % faster in
+// paired runs, order 9 about 1 % (1 and 2 gave less).
+constexpr int kHalfOneLegsEarly = 3;
 constexpr int kFirstSweepLegOrder[4] = {kFirstSweepInterleaved ? 2 : 0, 1, kFirstSweepInterleaved ? 3 : 2,
                                         kFirstSweepInterleaved ? 0 : 3};
 static_assert(!kFirstSweepInterleaved || kTwiddlesFromMemoryInFirstSweep);
@@ -481,11 +488,12 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   for (;;) {
     const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
     if constexpr (kFirstSweepInterleaved) {
-      const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13) __attribute__((always_inline)) {
+      const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13, int first = 0, int last = 4)
+                              __attribute__((always_inline)) {
         const int64_t offA = 8 * dlow, offB = eighth + 8 * dlow;
         const float* q[4] = {x + 2 * p0 + offA, x + 2 * p0 + offB, x + 2 * p1 + offA, x + 2 * p1 + offB};
         #pragma GCC unroll 4
-        for (int mi = 0; mi < 4; ++mi) {
+        for (int mi = first; mi < last; ++mi) {
           const int m = kFirstSweepLegOrder[mi];
           const float* r = q[m];
           FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + half), LoadU(r + quarter), LoadU(r + half + quarter),
@@ -503,8 +511,9 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
       float* t1 = y + base + eighth;
       legsOf(0, a02, a13);
       sixteen(a02, t0);
-      legsOf(1, b02, b13);
+      legsOf(1, b02, b13, 0, kHalfOneLegsEarly);
       sixteen(a13, t0 + half);
+      legsOf(1, b02, b13, kHalfOneLegsEarly, 4);
       sixteen(b02, t1);
       sixteen(b13, t1 + half);
     } else
@@ -1011,6 +1020,22 @@ template <int kSign>
   _mm256_zeroupper();
 }
 
+// Orders 8 and 9 of class 5 entered from the exported medium kernel by a jump
+// (SmallOrderKernel), as order 7 is: without the other orders' dispatch, five
+// register saves and aligned frame; its passes are built into it (flatten)
+// rather than called, one frame for all (order 8 about 1 % faster so).
+constexpr bool kSmallOrdersEntered = kClass == kClassAvx2;
+
+template <int kSign, int L>
+[[gnu::noinline, gnu::flatten]] void SmallOrderKernel(const ComplexFloat32* src, ComplexFloat32* dst, const float* tw,
+                                        const int32_t* list, uint8_t* work) {
+  const float* x = &src->re;
+  float* out = &dst->re;
+  float* y = (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
+  SmallOrderPasses<kSign, L>(x, y, out, list, tw);
+  _mm256_zeroupper();
+}
+
 // The medium kernel. In classes 4 and 5 the 128-point kernel is entered by a
 // jump from the exported entry, so that order 7 does not pay the larger
 // orders' register saves and stack frame on top of its own: about 2 % faster
@@ -1023,6 +1048,16 @@ LV_BF_INLINE void MediumKernel(const ComplexFloat32* src, ComplexFloat32* dst, u
   if constexpr (kClass != kClassAvx512) {
     if (nPoints == 128) {
       Medium128<kSign>(&src->re, &dst->re, list, tw);
+      return;
+    }
+  }
+  if constexpr (kSmallOrdersEntered) {
+    if (nPoints == 256) {
+      SmallOrderKernel<kSign, 8>(src, dst, tw, list, work);
+      return;
+    }
+    if (nPoints == 512) {
+      SmallOrderKernel<kSign, 9>(src, dst, tw, list, work);
       return;
     }
   }
