@@ -691,12 +691,13 @@ struct LowestLane {
 };
 
 // kWide (classes 5-7): arrays whose bytes read and written reach
-// kWideStreamBytes are written with non-temporal stores, so that arrays past
-// the last-level cache are not read for ownership before they are written,
-// as memcpy does at those sizes. For that the first whole store is converted
-// where it lies and the loops go on from the destination's first boundary of
-// one whole store, converting again the few elements the first store already
-// wrote (the same values); the last whole store ends at the last element.
+// kWideStreamBytes (kNarrowingStreamBytes where the road narrows) are written
+// with non-temporal stores, so that arrays past the caches are not read for
+// ownership before they are written, as memcpy does at those sizes. For that
+// the first whole store is converted where it lies and the loops go on from
+// the destination's first boundary of one whole store, converting again the
+// few elements the first store already wrote (the same values); the last
+// whole store ends at the last element.
 // Shorter arrays take the plain road (kNone): in L1 an aligned destination
 // gained nothing there, as aligning it misaligns the wider source; the
 // float -> int16 roads align the source's loads instead.
@@ -721,6 +722,20 @@ enum class Prologue { kNone, kDestination16, kSource16, kWide };
 // answer on AMD): the 1 Mi-element conversions stay in the cache, the 8 Mi
 // ones stream.
 constexpr int64_t kWideStreamBytes = int64_t{16} << 20;
+// The narrowing roads of classes 5-7 (float -> int16, double -> int32), which
+// read two or four times the bytes they write: from four times the 1 MiB L2
+// of a Zen 5 core, so that the 1 Mi-element calls (in L3) stream too. Timed
+// in one process beside memcpy of the bytes written, at 1 Mi elements their
+// bare loops took 1.46 (double -> int32) and 1.35 (float -> int16) times
+// memcpy with 16- and 32-byte streaming stores, 1.7-1.85 and 1.5 with cached
+// ones; at 64 Ki doubles (768 KiB, in L2) streaming took 1.4 times as long.
+// Float -> int32 (as many bytes read as written) keeps kWideStreamBytes: at
+// 1 Mi elements it took 0.99 times memcpy with cached stores, 1.08 streaming.
+constexpr int64_t kNarrowingStreamBytes = int64_t{4} << 20;
+
+// The bytes from which a road of classes 5-7 reading S and writing D streams.
+template <typename S, typename D>
+constexpr int64_t kWideStreamBytesOf = sizeof(S) > sizeof(D) ? kNarrowingStreamBytes : kWideStreamBytes;
 
 // Elements converted singly before the prologue's pointer is on a 16-byte boundary.
 template <typename S, typename D>
@@ -838,7 +853,7 @@ template <class W, int kUnroll, typename Out, class Step>
     constexpr int32_t kPair = 2 * W::kLanes;
     constexpr uintptr_t kPairBytes = kPair * sizeof(Out);
     if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(Out)) &&
-        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytes) {
+        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytesOf<float, Out>) {
       auto watchedPair = [&](int32_t k) __attribute__((always_inline)) {
         if constexpr (kWatch) {
           step.low.Add(pair(W{}, k));
@@ -983,7 +998,7 @@ template <class W, int kUnroll, class Step>
   if constexpr (W::kLanes >= 4) {
     constexpr uintptr_t kStoreBytes = W::kLanes * sizeof(int32_t);
     if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(int32_t)) &&
-        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kWideStreamBytes) {
+        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kNarrowingStreamBytes) {
       auto watchedOne = [&](int32_t k) __attribute__((always_inline)) {
         const auto r = one(W{}, k);
         if constexpr (kWatch) {
@@ -1610,7 +1625,7 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
   }
 #if defined(__AVX512F__)
   if ((mode == RoundTowardZero || mode == RoundNearestEven) &&
-      int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kWideStreamBytes) {
+      int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kNarrowingStreamBytes) {
     if (s != 0) {
       const float f = ExponentFactor32(s);
       return mode == RoundNearestEven ? ConvertFloat32ToInt16Sae<true, true>(src, dst, n, f)
@@ -2060,7 +2075,7 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     bool invalid = false;
 #if defined(__AVX512F__)
     // Classes 6 and 7: 512-bit conversions, but for the arrays they stream.
-    if (int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kWideStreamBytes) {
+    if (int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kNarrowingStreamBytes) {
       invalid =
           nearest ? DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
                   : DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
