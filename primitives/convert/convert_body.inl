@@ -14,10 +14,10 @@
 //  * the result of NaN elements, which follows from the operand order of the
 //    clamps and the repair passes;
 //  * the SSE control and status register: class 0 never touches it; the
-//    nearest and truncating float -> int16 roads of classes 6 and 7 round by
-//    the instruction and touch it only for a repair pass; the other roads set
-//    the rounding control they need; every road gives the caller back its
-//    control bits and invalid-operation flag exactly.
+//    nearest and truncating 512-bit roads of classes 6 and 7 round by the
+//    instruction and touch it only for a repair pass (float -> int32 never);
+//    the other roads set the rounding control they need; every road gives
+//    the caller back its control bits and invalid-operation flag exactly.
 
 #include <immintrin.h>
 
@@ -293,7 +293,6 @@ struct D4 {  // four doubles; the result is four int32
   static void Stream(int32_t* p, I r) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), r); }
 };
 #endif
-
 
 // ---------------------------------------------------------------------------
 // Plain conversions.
@@ -2054,7 +2053,8 @@ struct StepF64Sae {
   bool scaled;
   double factor;
   __m256i operator()(__m512d x) const {
-    const __m512d y = scaled ? _mm512_mul_round_pd(x, _mm512_set1_pd(factor), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) : x;
+    const __m512d y =
+        scaled ? _mm512_mul_round_pd(x, _mm512_set1_pd(factor), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) : x;
     return kNearest ? _mm512_cvt_roundpd_epi32(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)
                     : _mm512_cvtt_roundpd_epi32(y, _MM_FROUND_NO_EXC);
   }
