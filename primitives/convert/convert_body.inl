@@ -14,10 +14,10 @@
 //  * the result of NaN elements, which follows from the operand order of the
 //    clamps and the repair passes;
 //  * the SSE control and status register: class 0 never touches it; the
-//    nearest and truncating float -> int16 roads of classes 6 and 7 round by
-//    the instruction and touch it only for a repair pass; the other roads set
-//    the rounding control they need; every road gives the caller back its
-//    control bits and invalid-operation flag exactly.
+//    nearest and truncating 512-bit roads of classes 6 and 7 round by the
+//    instruction and touch it only for a repair pass (float -> int32 never);
+//    the other roads set the rounding control they need; every road gives
+//    the caller back its control bits and invalid-operation flag exactly.
 
 #include <immintrin.h>
 
@@ -291,21 +291,6 @@ struct D4 {  // four doubles; the result is four int32
   static I Cvtt(V a) { return _mm256_cvttpd_epi32(a); }
   static void Store(int32_t* p, I r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r); }
   static void Stream(int32_t* p, I r) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), r); }
-};
-#endif
-
-#if defined(__AVX512F__)
-struct D8 {  // eight doubles; the result is eight int32 (classes 6 and 7)
-  using V = __m512d;
-  using I = __m256i;
-  static constexpr int kLanes = 8;
-  static V Load(const double* p) { return _mm512_loadu_pd(p); }
-  static V Set(double x) { return _mm512_set1_pd(x); }
-  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
-  static I Cvt(V a) { return _mm512_cvtpd_epi32(a); }
-  static I Cvtt(V a) { return _mm512_cvttpd_epi32(a); }
-  static void Store(int32_t* p, I r) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r); }
-  static void Stream(int32_t* p, I r) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), r); }
 };
 #endif
 
@@ -691,12 +676,13 @@ struct LowestLane {
 };
 
 // kWide (classes 5-7): arrays whose bytes read and written reach
-// kWideStreamBytes are written with non-temporal stores, so that arrays past
-// the last-level cache are not read for ownership before they are written,
-// as memcpy does at those sizes. For that the first whole store is converted
-// where it lies and the loops go on from the destination's first boundary of
-// one whole store, converting again the few elements the first store already
-// wrote (the same values); the last whole store ends at the last element.
+// kWideStreamBytes (kNarrowingStreamBytes where the road narrows) are written
+// with non-temporal stores, so that arrays past the caches are not read for
+// ownership before they are written, as memcpy does at those sizes. For that
+// the first whole store is converted where it lies and the loops go on from
+// the destination's first boundary of one whole store, converting again the
+// few elements the first store already wrote (the same values); the last
+// whole store ends at the last element.
 // Shorter arrays take the plain road (kNone): in L1 an aligned destination
 // gained nothing there, as aligning it misaligns the wider source; the
 // float -> int16 roads align the source's loads instead.
@@ -721,6 +707,20 @@ enum class Prologue { kNone, kDestination16, kSource16, kWide };
 // answer on AMD): the 1 Mi-element conversions stay in the cache, the 8 Mi
 // ones stream.
 constexpr int64_t kWideStreamBytes = int64_t{16} << 20;
+// The narrowing roads of classes 5-7 (float -> int16, double -> int32), which
+// read two or four times the bytes they write: from four times the 1 MiB L2
+// of a Zen 5 core, so that the 1 Mi-element calls (in L3) stream too. Timed
+// in one process beside memcpy of the bytes written, at 1 Mi elements their
+// bare loops took 1.46 (double -> int32) and 1.35 (float -> int16) times
+// memcpy with 16- and 32-byte streaming stores, 1.7-1.85 and 1.5 with cached
+// ones; at 64 Ki doubles (768 KiB, in L2) streaming took 1.4 times as long.
+// Float -> int32 (as many bytes read as written) keeps kWideStreamBytes: at
+// 1 Mi elements it took 0.99 times memcpy with cached stores, 1.08 streaming.
+constexpr int64_t kNarrowingStreamBytes = int64_t{4} << 20;
+
+// The bytes from which a road of classes 5-7 reading S and writing D streams.
+template <typename S, typename D>
+constexpr int64_t kWideStreamBytesOf = sizeof(S) > sizeof(D) ? kNarrowingStreamBytes : kWideStreamBytes;
 
 // Elements converted singly before the prologue's pointer is on a 16-byte boundary.
 template <typename S, typename D>
@@ -838,7 +838,7 @@ template <class W, int kUnroll, typename Out, class Step>
     constexpr int32_t kPair = 2 * W::kLanes;
     constexpr uintptr_t kPairBytes = kPair * sizeof(Out);
     if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(Out)) &&
-        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytes) {
+        int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(Out)) >= kWideStreamBytesOf<float, Out>) {
       auto watchedPair = [&](int32_t k) __attribute__((always_inline)) {
         if constexpr (kWatch) {
           step.low.Add(pair(W{}, k));
@@ -983,7 +983,7 @@ template <class W, int kUnroll, class Step>
   if constexpr (W::kLanes >= 4) {
     constexpr uintptr_t kStoreBytes = W::kLanes * sizeof(int32_t);
     if (prologue == Prologue::kWide && IsMultipleOf(dst, sizeof(int32_t)) &&
-        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kWideStreamBytes) {
+        int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) >= kNarrowingStreamBytes) {
       auto watchedOne = [&](int32_t k) __attribute__((always_inline)) {
         const auto r = one(W{}, k);
         if constexpr (kWatch) {
@@ -1610,7 +1610,7 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
   }
 #if defined(__AVX512F__)
   if ((mode == RoundTowardZero || mode == RoundNearestEven) &&
-      int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kWideStreamBytes) {
+      int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kNarrowingStreamBytes) {
     if (s != 0) {
       const float f = ExponentFactor32(s);
       return mode == RoundNearestEven ? ConvertFloat32ToInt16Sae<true, true>(src, dst, n, f)
@@ -1766,13 +1766,82 @@ void RepairUnsaturatedInt32(const float* src, int32_t* dst, int32_t n, bool scal
   }
 }
 
-int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
-  if (src == nullptr || dst == nullptr) {
-    return StatusNullPointer;
+#if defined(__AVX512F__)
+// Classes 6 and 7, nearest and truncating, on the arrays they do not stream:
+// 512-bit vectors with the rounding embedded in the product and the
+// conversion and every exception suppressed (as StepI16Sae), saturated by
+// the mask of SaturateByMask, so that the road never reads or writes the
+// control register: there is no repair pass. The product rounds to nearest
+// whatever the caller's rounding control; the factor is a power of two, so
+// the product is exact unless it leaves the normal range, where every
+// rounding gives the same result (0 below the smallest normal, 2147483647 or
+// -2147483648 past the int32 range).
+template <bool kNearest>
+struct StepI32Sae {
+  bool scaled;
+  float factor;
+  F16::I operator()(F16::V x) const {
+    const F16::V y = scaled ? F16::MulNearestSae(x, F16::Set(factor)) : x;
+    const F16::I r = kNearest ? F16::CvtNearestSae(y) : F16::CvttSae(y);
+    const __mmask16 above = _mm512_cmpgt_epi32_mask(_mm512_castps_si512(y), _mm512_set1_epi32(kBelowTwoTo31Bits));
+    return _mm512_mask_xor_epi32(r, above, r, _mm512_set1_epi32(-1));
   }
-  if (n <= 0) {
-    return StatusBadCount;
+};
+
+// The loops of the 512-bit road: the first vector converted where it lies,
+// then the loads from the source's first 64-byte boundary on (converting
+// again the few elements already written, the same values), rounds of four
+// vectors, single vectors, and the last 1-15 elements as one whole vector
+// ending at the last element; a masked vector only for arrays shorter than
+// one vector (see DriveInt16Sae).
+template <bool kNearest, bool kScaled>
+[[gnu::always_inline]] inline void DriveInt32Sae(const float* src, int32_t* dst, int64_t n, float factor) {
+  const StepI32Sae<kNearest> step{kScaled, factor};
+  if (n < 16) {
+    const __mmask16 m = F16::Mask(static_cast<int32_t>(n));
+    _mm512_mask_storeu_epi32(dst, m, step(F16::LoadMasked(src, m)));
+    return;
   }
+  auto vector = [&](int64_t k) __attribute__((always_inline)) {
+    _mm512_storeu_si512(dst + k, step(F16::Load(src + k)));
+  };
+  vector(0);
+  int64_t i = IsMultipleOf(src, sizeof(float))
+                  ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(float))
+                  : 16;
+  for (const int64_t last = n - 64; i <= last; i += 64) {
+    vector(i);
+    vector(i + 16);
+    vector(i + 32);
+    vector(i + 48);
+  }
+  for (; i + 16 <= n; i += 16) {
+    vector(i);
+  }
+  if (i < n) {
+    vector(n - 16);
+  }
+}
+
+#if defined(__clang__)
+#define LV_LOOPS_ON_LINES
+#else
+#define LV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
+#endif
+template <bool kNearest, bool kScaled>
+[[gnu::noinline, gnu::aligned(64)]] LV_LOOPS_ON_LINES int32_t ConvertFloat32ToInt32Sae(const float* src, int32_t* dst,
+                                                                                       int32_t n, float f) {
+  DriveInt32Sae<kNearest, kScaled>(src, dst, n, f);
+  return StatusOk;
+}
+#undef LV_LOOPS_ON_LINES
+#endif
+
+// Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
+#if defined(__AVX512F__)
+[[gnu::noinline]]
+#endif
+int32_t ConvertScaledFloat32ToInt32Roads(const float* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
   const bool scaled = s != 0;
   const bool halfAway = mode != RoundTowardZero && mode != RoundNearestEven;
   const bool nearest = mode == RoundNearestEven;
@@ -1864,6 +1933,28 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
   return StatusOk;
 }
 
+int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
+  if (src == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  if (n <= 0) {
+    return StatusBadCount;
+  }
+#if defined(__AVX512F__)
+  if ((mode == RoundTowardZero || mode == RoundNearestEven) &&
+      int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int32_t)) < kWideStreamBytes) {
+    if (s != 0) {
+      const float f = ExponentFactor32(s);
+      return mode == RoundNearestEven ? ConvertFloat32ToInt32Sae<true, true>(src, dst, n, f)
+                                      : ConvertFloat32ToInt32Sae<false, true>(src, dst, n, f);
+    }
+    return mode == RoundNearestEven ? ConvertFloat32ToInt32Sae<true, false>(src, dst, n, 1.0f)
+                                    : ConvertFloat32ToInt32Sae<false, false>(src, dst, n, 1.0f);
+  }
+#endif
+  return ConvertScaledFloat32ToInt32Roads(src, dst, n, mode, s);
+}
+
 // ----- double -> int32 -----------------------------------------------------
 
 // Class 0 and class 4 (nearest, truncating): both bounds clamped with the
@@ -1948,6 +2039,92 @@ struct StepF64Watched {
   }
 }
 
+#if defined(__AVX512F__)
+// Classes 6 and 7, nearest and truncating, from one vector up to the arrays
+// they stream: StepF64Watched in 512-bit vectors with the rounding embedded
+// in the product and the conversion and every exception suppressed (as
+// StepI16Sae), so that the road reads the control register only when a lane
+// converted to the integer indefinite and needs the repair pass. The
+// product rounds to nearest whatever the caller's rounding control; the
+// factor is a power of two, so the product is exact unless it leaves the
+// normal range, where every rounding gives the same result.
+template <bool kNearest>
+struct StepF64Sae {
+  bool scaled;
+  double factor;
+  __m256i operator()(__m512d x) const {
+    const __m512d y =
+        scaled ? _mm512_mul_round_pd(x, _mm512_set1_pd(factor), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) : x;
+    return kNearest ? _mm512_cvt_roundpd_epi32(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)
+                    : _mm512_cvtt_roundpd_epi32(y, _MM_FROUND_NO_EXC);
+  }
+};
+
+// The loops (n >= 8): the first vector converted where it lies, then the
+// loads from the source's first 64-byte boundary on (converting again the
+// few elements already written, the same values), rounds of four vectors
+// whose lowest lanes fold into the watch, single vectors, and the last 1-7
+// elements as one whole vector ending at the last element. Returns whether
+// a lane converted to the integer indefinite.
+template <bool kNearest, bool kScaled>
+[[gnu::always_inline]] inline bool DriveFloat64Sae(const double* src, int32_t* dst, int64_t n, double factor) {
+  const StepF64Sae<kNearest> step{kScaled, factor};
+  auto vector = [&](int64_t k) __attribute__((always_inline)) {
+    const __m256i r = step(_mm512_loadu_pd(src + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), r);
+    return r;
+  };
+  __m256i low = vector(0);
+  int64_t i = IsMultipleOf(src, sizeof(double))
+                  ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(double))
+                  : 8;
+  for (const int64_t last = n - 32; i <= last; i += 32) {
+    const __m256i m0 = vector(i);
+    const __m256i m1 = vector(i + 8);
+    const __m256i m2 = vector(i + 16);
+    const __m256i m3 = vector(i + 24);
+    low = _mm256_min_epi32(low, _mm256_min_epi32(_mm256_min_epi32(m0, m1), _mm256_min_epi32(m2, m3)));
+  }
+  for (; i + 8 <= n; i += 8) {
+    low = _mm256_min_epi32(low, vector(i));
+  }
+  if (i < n) {
+    low = _mm256_min_epi32(low, vector(n - 8));
+  }
+  const __m256i indefinite = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(low, indefinite)) != 0;
+}
+
+// The repair pass of the 512-bit road, with the invalid-operation exception
+// masked (the pass compares NaN products); out of line.
+[[gnu::noinline, gnu::cold]] int32_t RepairFloat64Sae(const double* src, int32_t* dst, int32_t n, bool scaled,
+                                                      double f) {
+  const uint32_t saved = _mm_getcsr();
+  if ((saved & kMxInvalidMask) == 0) {
+    _mm_setcsr(saved | kMxInvalidMask);
+  }
+  RepairUnclampedFloat64(src, dst, n, scaled, f);
+  RestoreCallerMxcsr(saved);
+  return StatusOk;
+}
+
+#if defined(__clang__)
+#define LV_LOOPS_ON_LINES
+#else
+#define LV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
+#endif
+template <bool kNearest, bool kScaled>
+[[gnu::noinline, gnu::aligned(64)]] LV_LOOPS_ON_LINES int32_t ConvertFloat64ToInt32Sae(const double* src,
+                                                                                       int32_t* dst, int32_t n,
+                                                                                       double f) {
+  if (DriveFloat64Sae<kNearest, kScaled>(src, dst, n, f)) {
+    return RepairFloat64Sae(src, dst, n, kScaled, f);
+  }
+  return StatusOk;
+}
+#undef LV_LOOPS_ON_LINES
+#endif
+
 // Classes 1 to 7, half away from zero: min with the bound second (a NaN gives
 // 2147483647), |c| + 0.5 under truncation, the sign put back; a value at or
 // below -2147483648.5 converts to the integer indefinite, the right bound.
@@ -1978,13 +2155,11 @@ void RepairOverflowsFloat64(const double* src, int32_t* dst, int32_t n) {
   }
 }
 
-int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
-  if (src == nullptr || dst == nullptr) {
-    return StatusNullPointer;
-  }
-  if (n <= 0) {
-    return StatusBadCount;
-  }
+// Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
+#if defined(__AVX512F__)
+[[gnu::noinline]]
+#endif
+int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
   const bool scaled = s != 0;
   const bool halfAway = mode != RoundTowardZero && mode != RoundNearestEven;
   const bool nearest = mode == RoundNearestEven;
@@ -2057,20 +2232,11 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
     const double f = scaled ? ExponentFactor64(s) : 1.0;
     const uint32_t saved = _mm_getcsr();
     const bool wrote = SetRoundingRoad(RegisterRule::kAvx, nearest, saved);
-    bool invalid = false;
-#if defined(__AVX512F__)
-    // Classes 6 and 7: 512-bit conversions, but for the arrays they stream.
-    if (int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kWideStreamBytes) {
-      invalid =
-          nearest ? DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
-                  : DriveFloat64<D8, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
-    } else
-#endif
-    {
-      invalid =
-          nearest ? DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
-                  : DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
-    }
+    // (Classes 6 and 7 come here for arrays shorter than one 512-bit vector
+    // and for the arrays they stream.)
+    const bool invalid =
+        nearest ? DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
+                : DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
     if (invalid) {
       RepairUnclampedFloat64(src, dst, n, scaled, f);
     }
@@ -2080,6 +2246,28 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
 #endif
   }
   return StatusOk;
+}
+
+int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, int32_t mode, int32_t s) {
+  if (src == nullptr || dst == nullptr) {
+    return StatusNullPointer;
+  }
+  if (n <= 0) {
+    return StatusBadCount;
+  }
+#if defined(__AVX512F__)
+  if ((mode == RoundTowardZero || mode == RoundNearestEven) && n >= 8 &&
+      int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kNarrowingStreamBytes) {
+    if (s != 0) {
+      const double f = ExponentFactor64(s);
+      return mode == RoundNearestEven ? ConvertFloat64ToInt32Sae<true, true>(src, dst, n, f)
+                                      : ConvertFloat64ToInt32Sae<false, true>(src, dst, n, f);
+    }
+    return mode == RoundNearestEven ? ConvertFloat64ToInt32Sae<true, false>(src, dst, n, 1.0)
+                                    : ConvertFloat64ToInt32Sae<false, false>(src, dst, n, 1.0);
+  }
+#endif
+  return ConvertScaledFloat64ToInt32Roads(src, dst, n, mode, s);
 }
 
 // ---------------------------------------------------------------------------

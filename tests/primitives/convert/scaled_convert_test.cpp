@@ -488,40 +488,45 @@ TEST_P(ScaledConvertTest, Float32ToInt32AtEveryOffsetAndCount) {
 TEST_P(ScaledConvertTest, Float64ToInt32AtEveryOffsetAndCount) {
   CallsClassByName(); SweepOffsets<F64ToI32>(Cls(), 77u); }
 
-// Every float position of the source within a 64-byte line, with counts
-// around the vector and block sizes: the wide roads (classes 5-7) load the
-// source from its first 64-byte boundary on (the first vector converted
-// where it lies), the 512-bit road in rounds of four vectors with one pair,
-// then a last pair or vector ending at the last element; once with ordinary
-// values only, once with a product past the int32 range (the repair pass)
-// and a NaN placed among them.
-TEST_P(ScaledConvertTest, Float32ToInt16AtEverySourceLineOffset) {
-  CallsClassByName();
-  const int32_t counts[] = {15,  16,  17,  31,  32,  33,  47,  48,  63,  64,  65,  79,  80,   81,
-                            95,  96,  97,  111, 127, 128, 129, 159, 191, 192, 193, 255, 1024, 1039};
+// Every position of the source within a 64-byte line, with counts around
+// the vector and block sizes: the wide roads (classes 5-7) load the source
+// from its first 64-byte boundary on (the first vector converted where it
+// lies), the 512-bit roads of classes 6 and 7 in rounds of four vectors (the
+// float -> int16 road with one pair after), then a last pair or vector
+// ending at the last element; once with ordinary values only, once with
+// products past the int32 range (the repair pass or the saturation mask) and
+// a NaN placed among them.
+template <class M>
+void CheckEverySourceLineOffset(int cls) {
+  using Src = typename M::Src;
+  using Dst = typename M::Dst;
+  const int32_t counts[] = {1,  7,   8,   9,   15,  16,  17,  31,  32,  33,  39,  40,   41,  47,  48,
+                            63, 64,  65,  79,  80,  81,  95,  96,  97,  111, 127, 128,  129, 159, 191,
+                            192, 193, 255, 1024, 1039};
   long visited = 0;
   for (int32_t n : counts) {
-    for (size_t so = 0; so < 16; ++so) {
+    for (size_t so = 0; so < 64 / sizeof(Src); ++so) {
       for (bool withEdges : {false, true}) {
-        lv_test::CanaryBuffer srcBuf(size_t(n) * sizeof(float), so * sizeof(float));
-        auto* s = reinterpret_cast<float*>(srcBuf.region());
-        for (int32_t i = 0; i < n; ++i) s[i] = float((i * 37) % 101 - 50) * 0.75f + float(i % 7) * 4000.0f;
+        lv_test::CanaryBuffer srcBuf(size_t(n) * sizeof(Src), so * sizeof(Src));
+        auto* s = reinterpret_cast<Src*>(srcBuf.region());
+        for (int32_t i = 0; i < n; ++i) s[i] = Src((i * 37) % 101 - 50) * Src(0.75) + Src(i % 7) * Src(4000.0);
         if (withEdges) {
-          s[(int32_t(so) * 5 + n / 3) % n] = 3.0e9f;
-          s[(int32_t(so) * 11 + n - 1) % n] = std::numeric_limits<float>::quiet_NaN();
+          s[(int32_t(so) * 5 + n / 3) % n] = Src(3.0e9);
+          s[(int32_t(so) * 7 + n / 2) % n] = Src(-3.0e9);
+          s[(int32_t(so) * 11 + n - 1) % n] = std::numeric_limits<Src>::quiet_NaN();
         }
         for (size_t dof : {size_t{0}, size_t{1}, size_t{6}, size_t{31}}) {
           for (int32_t mode : {RoundNearestEven, RoundTowardZero, RoundHalfAwayFromZero}) {
             for (int32_t sf : {0, 2}) {
-              lv_test::CanaryBuffer dst(size_t(n) * sizeof(int16_t), dof * sizeof(int16_t));
-              auto* d = reinterpret_cast<int16_t*>(dst.region());
+              lv_test::CanaryBuffer dst(size_t(n) * sizeof(Dst), dof * sizeof(Dst));
+              auto* d = reinterpret_cast<Dst*>(dst.region());
               int32_t status = -1;
-              const uint32_t after = RunUnder<F32ToI16>(kDefaultMxcsr, Cls(), s, d, n, mode, sf, &status);
+              const uint32_t after = RunUnder<M>(kDefaultMxcsr, cls, s, d, n, mode, sf, &status);
               ASSERT_EQ(status, StatusOk);
               ASSERT_EQ(after & 0xFFC0u, kDefaultMxcsr & 0xFFC0u);
-              const cm::Road road{Cls(), mode, sf, cm::kRcNearest};
+              const cm::Road road{cls, mode, sf, cm::kRcNearest};
               for (int32_t i = 0; i < n; ++i) {
-                ASSERT_EQ(int64_t(d[i]), int64_t(F32ToI16::Model(road, s[i])))
+                ASSERT_EQ(int64_t(d[i]), int64_t(M::Model(road, s[i])))
                     << "count " << n << " element " << i << " source offset " << so << " destination offset " << dof
                     << " mode " << mode << " scale " << sf;
               }
@@ -536,6 +541,13 @@ TEST_P(ScaledConvertTest, Float32ToInt16AtEverySourceLineOffset) {
   }
   ASSERT_GT(visited, 10000);
 }
+
+TEST_P(ScaledConvertTest, Float32ToInt16AtEverySourceLineOffset) {
+  CallsClassByName(); CheckEverySourceLineOffset<F32ToI16>(Cls()); }
+TEST_P(ScaledConvertTest, Float32ToInt32AtEverySourceLineOffset) {
+  CallsClassByName(); CheckEverySourceLineOffset<F32ToI32>(Cls()); }
+TEST_P(ScaledConvertTest, Float64ToInt32AtEverySourceLineOffset) {
+  CallsClassByName(); CheckEverySourceLineOffset<F64ToI32>(Cls()); }
 
 // ----- The caller's control and status register ---------------------------------
 
