@@ -22,6 +22,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "cpu/dispatch.h"
 #include "cpu/per_class.h"
@@ -1440,14 +1441,17 @@ template <bool kNearest, bool kScaled>
   return _mm512_cmpeq_epi32_mask(low, indefinite) != 0;
 }
 
-// The repair pass of the 512-bit road, with the invalid-operation exception
-// masked; out of line, so that the road's own function saves no register.
-[[gnu::noinline, gnu::cold]] int32_t RepairInt16Sae(const float* src, int16_t* dst, int32_t n, bool scaled, float f) {
+// The repair pass kRepair of a 512-bit road, with the invalid-operation
+// exception masked (the passes compare NaN products) and the caller's
+// register given back; out of line, so that the road's own function saves
+// no register.
+template <typename S, typename D, void (*kRepair)(const S*, D*, int32_t, bool, S)>
+[[gnu::noinline, gnu::cold]] int32_t RepairSae(const S* src, D* dst, int32_t n, bool scaled, S f) {
   const uint32_t saved = _mm_getcsr();
   if ((saved & kMxInvalidMask) == 0) {
     _mm_setcsr(saved | kMxInvalidMask);
   }
-  RepairUnclampedInt16<false>(src, dst, n, scaled, f);
+  kRepair(src, dst, n, scaled, f);
   RestoreCallerMxcsr(saved);
   return StatusOk;
 }
@@ -1460,20 +1464,31 @@ template <bool kNearest, bool kScaled>
 // four loops made GCC save registers, and the rows moved by up to a sixth
 // with the loops' places: the truncating loop took 32 ns where the nearest
 // one took 28, the same instructions but for one, in interleaved runs.
+// (The 512-bit roads of float -> int32 and double -> int32 below are laid out
+// the same way: LV_SAE_ROAD.)
 #if defined(__clang__)
-#define LV_LOOPS_ON_LINES
+#define LV_SAE_ROAD [[gnu::noinline, gnu::aligned(64)]]
 #else
-#define LV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
+#define LV_SAE_ROAD [[gnu::noinline, gnu::aligned(64)]] [[gnu::optimize("align-loops=64")]]
 #endif
+
+// Calls road(nearest, scaled) with the two as std::bool_constant: the road
+// instantiated for the member's rounding (nearest even or toward zero) and
+// for a scaled or a plain product.
+template <class Road>
+[[gnu::always_inline]] inline int32_t BySaeRoad(int32_t mode, bool scaled, Road road) {
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (scaled) return mode == RoundNearestEven ? road(Yes{}, Yes{}) : road(No{}, Yes{});
+  return mode == RoundNearestEven ? road(Yes{}, No{}) : road(No{}, No{});
+}
 template <bool kNearest, bool kScaled>
-[[gnu::noinline, gnu::aligned(64)]] LV_LOOPS_ON_LINES int32_t ConvertFloat32ToInt16Sae(const float* src, int16_t* dst,
-                                                                                       int32_t n, float f) {
+LV_SAE_ROAD int32_t ConvertFloat32ToInt16Sae(const float* src, int16_t* dst, int32_t n, float f) {
   if (DriveInt16Sae<kNearest, kScaled>(src, dst, n, f)) {
-    return RepairInt16Sae(src, dst, n, kScaled, f);
+    return RepairSae<float, int16_t, RepairUnclampedInt16<false>>(src, dst, n, kScaled, f);
   }
   return StatusOk;
 }
-#undef LV_LOOPS_ON_LINES
 #endif
 
 // Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
@@ -1611,13 +1626,10 @@ int32_t ConvertScaledFloat32ToInt16(const float* src, int16_t* dst, int32_t n, i
 #if defined(__AVX512F__)
   if ((mode == RoundTowardZero || mode == RoundNearestEven) &&
       int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int16_t)) < kNarrowingStreamBytes) {
-    if (s != 0) {
-      const float f = ExponentFactor32(s);
-      return mode == RoundNearestEven ? ConvertFloat32ToInt16Sae<true, true>(src, dst, n, f)
-                                      : ConvertFloat32ToInt16Sae<false, true>(src, dst, n, f);
-    }
-    return mode == RoundNearestEven ? ConvertFloat32ToInt16Sae<true, false>(src, dst, n, 1.0f)
-                                    : ConvertFloat32ToInt16Sae<false, false>(src, dst, n, 1.0f);
+    return BySaeRoad(mode, s != 0, [&](auto nearest, auto scaled) __attribute__((always_inline)) {
+      const auto f = scaled ? ExponentFactor32(s) : 1.0f;
+      return ConvertFloat32ToInt16Sae<decltype(nearest)::value, decltype(scaled)::value>(src, dst, n, f);
+    });
   }
 #endif
   return ConvertScaledFloat32ToInt16Roads(src, dst, n, mode, s);
@@ -1823,18 +1835,11 @@ template <bool kNearest, bool kScaled>
   }
 }
 
-#if defined(__clang__)
-#define LV_LOOPS_ON_LINES
-#else
-#define LV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
-#endif
 template <bool kNearest, bool kScaled>
-[[gnu::noinline, gnu::aligned(64)]] LV_LOOPS_ON_LINES int32_t ConvertFloat32ToInt32Sae(const float* src, int32_t* dst,
-                                                                                       int32_t n, float f) {
+LV_SAE_ROAD int32_t ConvertFloat32ToInt32Sae(const float* src, int32_t* dst, int32_t n, float f) {
   DriveInt32Sae<kNearest, kScaled>(src, dst, n, f);
   return StatusOk;
 }
-#undef LV_LOOPS_ON_LINES
 #endif
 
 // Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
@@ -1943,13 +1948,10 @@ int32_t ConvertScaledFloat32ToInt32(const float* src, int32_t* dst, int32_t n, i
 #if defined(__AVX512F__)
   if ((mode == RoundTowardZero || mode == RoundNearestEven) &&
       int64_t{n} * static_cast<int64_t>(sizeof(float) + sizeof(int32_t)) < kWideStreamBytes) {
-    if (s != 0) {
-      const float f = ExponentFactor32(s);
-      return mode == RoundNearestEven ? ConvertFloat32ToInt32Sae<true, true>(src, dst, n, f)
-                                      : ConvertFloat32ToInt32Sae<false, true>(src, dst, n, f);
-    }
-    return mode == RoundNearestEven ? ConvertFloat32ToInt32Sae<true, false>(src, dst, n, 1.0f)
-                                    : ConvertFloat32ToInt32Sae<false, false>(src, dst, n, 1.0f);
+    return BySaeRoad(mode, s != 0, [&](auto nearest, auto scaled) __attribute__((always_inline)) {
+      const auto f = scaled ? ExponentFactor32(s) : 1.0f;
+      return ConvertFloat32ToInt32Sae<decltype(nearest)::value, decltype(scaled)::value>(src, dst, n, f);
+    });
   }
 #endif
   return ConvertScaledFloat32ToInt32Roads(src, dst, n, mode, s);
@@ -2095,34 +2097,13 @@ template <bool kNearest, bool kScaled>
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(low, indefinite)) != 0;
 }
 
-// The repair pass of the 512-bit road, with the invalid-operation exception
-// masked (the pass compares NaN products); out of line.
-[[gnu::noinline, gnu::cold]] int32_t RepairFloat64Sae(const double* src, int32_t* dst, int32_t n, bool scaled,
-                                                      double f) {
-  const uint32_t saved = _mm_getcsr();
-  if ((saved & kMxInvalidMask) == 0) {
-    _mm_setcsr(saved | kMxInvalidMask);
-  }
-  RepairUnclampedFloat64(src, dst, n, scaled, f);
-  RestoreCallerMxcsr(saved);
-  return StatusOk;
-}
-
-#if defined(__clang__)
-#define LV_LOOPS_ON_LINES
-#else
-#define LV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
-#endif
 template <bool kNearest, bool kScaled>
-[[gnu::noinline, gnu::aligned(64)]] LV_LOOPS_ON_LINES int32_t ConvertFloat64ToInt32Sae(const double* src,
-                                                                                       int32_t* dst, int32_t n,
-                                                                                       double f) {
+LV_SAE_ROAD int32_t ConvertFloat64ToInt32Sae(const double* src, int32_t* dst, int32_t n, double f) {
   if (DriveFloat64Sae<kNearest, kScaled>(src, dst, n, f)) {
-    return RepairFloat64Sae(src, dst, n, kScaled, f);
+    return RepairSae<double, int32_t, RepairUnclampedFloat64>(src, dst, n, kScaled, f);
   }
   return StatusOk;
 }
-#undef LV_LOOPS_ON_LINES
 #endif
 
 // Classes 1 to 7, half away from zero: min with the bound second (a NaN gives
@@ -2258,13 +2239,10 @@ int32_t ConvertScaledFloat64ToInt32(const double* src, int32_t* dst, int32_t n, 
 #if defined(__AVX512F__)
   if ((mode == RoundTowardZero || mode == RoundNearestEven) && n >= 8 &&
       int64_t{n} * static_cast<int64_t>(sizeof(double) + sizeof(int32_t)) < kNarrowingStreamBytes) {
-    if (s != 0) {
-      const double f = ExponentFactor64(s);
-      return mode == RoundNearestEven ? ConvertFloat64ToInt32Sae<true, true>(src, dst, n, f)
-                                      : ConvertFloat64ToInt32Sae<false, true>(src, dst, n, f);
-    }
-    return mode == RoundNearestEven ? ConvertFloat64ToInt32Sae<true, false>(src, dst, n, 1.0)
-                                    : ConvertFloat64ToInt32Sae<false, false>(src, dst, n, 1.0);
+    return BySaeRoad(mode, s != 0, [&](auto nearest, auto scaled) __attribute__((always_inline)) {
+      const auto f = scaled ? ExponentFactor64(s) : 1.0;
+      return ConvertFloat64ToInt32Sae<decltype(nearest)::value, decltype(scaled)::value>(src, dst, n, f);
+    });
   }
 #endif
   return ConvertScaledFloat64ToInt32Roads(src, dst, n, mode, s);
@@ -2327,3 +2305,5 @@ int32_t LV_NAME(VectorConvertScaledFloat64ToInt32)(const double* src, int32_t* d
                                                    int32_t roundingMode, int32_t scaleFactor) {
   return LV_NS::ConvertScaledFloat64ToInt32(src, dst, n, roundingMode, scaleFactor);
 }
+
+#undef LV_SAE_ROAD
