@@ -971,6 +971,13 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
   }
 }
 
+// The working array of the medium kernels: the destination when the transform
+// is out of place and the destination 32-byte aligned, else the work buffer.
+LV_BF_INLINE float* WorkingArray(const ComplexFloat32* src, ComplexFloat32* dst, uint8_t* work) {
+  float* out = &dst->re;
+  return (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
+}
+
 // The medium kernel at every order but 7 in classes 4 and 5 (MediumKernel
 // takes that).
 template <int kSign>
@@ -985,7 +992,7 @@ template <int kSign>
     _mm256_zeroupper();
     return;
   }
-  float* y = (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
+  float* y = WorkingArray(src, dst, work);
   switch (L) {
     case 6:
       FirstPassFromList<kSign>(x, y, n, list);
@@ -1028,10 +1035,10 @@ constexpr bool kSmallOrdersEntered = kClass == kClassAvx2;
 
 template <int kSign, int L>
 [[gnu::noinline, gnu::flatten]] void SmallOrderKernel(const ComplexFloat32* src, ComplexFloat32* dst, const float* tw,
-                                        const int32_t* list, uint8_t* work) {
+                                                      const int32_t* list, uint8_t* work) {
   const float* x = &src->re;
   float* out = &dst->re;
-  float* y = (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
+  float* y = WorkingArray(src, dst, work);
   SmallOrderPasses<kSign, L>(x, y, out, list, tw);
   _mm256_zeroupper();
 }
