@@ -1800,12 +1800,38 @@ struct StepI32Sae {
   }
 };
 
-// The loops of the 512-bit road: the first vector converted where it lies,
-// then the loads from the source's first 64-byte boundary on (converting
-// again the few elements already written, the same values), rounds of four
-// vectors, single vectors, and the last 1-15 elements as one whole vector
-// ending at the last element; a masked vector only for arrays shorter than
-// one vector (see DriveInt16Sae).
+// The loops of the 512-bit roads of float -> int32 and double -> int32 (n at
+// least kLanes): the first vector converted where it lies, then the loads
+// from the source's first 64-byte boundary on (converting again the few
+// elements already written, the same values), rounds of four vectors, single
+// vectors, and the last elements as one whole vector ending at the last
+// element. vector(k) converts and stores the kLanes elements from k and
+// returns what the road watches; fold joins two of those. Returns the fold
+// over every vector.
+template <int kLanes, typename S, class Vector, class Fold>
+[[gnu::always_inline]] inline auto SaeLoops(const S* src, int64_t n, Vector vector, Fold fold) {
+  auto low = vector(0);
+  int64_t i = IsMultipleOf(src, sizeof(S))
+                  ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(S))
+                  : kLanes;
+  for (const int64_t last = n - 4 * kLanes; i <= last; i += 4 * kLanes) {
+    const auto m0 = vector(i);
+    const auto m1 = vector(i + kLanes);
+    const auto m2 = vector(i + 2 * kLanes);
+    const auto m3 = vector(i + 3 * kLanes);
+    low = fold(low, fold(fold(m0, m1), fold(m2, m3)));
+  }
+  for (; i + kLanes <= n; i += kLanes) {
+    low = fold(low, vector(i));
+  }
+  if (i < n) {
+    low = fold(low, vector(n - kLanes));
+  }
+  return low;
+}
+
+// The float -> int32 road; a masked vector only for arrays shorter than one
+// vector (see DriveInt16Sae). It watches nothing.
 template <bool kNearest, bool kScaled>
 [[gnu::always_inline]] inline void DriveInt32Sae(const float* src, int32_t* dst, int64_t n, float factor) {
   const StepI32Sae<kNearest> step{kScaled, factor};
@@ -1814,25 +1840,14 @@ template <bool kNearest, bool kScaled>
     _mm512_mask_storeu_epi32(dst, m, step(F16::LoadMasked(src, m)));
     return;
   }
-  auto vector = [&](int64_t k) __attribute__((always_inline)) {
-    _mm512_storeu_si512(dst + k, step(F16::Load(src + k)));
-  };
-  vector(0);
-  int64_t i = IsMultipleOf(src, sizeof(float))
-                  ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(float))
-                  : 16;
-  for (const int64_t last = n - 64; i <= last; i += 64) {
-    vector(i);
-    vector(i + 16);
-    vector(i + 32);
-    vector(i + 48);
-  }
-  for (; i + 16 <= n; i += 16) {
-    vector(i);
-  }
-  if (i < n) {
-    vector(n - 16);
-  }
+  struct Nothing {};
+  SaeLoops<16>(
+      src, n,
+      [&](int64_t k) __attribute__((always_inline)) {
+        _mm512_storeu_si512(dst + k, step(F16::Load(src + k)));
+        return Nothing{};
+      },
+      [](Nothing, Nothing) __attribute__((always_inline)) { return Nothing{}; });
 }
 
 template <bool kNearest, bool kScaled>
@@ -2062,37 +2077,19 @@ struct StepF64Sae {
   }
 };
 
-// The loops (n >= 8): the first vector converted where it lies, then the
-// loads from the source's first 64-byte boundary on (converting again the
-// few elements already written, the same values), rounds of four vectors
-// whose lowest lanes fold into the watch, single vectors, and the last 1-7
-// elements as one whole vector ending at the last element. Returns whether
-// a lane converted to the integer indefinite.
+// The double -> int32 road (n >= 8), its lowest lanes folded into the watch.
+// Returns whether a lane converted to the integer indefinite.
 template <bool kNearest, bool kScaled>
 [[gnu::always_inline]] inline bool DriveFloat64Sae(const double* src, int32_t* dst, int64_t n, double factor) {
   const StepF64Sae<kNearest> step{kScaled, factor};
-  auto vector = [&](int64_t k) __attribute__((always_inline)) {
-    const __m256i r = step(_mm512_loadu_pd(src + k));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), r);
-    return r;
-  };
-  __m256i low = vector(0);
-  int64_t i = IsMultipleOf(src, sizeof(double))
-                  ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(double))
-                  : 8;
-  for (const int64_t last = n - 32; i <= last; i += 32) {
-    const __m256i m0 = vector(i);
-    const __m256i m1 = vector(i + 8);
-    const __m256i m2 = vector(i + 16);
-    const __m256i m3 = vector(i + 24);
-    low = _mm256_min_epi32(low, _mm256_min_epi32(_mm256_min_epi32(m0, m1), _mm256_min_epi32(m2, m3)));
-  }
-  for (; i + 8 <= n; i += 8) {
-    low = _mm256_min_epi32(low, vector(i));
-  }
-  if (i < n) {
-    low = _mm256_min_epi32(low, vector(n - 8));
-  }
+  const __m256i low = SaeLoops<8>(
+      src, n,
+      [&](int64_t k) __attribute__((always_inline)) {
+        const __m256i r = step(_mm512_loadu_pd(src + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), r);
+        return r;
+      },
+      [](__m256i a, __m256i b) __attribute__((always_inline)) { return _mm256_min_epi32(a, b); });
   const __m256i indefinite = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(low, indefinite)) != 0;
 }
