@@ -2078,20 +2078,35 @@ struct StepF64Sae {
 };
 
 // The double -> int32 road (n >= 8), its lowest lanes folded into the watch.
+// From 16 elements on, the results of two vectors (16 doubles, two source
+// lines) are joined and stored as one 64-byte vector: two 32-byte stores per
+// pair made the 1024-element bare loop 1.3-1.5 times as slow where the
+// destination lay apart from the source's lines (half the 32-byte stores
+// then span two lines), and the 32 Ki one a twentieth slower.
 // Returns whether a lane converted to the integer indefinite.
 template <bool kNearest, bool kScaled>
 [[gnu::always_inline]] inline bool DriveFloat64Sae(const double* src, int32_t* dst, int64_t n, double factor) {
   const StepF64Sae<kNearest> step{kScaled, factor};
-  const __m256i low = SaeLoops<8>(
+  if (n < 16) {
+    auto eight = [&](int64_t k) __attribute__((always_inline)) {
+      const __m256i r = step(_mm512_loadu_pd(src + k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), r);
+      return r;
+    };
+    const __m256i low = _mm256_min_epi32(eight(0), eight(n - 8));
+    const __m256i indefinite = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(low, indefinite)) != 0;
+  }
+  const __m512i low = SaeLoops<16>(
       src, n,
       [&](int64_t k) __attribute__((always_inline)) {
-        const __m256i r = step(_mm512_loadu_pd(src + k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), r);
+        const __m256i r0 = step(_mm512_loadu_pd(src + k));
+        const __m512i r = _mm512_inserti64x4(_mm512_castsi256_si512(r0), step(_mm512_loadu_pd(src + k + 8)), 1);
+        _mm512_storeu_si512(dst + k, r);
         return r;
       },
-      [](__m256i a, __m256i b) __attribute__((always_inline)) { return _mm256_min_epi32(a, b); });
-  const __m256i indefinite = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(low, indefinite)) != 0;
+      [](__m512i a, __m512i b) __attribute__((always_inline)) { return _mm512_min_epi32(a, b); });
+  return _mm512_cmpeq_epi32_mask(low, _mm512_set1_epi32(static_cast<int32_t>(0x80000000u))) != 0;
 }
 
 template <bool kNearest, bool kScaled>
