@@ -719,6 +719,27 @@ constexpr int64_t kWideStreamBytes = int64_t{16} << 20;
 // 1 Mi elements it took 0.99 times memcpy with cached stores, 1.08 streaming.
 constexpr int64_t kNarrowingStreamBytes = int64_t{4} << 20;
 
+// Sources from kFetchAheadSourceBytes on (half the L3, so read from memory
+// when called again) have the streaming loops of classes 5-7 fetch the source
+// kFetchAheadBytes ahead of their loads, one line at a time, into L1: the
+// hardware prefetchers alone leave the loads waiting. Timed in one process
+// beside memcpy of the bytes written (paired rounds, medians), the bare
+// float -> int16 loop at 8 Mi elements took 1.34-1.39 times memcpy so
+// against 1.48-1.55 without (2 KiB ahead 1.39-1.41, 8 KiB 1.38-1.39); in the
+// classes 5-7 roads 8 KiB ahead gave 1.33-1.44 against 1.42-1.62, 4 KiB
+// 1.37-1.46, 16 KiB 1.33-1.41 (double -> int32: 1.37-1.40 against 1.37-1.51).
+constexpr int64_t kFetchAheadSourceBytes = int64_t{16} << 20;
+constexpr int kFetchAheadBytes = 8192;
+
+// Fetches the kBytes (a multiple of 64) of source a block reads from p, kFetchAheadBytes
+// ahead: with blocks read in order every line of the source is fetched once.
+template <int kBytes>
+[[gnu::always_inline]] inline void FetchAhead(const void* p) {
+  for (int b = 0; b < kBytes; b += 64) {
+    _mm_prefetch(static_cast<const char*>(p) + kFetchAheadBytes + b, _MM_HINT_T0);
+  }
+}
+
 // The bytes from which a road of classes 5-7 reading S and writing D streams.
 template <typename S, typename D>
 constexpr int64_t kWideStreamBytesOf = sizeof(S) > sizeof(D) ? kNarrowingStreamBytes : kWideStreamBytes;
@@ -854,6 +875,13 @@ template <class W, int kUnroll, typename Out, class Step>
         i = static_cast<int32_t>((kPairBytes - mis) / sizeof(Out));
       }
       constexpr int32_t kBlock = W::kLanes * kUnroll;
+      static_assert(kBlock * sizeof(float) % 64 == 0);
+      if (int64_t{n} * static_cast<int64_t>(sizeof(float)) >= kFetchAheadSourceBytes) {
+        for (; i + kBlock <= n; i += kBlock) {
+          FetchAhead<kBlock * sizeof(float)>(src + i);
+          block.template operator()<true>(i);
+        }
+      }
       for (; i + kBlock <= n; i += kBlock) {
         block.template operator()<true>(i);
       }
@@ -998,6 +1026,13 @@ template <class W, int kUnroll, class Step>
         i = static_cast<int32_t>((kStoreBytes - mis) / sizeof(int32_t));
       }
       constexpr int32_t kBlock = W::kLanes * kUnroll;
+      static_assert(kBlock * sizeof(double) % 64 == 0);
+      if (int64_t{n} * static_cast<int64_t>(sizeof(double)) >= kFetchAheadSourceBytes) {
+        for (; i + kBlock <= n; i += kBlock) {
+          FetchAhead<kBlock * sizeof(double)>(src + i);
+          block.template operator()<true>(i);
+        }
+      }
       for (; i + kBlock <= n; i += kBlock) {
         block.template operator()<true>(i);
       }
