@@ -14,38 +14,23 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/fft_bench.h"
+#include "bench/support/paired_rounds.h"
 #include "cpu/dispatch_testing.h"
 #include "fft/fft_classes.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const lv_bench::FftClass kClasses[] = {LV_FFT_BENCH_CLASS(5, Avx2), LV_FFT_BENCH_CLASS(6, Avx512ManyCore),
                                        LV_FFT_BENCH_CLASS(7, Avx512)};
-
-struct Contestant {
-  std::string name;
-  std::function<void()> call;
-  std::vector<double> perCall;  // seconds per call, one per round
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 }  // namespace
 
@@ -81,7 +66,7 @@ int main(int argc, char** argv) {
     for (const bool inverse : {false, true}) {
       if ((inverse && !doInv) || (!inverse && !doFwd)) continue;
       const int64_t n = int64_t{1} << order;
-      std::vector<Contestant> cs;
+      std::vector<lv_bench::PairedContestant> cs;
       // FFTW.
       fftwf_complex* fx = fftwf_alloc_complex(static_cast<size_t>(n));
       fftwf_complex* fy = fftwf_alloc_complex(static_cast<size_t>(n));
@@ -89,7 +74,11 @@ int main(int argc, char** argv) {
                                           FFTW_MEASURE);
       std::memset(static_cast<void*>(fy), 0, sizeof(fftwf_complex) * static_cast<size_t>(n));
       lv_bench::FillFftSignal(reinterpret_cast<lv_bench::FftC*>(fx), n);
-      cs.push_back({"fftw", [plan] { fftwf_execute(plan); }, {}});
+      cs.push_back({"fftw",
+                    [plan](int calls) {
+                      for (int i = 0; i < calls; ++i) fftwf_execute(plan);
+                    },
+                    {}});
       // Ours.
       std::vector<std::unique_ptr<lv_bench::AlignedBytes>> keep;
       for (const auto& c : kClasses) {
@@ -108,7 +97,11 @@ int main(int argc, char** argv) {
         uint8_t* w = wb ? work->get() : nullptr;
         lv_bench::FillFftSignal(x, n);
         const lv_bench::FftTransformFn fn = inverse ? c.inverse : c.forward;
-        cs.push_back({c.name, [fn, x, y, spec, w] { fn(x, y, spec, w); }, {}});
+        cs.push_back({c.name,
+                      [fn, x, y, spec, w](int calls) {
+                        for (int i = 0; i < calls; ++i) fn(x, y, spec, w);
+                      },
+                      {}});
         keep.push_back(std::move(specMem));
         keep.push_back(std::move(init));
         keep.push_back(std::move(work));
@@ -116,27 +109,13 @@ int main(int argc, char** argv) {
         keep.push_back(std::move(out));
       }
       // Batch: about 40 us of FFTW per round.
-      for (auto& c : cs) c.call();
-      const auto t0 = Clock::now();
-      for (int i = 0; i < 16; ++i) cs[0].call();
-      const double one = std::chrono::duration<double>(Clock::now() - t0).count() / 16;
-      const int batch = std::max(1, static_cast<int>(40e-6 / std::max(one, 1e-9)));
-      for (int r = 0; r < rounds; ++r) {
-        for (size_t k = 0; k < cs.size(); ++k) {
-          Contestant& c = cs[(k + static_cast<size_t>(r)) % cs.size()];
-          c.call();
-          const auto a = Clock::now();
-          for (int i = 0; i < batch; ++i) c.call();
-          c.perCall.push_back(std::chrono::duration<double>(Clock::now() - a).count() / batch);
-        }
-      }
-      std::printf("%-4d %-3s %12.3f", order, inverse ? "inv" : "fwd", Median(cs[0].perCall) * 1e6);
+      const int batch = lv_bench::BatchFor(lv_bench::SecondsPerCall(cs[0].run, 16), 40e-6);
+      lv_bench::RunPairedRounds(cs, rounds, batch);
+      std::printf("%-4d %-3s %12.3f", order, inverse ? "inv" : "fwd", lv_bench::Median(cs[0].perCall) * 1e6);
       for (size_t k = 1; k < cs.size(); ++k) {
-        std::vector<double> ratio;
-        for (int r = 0; r < rounds; ++r) ratio.push_back(cs[k].perCall[r] / cs[0].perCall[r]);
         const double mn = *std::min_element(cs[k].perCall.begin(), cs[k].perCall.end()) /
                           *std::min_element(cs[0].perCall.begin(), cs[0].perCall.end());
-        std::printf(" %16.3f %5.3f", Median(ratio), mn);
+        std::printf(" %16.3f %5.3f", lv_bench::MedianRatioInRounds(cs[k], cs[0]), mn);
       }
       std::printf("\n");
       std::fflush(stdout);
