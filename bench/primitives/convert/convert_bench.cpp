@@ -8,13 +8,38 @@
 //
 // The float -> int16 conversion runs twice: rounding to nearest (what the
 // file writers call) and truncating (what the transmit scaling calls).
+//
+// With --paired (what tools/bench-report runs) the classes and memcpy of the
+// bytes written are instead timed in paired rounds (bench/support/
+// paired_rounds.h), on the same two arrays: memcpy copies the first bytes of
+// the conversion's source into its destination. Timed as separate Google
+// Benchmark runs, memcpy had arrays of its own, and where glibc placed them
+// moved its time by half: for 64 KiB, 580 ns with both arrays at the same
+// offset in a 64-byte line and 920 ns apart, so a row read 1.4 or 2.0 from
+// one run to the next with the same code. The rounds go through four layouts
+// of the two arrays in turn, as (source, destination) bytes past a page:
+// (0, 16) as the transmit scaling has them (a waveform from the sample
+// allocator, a buffer from malloc), (16, 16) two malloc'd blocks, (0, 0) two
+// aligned arrays and (16, 0); memcpy runs fastest where both share their
+// offset in a line (the second and third). Each class's ratio is the
+// geometric mean over the layouts of the median over the layout's rounds of
+// the ratio within a round; the time shown is the median per call over every
+// round. Output: JSON in Google Benchmark's layout, the classes' entries with
+// "ratio_memcpy_written", and each layout's ratio on standard error.
+// Usage: convert_bench --paired [--quick] [--benchmark_out=FILE]
+// (--quick: 1 Ki and 1 Mi elements only).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "bench/support/paired_rounds.h"
 
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
@@ -163,9 +188,183 @@ void Register() {
       LoopFloat64ToInt32);
 }
 
+// ----- paired rounds ------------------------------------------------------
+
+struct Layout {
+  int src;
+  int dst;
+};
+constexpr Layout kLayouts[] = {{0, 16}, {16, 16}, {0, 0}, {16, 0}};
+constexpr int kLayoutCount = 4;
+// The memcpy contestant's batch lasts about this long; each case about
+// kCaseSeconds, in at least kMinRounds rounds (three per layout).
+constexpr double kBatchSeconds = 40e-6;
+constexpr double kCaseSeconds = 0.3;
+constexpr int kMinRounds = 3 * kLayoutCount;
+constexpr int kMaxRounds = 50 * kLayoutCount;
+
+// A page-aligned block with room for the largest offset of kLayouts.
+struct Block {
+  explicit Block(size_t bytes) : size(((bytes + 64 + 4095) / 4096) * 4096) {
+    p = static_cast<char*>(std::aligned_alloc(4096, size));
+  }
+  ~Block() { std::free(p); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  size_t size;
+  char* p;
+};
+
+// Times every runnable class of one conversion (call(k, src, dst, n), inlined
+// into the timed loop: a call through std::function per conversion added
+// 1-2 ns to a 17 ns call) and memcpy of the bytes written at n elements;
+// appends the JSON entries.
+template <typename S, typename D, class Call>
+void PairedCase(const std::string& family, long n, Call call, std::string& json, bool& first) {
+  // The source holds at least the bytes memcpy copies (a widening
+  // conversion writes more bytes than it reads).
+  const size_t srcBytes = std::max(n * sizeof(S), n * sizeof(D));
+  Block src(srcBytes), dst(n * sizeof(D));
+  // The whole block holds values, so that the source reads the same kind of
+  // values from each layout's offset (a multiple of every element's size).
+  S* values = reinterpret_cast<S*>(src.p);
+  for (long i = 0; i < static_cast<long>(src.size / sizeof(S)); ++i) {
+    values[i] = S((i * 7919) % 60001 - 30000) / S(i % 3 + 1);
+  }
+  std::memset(dst.p, 0, dst.size);
+  int layout = 0;
+  auto srcAt = [&] { return reinterpret_cast<const S*>(src.p + kLayouts[layout].src); };
+  auto dstAt = [&] { return reinterpret_cast<D*>(dst.p + kLayouts[layout].dst); };
+  std::vector<lv_bench::PairedContestant> cs;
+  cs.push_back({"memcpy_written", [&](int calls) {
+                  for (int i = 0; i < calls; ++i) {
+                    std::memcpy(dstAt(), srcAt(), n * sizeof(D));
+                    benchmark::ClobberMemory();
+                  }
+                },
+                {}});
+  for (int k = 0; k < kProcessorClassCount; ++k) {
+    if (!IsProcessorClassRunnable(k)) continue;
+    cs.push_back({ProcessorClassSuffix(k), [&, k](int calls) {
+                    for (int i = 0; i < calls; ++i) {
+                      call(k, srcAt(), dstAt(), static_cast<int32_t>(n));
+                      benchmark::ClobberMemory();
+                    }
+                  },
+                  {}});
+  }
+  double round = 0.0;
+  for (const auto& c : cs) round += lv_bench::SecondsPerCall(c.run, 2);
+  const int batch = lv_bench::BatchFor(lv_bench::SecondsPerCall(cs[0].run, 4), kBatchSeconds);
+  int rounds = std::clamp(static_cast<int>(kCaseSeconds / (round * batch)), kMinRounds, kMaxRounds);
+  rounds -= rounds % kLayoutCount;
+  // Round r: layout r % 4, the contestants in an order rotated by one each
+  // round (RunPairedRounds over one round each time, as the layout changes).
+  for (int r = 0; r < rounds; ++r) {
+    layout = r % kLayoutCount;
+    std::rotate(cs.begin(), cs.begin() + 1, cs.end());
+    lv_bench::RunPairedRounds(cs, 1, batch);
+  }
+  const lv_bench::PairedContestant& peer =
+      *std::find_if(cs.begin(), cs.end(), [](const auto& c) { return c.name == "memcpy_written"; });
+  for (const auto& c : cs) {
+    char entry[512];
+    std::snprintf(entry, sizeof entry,
+                  "%s\n    {\"name\": \"%s/%s/%ld\", \"run_type\": \"iteration\", \"real_time\": %.3f, "
+                  "\"time_unit\": \"ns\", \"rounds\": %d, \"batch\": %d",
+                  first ? "" : ",", family.c_str(), c.name.c_str(), n, lv_bench::Median(c.perCall) * 1e9, rounds,
+                  batch);
+    first = false;
+    json += entry;
+    if (&c != &peer) {
+      double logSum = 0.0;
+      std::string each;
+      for (int l = 0; l < kLayoutCount; ++l) {
+        lv_bench::PairedContestant a{c.name, {}, {}}, b{peer.name, {}, {}};
+        for (int r = l; r < rounds; r += kLayoutCount) {
+          a.perCall.push_back(c.perCall[r]);
+          b.perCall.push_back(peer.perCall[r]);
+        }
+        const double ratio = lv_bench::MedianRatioInRounds(a, b);
+        logSum += std::log(ratio);
+        char one[64];
+        std::snprintf(one, sizeof one, " (%d,%d) %.2f", kLayouts[l].src, kLayouts[l].dst, ratio);
+        each += one;
+      }
+      const double ratio = std::exp(logSum / kLayoutCount);
+      std::snprintf(entry, sizeof entry, ", \"ratio_memcpy_written\": %.5f", ratio);
+      json += entry;
+      std::fprintf(stderr, "%s/%s/%ld: %.2f over layouts%s\n", family.c_str(), c.name.c_str(), n, ratio, each.c_str());
+    }
+    json += "}";
+  }
+}
+
+int RunPaired(bool quick, const std::string& outPath) {
+  std::string json = "{\n  \"benchmarks\": [";
+  bool first = true;
+  const std::vector<long> counts = quick ? std::vector<long>{1024, 1 << 20} : kCounts;
+  for (long n : counts) {
+    PairedCase<int16_t, float>(
+        "Int16ToFloat32", n, [](int k, const int16_t* s, float* d, int32_t m) { kInt16ToFloat32[k](s, d, m); }, json,
+        first);
+    PairedCase<int32_t, float>(
+        "Int32ToFloat32", n, [](int k, const int32_t* s, float* d, int32_t m) { kInt32ToFloat32[k](s, d, m); }, json,
+        first);
+    PairedCase<float, double>(
+        "Float32ToFloat64", n, [](int k, const float* s, double* d, int32_t m) { kFloat32ToFloat64[k](s, d, m); },
+        json, first);
+    PairedCase<float, int16_t>(
+        "Float32ToInt16", n,
+        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundNearestEven, 0); }, json,
+        first);
+    PairedCase<float, int16_t>(
+        "Float32ToInt16TowardZero", n,
+        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundTowardZero, 0); }, json,
+        first);
+    PairedCase<float, int32_t>(
+        "Float32ToInt32", n,
+        [](int k, const float* s, int32_t* d, int32_t m) { kFloat32ToInt32[k](s, d, m, RoundNearestEven, 0); }, json,
+        first);
+    PairedCase<double, int32_t>(
+        "Float64ToInt32", n,
+        [](int k, const double* s, int32_t* d, int32_t m) { kFloat64ToInt32[k](s, d, m, RoundNearestEven, 0); }, json,
+        first);
+  }
+  json += "\n  ]\n}\n";
+  if (outPath.empty()) {
+    std::fputs(json.c_str(), stdout);
+    return 0;
+  }
+  FILE* f = std::fopen(outPath.c_str(), "w");
+  if (f == nullptr || std::fputs(json.c_str(), f) < 0 || std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool paired = false;
+  for (int i = 1; i < argc; ++i) paired = paired || std::string(argv[i]) == "--paired";
+  if (paired) {
+    bool quick = false;
+    std::string outPath;
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--quick") {
+        quick = true;
+      } else if (a.rfind("--benchmark_out=", 0) == 0) {
+        outPath = a.substr(std::strlen("--benchmark_out="));
+      } else if (a != "--paired" && a != "--benchmark_out_format=json") {
+        std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
+        return 2;
+      }
+    }
+    return RunPaired(quick, outPath);
+  }
   Register();
   benchmark::Initialize(&argc, argv);
   lv_bench::RatioReporter reporter;
