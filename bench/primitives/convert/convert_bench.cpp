@@ -11,13 +11,15 @@
 //
 // With --paired (what tools/bench-report runs) the classes and memcpy of the
 // bytes written are instead timed in paired rounds (bench/support/
-// paired_rounds.h), on the same two arrays: memcpy copies the first bytes of
-// the conversion's source into its destination. Timed as separate Google
-// Benchmark runs, memcpy had arrays of its own, and where glibc placed them
-// moved its time by half: for 64 KiB, 580 ns with both arrays at the same
-// offset in a 64-byte line and 920 ns apart, so a row read 1.4 or 2.0 from
-// one run to the next with the same code. The rounds go through four layouts
-// of the two arrays in turn, as (source, destination) bytes past a page:
+// paired_rounds.h), memcpy's two arrays placed as the conversion's. Timed as
+// separate Google Benchmark runs, memcpy's arrays fell where glibc placed
+// them, which moved its time by half: for 64 KiB, 580 ns with its destination
+// on a 64-byte boundary (or at the source's offset in a line) and 920 ns
+// otherwise, so a row read 1.4 or 2.0 from one run to the next with the same
+// code. (memcpy between the conversion's own two arrays took 1.15-1.3 times
+// as long as between arrays of its own at 1 Ki elements.) The rounds go
+// through four layouts of the arrays in turn, as (source, destination) bytes
+// past a page:
 // (0, 16) as the transmit scaling has them (a waveform from the sample
 // allocator, a buffer from malloc), (16, 16) two malloc'd blocks, (0, 0) two
 // aligned arrays and (16, 0); memcpy runs fastest where both share their
@@ -25,7 +27,8 @@
 // geometric mean over the layouts of the median over the layout's rounds of
 // the ratio within a round; the time shown is the median per call over every
 // round. Output: JSON in Google Benchmark's layout, the classes' entries with
-// "ratio_memcpy_written", and each layout's ratio on standard error.
+// "ratio_memcpy_written", and on standard error each layout's ratio with the
+// two medians per call (ours/memcpy's).
 // Usage: convert_bench --paired [--quick] [--benchmark_out=FILE]
 // (--quick: 1 Ki and 1 Mi elements only).
 #include <benchmark/benchmark.h>
@@ -221,10 +224,10 @@ struct Block {
 // appends the JSON entries.
 template <typename S, typename D, class Call>
 void PairedCase(const std::string& family, long n, Call call, std::string& json, bool& first) {
-  // The source holds at least the bytes memcpy copies (a widening
-  // conversion writes more bytes than it reads).
-  const size_t srcBytes = std::max(n * sizeof(S), n * sizeof(D));
-  Block src(srcBytes), dst(n * sizeof(D));
+  const size_t srcBytes = n * sizeof(S);
+  Block src(srcBytes), dst(n * sizeof(D)), copySrc(n * sizeof(D)), copyDst(n * sizeof(D));
+  std::memset(copySrc.p, 1, copySrc.size);
+  std::memset(copyDst.p, 0, copyDst.size);
   // The whole block holds values, so that the source reads the same kind of
   // values from each layout's offset (a multiple of every element's size).
   S* values = reinterpret_cast<S*>(src.p);
@@ -238,7 +241,7 @@ void PairedCase(const std::string& family, long n, Call call, std::string& json,
   std::vector<lv_bench::PairedContestant> cs;
   cs.push_back({"memcpy_written", [&](int calls) {
                   for (int i = 0; i < calls; ++i) {
-                    std::memcpy(dstAt(), srcAt(), n * sizeof(D));
+                    std::memcpy(copyDst.p + kLayouts[layout].dst, copySrc.p + kLayouts[layout].src, n * sizeof(D));
                     benchmark::ClobberMemory();
                   }
                 },
@@ -287,8 +290,9 @@ void PairedCase(const std::string& family, long n, Call call, std::string& json,
         }
         const double ratio = lv_bench::MedianRatioInRounds(a, b);
         logSum += std::log(ratio);
-        char one[64];
-        std::snprintf(one, sizeof one, " (%d,%d) %.2f", kLayouts[l].src, kLayouts[l].dst, ratio);
+        char one[128];
+        std::snprintf(one, sizeof one, " (%d,%d) %.2f [%.1f/%.1f ns]", kLayouts[l].src, kLayouts[l].dst, ratio,
+                      lv_bench::Median(a.perCall) * 1e9, lv_bench::Median(b.perCall) * 1e9);
         each += one;
       }
       const double ratio = std::exp(logSum / kLayoutCount);
