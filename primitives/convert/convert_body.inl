@@ -724,10 +724,10 @@ constexpr int64_t kNarrowingStreamBytes = int64_t{4} << 20;
 // kFetchAheadBytes ahead of their loads, one line at a time, into L1: the
 // hardware prefetchers alone leave the loads waiting. Timed in one process
 // beside memcpy of the bytes written (paired rounds, medians), the bare
-// float -> int16 loop at 8 Mi elements took 1.34-1.39 times memcpy so
+// float -> int16 loop at 8 Mi elements took 1.34-1.39 times memcpy
 // against 1.48-1.55 without (2 KiB ahead 1.39-1.41, 8 KiB 1.38-1.39); in the
 // classes 5-7 roads 8 KiB ahead gave 1.33-1.44 against 1.42-1.62, 4 KiB
-// 1.37-1.46, 16 KiB 1.33-1.41 (double -> int32: 1.37-1.40 against 1.37-1.51).
+// 1.37-1.46, 16 KiB 1.37-1.41 (double -> int32: 1.34-1.40 against 1.37-1.48).
 constexpr int64_t kFetchAheadSourceBytes = int64_t{16} << 20;
 constexpr int kFetchAheadBytes = 8192;
 
