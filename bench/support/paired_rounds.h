@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -67,6 +69,78 @@ inline double MedianRatioInRounds(const PairedContestant& a, const PairedContest
     if (b.perCall[r] > 0) ratio.push_back(a.perCall[r] / b.perCall[r]);
   }
   return Median(std::move(ratio));
+}
+
+// The JSON a paired program writes for tools/bench-report, in Google
+// Benchmark's layout (benchmarks: name, run_type, real_time, time_unit), so
+// the report reads it as it reads any benchmark's.
+class BenchJson {
+ public:
+  // Starts an entry: the median time per call in ns, the rounds and the batch.
+  void Entry(const std::string& name, double ns, int rounds, int batch) {
+    Close();
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "%s\n    {\"name\": \"%s\", \"run_type\": \"iteration\", \"real_time\": %.3f, "
+                  "\"time_unit\": \"ns\", \"rounds\": %d, \"batch\": %d",
+                  entries_ == 0 ? "" : ",", name.c_str(), ns, rounds, batch);
+    text_ += head;
+    open_ = true;
+    ++entries_;
+  }
+  // Adds a field to the entry started last.
+  void Field(const char* key, double value) {
+    char field[160];
+    std::snprintf(field, sizeof field, ", \"%s\": %.5f", key, value);
+    text_ += field;
+  }
+  // Writes the whole file (to standard output when path is empty); returns
+  // the program's exit status.
+  int Write(const std::string& path) {
+    Close();
+    const std::string all = "{\n  \"benchmarks\": [" + text_ + "\n  ]\n}\n";
+    if (path.empty()) {
+      std::fputs(all.c_str(), stdout);
+      return 0;
+    }
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr || std::fputs(all.c_str(), f) < 0 || std::fclose(f) != 0) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+ private:
+  void Close() {
+    if (open_) text_ += "}";
+    open_ = false;
+  }
+  std::string text_;
+  int entries_ = 0;
+  bool open_ = false;
+};
+
+// The options of a paired program run by the report: --quick and
+// --benchmark_out=FILE (--benchmark_out_format=json and `alsoAccepted`, when
+// given, are accepted and ignored). Returns false on any other argument.
+struct PairedOptions {
+  bool quick = false;
+  std::string out;
+};
+inline bool ParsePairedOptions(int argc, char** argv, PairedOptions* options, const char* alsoAccepted = nullptr) {
+  static constexpr char kOut[] = "--benchmark_out=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick") {
+      options->quick = true;
+    } else if (a.rfind(kOut, 0) == 0) {
+      options->out = a.substr(std::strlen(kOut));
+    } else if (a != "--benchmark_out_format=json" && (alsoAccepted == nullptr || a != alsoAccepted)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace lv_bench

@@ -179,9 +179,8 @@ std::string Family(const Case& c) {
   return std::string("fft_") + (c.inverse ? "inverse" : "forward") + (c.inPlace ? "_inplace" : "");
 }
 
-// Times one case and appends its JSON entries (each with a leading comma
-// unless it is the first entry of the file).
-void RunCase(const Case& c, std::string& json, bool& first) {
+// Times one case and adds its entries to the JSON.
+void RunCase(const Case& c, lv_bench::BenchJson& json) {
   auto fftw = std::make_unique<FftwSide>(c.order, c.inverse, c.inPlace, false);
   auto fftwScalar = std::make_unique<FftwSide>(c.order, c.inverse, c.inPlace, true);
   std::vector<std::unique_ptr<OurSide>> ours;
@@ -211,65 +210,38 @@ void RunCase(const Case& c, std::string& json, bool& first) {
   const int rounds = std::clamp(static_cast<int>(kCaseSeconds / (round * batch)), kMinRounds, kMaxRounds);
   lv_bench::RunPairedRounds(cs, rounds, batch);
   for (size_t k = 0; k < cs.size(); ++k) {
-    char entry[512];
-    std::snprintf(entry, sizeof entry,
-                  "%s\n    {\"name\": \"%s/%s/%d\", \"run_type\": \"iteration\", \"real_time\": %.3f, "
-                  "\"time_unit\": \"ns\", \"rounds\": %d, \"batch\": %d",
-                  first ? "" : ",", Family(c).c_str(), cs[k].name.c_str(), c.order,
-                  lv_bench::Median(cs[k].perCall) * 1e9, rounds, batch);
-    first = false;
-    json += entry;
+    json.Entry(Family(c) + "/" + cs[k].name + "/" + std::to_string(c.order), lv_bench::Median(cs[k].perCall) * 1e9,
+               rounds, batch);
     if (k >= 2) {
-      std::snprintf(entry, sizeof entry, ", \"ratio_fftw_measure\": %.5f, \"ratio_fftw_no_simd\": %.5f",
-                    lv_bench::MedianRatioInRounds(cs[k], cs[0]), lv_bench::MedianRatioInRounds(cs[k], cs[1]));
-      json += entry;
+      json.Field("ratio_fftw_measure", lv_bench::MedianRatioInRounds(cs[k], cs[0]));
+      json.Field("ratio_fftw_no_simd", lv_bench::MedianRatioInRounds(cs[k], cs[1]));
     }
-    json += "}";
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  std::string outPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--quick") {
-      quick = true;
-    } else if (a.rfind("--benchmark_out=", 0) == 0) {
-      outPath = a.substr(std::strlen("--benchmark_out="));
-    } else if (a != "--benchmark_out_format=json") {
-      std::fprintf(stderr, "usage: %s [--quick] [--benchmark_out=FILE]\n", argv[0]);
-      return 2;
-    }
+  lv_bench::PairedOptions options;
+  if (!lv_bench::ParsePairedOptions(argc, argv, &options)) {
+    std::fprintf(stderr, "usage: %s [--quick] [--benchmark_out=FILE]\n", argv[0]);
+    return 2;
   }
   std::vector<Case> cases;
   for (const bool inPlace : {false, true}) {
     for (const bool inverse : {false, true}) {
       for (int order = inPlace ? 15 : 6; order <= (inPlace ? 18 : 22); ++order) {
         const bool inQuick = inPlace ? order == 16 : order % 4 == 0 && order >= 8;
-        if (!quick || inQuick) cases.push_back({inPlace, inverse, order});
+        if (!options.quick || inQuick) cases.push_back({inPlace, inverse, order});
       }
     }
   }
-  std::string json = "{\n  \"benchmarks\": [";
-  bool first = true;
+  lv_bench::BenchJson json;
   for (const Case& c : cases) {
     const auto t0 = std::chrono::steady_clock::now();
-    RunCase(c, json, first);
+    RunCase(c, json);
     std::fprintf(stderr, "%s/%d: %.1f s\n", Family(c).c_str(), c.order,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  json += "\n  ]\n}\n";
-  if (outPath.empty()) {
-    std::fputs(json.c_str(), stdout);
-    return 0;
-  }
-  FILE* f = std::fopen(outPath.c_str(), "w");
-  if (f == nullptr || std::fputs(json.c_str(), f) < 0 || std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
-    return 1;
-  }
-  return 0;
+  return json.Write(options.out);
 }

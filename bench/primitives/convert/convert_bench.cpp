@@ -223,7 +223,7 @@ struct Block {
 // 1-2 ns to a 17 ns call) and memcpy of the bytes written at n elements;
 // appends the JSON entries.
 template <typename S, typename D, class Call>
-void PairedCase(const std::string& family, long n, Call call, std::string& json, bool& first) {
+void PairedCase(const std::string& family, long n, Call call, lv_bench::BenchJson& json) {
   const size_t srcBytes = n * sizeof(S);
   Block src(srcBytes), dst(n * sizeof(D)), copySrc(n * sizeof(D)), copyDst(n * sizeof(D));
   std::memset(copySrc.p, 1, copySrc.size);
@@ -271,14 +271,7 @@ void PairedCase(const std::string& family, long n, Call call, std::string& json,
   const lv_bench::PairedContestant& peer =
       *std::find_if(cs.begin(), cs.end(), [](const auto& c) { return c.name == "memcpy_written"; });
   for (const auto& c : cs) {
-    char entry[512];
-    std::snprintf(entry, sizeof entry,
-                  "%s\n    {\"name\": \"%s/%s/%ld\", \"run_type\": \"iteration\", \"real_time\": %.3f, "
-                  "\"time_unit\": \"ns\", \"rounds\": %d, \"batch\": %d",
-                  first ? "" : ",", family.c_str(), c.name.c_str(), n, lv_bench::Median(c.perCall) * 1e9, rounds,
-                  batch);
-    first = false;
-    json += entry;
+    json.Entry(family + "/" + c.name + "/" + std::to_string(n), lv_bench::Median(c.perCall) * 1e9, rounds, batch);
     if (&c != &peer) {
       double logSum = 0.0;
       std::string each;
@@ -296,56 +289,37 @@ void PairedCase(const std::string& family, long n, Call call, std::string& json,
         each += one;
       }
       const double ratio = std::exp(logSum / kLayoutCount);
-      std::snprintf(entry, sizeof entry, ", \"ratio_memcpy_written\": %.5f", ratio);
-      json += entry;
+      json.Field("ratio_memcpy_written", ratio);
       std::fprintf(stderr, "%s/%s/%ld: %.2f over layouts%s\n", family.c_str(), c.name.c_str(), n, ratio, each.c_str());
     }
-    json += "}";
   }
 }
 
-int RunPaired(bool quick, const std::string& outPath) {
-  std::string json = "{\n  \"benchmarks\": [";
-  bool first = true;
-  const std::vector<long> counts = quick ? std::vector<long>{1024, 1 << 20} : kCounts;
+int RunPaired(const lv_bench::PairedOptions& options) {
+  lv_bench::BenchJson json;
+  const std::vector<long> counts = options.quick ? std::vector<long>{1024, 1 << 20} : kCounts;
   for (long n : counts) {
     PairedCase<int16_t, float>(
-        "Int16ToFloat32", n, [](int k, const int16_t* s, float* d, int32_t m) { kInt16ToFloat32[k](s, d, m); }, json,
-        first);
+        "Int16ToFloat32", n, [](int k, const int16_t* s, float* d, int32_t m) { kInt16ToFloat32[k](s, d, m); }, json);
     PairedCase<int32_t, float>(
-        "Int32ToFloat32", n, [](int k, const int32_t* s, float* d, int32_t m) { kInt32ToFloat32[k](s, d, m); }, json,
-        first);
+        "Int32ToFloat32", n, [](int k, const int32_t* s, float* d, int32_t m) { kInt32ToFloat32[k](s, d, m); }, json);
     PairedCase<float, double>(
-        "Float32ToFloat64", n, [](int k, const float* s, double* d, int32_t m) { kFloat32ToFloat64[k](s, d, m); },
-        json, first);
+        "Float32ToFloat64", n,
+        [](int k, const float* s, double* d, int32_t m) { kFloat32ToFloat64[k](s, d, m); }, json);
     PairedCase<float, int16_t>(
         "Float32ToInt16", n,
-        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundNearestEven, 0); }, json,
-        first);
+        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundNearestEven, 0); }, json);
     PairedCase<float, int16_t>(
         "Float32ToInt16TowardZero", n,
-        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundTowardZero, 0); }, json,
-        first);
+        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundTowardZero, 0); }, json);
     PairedCase<float, int32_t>(
         "Float32ToInt32", n,
-        [](int k, const float* s, int32_t* d, int32_t m) { kFloat32ToInt32[k](s, d, m, RoundNearestEven, 0); }, json,
-        first);
+        [](int k, const float* s, int32_t* d, int32_t m) { kFloat32ToInt32[k](s, d, m, RoundNearestEven, 0); }, json);
     PairedCase<double, int32_t>(
         "Float64ToInt32", n,
-        [](int k, const double* s, int32_t* d, int32_t m) { kFloat64ToInt32[k](s, d, m, RoundNearestEven, 0); }, json,
-        first);
+        [](int k, const double* s, int32_t* d, int32_t m) { kFloat64ToInt32[k](s, d, m, RoundNearestEven, 0); }, json);
   }
-  json += "\n  ]\n}\n";
-  if (outPath.empty()) {
-    std::fputs(json.c_str(), stdout);
-    return 0;
-  }
-  FILE* f = std::fopen(outPath.c_str(), "w");
-  if (f == nullptr || std::fputs(json.c_str(), f) < 0 || std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
-    return 1;
-  }
-  return 0;
+  return json.Write(options.out);
 }
 
 }  // namespace
@@ -354,20 +328,12 @@ int main(int argc, char** argv) {
   bool paired = false;
   for (int i = 1; i < argc; ++i) paired = paired || std::string(argv[i]) == "--paired";
   if (paired) {
-    bool quick = false;
-    std::string outPath;
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      if (a == "--quick") {
-        quick = true;
-      } else if (a.rfind("--benchmark_out=", 0) == 0) {
-        outPath = a.substr(std::strlen("--benchmark_out="));
-      } else if (a != "--paired" && a != "--benchmark_out_format=json") {
-        std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
-        return 2;
-      }
+    lv_bench::PairedOptions options;
+    if (!lv_bench::ParsePairedOptions(argc, argv, &options, "--paired")) {
+      std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
+      return 2;
     }
-    return RunPaired(quick, outPath);
+    return RunPaired(options);
   }
   Register();
   benchmark::Initialize(&argc, argv);
