@@ -10,6 +10,10 @@
 //
 // Usage: bench_fft_paired [ORDER_FIRST [ORDER_LAST [ROUNDS]]] [fwd|inv] [c5|c6|c7 ...]
 // (the classes named, all three when none is).
+// With LV_FFTW_WISDOM naming a file, FFTW's plans are read from it when it
+// exists and written to it otherwise, so that every process times the same
+// FFTW plans (FFTW_MEASURE chooses anew in each process otherwise).
+// Our own median time per call is printed after the ratios.
 // Not in tools/bench-report: a tool for comparing our own changes.
 #include <fftw3.h>
 
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
     if (chosen(c)) std::printf(" %16s (med/min)", c.name);
   }
   std::printf("\n");
+  const char* wisdom = std::getenv("LV_FFTW_WISDOM");
+  const bool wisdomRead = wisdom != nullptr && fftwf_import_wisdom_from_filename(wisdom) != 0;
   for (int order = first; order <= last; ++order) {
     for (const bool inverse : {false, true}) {
       if ((inverse && !doInv) || (!inverse && !doFwd)) continue;
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
                           *std::min_element(cs[0].perCall.begin(), cs[0].perCall.end());
         std::printf(" %16.3f %5.3f", lv_bench::MedianRatioInRounds(cs[k], cs[0]), mn);
       }
+      for (size_t k = 1; k < cs.size(); ++k) std::printf(" %9.1f ns", lv_bench::Median(cs[k].perCall) * 1e9);
       std::printf("\n");
       std::fflush(stdout);
       fftwf_destroy_plan(plan);
@@ -124,5 +131,6 @@ int main(int argc, char** argv) {
       fftwf_free(fy);
     }
   }
+  if (wisdom != nullptr && !wisdomRead) fftwf_export_wisdom_to_filename(wisdom);
   return 0;
 }
