@@ -14,6 +14,15 @@
 // the 32 MiB buffer written, in 512-bit and in 128-bit loads and stores. The
 // scaling reads twice the bytes memcpy reads, so these floors, not 1.0, are
 // what the ratio can approach.
+//
+// With --paired (what tools/bench-report runs) every class, the floors and
+// memcpy are instead timed in paired rounds (bench/support/paired_rounds.h),
+// one call each in turn within a round: memory bandwidth drifts over seconds
+// on a shared machine, and a ratio within a round holds where the medians of
+// separate runs moved a class's row between 1.3 and 1.9. Output: JSON in
+// Google Benchmark's layout, each entry but memcpy's with
+// "ratio_memcpy_same_bytes" (the median over the rounds of the ratio within
+// a round). Usage: scaling_bench --paired [--quick] [--benchmark_out=FILE].
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -25,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/paired_rounds.h"
 #include "cpu/dispatch.h"
 #include "cpu/dispatch_testing.h"
 #include "primitives/alloc/alloc.h"
@@ -66,6 +76,16 @@ Data& Shared() {
   return d;
 }
 
+// The four waveforms scaled into the buffer once.
+void ScaleOnce(Data& d) {
+  CQFrameChannel channels[kTransmitters];
+  for (int t = 0; t < kTransmitters; ++t) {
+    channels[t] = {d.waves[t], d.buffer.data() + 4 * t};
+  }
+  ScaleIntoFrames(channels, kTransmitters, kSamples, 26027.0f, false, 4 * kTransmitters);
+  benchmark::DoNotOptimize(d.buffer.data());
+}
+
 // cls -1: the class this processor dispatches to; 0..7: that class forced
 // through the dispatch frame for the run.
 void BM_ScaleIntoFrames(benchmark::State& state, int cls) {
@@ -73,12 +93,7 @@ void BM_ScaleIntoFrames(benchmark::State& state, int cls) {
   const int chosen = cls < 0 ? CurrentProcessorClass() : cls;
   ScopedProcessorClass forced(chosen);
   for (auto _ : state) {
-    CQFrameChannel channels[kTransmitters];
-    for (int t = 0; t < kTransmitters; ++t) {
-      channels[t] = {d.waves[t], d.buffer.data() + 4 * t};
-    }
-    ScaleIntoFrames(channels, kTransmitters, kSamples, 26027.0f, false, 4 * kTransmitters);
-    benchmark::DoNotOptimize(d.buffer.data());
+    ScaleOnce(d);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.buffer.size()));
 }
@@ -194,6 +209,49 @@ BENCHMARK(BM_TrafficFloor<TrafficFloor128<true>, false>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
+// Every class, the floors and memcpy in paired rounds (see the top of the file).
+int RunPaired(const lv_bench::PairedOptions& options) {
+  Data& d = Shared();
+  const std::vector<uint8_t> src(d.buffer.size(), 1);
+  std::vector<lv_bench::PairedContestant> cs;
+  cs.push_back({"BM_MemcpySameBytes", [&](int calls) {
+                  for (int i = 0; i < calls; ++i) {
+                    std::memcpy(d.buffer.data(), src.data(), src.size());
+                    benchmark::DoNotOptimize(d.buffer.data());
+                  }
+                },
+                {}});
+  for (int cls = 0; cls < kProcessorClassCount; ++cls) {
+    if (!IsProcessorClassRunnable(cls)) continue;
+    cs.push_back({std::string("BM_ScaleIntoFrames/") + ProcessorClassSuffix(cls), [&d, cls](int calls) {
+                    ScopedProcessorClass forced(cls);
+                    for (int i = 0; i < calls; ++i) ScaleOnce(d);
+                  },
+                  {}});
+  }
+  auto floor = [&d](void (*f)(Data&)) {
+    return [&d, f](int calls) {
+      for (int i = 0; i < calls; ++i) {
+        f(d);
+        benchmark::DoNotOptimize(d.lines.data());
+      }
+    };
+  };
+  if (__builtin_cpu_supports("avx512f")) {
+    cs.push_back({"BM_ReadWavesFloor", floor(TrafficFloor512<false>), {}});
+    cs.push_back({"BM_ReadWavesWriteBufferFloor", floor(TrafficFloor512<true>), {}});
+  }
+  cs.push_back({"BM_ReadWavesWriteBufferFloor128", floor(TrafficFloor128<true>), {}});
+  const int rounds = options.quick ? 9 : 41;
+  lv_bench::RunPairedRounds(cs, rounds, 1);
+  lv_bench::BenchJson json;
+  for (size_t k = 0; k < cs.size(); ++k) {
+    json.Entry(cs[k].name, lv_bench::Median(cs[k].perCall) * 1e9, rounds, 1);
+    if (k > 0) json.Field("ratio_memcpy_same_bytes", lv_bench::MedianRatioInRounds(cs[k], cs[0]));
+  }
+  return json.Write(options.out);
+}
+
 }  // namespace
 
 // Prints the ratio ours/memcpy after the table. With --benchmark_repetitions
@@ -201,6 +259,16 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 // --benchmark_enable_random_interleaving=true to measure ours and memcpy over
 // the same stretch of time, as tools/bench-report does).
 int main(int argc, char** argv) {
+  bool paired = false;
+  for (int i = 1; i < argc; ++i) paired = paired || std::string(argv[i]) == "--paired";
+  if (paired) {
+    lv_bench::PairedOptions options;
+    if (!lv_bench::ParsePairedOptions(argc, argv, &options, "--paired")) {
+      std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
+      return 2;
+    }
+    return RunPaired(options);
+  }
   // The scaling in every class this processor runs (its primitives forced
   // through the dispatch frame): BM_ScaleIntoFrames/Sse2 ... /Avx512.
   for (int cls = 0; cls < kProcessorClassCount; ++cls) {
