@@ -365,64 +365,19 @@ template <bool Stream>
 }
 #endif
 
-#if LV_CLASS >= 6
-// Frames k .. k + 15 from 512-bit vectors (AVX-512F alone): VPMOVSDW narrows
-// sixteen int32 with the same signed saturation as the packs, in order; the
-// transpose is that of Frames16.
-template <bool Stream>
-[[gnu::always_inline]] inline void ScaledFrames16(const FloatSources& s, __m512 gain, int32_t* dst, int64_t k) {
-  auto narrow = [&](const float* p) {
-    return _mm512_cvtsepi32_epi16(
-        _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(32767.0f), _mm512_mul_ps(_mm512_loadu_ps(p), gain))));
-  };
-  auto words = [&](const float* p) {
-    const float* q = p + 2 * k;
-    return _mm512_castsi512_ps(_mm512_inserti64x4(_mm512_castsi256_si512(narrow(q)), narrow(q + 16), 1));
-  };
-  const __m512 a = words(s.s0), b = words(s.s1), c = words(s.s2), d = words(s.s3);
-  const __m512d ablo = _mm512_castps_pd(_mm512_unpacklo_ps(a, b)), cdlo = _mm512_castps_pd(_mm512_unpacklo_ps(c, d));
-  const __m512d abhi = _mm512_castps_pd(_mm512_unpackhi_ps(a, b)), cdhi = _mm512_castps_pd(_mm512_unpackhi_ps(c, d));
-  const __m512 f0 = _mm512_castpd_ps(_mm512_unpacklo_pd(ablo, cdlo));
-  const __m512 f1 = _mm512_castpd_ps(_mm512_unpackhi_pd(ablo, cdlo));
-  const __m512 f2 = _mm512_castpd_ps(_mm512_unpacklo_pd(abhi, cdhi));
-  const __m512 f3 = _mm512_castpd_ps(_mm512_unpackhi_pd(abhi, cdhi));
-  const __m512 t0 = _mm512_shuffle_f32x4(f0, f1, 0x44);
-  const __m512 t1 = _mm512_shuffle_f32x4(f0, f1, 0xEE);
-  const __m512 t2 = _mm512_shuffle_f32x4(f2, f3, 0x44);
-  const __m512 t3 = _mm512_shuffle_f32x4(f2, f3, 0xEE);
-  const __m512 o0 = _mm512_shuffle_f32x4(t0, t2, 0x88);
-  const __m512 o1 = _mm512_shuffle_f32x4(t0, t2, 0xDD);
-  const __m512 o2 = _mm512_shuffle_f32x4(t1, t3, 0x88);
-  const __m512 o3 = _mm512_shuffle_f32x4(t1, t3, 0xDD);
-  float* const out = reinterpret_cast<float*>(dst + 4 * k);
-  if constexpr (Stream) {
-    _mm512_stream_ps(out, o0);
-    _mm512_stream_ps(out + 16, o1);
-    _mm512_stream_ps(out + 32, o2);
-    _mm512_stream_ps(out + 48, o3);
-  } else {
-    _mm512_storeu_ps(out, o0);
-    _mm512_storeu_ps(out + 16, o1);
-    _mm512_storeu_ps(out + 32, o2);
-    _mm512_storeu_ps(out + 48, o3);
-  }
-}
-#endif
-
-// The class's round of the scaling: 16 frames (classes 6-7), 8 (class 5) or
-// 4 (classes 0-4; class 4 has no 256-bit integer pack, so its round packs
-// 128-bit halves). Every round ends on a 64-byte line of the destination
-// when the first one starts on one.
-constexpr int64_t kScaledFrames = kClass >= 6 ? 16 : kClass == 5 ? 8 : 4;
+// The class's round of the scaling: 8 frames in classes 5-7, 4 in classes
+// 0-4 (class 4 has no 256-bit integer pack, so its round packs 128-bit
+// halves). Every round ends on a 64-byte line of the destination when the
+// first one starts on one. Classes 6-7 run class 5's 256-bit round: their
+// 512-bit round of 16 frames (VPMOVSDW narrowings, two 128-bit lane
+// shuffles a line) took 1.25-1.5 times memcpy of the buffer's bytes where
+// the 256-bit one took 0.95-1.0 (paired rounds, four waveforms of 16 MiB).
+constexpr int64_t kScaledFrames = kClass >= 5 ? 8 : 4;
 
 template <bool Stream>
 [[gnu::always_inline]] inline void ScaledRound(const FloatSources& s, float gain, int32_t* dst, int64_t k) {
-  if constexpr (kClass >= 6) {
-#if LV_CLASS >= 6
-    ScaledFrames16<Stream>(s, _mm512_set1_ps(gain), dst, k);
-#endif
-  } else if constexpr (kClass == 5) {
-#if LV_CLASS == 5
+  if constexpr (kClass >= 5) {
+#if LV_CLASS >= 5
     ScaledFrames8<Stream>(s, _mm256_set1_ps(gain), dst, k);
 #endif
   } else if constexpr (kClass == 4) {
@@ -436,13 +391,13 @@ template <bool Stream>
 
 // Streaming: ordinary stores up to the first 64-byte line, whole rounds
 // non-temporal (whole lines), the rest ordinary, so no line mixes the two.
-// In classes 0-4 the first whole line of a call is written with ordinary
-// stores too: the scaling calls this per block of 256 frames, and one line in
-// 64 through the cache made its 128-bit rounds 7-12% faster than streaming
-// every line (paired runs on a Zen 5 core, four waveforms of 16 MiB; why, we
-// have not found). The wider rounds measured no gain or a loss, and stream
-// every whole line.
-constexpr bool kFirstLineCached = kScaledFrames == 4;
+// The first whole line of a call is written with ordinary stores too: the
+// scaling calls this per block of 256 frames, and one line in 64 through the
+// cache made the 128-bit rounds 7-12% faster than streaming every line, and
+// the 256-bit rounds of classes 5-7 take about two thirds of the time
+// (paired runs on a Zen 5 core, four waveforms of 16 MiB: class 5 from 1.57
+// to 0.97 times memcpy of the buffer's bytes; why, we have not found).
+// Classes 0-4 write that line as one round, classes 5-7 as four frames.
 
 int32_t ScaleInterleaveFour(const float* src0, const float* src1, const float* src2, const float* src3, float gain,
                             int32_t* dst, int32_t n, bool streaming) {
@@ -456,9 +411,13 @@ int32_t ScaleInterleaveFour(const float* src0, const float* src1, const float* s
   const bool stream = streaming && IsAligned(dst, 16);
   if (stream) {
     while (k < n && !IsAligned(dst + 4 * k, 64)) ScaledFrame<false>(s, g, dst, k++);
-    if (kFirstLineCached && n - k >= kScaledFrames) {
-      ScaledRound<false>(s, gain, dst, k);
-      k += kScaledFrames;
+    if (n - k >= 4) {
+      if constexpr (kScaledFrames == 4) {
+        ScaledRound<false>(s, gain, dst, k);
+      } else {
+        ScaledFrames4<false>(s, g, dst, k);
+      }
+      k += 4;
     }
     for (; n - k >= kScaledFrames; k += kScaledFrames) ScaledRound<true>(s, gain, dst, k);
   } else {
