@@ -143,4 +143,23 @@ inline bool ParsePairedOptions(int argc, char** argv, PairedOptions* options, co
   return true;
 }
 
+// For a Google Benchmark program with a paired mode: when --paired is among
+// the arguments, runs run(options) (or prints a usage line on any argument
+// ParsePairedOptions refuses), sets *status to the exit status and returns
+// true; returns false otherwise.
+template <class Run>
+bool RunPairedMode(int argc, char** argv, Run run, int* status) {
+  bool paired = false;
+  for (int i = 1; i < argc; ++i) paired = paired || std::string(argv[i]) == "--paired";
+  if (!paired) return false;
+  PairedOptions options;
+  if (!ParsePairedOptions(argc, argv, &options, "--paired")) {
+    std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
+    *status = 2;
+  } else {
+    *status = run(options);
+  }
+  return true;
+}
+
 }  // namespace lv_bench

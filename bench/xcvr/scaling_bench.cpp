@@ -254,21 +254,12 @@ int RunPaired(const lv_bench::PairedOptions& options) {
 
 }  // namespace
 
-// Prints the ratio ours/memcpy after the table. With --benchmark_repetitions
-// each figure is the median of its repetitions (add
+// Without --paired: prints the ratio ours/memcpy after the table. With
+// --benchmark_repetitions each figure is the median of its repetitions (add
 // --benchmark_enable_random_interleaving=true to measure ours and memcpy over
-// the same stretch of time, as tools/bench-report does).
+// the same stretch of time).
 int main(int argc, char** argv) {
-  bool paired = false;
-  for (int i = 1; i < argc; ++i) paired = paired || std::string(argv[i]) == "--paired";
-  if (paired) {
-    lv_bench::PairedOptions options;
-    if (!lv_bench::ParsePairedOptions(argc, argv, &options, "--paired")) {
-      std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
-      return 2;
-    }
-    return RunPaired(options);
-  }
+  if (int status = 0; lv_bench::RunPairedMode(argc, argv, RunPaired, &status)) return status;
   // The scaling in every class this processor runs (its primitives forced
   // through the dispatch frame): BM_ScaleIntoFrames/Sse2 ... /Avx512.
   for (int cls = 0; cls < kProcessorClassCount; ++cls) {

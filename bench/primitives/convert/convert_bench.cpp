@@ -325,16 +325,7 @@ int RunPaired(const lv_bench::PairedOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool paired = false;
-  for (int i = 1; i < argc; ++i) paired = paired || std::string(argv[i]) == "--paired";
-  if (paired) {
-    lv_bench::PairedOptions options;
-    if (!lv_bench::ParsePairedOptions(argc, argv, &options, "--paired")) {
-      std::fprintf(stderr, "usage: %s --paired [--quick] [--benchmark_out=FILE]\n", argv[0]);
-      return 2;
-    }
-    return RunPaired(options);
-  }
+  if (int status = 0; lv_bench::RunPairedMode(argc, argv, RunPaired, &status)) return status;
   Register();
   benchmark::Initialize(&argc, argv);
   lv_bench::RatioReporter reporter;
