@@ -731,13 +731,27 @@ constexpr int64_t kNarrowingStreamBytes = int64_t{4} << 20;
 constexpr int64_t kFetchAheadSourceBytes = int64_t{16} << 20;
 constexpr int kFetchAheadBytes = 8192;
 
-// Fetches the kBytes (a multiple of 64) of source a block reads from p, kFetchAheadBytes
-// ahead: with blocks read in order every line of the source is fetched once.
-template <int kBytes>
-[[gnu::always_inline]] inline void FetchAhead(const void* p) {
-  for (int b = 0; b < kBytes; b += 64) {
-    _mm_prefetch(static_cast<const char*>(p) + kFetchAheadBytes + b, _MM_HINT_T0);
+// The streaming blocks of kBlock elements of a wide road, from element i on,
+// then the store fence; returns where they ended. From kFetchAheadSourceBytes
+// of source on, each block first fetches the source lines kFetchAheadBytes
+// ahead of its own: with blocks read in order every line is fetched once.
+template <int32_t kBlock, typename S, class Block>
+[[gnu::always_inline]] inline int32_t StreamBlocks(const S* src, int32_t n, int32_t i, const Block& block) {
+  constexpr int kBytes = kBlock * static_cast<int>(sizeof(S));
+  static_assert(kBytes % 64 == 0);
+  if (int64_t{n} * static_cast<int64_t>(sizeof(S)) >= kFetchAheadSourceBytes) {
+    for (; i + kBlock <= n; i += kBlock) {
+      for (int b = 0; b < kBytes; b += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + i) + kFetchAheadBytes + b, _MM_HINT_T0);
+      }
+      block(i);
+    }
   }
+  for (; i + kBlock <= n; i += kBlock) {
+    block(i);
+  }
+  _mm_sfence();
+  return i;
 }
 
 // The bytes from which a road of classes 5-7 reading S and writing D streams.
@@ -874,18 +888,8 @@ template <class W, int kUnroll, typename Out, class Step>
         watchedPair(0);
         i = static_cast<int32_t>((kPairBytes - mis) / sizeof(Out));
       }
-      constexpr int32_t kBlock = W::kLanes * kUnroll;
-      static_assert(kBlock * sizeof(float) % 64 == 0);
-      if (int64_t{n} * static_cast<int64_t>(sizeof(float)) >= kFetchAheadSourceBytes) {
-        for (; i + kBlock <= n; i += kBlock) {
-          FetchAhead<kBlock * sizeof(float)>(src + i);
-          block.template operator()<true>(i);
-        }
-      }
-      for (; i + kBlock <= n; i += kBlock) {
-        block.template operator()<true>(i);
-      }
-      _mm_sfence();
+      i = StreamBlocks<W::kLanes * kUnroll>(
+          src, n, i, [&](int32_t k) __attribute__((always_inline)) { block.template operator()<true>(k); });
       for (; i + kPair <= n; i += kPair) {
         watchedPair(i);
       }
@@ -1025,18 +1029,8 @@ template <class W, int kUnroll, class Step>
         watchedOne(0);
         i = static_cast<int32_t>((kStoreBytes - mis) / sizeof(int32_t));
       }
-      constexpr int32_t kBlock = W::kLanes * kUnroll;
-      static_assert(kBlock * sizeof(double) % 64 == 0);
-      if (int64_t{n} * static_cast<int64_t>(sizeof(double)) >= kFetchAheadSourceBytes) {
-        for (; i + kBlock <= n; i += kBlock) {
-          FetchAhead<kBlock * sizeof(double)>(src + i);
-          block.template operator()<true>(i);
-        }
-      }
-      for (; i + kBlock <= n; i += kBlock) {
-        block.template operator()<true>(i);
-      }
-      _mm_sfence();
+      i = StreamBlocks<W::kLanes * kUnroll>(
+          src, n, i, [&](int32_t k) __attribute__((always_inline)) { block.template operator()<true>(k); });
       for (; i + W::kLanes <= n; i += W::kLanes) {
         watchedOne(i);
       }
