@@ -443,6 +443,34 @@ void Pass16(float* y, int64_t points, const float* run) {
   }
 }
 
+// The first sweep's source lines of the step kFetchSteps ahead, fetched while
+// the current step runs. The sweep reads the source in bit-reversed runs that
+// jump across the whole array, where the hardware prefetchers find no stream;
+// from 2^14 points (128 KiB) the runs' lines miss the level-1 cache and,
+// fetched only when loaded, leave the sweep waiting on them: fetched ahead,
+// orders 15 to 18 ran 5-9 % faster in class 5 (paired runs of the kernel
+// alone). entry is the step's list entry (its p1), and the step kFetchSteps
+// ahead must exist. No arithmetic changes.
+constexpr int64_t kFetchSourcePoints = int64_t{1} << 14;
+constexpr int kFetchSteps = 16;
+
+LV_BF_INLINE void FetchSourceAhead(const float* x, const int32_t* entry, int64_t n) {
+  const int64_t half = n, quarter = n / 2, eighth = n / 4;  // floats
+  #pragma GCC unroll 2
+  for (const int32_t e : {entry[32 * kFetchSteps - 16], entry[32 * kFetchSteps]}) {
+    const char* r = reinterpret_cast<const char*>(x + 8 * static_cast<int64_t>(e));
+    #pragma GCC unroll 4
+    for (const int64_t o : {int64_t{0}, half, quarter, half + quarter}) {
+      _mm_prefetch(r + 4 * o, _MM_HINT_T0);
+      _mm_prefetch(r + 4 * (o + eighth), _MM_HINT_T0);
+    }
+  }
+}
+
+// The last step (its base, in floats) that fetches ahead: none below
+// kFetchSourcePoints points (n >= 128 steps then).
+LV_BF_INLINE int64_t FetchUntil(int64_t n) { return n >= kFetchSourcePoints ? n / 4 - 32 * kFetchSteps : 0; }
+
 #if LV_CLASS == 7
 #include "fft/kernels/butterfly_512.inl"
 #endif
@@ -485,8 +513,10 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   int64_t p0 = 0;
   int64_t base = 0;  // floats of 16g points
   const int32_t* entry = list + 16;
+  const int64_t fetchUntil = FetchUntil(n);
   for (;;) {
     const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
+    if (base < fetchUntil) FetchSourceAhead(x, entry, n);
     if constexpr (kFirstSweepInterleaved) {
       const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13, int first = 0, int last = 4)
                               __attribute__((always_inline)) {
@@ -792,6 +822,37 @@ int64_t BlockPasses(float* y, int L, const float* tw) {
   return span;
 }
 
+// The points of a cache block (512 KiB, half the level-2 cache here): the
+// passes whose groups fit in one run block by block, so that each block goes
+// through the level-2 cache once for all of them rather than once per pass.
+// From order 17 on the working array fills that cache, and a pass over the
+// whole of it streams it from the level-3 cache and back: blocked, orders 17
+// and 18 ran 2-4 % faster in class 5 (paired runs of the kernel alone).
+constexpr int64_t kCacheBlockPoints = int64_t{1} << 16;
+
+// The 2048-point block passes (BlockPasses) of every block, then the
+// radix-4 passes whose groups lie within one cache block while more than 4
+// sub-transforms remain, cache block by cache block (the whole array when it
+// is smaller). Each pass works on whole groups that no other group reads, so
+// the order of the blocks changes nothing: same operations, same results as
+// every pass over the whole array in turn. Returns the span reached.
+template <int kSign>
+int64_t CacheBlockPasses(float* y, int64_t n, int L, const float* tw) {
+  const int64_t block = n < kCacheBlockPoints ? n : kCacheBlockPoints;
+  int64_t span = 0;
+  for (int64_t b = 0; b < 2 * n; b += 2 * block) {
+    float* yb = y + b;
+    for (int64_t k = 0; k < 2 * block; k += 4096) {
+      span = BlockPasses<kSign>(yb + k, L, tw);
+    }
+    while (n / span > 4 && 4 * span <= block) {
+      PassR4<kSign, ToWorking>(yb, yb, block, span, tw);
+      span *= 4;
+    }
+  }
+  return span;
+}
+
 // Radix-4 passes over the whole array while more than 4 sub-transforms remain,
 // then the final radix-4 pass of span n/4 into out.
 template <int kSign, class Out>
@@ -1016,10 +1077,7 @@ template <int kSign>
       break;
     default: {
       FirstAndSixteenFromList<kSign>(x, y, n, list, tw);
-      int64_t span = 0;
-      for (int64_t b = 0; b < 2 * n; b += 4096) {
-        span = BlockPasses<kSign>(y + b, L, tw);
-      }
+      const int64_t span = CacheBlockPasses<kSign>(y, n, L, tw);
       ArrayAndFinalPasses<kSign, ToPairs>(y, out, n, span, tw);
       break;
     }

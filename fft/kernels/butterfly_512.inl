@@ -264,8 +264,10 @@ LV_BF_INLINE void FirstAndSixteenFromListZ(const float* x, float* y, int64_t n, 
   int64_t p0 = 0;
   int64_t base = 0;  // floats of 16g points
   const int32_t* entry = list + 16;
+  const int64_t fetchUntil = FetchUntil(n);
   for (;;) {
     const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
+    if (base < fetchUntil) FetchSourceAhead(x, entry, n);
     const float* q[4] = {x + 2 * p0, x + 2 * p0 + eighth, x + 2 * p1, x + 2 * p1 + eighth};
     CxZ leg02[4], leg13[4];
     #pragma GCC unroll 4
