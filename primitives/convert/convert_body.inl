@@ -1538,11 +1538,12 @@ int32_t ConvertScaledFloat32ToInt16Roads(const float* src, int16_t* dst, int32_t
     } else {
       // The loops watch the packed words (in a register) for -32768, which
       // every lane that converted to the integer indefinite gives; the
-      // register is still neither read nor written.
+      // register is still neither read nor written. Blocks of 32 (of 16:
+      // 4.9 times memcpy of the bytes written at 1 Ki elements, of 32: 4.1).
       const bool odd =
-          nearest ? DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<true>{f != 1.0f, f, {}})
+          nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<true>{f != 1.0f, f, {}})
                         .lowWord.SawMinimum()
-                  : DriveFloat32<F4, 4>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<false>{scaled, f, {}})
+                  : DriveFloat32<F4, 8>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<false>{scaled, f, {}})
                         .lowWord.SawMinimum();
       if (odd) {
         RepairClass0Int16(src, dst, n, f != 1.0f && (scaled || nearest), f);
@@ -1563,16 +1564,11 @@ int32_t ConvertScaledFloat32ToInt16Roads(const float* src, int16_t* dst, int32_t
       // minimum per vector in blocks of 4 lanes) than the register reads.
       const float f = scaled ? ExponentFactor32(s) : 1.0f;
       const uint32_t saved = EnterRoundingRoad(RegisterRule::kSsse3, nearest);
-      // Unscaled: blocks of 16; scaled: blocks of 32.
+      // Blocks of 32.
       const StepI16Round<true, ClampOrder::kNone> near{scaled, f};
       const StepI16Round<false, ClampOrder::kNone> trunc{scaled, f};
-      if (scaled) {
-        nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
-                : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
-      } else {
-        nearest ? (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, near)
-                : (void)DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, trunc);
-      }
+      nearest ? (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, near)
+              : (void)DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, trunc);
       const bool invalid = InvalidAtExit();
       RestoreCallerMxcsr(saved);
       if (invalid) {
@@ -1592,11 +1588,15 @@ int32_t ConvertScaledFloat32ToInt16Roads(const float* src, int16_t* dst, int32_t
       if (wrote) {
         _mm_setcsr(work);
       }
-      // Class 1: blocks of 8; classes 3 and 4: blocks of 16. Unclamped: the
-      // clamp's results come from the repair pass (the conversion and the
-      // pack share two pipes with the minimum on recent processors, so the
-      // clamp cost a third of the time).
-      constexpr int kUnroll = kClass == 1 ? 2 : 4;
+      // Blocks of 32, unclamped: the clamp's results come from the repair
+      // pass (the conversion and the pack share two pipes with the minimum on
+      // recent processors, so the clamp cost a third of the time). With
+      // blocks of 8 (class 1) or 16 (classes 3 and 4) the loop's time
+      // depended on where the linker put it: 3.2-5.0 times memcpy of the
+      // bytes written at 1 Ki elements and 2.1-3.6 at 32 Ki in the three
+      // classes; blocks of 32 took 2.9-3.1 and 2.1 in all three (and in
+      // class 2, which had taken 4.9 and 3.6 with blocks of 16).
+      constexpr int kUnroll = 8;
       if (nearest) {
         DriveFloat32<F4, kUnroll>(src, dst, n, Prologue::kDestination16,
                                   StepI16Round<true, ClampOrder::kNone>{scaled, f});
@@ -1941,18 +1941,20 @@ int32_t ConvertScaledFloat32ToInt32Roads(const float* src, int32_t* dst, int32_t
     } else {
       // The factor under the caller's rounding, then one read of the register
       // (written and given back only when needed, as in the int16 road).
-      // Unsaturated, in blocks of 16, with the saturation's results from the
+      // Unsaturated, in blocks of 32, with the saturation's results from the
       // repair pass: the mask (a compare and an exclusive-or per vector, the
       // load kept in a register for it) made the loop of 32 Ki elements (the
       // arrays in L2) 1.5-1.7 times as slow, and how slow depended on where
-      // the linker put the loop.
+      // the linker put the loop. Blocks of 16 took 1.53-1.54 times memcpy of
+      // the bytes written at 1 Ki elements in classes 1, 3 and 4, blocks of
+      // 32 1.33-1.40 (the loop's own counting a quarter of its instructions).
       const float f = scaled ? HalvingFactor(s) : 1.0f;
       const uint32_t saved = _mm_getcsr();
       const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
       if (nearest) {
-        DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, StepI32Round<true, false>{scaled, f});
+        DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, StepI32Round<true, false>{scaled, f});
       } else {
-        DriveFloat32<F4, 4>(src, dst, n, Prologue::kDestination16, StepI32Round<false, false>{scaled, f});
+        DriveFloat32<F4, 8>(src, dst, n, Prologue::kDestination16, StepI32Round<false, false>{scaled, f});
       }
       const bool invalid = InvalidAtExit();
       if (invalid) {
@@ -2232,11 +2234,13 @@ int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_
     const double f = scaled ? static_cast<double>(HalvingFactor(s)) : 1.0;
     const uint32_t saved = _mm_getcsr();
     const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
+    // Blocks of 16 (blocks of 4: 3.7-4.0 times memcpy of the bytes written at
+    // 1 Ki elements, blocks of 16 3.45-3.7).
     if (nearest) {
-      DriveFloat64<D2, 2>(src, dst, n, Prologue::kDestination16,
+      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16,
                           StepF64Round<true, ClampOrder::kBoundSecond>{scaled, f});
     } else {
-      DriveFloat64<D2, 2>(src, dst, n, Prologue::kDestination16,
+      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16,
                           StepF64Round<false, ClampOrder::kBoundSecond>{scaled, f});
     }
     const bool invalid = InvalidAtExit();
