@@ -596,6 +596,11 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
 #else
   // SSE classes: singles up to a 16-byte destination boundary, then blocks of
   // 8. Classes 1 to 3 stream long arrays past the cache and fence once after.
+  // Arrays that do not stream go in blocks of 16 first: with blocks of 8 alone
+  // the loop's time depended on
+  // where the linker put it (one class took 1.8-2.3 times memcpy of the bytes
+  // written at 1 Ki and 32 Ki elements, the others 1.04-1.16); with 16 every
+  // class took 1.05-1.16 in interleaved runs.
   if (n >= 8) {
     const int32_t p = LeadingElements(dst, n, 16, 8);
     for (; i < p; ++i) {
@@ -614,6 +619,17 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
         }
         _mm_sfence();
       } else {
+        for (; i + 16 <= n; i += 16) {
+          #pragma GCC unroll 2
+          for (int32_t k = i; k < i + 16; k += 8) {
+            const __m128 a = _mm_loadu_ps(src + k);
+            const __m128 b = _mm_loadu_ps(src + k + 4);
+            _mm_store_pd(dst + k, _mm_cvtps_pd(a));
+            _mm_store_pd(dst + k + 2, _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+            _mm_store_pd(dst + k + 4, _mm_cvtps_pd(b));
+            _mm_store_pd(dst + k + 6, _mm_cvtps_pd(_mm_movehl_ps(b, b)));
+          }
+        }
         for (; i + 8 <= n; i += 8) {
           const __m128 a = _mm_loadu_ps(src + i);
           const __m128 b = _mm_loadu_ps(src + i + 4);
@@ -1538,8 +1554,9 @@ int32_t ConvertScaledFloat32ToInt16Roads(const float* src, int16_t* dst, int32_t
     } else {
       // The loops watch the packed words (in a register) for -32768, which
       // every lane that converted to the integer indefinite gives; the
-      // register is still neither read nor written. Blocks of 32 (of 16:
-      // 4.9 times memcpy of the bytes written at 1 Ki elements, of 32: 4.1).
+      // register is still neither read nor written. Blocks of 32: at 1 Ki
+      // elements 4.4-4.8 times memcpy of the bytes written to 4.1 (nearest),
+      // 4.2 to 4.4 (toward zero), where blocks of 16 took those.
       const bool odd =
           nearest ? DriveFloat32<F4, 8>(src, dst, n, Prologue::kSource16, StepI16WatchedWords<true>{f != 1.0f, f, {}})
                         .lowWord.SawMinimum()
