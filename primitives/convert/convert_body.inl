@@ -418,7 +418,10 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
     _mm_storeu_ps(dst + i, _mm_cvtepi32_ps(WidenInt16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)))));
   }
 #else
-  // SSE classes: singles up to a 16-byte destination boundary, blocks of 8, then 4.
+  // SSE classes: singles up to a 16-byte destination boundary, blocks of 16,
+  // then 8, then 4. With blocks of 8 alone the loop's time depended on where
+  // the linker put it (class 3: 1.9-2.0 times memcpy of the bytes written at
+  // 1 Ki elements in one build, 1.44 with blocks of 16).
   if (n >= 8) {
 #if !defined(__SSE4_1__)
     const bool roundsDown = (_mm_getcsr() & kMxRoundingControl) == 0x2000;
@@ -430,6 +433,14 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
     if (i < n) {
 #if !defined(__SSE4_1__)
       if (!roundsDown) {
+        for (; i + 16 <= n; i += 16) {
+          #pragma GCC unroll 2
+          for (int32_t k = i; k < i + 16; k += 8) {
+            const __m128i flipped = FlipInt16Signs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+            _mm_store_ps(dst + k, Int16LowToFloat(flipped));
+            _mm_store_ps(dst + k + 4, Int16HighToFloat(flipped));
+          }
+        }
         for (; i + 8 <= n; i += 8) {
           const __m128i flipped = FlipInt16Signs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
           _mm_store_ps(dst + i, Int16LowToFloat(flipped));
@@ -437,6 +448,14 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
         }
       }
 #endif
+      for (; i + 16 <= n; i += 16) {
+        #pragma GCC unroll 2
+        for (int32_t k = i; k < i + 16; k += 8) {
+          const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+          _mm_store_ps(dst + k, _mm_cvtepi32_ps(WidenInt16(w)));
+          _mm_store_ps(dst + k + 4, _mm_cvtepi32_ps(WidenInt16(_mm_unpackhi_epi64(w, w))));
+        }
+      }
       for (; i + 8 <= n; i += 8) {
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_store_ps(dst + i, _mm_cvtepi32_ps(WidenInt16(w)));
@@ -497,16 +516,19 @@ void ConvertInt32ToFloat32Kernel(const int32_t* src, float* dst, int32_t n) {
   }
 #endif
 #else
-  // SSE classes: singles up to a 16-byte destination boundary, blocks of 8 (16
-  // with a prefetch 512 bytes ahead in class 2 on long arrays), then 4.
+  // SSE classes: singles up to a 16-byte destination boundary, blocks of 16
+  // (with a prefetch 512 bytes ahead in class 2 on long arrays), then 8, then
+  // 4. With blocks of 8 (classes 0, 1 and 3) the loop's time depended on where
+  // the linker put it: at 1 Ki elements 1.4-1.8 times memcpy of the bytes
+  // written from one build to the next (class 1 1.8, 1.43 with blocks of 16).
   if (n >= 8) {
     i = LeadingElements(dst, n, 16, 8);
     for (int32_t k = 0; k < i; ++k) {
       dst[k] = static_cast<float>(src[k]);
     }
     if (i < n) {
-      if constexpr (kClass == 2) {
-        const bool prefetch = n - i >= 4096;
+      {
+        const bool prefetch = kClass == 2 && n - i >= 4096;
         for (; i + 16 <= n; i += 16) {
           if (prefetch) {
             _mm_prefetch(reinterpret_cast<const char*>(src + i + 16) + 512, _MM_HINT_T0);
