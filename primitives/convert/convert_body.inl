@@ -421,7 +421,7 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
   // SSE classes: singles up to a 16-byte destination boundary, blocks of 16,
   // then 8, then 4. With blocks of 8 alone the loop's time depended on where
   // the linker put it (class 3: 1.9-2.0 times memcpy of the bytes written at
-  // 1 Ki elements in one build, 1.44 with blocks of 16).
+  // 1 Ki elements in one build, 1.38-1.45 with blocks of 16).
   if (n >= 8) {
 #if !defined(__SSE4_1__)
     const bool roundsDown = (_mm_getcsr() & kMxRoundingControl) == 0x2000;
@@ -520,28 +520,31 @@ void ConvertInt32ToFloat32Kernel(const int32_t* src, float* dst, int32_t n) {
   // (with a prefetch 512 bytes ahead in class 2 on long arrays), then 8, then
   // 4. With blocks of 8 (classes 0, 1 and 3) the loop's time depended on where
   // the linker put it: at 1 Ki elements 1.4-1.8 times memcpy of the bytes
-  // written from one build to the next (class 1 1.8, 1.43 with blocks of 16).
+  // written from one build to the next (class 1 1.8, 1.46-1.50 with blocks of
+  // 16). Class 2's prefetching loop and its plain loop are written apart.
   if (n >= 8) {
     i = LeadingElements(dst, n, 16, 8);
     for (int32_t k = 0; k < i; ++k) {
       dst[k] = static_cast<float>(src[k]);
     }
     if (i < n) {
-      {
-        const bool prefetch = kClass == 2 && n - i >= 4096;
-        for (; i + 16 <= n; i += 16) {
-          if (prefetch) {
-            _mm_prefetch(reinterpret_cast<const char*>(src + i + 16) + 512, _MM_HINT_T0);
-          }
-          const __m128 a = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-          const __m128 b = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)));
-          const __m128 c = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)));
-          const __m128 d = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)));
-          _mm_store_ps(dst + i, a);
-          _mm_store_ps(dst + i + 4, b);
-          _mm_store_ps(dst + i + 8, c);
-          _mm_store_ps(dst + i + 12, d);
+      const auto block16 = [&](bool prefetch) __attribute__((always_inline)) {
+        if (prefetch) {
+          _mm_prefetch(reinterpret_cast<const char*>(src + i + 16) + 512, _MM_HINT_T0);
         }
+        const __m128 a = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        const __m128 b = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)));
+        const __m128 c = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)));
+        const __m128 d = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)));
+        _mm_store_ps(dst + i, a);
+        _mm_store_ps(dst + i + 4, b);
+        _mm_store_ps(dst + i + 8, c);
+        _mm_store_ps(dst + i + 12, d);
+      };
+      if (kClass == 2 && n - i >= 4096) {
+        for (; i + 16 <= n; i += 16) block16(true);
+      } else {
+        for (; i + 16 <= n; i += 16) block16(false);
       }
       for (; i + 8 <= n; i += 8) {
         const __m128 a = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
