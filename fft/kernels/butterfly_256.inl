@@ -467,8 +467,9 @@ LV_BF_INLINE void FetchSourceAhead(const float* x, const int32_t* entry, int64_t
   }
 }
 
-// The last step (its base, in floats) that fetches ahead: none below
-// kFetchSourcePoints points (n >= 128 steps then).
+// The base (in floats) below which a step fetches ahead: the last kFetchSteps
+// steps fetch nothing, and no step does below kFetchSourcePoints points.
+static_assert(kFetchSourcePoints / 128 > kFetchSteps, "the sweep's n / 128 steps outnumber the steps ahead");
 LV_BF_INLINE int64_t FetchUntil(int64_t n) { return n >= kFetchSourcePoints ? n / 4 - 32 * kFetchSteps : 0; }
 
 #if LV_CLASS == 7

@@ -622,10 +622,9 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
   // SSE classes: singles up to a 16-byte destination boundary, then blocks of
   // 8. Classes 1 to 3 stream long arrays past the cache and fence once after.
   // Arrays that do not stream go in blocks of 16 first: with blocks of 8 alone
-  // the loop's time depended on
-  // where the linker put it (one class took 1.8-2.3 times memcpy of the bytes
-  // written at 1 Ki and 32 Ki elements, the others 1.04-1.16); with 16 every
-  // class took 1.05-1.16 in interleaved runs.
+  // the loop's time depended on where the linker put it (one class took
+  // 1.8-2.3 times memcpy of the bytes written at 1 Ki and 32 Ki elements, the
+  // others 1.04-1.16); with 16 every class took 1.05-1.16 in interleaved runs.
   if (n >= 8) {
     const int32_t p = LeadingElements(dst, n, 16, 8);
     for (; i < p; ++i) {
@@ -2276,8 +2275,8 @@ int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_
     const double f = scaled ? static_cast<double>(HalvingFactor(s)) : 1.0;
     const uint32_t saved = _mm_getcsr();
     const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
-    // Blocks of 16 (blocks of 4: 3.7-4.0 times memcpy of the bytes written at
-    // 1 Ki elements, blocks of 16 3.45-3.7).
+    // Blocks of 16 (blocks of 4: 3.8-3.9 times memcpy of the bytes written at
+    // 1 Ki elements, blocks of 16 3.6).
     if (nearest) {
       DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16,
                           StepF64Round<true, ClampOrder::kBoundSecond>{scaled, f});
