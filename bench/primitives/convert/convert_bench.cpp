@@ -144,9 +144,6 @@ const F32I32 kFloat32ToInt32[] = LV_CLASS_TABLE(VectorConvertScaledFloat32ToInt3
 const F64I32 kFloat64ToInt32[] = LV_CLASS_TABLE(VectorConvertScaledFloat64ToInt32);
 #undef LV_CLASS_TABLE
 
-const char* const kConversions[] = {"Int16ToFloat32",  "Int32ToFloat32",          "Float32ToFloat64", "Float32ToInt16",
-                                    "Float32ToInt16TowardZero", "Float32ToInt32", "Float64ToInt32"};
-
 template <typename S, typename D, typename Ours>
 void Add(const std::string& name, Ours ours, void (*loop)(const S*, D*, int32_t)) {
   for (long n : kCounts) {
@@ -165,30 +162,33 @@ void Add(const std::string& name, Ours ours, void (*loop)(const S*, D*, int32_t)
   }
 }
 
+// visit(name, call, loop) for every conversion, in the order of the output:
+// call(k, src, dst, n) runs class k's (with the rounding the name gives),
+// loop is the plain loop.
+template <class Visit>
+void ForEachConversion(Visit&& visit) {
+  visit("Int16ToFloat32", [](int k, const int16_t* s, float* d, int32_t n) { kInt16ToFloat32[k](s, d, n); },
+        LoopInt16ToFloat32);
+  visit("Int32ToFloat32", [](int k, const int32_t* s, float* d, int32_t n) { kInt32ToFloat32[k](s, d, n); },
+        LoopInt32ToFloat32);
+  visit("Float32ToFloat64", [](int k, const float* s, double* d, int32_t n) { kFloat32ToFloat64[k](s, d, n); },
+        LoopFloat32ToFloat64);
+  visit("Float32ToInt16",
+        [](int k, const float* s, int16_t* d, int32_t n) { kFloat32ToInt16[k](s, d, n, RoundNearestEven, 0); },
+        LoopFloat32ToInt16);
+  visit("Float32ToInt16TowardZero",
+        [](int k, const float* s, int16_t* d, int32_t n) { kFloat32ToInt16[k](s, d, n, RoundTowardZero, 0); },
+        LoopFloat32ToInt16TowardZero);
+  visit("Float32ToInt32",
+        [](int k, const float* s, int32_t* d, int32_t n) { kFloat32ToInt32[k](s, d, n, RoundNearestEven, 0); },
+        LoopFloat32ToInt32);
+  visit("Float64ToInt32",
+        [](int k, const double* s, int32_t* d, int32_t n) { kFloat64ToInt32[k](s, d, n, RoundNearestEven, 0); },
+        LoopFloat64ToInt32);
+}
+
 void Register() {
-  Add<int16_t, float>("Int16ToFloat32", [](int k, const int16_t* s, float* d, int32_t n) { kInt16ToFloat32[k](s, d, n); },
-                      LoopInt16ToFloat32);
-  Add<int32_t, float>("Int32ToFloat32", [](int k, const int32_t* s, float* d, int32_t n) { kInt32ToFloat32[k](s, d, n); },
-                      LoopInt32ToFloat32);
-  Add<float, double>("Float32ToFloat64",
-                     [](int k, const float* s, double* d, int32_t n) { kFloat32ToFloat64[k](s, d, n); },
-                     LoopFloat32ToFloat64);
-  Add<float, int16_t>(
-      "Float32ToInt16",
-      [](int k, const float* s, int16_t* d, int32_t n) { kFloat32ToInt16[k](s, d, n, RoundNearestEven, 0); },
-      LoopFloat32ToInt16);
-  Add<float, int16_t>(
-      "Float32ToInt16TowardZero",
-      [](int k, const float* s, int16_t* d, int32_t n) { kFloat32ToInt16[k](s, d, n, RoundTowardZero, 0); },
-      LoopFloat32ToInt16TowardZero);
-  Add<float, int32_t>(
-      "Float32ToInt32",
-      [](int k, const float* s, int32_t* d, int32_t n) { kFloat32ToInt32[k](s, d, n, RoundNearestEven, 0); },
-      LoopFloat32ToInt32);
-  Add<double, int32_t>(
-      "Float64ToInt32",
-      [](int k, const double* s, int32_t* d, int32_t n) { kFloat64ToInt32[k](s, d, n, RoundNearestEven, 0); },
-      LoopFloat64ToInt32);
+  ForEachConversion([](const std::string& name, auto ours, auto loop) { Add(name, ours, loop); });
 }
 
 // ----- paired rounds ------------------------------------------------------
@@ -299,25 +299,9 @@ int RunPaired(const lv_bench::PairedOptions& options) {
   lv_bench::BenchJson json;
   const std::vector<long> counts = options.quick ? std::vector<long>{1024, 1 << 20} : kCounts;
   for (long n : counts) {
-    PairedCase<int16_t, float>(
-        "Int16ToFloat32", n, [](int k, const int16_t* s, float* d, int32_t m) { kInt16ToFloat32[k](s, d, m); }, json);
-    PairedCase<int32_t, float>(
-        "Int32ToFloat32", n, [](int k, const int32_t* s, float* d, int32_t m) { kInt32ToFloat32[k](s, d, m); }, json);
-    PairedCase<float, double>(
-        "Float32ToFloat64", n,
-        [](int k, const float* s, double* d, int32_t m) { kFloat32ToFloat64[k](s, d, m); }, json);
-    PairedCase<float, int16_t>(
-        "Float32ToInt16", n,
-        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundNearestEven, 0); }, json);
-    PairedCase<float, int16_t>(
-        "Float32ToInt16TowardZero", n,
-        [](int k, const float* s, int16_t* d, int32_t m) { kFloat32ToInt16[k](s, d, m, RoundTowardZero, 0); }, json);
-    PairedCase<float, int32_t>(
-        "Float32ToInt32", n,
-        [](int k, const float* s, int32_t* d, int32_t m) { kFloat32ToInt32[k](s, d, m, RoundNearestEven, 0); }, json);
-    PairedCase<double, int32_t>(
-        "Float64ToInt32", n,
-        [](int k, const double* s, int32_t* d, int32_t m) { kFloat64ToInt32[k](s, d, m, RoundNearestEven, 0); }, json);
+    ForEachConversion([&]<typename S, typename D>(const std::string& name, auto call, void (*)(const S*, D*, int32_t)) {
+      PairedCase<S, D>(name, n, call, json);
+    });
   }
   return json.Write(options.out);
 }
@@ -334,9 +318,9 @@ int main(int argc, char** argv) {
   for (int k = 0; k < kProcessorClassCount; ++k) {
     if (IsProcessorClassRunnable(k)) classes.push_back(ProcessorClassSuffix(k));
   }
-  for (const char* name : kConversions) {
+  ForEachConversion([&](const char* name, auto, auto) {
     lv_bench::PrintRatios(reporter, name, classes, {"memcpy_written", "loop"}, kCounts);
-  }
+  });
   benchmark::Shutdown();
   return 0;
 }
