@@ -1,6 +1,7 @@
 // What the FFT benchmarks share: a record of one class's FFT entry points,
 // the timed loops of ours and of FFTW 3 (single precision, FFTW_MEASURE plan
-// made outside the loop), the test signal and a ratio cell printer.
+// made outside the loop), FFTW's side of the paired programs, the test signal
+// and a ratio cell printer.
 //
 // Both sides run on 64-byte-aligned arrays whose every page was touched, and
 // each runs one untimed transform before timing, so a short run pays no
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/support/paired_rounds.h"
 #include "cpu/dispatch_testing.h"
 #include "fft/fft.h"
 
@@ -126,6 +129,68 @@ inline void BenchFftwMeasure(benchmark::State& state, bool inverse, bool inPlace
   if (!inPlace) fftwf_free(y);
   fftwf_free(x);
 }
+
+// One FFTW plan and the arrays it runs on, made outside any timing.
+// candidates > 1: planned that many times afresh, the plans timed against
+// each other in paired rounds and the fastest kept (FFTW_MEASURE settles on a
+// different plan from one process to the next). forgetWisdom: each plan made
+// without FFTW's wisdom so far (false keeps wisdom read from a file).
+class FftwSide {
+ public:
+  FftwSide(int order, bool inverse, bool inPlace, unsigned flags, int candidates = 1, bool forgetWisdom = true)
+      : n_(1 << order), inPlace_(inPlace) {
+    x_ = fftwf_alloc_complex(static_cast<size_t>(n_));
+    y_ = inPlace ? x_ : fftwf_alloc_complex(static_cast<size_t>(n_));
+    std::memset(static_cast<void*>(y_), 0, sizeof(fftwf_complex) * static_cast<size_t>(n_));
+    std::vector<PairedContestant> timed;
+    std::vector<fftwf_plan> plans;
+    for (int k = 0; k < candidates; ++k) {
+      if (forgetWisdom) fftwf_forget_wisdom();
+      fftwf_plan p = fftwf_plan_dft_1d(n_, x_, y_, inverse ? FFTW_BACKWARD : FFTW_FORWARD, flags);
+      plans.push_back(p);
+      timed.push_back({"", [p](int calls) {
+                         for (int i = 0; i < calls; ++i) fftwf_execute(p);
+                       },
+                       {}});
+    }
+    Refill();
+    if (timed.size() > 1) {
+      RunPairedRounds(timed, kCandidateRounds, BatchFor(SecondsPerCall(timed[0].run, 4), kCandidateBatchSeconds));
+    }
+    size_t best = 0;
+    for (size_t k = 1; k < timed.size(); ++k) {
+      if (Median(timed[k].perCall) < Median(timed[best].perCall)) best = k;
+    }
+    for (size_t k = 0; k < plans.size(); ++k) {
+      if (k != best) fftwf_destroy_plan(plans[k]);
+    }
+    plan_ = plans[best];
+    Refill();
+  }
+  ~FftwSide() {
+    fftwf_destroy_plan(plan_);
+    if (!inPlace_) fftwf_free(y_);
+    fftwf_free(x_);
+  }
+  FftwSide(const FftwSide&) = delete;
+  FftwSide& operator=(const FftwSide&) = delete;
+
+  void Run(int calls) const {
+    for (int i = 0; i < calls; ++i) fftwf_execute(plan_);
+  }
+
+ private:
+  static constexpr int kCandidateRounds = 9;
+  static constexpr double kCandidateBatchSeconds = 40e-6;
+
+  void Refill() { FillFftSignal(reinterpret_cast<FftC*>(x_), n_); }
+
+  int n_;
+  bool inPlace_;
+  fftwf_complex* x_;
+  fftwf_complex* y_;
+  fftwf_plan plan_ = nullptr;
+};
 
 // Registers "<family>/<class name>" for every class this processor runs and
 // "<family>/fftw_measure", at orders first..last, out of place.

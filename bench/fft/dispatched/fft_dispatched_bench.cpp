@@ -51,15 +51,14 @@ namespace {
 
 using lv_bench::AlignedBytes;
 using lv_bench::FftC;
+using lv_bench::FftwSide;
 using lv_bench::PairedContestant;
 
 // How many times each FFTW contestant is planned up to kLastOrderOfCandidates
 // (once above it, where FFTW_MEASURE's planning takes seconds and its choice
-// moves a ratio by less), and the rounds that time the candidates against
-// each other.
+// moves a ratio by less).
 constexpr int kPlanCandidates = 3;
 constexpr int kLastOrderOfCandidates = 14;
-constexpr int kCandidateRounds = 9;
 // Each contestant's batch lasts about this long at FFTW's speed.
 constexpr double kBatchSeconds = 40e-6;
 // Rounds per order and direction: as many as fit in about this time, within
@@ -67,63 +66,6 @@ constexpr double kBatchSeconds = 40e-6;
 constexpr double kCaseSeconds = 0.4;
 constexpr int kMinRounds = 9;
 constexpr int kMaxRounds = 201;
-
-// One FFTW plan and the arrays it runs on.
-class FftwSide {
- public:
-  FftwSide(int order, bool inverse, bool inPlace, bool noSimd) : n_(1 << order), inPlace_(inPlace) {
-    x_ = fftwf_alloc_complex(static_cast<size_t>(n_));
-    y_ = inPlace ? x_ : fftwf_alloc_complex(static_cast<size_t>(n_));
-    std::memset(static_cast<void*>(y_), 0, sizeof(fftwf_complex) * static_cast<size_t>(n_));
-    const unsigned flags = FFTW_MEASURE | (noSimd ? FFTW_NO_SIMD : 0u);
-    std::vector<PairedContestant> candidates;
-    std::vector<fftwf_plan> plans;
-    const int candidateCount = order <= kLastOrderOfCandidates ? kPlanCandidates : 1;
-    for (int k = 0; k < candidateCount; ++k) {
-      fftwf_forget_wisdom();
-      fftwf_plan p = fftwf_plan_dft_1d(n_, x_, y_, inverse ? FFTW_BACKWARD : FFTW_FORWARD, flags);
-      plans.push_back(p);
-      candidates.push_back({"", [p](int calls) {
-                              for (int i = 0; i < calls; ++i) fftwf_execute(p);
-                            },
-                            {}});
-    }
-    Refill();
-    if (candidates.size() > 1) {
-      const double one = lv_bench::SecondsPerCall(candidates[0].run, 4);
-      lv_bench::RunPairedRounds(candidates, kCandidateRounds, lv_bench::BatchFor(one, kBatchSeconds));
-    }
-    size_t best = 0;
-    for (size_t k = 1; k < candidates.size(); ++k) {
-      if (lv_bench::Median(candidates[k].perCall) < lv_bench::Median(candidates[best].perCall)) best = k;
-    }
-    for (size_t k = 0; k < plans.size(); ++k) {
-      if (k != best) fftwf_destroy_plan(plans[k]);
-    }
-    plan_ = plans[best];
-    Refill();
-  }
-  ~FftwSide() {
-    fftwf_destroy_plan(plan_);
-    if (!inPlace_) fftwf_free(y_);
-    fftwf_free(x_);
-  }
-  FftwSide(const FftwSide&) = delete;
-  FftwSide& operator=(const FftwSide&) = delete;
-
-  void Run(int calls) const {
-    for (int i = 0; i < calls; ++i) fftwf_execute(plan_);
-  }
-
- private:
-  void Refill() { lv_bench::FillFftSignal(reinterpret_cast<FftC*>(x_), n_); }
-
-  int n_;
-  bool inPlace_;
-  fftwf_complex* x_;
-  fftwf_complex* y_;
-  fftwf_plan plan_ = nullptr;
-};
 
 // One class's transform through the public entry points, the class forced
 // around each batch, on arrays of its own.
@@ -181,8 +123,9 @@ std::string Family(const Case& c) {
 
 // Times one case and adds its entries to the JSON.
 void RunCase(const Case& c, lv_bench::BenchJson& json) {
-  auto fftw = std::make_unique<FftwSide>(c.order, c.inverse, c.inPlace, false);
-  auto fftwScalar = std::make_unique<FftwSide>(c.order, c.inverse, c.inPlace, true);
+  const int candidates = c.order <= kLastOrderOfCandidates ? kPlanCandidates : 1;
+  auto fftw = std::make_unique<FftwSide>(c.order, c.inverse, c.inPlace, FFTW_MEASURE, candidates);
+  auto fftwScalar = std::make_unique<FftwSide>(c.order, c.inverse, c.inPlace, FFTW_MEASURE | FFTW_NO_SIMD, candidates);
   std::vector<std::unique_ptr<OurSide>> ours;
   std::vector<PairedContestant> cs;
   cs.push_back({"fftw_measure", [&fftw](int calls) { fftw->Run(calls); }, {}});

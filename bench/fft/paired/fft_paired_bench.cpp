@@ -73,18 +73,9 @@ int main(int argc, char** argv) {
       if ((inverse && !doInv) || (!inverse && !doFwd)) continue;
       const int64_t n = int64_t{1} << order;
       std::vector<lv_bench::PairedContestant> cs;
-      // FFTW.
-      fftwf_complex* fx = fftwf_alloc_complex(static_cast<size_t>(n));
-      fftwf_complex* fy = fftwf_alloc_complex(static_cast<size_t>(n));
-      fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), fx, fy, inverse ? FFTW_BACKWARD : FFTW_FORWARD,
-                                          FFTW_MEASURE);
-      std::memset(static_cast<void*>(fy), 0, sizeof(fftwf_complex) * static_cast<size_t>(n));
-      lv_bench::FillFftSignal(reinterpret_cast<lv_bench::FftC*>(fx), n);
-      cs.push_back({"fftw",
-                    [plan](int calls) {
-                      for (int i = 0; i < calls; ++i) fftwf_execute(plan);
-                    },
-                    {}});
+      // FFTW: one FFTW_MEASURE plan, with the wisdom read from the file if any.
+      const lv_bench::FftwSide fftw(order, inverse, false, FFTW_MEASURE, 1, false);
+      cs.push_back({"fftw", [&fftw](int calls) { fftw.Run(calls); }, {}});
       // Ours.
       std::vector<std::unique_ptr<lv_bench::AlignedBytes>> keep;
       for (const auto& c : kClasses) {
@@ -126,9 +117,6 @@ int main(int argc, char** argv) {
       for (size_t k = 1; k < cs.size(); ++k) std::printf(" %9.1f ns", lv_bench::Median(cs[k].perCall) * 1e9);
       std::printf("\n");
       std::fflush(stdout);
-      fftwf_destroy_plan(plan);
-      fftwf_free(fx);
-      fftwf_free(fy);
     }
   }
   if (wisdom != nullptr && !wisdomRead) fftwf_export_wisdom_to_filename(wisdom);
