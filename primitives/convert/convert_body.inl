@@ -828,6 +828,10 @@ template <class W, int kUnroll, typename Out, class Step>
   constexpr bool kWatch = requires { step.low; };
   constexpr bool kWatchWords = requires { step.lowWord; };
   static_assert(!kWatchWords || (W::kLanes == 4 && sizeof(Out) == 2));
+  // A step with running 16-bit minima `lowestWords` (StepI32Class0) has
+  // them folded once per block.
+  constexpr bool kWatchUpperHalves = requires { step.lowestWords; };
+  static_assert(!kWatchUpperHalves || (W::kLanes == 4 && sizeof(Out) == 4));
   // (The 16-lane road of classes 6 and 7 has its own loops: DriveInt16Sae.)
   static_assert(W::kLanes <= 8);
   auto single = [&](int32_t k) __attribute__((always_inline)) {
@@ -898,7 +902,29 @@ template <class W, int kUnroll, typename Out, class Step>
     }
   };
   auto block = [&]<bool kStream = false>(int32_t k) __attribute__((always_inline)) {
-    if constexpr (kUnroll % 2 == 0 && kWatch) {
+    if constexpr (kWatchUpperHalves) {
+      // The block's results meet in a tree of minima (each result is dead
+      // once stored, so every minimum works in place) and then one minimum
+      // with the running one: a chain of one operation per block.
+      __m128i r[kUnroll];
+      #pragma GCC unroll 8
+      for (int u = 0; u < kUnroll; ++u) {
+        r[u] = step.Convert(step.Product(load(W{}, k + u * 4)));
+        if constexpr (kStream) {
+          F4::StreamI32(dst + k + u * 4, r[u]);
+        } else {
+          F4::StoreI32(dst + k + u * 4, r[u]);
+        }
+      }
+      #pragma GCC unroll 8
+      for (int w = 1; w < kUnroll; w *= 2) {
+        #pragma GCC unroll 8
+        for (int u = 0; u + w < kUnroll; u += 2 * w) {
+          r[u] = _mm_min_epi16(r[u], r[u + w]);
+        }
+      }
+      step.Watch(r[0]);
+    } else if constexpr (kUnroll % 2 == 0 && kWatch) {
       auto lowest = pair.template operator()<kStream>(W{}, k);
       #pragma GCC unroll 8
       for (int u = 2; u < kUnroll; u += 2) {
@@ -1727,25 +1753,54 @@ typename S::I SaturateByMask(typename S::I converted, typename S::V value) {
 
 // Class 0, nearest and truncating: above 2147483520.0 gives 2147483647;
 // everything else converts as the clamps (value second, so a NaN passes)
-// would have it. Without the clamps: a product above 2147483520.0 is at
-// least 2^31 and converts to the integer indefinite 0x80000000, which the
-// float compare's all-ones mask turns into 0x7FFFFFFF by exclusive-or; a
-// product below -2^31 (or -infinity) converts to the indefinite -2^31, the
-// clamp's own result; a NaN converts to it too and fails the compare. Three
-// operations per vector instead of seven; like the float -> int16 road, a
-// product beyond the int32 range now raises the invalid-operation flag
-// (class 0 never reads or writes the register).
+// would have it. Without the clamps: a product below -2^31 (or -infinity)
+// converts to the integer indefinite -2^31, the clamp's own result, and a
+// NaN converts to it too; a product above 2147483520.0 is at least 2^31 and
+// converts to the indefinite as well, where it should give 2147483647. Class
+// 0 may not read the control register to learn whether that happened, so the
+// step keeps the lowest upper halves of its results (signed 16-bit minima,
+// folded once per block of eight vectors) and RepairAboveInt32 mends the
+// indefinite lanes after the loops, only when an upper half reached 0x8000
+// (a result within 65535 of -2^31: the indefinite, or a product that close
+// to -2^31). A compare and an exclusive-or per vector (blocks of four) took
+// 2.4-2.5 times memcpy of the bytes written at 1 Ki and 32 Ki elements, where
+// the other 128-bit classes took 1.4-1.5; with the minima 1.7 and 1.6. Like
+// the float -> int16 road, a product beyond the int32 range raises the
+// invalid-operation flag (class 0 never reads or writes the register).
 template <bool kNearest>
 struct StepI32Class0 {
   bool scaled;
   float factor;
-  template <class S>
-  typename S::I operator()(S, typename S::V x) const {
-    const typename S::V y = scaled ? S::Mul(x, S::Set(factor)) : x;
-    const typename S::I r = kNearest ? S::Cvt(y) : S::Cvtt(y);
-    return S::XorI(r, S::Bits(S::CmpGt(y, S::Set(2147483520.0f))));
+  mutable __m128i lowestWords = _mm_set1_epi16(0x7FFF);
+  __m128 Product(__m128 x) const { return scaled ? _mm_mul_ps(x, _mm_set1_ps(factor)) : x; }
+  __m128i Convert(__m128 y) const { return kNearest ? _mm_cvtps_epi32(y) : _mm_cvttps_epi32(y); }
+  void Watch(__m128i r) const { lowestWords = _mm_min_epi16(r, lowestWords); }
+  __m128i operator()(F4, __m128 x) const {
+    const __m128i r = Convert(Product(x));
+    Watch(r);
+    return r;
+  }
+  // Whether an upper half reached 0x8000 (bytes 2 and 3 of each lane).
+  bool MaySeeIndefinite() const {
+    const __m128i seen = _mm_cmpeq_epi16(lowestWords, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+    return (_mm_movemask_epi8(seen) & 0xCCCC) != 0;
   }
 };
+
+// The lanes StepI32Class0 left at the indefinite whose product exceeds
+// 2147483520.0 become 2147483647 (the product formed again as the step
+// formed it, under the same rounding).
+void RepairAboveInt32(const float* src, int32_t* dst, int32_t n, bool scaled, float factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
+      continue;
+    }
+    const float y = scaled ? _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(src[i]), _mm_set_ss(factor))) : src[i];
+    if (y > 2147483520.0f) {
+      dst[i] = 0x7FFFFFFF;
+    }
+  }
+}
 
 // Class 0, half away from zero in double precision: the product is exact, the
 // clamps take the value second, and |d| + 0.5 is exact for every float-derived
@@ -1956,10 +2011,11 @@ int32_t ConvertScaledFloat32ToInt32Roads(const float* src, int32_t* dst, int32_t
       }
     } else {
       const Prologue prologue = scaled ? Prologue::kDestination16 : Prologue::kSource16;
-      if (nearest) {
-        DriveFloat32<F4, 4>(src, dst, n, prologue, StepI32Class0<true>{scaled, f});
-      } else {
-        DriveFloat32<F4, 4>(src, dst, n, prologue, StepI32Class0<false>{scaled, f});
+      const bool mayOverflow =
+          nearest ? DriveFloat32<F4, 8>(src, dst, n, prologue, StepI32Class0<true>{scaled, f}).MaySeeIndefinite()
+                  : DriveFloat32<F4, 8>(src, dst, n, prologue, StepI32Class0<false>{scaled, f}).MaySeeIndefinite();
+      if (mayOverflow) {
+        RepairAboveInt32(src, dst, n, scaled, f);
       }
     }
   } else if constexpr (kClass <= 4) {
