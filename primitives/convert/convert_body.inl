@@ -1079,6 +1079,17 @@ template <class W, int kUnroll, class Step>
         lowest = LowestLane::Lower(lowest, one.template operator()<kStream>(W{}, k + u * W::kLanes));
       }
       step.low.Add(lowest);
+    } else if constexpr (W::kLanes == 2 && kUnroll % 2 == 0) {
+      // The 128-bit classes join the results of two vectors (two int32 each,
+      // in the low half) into one 16-byte store: one shuffle where a second
+      // 8-byte store took a store and its address, and half the stores.
+      static_assert(!kStream);
+      #pragma GCC unroll 8
+      for (int u = 0; u < kUnroll; u += 2) {
+        const __m128i r0 = step(D2{}, D2::Load(src + k + u * 2));
+        const __m128i r1 = step(D2{}, D2::Load(src + k + u * 2 + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + u * 2), _mm_unpacklo_epi64(r0, r1));
+      }
     } else {
       #pragma GCC unroll 8
       for (int u = 0; u < kUnroll; ++u) {
@@ -1185,13 +1196,6 @@ template <typename Out>
 void RepairNaNsToZero(const float* src, Out* dst, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     if ((FloatBits(src[i]) & 0x7FFFFFFFu) > 0x7F800000u) {
-      dst[i] = 0;
-    }
-  }
-}
-void RepairNaNsToZero(const double* src, int32_t* dst, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    if ((DoubleBits(src[i]) & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) {
       dst[i] = 0;
     }
   }
@@ -1593,6 +1597,29 @@ LV_SAE_ROAD int32_t ConvertFloat32ToInt16Sae(const float* src, int16_t* dst, int
   return StatusOk;
 }
 #endif
+
+// The repair pass of the unclamped nearest and truncating roads of classes 1
+// and 3: each result equal to -2147483648 gets what the minimum with
+// 2147483647.0 (bound second) and the NaN pass gave it: 0 where the source is
+// a NaN (of either sign); 2147483647 where the product is at least 2^31 or a
+// NaN (infinity times a factor that underflowed to 0, which the minimum
+// turned into its bound); otherwise it stays.
+void RepairNaNsAndOverflowsFloat64(const double* src, int32_t* dst, int32_t n, bool scaled, double factor) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
+      continue;
+    }
+    const double x = src[i];
+    if ((DoubleBits(x) & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) {
+      dst[i] = 0;
+      continue;
+    }
+    const double y = scaled ? _mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(x), _mm_set_sd(factor))) : x;
+    if (!(y < 0.0)) {
+      dst[i] = 0x7FFFFFFF;
+    }
+  }
+}
 
 // Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
 // Out of line in those classes, so that their 512-bit road starts without the
@@ -2340,20 +2367,24 @@ int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_
     const uint32_t saved = _mm_getcsr();
     const bool wrote = SetRoundingRoad(RegisterRule::kSse, nearest, saved);
     // Blocks of 16 (blocks of 4: 3.8-3.9 times memcpy of the bytes written at
-    // 1 Ki elements, blocks of 16 3.6).
+    // 1 Ki elements, blocks of 16 3.6), without the minimum with
+    // 2147483647.0 (bound second, so that a NaN became 2147483647 and then 0
+    // in a repair pass): the minimum shares its pipes with the conversion and
+    // made the loop take 1.7 times as long (1 Ki and 32 Ki elements in L1 and
+    // L2). A product at or beyond 2^31 (nearest: 2147483647.5) converts to the
+    // integer indefinite and raises the invalid flag, as a NaN does, and
+    // RepairNaNsAndOverflowsFloat64 gives each what the minimum gave it.
     if (nearest) {
-      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16,
-                          StepF64Round<true, ClampOrder::kBoundSecond>{scaled, f});
+      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<true, ClampOrder::kNone>{scaled, f});
     } else {
-      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16,
-                          StepF64Round<false, ClampOrder::kBoundSecond>{scaled, f});
+      DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<false, ClampOrder::kNone>{scaled, f});
     }
     const bool invalid = InvalidAtExit();
     if (wrote || invalid) {
       RestoreCallerMxcsr(saved);
     }
     if (invalid) {
-      RepairNaNsToZero(src, dst, n);
+      RepairNaNsAndOverflowsFloat64(src, dst, n, scaled, f);
     }
   } else {
 #if defined(__AVX2__)
