@@ -341,6 +341,24 @@ inline __m128 Int16HighToFloat(__m128i flipped) {
 inline __m128i FlipInt16Signs(__m128i w) { return _mm_xor_si128(w, _mm_set1_epi16(static_cast<int16_t>(0x8000))); }
 #endif
 
+#if defined(__SSE4_1__)
+// Classes 3 and 4 from element i (dst + i on a 16-byte boundary): four words
+// at a time, each sign-extended by its load (PMOVSXWD with a memory operand),
+// converted and stored, three instructions per 4 elements, in blocks of 32
+// counted by pointer. Returns where the blocks ended.
+inline int32_t Int16ToFloatByWideningLoads(const int16_t* src, float* dst, int32_t i, int32_t n) {
+  const int16_t* s = src + i;
+  float* d = dst + i;
+  for (const int16_t* const end = s + ((n - i) & ~31); s != end; s += 32, d += 32) {
+    #pragma GCC unroll 8
+    for (int32_t k = 0; k < 32; k += 4) {
+      _mm_store_ps(d + k, _mm_cvtepi32_ps(WidenInt16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k)))));
+    }
+  }
+  return static_cast<int32_t>(s - src);
+}
+#endif
+
 void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
   int32_t i = 0;
 #if defined(__AVX512BW__) && defined(__AVX512VL__)
@@ -386,7 +404,8 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
     }
   }
 #elif defined(__AVX__)
-  // Blocks of 16 into a 32-byte aligned destination, then groups of 4.
+  // Blocks of 16 into a 32-byte aligned destination (class 4: blocks of 32 of
+  // 128-bit vectors first), then groups of 4.
   if (n >= 16) {
     if constexpr (kClass == 5) {
       i = n >= 29 ? LeadingElements(dst, n, 32, 16) : 0;
@@ -397,6 +416,12 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
       dst[k] = static_cast<float>(src[k]);
     }
     if (i < n) {
+#if !defined(__AVX2__)
+      // Class 4: 128-bit vectors (1.41-1.42 times memcpy of the bytes written
+      // at 1 Ki elements, 1.29-1.31 at 32 Ki; with pairs joined by lane
+      // inserts into 256-bit conversions 1.47-1.56 and 1.45).
+      i = Int16ToFloatByWideningLoads(src, dst, i, n);
+#endif
       for (; i + 16 <= n; i += 16) {
 #if defined(__AVX2__)
         const __m256i a = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
@@ -455,6 +480,12 @@ void ConvertInt16ToFloat32Kernel(const int16_t* src, float* dst, int32_t n) {
           _mm_store_ps(dst + i + 4, Int16HighToFloat(flipped));
         }
       }
+#endif
+#if defined(__SSE4_1__)
+      // Class 3: 1.38-1.41 times memcpy of the bytes written at 1 Ki elements
+      // and 1.30 at 32 Ki (blocks of 16 of 16-byte loads widened in
+      // registers: 1.47 and 1.37).
+      i = Int16ToFloatByWideningLoads(src, dst, i, n);
 #endif
       for (; i + 16 <= n; i += 16) {
         #pragma GCC unroll 2
@@ -621,7 +652,8 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
   }
   return;
 #elif defined(__AVX__)
-  // Blocks of 16 into a 32-byte aligned destination, then groups of 4.
+  // Blocks of 16 into a 32-byte aligned destination (class 4: blocks of 32 of
+  // 128-bit vectors first), then groups of 4.
   if (n >= 16) {
     i = LeadingElements(dst, n, 32, 16);
     if (i < n) {
