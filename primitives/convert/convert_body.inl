@@ -652,8 +652,7 @@ void ConvertFloat32ToFloat64Kernel(const float* src, double* dst, int32_t n) {
   }
   return;
 #elif defined(__AVX__)
-  // Blocks of 16 into a 32-byte aligned destination (class 4: blocks of 32 of
-  // 128-bit vectors first), then groups of 4.
+  // Blocks of 16 into a 32-byte aligned destination, then groups of 4.
   if (n >= 16) {
     i = LeadingElements(dst, n, 32, 16);
     if (i < n) {
