@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
@@ -32,8 +33,11 @@ bool ServeUntil(const std::function<bool()>& condition, int limitMs) {
 void AppFixture::SetUp() {
   EnsureGuiApplication();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  root_ = std::filesystem::temp_directory_path() /
-          ("lv_app_" + std::to_string(::getpid()) + "_" + info->name());
+  // A parameterised test's name holds a '/' ("Name/Param"): kept, it would
+  // make root_ a folder inside another that TearDown never removes.
+  std::string name = info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  root_ = std::filesystem::temp_directory_path() / ("lv_app_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(root_);
   work_ = root_ / "work";
   config_ = root_ / "config";
