@@ -5,7 +5,9 @@
 // in convert_bench cannot go below the floor of its width: at 1 Ki elements
 // (in L1) the 128-bit float -> int16 loop is bound by its conversions and
 // packs, and at 32 Ki and more every narrowing loop reads twice (or, from
-// double, four times) the bytes memcpy reads. Names:
+// double, four times) the bytes memcpy reads. Each loop is unrolled by 8, as
+// the classes' blocks are: rolled, the loop's own counting made the 128-bit
+// bare loops slower than the classes' roads they are the floor of. Names:
 // "<conversion>/<width>/<count>" and "<conversion>/memcpy_written/<count>".
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
@@ -29,12 +31,14 @@ T* Aligned(long n) {
 
 // float -> int16 (nearest): two conversions, one pack, one store per unit.
 __attribute__((noinline)) void F32I16W128(const float* s, int16_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 8) {
     const __m128i a = _mm_cvtps_epi32(_mm_load_ps(s + i)), b = _mm_cvtps_epi32(_mm_load_ps(s + i + 4));
     _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_packs_epi32(a, b));
   }
 }
 __attribute__((noinline, target("avx2"))) void F32I16W256(const float* s, int16_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 16) {
     const __m256i a = _mm256_cvtps_epi32(_mm256_load_ps(s + i)), b = _mm256_cvtps_epi32(_mm256_load_ps(s + i + 8));
     _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8));
@@ -42,6 +46,7 @@ __attribute__((noinline, target("avx2"))) void F32I16W256(const float* s, int16_
 }
 __attribute__((noinline, target("avx512f,avx512bw"))) void F32I16W512(const float* s, int16_t* d, long n) {
   const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 32) {
     const __m512i a = _mm512_cvtps_epi32(_mm512_load_ps(s + i)), b = _mm512_cvtps_epi32(_mm512_load_ps(s + i + 16));
     _mm512_store_si512(d + i, _mm512_permutexvar_epi64(order, _mm512_packs_epi32(a, b)));
@@ -50,6 +55,7 @@ __attribute__((noinline, target("avx512f,avx512bw"))) void F32I16W512(const floa
 // The same, non-temporal (the roads from 16 MiB read and written on).
 __attribute__((noinline, target("avx512f,avx512bw"))) void F32I16W512Stream(const float* s, int16_t* d, long n) {
   const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 32) {
     const __m512i a = _mm512_cvtps_epi32(_mm512_load_ps(s + i)), b = _mm512_cvtps_epi32(_mm512_load_ps(s + i + 16));
     _mm512_stream_si512(reinterpret_cast<__m512i*>(d + i), _mm512_permutexvar_epi64(order, _mm512_packs_epi32(a, b)));
@@ -59,22 +65,26 @@ __attribute__((noinline, target("avx512f,avx512bw"))) void F32I16W512Stream(cons
 
 // double -> int32 (nearest).
 __attribute__((noinline)) void F64I32W128(const double* s, int32_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 4) {
     const __m128i a = _mm_cvtpd_epi32(_mm_load_pd(s + i)), b = _mm_cvtpd_epi32(_mm_load_pd(s + i + 2));
     _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi64(a, b));
   }
 }
 __attribute__((noinline, target("avx"))) void F64I32W256(const double* s, int32_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 4) {
     _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm256_cvtpd_epi32(_mm256_load_pd(s + i)));
   }
 }
 __attribute__((noinline, target("avx512f"))) void F64I32W512(const double* s, int32_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 8) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm512_cvtpd_epi32(_mm512_load_pd(s + i)));
   }
 }
 __attribute__((noinline, target("avx512f"))) void F64I32W512Stream(const double* s, int32_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 8) {
     _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm512_cvtpd_epi32(_mm512_load_pd(s + i)));
   }
@@ -83,25 +93,33 @@ __attribute__((noinline, target("avx512f"))) void F64I32W512Stream(const double*
 
 // float -> int32 (nearest).
 __attribute__((noinline)) void F32I32W128(const float* s, int32_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 4) {
     _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_cvtps_epi32(_mm_load_ps(s + i)));
   }
 }
 __attribute__((noinline, target("avx"))) void F32I32W256(const float* s, int32_t* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 8) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_cvtps_epi32(_mm256_load_ps(s + i)));
   }
 }
 
-// int16 -> float: SSE2 widens by an unpack and a shift, SSE4.1 by PMOVSXWD.
+// int16 -> float: SSE2 by the exact subtraction classes 0-2 use (each word
+// with its sign flipped under the high half 0x4B00, minus 2^23 + 32768),
+// SSE4.1 by PMOVSXWD.
 __attribute__((noinline)) void I16F32W128Sse2(const int16_t* s, float* d, long n) {
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000)), high = _mm_set1_epi16(0x4B00);
+  const __m128 bias = _mm_set1_ps(8421376.0f);
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 8) {
-    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(s + i));
-    _mm_store_ps(d + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16)));
-    _mm_store_ps(d + i + 4, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(w, w), 16)));
+    const __m128i w = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(s + i)), flip);
+    _mm_store_ps(d + i, _mm_sub_ps(_mm_castsi128_ps(_mm_unpacklo_epi16(w, high)), bias));
+    _mm_store_ps(d + i + 4, _mm_sub_ps(_mm_castsi128_ps(_mm_unpackhi_epi16(w, high)), bias));
   }
 }
 __attribute__((noinline, target("sse4.1"))) void I16F32W128Sse41(const int16_t* s, float* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 4) {
     _mm_store_ps(d + i, _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)))));
   }
@@ -109,6 +127,7 @@ __attribute__((noinline, target("sse4.1"))) void I16F32W128Sse41(const int16_t* 
 
 // float -> double: one conversion and one 16-byte store per two elements.
 __attribute__((noinline)) void F32F64W128(const float* s, double* d, long n) {
+  #pragma GCC unroll 8
   for (long i = 0; i < n; i += 4) {
     const __m128 a = _mm_load_ps(s + i);
     _mm_store_pd(d + i, _mm_cvtps_pd(a));
