@@ -175,6 +175,10 @@ def writers():
         "step_rounds_to_inf": struct.pack("<dd", 5.562684646277895e-309, 0.0) + struct.pack("<ff", 0.5, -0.25),
         "step_gives_infinite_rate": struct.pack("<dd", 1.7976931348623157e308, 0.0) + struct.pack("<ff", 0.5, -0.25),
         "band_edge_overflow": struct.pack("<dd", 1e308, 1.5e308) + struct.pack("<ff", 0.5, -0.25),
+        # Finding: a peak just above 10 (10.000001) is written as 1.000000e+01,
+        # so the text reader keeps the values unscaled.
+        "text_peak_rounds_to_ten": struct.pack("<dd", 1e6, 0.0) + struct.pack("<ff", -0.0625, 0.0009765625)
+        + struct.pack("<ff", 10.000000953674316, 1.0) + struct.pack("<ff", 1.25, -0.625),
     }
 
 

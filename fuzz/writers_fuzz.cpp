@@ -9,6 +9,7 @@
 // same number of samples and the same samples (to the format's precision:
 // 16 bits of the peak for .wv, six decimals for text).
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,12 +129,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LV_FUZZ_CHECK(kTarget, info.numPoints == static_cast<int64_t>(samples.size()), "text count described differs");
     LV_FUZZ_CHECK(kTarget, Try([&] { reader.ReadData(); }), "a written text file is not read: " + lastError);
     // The ADI text format takes values beyond 10 for 16-bit counts and
-    // scales them by 1/32767 on reading.
+    // scales them by 1/32767 on reading. The reader decides on the values
+    // as the file holds them (six decimals): 10.000001 is written as
+    // 1.000000e+01 and read back unscaled.
+    float textPeak = 0.0f;
+    for (const CQComplex& s : samples) {
+      for (const float x : {s.re, s.im}) {
+        const float read = static_cast<float>(std::strtod(lv::FormatC("%e", static_cast<double>(x)).c_str(), nullptr));
+        textPeak = std::fmax(textPeak, std::fabs(read));
+      }
+    }
     std::vector<CQComplex> expected = samples;
-    if (peak > 10.0) {
+    if (textPeak > 10.0f) {
       for (CQComplex& s : expected) s = CQComplex(s.re * 3.0518509e-05f, s.im * 3.0518509e-05f);
     }
-    CheckClose(expected, reader.GetOutput(), 6e-6 * (peak > 10.0 ? peak * 3.0518509e-05 : peak), "text");
+    CheckClose(expected, reader.GetOutput(), 6e-6 * (textPeak > 10.0f ? peak * 3.0518509e-05 : peak), "text");
   }
   return 0;
 }
