@@ -1586,15 +1586,15 @@ template <bool kNearest, bool kScaled>
   if (n < 32) {
     return _mm512_cmpeq_epi32_mask(_mm512_min_epi32(single(0), single(n - 16)), indefinite) != 0;
   }
-  // The running minimum is folded in place once per round (with GCC by an
-  // instruction of its own on a register variable): left to itself GCC kept
-  // each round's minimum in another register and copied it back, a 512-bit
-  // copy per round that took about a tenth of a 1024-element call.
-#if defined(__clang__)
+  // The running minimum is an ordinary variable, folded once per round. GCC
+  // computes each round's fold in another register and copies it back (a
+  // 512-bit register copy per round of eight vectors). It was once pinned to
+  // a named register, which folded it in place, but GCC keeps such a
+  // variable only as far as the next call, which may overwrite every vector
+  // register: with a sanitizer's call at each load the minimum lost its
+  // value, overflowing lanes went unseen and kept the integer indefinite
+  // (-32768 where the product called for 32767).
   __m512i low = single(0);
-#else
-  register __m512i low asm("zmm15") = single(0);
-#endif
   int64_t i = IsMultipleOf(src, sizeof(float))
                   ? static_cast<int64_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / sizeof(float))
                   : 0;
@@ -1607,12 +1607,7 @@ template <bool kNearest, bool kScaled>
     const __m512i m1 = pair(i + 32);
     const __m512i m2 = pair(i + 64);
     const __m512i m3 = pair(i + 96);
-    const __m512i m = _mm512_min_epi32(_mm512_min_epi32(m0, m1), _mm512_min_epi32(m2, m3));
-#if defined(__clang__)
-    low = _mm512_min_epi32(low, m);
-#else
-    __asm__("vpminsd %1, %0, %0" : "+v"(low) : "v"(m));
-#endif
+    low = _mm512_min_epi32(low, _mm512_min_epi32(_mm512_min_epi32(m0, m1), _mm512_min_epi32(m2, m3)));
   }
   if (i + 64 <= n) {
     const __m512i m0 = pair(i);
