@@ -1674,29 +1674,6 @@ LV_SAE_ROAD int32_t ConvertFloat32ToInt16Sae(const float* src, int16_t* dst, int
 }
 #endif
 
-// The repair pass of the unclamped nearest and truncating roads of classes 1
-// and 3: each result equal to -2147483648 gets what the minimum with
-// 2147483647.0 (bound second) and the NaN pass gave it: 0 where the source is
-// a NaN (of either sign); 2147483647 where the product is at least 2^31 or a
-// NaN (infinity times a factor that underflowed to 0, which the minimum
-// turned into its bound); otherwise it stays.
-void RepairNaNsAndOverflowsFloat64(const double* src, int32_t* dst, int32_t n, bool scaled, double factor) {
-  for (int32_t i = 0; i < n; ++i) {
-    if (dst[i] != static_cast<int32_t>(0x80000000u)) {
-      continue;
-    }
-    const double x = src[i];
-    if ((DoubleBits(x) & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) {
-      dst[i] = 0;
-      continue;
-    }
-    const double y = scaled ? _mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(x), _mm_set_sd(factor))) : x;
-    if (!(y < 0.0)) {
-      dst[i] = 0x7FFFFFFF;
-    }
-  }
-}
-
 // Every road but the 512-bit one of classes 6 and 7 (the arguments checked).
 // Out of line in those classes, so that their 512-bit road starts without the
 // stack frame the other roads need.
@@ -2264,7 +2241,7 @@ struct StepF64Round {
 };
 
 // Classes 5-7, nearest and truncating, without the minimum with
-// 2147483647.0 the Parts' design takes (value second: a NaN passes it and
+// 2147483647.0 the clamped roads take (value second: a NaN passes it and
 // converts to the integer indefinite): a product at or beyond 2^31 converts
 // to the indefinite too, and RepairUnclampedFloat64 gives it the clamp's
 // 2147483647 afterwards. The loops watch the lanes, so the pass runs only
@@ -2282,16 +2259,29 @@ struct StepF64Watched {
   }
 };
 
-// Elements that converted to -2^31 from a product above 2147483647 get the
-// clamp's 2147483647 (the product recomputed as the step computed it; NaN
-// products keep -2^31, as behind the clamp).
-[[maybe_unused]] void RepairUnclampedFloat64(const double* src, int32_t* dst, int32_t n, bool scaled, double factor) {
+// The repair pass of the unclamped double -> int32 roads, run when the work
+// raised the invalid-operation flag: each result equal to -2^31 gets what
+// the minimum with 2147483647.0 gave it, the product recomputed as the step
+// computed it. A product above 2147483647 (infinity included) becomes
+// 2147483647. Classes 5-7 (value second: a NaN passes the minimum) leave a
+// NaN product at -2^31. Classes 1 and 3 (bound second, then their NaN pass)
+// make a NaN source 0 and a NaN product (infinity times a factor that
+// underflowed to 0) 2147483647.
+template <bool kBoundSecond>
+void RepairUnclampedFloat64(const double* src, int32_t* dst, int32_t n, bool scaled, double factor) {
   for (int32_t i = 0; i < n; ++i) {
     if (dst[i] != static_cast<int32_t>(0x80000000u)) {
       continue;
     }
-    const double y = scaled ? _mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(src[i]), _mm_set_sd(factor))) : src[i];
-    if (y > 2147483647.0) {
+    const double x = src[i];
+    if constexpr (kBoundSecond) {
+      if ((DoubleBits(x) & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) {
+        dst[i] = 0;
+        continue;
+      }
+    }
+    const double y = scaled ? _mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(x), _mm_set_sd(factor))) : x;
+    if (kBoundSecond ? !(y <= 2147483647.0) : y > 2147483647.0) {
       dst[i] = 0x7FFFFFFF;
     }
   }
@@ -2353,7 +2343,7 @@ template <bool kNearest, bool kScaled>
 template <bool kNearest, bool kScaled>
 LV_SAE_ROAD int32_t ConvertFloat64ToInt32Sae(const double* src, int32_t* dst, int32_t n, double f) {
   if (DriveFloat64Sae<kNearest, kScaled>(src, dst, n, f)) {
-    return RepairSae<double, int32_t, RepairUnclampedFloat64>(src, dst, n, kScaled, f);
+    return RepairSae<double, int32_t, RepairUnclampedFloat64<false>>(src, dst, n, kScaled, f);
   }
   return StatusOk;
 }
@@ -2451,7 +2441,7 @@ int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_
     // made the loop take 1.7 times as long (1 Ki and 32 Ki elements in L1 and
     // L2). A product at or beyond 2^31 (nearest: 2147483647.5) converts to the
     // integer indefinite and raises the invalid flag, as a NaN does, and
-    // RepairNaNsAndOverflowsFloat64 gives each what the minimum gave it.
+    // RepairUnclampedFloat64 gives each what the minimum gave it.
     if (nearest) {
       DriveFloat64<D2, 8>(src, dst, n, Prologue::kDestination16, StepF64Round<true, ClampOrder::kNone>{scaled, f});
     } else {
@@ -2462,7 +2452,7 @@ int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_
       RestoreCallerMxcsr(saved);
     }
     if (invalid) {
-      RepairNaNsAndOverflowsFloat64(src, dst, n, scaled, f);
+      RepairUnclampedFloat64<true>(src, dst, n, scaled, f);
     }
   } else {
 #if defined(__AVX2__)
@@ -2478,7 +2468,7 @@ int32_t ConvertScaledFloat64ToInt32Roads(const double* src, int32_t* dst, int32_
         nearest ? DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<true>{scaled, f, {}}).low.SawIndefinite()
                 : DriveFloat64<D4, 4>(src, dst, n, Prologue::kWide, StepF64Watched<false>{scaled, f, {}}).low.SawIndefinite();
     if (invalid) {
-      RepairUnclampedFloat64(src, dst, n, scaled, f);
+      RepairUnclampedFloat64<false>(src, dst, n, scaled, f);
     }
     if (wrote || invalid) {
       RestoreCallerMxcsr(saved);
