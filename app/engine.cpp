@@ -13,6 +13,7 @@
 #include "workers/settings_file.h"
 #include "workers/ui_thread.h"
 #include "core/arrays/carray.h"
+#include "core/arrays/work_blocks.h"
 #include "core/error.h"
 #include "core/processing/sample_rate_mgr.h"
 #include "core/processing/sample_rate_mgr_settings.h"
@@ -346,6 +347,11 @@ void CWSorvekEngine::RunChains(const std::vector<int>& todo) {
   // from where the last left it. The results are the bits of one thread.
   const size_t count = todo.size();
   if (count == 0) return;
+  // The blocks a step frees are kept for the next steps of any chain of the
+  // pass (taken again with their pages present, not mapped and faulted in
+  // afresh), within the pass's budget: blocks in use and kept together stay
+  // under it unless those in use alone pass it. Released when the chains end.
+  lv_arrays::KeepWorkBlocks keep(kPassChainBudget);
   struct Chain {
     int index = 0;
     int64_t bytes = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/arrays/work_blocks.h"
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/primitive_entry_points.h"
@@ -74,8 +75,19 @@ int32_t StatusBadCountForPairs() { return -6; }
 
 // ---- allocation -------------------------------------------------------------
 
+namespace {
+
+// n elements of the given size: a block kept by the pass (work_blocks.h) or
+// a new one from the primitive; counts the primitive refuses stay refused.
+void* Take(int n, int elementSize, void* (*fresh)(int32_t)) {
+  if (n <= 0) return fresh(n);
+  return lv_arrays::TakeWorkBlock(int64_t{n} * elementSize, fresh, n);
+}
+
+}  // namespace
+
 float* CQArrayMath::AllocFloat(int n) {
-  auto* p = static_cast<float*>(VectorAllocateFloat32(n));
+  auto* p = static_cast<float*>(Take(n, 4, &VectorAllocateFloat32));
   if (p == nullptr) {
     throw new CQError(1, "CQArrayMath::AllocFloat");
   }
@@ -83,7 +95,7 @@ float* CQArrayMath::AllocFloat(int n) {
 }
 
 CQComplex* CQArrayMath::AllocComplex(int n) {
-  auto* p = static_cast<ComplexFloat32*>(VectorAllocateComplexFloat32(n));
+  auto* p = static_cast<ComplexFloat32*>(Take(n, 8, &VectorAllocateComplexFloat32));
   if (p == nullptr) {
     throw new CQError(1, "CQArrayMath::AllocComplex");
   }
@@ -91,7 +103,7 @@ CQComplex* CQArrayMath::AllocComplex(int n) {
 }
 
 double* CQArrayMath::AllocDouble(int n) {
-  auto* p = static_cast<double*>(VectorAllocateFloat64(n));
+  auto* p = static_cast<double*>(Take(n, 8, &VectorAllocateFloat64));
   if (p == nullptr) {
     throw new CQError(1, "CQArrayMath::AllocDouble");
   }
@@ -99,7 +111,7 @@ double* CQArrayMath::AllocDouble(int n) {
 }
 
 int16_t* CQArrayMath::AllocShortInt(int n) {
-  auto* p = static_cast<int16_t*>(VectorAllocateInt16(n));
+  auto* p = static_cast<int16_t*>(Take(n, 2, &VectorAllocateInt16));
   if (p == nullptr) {
     throw new CQError(1, "CQArrayMath::AllocShortInt");
   }
@@ -108,14 +120,14 @@ int16_t* CQArrayMath::AllocShortInt(int n) {
 
 CQIComplex* CQArrayMath::AllocIComplex(int n) {
   // 2n 16-bit values; a count whose double overflows is refused like any oversize request.
-  auto* p = (n > 0 && n <= 0x3FFFFFFF) ? static_cast<int16_t*>(VectorAllocateInt16(2 * n)) : nullptr;
+  auto* p = (n > 0 && n <= 0x3FFFFFFF) ? static_cast<int16_t*>(Take(2 * n, 2, &VectorAllocateInt16)) : nullptr;
   if (p == nullptr) {
     throw new CQError(1, "CQArrayMath::AllocIComplex");
   }
   return reinterpret_cast<CQIComplex*>(p);
 }
 
-void CQArrayMath::Free(void* p) { VectorFree(p); }
+void CQArrayMath::Free(void* p) { lv_arrays::GiveWorkBlock(p); }
 
 // ---- element-wise arithmetic ------------------------------------------------
 

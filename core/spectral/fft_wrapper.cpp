@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/array_math.h"
+#include "core/arrays/work_blocks.h"
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/parallel_blocks.h"
@@ -55,8 +56,8 @@ int64_t CQFFT::PlanBytes(int order) {
 CQFFT::~CQFFT() {
   CQArrayMath::Free(input_);
   CQArrayMath::Free(output_);
-  VectorFree(workBuffer_);
-  VectorFree(specMemory_);
+  lv_arrays::GiveWorkBlock(workBuffer_);
+  lv_arrays::GiveWorkBlock(specMemory_);
 }
 
 void CQFFT::SetSize(int n) {
@@ -69,10 +70,18 @@ void CQFFT::SetSize(int n) {
   fftSize_ = int32_t{1} << order;
 }
 
+namespace {
+
+// The plan's tables and buffers, kept for the next plan of a pass like the
+// sample blocks (core/arrays/work_blocks.h).
+uint8_t* TakeBytes(int32_t n) { return static_cast<uint8_t*>(lv_arrays::TakeWorkBlock(n, &VectorAllocateUint8, n)); }
+
+}  // namespace
+
 void CQFFT::MakeSpec() {
   if (spec_ != nullptr && specOrder_ == order_) return;
-  VectorFree(workBuffer_);
-  VectorFree(specMemory_);
+  lv_arrays::GiveWorkBlock(workBuffer_);
+  lv_arrays::GiveWorkBlock(specMemory_);
   workBuffer_ = nullptr;
   specMemory_ = nullptr;
   spec_ = nullptr;
@@ -85,17 +94,17 @@ void CQFFT::MakeSpec() {
   // A large transform gets a work buffer for each of its parts.
   const int32_t slices = Slices(order_, workBytes);
   // A size of 0 means "not needed"; one byte keeps the pointers non-null.
-  specMemory_ = static_cast<uint8_t*>(VectorAllocateUint8(specBytes > 0 ? specBytes : 1));
-  workBuffer_ = static_cast<uint8_t*>(VectorAllocateUint8(workBytes > 0 ? slices * workBytes : 1));
-  uint8_t* initBuffer = static_cast<uint8_t*>(VectorAllocateUint8(initBytes > 0 ? initBytes : 1));
+  specMemory_ = TakeBytes(specBytes > 0 ? specBytes : 1);
+  workBuffer_ = TakeBytes(workBytes > 0 ? slices * workBytes : 1);
+  uint8_t* initBuffer = TakeBytes(initBytes > 0 ? initBytes : 1);
   if (specMemory_ == nullptr || workBuffer_ == nullptr || initBuffer == nullptr) {
-    VectorFree(initBuffer);
+    lv_arrays::GiveWorkBlock(initBuffer);
     throw new CQError(1, "CQFFT::MakeSpec");
   }
   FftSpecComplexFloat32* spec = nullptr;
   const int32_t status =
       FftInitComplexFloat32(&spec, order_, kFftScaleInverse, kFftHint, specMemory_, initBuffer);
-  VectorFree(initBuffer);
+  lv_arrays::GiveWorkBlock(initBuffer);
   if (status != 0 || spec == nullptr) throw new CQError("Error initializing FFT routine.");
   spec_ = spec;
   specOrder_ = order_;

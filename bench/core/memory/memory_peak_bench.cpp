@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/arrays/work_blocks.h"
 #include "core/processing/resample_czt.h"
 #include "core/processing/time_shift.h"
 #include "tests/support/counted_heap.h"
@@ -36,6 +37,9 @@ void Case(benchmark::State& st, double inRate, double outRate, double delaySampl
     const int64_t base = lv_test::LiveHeapBytes();
     st.ResumeTiming();
     {
+      // One pass: the blocks its steps free are kept for its next steps and
+      // released at its end, as in the program, and count in the peak.
+      lv_arrays::KeepWorkBlocks pass(int64_t{1200} << 20);
       CQCResampleCZT resample;
       resample.SetOutputParameters(outRate, 0.0);
       resample.SetInput(&in);

@@ -13,21 +13,27 @@
 // written as a plain double loop, at 2^20 samples.
 //
 // Our blocks split their work into blocks on the processors the program may
-// run on (the peers run on one thread): every figure is wall-clock time, so
-// that what the user waits for is what is compared. Pinned to one core
-// (taskset -c N) ours runs on one thread too.
+// run on (the peers run on one thread): every figure is wall-clock time.
+// Pinned to one core (taskset -c N) ours runs on one thread too, which is how
+// tools/bench-report compares it with the peers; on every core it is a
+// figure of its own. The program runs as one pass of the program does: the
+// blocks a call frees are kept for the next one (core/arrays/work_blocks.h).
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <liquid/liquid.h>
 
+#include "core/array_math.h"
+#include "core/arrays/work_blocks.h"
 #include "core/error.h"
 #include "core/processing/decimate.h"
 #include "core/processing/fir.h"
@@ -141,6 +147,54 @@ void BM_Decimate4_LiquidFirdecim(benchmark::State& st) {
   firdecim_crcf_destroy(a);
   firdecim_crcf_destroy(b);
   Finish(st, n);
+}
+
+// Decimation by 4 as a pass meets it: between two calls other steps take
+// and free arrays of their own (a copy of the input, a longer and a shorter
+// array, each written through), so the heap hands the next call whatever
+// those left behind. Only the decimation calls are timed (manual time), ours
+// and the peer's with the same arrays between them.
+void OtherStepsBetweenCalls(int n) {
+  for (const int len : {n, 2 * n, n / 3 + 1}) {
+    CQComplex* a = CQArrayMath::AllocComplex(len);
+    std::memset(static_cast<void*>(a), 1, sizeof(CQComplex) * static_cast<size_t>(len));
+    benchmark::DoNotOptimize(a);
+    CQArrayMath::Free(a);
+  }
+}
+
+template <typename Call>
+void TimeBetweenOtherSteps(benchmark::State& st, int n, Call&& call) {
+  call();  // untimed first call, as for the rows above
+  for (auto _ : st) {
+    OtherStepsBetweenCalls(n);
+    const auto t0 = std::chrono::steady_clock::now();
+    call();
+    st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  Finish(st, n);
+}
+
+void BM_Decimate4AllocBetween_Ours(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  CQCDecimate d;
+  d.SetDecimationRate(4);
+  TimeBetweenOtherSteps(st, in->GetNumPoints(), [&] { d.Decimate(in); });
+}
+
+void BM_Decimate4AllocBetween_LiquidFirdecim(benchmark::State& st) {
+  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
+  const int n = in->GetNumPoints();
+  std::vector<CQComplex> mid(n / 2), out(n / 4);
+  firdecim_crcf a = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
+  firdecim_crcf b = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
+  TimeBetweenOtherSteps(st, n, [&] {
+    firdecim_crcf_execute_block(a, Lq(in->GetDataPtr()), n / 2, Lq(mid.data()));
+    firdecim_crcf_execute_block(b, Lq(mid.data()), n / 4, Lq(out.data()));
+    benchmark::DoNotOptimize(out.data());
+  });
+  firdecim_crcf_destroy(a);
+  firdecim_crcf_destroy(b);
 }
 
 // 1 Msps to 1.6 Msps. Ours rebuilds its transforms only when the length or
@@ -276,6 +330,9 @@ LV_SIZES(BM_Interpolate4_Ours);
 LV_SIZES(BM_Interpolate4_LiquidFirinterp);
 LV_SIZES(BM_Decimate4_Ours);
 LV_SIZES(BM_Decimate4_LiquidFirdecim);
+#define LV_SIZES_MANUAL(B) BENCHMARK(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->UseManualTime()
+LV_SIZES_MANUAL(BM_Decimate4AllocBetween_Ours);
+LV_SIZES_MANUAL(BM_Decimate4AllocBetween_LiquidFirdecim);
 LV_SIZES(BM_Resample1p6_Ours);
 LV_SIZES(BM_Resample1p6_LibsamplerateMedium);
 BENCHMARK(BM_LowPass_PeerPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -283,4 +340,14 @@ BENCHMARK(BM_FrequencyShift)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeChainWithResamplingAndTimeShift)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+// Every benchmark runs as the steps of one pass run: the blocks a call frees
+// are kept for the next call, within the same limit as a pass of the program.
+int main(int argc, char** argv) {
+  lv_arrays::KeepWorkBlocks pass(int64_t{1200} << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

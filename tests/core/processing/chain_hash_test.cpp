@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/arrays/carray.h"
+#include "core/arrays/work_blocks.h"
 #include "core/error.h"
 #include "core/processing/decimate.h"
 #include "core/processing/fir.h"
@@ -280,6 +281,10 @@ std::vector<Case> Cases() {
       {"chain1_20000", [] { return RunChain(1, 20000); }},
       {"chain2_3001", [] { return RunChain(2, 3001); }},
       {"chain3_3001", [] { return RunChain(3, 3001); }},
+      // Long enough that every step's arrays are blocks of megabytes, which
+      // the second pass takes again from those the first one freed.
+      {"chain0_262144", [] { return RunChain(0, 262144); }},
+      {"chain1_262144", [] { return RunChain(1, 262144); }},
   };
   c.insert(c.end(), more.begin(), more.end());
   return c;
@@ -301,6 +306,9 @@ class ChainHashTest : public lv_test::PerClassTest {};
 
 TEST_P(ChainHashTest, EveryStepAndChainKeepsItsBits) {
   const bool print = std::getenv("LV_PRINT_CHAIN_HASHES") != nullptr;
+  // As in a pass of the program, the blocks a step frees are kept and taken
+  // again by the next steps and cases, with whatever they held.
+  lv_arrays::KeepWorkBlocks pass(int64_t{1200} << 20);
   int compared = 0;
   for (const Case& c : Cases()) {
     uint64_t got = 0;
