@@ -281,6 +281,23 @@ FakeIiod::~FakeIiod() {
 }
 
 int FakeIiod::Start() {
+  Listen(0);
+  return port_;
+}
+
+void FakeIiod::Restart() {
+  Stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.clear();
+    cyclicOpen_.clear();
+  }
+  // SO_REUSEADDR lets the port be bound again while the old connections
+  // linger in TIME_WAIT.
+  Listen(port_);
+}
+
+void FakeIiod::Listen(int port) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) {
     throw std::runtime_error("FakeIiod: socket failed");
@@ -290,8 +307,10 @@ int FakeIiod::Start() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+    ::close(listenFd_);
+    listenFd_ = -1;
     throw std::runtime_error("FakeIiod: bind/listen failed");
   }
   socklen_t len = sizeof addr;
@@ -299,7 +318,6 @@ int FakeIiod::Start() {
   port_ = ntohs(addr.sin_port);
   stopping_ = false;
   acceptor_ = std::thread([this] { AcceptLoop(); });
-  return port_;
 }
 
 void FakeIiod::Stop() {

@@ -76,6 +76,10 @@ class FakeIiod {
   int Start();
   // Closes every connection and joins every thread.
   void Stop();
+  // A board that restarts: Stop, then every stored attribute value and open
+  // buffer is forgotten (the board is back at its power-on state) and the
+  // fake listens again on the same port. The event log is kept.
+  void Restart();
   int Port() const { return port_; }
   // "ip:127.0.0.1:PORT", and "127.0.0.1:PORT" as a user would type it.
   std::string Uri() const;
@@ -126,6 +130,7 @@ class FakeIiod {
     std::thread thread;
   };
 
+  void Listen(int port);
   void AcceptLoop();
   void Serve(Connection* conn);
   void Record(const FakeEvent& e);

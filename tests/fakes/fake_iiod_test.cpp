@@ -131,6 +131,33 @@ TEST(FakeBoard, RawLibiioWritesOfEveryKindArriveInOrder) {
   EXPECT_EQ(fake.EventStrings({"WRITE", "READ"}), expected);
 }
 
+// A restarted board listens on the same port with its power-on values: the
+// connection made before the restart is gone (its requests fail), a new one
+// works and reads what the board holds now.
+TEST(FakeBoard, RestartKeepsThePortAndForgetsTheValues) {
+  FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  const int port = fake.Start();
+  Context before(Connect(fake));
+  ASSERT_TRUE(before);
+  iio_channel* out0 = iio_device_find_channel(iio_context_find_device(before.get(), "ad9361-phy"), "voltage0", true);
+  ASSERT_NE(out0, nullptr);
+  ASSERT_EQ(iio_channel_attr_write_double(out0, "hardwaregain", -10.0), 0);
+  EXPECT_EQ(fake.Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-10.000000");
+
+  fake.Restart();
+  EXPECT_EQ(fake.Port(), port);
+  EXPECT_EQ(fake.Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "");
+  double gain = 0.0;
+  EXPECT_LT(iio_channel_attr_read_double(out0, "hardwaregain", &gain), 0);
+
+  Context after(Connect(fake));
+  ASSERT_TRUE(after) << "errno " << errno;
+  iio_channel* again = iio_device_find_channel(iio_context_find_device(after.get(), "ad9361-phy"), "voltage0", true);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(iio_channel_attr_read_double(again, "hardwaregain", &gain), 0);
+  EXPECT_EQ(gain, 0.0);
+}
+
 TEST(FakeBoard, DebugAttributeOfTheAd9081) {
   FakeIiod fake(lv_fake::ReadBoardFixture("ad9081"));
   fake.Start();
