@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/array_math.h"
@@ -238,6 +239,59 @@ void CheckFrequency(const char* what, double hz, double low, double high) {
   }
 }
 
+// An attenuation or gain in dB outside [low, high], named with its
+// transmitter or receiver, its value and the limit it broke.
+void CheckLevel(const char* what, int32_t dB, double low, double high, const char* noun) {
+  if (dB < low || dB > high) {
+    const std::string limit = std::string(noun) + " the board can use";
+    throw new CQError((lv::OutsideRange(what, dB, low, high, "dB", false, limit.c_str()) + ".").c_str());
+  }
+}
+
+// Converter NCOs and DDS tones: within +-6 GHz.
+constexpr double kNcoLimit = 6e9;
+
+// What the parameter pass of each family writes, and the ranges it writes
+// within (a limit of 0: the family writes no such value).
+struct BoardRanges {
+  double loLow = 0.0;       // local oscillators, Hz
+  double loHigh = 0.0;
+  bool txLo = false;        // the transmit centre tunes an oscillator of its own
+  bool rxNco = false;       // per-receiver NCO frequencies
+  bool txNco = false;       // per-transmitter NCO or DDS frequencies
+  int maxAttenuation = 0;   // dB
+  int maxRxGain = 0;        // dB, manual gain
+};
+
+BoardRanges RangesOf(int model) {
+  BoardRanges r;
+  if (IsAd9361Family(model)) {
+    r.loLow = 70e6;
+    r.loHigh = 6e9;
+    r.txLo = true;
+    r.maxAttenuation = 70;
+    r.maxRxGain = 70;
+  } else if (model == kModelAd9371) {
+    r.loLow = 300e6;
+    r.loHigh = 6e9;
+    r.txLo = true;
+    r.maxAttenuation = 41;
+    r.maxRxGain = 30;
+  } else if (model == kModelAdrv9009) {
+    // One oscillator for both directions, tuned from the receive centre.
+    r.loLow = 75e6;
+    r.loHigh = 6e9;
+    r.maxAttenuation = 41;
+    r.maxRxGain = 30;
+  } else if (IsAd908x(model)) {
+    r.rxNco = true;
+    r.txNco = true;
+  } else if (model == kModelAd9172) {
+    r.txNco = true;
+  }
+  return r;
+}
+
 }  // namespace
 
 CQInstrIIOMultiXcvr::CQInstrIIOMultiXcvr(int transmitters, int receivers)
@@ -366,11 +420,12 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     if (ctx == nullptr) {
       // libiio leaves its reason in errno: the user sees it with the address tried.
       const int reason = errno;
+      connectFailure_ = reason != 0 ? LibiioError(reason) : std::string("no context");
       const std::string message =
           "Error creating IIO context.\nThis means that the IIO device couldn't be found.\nMake sure the instrument "
           "connection parameters are correct.\nIf no device is desired, make sure the buttons on the main tool bar "
           "are correct.\nlibiio: " +
-          (reason != 0 ? LibiioError(reason) : std::string("no context")) + "\nAddress: " + uri;
+          connectFailure_ + "\nAddress: " + uri;
       throw new CQError(message.c_str());
     }
     context_.reset(ctx);
@@ -631,7 +686,7 @@ void CQInstrIIOMultiXcvr::TakeRate(int rateIndex) {
   applied_.rateIndex = rateIndex;
 }
 
-void CQInstrIIOMultiXcvr::ReceiverGainBlock(int limit) {
+void CQInstrIIOMultiXcvr::ReceiverGainBlock() {
   for (int i = 0; i < rxChannelsUsed_; ++i) {
     CQInstrRcvrSettings& req = requested_.Rcvr(i);
     CQInstrRcvrSettings& app = applied_.Rcvr(i);
@@ -641,7 +696,7 @@ void CQInstrIIOMultiXcvr::ReceiverGainBlock(int limit) {
     }
     const std::string ch = Format("voltage%d", i);
     if (req.gainMode == 1) {
-      req.gain = std::clamp(req.gain, 0, limit);
+      // Inside the family's range: checked before the pass.
       WriteText(phy_, ch, false, "gain_control_mode", "manual");
       WriteLongLong(phy_, ch, false, "hardwaregain", req.gain);
     } else if (req.gainMode == 2) {
@@ -652,7 +707,7 @@ void CQInstrIIOMultiXcvr::ReceiverGainBlock(int limit) {
   }
 }
 
-void CQInstrIIOMultiXcvr::TransmitterAttenuationBlock(int limit) {
+void CQInstrIIOMultiXcvr::TransmitterAttenuationBlock() {
   for (int i = 0; i < txChannelsUsed_; ++i) {
     CQInstrXmtrSettings& req = requested_.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
@@ -660,9 +715,11 @@ void CQInstrIIOMultiXcvr::TransmitterAttenuationBlock(int limit) {
     if (!req.on) {
       continue;
     }
-    req.attenuation = std::clamp(req.attenuation, 0, limit);
-    // Negated as an integer (clamped above, so it cannot overflow): an
+    // The upper edge was checked before the pass; below 0 dB the board
+    // gets 0 dB, its least attenuation (less power than asked, never more).
+    // Negated as an integer (0 or more, so it cannot overflow): an
     // attenuation of 0 is written as "0.000000", never as "-0.000000".
+    req.attenuation = std::max(req.attenuation, 0);
     WriteDouble(phy_, Format("voltage%d", i), true, "hardwaregain", static_cast<double>(-req.attenuation));
     app.attenuation = req.attenuation;
   }
@@ -688,7 +745,7 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
     int& rate = requested_.rateIndex;
     rate = NormalizedRateIndex(model, rate);
 
-    CheckRequestedFrequencies(model, txChannelsUsed_, rxChannelsUsed_);
+    CheckRequestedValues(model, txChannelsUsed_, rxChannelsUsed_);
 
     bool rebuildRx = false;
     bool rebuildTx = false;
@@ -732,43 +789,60 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
   });
 }
 
-// Every frequency the pass is about to write is checked first, so a bad one
-// leaves the board untouched. Local oscillators: 70 MHz to 6 GHz (AD9361
-// family), 75 MHz to 6 GHz (ADRV9009); the AD9371 clamps its oscillators to
-// 300 MHz..6 GHz, so only finiteness is checked there. Converter NCOs and DDS
-// tones: within +-6 GHz.
-void CQInstrIIOMultiXcvr::CheckRequestedFrequencies(int model, int txUsed, int rxUsed) const {
-  constexpr double kAnyFinite = std::numeric_limits<double>::max();
-  if (IsAd9361Family(model) || IsMykonos(model)) {
-    double low = 70e6;
-    double high = 6e9;
-    if (model == kModelAd9371) {
-      low = -kAnyFinite;
-      high = kAnyFinite;
-    } else if (model == kModelAdrv9009) {
-      low = 75e6;
+// Every value the pass may write is checked first, so a bad one leaves the
+// board untouched: frequencies, attenuations and receive gains must be finite
+// and inside the family's range. Nothing is clamped into the range (a clamped
+// attenuation puts more power on the air than asked, a clamped oscillator
+// another frequency), except that an attenuation below 0 dB is written as
+// 0 dB: that gives less power than asked, never more.
+// A centre frequency is checked when the pass may write it: when it differs
+// from what the board was given, or from the 0 Hz a first pass starts from.
+void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed) const {
+  const BoardRanges range = RangesOf(model);
+  const auto mayWrite = [](double requested, double applied) {
+    return Differs(requested, applied) || Differs(requested, 0.0);
+  };
+  if (range.loHigh > 0.0) {
+    if (mayWrite(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
+      CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, range.loLow, range.loHigh);
     }
-    if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-      CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, low, high);
+    if (range.txLo && mayWrite(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
+      CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, range.loLow, range.loHigh);
     }
-    if (model != kModelAdrv9009 && Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-      CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, low, high);
-    }
-    return;
   }
-  if (IsAd908x(model)) {
+  if (range.rxNco) {
     for (int i = 0; i < rxUsed; ++i) {
       const auto& req = requested_.Rcvr(i);
-      if (req.on && Differs(req.centerFreq, applied_.Rcvr(i).centerFreq)) {
-        CheckFrequency(lv::FormatC("The receive NCO frequency of receiver %d", i + 1).c_str(), req.centerFreq, -6e9, 6e9);
+      if (req.on && mayWrite(req.centerFreq, applied_.Rcvr(i).centerFreq)) {
+        CheckFrequency(lv::FormatC("The receive NCO frequency of receiver %d", i + 1).c_str(), req.centerFreq,
+                       -kNcoLimit, kNcoLimit);
       }
     }
   }
-  if (IsAd908x(model) || model == kModelAd9172) {
+  if (range.txNco) {
     for (int i = 0; i < txUsed; ++i) {
       const auto& req = requested_.Xmtr(i);
-      if (req.on && Differs(req.centerFreq, applied_.Xmtr(i).centerFreq)) {
-        CheckFrequency(lv::FormatC("The transmit NCO frequency of transmitter %d", i + 1).c_str(), req.centerFreq, -6e9, 6e9);
+      if (req.on && mayWrite(req.centerFreq, applied_.Xmtr(i).centerFreq)) {
+        CheckFrequency(lv::FormatC("The transmit NCO frequency of transmitter %d", i + 1).c_str(), req.centerFreq,
+                       -kNcoLimit, kNcoLimit);
+      }
+    }
+  }
+  if (range.maxAttenuation > 0) {
+    for (int i = 0; i < txUsed; ++i) {
+      const auto& req = requested_.Xmtr(i);
+      if (req.on) {
+        // Below 0 dB it is written as 0 dB: only the upper edge is refused.
+        CheckLevel(lv::FormatC("The attenuation of transmitter %d", i + 1).c_str(), req.attenuation,
+                   -std::numeric_limits<double>::max(), range.maxAttenuation, "attenuation");
+      }
+    }
+  }
+  if (range.maxRxGain > 0) {
+    for (int i = 0; i < rxUsed; ++i) {
+      const auto& req = requested_.Rcvr(i);
+      if (req.on && req.gainMode == 1) {
+        CheckLevel(lv::FormatC("The gain of receiver %d", i + 1).c_str(), req.gain, 0.0, range.maxRxGain, "gain");
       }
     }
   }
@@ -859,7 +933,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     rebuildRx = rebuildTx = true;
   }
   if (ReceiversDiffer(requested_, applied_, rxChannelsUsed_, rebuildRx)) {
-    ReceiverGainBlock(70);
+    ReceiverGainBlock();
   }
   // The local oscillators are retuned whenever their centre moved by more than 1 Hz.
   if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
@@ -870,7 +944,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     }
   }
   if (TransmittersDiffer(requested_, applied_, txChannelsUsed_, rebuildTx)) {
-    TransmitterAttenuationBlock(70);
+    TransmitterAttenuationBlock();
   }
   if (Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
     WriteLongLong(phy_, "TX_LO", true, "frequency", RoundToInt64(requested_.xmtrCenterFreq));
@@ -896,28 +970,26 @@ void CQInstrIIOMultiXcvr::SetParamsMykonos(bool& rebuildRx, bool& rebuildTx, boo
   if (!adrv9009) {
     const bool rxCentre = Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq);
     if (rxDiffer || rxCentre) {
-      ReceiverGainBlock(30);
+      ReceiverGainBlock();
       if (rxCentre) {
-        requested_.rcvrCenterFreq = std::clamp(requested_.rcvrCenterFreq, 3e8, 6e9);
         WriteLongLong(phy_, "altvoltage0", true, "RX_LO_frequency", RoundToInt64(requested_.rcvrCenterFreq));
         applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
       }
     }
     const bool txCentre = Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq);
     if (txDiffer || txCentre) {
-      TransmitterAttenuationBlock(41);
+      TransmitterAttenuationBlock();
       if (txCentre) {
-        requested_.xmtrCenterFreq = std::clamp(requested_.xmtrCenterFreq, 3e8, 6e9);
         WriteLongLong(phy_, "altvoltage1", true, "TX_LO_frequency", RoundToInt64(requested_.xmtrCenterFreq));
         applied_.xmtrCenterFreq = requested_.xmtrCenterFreq;
       }
     }
   } else {
     if (rxDiffer) {
-      ReceiverGainBlock(30);
+      ReceiverGainBlock();
     }
     if (txDiffer) {
-      TransmitterAttenuationBlock(41);
+      TransmitterAttenuationBlock();
     }
     // One local oscillator for both directions, tuned from the receive centre.
     if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
@@ -1217,14 +1289,106 @@ void CQInstrIIOMultiXcvr::SetXmtrData(const CQCArrayTD* data, int index) {
   });
 }
 
+std::string CQInstrIIOMultiXcvr::BoardAddress() const {
+  const wchar_t* text = requested_.connectionType == kConnectionLan ? requested_.GetIPAddress() : requested_.GetURI();
+  return lv::WideToUtf8(text != nullptr ? text : L"");
+}
+
+std::string CQInstrIIOMultiXcvr::LostMessage(const std::string& reason) const {
+  return "The connection to the board at " + BoardAddress() + " was lost, and connecting again failed (libiio: " +
+         reason + ").\nMake sure the board is switched on and connected, then start again.";
+}
+
+// A pass that would write nothing trusts the board to hold what the earlier
+// passes wrote. A board that restarted (power cycle, its daemon restarted)
+// holds its power-on values instead, while a new buffer would still open
+// and play. So one attribute the passes wrote is read back on the control
+// connection and compared: a board that no longer answers there (the old
+// connection ends with the daemon that served it) or answers with another
+// value is not the board that was configured. Families that write nothing
+// to compare (FMCDAQ2) read any attribute, which shows the connection alive.
+bool CQInstrIIOMultiXcvr::StillConfigured() const {
+  const int model = applied_.model;
+  int first = -1;  // the first transmitter the passes switched on
+  for (int i = 0; i < txChannelsUsed_; ++i) {
+    if (applied_.Xmtr(i).on) {
+      first = i;
+      break;
+    }
+  }
+  iio_channel* ch = nullptr;
+  const char* attr = nullptr;
+  double expected = 0.0;
+  if (first >= 0) {
+    if ((IsAd9361Family(model) || IsMykonos(model)) && phy_ != nullptr) {
+      // The attenuation, read back as a negative gain (a board adds " dB").
+      ch = iio_device_find_channel(phy_, Format("voltage%d", first).c_str(), true);
+      attr = "hardwaregain";
+      expected = -static_cast<double>(applied_.Xmtr(first).attenuation);
+    } else if (IsAd908x(model) && rxDev_ != nullptr) {
+      ch = iio_device_find_channel(rxDev_, Format("voltage%d_i", first).c_str(), true);
+      attr = "en";
+      expected = 1.0;
+    } else if (model == kModelAd9172 && txDev_ != nullptr) {
+      ch = iio_device_find_channel(txDev_, Format("voltage%d", first + 6).c_str(), true);
+      attr = "enable";
+      expected = 1.0;
+    }
+  }
+  const bool compare = ch != nullptr && attr != nullptr && iio_channel_find_attr(ch, attr) != nullptr;
+  if (!compare) {
+    // Any channel attribute of the transmit device answers whether the
+    // connection is alive.
+    ch = nullptr;
+    const unsigned count = txDev_ != nullptr ? iio_device_get_channels_count(txDev_) : 0;
+    for (unsigned k = 0; k < count && ch == nullptr; ++k) {
+      iio_channel* c = iio_device_get_channel(txDev_, k);
+      if (c != nullptr && iio_channel_get_attrs_count(c) > 0) {
+        ch = c;
+        attr = iio_channel_get_attr(c, 0);
+      }
+    }
+    if (ch == nullptr || attr == nullptr) {
+      return true;  // nothing to read back: the connection is taken as it is
+    }
+  }
+  char text[256];
+  const ssize_t got = iio_channel_attr_read(ch, attr, text, sizeof text);
+  if (got < 0) {
+    return false;
+  }
+  if (!compare) {
+    return true;
+  }
+  // The text up to its terminating zero (a board counts it in the reply),
+  // and the number it starts with (a board may add its unit).
+  std::string_view read(text, std::min(static_cast<size_t>(got), sizeof text));
+  read = read.substr(0, read.find('\0'));
+  const std::optional<double> value = lv::ParseDoubleC(read);
+  return value && std::fabs(*value - expected) <= 0.5;
+}
+
 void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
   tLinkLost = false;
   try {
+    // A connection an earlier pass made and configured is used as it stands.
+    const bool reused = context_ && requested_.SameConnection(&applied_) && requested_.model == applied_.model;
     Connect();
     const bool same = transmit ? applied_.SameXmtrSettings(&requested_, txChannelsUsed_)
                                : applied_.SameRcvrSettings(&requested_, rxChannelsUsed_);
     // The rate index is part of the change test: a new rate re-runs the pass.
     if (!same || applied_.rateIndex != requested_.rateIndex) {
+      IIOSetParams();
+    } else if (reused && !StillConfigured()) {
+      // What was written is not on the board any more, or the board is gone:
+      // connect afresh and write everything, as a first pass does.
+      IIODisconnect();
+      try {
+        Connect();
+      } catch (CQError* e) {
+        e->SetMessage(LostMessage(connectFailure_).c_str());
+        throw;
+      }
       IIOSetParams();
     }
   } catch (CQError*) {
@@ -1240,8 +1404,8 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
 
 // The waveforms of the transmitters that are on, below the board's count:
 // present, at the board's transmit rate, within the transmit limit, all of
-// one length and (when scan is set) every sample finite. A transmitter on
-// beyond the board's count is named. Returns the common length.
+// one length and (when scan is set) every sample finite. Returns the common
+// length.
 int CQInstrIIOMultiXcvr::CheckWaveforms(int txUsed, double txRate, bool scan) const {
   int n = -1;
   for (int i = 0; i < txUsed; ++i) {
@@ -1284,15 +1448,6 @@ int CQInstrIIOMultiXcvr::CheckWaveforms(int txUsed, double txRate, bool scan) co
     }
   }
   if (n <= 0) {
-    // Transmitters are on, but none that this board has: nothing would play.
-    // Name the first one and the board's count, so the user knows what to change.
-    for (int i = txUsed; i < numXmtrs_; ++i) {
-      if (requested_.Xmtr(i).on) {
-        throw new CQError(lv::FormatC("Transmitter %d is on, but this board has %d transmitter%s.", i + 1, txUsed,
-                                      txUsed == 1 ? "" : "s")
-                              .c_str());
-      }
-    }
     throw new CQError("No data to transmit.");
   }
   return n;
@@ -1307,6 +1462,16 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
     }
     const int txUsed = std::min(board->txUsed, numXmtrs_);
     const int rxUsed = std::min(board->rxUsed, numRcvrs_);
+    // A transmitter the board does not have would be left out of the buffer
+    // while the others play: refused whether or not others are on, with the
+    // first one named and the board's count, so the user knows what to change.
+    for (int i = txUsed; i < numXmtrs_; ++i) {
+      if (requested_.Xmtr(i).on) {
+        throw new CQError(lv::FormatC("Transmitter %d is on, but this board has %d transmitter%s.", i + 1, txUsed,
+                                      txUsed == 1 ? "" : "s")
+                              .c_str());
+      }
+    }
     const int rate = NormalizedRateIndex(model, requested_.rateIndex);
     const double txRate = CQInstrADI::GetTxSampleRate(rate);
     if (IsAd9361Family(model)) {
@@ -1315,7 +1480,7 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
     // A new connection (or the first) writes the whole board.
     const bool reconnect =
         !context_ || !requested_.SameConnection(&applied_) || requested_.model != applied_.model;
-    CheckRequestedFrequencies(model, txUsed, rxUsed);
+    CheckRequestedValues(model, txUsed, rxUsed);
     // The filter file the pass will write, when the rate is to be written.
     if (IsAd9361Family(model) && (reconnect || rate != applied_.rateIndex)) {
       std::vector<char> config(4096, '\0');
@@ -1375,6 +1540,17 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
       lv::SleepMs(50);
     }
     if (txBuffer_ == nullptr) {
+      // The buffer's own connection could not be made or broke: the board is
+      // gone, which says more than that the buffer failed.
+      const int reason = errno;
+      if (reason != 0 && (IsLinkError(reason) || reason == ECONNREFUSED || reason == EHOSTUNREACH ||
+                          reason == ENETUNREACH)) {
+        tLinkLost = true;
+        throw new CQError(("The connection to the board at " + BoardAddress() + " was lost (libiio: " +
+                           LibiioError(reason) + ").\nMake sure the board is switched on and connected, then start "
+                           "again.")
+                              .c_str());
+      }
       throw new CQError("Error creating transmit buffer.");
     }
     txBufferSize_ = n;

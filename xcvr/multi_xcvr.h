@@ -88,9 +88,10 @@ class CQInstrIIOMultiXcvr {
   void IIODestroyTransmit();
   void IIODisconnect();
   void IIOSetParams();
-  // Every frequency the pass is about to write, over the board's first
-  // txUsed transmitters and rxUsed receivers.
-  void CheckRequestedFrequencies(int model, int txUsed, int rxUsed) const;
+  // Every frequency, attenuation and gain the pass may write, over the
+  // board's first txUsed transmitters and rxUsed receivers: finite and
+  // inside the family's range.
+  void CheckRequestedValues(int model, int txUsed, int rxUsed) const;
   // What the settings and the waveforms alone decide, before connecting.
   void CheckBeforeConnecting();
   int CheckWaveforms(int txUsed, double txRate, bool scan) const;
@@ -110,8 +111,8 @@ class CQInstrIIOMultiXcvr {
   void SetParamsAd908x(bool rateChanged);
   void SetParamsFmcdaq2(bool rateChanged);
   void SetParamsAd9172();
-  void ReceiverGainBlock(int limit);
-  void TransmitterAttenuationBlock(int limit);
+  void ReceiverGainBlock();
+  void TransmitterAttenuationBlock();
   void TonesOff(int count, bool withFrequency);
   void TakeRate(int rateIndex);
   void RecordUnwrittenFields();
@@ -121,8 +122,16 @@ class CQInstrIIOMultiXcvr {
   void FinishReceivePass(bool rebuild);
   void FinishTransmitPass(bool rebuild);
   // Transmit and Receive: connects, then re-runs the parameter pass when the
-  // direction's settings or the rate index differ from what was applied.
+  // direction's settings or the rate index differ from what was applied, or
+  // when the board no longer holds what was written.
   void ConnectAndApply(bool transmit);
+  // Whether the board on the open connection still answers with what the
+  // passes wrote (one attribute read back).
+  bool StillConfigured() const;
+  // The address the user gave (LAN) or the USB URI.
+  std::string BoardAddress() const;
+  // The board's connection was lost and making it again failed for reason.
+  std::string LostMessage(const std::string& reason) const;
 
   bool changed_ = false;
   bool tonesOff_ = false;
@@ -142,6 +151,7 @@ class CQInstrIIOMultiXcvr {
   std::vector<float> rcvrScale_;
   std::wstring basebandDir_ = L" ";
   std::wstring description_;
+  std::string connectFailure_;  // libiio's reason for the last failed connect
 
   std::unique_ptr<iio_context, ContextCloser> context_;
   iio_device* phy_ = nullptr;

@@ -460,6 +460,67 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
   engine.StopAndJoin(10000);
 }
 
+// A board restarted between two Starts without a Stop (power cycle, its
+// daemon restarted on the same port) is configured again: the second Start
+// writes every attribute of the first before its samples go out, where it
+// used to open a buffer on the unconfigured board and push. A Start while
+// the board is gone shows that the connection was lost, and where.
+TEST_F(EngineEndToEndTest, ABoardRestartedBetweenTwoStartsIsConfiguredAgain) {
+  ShownErrors shown;
+  lv_test::MemoryDataManager data(4);
+  CWInstrIIOMultiXcvrMgrThread instr(4, 4);
+  ASSERT_TRUE(data.StartUIThread());
+  ASSERT_TRUE(instr.StartUIThread());
+  CWEngineLinks links;
+  links.dataManager = &data;
+  links.instrumentManager = &instr;
+  CWSorvekEngineThread engine(4, 4, links);
+  ASSERT_TRUE(engine.StartUIThread());
+  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.SetAllFlags(true);
+  s.model = kModelFmcomms3;
+  s.rateIndex = 1;
+  s.connectionType = kConnectionLan;
+  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+  s.xmtrCenterFreq = 2.4e9;
+  s.rcvrCenterFreq = 1e9;
+  s.Xmtr(0).on = true;
+  s.Xmtr(0).attenuation = 20;
+  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  data.SetWave(0, Ramp(1000, 0.5f), 2e6);
+  const char* dds = "cf-ad9361-dds-core-lpc";
+  auto startAndWait = [&](size_t pushes) {
+    engine.PutMessage(kMsgEngineStart, nullptr);
+    return WaitUntil(
+        [&] {
+          int32_t state = 0;
+          engine.GetParam(&state, kEngineParamState);
+          return fake_->Pushes(dds).size() == pushes && state == kEngineStateIdle;
+        },
+        10000);
+  };
+  ASSERT_TRUE(startAndWait(1)) << ::testing::PrintToString(fake_->EventStrings());
+  const auto first = fake_->EventStrings({"WRITE", "OPEN"});
+  ASSERT_NE(std::find(first.begin(), first.end(), "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -20.000000"),
+            first.end());
+
+  fake_->Restart();
+  fake_->ClearEvents();
+  ASSERT_TRUE(startAndWait(2)) << ::testing::PrintToString(fake_->EventStrings());
+  ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
+  EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), first);
+  const auto pushes = fake_->Pushes(dds);
+  EXPECT_EQ(pushes[1], pushes[0]);
+
+  fake_->Stop();
+  engine.PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !shown.Messages().empty(); }, 10000));
+  EXPECT_EQ(shown.Messages()[0].rfind("The connection to the board at " + fake_->Address() + " was lost", 0), 0u)
+      << shown.Messages()[0];
+  engine.StopAndJoin(10000);
+}
+
 // Stop pressed while the pass reads and processes, as the main window gives
 // it (the engine marks it, the instrument manager disconnects): the pass
 // ends without the board ever being connected or written to.

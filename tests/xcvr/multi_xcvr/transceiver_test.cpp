@@ -103,7 +103,7 @@ class TransceiverTest : public ::testing::Test {
     s.xmtrCenterFreq = 2.4e9;
     s.rcvrCenterFreq = 1e9;
     s.Xmtr(0).on = true;
-    s.Xmtr(0).attenuation = 80;
+    s.Xmtr(0).attenuation = 40;
     s.Xmtr(0).centerFreq = 100e6;
     xcvr_->SetSettings(&s);
   }
@@ -141,13 +141,13 @@ TEST_F(TransceiverTest, Ad9361FirstTransmitWritesInOrderThenPushesScaledSamples)
       "WRITE ad9361-phy DEV filter_fir_config RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n",
       "WRITE ad9361-phy OUTPUT voltage0 filter_fir_en 1",
       "WRITE ad9361-phy OUTPUT altvoltage0 frequency 1000000000",
-      "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -70.000000",
+      "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -40.000000",
       "WRITE ad9361-phy OUTPUT altvoltage1 frequency 2400000000",
       "OPEN cf-ad9361-dds-core-lpc 1000 00000003 CYCLIC",
       "WRITEBUF cf-ad9361-dds-core-lpc 4000",
   };
   EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN", "WRITEBUF"}), expected);
-  EXPECT_EQ(xcvr_->GetSettings()->Xmtr(0).attenuation, 70);  // clamped and read back
+  EXPECT_EQ(xcvr_->GetSettings()->Xmtr(0).attenuation, 40);
   EXPECT_FLOAT_EQ(xcvr_->GetBackoff(), 2.0f);
   const auto s = Pushed("cf-ad9361-dds-core-lpc");
   ASSERT_EQ(s.size(), 2000u);
@@ -221,13 +221,13 @@ TEST_F(TransceiverTest, EveryFamilysDistinctiveWritesAndBuffer) {
       {{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"},
        {"WRITE axi-ad9371-tx-hpc OUTPUT altvoltage0 scale 0", "WRITE axi-ad9371-tx-hpc OUTPUT altvoltage7 scale 0",
         "WRITE ad9371-phy OUTPUT altvoltage0 RX_LO_frequency 1000000000",
-        "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -41.000000",
+        "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -40.000000",
         "WRITE ad9371-phy OUTPUT altvoltage1 TX_LO_frequency 2400000000"},
        "OPEN axi-ad9371-tx-hpc 64 00000003 CYCLIC",
        2},
       {{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"},
        {"WRITE axi-adrv9009-tx-hpc OUTPUT altvoltage0 scale 0",
-        "WRITE adrv9009-phy OUTPUT voltage0 hardwaregain -41.000000",
+        "WRITE adrv9009-phy OUTPUT voltage0 hardwaregain -40.000000",
         "WRITE adrv9009-phy OUTPUT altvoltage0 frequency 1000000000"},
        "OPEN axi-adrv9009-tx-hpc 64 00000003 CYCLIC",
        2},
@@ -492,33 +492,79 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
   }
 }
 
+// An attenuation of 0 dB, or below it (the one value brought into the range:
+// the board then gives less power than asked, never more), is written as
+// "0.000000", never "-0.000000"; the ends of the range are written as they are.
 TEST_F(TransceiverTest, AttenuationZeroIsWrittenWithoutASign) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
-  CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-  s.Xmtr(0).attenuation = 0;
-  xcvr_->SetSettings(&s);
-  auto wave = Waveform(100, 2e6);
-  xcvr_->SetXmtrData(wave.get(), 0);
-  ASSERT_TRUE(xcvr_->Transmit());
-  const auto writes = fake_->EventStrings({"WRITE"});
-  EXPECT_NE(std::find(writes.begin(), writes.end(), "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"),
-            writes.end());
-  EXPECT_EQ(std::find(writes.begin(), writes.end(), "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -0.000000"),
-            writes.end());
+  const struct {
+    const char* fixture;
+    int model;
+    int rate;
+    double txRate;
+    int attenuation;
+    const char* write;
+  } cases[] = {
+      {"ad9361", kModelFmcomms3, 1, 2e6, 0, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"},
+      {"ad9361", kModelFmcomms3, 1, 2e6, -5, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"},
+      {"ad9361", kModelFmcomms3, 1, 2e6, 70, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -70.000000"},
+      {"ad9371", kModelAd9371, 100, 245.76e6, -1, "WRITE ad9371-phy OUTPUT voltage0 hardwaregain 0.000000"},
+      {"ad9371", kModelAd9371, 100, 245.76e6, 41, "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -41.000000"},
+      {"adrv9009", kModelAdrv9009, 200, 245.76e6, 41, "WRITE adrv9009-phy OUTPUT voltage0 hardwaregain -41.000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write);
+    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
+    MakeXcvr(c.model, c.rate);
+    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
+    s.Xmtr(0).attenuation = c.attenuation;
+    xcvr_->SetSettings(&s);
+    auto wave = Waveform(100, c.txRate);
+    xcvr_->SetXmtrData(wave.get(), 0);
+    ASSERT_TRUE(xcvr_->Transmit());
+    const auto writes = fake_->EventStrings({"WRITE"});
+    EXPECT_NE(std::find(writes.begin(), writes.end(), c.write), writes.end()) << ::testing::PrintToString(writes);
+    for (const auto& w : writes) EXPECT_EQ(w.find("hardwaregain -0.000000"), std::string::npos) << w;
+    xcvr_.reset();
+    fake_.reset();
+  }
 }
 
+// A transmitter the board does not have is refused before connecting, alone
+// or beside the board's own transmitters (it used to be left out silently
+// while the others played), in every family.
 TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
-  CQInstrIIOMultiXcvrSettings third(*xcvr_->GetSettings());
-  third.Xmtr(0).on = false;
-  third.Xmtr(2).on = true;
-  xcvr_->SetSettings(&third);
-  auto wave = Waveform(100, 2e6);
-  xcvr_->SetXmtrData(wave.get(), 2);
-  EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, "Transmitter 3 is on, but this board has 2 transmitters.");
-  EXPECT_TRUE(fake_->EventStrings({"WRITEBUF"}).empty());
+  const struct {
+    const char* fixture;
+    int model;
+    int rate;
+    double txRate;
+    std::vector<int> on;
+    const char* message;
+  } cases[] = {
+      {"ad9361", kModelFmcomms3, 1, 2e6, {2}, "Transmitter 3 is on, but this board has 2 transmitters."},
+      {"ad9361", kModelFmcomms3, 1, 2e6, {0, 2}, "Transmitter 3 is on, but this board has 2 transmitters."},
+      {"ad9371", kModelAd9371, 100, 245.76e6, {0, 1, 3}, "Transmitter 4 is on, but this board has 2 transmitters."},
+      {"adrv9009", kModelAdrv9009, 200, 245.76e6, {1, 2}, "Transmitter 3 is on, but this board has 2 transmitters."},
+      {"ad9082", kModelAd9082, 401, 1.5e9, {0, 2, 3}, "Transmitter 3 is on, but this board has 2 transmitters."},
+      {"fmcdaq2", kModelFmcdaq2, 500, 500e6, {0, 3}, "Transmitter 4 is on, but this board has 2 transmitters."},
+      {"ad9172", kModelAd9172, 800, 368.64e6, {0, 1}, "Transmitter 2 is on, but this board has 1 transmitter."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
+    MakeXcvr(c.model, c.rate);
+    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
+    s.Xmtr(0).on = false;
+    for (int i : c.on) s.Xmtr(i).on = true;
+    xcvr_->SetSettings(&s);
+    auto wave = Waveform(100, c.txRate);
+    for (int i : c.on) xcvr_->SetXmtrData(wave.get(), i);
+    EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, c.message);
+    EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_FALSE(xcvr_->IsConnected());
+    xcvr_.reset();
+    fake_.reset();
+  }
 }
 
 // Every refusal that the settings and the waveforms alone decide comes
@@ -571,6 +617,58 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
        "The transmit centre frequency of 6.5 GHz is above the highest"},
       {"ad9081", kModelAd9081, 400, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).centerFreq = NAN; },
        one(250e6), "The transmit NCO frequency of transmitter 1 of nan Hz is not a finite number."},
+      // Values outside a family's range are refused in every family alike,
+      // never written as the nearest end of the range.
+      {"ad9361", kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = 80; }, one(2e6),
+       "The attenuation of transmitter 1 of 80 dB is above the highest attenuation the board can use, 70 dB."},
+      {"ad9361", kModelFmcomms3, 1,
+       [](CQInstrIIOMultiXcvrSettings& s) {
+         s.Xmtr(1).on = true;
+         s.Xmtr(1).attenuation = 71;
+       },
+       [](RecordingXcvr& x) {
+         x.SetXmtrData(Waveform(100, 2e6).get(), 0);
+         x.SetXmtrData(Waveform(100, 2e6).get(), 1);
+       },
+       "The attenuation of transmitter 2 of 71 dB is above the highest attenuation the board can use, 70 dB."},
+      {"ad9371", kModelAd9371, 100, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = 42; },
+       one(245.76e6),
+       "The attenuation of transmitter 1 of 42 dB is above the highest attenuation the board can use, 41 dB."},
+      {"adrv9009", kModelAdrv9009, 200, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = 80; },
+       one(245.76e6),
+       "The attenuation of transmitter 1 of 80 dB is above the highest attenuation the board can use, 41 dB."},
+      {"ad9371", kModelAd9371, 100, [](CQInstrIIOMultiXcvrSettings& s) { s.xmtrCenterFreq = 7e9; }, one(245.76e6),
+       "The transmit centre frequency of 7 GHz is above the highest frequency the board can use, 6 GHz."},
+      {"ad9371", kModelAd9371, 100, [](CQInstrIIOMultiXcvrSettings& s) { s.xmtrCenterFreq = 100e6; },
+       one(245.76e6), "The transmit centre frequency of 100 MHz is below the lowest frequency the board can use, 300 MHz."},
+      {"ad9371", kModelAd9371, 100, [](CQInstrIIOMultiXcvrSettings& s) { s.rcvrCenterFreq = 299999999.0; },
+       one(245.76e6),
+       "The receive centre frequency of 299.999999 MHz is below the lowest frequency the board can use, 300 MHz."},
+      {"adrv9009", kModelAdrv9009, 200, [](CQInstrIIOMultiXcvrSettings& s) { s.rcvrCenterFreq = 7e9; },
+       one(245.76e6), "The receive centre frequency of 7 GHz is above the highest frequency the board can use, 6 GHz."},
+      {"ad9361", kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) { s.xmtrCenterFreq = 100e6 - 40e6; }, one(2e6),
+       "The transmit centre frequency of 60 MHz is below the lowest frequency the board can use, 70 MHz."},
+      {"ad9371", kModelAd9371, 100,
+       [](CQInstrIIOMultiXcvrSettings& s) {
+         s.Rcvr(0).on = true;
+         s.Rcvr(0).gain = 50;
+       },
+       one(245.76e6), "The gain of receiver 1 of 50 dB is above the highest gain the board can use, 30 dB."},
+      {"ad9361", kModelFmcomms3, 1,
+       [](CQInstrIIOMultiXcvrSettings& s) {
+         s.Rcvr(1).on = true;
+         s.Rcvr(1).gain = 71;
+       },
+       one(2e6), "The gain of receiver 2 of 71 dB is above the highest gain the board can use, 70 dB."},
+      {"adrv9009", kModelAdrv9009, 200,
+       [](CQInstrIIOMultiXcvrSettings& s) {
+         s.Rcvr(0).on = true;
+         s.Rcvr(0).gain = -1;
+       },
+       one(245.76e6), "The gain of receiver 1 of -1 dB is below the lowest gain the board can use, 0 dB."},
+      {"ad9082", kModelAd9082, 401, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).centerFreq = 6.5e9; }, one(1.5e9),
+       "The transmit NCO frequency of transmitter 1 of 6.5 GHz is above the highest frequency the board can use, "
+       "6 GHz."},
       {"ad9361", 3, 1, keep, one(2e6), "Unsupported instrument model."},
       {"fmcdaq2", kModelFmcdaq2, 403, keep, one(1e6), "Invalid filter / sample rate configuration."},
   };
@@ -591,6 +689,112 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
     xcvr_.reset();
     fake_.reset();
   }
+}
+
+// A board that restarts between two transmits (power cycle, its daemon
+// restarted; no Stop in between) is back at its power-on values while a new
+// buffer still opens and plays. The second transmit finds that out (one
+// attribute read back on the old connection), connects afresh and writes
+// every attribute of the first again before the samples go out. With the
+// board left alone, the second transmit writes nothing (it reads one value).
+TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
+  const struct {
+    Family f;
+    std::string read;  // what the second transmit reads back on a board left alone
+  } cases[] = {
+      {{"ad9361", kModelFmcomms3, 1, 2e6, "cf-ad9361-dds-core-lpc"}, "READ ad9361-phy OUTPUT voltage0 hardwaregain"},
+      {{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"}, "READ ad9371-phy OUTPUT voltage0 hardwaregain"},
+      {{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"},
+       "READ adrv9009-phy OUTPUT voltage0 hardwaregain"},
+      {{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc"}, "READ axi-ad9081-rx-hpc OUTPUT voltage0_i en"},
+      {{"ad9082", kModelAd9082, 401, 1.5e9, "axi-ad9081-tx-hpc"}, "READ axi-ad9081-rx-hpc OUTPUT voltage0_i en"},
+      {{"fmcdaq2", kModelFmcdaq2, 500, 500e6, "axi-ad9144-hpc"}, "READ axi-ad9144-hpc OUTPUT altvoltage0 frequency"},
+      {{"ad9172", kModelAd9172, 800, 368.64e6, "axi-ad9172-hpc"}, "READ axi-ad9172-hpc OUTPUT voltage6 enable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.f.fixture);
+    StartBoard(lv_fake::ReadBoardFixture(c.f.fixture));
+    MakeXcvr(c.f.model, c.f.rate);
+    auto wave = Waveform(64, c.f.txRate);
+    xcvr_->SetXmtrData(wave.get(), 0);
+    ASSERT_TRUE(xcvr_->Transmit());
+    const auto first = fake_->EventStrings({"WRITE", "OPEN"});
+    ASSERT_EQ(fake_->Pushes(c.f.txDevice).size(), 1u);
+
+    // Left alone: the values are read back, nothing is written.
+    fake_->ClearEvents();
+    xcvr_->SetXmtrData(wave.get(), 0);
+    ASSERT_TRUE(xcvr_->Transmit());
+    EXPECT_EQ(fake_->EventStrings({"READ"}), std::vector<std::string>{c.read});
+    EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
+
+    // Restarted on the same port: a new connection and every write again.
+    const int port = fake_->Port();
+    fake_->Restart();
+    ASSERT_EQ(fake_->Port(), port);
+    fake_->ClearEvents();
+    xcvr_->texts.clear();
+    xcvr_->SetXmtrData(wave.get(), 0);
+    const auto e = Catch([&] { xcvr_->Transmit(); });
+    ASSERT_FALSE(e.thrown) << e.message;
+    EXPECT_EQ(fake_->EventStrings({"PRINT"}).size(), 1u);
+    EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), first);
+    const auto pushes = fake_->Pushes(c.f.txDevice);
+    ASSERT_EQ(pushes.size(), 3u);
+    EXPECT_EQ(pushes[2], pushes[0]);
+    EXPECT_NE(std::find(xcvr_->texts.begin(), xcvr_->texts.end(), L"Transmitting"), xcvr_->texts.end());
+    xcvr_.reset();
+    fake_.reset();
+  }
+}
+
+// A board that kept its connection but lost what was written (it reset) is
+// configured again as well, on a new connection.
+TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain) {
+  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
+  MakeXcvr(kModelFmcomms3, 1);
+  auto wave = Waveform(100, 2e6);
+  xcvr_->SetXmtrData(wave.get(), 0);
+  ASSERT_TRUE(xcvr_->Transmit());
+  const auto first = fake_->EventStrings({"WRITE", "OPEN"});
+  fake_->SetValue("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000 dB");
+  fake_->ClearEvents();
+  xcvr_->SetXmtrData(wave.get(), 0);
+  ASSERT_TRUE(xcvr_->Transmit());
+  EXPECT_EQ(fake_->EventStrings({"PRINT"}).size(), 1u);
+  EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), first);
+  // A board that answers as written, with its unit, is left as it is.
+  fake_->SetValue("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "-40.000000 dB");
+  fake_->ClearEvents();
+  xcvr_->SetXmtrData(wave.get(), 0);
+  ASSERT_TRUE(xcvr_->Transmit());
+  EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
+}
+
+// A transmit while the board is gone says that the connection was lost and
+// where, instead of "Error creating transmit buffer."; once the board is
+// back, the next transmit configures it whole.
+TEST_F(TransceiverTest, ATransmitWhileTheBoardIsGoneSaysTheConnectionWasLost) {
+  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
+  MakeXcvr(kModelFmcomms3, 1);
+  auto wave = Waveform(100, 2e6);
+  xcvr_->SetXmtrData(wave.get(), 0);
+  ASSERT_TRUE(xcvr_->Transmit());
+  const auto first = fake_->EventStrings({"WRITE", "OPEN"});
+  fake_->Stop();
+  xcvr_->SetXmtrData(wave.get(), 0);
+  const auto e = Catch([&] { xcvr_->Transmit(); });
+  ASSERT_TRUE(e.thrown);
+  EXPECT_EQ(e.message, "The connection to the board at " + fake_->Address() +
+                           " was lost, and connecting again failed (libiio: Connection refused (111)).\nMake sure "
+                           "the board is switched on and connected, then start again.");
+  EXPECT_FALSE(xcvr_->IsConnected());
+
+  fake_->Restart();
+  fake_->ClearEvents();
+  xcvr_->SetXmtrData(wave.get(), 0);
+  ASSERT_FALSE(Catch([&] { xcvr_->Transmit(); }).thrown);
+  EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), first);
 }
 
 // Four transmitters of 2^20 samples fill a 16 MiB buffer, which libiio
