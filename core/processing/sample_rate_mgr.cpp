@@ -372,12 +372,22 @@ void CQSampleRateMgr::CheckResultSizes(int32_t stage, double n, double rate) con
         if (s_.decimationOn) {
           int by2 = 0, by3 = 0, by5 = 0, by7 = 0;
           if (CalcRateFactors(s_.decimationRate, &by2, &by3, &by5, &by7)) {
+            const double given = n;
             const int factors[4][2] = {{7, by7}, {5, by5}, {3, by3}, {2, by2}};
             for (const auto& f : factors) {
               for (int i = 0; i < f[1]; ++i) {
                 n = std::floor(n / f[0]);
                 rate /= f[0];
               }
+            }
+            // Each stage keeps a whole sample per factor's worth of input, so
+            // nothing is left of fewer samples than the rate.
+            if (n < 1) {
+              char text[200];
+              std::snprintf(text, sizeof text,
+                            "The decimation by %d of %.0f samples leaves no sample: it needs at least %d samples.",
+                            s_.decimationRate, given, s_.decimationRate);
+              throw new CQError(text);
             }
           }
         }
@@ -414,6 +424,15 @@ void CQSampleRateMgr::CheckResultSizes(int32_t stage, double n, double rate) con
       case 10:
       default:
         beforeLimit = n;
+        // A negative limit switches the step off; a limit of 0 would leave nothing.
+        if (s_.samplesLimitOn && s_.maxSamples == 0) {
+          char text[200];
+          std::snprintf(text, sizeof text,
+                        "The sample limit of 0 samples leaves none of the %.0f samples it is given: it must be at "
+                        "least 1 sample.",
+                        n);
+          throw new CQError(text);
+        }
         if (s_.samplesLimitOn && s_.maxSamples >= 1 && n > s_.maxSamples) n = s_.maxSamples;
         stage = 11;
         break;

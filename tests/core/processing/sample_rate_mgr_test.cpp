@@ -280,6 +280,57 @@ TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
   }
 }
 
+// A chain that would leave no sample is refused while configuring, with the
+// sizes: the count the step is given and what it needs.
+TEST(SampleRateMgr, EmptyResultsAreRefusedBeforeComputingWithTheirSizes) {
+  struct Case {
+    int n;
+    void (*set)(CQSampleRateMgrSettings*);
+    const char* message;
+  } cases[] = {
+      {1000, [](CQSampleRateMgrSettings* r) { r->decimationOn = true; r->decimationRate = 2000; },
+       "The decimation by 2000 of 1000 samples leaves no sample: it needs at least 2000 samples."},
+      // The count the decimation is given is the interpolation's result.
+      {1000, [](CQSampleRateMgrSettings* r) {
+         r->interpolationOn = true;
+         r->interpolationRate = 2;
+         r->decimationOn = true;
+         r->decimationRate = 2058;  // 2 * 3 * 7 * 7 * 7
+       },
+       "The decimation by 2058 of 2000 samples leaves no sample: it needs at least 2058 samples."},
+      {1000, [](CQSampleRateMgrSettings* r) { r->samplesLimitOn = true; r->maxSamples = 0; },
+       "The sample limit of 0 samples leaves none of the 1000 samples it is given: it must be at least 1 sample."},
+      {1000, [](CQSampleRateMgrSettings* r) {
+         r->decimationOn = true;
+         r->decimationRate = 10;
+         r->samplesLimitOn = true;
+         r->maxSamples = 0;
+       },
+       "The sample limit of 0 samples leaves none of the 100 samples it is given: it must be at least 1 sample."},
+  };
+  for (const auto& c : cases) {
+    Input in(c.n);
+    CQSampleRateMgr mgr;
+    mgr.SetInput(&in.arr);
+    CQSampleRateMgrSettings s;
+    c.set(&s);
+    mgr.SetSettings(s);
+    EXPECT_EQ(lv_test::Catch([&] { mgr.ComputeAll(); }).message, c.message);
+    EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), c.n) << c.message;  // no step has run
+    EXPECT_EQ(mgr.GetState(), CQSampleRateMgr::kIdle);
+  }
+  // Exactly the rate's count leaves one sample.
+  Input in(2000);
+  CQSampleRateMgr mgr;
+  mgr.SetInput(&in.arr);
+  CQSampleRateMgrSettings s;
+  s.decimationOn = true;
+  s.decimationRate = 2000;
+  mgr.SetSettings(s);
+  mgr.ComputeAll();
+  EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), 1);
+}
+
 // Intermediate waveforms may exceed the transmit limit when a later step
 // shortens them; the input's own length is left to the transmitter.
 TEST(SampleRateMgr, LongIntermediateOrInputWaveformsAreAccepted) {
