@@ -1,6 +1,6 @@
 // Shared pieces of the IQ file readers and writers: the read window of a
-// partial read, the reusable work buffers, a file handle that closes itself,
-// and a writer that replaces its target only when everything was written.
+// partial read and the reusable work buffers (the file handle and the writer
+// that replaces its target whole come from core/files.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/arrays/carray.h"
+#include "core/files.h"
 
 namespace lv_iq {
 
@@ -50,71 +51,10 @@ class WorkBuffers {
   int capacity_ = 0;
 };
 
-// A C stream that closes itself.
-class File {
- public:
-  File() = default;
-  File(const char* path, const char* mode) { Open(path, mode); }
-  ~File() { Close(); }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  bool Open(const char* path, const char* mode);
-  // False when the close reported an error (buffered data not written).
-  bool Close();
-  bool IsOpen() const { return f_ != nullptr; }
-  FILE* get() const { return f_; }
-  // Exactly n bytes, or false.
-  bool Read(void* dst, size_t n);
-  bool Write(const void* src, size_t n);
-  bool WriteText(const std::string& text) { return Write(text.data(), text.size()); }
-  bool Seek(int64_t offset);
-  // Exactly n bytes from byte offset of the file as it is now, past any
-  // buffered bytes (the file may have been rewritten since they were read).
-  bool ReadAt(int64_t offset, void* dst, size_t n);
-  // Size in bytes of the open file, or -1. Reads nothing into the stream's buffer.
-  int64_t Size();
-  // One whole line without its line end, however long; CR, LF and CR LF each
-  // end a line. False at the end of the file. A UTF-8 byte-order mark at the
-  // start of the file is not part of the first line.
-  bool ReadLine(std::string& line);
-
- private:
-  void SkipByteOrderMark();
-
-  FILE* f_ = nullptr;
-  bool atStart_ = false;  // the next read starts at byte 0
-};
-
-// Writes a new file next to the target and renames it over the target on
-// Commit, so a failed or interrupted write leaves no partial file and no
-// damaged original. Every write is checked; failures are CQError code 4.
-// A target that is a symbolic link is followed: the file it points to is
-// replaced and the link stays. The new file keeps the mode of the file it
-// replaces; a read-only target is refused before anything is written.
-class AtomicFileWriter {
- public:
-  // createError: the message when the file cannot be created (code 0).
-  AtomicFileWriter(const std::string& target, const char* createError);
-  ~AtomicFileWriter();  // removes the temporary file unless committed
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-  void Write(const void* src, size_t n, const char* writeError);
-  void WriteText(const std::string& text, const char* writeError) { Write(text.data(), text.size(), writeError); }
-  // Puts everything written on the disk and closes the temporary file; the
-  // target is not touched yet. Commit does it when it has not been done.
-  void Finish(const char* writeError);
-  // Finishes and renames the temporary file over the target.
-  void Commit(const char* writeError);
-
- private:
-  std::string target_;  // the file replaced (links followed)
-  std::string temp_;
-  File file_;
-  bool finished_ = false;
-  bool committed_ = false;
-};
+// The file handle and the replacing writer live in core/files.h, where the
+// settings store uses the same writer.
+using File = lv::File;
+using AtomicFileWriter = lv::AtomicFileWriter;
 
 // Refuses a whole read of a file that holds no samples, naming the file.
 [[noreturn]] void RefuseEmptyFile(const std::string& file);

@@ -1,0 +1,192 @@
+#include "core/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "core/error.h"
+#include "platform/text.h"
+
+namespace lv {
+
+bool File::Open(const char* path, const char* mode) {
+  Close();
+  f_ = path != nullptr ? std::fopen(path, mode) : nullptr;
+  atStart_ = f_ != nullptr;
+  return f_ != nullptr;
+}
+
+bool File::Close() {
+  if (f_ == nullptr) {
+    return true;
+  }
+  const bool ok = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return ok;
+}
+
+bool File::Read(void* dst, size_t n) {
+  atStart_ = atStart_ && n == 0;
+  return n == 0 || std::fread(dst, 1, n, f_) == n;
+}
+
+bool File::Write(const void* src, size_t n) { return n == 0 || std::fwrite(src, 1, n, f_) == n; }
+
+bool File::Seek(int64_t offset) {
+  const bool ok = fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
+  atStart_ = ok && offset == 0;
+  return ok;
+}
+
+bool File::ReadAt(int64_t offset, void* dst, size_t n) {
+  // pread goes to the file itself: bytes the stream buffered earlier may be
+  // those of an older version of a file rewritten in place.
+  char* at = static_cast<char*>(dst);
+  while (n > 0) {
+    const ssize_t got = ::pread(fileno(f_), at, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    at += got;
+    n -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+int64_t File::Size() {
+  // fstat rather than a seek to the end: such a seek fills the stream's
+  // buffer with the file's last block, which a later read at that position
+  // would take as the file's contents even after the file was rewritten.
+  struct stat st {};
+  if (::fstat(fileno(f_), &st) != 0) {
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+void File::SkipByteOrderMark() {
+  atStart_ = false;
+  unsigned char head[3] = {0, 0, 0};
+  const size_t got = std::fread(head, 1, sizeof head, f_);
+  if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+    return;
+  }
+  fseeko(f_, 0, SEEK_SET);  // no mark: the first line starts at byte 0
+}
+
+bool File::ReadLine(std::string& line) {
+  line.clear();
+  if (atStart_) {
+    SkipByteOrderMark();
+  }
+  int ch;
+  bool any = false;
+  while ((ch = getc_unlocked(f_)) != EOF) {
+    any = true;
+    if (ch == '\n') {
+      break;
+    }
+    if (ch == '\r') {
+      // CR alone ends a line too (older tools); CR LF is one line end.
+      const int next = getc_unlocked(f_);
+      if (next != '\n' && next != EOF) {
+        ungetc(next, f_);
+      }
+      break;
+    }
+    line.push_back(static_cast<char>(ch));
+  }
+  return any;
+}
+
+namespace {
+std::atomic<unsigned> g_tempCounter{0};
+
+// The file a save to path replaces: path itself, or the file its symbolic
+// link (or chain of links) points to; a relative link is taken from the
+// link's folder. The target need not exist yet.
+std::string FollowLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return p;
+    }
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<size_t>(n) >= to.size()) {
+      return p;
+    }
+    to.resize(static_cast<size_t>(n));
+    if (to.empty() || to[0] != '/') {
+      const size_t slash = p.rfind('/');
+      to = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + to;
+    }
+    p = to;
+  }
+  return p;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* createError)
+    : target_(FollowLinks(target)) {
+  struct stat old {};
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    throw new CQError(createError);
+  }
+  // A file without write permission is not replaced (the rename would
+  // succeed: only the folder's permission counts for it). No write bit at
+  // all counts as read-only for every user, the superuser included.
+  if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    throw new CQError(4, CQMessage{lv::FormatC("The file \"%s\" is read-only.", target_.c_str()).c_str()});
+  }
+  temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+  if (!file_.Open(temp_.c_str(), "wb")) {
+    throw new CQError(createError);
+  }
+  if (exists && S_ISREG(old.st_mode)) {
+    // The replacement keeps the permissions of the file it replaces.
+    ::fchmod(fileno(file_.get()), old.st_mode & 07777);
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (!committed_) {
+    file_.Close();
+    std::remove(temp_.c_str());
+  }
+}
+
+void AtomicFileWriter::Write(const void* src, size_t n, const char* writeError) {
+  if (!file_.Write(src, n)) {
+    throw new CQError(4, CQMessage{writeError});
+  }
+}
+
+void AtomicFileWriter::Finish(const char* writeError) {
+  if (finished_) {
+    return;
+  }
+  if (std::fflush(file_.get()) != 0 || fsync(fileno(file_.get())) != 0 || !file_.Close()) {
+    throw new CQError(4, CQMessage{writeError});
+  }
+  finished_ = true;
+}
+
+void AtomicFileWriter::Commit(const char* writeError) {
+  Finish(writeError);
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    throw new CQError(4, CQMessage{writeError});
+  }
+  committed_ = true;
+}
+
+}  // namespace lv
