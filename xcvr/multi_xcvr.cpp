@@ -1299,14 +1299,15 @@ std::string CQInstrIIOMultiXcvr::LostMessage(const std::string& reason) const {
          reason + ").\nMake sure the board is switched on and connected, then start again.";
 }
 
-// A pass that would write nothing trusts the board to hold what the earlier
-// passes wrote. A board that restarted (power cycle, its daemon restarted)
-// holds its power-on values instead, while a new buffer would still open
-// and play. So one attribute the passes wrote is read back on the control
-// connection and compared: a board that no longer answers there (the old
-// connection ends with the daemon that served it) or answers with another
-// value is not the board that was configured. Families that write nothing
-// to compare (FMCDAQ2) read any attribute, which shows the connection alive.
+// A pass on a connection made earlier writes only what changed (often
+// nothing), trusting the board to hold what the earlier passes wrote. A
+// board that restarted (power cycle, its daemon restarted) holds its
+// power-on values instead, while a new buffer would still open and play.
+// So one attribute the passes wrote is read back on the control connection
+// and compared: a board that no longer answers there (the old connection
+// ends with the daemon that served it) or answers with another value is not
+// the board that was configured. Families that write nothing to compare
+// (FMCDAQ2) read any attribute, which shows the connection alive.
 bool CQInstrIIOMultiXcvr::StillConfigured() const {
   const int model = applied_.model;
   int first = -1;  // the first transmitter the passes switched on
@@ -1372,16 +1373,13 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
   tLinkLost = false;
   try {
     // A connection an earlier pass made and configured is used as it stands.
+    // Its pass writes only what changed (or nothing), trusting the board
+    // with the rest: first make sure the board still holds what was written.
     const bool reused = context_ && requested_.SameConnection(&applied_) && requested_.model == applied_.model;
     Connect();
-    const bool same = transmit ? applied_.SameXmtrSettings(&requested_, txChannelsUsed_)
-                               : applied_.SameRcvrSettings(&requested_, rxChannelsUsed_);
-    // The rate index is part of the change test: a new rate re-runs the pass.
-    if (!same || applied_.rateIndex != requested_.rateIndex) {
-      IIOSetParams();
-    } else if (reused && !StillConfigured()) {
+    if (reused && !StillConfigured()) {
       // What was written is not on the board any more, or the board is gone:
-      // connect afresh and write everything, as a first pass does.
+      // connect afresh, so that the pass writes everything as a first does.
       IIODisconnect();
       try {
         Connect();
@@ -1389,6 +1387,11 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
         e->SetMessage(LostMessage(connectFailure_).c_str());
         throw;
       }
+    }
+    const bool same = transmit ? applied_.SameXmtrSettings(&requested_, txChannelsUsed_)
+                               : applied_.SameRcvrSettings(&requested_, rxChannelsUsed_);
+    // The rate index is part of the change test: a new rate re-runs the pass.
+    if (!same || applied_.rateIndex != requested_.rateIndex) {
       IIOSetParams();
     }
   } catch (CQError*) {

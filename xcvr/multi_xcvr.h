@@ -121,9 +121,10 @@ class CQInstrIIOMultiXcvr {
   // centre is taken and the transmit channels rebuilt when asked.
   void FinishReceivePass(bool rebuild);
   void FinishTransmitPass(bool rebuild);
-  // Transmit and Receive: connects, then re-runs the parameter pass when the
-  // direction's settings or the rate index differ from what was applied, or
-  // when the board no longer holds what was written.
+  // Transmit and Receive: connects (afresh when the board on an earlier
+  // connection no longer holds what was written), then re-runs the parameter
+  // pass when the direction's settings or the rate index differ from what
+  // was applied.
   void ConnectAndApply(bool transmit);
   // Whether the board on the open connection still answers with what the
   // passes wrote (one attribute read back).

@@ -748,6 +748,29 @@ TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
   }
 }
 
+// A Start with changed settings on a restarted board writes everything too,
+// not only what changed (the rest would stay at the board's power-on values).
+TEST_F(TransceiverTest, ARestartedBoardGetsEverythingAlsoWhenTheSettingsChanged) {
+  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
+  MakeXcvr(kModelFmcomms3, 1);
+  auto wave = Waveform(100, 2e6);
+  xcvr_->SetXmtrData(wave.get(), 0);
+  ASSERT_TRUE(xcvr_->Transmit());
+  std::vector<std::string> expected = fake_->EventStrings({"WRITE", "OPEN"});
+  std::replace(expected.begin(), expected.end(), std::string("WRITE ad9361-phy OUTPUT voltage0 hardwaregain -40.000000"),
+               std::string("WRITE ad9361-phy OUTPUT voltage0 hardwaregain -25.000000"));
+  fake_->Restart();
+  fake_->ClearEvents();
+  CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
+  s.Xmtr(0).attenuation = 25;
+  xcvr_->SetSettings(&s);
+  xcvr_->SetXmtrData(wave.get(), 0);
+  const auto e = Catch([&] { xcvr_->Transmit(); });
+  ASSERT_FALSE(e.thrown) << e.message;
+  EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), expected);
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "altvoltage1", "frequency"), "2400000000");
+}
+
 // A board that kept its connection but lost what was written (it reset) is
 // configured again as well, on a new connection.
 TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain) {
