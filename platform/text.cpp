@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/file_names.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,38 @@ std::string WideToUtf8(std::wstring_view wide) {
       out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
       out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
       out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::wstring FileNameToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp;
+    if (DecodeUtf8(bytes, i, cp)) {
+      out.push_back(static_cast<wchar_t>(cp));
+    } else {
+      out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> WideToFileName(std::wstring_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (wchar_t wc : name) {
+    const auto cp = static_cast<char32_t>(wc);
+    if (cp >= 0xDC80 && cp <= 0xDCFF) {
+      out.push_back(static_cast<char>(cp - 0xDC00));  // a byte kept from the name's bytes
+    } else if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return std::nullopt;
+    } else {
+      out += WideToUtf8(std::wstring_view(&wc, 1));
     }
   }
   return out;

@@ -49,7 +49,11 @@ void CQAgilentBinFile::SetFileName(const wchar_t* name) {
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
-    baseName_ = MakeBaseFileName(name);
+    baseName_.clear();
+    std::wstring base = MakeBaseFileName(name);
+    // "x.bin.txt" is kept as "x.bin"; both lead to the pair's name "x".
+    CheckPairBaseName(name, MakeBaseFileName(base.c_str()));
+    baseName_ = std::move(base);
   });
 }
 
@@ -58,7 +62,7 @@ void CQAgilentBinFile::ReadHeader() {
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadHeader().");
     }
-    const std::string path = lv::WideToUtf8(MakeHeaderFileName(baseName_.c_str()));
+    const std::string path = FileNameBytes(MakeHeaderFileName(baseName_.c_str()));
     lv_iq::File file(path.c_str(), "rb");
     if (!file.IsOpen()) {
       throw new CQError("Error opening Agilent bin header file.");
@@ -116,7 +120,7 @@ void CQAgilentBinFile::ReadNumDataPoints() {
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadNumDataPoints().");
     }
-    const std::string path = lv::WideToUtf8(MakeDataFileName(baseName_.c_str()));
+    const std::string path = FileNameBytes(MakeDataFileName(baseName_.c_str()));
     lv_iq::File file(path.c_str(), "rb");
     if (!file.IsOpen()) {
       throw new CQError("Error opening Agilent bin data file.");
@@ -158,7 +162,7 @@ void CQAgilentBinFile::ReadData() {
       throw new CQError(
           "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
     }
-    const std::string path = lv::WideToUtf8(MakeDataFileName(baseName_.c_str()));
+    const std::string path = FileNameBytes(MakeDataFileName(baseName_.c_str()));
     lv_iq::File file(path.c_str(), "rb");
     if (!file.IsOpen()) {
       throw new CQError("Error opening Agilent bin data file.");

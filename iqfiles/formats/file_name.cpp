@@ -5,7 +5,27 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "platform/file_names.h"
 #include "platform/text.h"
+
+std::string FileNameBytes(std::wstring_view name) {
+  std::optional<std::string> bytes = lv::WideToFileName(name);
+  if (!bytes) {
+    throw new CQError(
+        lv::FormatC("The file name \"%s\" holds characters that no file name can hold.", lv::WideToUtf8(name).c_str())
+            .c_str());
+  }
+  return *std::move(bytes);
+}
+
+void CheckPairBaseName(const wchar_t* name, const std::wstring& base) {
+  const size_t slash = base.rfind(L'/');
+  const bool nothingBeforeExtension = slash == std::wstring::npos ? base.empty() : slash + 1 == base.size();
+  if (nothingBeforeExtension && base != name) {
+    throw new CQError(
+        lv::FormatC("The file name \"%s\" has no name before its extension.", lv::WideToUtf8(name).c_str()).c_str());
+  }
+}
 
 void CQFileName::Set(const wchar_t* name) {
   lv::Named("CQFileName::Set", [&] {
@@ -16,7 +36,7 @@ void CQFileName::Set(const wchar_t* name) {
     utf8_.reset();
     if (name[0] != L'\0') {
       wide_ = std::wstring(name);
-      utf8_ = lv::WideToUtf8(name);
+      utf8_ = FileNameBytes(name);
     }
   });
 }

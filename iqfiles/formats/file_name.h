@@ -1,10 +1,22 @@
-// File names: CQFileName keeps a name wide and as UTF-8 (files are opened
-// through the UTF-8 copy); CQFileUtils cuts names and extensions.
+// File names: CQFileName keeps a name wide and as the bytes of the file's
+// name (files are opened through those bytes); CQFileUtils cuts names and
+// extensions.
 #pragma once
 
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+
+// The bytes a wide file name stands for (bytes that are not UTF-8 kept as
+// they came, see lv::FileNameToWide). A name no file can have is refused,
+// naming it: a file is never opened or written under another name.
+std::string FileNameBytes(std::wstring_view name);
+
+// The base name a pair keeps for name (name without the pair's extension):
+// a name that is only an extension (".bin", "/data/.wvd") names no pair
+// and is refused, saying so.
+void CheckPairBaseName(const wchar_t* name, const std::wstring& base);
 
 class CQFileName {
  public:

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/text_reading.h"
+#include "iqfiles/formats/file_name.h"
 #include "platform/text.h"
 
 using lv_iq::Named;
@@ -56,7 +57,7 @@ int OpenSampleFile(lv_iq::File& file, const std::wstring& name, int layout) {
   if (need == 0) {
     throw new CQError("Programming error: Data format be set before calling ReadFileParams().");
   }
-  if (!file.Open(lv::WideToUtf8(name).c_str(), "rb")) {
+  if (!file.Open(FileNameBytes(name).c_str(), "rb")) {
     throw new CQError("Error opening input file.");
   }
   return need;

@@ -43,7 +43,7 @@ void CLumvardTxtFile::SetFileName(const wchar_t* name) {
     }
     name_.reset();
     if (name[0] != L'\0') {
-      name_ = lv::WideToUtf8(name);
+      name_ = FileNameBytes(name);
     }
     headerRead_ = false;
   });

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/text_reading.h"
+#include "iqfiles/formats/file_name.h"
 #include "platform/text.h"
 
 using lv_iq::Named;
@@ -50,7 +51,7 @@ void CQADIDpgTxtFile::ReadFileParams() {
     if (fileName_.empty()) {
       throw new CQError("Programming error: File name must be set before calling ReadFileParams().");
     }
-    lv_iq::File file(lv::WideToUtf8(fileName_).c_str(), "rb");
+    lv_iq::File file(FileNameBytes(fileName_).c_str(), "rb");
     if (!file.IsOpen()) {
       throw new CQError("Error opening input file.");
     }
@@ -105,7 +106,7 @@ void CQADIDpgTxtFile::ReadData() {
     if (!headerRead_) {
       ReadFileParams();
     }
-    lv_iq::File file(lv::WideToUtf8(fileName_).c_str(), "rb");
+    lv_iq::File file(FileNameBytes(fileName_).c_str(), "rb");
     if (!file.IsOpen()) {
       throw new CQError("Error opening input file.");
     }

@@ -161,7 +161,9 @@ void CQReadXdatFile::SetFileName(const wchar_t* name) {
       throw new CQError("Null pointer to file name.");
     }
     const std::wstring limited = std::wstring(name).substr(0, 260);
-    baseName_ = MakeBaseFileName(limited.c_str());
+    std::wstring base = MakeBaseFileName(limited.c_str());
+    CheckPairBaseName(limited.c_str(), base);
+    baseName_ = std::move(base);
   });
 }
 
@@ -202,7 +204,7 @@ void CQReadXdatFile::Parse() {
   // the recording: the next read opens the one that goes with this header.
   dataFile_.Close();
   const std::wstring headerName = MakeHeaderFileName(baseName_.c_str());
-  const std::string path = lv::WideToUtf8(headerName);
+  const std::string path = FileNameBytes(headerName);
   lv_iq::File file(path.c_str(), "rb");
   if (!file.IsOpen()) {
     throw new CQError(lv::FormatCW(L"Error opening Xdat header file: %ls", headerName.c_str()).c_str());
@@ -301,7 +303,7 @@ bool CQReadXdatFile::ReadFirstMarker(CQXdatMarker* marker, int format) {
     if (marker == nullptr || format != 1 || baseName_.empty()) {
       return false;
     }
-    const std::string path = lv::WideToUtf8(MakeMarkerFileName(baseName_.c_str()));
+    const std::string path = FileNameBytes(MakeMarkerFileName(baseName_.c_str()));
     lv_iq::File file(path.c_str(), "rb");
     if (!file.IsOpen()) {
       return false;
@@ -346,7 +348,7 @@ void CQReadXdatFile::OpenDataFile() {
       throw new CQError("Programming error: file name must be set before calling OpenDataFile().");
     }
     const std::wstring dataName = MakeDataFileName(baseName_.c_str());
-    const std::string path = lv::WideToUtf8(dataName);
+    const std::string path = FileNameBytes(dataName);
     if (!dataFile_.Open(path.c_str(), "rb")) {
       throw new CQError(lv::FormatCW(L"Error opening Xdat data file: %ls", dataName.c_str()).c_str());
     }
@@ -369,7 +371,7 @@ void CQReadXdatFile::ReadData() {
       output_ = std::make_unique<CQCArrayTD>();
     }
     if (!partialRead && numPoints_ == 0) {
-      lv_iq::RefuseEmptyFile(lv::WideToUtf8(MakeDataFileName(baseName_.c_str())));
+      lv_iq::RefuseEmptyFile(FileNameBytes(MakeDataFileName(baseName_.c_str())));
     }
     const lv_iq::ReadWindow w = lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, 0.0);
     // A whole read seeks to the beginning too, wherever earlier reads left the file.

@@ -109,7 +109,7 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
       },
       kIdCancel);
   // The dialog's side is finished (done came from its finished signal).
-  return result == kIdOk ? chosen->toStdWString() : std::wstring();
+  return result == kIdOk ? gui_internal::ChosenFileName(*chosen) : std::wstring();
 }
 
 // Encodes the picture as GIF with giflib. A picture of at most 256 colours

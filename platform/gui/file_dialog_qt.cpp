@@ -1,9 +1,15 @@
 #include "platform/gui/file_dialog_qt.h"
 
+#include <dirent.h>
+
 #include <QAbstractFileIconProvider>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStringList>
+#include <memory>
 
+#include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/qt_bridge.h"
 
@@ -45,6 +51,40 @@ QString FilterText(const FileFilter& filter) {
     return name;
   }
   return name + QLatin1Char(' ') + tail;
+}
+
+std::wstring ChosenFileName(const QString& chosen) {
+  const QStringList parts = chosen.split(QLatin1Char('/'));
+  std::string bytes;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) {
+      bytes += '/';
+    }
+    const QString& part = parts[i];
+    std::string partBytes = part.toStdString();
+    if (part.contains(QChar::ReplacementCharacter)) {
+      // The folder's entries that Qt shows as this part: exactly one is the
+      // file picked. None or several: the name stays as shown.
+      const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(bytes.empty() ? "." : bytes.c_str()), ::closedir);
+      int matches = 0;
+      std::string match;
+      while (folder && matches < 2) {
+        const dirent* entry = ::readdir(folder.get());
+        if (entry == nullptr) {
+          break;
+        }
+        if (QFile::decodeName(entry->d_name) == part) {
+          ++matches;
+          match = entry->d_name;
+        }
+      }
+      if (matches == 1) {
+        partBytes = match;
+      }
+    }
+    bytes += partBytes;
+  }
+  return FileNameToWide(bytes);
 }
 
 }  // namespace lv::gui_internal

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QFileDialog;
 
@@ -22,5 +23,12 @@ void KeepFileDialogFromReadingFiles(QFileDialog* dialog);
 // already ends in its patterns ("PNG Files (*.png)") is shown as it stands,
 // so the patterns never appear twice.
 QString FilterText(const FileFilter& filter);
+
+// The name the user chose, as the program holds file names (see
+// lv::FileNameToWide). Qt shows a name whose bytes are not UTF-8 with
+// U+FFFD in place of those bytes; such a part of the path is the entry of
+// its folder that Qt shows so (when exactly one is), so the file opened or
+// replaced is the one the user picked, never a new one named with U+FFFD.
+std::wstring ChosenFileName(const QString& chosen);
 
 }  // namespace lv::gui_internal

@@ -69,7 +69,7 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
       kIdCancel);
   SaveFileChoice choice;
   if (result == kIdOk) {
-    choice.path = answer->path.toStdWString();
+    choice.path = gui_internal::ChosenFileName(answer->path);
     choice.filterIndex = answer->filter;
   }
   return choice;

@@ -92,7 +92,7 @@ std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options) {
         return dialog;
       },
       kIdCancel);
-  return result == kIdOk ? chosen->toStdWString() : std::wstring();
+  return result == kIdOk ? gui_internal::ChosenFileName(*chosen) : std::wstring();
 }
 
 }  // namespace lv

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_names.h"
 #include "platform/text.h"
 
 namespace {
@@ -14,6 +15,26 @@ TEST(Text, Utf8RoundTripAndMalformedInput) {
   EXPECT_EQ(lv::Utf8ToWide(u), w);
   EXPECT_EQ(lv::Utf8ToWide("x\xFFy"), L"x\uFFFDy");
   EXPECT_EQ(lv::Utf8ToWide("\xC0\x80"), L"\uFFFD\uFFFD");  // overlong NUL refused
+}
+
+// A file name is the bytes it came from: every byte string (valid UTF-8 or
+// not) comes back byte for byte, valid UTF-8 reads as its characters.
+TEST(Text, FileNamesKeepTheirBytes) {
+  const std::string names[] = {"caf\xE9.wvd", "x\xFFy", "\xC0\x80", "\xED\xB2\x80", "\xF0\x9F\x98",
+                               "caf\xC3\xA9", "a\xE2\x82\xAC\xF0\x9F\x98\x80\x80"};
+  for (const std::string& bytes : names) {
+    const std::wstring wide = lv::FileNameToWide(bytes);
+    const auto back = lv::WideToFileName(wide);
+    ASSERT_TRUE(back.has_value()) << bytes;
+    EXPECT_EQ(*back, bytes);
+  }
+  EXPECT_EQ(lv::FileNameToWide("caf\xC3\xA9"), L"caf\u00E9");
+  EXPECT_EQ(lv::FileNameToWide("caf\xE9"), std::wstring(L"caf") + static_cast<wchar_t>(0xDCE9));
+  // Code points no name's bytes lead to are refused, never replaced.
+  for (const wchar_t c : {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDC10), static_cast<wchar_t>(0x110000),
+                          static_cast<wchar_t>(0)}) {
+    EXPECT_FALSE(lv::WideToFileName(std::wstring(L"a") + c).has_value()) << static_cast<unsigned>(c);
+  }
 }
 
 TEST(Text, Latin1RoundTripsE9AndRefusesAboveFF) {

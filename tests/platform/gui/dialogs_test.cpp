@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/printing.h"
@@ -132,6 +133,26 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   hooks::PushFileAnswer(L"");
   OnWorker([&] { chosen = lv::ShowOpenFileDialog(options); });
   EXPECT_TRUE(chosen.empty());
+}
+
+// A file whose name is not UTF-8 (Latin-1 bytes) is shown by Qt with U+FFFD
+// in place of those bytes; picking it gives the file's own bytes, so the save
+// replaces that file rather than creating one named with U+FFFD.
+TEST_F(Dialogs, AFileNameThatIsNotUtf8IsReturnedAsItsBytes) {
+  const std::string bytes = dir_.string() + "/caf\xE9.wvd";
+  std::ofstream(bytes) << "x";
+  lv::FileDialogOptions options;
+  options.title = L"Save";
+  options.initialPath = dir_.wstring();
+  hooks::PushFileAnswer(dir_.wstring() + L"/caf\uFFFD.wvd");
+  std::wstring chosen;
+  OnWorker([&] { chosen = lv::ShowSaveFileDialog(options); });
+  EXPECT_EQ(chosen, lv::FileNameToWide(bytes));
+  EXPECT_EQ(lv::WideToFileName(chosen), bytes);
+  // A valid name is returned as it is.
+  hooks::PushFileAnswer(dir_.wstring() + L"/caf\u00E9.wvd");
+  OnWorker([&] { chosen = lv::ShowSaveFileDialog(options); });
+  EXPECT_EQ(chosen, dir_.wstring() + L"/caf\u00E9.wvd");
 }
 
 TEST_F(Dialogs, ClipboardHoldsSvgAndBitmapFromAnyThread) {
