@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,13 @@ namespace lv {
 bool File::Open(const char* path, const char* mode) {
   Close();
   f_ = path != nullptr ? std::fopen(path, mode) : nullptr;
+  atStart_ = f_ != nullptr;
+  return f_ != nullptr;
+}
+
+bool File::Adopt(int fd, const char* mode) {
+  Close();
+  f_ = ::fdopen(fd, mode);
   atStart_ = f_ != nullptr;
   return f_ != nullptr;
 }
@@ -148,8 +156,32 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* create
   if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
     throw new CQError(4, CQMessage{lv::FormatC("The file \"%s\" is read-only.", target_.c_str()).c_str()});
   }
-  temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
-  if (!file_.Open(temp_.c_str(), "wb")) {
+  const size_t slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string name = target_.substr(folder.size());
+  // A name the folder cannot take would fail only at the rename, after all
+  // the writing: refused now, saying why.
+  const long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (name.size() > static_cast<size_t>(nameMax > 0 ? nameMax : 255)) {
+    throw new CQError(lv::FormatC("The file name \"%s\" is too long for its folder.", target_.c_str()).c_str());
+  }
+  // The temporary name's length does not depend on the target's, so a name
+  // at the folder's limit can be saved too. O_EXCL: a name left behind by an
+  // earlier process with the same id is skipped, never reused.
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp_ = folder + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+    fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0 || !file_.Adopt(fd, "wb")) {
+    if (fd >= 0) {
+      ::close(fd);
+      std::remove(temp_.c_str());
+    }
+    temp_.clear();
     throw new CQError(createError);
   }
   if (exists && S_ISREG(old.st_mode)) {
@@ -159,7 +191,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* create
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-  if (!committed_) {
+  if (!committed_ && !temp_.empty()) {
     file_.Close();
     std::remove(temp_.c_str());
   }

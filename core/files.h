@@ -19,6 +19,8 @@ class File {
   File& operator=(const File&) = delete;
 
   bool Open(const char* path, const char* mode);
+  // Takes an open descriptor; on failure the caller still owns it.
+  bool Adopt(int fd, const char* mode);
   // False when the close reported an error (buffered data not written).
   bool Close();
   bool IsOpen() const { return f_ != nullptr; }
@@ -51,6 +53,9 @@ class File {
 // A target that is a symbolic link is followed: the file it points to is
 // replaced and the link stays. The new file keeps the mode of the file it
 // replaces; a read-only target is refused before anything is written.
+// The temporary file is a short hidden name in the target's folder, so that
+// any name the folder can hold can be saved; a name longer than the folder
+// takes is refused as such.
 class AtomicFileWriter {
  public:
   // createError: the message when the file cannot be created (code 0).
@@ -66,6 +71,8 @@ class AtomicFileWriter {
   void Finish(const char* writeError);
   // Finishes and renames the temporary file over the target.
   void Commit(const char* writeError);
+  // The file the commit replaces (symbolic links followed).
+  const std::string& Target() const { return target_; }
 
  private:
   std::string target_;  // the file replaced (links followed)

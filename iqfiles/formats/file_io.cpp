@@ -1,7 +1,11 @@
 #include "iqfiles/formats/file_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "core/array_math.h"
 #include "core/error.h"
@@ -71,6 +75,26 @@ void WorkBuffers::Prepare(int n) {
     f2_ = CQArrayMath::AllocFloat(elements);
   }
   capacity_ = elements;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::path(a), ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::path(b), eb);
+  return !ea && !eb && pa == pb;
+}
+
+std::string ReadableNumber(double v) {
+  const std::string fixed = lv::FormatC("%.6lf", v);
+  const std::optional<double> back = lv::ParseDoubleC(std::string_view(fixed));
+  if (back && (*back == v || std::fabs(*back - v) <= 1e-7 * std::fabs(v))) {
+    return fixed;
+  }
+  return lv::FormatC("%.17g", v);
 }
 
 void RefuseEmptyFile(const std::string& file) {

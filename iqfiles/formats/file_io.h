@@ -56,6 +56,15 @@ class WorkBuffers {
 using File = lv::File;
 using AtomicFileWriter = lv::AtomicFileWriter;
 
+// True when the two names lead to one file: the same device and inode when
+// both exist, else the same path once links and dots are resolved.
+bool SameFile(const std::string& a, const std::string& b);
+
+// A header number in the six-decimal form, or with 17 significant digits
+// when six decimals would not bring it back (a rate below a microhertz would
+// be written as 0 and refused by the reader).
+std::string ReadableNumber(double v);
+
 // Refuses a whole read of a file that holds no samples, naming the file.
 [[noreturn]] void RefuseEmptyFile(const std::string& file);
 

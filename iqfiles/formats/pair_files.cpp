@@ -1,5 +1,7 @@
 #include "iqfiles/formats/pair_files.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -112,7 +114,7 @@ CQIntPairFile::CQIntPairFile(const lv_iq::PairFormat& format) : format_(format) 
 
 CQIntPairFile::~CQIntPairFile() = default;
 
-std::string CQIntPairFile::Utf8Of(const std::wstring& name) const { return lv::WideToUtf8(name); }
+std::string CQIntPairFile::Utf8Of(const std::wstring& name) const { return FileNameBytes(name); }
 
 std::wstring CQIntPairFile::MakeBaseFileName(const wchar_t* name) const {
   return Named(std::string(format_.cls) + "::MakeBaseFileName", [&] {
@@ -149,7 +151,9 @@ void CQIntPairFile::SetFileName(const wchar_t* name) {
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
-    baseName_ = MakeBaseFileName(name);
+    std::wstring base = MakeBaseFileName(name);
+    CheckPairBaseName(name, base);
+    baseName_ = std::move(base);
   });
 }
 
@@ -175,7 +179,20 @@ void CQIntPairFile::OpenDataFile() {
     if (!dataFile_.Open(path.c_str(), "rb")) {
       throw new CQError(lv::FormatC(format_.openDataError, path.c_str()).c_str());
     }
+    RefuseDataFileThatIsTheHeader(path);
   });
+}
+
+void CQIntPairFile::RefuseDataFileThatIsTheHeader(const std::string& dataPath) {
+  // A data file that is its own header (one a link to the other) would be
+  // read as samples made of the header's text.
+  const std::string headerPath = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
+  struct stat header {}, data {};
+  if (::stat(headerPath.c_str(), &header) == 0 && ::fstat(fileno(dataFile_.get()), &data) == 0 &&
+      header.st_dev == data.st_dev && header.st_ino == data.st_ino) {
+    dataFile_.Close();
+    RefuseOneFile(dataPath, headerPath);
+  }
 }
 
 void CQIntPairFile::CloseDataFile() { dataFile_.Close(); }
@@ -189,6 +206,7 @@ int64_t CQIntPairFile::OpenDescribedDataFile(const char* openError) {
   if (!dataFile_.Open(path.c_str(), "rb")) {
     throw new CQError(openError);
   }
+  RefuseDataFileThatIsTheHeader(path);
   const int64_t points = dataFile_.Size() / 4;
   lv_iq::CheckSampleCount(points, -1, 4);
   return points;
@@ -238,9 +256,18 @@ void CQIntPairFile::ReadData() {
 
 // ---- .wvh / .wvd ------------------------------------------------------------------
 
+namespace {
+constexpr const char* kHeaderWriteError = "Error writing to R&S wvh header file.";
+constexpr const char* kDataWriteError = "Error writing data to R&S wvd data file.";
+constexpr const char* kLevelBeyondHeader =
+    "The level of the samples to write is beyond what an R&S wvh header file holds.";
+}  // namespace
+
 CQRSWvdhFile::CQRSWvdhFile() : CQIntPairFile(lv_iq::kWvdh) {}
 
 CQRSWvdhFile::~CQRSWvdhFile() {
+  // A save that was not finished is committed here only when it passes every
+  // check FinishDataFile makes; otherwise it is dropped and the old pair stays.
   try {
     CommitPair();
   } catch (CQError* e) {
@@ -251,20 +278,56 @@ CQRSWvdhFile::~CQRSWvdhFile() {
 void CQRSWvdhFile::DropPair() {
   writer_.reset();
   headerWriter_.reset();
+  anySample_ = false;
+  anyWritten_ = false;
+}
+
+template <typename F>
+void CQRSWvdhFile::SaveStep(F&& step) {
+  // Any refusal in any step of a save drops the whole save: nothing of it
+  // reaches the disk, and the old pair stays byte for byte as it was.
+  try {
+    step();
+  } catch (CQError*) {
+    DropPair();
+    throw;
+  }
 }
 
 void CQRSWvdhFile::CommitPair() {
-  // Both files are taken out first: whatever happens below, neither is
-  // committed later by the destructor.
-  std::unique_ptr<lv_iq::AtomicFileWriter> data = std::move(writer_);
-  std::unique_ptr<lv_iq::AtomicFileWriter> header = std::move(headerWriter_);
-  // Both files are complete on the disk before either replaces an old one;
-  // the data file goes first, so that a data file that cannot be placed
-  // (a folder of that name, say) leaves the old pair as it was.
-  if (data) data->Finish("Error writing data to R&S wvd data file.");
-  if (header) header->Finish("Error writing to R&S wvh header file.");
-  if (data) data->Commit("Error writing data to R&S wvd data file.");
-  if (header) header->Commit("Error writing to R&S wvh header file.");
+  if (!writer_ && !headerWriter_) {
+    return;  // no save under way
+  }
+  SaveStep([&] {
+    // The pair is committed whole, and only once every check has passed.
+    if (!headerWriter_) {
+      throw new CQError("Programming error: WriteHeader() must be called before the data of R&S wvd data files.");
+    }
+    if (!writer_) {
+      // A header alone would make the old samples play at the new rate and level.
+      throw new CQError(4, CQMessage{"There are no samples to write to the R&S wvd data file."});
+    }
+    if (anySample_ && !anyWritten_) {
+      throw new CQError(4, CQMessage{"The samples to write are too small for their level: all would be written as zero."});
+    }
+    if (lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
+      RefuseOneFile(Utf8Of(MakeDataFileName(baseName_.c_str())), Utf8Of(MakeHeaderFileName(baseName_.c_str())));
+    }
+    // Both files are complete on the disk before either replaces an old
+    // one; the data file goes first, so that a data file that cannot be
+    // placed (a folder of that name, say) leaves the old pair as it was.
+    writer_->Finish(kDataWriteError);
+    headerWriter_->Finish(kHeaderWriteError);
+    writer_->Commit(kDataWriteError);
+    headerWriter_->Commit(kHeaderWriteError);
+  });
+  DropPair();
+}
+
+void CQIntPairFile::RefuseOneFile(const std::string& data, const std::string& header) {
+  throw new CQError(lv::FormatC("The data file \"%s\" and the header file \"%s\" are one file.", data.c_str(),
+                                header.c_str())
+                        .c_str());
 }
 
 bool CQRSWvdhFile::IsWvdhFileName(const wchar_t* name) {
@@ -292,8 +355,10 @@ float CQRSWvdhFile::MakeScaleFromPeak(float peak) { return ScaleFromLevel(LevelO
 namespace {
 
 // The level text a header gets for a scale, when its reader takes it back
-// as a usable scale (finite and above zero); nothing otherwise (a peak so
-// large that the level is not finite, or beyond the float range of the scale).
+// as the same scale (to the two decimals of the level); nothing otherwise: a
+// scale so large that the level is not finite, one so small (zero, or a
+// denormal whose level underflows to the -200 dBm of silence) that the
+// header would state another scale than the data is written with.
 std::optional<std::string> LevelText(float scale) {
   const float level = LevelOf(scale * 32767.0f);
   if (!std::isfinite(level)) {
@@ -305,7 +370,9 @@ std::optional<std::string> LevelText(float scale) {
     return std::nullopt;
   }
   const float readScale = CQRSWvdhFile::ScaleFromLevel(static_cast<float>(*back));
-  if (!std::isfinite(readScale) || !(readScale > 0.0f)) {
+  // Two decimals of a level are within 0.005 dB: a scale within 0.06 %.
+  if (!std::isfinite(readScale) || !(readScale > 0.0f) || !(scale > 0.0f) ||
+      std::fabs(static_cast<double>(readScale) / scale - 1.0) > 1e-3) {
     return std::nullopt;
   }
   return text;
@@ -369,72 +436,78 @@ void CQRSWvdhFile::GetFileInfo(CQFileInfo* info) {
 
 void CQRSWvdhFile::CreateDataFile() {
   Named("CQRSWvdhFile::CreateDataFile", [&] {
-    writer_.reset();
-    if (baseName_.empty()) {
-      throw new CQError("Programming error: file name must be set before calling CreateDataFile().");
-    }
-    const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
-    try {
+    SaveStep([&] {
+      writer_.reset();
+      if (baseName_.empty()) {
+        throw new CQError("Programming error: file name must be set before calling CreateDataFile().");
+      }
+      const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
       writer_ = std::make_unique<lv_iq::AtomicFileWriter>(
           path, lv::FormatC("Error creating R&S wvd data file: %s", path.c_str()).c_str());
-    } catch (CQError*) {
-      DropPair();  // a pair is saved whole or not at all
-      throw;
-    }
+      // Refused as early as it can be seen: the data file is the header
+      // file under another name (a link), and the save would leave one of them.
+      if (headerWriter_ && lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
+        RefuseOneFile(path, Utf8Of(MakeHeaderFileName(baseName_.c_str())));
+      }
+    });
   });
 }
 
 void CQRSWvdhFile::WriteHeader() {
   Named("CQRSWvdhFile::WriteHeader", [&] {
-    DropPair();
-    if (baseName_.empty()) {
-      throw new CQError("Programming error: file name must be set before calling WriteHeader().");
-    }
-    // A header its own reader would refuse is not written at all.
-    if (!std::isfinite(sampleRate_) || !(sampleRate_ > 0.0)) {
-      throw new CQError("Invalid sample rate.");
-    }
-    if (!std::isfinite(centerFreq_)) {
-      throw new CQError("Invalid center frequency.");
-    }
-    const std::optional<std::string> level = LevelText(scale_);
-    if (!level) {
-      throw new CQError(4, CQMessage{"The level of the samples to write is beyond what an R&S wvh header file holds."});
-    }
-    const CQErrorReportTime now = CQErrorCurrentUtcTime();
-    std::string text = "{TYPE:RAW16LE}{COMPONENTS:IQ}{RESOLUTION:16}";
-    text += lv::FormatC("{DATE:%d-%d-%d;%02d:%02d:%02d}", now.year, now.month, now.day, now.hour, now.minute,
-                        static_cast<int>(now.second));
-    text += lv::FormatC("{CLOCK:%.6lf}", sampleRate_);
-    text += "{REFLEVEL:" + *level + "}";
-    text += lv::FormatC("{FREQUENCY:%.6lf}", centerFreq_);
-    // The header is written now but replaces the old one only together with
-    // the data file (FinishDataFile or the destructor): a save that fails
-    // later leaves the old pair as it was.
-    auto header = std::make_unique<lv_iq::AtomicFileWriter>(Utf8Of(MakeHeaderFileName(baseName_.c_str())),
-                                                            "Error creating R&S wvh header file.");
-    header->WriteText(text, "Error writing to R&S wvh header file.");
-    headerWriter_ = std::move(header);
+    DropPair();  // a header starts a new save
+    SaveStep([&] {
+      if (baseName_.empty()) {
+        throw new CQError("Programming error: file name must be set before calling WriteHeader().");
+      }
+      // A header its own reader would refuse, or would read with another
+      // rate or level than the data is written with, is not written at all.
+      if (!std::isfinite(sampleRate_) || !(sampleRate_ > 0.0)) {
+        throw new CQError("Invalid sample rate.");
+      }
+      if (!std::isfinite(centerFreq_)) {
+        throw new CQError("Invalid center frequency.");
+      }
+      const std::optional<std::string> level = LevelText(scale_);
+      if (!level) {
+        throw new CQError(4, CQMessage{kLevelBeyondHeader});
+      }
+      const CQErrorReportTime now = CQErrorCurrentUtcTime();
+      std::string text = "{TYPE:RAW16LE}{COMPONENTS:IQ}{RESOLUTION:16}";
+      text += lv::FormatC("{DATE:%d-%d-%d;%02d:%02d:%02d}", now.year, now.month, now.day, now.hour, now.minute,
+                          static_cast<int>(now.second));
+      text += "{CLOCK:" + lv_iq::ReadableNumber(sampleRate_) + "}";
+      text += "{REFLEVEL:" + *level + "}";
+      text += "{FREQUENCY:" + lv_iq::ReadableNumber(centerFreq_) + "}";
+      // The header is written now but replaces the old one only together
+      // with the data file (FinishDataFile or the destructor).
+      auto header = std::make_unique<lv_iq::AtomicFileWriter>(Utf8Of(MakeHeaderFileName(baseName_.c_str())),
+                                                              "Error creating R&S wvh header file.");
+      header->WriteText(text, kHeaderWriteError);
+      headerWriter_ = std::move(header);
+      headerScale_ = scale_;
+    });
   });
 }
 
 void CQRSWvdhFile::WriteData(const CQCArrayTD* array) {
   Named("CQRSWvdhFile::WriteData", [&] {
-    if (array == nullptr) {
-      throw new CQError("Null pointer to input data.");
-    }
-    const int n = array->GetNumPoints();
-    if (n == 0) {
-      return;
-    }
-    if (scale_ == 0.0f) {
-      throw new CQError(
-          "Programming error: Scale factor must be set before calling WriteData() for R&S wvd data files.");
-    }
-    try {
+    SaveStep([&] {
+      if (array == nullptr) {
+        throw new CQError("Null pointer to input data.");
+      }
+      const int n = array->GetNumPoints();
+      if (n == 0) {
+        return;
+      }
+      if (scale_ == 0.0f) {
+        throw new CQError(
+            "Programming error: Scale factor must be set before calling WriteData() for R&S wvd data files.");
+      }
       lv_iq::CheckFiniteSamples(*array);
-      if (!std::isfinite(scale_) || !(scale_ > 0.0f)) {
-        throw new CQError(4, CQMessage{"The level of the samples to write is beyond what an R&S wvh header file holds."});
+      if (!std::isfinite(scale_) || !(scale_ > 0.0f) || (headerWriter_ && scale_ != headerScale_)) {
+        // The data must be written with the scale the header states.
+        throw new CQError(4, CQMessage{kLevelBeyondHeader});
       }
       if (!writer_) {
         CreateDataFile();
@@ -446,25 +519,25 @@ void CQRSWvdhFile::WriteData(const CQCArrayTD* array) {
       CQArrayMath::LimitMinValue(buffers_.floats1(), -32767.0f, 2 * n);
       CQArrayMath::CopyArray(buffers_.floats1(), buffers_.ints(), 2 * n);
       // Samples so small against the scale that every one rounds to zero
-      // would be saved as silence: refused (an all-zero array stays zero).
-      bool anyInput = false, anyOutput = false;
-      for (int k = 0; k < 2 * n && !anyOutput; ++k) {
-        anyInput = anyInput || parts[k] != 0.0f;
-        anyOutput = buffers_.ints()[k] != 0;
+      // would be saved as silence: the save is refused when that holds for
+      // the whole save (FinishDataFile); one quiet chunk among others is
+      // part of the waveform. An all-zero waveform stays zero.
+      for (int k = 0; k < 2 * n && !(anySample_ && anyWritten_); ++k) {
+        anySample_ = anySample_ || parts[k] != 0.0f;
+        anyWritten_ = anyWritten_ || buffers_.ints()[k] != 0;
       }
-      if (anyInput && !anyOutput) {
-        throw new CQError(4, CQMessage{"The samples to write are too small for their level: all would be written as zero."});
-      }
-      writer_->Write(buffers_.ints(), 4 * static_cast<size_t>(n), "Error writing data to R&S wvd data file.");
-    } catch (CQError*) {
-      DropPair();  // nothing of this save is kept: the old pair stays as it was
-      throw;
-    }
+      writer_->Write(buffers_.ints(), 4 * static_cast<size_t>(n), kDataWriteError);
+    });
   });
 }
 
 void CQRSWvdhFile::FinishDataFile() {
-  Named("CQRSWvdhFile::WriteData", [&] { CommitPair(); });
+  Named("CQRSWvdhFile::FinishDataFile", [&] {
+    if (!writer_ && !headerWriter_) {
+      throw new CQError("Programming error: WriteHeader() must be called before calling FinishDataFile().");
+    }
+    CommitPair();
+  });
 }
 
 // ---- .siqh / .siqd ------------------------------------------------------------------

@@ -61,6 +61,10 @@ class CQIntPairFile {
   // Opens the data file the description goes with (closing any earlier one)
   // and returns its number of samples; the reads that follow use this handle.
   int64_t OpenDescribedDataFile(const char* openError);
+  // Refuses the data file just opened when it is the header file.
+  void RefuseDataFileThatIsTheHeader(const std::string& dataPath);
+  // A pair whose data file is its header file (a link): refused, naming both.
+  [[noreturn]] static void RefuseOneFile(const std::string& data, const std::string& header);
 
   const lv_iq::PairFormat& format_;
   int64_t numPoints_ = 0;
@@ -83,17 +87,22 @@ class CQRSWvdhFile : public CQIntPairFile {
 
   void GetFileInfo(CQFileInfo* info);
   void CreateDataFile();
+  // A save is WriteHeader, one or more WriteData, then FinishDataFile. It is
+  // committed whole, only after every check has passed; a refusal in any
+  // step drops the whole save and the old pair stays byte for byte.
+  //
   // Writes the header under a temporary name; it replaces the old header
   // only together with the data file. Refuses (code 4) a scale whose level
-  // the header cannot carry back to its reader.
+  // the header cannot carry back to its reader as the same scale.
   void WriteHeader();
   // Appends samples to the data file (under a temporary name). Samples that
-  // are not finite, or that would all be written as zero, are refused and
-  // the whole save is dropped.
+  // are not finite are refused.
   void WriteData(const CQCArrayTD* array);
-  // Saves the pair whole or not at all: both files complete on the disk,
-  // then the data file and the header renamed over the old ones (the
-  // destructor does it too, silently).
+  // Commits the pair: refuses a save without samples, one whose samples
+  // would all be written as zero, and one whose data file and header are
+  // one file; then both files complete on the disk, and the data file and
+  // the header renamed over the old ones. The destructor commits a save
+  // that passes these checks too, silently.
   void FinishDataFile();
 
   static bool IsWvdhFileName(const wchar_t* name);
@@ -104,9 +113,14 @@ class CQRSWvdhFile : public CQIntPairFile {
  private:
   void CommitPair();
   void DropPair();
+  template <typename F>
+  void SaveStep(F&& step);
 
   std::unique_ptr<lv_iq::AtomicFileWriter> writer_;        // the data file
   std::unique_ptr<lv_iq::AtomicFileWriter> headerWriter_;  // the header, waiting for the data
+  float headerScale_ = 0.0f;  // the scale the header states
+  bool anySample_ = false;    // the save has a sample that is not zero
+  bool anyWritten_ = false;   // ... and one written as other than zero
 };
 
 class CQSIQFile : public CQIntPairFile {

@@ -69,17 +69,6 @@ std::string ReadHeaderText(lv_iq::File& file, int32_t& offset) {
   }
 }
 
-// A header number in the six-decimal form, or with 17 significant digits
-// when six decimals would not bring it back (a rate below a microhertz would
-// be written as 0 and refused by the reader).
-std::string ReadableNumber(double v) {
-  const std::string fixed = lv::FormatC("%.6lf", v);
-  const std::optional<double> back = lv::ParseDoubleC(std::string_view(fixed));
-  if (back && (*back == v || std::fabs(*back - v) <= 1e-7 * std::fabs(v))) {
-    return fixed;
-  }
-  return lv::FormatC("%.17g", v);
-}
 
 }  // namespace
 
@@ -149,13 +138,13 @@ void CQReadRSWvFile::GetFileInfo(CQFileInfo* info) {
     // description leaves nothing that a read could take for this one.
     dataOffset_ = 0;
     clock_ = 0.0;
-    lv_iq::File file(lv::WideToUtf8(*name_).c_str(), "rb");
+    lv_iq::File file(FileNameBytes(*name_).c_str(), "rb");
     if (!file.IsOpen()) {
       throw new CQError("Error opening R&S wv file.");
     }
     int32_t offset = 0;
     const std::string text = ReadHeaderText(file, offset);
-    const std::string fileName = lv::WideToUtf8(*name_);
+    const std::string fileName = FileNameBytes(*name_);
     const std::optional<double> clock = lv_iq::FieldNumber(text, "CLOCK:", fileName, "CLOCK");
     const double frequency = lv_iq::FieldNumber(text, "FREQUENCY:", fileName, "FREQUENCY").value_or(0.0);
     const double samples = lv_iq::FieldNumber(text, "SAMPLES:", fileName, "SAMPLES").value_or(0.0);
@@ -213,13 +202,13 @@ void CQReadRSWvFile::ReadData() {
       output_ = std::make_unique<CQCArrayTD>();
     }
     if (!partialRead && numPoints_ == 0) {
-      lv_iq::RefuseEmptyFile(lv::WideToUtf8(*name_));
+      lv_iq::RefuseEmptyFile(FileNameBytes(*name_));
     }
     const lv_iq::ReadWindow w = lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, clock_, timeOrigin_);
     const float* pairs = nullptr;
     if (w.readSomething) {
       buffers_.Prepare(w.count);
-      lv_iq::File file(lv::WideToUtf8(*name_).c_str(), "rb");
+      lv_iq::File file(FileNameBytes(*name_).c_str(), "rb");
       if (!file.IsOpen()) {
         throw new CQError("Error opening R&S wv file.");
       }
@@ -273,11 +262,11 @@ void CQWriteRSWvFile::WriteHeader() {
     // The header is written together with the data, so that the file appears only when whole.
     header_ = "{TYPE: SMU-WV,0}";
     header_ += lv::FormatC("{DATE:%d-%d-%d;%02d:%02d:%02d}", year, month, day, hour, minute, second);
-    header_ += "{CLOCK:" + ReadableNumber(clock) + "}";
+    header_ += "{CLOCK:" + lv_iq::ReadableNumber(clock) + "}";
     header_ += "{LEVEL OFFS:0.0, 0.0}";
-    header_ += "{FREQUENCY:" + ReadableNumber(centerFreq) + "}";
+    header_ += "{FREQUENCY:" + lv_iq::ReadableNumber(centerFreq) + "}";
     // Check now that the file can be created at all.
-    lv_iq::AtomicFileWriter probe(lv::WideToUtf8(*name_), "Error creating R&S wv file.");
+    lv_iq::AtomicFileWriter probe(FileNameBytes(*name_), "Error creating R&S wv file.");
     headerWritten_ = true;
   });
 }
@@ -304,7 +293,7 @@ void CQWriteRSWvFile::WriteData(const CQCArrayTD* array) {
     CQArrayMath::LimitMaxValue(buffers_.floats1(), 32767.0f, parts);
     CQArrayMath::LimitMinValue(buffers_.floats1(), -32767.0f, parts);
     CQArrayMath::CopyArray(buffers_.floats1(), buffers_.ints(), parts);
-    lv_iq::AtomicFileWriter out(lv::WideToUtf8(*name_), "Error opening R&S wv file to write data.");
+    lv_iq::AtomicFileWriter out(FileNameBytes(*name_), "Error opening R&S wv file to write data.");
     out.WriteText(header_, "Error writing to R&S wv file.");
     out.WriteText(lv::FormatC("{SAMPLES:%d}", n), "Error writing to R&S wv file.");
     out.WriteText(lv::FormatC("{WAVEFORM-%lld:#", 4LL * n + 1), "Error writing to R&S wv file.");

@@ -302,7 +302,11 @@ TEST_F(FormatsTest, WvhHeaderScalesAndDates) {
     w.SetCenterFreq(2.4e9);
     w.SetFileName(W("h.wvh").c_str());
     w.WriteHeader();
-    w.FinishDataFile();  // the header is saved with its pair (here: no samples, no data file)
+    CQCArrayTD one;
+    const CQComplex sample{0.5f, -0.5f};
+    one.Set(&sample, 1, 1e6, 0.0);
+    w.WriteData(&one);
+    w.FinishDataFile();  // the header is saved with its pair, never alone
   }
   const std::string head = Slurp(dir_ / "h.wvh");
   EXPECT_NE(head.find("{CLOCK:1000000.000000}{REFLEVEL:10.00}{FREQUENCY:2400000000.000000}"), std::string::npos);
@@ -351,6 +355,7 @@ TEST_F(FormatsTest, WvhHeaderScalesAndDates) {
   CQCArrayTD a;
   const CQComplex v[2] = {{1.5f, -1.5f}, {9.0f, -9.0f}};
   a.Set(v, 2, 1e6, 0.0);
+  out.WriteHeader();
   out.WriteData(&a);
   out.FinishDataFile();
   const std::string bytes = Slurp(dir_ / "clip.wvd");

@@ -1,0 +1,373 @@
+// Saves of the .wvh/.wvd pair made of several steps, pairs whose two files
+// are one, and the names files are saved and read under: a save is committed
+// whole or the old files stay byte for byte; a file is never written under
+// another name than the one asked for.
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "iqfiles/formats/bin_pair.h"
+#include "iqfiles/formats/iqbin.h"
+#include "iqfiles/formats/iqtxt.h"
+#include "iqfiles/formats/pair_files.h"
+#include "iqfiles/formats/vsa_text.h"
+#include "iqfiles/formats/wv.h"
+#include "iqfiles/formats/xdat.h"
+#include "platform/file_names.h"
+#include "platform/text.h"
+#include "tests/support/errors.h"
+#include "tests/support/temp_dir_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lv_test::Catch;
+using lv_test::CaughtError;
+
+class PairSaveTest : public lv_test::TempDirTest {
+ protected:
+  static std::unique_ptr<CQCArrayTD> Array(const std::vector<CQComplex>& samples, double rate = 1e6) {
+    auto a = std::make_unique<CQCArrayTD>();
+    if (!samples.empty()) {
+      a->Set(samples.data(), static_cast<int>(samples.size()), rate, 0.0);
+    } else {
+      a->SetSampleRate(rate);
+    }
+    a->SetCenterFreq(2.4e9);
+    return a;
+  }
+  // A whole save of a.wvh/a.wvd as the time-domain plot makes it.
+  void SavePair(const std::vector<CQComplex>& samples) {
+    const auto a = Array(samples);
+    CQRSWvdhFile w;
+    w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+    w.SetSampleRate(1e6);
+    w.SetCenterFreq(2.4e9);
+    w.SetFileName(W("a.wvh").c_str());
+    w.WriteHeader();
+    w.WriteData(a.get());
+    w.FinishDataFile();
+  }
+  std::vector<CQComplex> ReadPair(double* rate = nullptr) {
+    CQRSWvdhFile r;
+    r.SetFileName(W("a.wvd").c_str());
+    CQFileInfo info;
+    r.GetFileInfo(&info);
+    if (rate != nullptr) *rate = info.sampleRate;
+    r.ReadData();
+    const CQCArrayTD* out = r.GetOutput();
+    return std::vector<CQComplex>(out->GetDataPtr(), out->GetDataPtr() + out->GetNumPoints());
+  }
+  void ExpectNoTemporaryFiles() {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+  }
+};
+
+// Each save below fails at one of its steps; the old pair stays as it was,
+// byte for byte, and the caller hears why.
+TEST_F(PairSaveTest, ASaveThatFailsAtAnyStepLeavesTheOldPair) {
+  const float tiny = std::numeric_limits<float>::denorm_min() * 16;
+  struct Case {
+    const char* what;
+    std::function<void(CQRSWvdhFile&)> steps;  // after SetFileName
+    const char* message;
+  } cases[] = {
+      {"no samples at all",
+       [](CQRSWvdhFile& w) {
+         const auto none = Array({});
+         w.WriteHeader();
+         w.WriteData(none.get());
+         w.FinishDataFile();
+       },
+       "There are no samples to write to the R&S wvd data file."},
+      {"a header and no data call",
+       [](CQRSWvdhFile& w) {
+         w.WriteHeader();
+         w.FinishDataFile();
+       },
+       "There are no samples to write to the R&S wvd data file."},
+      {"a denormal scale (its level would read back as -200 dBm)",
+       [&](CQRSWvdhFile& w) {
+         const auto a = Array({{1e-38f, 0.0f}});
+         w.SetScale(tiny);
+         w.WriteHeader();
+         w.WriteData(a.get());
+         w.FinishDataFile();
+       },
+       "The level of the samples to write is beyond what an R&S wvh header file holds."},
+      {"a scale of 0, the header left to the destructor",
+       [](CQRSWvdhFile& w) {
+         const auto a = Array({{0.5f, 0.5f}});
+         w.SetScale(0.0f);
+         w.WriteHeader();
+         w.WriteData(a.get());
+       },
+       "The level of the samples to write is beyond what an R&S wvh header file holds."},
+      {"a scale set to 0 after the header, the header left to the destructor",
+       [](CQRSWvdhFile& w) {
+         const auto a = Array({{0.5f, 0.5f}});
+         w.WriteHeader();
+         w.SetScale(0.0f);
+         w.WriteData(a.get());
+       },
+       "Programming error: Scale factor must be set before calling WriteData() for R&S wvd data files."},
+      {"no array in the second data call",
+       [](CQRSWvdhFile& w) {
+         const auto a = Array({{0.5f, 0.5f}});
+         w.WriteHeader();
+         w.WriteData(a.get());
+         w.WriteData(nullptr);
+       },
+       "Null pointer to input data."},
+      {"a NaN in the second data call",
+       [](CQRSWvdhFile& w) {
+         const auto a = Array({{0.5f, 0.5f}});
+         const auto b = Array({{std::numeric_limits<float>::quiet_NaN(), 0.0f}});
+         w.WriteHeader();
+         w.WriteData(a.get());
+         w.WriteData(b.get());
+         w.FinishDataFile();
+       },
+       "The samples to write include values that are not finite."},
+      {"every chunk too quiet for the level",
+       [](CQRSWvdhFile& w) {
+         const auto a = Array({{1e-9f, 0.0f}});
+         const auto b = Array({{0.0f, -1e-9f}});
+         w.WriteHeader();
+         w.WriteData(a.get());
+         w.WriteData(b.get());
+         w.FinishDataFile();
+       },
+       "The samples to write are too small for their level: all would be written as zero."},
+  };
+  SavePair({{0.25f, -0.5f}, {1.0f, 0.0f}});
+  const std::string header = Slurp("a.wvh"), data = Slurp("a.wvd");
+  ASSERT_EQ(data.size(), 8u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CaughtError e = Catch([&] {
+      CQRSWvdhFile w;
+      w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+      w.SetSampleRate(5e5);
+      w.SetFileName(W("a.wvd").c_str());
+      c.steps(w);
+    });
+    EXPECT_EQ(e.message, c.message);
+    EXPECT_EQ(Slurp("a.wvh"), header);
+    EXPECT_EQ(Slurp("a.wvd"), data);
+  }
+  ExpectNoTemporaryFiles();
+}
+
+// A quiet chunk is part of the waveform when the save as a whole has signal.
+TEST_F(PairSaveTest, AQuietChunkAmongOthersIsSavedAsZeros) {
+  const auto loud = Array({{1.0f, -0.5f}, {0.25f, 0.0f}});
+  const auto quiet = Array({{1e-9f, -1e-9f}});
+  for (const bool quietFirst : {false, true}) {
+    SCOPED_TRACE(quietFirst ? "quiet first" : "quiet last");
+    {
+      CQRSWvdhFile w;
+      w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+      w.SetSampleRate(1e6);
+      w.SetFileName(W("a.wvd").c_str());
+      w.WriteHeader();
+      w.WriteData(quietFirst ? quiet.get() : loud.get());
+      w.WriteData(quietFirst ? loud.get() : quiet.get());
+      w.FinishDataFile();
+    }
+    const std::vector<CQComplex> got = ReadPair();
+    ASSERT_EQ(got.size(), 3u);
+    const CQComplex zero = got[quietFirst ? 0 : 2];
+    EXPECT_EQ(zero.re, 0.0f);
+    EXPECT_EQ(zero.im, 0.0f);
+    EXPECT_NEAR(got[quietFirst ? 1 : 0].re, 1.0f, 1e-3);
+  }
+}
+
+// Rates that six decimals cannot carry are written so that the reader gets
+// them back, never as CLOCK:0.000000.
+TEST_F(PairSaveTest, TinyRatesReadBack) {
+  for (const double rate : {1e-7, 4.9e-7, 1e-300}) {
+    SCOPED_TRACE(rate);
+    CQRSWvdhFile w;
+    const auto a = Array({{0.5f, 0.5f}});
+    w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+    w.SetSampleRate(rate);
+    w.SetFileName(W("a.wvd").c_str());
+    w.WriteHeader();
+    w.WriteData(a.get());
+    w.FinishDataFile();
+    double got = 0.0;
+    ASSERT_EQ(ReadPair(&got).size(), 1u);
+    EXPECT_EQ(got, rate);
+  }
+}
+
+// a.wvd is a link to a.wvh: a save would rename both halves onto one file,
+// a read would take the header's text for samples. Both are refused, naming
+// both files; the files stay as they were.
+TEST_F(PairSaveTest, APairWhoseTwoFilesAreOneIsRefused) {
+  const std::string headerText = "{TYPE:RAW16LE}{COMPONENTS:IQ}{CLOCK:1000000.000000}";
+  for (const char* link : {"a.wvh", "./a.wvh"}) {
+    SCOPED_TRACE(link);
+    fs::remove(dir_ / "a.wvd");
+    Write("a.wvh", headerText);
+    fs::create_symlink(link, dir_ / "a.wvd");
+    const std::string expected = "The data file \"" + P("a.wvd") + "\" and the header file \"" + P("a.wvh") +
+                                 "\" are one file.";
+    CQRSWvdhFile r;
+    r.SetFileName(W("a.wvh").c_str());
+    CQFileInfo info;
+    const CaughtError read = Catch([&] {
+      r.GetFileInfo(&info);
+      r.ReadData();
+    });
+    EXPECT_EQ(read.message, expected);
+
+    const CaughtError save = Catch([&] { SavePair({{0.5f, 0.5f}}); });
+    EXPECT_EQ(save.message, expected);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "a.wvd"));
+    EXPECT_EQ(Slurp("a.wvh"), headerText);
+  }
+  ExpectNoTemporaryFiles();
+}
+
+// Every writer, by the name it is given.
+struct Writer {
+  const char* extension;
+  std::function<void(const std::wstring&, const CQCArrayTD&)> save;
+};
+
+std::vector<Writer> Writers() {
+  return {
+      {".iqbin",
+       [](const std::wstring& name, const CQCArrayTD& a) {
+         CLumvardBinFile w;
+         w.SetFileName(name.c_str());
+         w.WriteToFile(&a);
+       }},
+      {".iqtxt",
+       [](const std::wstring& name, const CQCArrayTD& a) {
+         CLumvardTxtFile w;
+         w.SetFileName(name.c_str());
+         w.WriteToFile(&a);
+       }},
+      {".wv",
+       [](const std::wstring& name, const CQCArrayTD& a) {
+         CQWriteRSWvFile w;
+         w.clock = 1e6;
+         w.SetFileName(name.c_str());
+         w.WriteHeader();
+         w.WriteData(&a);
+       }},
+      {".txt",
+       [](const std::wstring& name, const CQCArrayTD& a) {
+         CQADIVSATxtFile w;
+         w.SetFileName(name.c_str());
+         w.WriteToFile(&a);
+       }},
+      {".wvd",
+       [](const std::wstring& name, const CQCArrayTD& a) {
+         CQRSWvdhFile w;
+         w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+         w.SetSampleRate(1e6);
+         w.SetFileName(name.c_str());
+         w.WriteHeader();
+         w.WriteData(&a);
+         w.FinishDataFile();
+       }},
+  };
+}
+
+// A name that is not UTF-8 (Latin-1 bytes, a stray 0xFF) is saved under its
+// own bytes and read back by the same wide name; a name as long as a folder
+// takes is saved too (the temporary name does not grow with it).
+TEST_F(PairSaveTest, FilesAreSavedUnderTheBytesOfTheirName) {
+  const auto a = Array({{0.5f, -0.25f}, {1.0f, 0.0f}});
+  const long nameMax = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GE(nameMax, 255);
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.extension);
+    const std::string ext = w.extension;
+    const std::string latin1 = "caf\xE9\xFF" + ext;
+    const std::string longest = std::string(static_cast<size_t>(nameMax) - ext.size(), 'n') + ext;
+    for (const std::string& bytes : {latin1, longest}) {
+      // The wide name keeps each byte that is not UTF-8 as U+DC00 + byte.
+      std::wstring name = W("");
+      for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        name.push_back(static_cast<wchar_t>(b < 0x80 ? b : 0xDC00 + b));
+      }
+      const CaughtError e = Catch([&] { w.save(name, *a); });
+      ASSERT_FALSE(e.thrown) << e.message;
+      EXPECT_TRUE(fs::exists(dir_ / bytes)) << "not saved under its own bytes";
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+      const size_t files = ext == ".wvd" ? 2 : 1;
+      EXPECT_EQ(names.size(), files) << "written under another name as well";
+      if (ext == ".wvd") {
+        EXPECT_EQ(lv::FileNameToWide(P(bytes)), name);
+        CQRSWvdhFile r;
+        r.SetFileName(name.c_str());
+        CQFileInfo info;
+        EXPECT_FALSE(Catch([&] { r.GetFileInfo(&info); }).thrown);
+        EXPECT_EQ(info.numPoints, 2);
+      }
+      for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    }
+    // One byte more than the folder takes: refused as such, nothing written.
+    const std::string tooLong = std::string(static_cast<size_t>(nameMax) + 1 - ext.size(), 'n') + ext;
+    const CaughtError e = Catch([&] { w.save(W(tooLong), *a); });
+    EXPECT_NE(e.message.find("is too long for its folder."), std::string::npos) << e.message;
+    EXPECT_TRUE(fs::is_empty(dir_));
+  }
+}
+
+// A wide name that stands for no bytes (a lone surrogate that is no kept
+// byte) is refused, naming it; nothing is written under a replacement.
+TEST_F(PairSaveTest, ANameNoFileCanHaveIsRefused) {
+  const auto a = Array({{0.5f, -0.25f}});
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.extension);
+    const std::wstring name = W("x") + static_cast<wchar_t>(0xD800) + lv::Utf8ToWide(w.extension);
+    const CaughtError e = Catch([&] { w.save(name, *a); });
+    EXPECT_NE(e.message.find("holds characters that no file name can hold."), std::string::npos) << e.message;
+    EXPECT_TRUE(fs::is_empty(dir_));
+  }
+}
+
+// A pair named by its extension alone has no name: said so, not reported
+// as a programming error.
+TEST_F(PairSaveTest, APairNamedOnlyByItsExtensionIsRefusedClearly) {
+  const struct {
+    std::string name;
+    std::function<void(const std::wstring&)> setName;
+  } cases[] = {
+      {".bin", [](const std::wstring& n) { CQAgilentBinFile().SetFileName(n.c_str()); }},
+      {".bin.txt", [](const std::wstring& n) { CQAgilentBinFile().SetFileName(n.c_str()); }},
+      {".wvd", [](const std::wstring& n) { CQRSWvdhFile().SetFileName(n.c_str()); }},
+      {".WVH", [](const std::wstring& n) { CQRSWvdhFile().SetFileName(n.c_str()); }},
+      {".siqd", [](const std::wstring& n) { CQSIQFile().SetFileName(n.c_str()); }},
+      {".xdat", [](const std::wstring& n) { CQReadXdatFile().SetFileName(n.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    for (const std::wstring& name : {lv::Utf8ToWide(c.name), W(c.name)}) {
+      SCOPED_TRACE(lv::WideToUtf8(name));
+      const CaughtError e = Catch([&] { c.setName(name); });
+      EXPECT_EQ(e.message, "The file name \"" + lv::WideToUtf8(name) + "\" has no name before its extension.");
+    }
+  }
+  // A name with a base keeps working.
+  EXPECT_FALSE(Catch([&] { CQAgilentBinFile().SetFileName(W("x.bin").c_str()); }).thrown);
+}
+
+}  // namespace
