@@ -179,6 +179,18 @@ def writers():
         # so the text reader keeps the values unscaled.
         "text_peak_rounds_to_ten": struct.pack("<dd", 1e6, 0.0) + struct.pack("<ff", -0.0625, 0.0009765625)
         + struct.pack("<ff", 10.000000953674316, 1.0) + struct.pack("<ff", 1.25, -0.625),
+        # Pair saves planned by the bytes after the samples (samples per data
+        # call, flags: 1 raw scale, 2 an empty call, 4 a missing array, 8 left
+        # to the destructor; the missing array's call): a quiet last call, a
+        # save failing midway, an empty call finished by the destructor, a
+        # denormal and a zero scale, a rate six decimals cannot hold.
+        "pair_quiet_last_call": struct.pack("<dd", 1e6, 2.4e9) + samples + struct.pack("<ff", 1e-9, -1e-9)
+        + bytes([16, 0]),
+        "pair_missing_midway": struct.pack("<dd", 1e6, 2.4e9) + samples + bytes([4, 4, 2]),
+        "pair_empty_call_destructor": struct.pack("<dd", 1e6, 2.4e9) + samples + bytes([3, 2 | 8, 0]),
+        "pair_denormal_scale": struct.pack("<dd", 1e6, 0.0) + struct.pack("<ff", 1e-40, 0.5) + samples + bytes([0, 1]),
+        "pair_zero_scale": struct.pack("<dd", 1e6, 0.0) + struct.pack("<ff", 0.0, 0.5) + samples + bytes([5, 1 | 8]),
+        "pair_tiny_rate": struct.pack("<dd", 1e-7, 0.0) + samples + bytes([2, 0]),
     }
 
 

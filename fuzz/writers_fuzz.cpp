@@ -1,22 +1,37 @@
-// Fuzz target: the .wv writer and the VSA text writer fed with arbitrary
-// floats (every bit pattern: NaN, infinities, denormals, extremes).
+// Fuzz target: the .wv writer, the VSA text writer and the .wvh/.wvd pair
+// writer fed with arbitrary floats (every bit pattern: NaN, infinities,
+// denormals, extremes).
 //
 // Input: rate and centre frequency (raw doubles), then the samples (raw
-// floats, I and Q). Each writer writes over a file that already exists.
+// floats, I and Q), then up to eight bytes that plan the pair save: the
+// samples per data call (0: one call), the scale (from the peak as the plot
+// saves, or the raw first float), an empty data call, a missing array at a
+// given call (a save failing midway), and whether the save is finished or
+// left to the writer's destructor. Each writer writes over files that
+// already exist.
 //
 // Oracle: samples that are not finite are refused with a CQError and the
 // file keeps its old bytes; a file that was written reads back with the
 // same number of samples and the same samples (to the format's precision:
-// 16 bits of the peak for .wv, six decimals for text).
+// 16 bits of the peak for .wv, six decimals for text). A pair save is whole
+// or nothing: refused (not finite, no samples, a missing array, a scale the
+// header cannot state, all samples written as zero) it leaves the old pair
+// byte for byte and no temporary file; written, the pair reads back with the
+// rate, centre, scale (to the header's two decimals of level) and every
+// sample as quantised with that scale; a save of ordinary samples (finite,
+// a peak between 1e-10 and 1e18, the scale from the peak) is never refused.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/arrays/carray.h"
 #include "core/error.h"
 #include "fuzz/fuzz_support.h"
+#include "core/array_math.h"
 #include "iqfiles/formats/file_info.h"
+#include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/vsa_text.h"
 #include "iqfiles/formats/wv.h"
 #include "platform/text.h"
@@ -53,6 +68,107 @@ void CheckClose(const std::vector<CQComplex>& want, const CQCArrayTD* got, doubl
                       "," + std::to_string(g.im) + ", written " + std::to_string(want[k].re) + "," +
                       std::to_string(want[k].im));
   }
+}
+
+// The .wvh/.wvd pair saved over an old pair in data calls as planned.
+void PairSave(const std::vector<CQComplex>& samples, double rate, double centre, lv_fuzz::Bytes& plan) {
+  const int perCall = plan.U8();
+  const uint8_t flags = plan.U8();
+  const int missingAt = plan.U8();
+  const bool rawScale = (flags & 1) != 0, emptyCall = (flags & 2) != 0, missing = (flags & 4) != 0,
+             byDestructor = (flags & 8) != 0;
+  constexpr const char* kOldHeader = "the previous header";
+  constexpr const char* kOldData = "the previous data";
+  lv_fuzz::WriteFile("p.wvh", kOldHeader);
+  lv_fuzz::WriteFile("p.wvd", kOldData);
+
+  bool finite = true;
+  for (const CQComplex& s : samples) finite = finite && std::isfinite(s.re) && std::isfinite(s.im);
+  const float peak = finite ? CQArrayMath::FindMaxMag(samples.data(), static_cast<int>(samples.size())) : 0.0f;
+  const float scale = rawScale ? samples[0].re : CQRSWvdhFile::MakeScaleFromPeak(peak);
+  // The data calls: chunks of perCall samples (all in one when 0).
+  std::vector<std::vector<CQComplex>> calls;
+  const size_t step = perCall == 0 ? samples.size() : static_cast<size_t>(perCall);
+  for (size_t k = 0; k < samples.size(); k += step) {
+    calls.emplace_back(samples.begin() + static_cast<std::ptrdiff_t>(k),
+                       samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), k + step)));
+    if (emptyCall && k == 0) calls.emplace_back();
+  }
+  const size_t missingCall = static_cast<size_t>(missingAt) % calls.size();
+
+  bool written = false;
+  {
+    CQRSWvdhFile w;
+    w.SetScale(scale);
+    w.SetSampleRate(rate);
+    w.SetCenterFreq(centre);
+    const std::wstring name = lv_fuzz::WidePath("p.wvd");
+    w.SetFileName(name.c_str());
+    written = Try([&] {
+      w.WriteHeader();
+      for (size_t c = 0; c < calls.size(); ++c) {
+        if (missing && c == missingCall) {
+          w.WriteData(nullptr);
+        }
+        CQCArrayTD a;
+        if (!calls[c].empty()) a.Set(calls[c].data(), static_cast<int>(calls[c].size()), rate, 0.0);
+        w.WriteData(&a);
+      }
+      if (!byDestructor) w.FinishDataFile();
+    });
+  }  // the destructor commits a save left unfinished
+  if (written && byDestructor) {
+    // The destructor reports nothing: whether it saved shows in the files.
+    written = lv_fuzz::ReadFile("p.wvd") != kOldData;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(lv_fuzz::ScratchDir())) {
+    LV_FUZZ_CHECK(kTarget, entry.path().filename().string().find(".tmp-") == std::string::npos,
+                  "a temporary file stayed behind: " + entry.path().string());
+  }
+  const bool ordinary = finite && !rawScale && !missing && std::isfinite(rate) && rate > 0.0 &&
+                        std::isfinite(centre) && peak >= 1e-10f && peak <= 1e18f;
+  if (!written) {
+    LV_FUZZ_CHECK(kTarget, !ordinary, "an ordinary pair save was refused: " + lastError);
+    LV_FUZZ_CHECK(kTarget, lv_fuzz::ReadFile("p.wvh") == kOldHeader && lv_fuzz::ReadFile("p.wvd") == kOldData,
+                  "a refused pair save changed the old pair: " + lastError);
+    return;
+  }
+  LV_FUZZ_CHECK(kTarget, finite, "the pair writer took samples that are not finite");
+  LV_FUZZ_CHECK(kTarget, !missing, "a pair save with a missing array was committed");
+  CQRSWvdhFile r;
+  const std::wstring name = lv_fuzz::WidePath("p.wvh");
+  r.SetFileName(name.c_str());
+  CQFileInfo info;
+  LV_FUZZ_CHECK(kTarget, Try([&] { r.GetFileInfo(&info); }), "a written pair is not described: " + lastError);
+  LV_FUZZ_CHECK(kTarget, info.numPoints == static_cast<int64_t>(samples.size()), "pair count described differs");
+  LV_FUZZ_CHECK(kTarget, info.sampleRate == rate || std::fabs(info.sampleRate - rate) <= 1e-7 * std::fabs(rate),
+                "pair rate read back as " + std::to_string(info.sampleRate));
+  LV_FUZZ_CHECK(kTarget, info.centerFreq == centre || std::fabs(info.centerFreq - centre) <= 1e-7 * std::fabs(centre),
+                "pair centre read back as " + std::to_string(info.centerFreq));
+  const double readScale = info.scale;
+  LV_FUZZ_CHECK(kTarget, scale > 0.0f && std::fabs(readScale / scale - 1.0) <= 1e-3,
+                "the header states the scale " + std::to_string(readScale) + ", the data was written with " +
+                    std::to_string(scale));
+  LV_FUZZ_CHECK(kTarget, Try([&] { r.ReadData(); }), "a written pair is not read: " + lastError);
+  const CQCArrayTD* got = r.GetOutput();
+  LV_FUZZ_CHECK(kTarget, got != nullptr && got->GetNumPoints() == static_cast<int>(samples.size()),
+                "pair count read back differs");
+  bool anySample = false, anyWritten = false;
+  for (size_t k = 0; k < samples.size(); ++k) {
+    const float in[2] = {samples[k].re, samples[k].im};
+    const float out[2] = {got->GetDataPtr()[k].re, got->GetDataPtr()[k].im};
+    for (int part = 0; part < 2; ++part) {
+      // The integer the file holds, and the one the scale gives the sample.
+      const double stored = std::nearbyint(static_cast<double>(out[part]) / readScale);
+      const double want = std::fmax(-32767.0, std::fmin(32767.0, static_cast<double>(in[part] * (1.0f / scale))));
+      LV_FUZZ_CHECK(kTarget, std::fabs(stored - want) <= 0.5 + 1e-6 * std::fabs(want),
+                    "pair sample " + std::to_string(k) + " holds " + std::to_string(stored) + " for " +
+                        std::to_string(want));
+      anySample = anySample || in[part] != 0.0f;
+      anyWritten = anyWritten || stored != 0.0;
+    }
+  }
+  LV_FUZZ_CHECK(kTarget, !anySample || anyWritten, "a pair was saved with every sample written as zero");
 }
 
 }  // namespace
@@ -145,5 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckClose(expected, reader.GetOutput(), 6e-6 * (textPeak > 10.0f ? peak * 3.0518509e-05 : peak), "text");
   }
+
+  lv_fuzz::Bytes plan(data + (size - in.Left()), in.Left());
+  PairSave(samples, rate, centre, plan);
   return 0;
 }
