@@ -115,6 +115,17 @@ void CQAgilentBinFile::ReadHeader() {
   });
 }
 
+void CQAgilentBinFile::RefuseDataFileThatIsTheHeader(const std::string& dataPath) const {
+  // A data file that is its own header (one a link to the other) would be
+  // read as samples made of the header's text.
+  const std::string headerPath = FileNameBytes(MakeHeaderFileName(baseName_.c_str()));
+  if (lv_iq::SameFile(dataPath, headerPath)) {
+    throw new CQError(lv::FormatC("The data file \"%s\" and the header file \"%s\" are one file.", dataPath.c_str(),
+                                  headerPath.c_str())
+                          .c_str());
+  }
+}
+
 void CQAgilentBinFile::ReadNumDataPoints() {
   Named("CQAgilentBinFile::ReadNumDataPoints", [&] {
     if (baseName_.empty()) {
@@ -125,6 +136,7 @@ void CQAgilentBinFile::ReadNumDataPoints() {
     if (!file.IsOpen()) {
       throw new CQError("Error opening Agilent bin data file.");
     }
+    RefuseDataFileThatIsTheHeader(path);
     const int64_t size = file.Size();
     file.Close();
     const int64_t n = size < 0 ? 0 : size / 4;
@@ -167,6 +179,7 @@ void CQAgilentBinFile::ReadData() {
     if (!file.IsOpen()) {
       throw new CQError("Error opening Agilent bin data file.");
     }
+    RefuseDataFileThatIsTheHeader(path);
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();
     }

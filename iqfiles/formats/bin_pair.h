@@ -50,6 +50,7 @@ class CQAgilentBinFile {
   CQCArrayTD* GetOutput() { return output_.get(); }
 
  private:
+  void RefuseDataFileThatIsTheHeader(const std::string& dataPath) const;
   int64_t numPoints_ = 0;
   float yScale_ = 0.0f;
   double sampleRate_ = 0.0;

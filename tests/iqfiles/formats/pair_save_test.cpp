@@ -238,6 +238,13 @@ TEST_F(PairSaveTest, APairWhoseTwoFilesAreOneIsRefused) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "a.wvd"));
     EXPECT_EQ(Slurp("a.wvh"), headerText);
   }
+  // The .bin pair likewise.
+  Write("b.bin.txt", "XDelta:\t1e-6\nYScale:\t1\n");
+  fs::create_symlink("b.bin.txt", dir_ / "b.bin");
+  CQAgilentBinFile bin;
+  bin.SetFileName(W("b.bin").c_str());
+  EXPECT_EQ(Catch([&] { bin.ReadNumDataPoints(); }).message,
+            "The data file \"" + P("b.bin") + "\" and the header file \"" + P("b.bin.txt") + "\" are one file.");
   ExpectNoTemporaryFiles();
 }
 
