@@ -349,8 +349,8 @@ void CWSorvekEngine::RunChains(const std::vector<int>& todo) {
   if (count == 0) return;
   // The blocks a step frees are kept for the next steps of any chain of the
   // pass (taken again with their pages present, not mapped and faulted in
-  // afresh), within the pass's budget: blocks in use and kept together stay
-  // under it unless those in use alone pass it. Released when the chains end.
+  // afresh). Blocks in use and kept together stay within the most the pass
+  // has had in use at once and within its budget; released when the chains end.
   lv_arrays::KeepWorkBlocks keep(kPassChainBudget);
   struct Chain {
     int index = 0;

@@ -1,5 +1,6 @@
 #include "core/arrays/work_blocks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <mutex>
@@ -21,6 +22,7 @@ struct Keeper {
   std::vector<std::pair<void*, int64_t>> kept;  // oldest first
   int64_t inUseBytes = 0;
   int64_t keptBytes = 0;
+  int64_t mostInUse = 0;  // the most bytes in use at once since the first keeper opened
 
   // Takes kept blocks out, oldest first, while more than `room` would be
   // held; the caller frees them outside the lock.
@@ -50,7 +52,10 @@ void FreeAll(const std::vector<void*>& blocks) {
 KeepWorkBlocks::KeepWorkBlocks(int64_t limitBytes) {
   Keeper& k = TheKeeper();
   std::lock_guard<std::mutex> lock(k.mutex);
-  if (k.scopes++ == 0) k.limit = limitBytes;
+  if (k.scopes++ == 0) {
+    k.limit = limitBytes;
+    k.mostInUse = k.inUseBytes;
+  }
 }
 
 KeepWorkBlocks::~KeepWorkBlocks() {
@@ -73,11 +78,11 @@ void* TakeWorkBlock(int64_t bytes, void* (*fresh)(int32_t), int32_t n) {
   std::vector<void*> release;
   {
     std::lock_guard<std::mutex> lock(k.mutex);
-    // The smallest kept block that holds the request with at most a quarter to spare.
+    // The smallest kept block that holds the request with at most a sixteenth to spare.
     size_t best = k.kept.size();
     for (size_t i = 0; i < k.kept.size(); ++i) {
       const int64_t size = k.kept[i].second;
-      if (size >= bytes && size - bytes <= bytes / 4 && (best == k.kept.size() || size < k.kept[best].second)) {
+      if (size >= bytes && size - bytes <= bytes / 16 && (best == k.kept.size() || size < k.kept[best].second)) {
         best = i;
       }
     }
@@ -89,7 +94,12 @@ void* TakeWorkBlock(int64_t bytes, void* (*fresh)(int32_t), int32_t n) {
       k.inUseBytes += size;
       return block;
     }
-    k.ReleaseUntil(k.limit - bytes, release);
+    // Blocks in use and kept together stay within the most the pass has had
+    // in use at once: a pass keeping blocks then never holds more than the
+    // same pass handing every block back would. A new block that takes the
+    // bytes in use past that mark releases every kept block first.
+    k.mostInUse = std::max(k.mostInUse, k.inUseBytes + bytes);
+    k.ReleaseUntil(std::min(k.limit, k.mostInUse) - bytes, release);
   }
   FreeAll(release);
   void* block = fresh(n);

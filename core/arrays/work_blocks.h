@@ -3,10 +3,12 @@
 // size afresh for every request and unmaps them on free, so that every step
 // faulted its pages in again) but kept, and the next request of about its
 // size takes it back with its pages already present. The kept blocks are the
-// pass's work area: it grows to the largest need of its steps, stays inside
-// the limit the pass gives (blocks in use and kept together; kept blocks go
-// first, oldest first, when a new block would pass it) and is released when
-// the pass ends (the last open KeepWorkBlocks closes). Outside a pass every
+// pass's work area: it grows to the largest need of its steps and is
+// released when the pass ends (the last open KeepWorkBlocks closes). Blocks
+// in use and kept together stay within the most the pass has had in use at
+// once (so keeping never raises the pass's peak) and within the limit the
+// pass gives; kept blocks go first, oldest first, when a new block would pass
+// either. Outside a pass every
 // block goes back to the heap at once, as before.
 //
 // CQArrayMath's allocation and Free go through here; the keeper is shared by
@@ -36,7 +38,7 @@ class KeepWorkBlocks {
 };
 
 // A block of at least `bytes` (64-byte aligned): a kept one of at most a
-// quarter more, or a new one from fresh(n). Null when fresh fails.
+// sixteenth more, or a new one from fresh(n). Null when fresh fails.
 void* TakeWorkBlock(int64_t bytes, void* (*fresh)(int32_t), int32_t n);
 
 // Frees a block: kept while a KeepWorkBlocks is open and the block came from

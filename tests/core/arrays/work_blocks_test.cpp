@@ -32,6 +32,8 @@ TEST(WorkBlocks, FreedBlocksGoBackToTheHeapOutsideAPass) {
 TEST(WorkBlocks, APassTakesBackWhatItFreedAndReleasesItAtItsEnd) {
   {
     KeepWorkBlocks pass(int64_t{64} << 20);
+    // 8 MiB in use once: the pass may keep up to that much from here on.
+    CQArrayMath::Free(CQArrayMath::AllocComplex(8 * kMiBComplex));
     CQComplex* a = CQArrayMath::AllocComplex(kMiBComplex);
     a[kMiBComplex - 1] = CQComplex(1.0f, 2.0f);
     CQArrayMath::Free(a);
@@ -42,7 +44,7 @@ TEST(WorkBlocks, APassTakesBackWhatItFreedAndReleasesItAtItsEnd) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
     EXPECT_EQ(KeptWorkBlockBytes(), 0);
     CQArrayMath::Free(b);
-    // A request more than a quarter smaller gets a block of its own.
+    // A request more than a sixteenth smaller gets a block of its own.
     CQComplex* c = CQArrayMath::AllocComplex(kMiBComplex / 2);
     EXPECT_NE(static_cast<void*>(c), static_cast<void*>(a));
     EXPECT_EQ(KeptWorkBlockBytes(), int64_t{1} << 20);
@@ -67,17 +69,38 @@ TEST(WorkBlocks, SmallBlocksAreLeftToTheHeap) {
   EXPECT_EQ(KeptWorkBlockBytes(), 0);
 }
 
+TEST(WorkBlocks, KeepingNeverHoldsMoreThanThePassHadInUseAtOnce) {
+  KeepWorkBlocks pass(int64_t{64} << 20);
+  CQComplex* a = CQArrayMath::AllocComplex(2 * kMiBComplex);
+  CQComplex* b = CQArrayMath::AllocComplex(2 * kMiBComplex);
+  CQArrayMath::Free(a);
+  CQArrayMath::Free(b);
+  EXPECT_EQ(KeptWorkBlockBytes(), int64_t{4} << 20);
+  // 4 MiB in use at most so far: beside a new 1.5 MiB block (which neither
+  // kept block fits closely enough) 2.5 MiB may stay kept, so the older goes.
+  CQComplex* c = CQArrayMath::AllocComplex(kMiBComplex * 3 / 2);
+  EXPECT_EQ(KeptWorkBlockBytes(), int64_t{2} << 20);
+  CQArrayMath::Free(c);
+  // A new 5 MiB block takes the pass past its most: nothing kept stays beside it.
+  CQComplex* d = CQArrayMath::AllocComplex(5 * kMiBComplex);
+  EXPECT_EQ(KeptWorkBlockBytes(), 0);
+  CQArrayMath::Free(d);
+}
+
 TEST(WorkBlocks, KeptBlocksGoOldestFirstWhenANewBlockWouldPassTheLimit) {
   KeepWorkBlocks pass(int64_t{4} << 20);
+  // 16 MiB in use once (more than the limit, so not kept): the limit binds below.
+  CQArrayMath::Free(CQArrayMath::AllocComplex(16 * kMiBComplex));
+  EXPECT_EQ(KeptWorkBlockBytes(), 0);
   CQComplex* a = CQArrayMath::AllocComplex(kMiBComplex);
   CQComplex* b = CQArrayMath::AllocComplex(kMiBComplex + kMiBComplex / 2);
   CQComplex* held = CQArrayMath::AllocComplex(kMiBComplex);
   CQArrayMath::Free(a);
   CQArrayMath::Free(b);
   EXPECT_EQ(KeptWorkBlockBytes(), (int64_t{5} << 20) / 2);
-  // 1 MiB in use and 2.5 kept: a new 1 MiB block passes 4 MiB only with the
+  // 1 MiB in use and 2.5 kept: a new 0.7 MiB block passes 4 MiB only with the
   // oldest kept block (a) still there, so a goes and b stays.
-  CQComplex* c = CQArrayMath::AllocComplex(kMiBComplex / 2 + 1);
+  CQComplex* c = CQArrayMath::AllocComplex(kMiBComplex * 7 / 10);
   EXPECT_EQ(KeptWorkBlockBytes(), (int64_t{3} << 20) / 2);
   CQComplex* again = CQArrayMath::AllocComplex(kMiBComplex + kMiBComplex / 2);
   EXPECT_EQ(again, b);
@@ -103,9 +126,11 @@ TEST(WorkBlocks, ADecimationsSecondCallInAPassFaultsInNoFreshPages) {
   d.Decimate(&in);
   const long before = MinorFaults();
   d.Decimate(&in);
-  // A fresh 8 MiB work block faults in at least four huge pages or 2048 small
-  // ones; the block kept from the first call is already there.
-  EXPECT_LT(MinorFaults() - before, 4);
+  // A fresh 8 MiB work block faults in hundreds of pages here (the heap's
+  // mapping is not aligned to huge pages throughout); the block kept
+  // from the first call is already there. The bound leaves room for what the
+  // block threads fault in of their own (a stack page, a thread's heap).
+  EXPECT_LT(MinorFaults() - before, 256);
 }
 
 }  // namespace
