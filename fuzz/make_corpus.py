@@ -150,7 +150,12 @@ def settings():
               .replace(b"100000", b"99999999999999999999")
     old = good.replace(b"-2.5000000000000000e+05", b"-250000.000000")
     return {"settings": good, "settings_nonfinite": odd, "settings_six_decimals": old,
-            "settings_lf_latin1": good.replace(b"\r\n", b"\n").replace(b"/tmp/a.wv", "/tmp/é.wv".encode("latin-1"))}
+            "settings_lf_latin1": good.replace(b"\r\n", b"\n").replace(b"/tmp/a.wv", "/tmp/é.wv".encode("latin-1")),
+            # An editor's byte-order mark, old CR-only line ends, hand-edited
+            # blanks around "=" and a name Latin-1 cannot hold (UTF-8).
+            "settings_bom": b"\xef\xbb\xbf" + good,
+            "settings_cr_only": good.replace(b"\r\n", b"\r"),
+            "settings_spacing_utf8": good.replace(b" = ", b"  =  ").replace(b"/tmp/a.wv", "/tmp/Волна 波形/a.wv".encode())}
 
 
 def writers():

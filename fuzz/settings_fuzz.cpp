@@ -61,8 +61,8 @@ bool Save(const std::string& name, Everything& all) {
     store.CommitSave();
     return true;
   } catch (CQError* e) {
-    // A recalled name with characters the file cannot hold is refused by
-    // the store; that is the one failure a save may have here.
+    // A recalled value the store cannot write back unchanged is refused;
+    // that is the one failure a save may have here.
     delete e;
     store.AbortSave();
     return false;
@@ -78,9 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Everything first;
   if (!Recall("in.config", first)) return 0;
   if (!Save("one.config", first)) {
-    LV_FUZZ_CHECK(kTarget, !std::filesystem::exists(lv_fuzz::ScratchDir() / "one.config") &&
-                               !std::filesystem::exists(lv_fuzz::ScratchDir() / "one.config.saving"),
-                  "a refused save left a file behind");
+    bool left = false;
+    for (const auto& e : std::filesystem::directory_iterator(lv_fuzz::ScratchDir())) {
+      left = left || e.path().filename().string().rfind("one.config", 0) == 0;
+    }
+    LV_FUZZ_CHECK(kTarget, !left, "a refused save left a file behind");
     return 0;
   }
   Everything second;

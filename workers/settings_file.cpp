@@ -14,6 +14,7 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -25,15 +26,49 @@ constexpr const char* kOpenError = "Error opening settings file.";
 
 using lv::Named;
 
-// True when the line holds the key at its start followed by " = "; valueText
-// then receives the text after the key, at most kMaxValueText characters.
-bool MatchLine(const std::wstring& line, std::wstring_view key, std::wstring* valueText) {
-  if (line.size() < key.size() + 3 || line.compare(0, key.size(), key) != 0 ||
-      line.compare(key.size(), 3, L" = ") != 0) {
-    return false;
+// The value bytes of line when the line holds the key at its start, then
+// any blanks, "=" and any blanks ("Key = 1", "Key=1", "Key  =  1"); nothing
+// otherwise. A longer key ("Key Limit = 1") does not match: after the key and
+// its blanks comes a character other than "=".
+std::optional<std::string_view> MatchLine(std::string_view line, std::string_view key) {
+  if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0) {
+    return std::nullopt;
   }
-  valueText->assign(line, key.size(), static_cast<size_t>(CQAppSettings::kMaxValueText));
-  return true;
+  size_t at = key.size();
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  if (at == line.size() || line[at] != '=') {
+    return std::nullopt;
+  }
+  ++at;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  return line.substr(at);
+}
+
+bool HasNonAscii(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The text of a value's bytes: UTF-8 when they are valid UTF-8 holding a
+// character beyond ASCII (a name Latin-1 cannot hold, or one typed in a UTF-8
+// editor), Latin-1 otherwise.
+std::wstring DecodeValue(std::string_view bytes) {
+  return HasNonAscii(bytes) && lv::IsValidUtf8(bytes) ? lv::Utf8ToWide(bytes) : lv::Latin1ToWide(bytes);
+}
+
+// The bytes of a value: Latin-1 when Latin-1 holds every character and the
+// bytes read back as the same text, UTF-8 otherwise (a character above
+// U+00FF, or a Latin-1 text whose bytes happen to form UTF-8, such as the
+// two characters of the bytes C3 A9, which would read back as one). Nothing when even UTF-8 cannot carry the text back unchanged.
+std::optional<std::string> EncodeValue(std::wstring_view text) {
+  std::optional<std::string> latin1 = lv::WideToLatin1(text);
+  if (latin1 && DecodeValue(*latin1) == text) {
+    return latin1;
+  }
+  std::string utf8 = lv::WideToUtf8(text);
+  if (DecodeValue(utf8) != text) {
+    return std::nullopt;
+  }
+  return utf8;
 }
 
 // Opens path with mode; "Error opening settings file." (with openName in
@@ -106,15 +141,8 @@ std::optional<double> NonFiniteOf(const std::wstring& valueText) {
 
 CQAppSettings::CQAppSettings() = default;
 
-CQAppSettings::~CQAppSettings() {
-  std::error_code ec;
-  if (saveFile_ != nullptr) {
-    std::fclose(saveFile_);
-  }
-  if (!savePath_.empty()) {
-    std::filesystem::remove(savePath_, ec);
-  }
-}
+// The save's writer removes its temporary file unless it was committed.
+CQAppSettings::~CQAppSettings() = default;
 
 void CQAppSettings::SetFileName(const wchar_t* path) {
   if (path == nullptr) {
@@ -141,17 +169,9 @@ std::filesystem::path CQAppSettings::FileNameOrThrow(const char* name) const {
   return fileName_;
 }
 
-std::filesystem::path CQAppSettings::WritePath(const char* name) const {
-  std::lock_guard<std::mutex> lock(nameMutex_);
-  if (fileName_.empty()) {
-    throw new CQError(kNullFileName, name);
-  }
-  return savePath_.empty() ? fileName_ : savePath_;
-}
-
 bool CQAppSettings::IsSaving() const {
   std::lock_guard<std::mutex> lock(nameMutex_);
-  return !savePath_.empty();
+  return saver_ != nullptr;
 }
 
 void CQAppSettings::ResetContents() {
@@ -163,99 +183,71 @@ void CQAppSettings::ResetContents() {
 
 void CQAppSettings::BeginSave() {
   Named("CQAppSettings::BeginSave", [&] {
-    std::filesystem::path temp;
-    {
-      std::lock_guard<std::mutex> lock(nameMutex_);
-      if (fileName_.empty()) {
-        throw new CQError(kNullFileName);
-      }
-      if (!savePath_.empty()) {
-        throw new CQError("A settings save is already running.");
-      }
-      temp = fileName_;
-      temp += ".saving";
-    }
-    // The temporary file stays open until the save ends: nobody else reads
-    // it, and a chain of a few hundred values then costs one open, not one
-    // per value. Each line is still flushed and checked as it is written.
-    FILE* f = OpenOrThrow(temp, "wb", nullptr);
-    const std::string header = std::string(kHeader) + "\r\n";
-    if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
-      std::fclose(f);
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw new CQError(kWriteError);
-    }
     std::lock_guard<std::mutex> lock(nameMutex_);
-    savePath_ = temp;
-    saveFile_ = f;
+    if (fileName_.empty()) {
+      throw new CQError(kNullFileName);
+    }
+    if (saver_ != nullptr) {
+      throw new CQError("A settings save is already running.");
+    }
+    // The same writer as the IQ files': a temporary file next to the target
+    // that replaces it only when the whole chain was written. A link is
+    // followed (its target gets the new settings), the replaced file's mode
+    // is kept, and a read-only file is refused here, before anything is
+    // written. The temporary file stays open until the save ends: a chain of
+    // a few hundred values then costs one open, not one per value.
+    auto saver = std::make_unique<lv::AtomicFileWriter>(fileName_.string(), kOpenError);
+    saver->WriteText(std::string(kHeader) + "\r\n", kWriteError);
+    saver_ = std::move(saver);
   });
 }
 
 void CQAppSettings::CommitSave() {
   Named("CQAppSettings::CommitSave", [&] {
-    std::filesystem::path temp;
-    std::filesystem::path target;
+    std::unique_ptr<lv::AtomicFileWriter> saver;
     {
       std::lock_guard<std::mutex> lock(nameMutex_);
-      if (savePath_.empty()) {
+      if (saver_ == nullptr) {
         throw new CQError("No settings save is running.");
       }
-      temp = savePath_;
-      target = fileName_;
-      savePath_.clear();
+      saver.swap(saver_);
     }
-    // The new contents reach the disk before they replace the old file.
-    FILE* f = std::exchange(saveFile_, nullptr);
-    const int fd = f != nullptr ? ::fileno(f) : -1;
-    bool synced = fd >= 0 && std::fflush(f) == 0 && ::fsync(fd) == 0;
-    if (f != nullptr && std::fclose(f) != 0) {
-      synced = false;
-    }
-    std::error_code ec;
-    if (synced) {
-      std::filesystem::rename(temp, target, ec);
-    }
-    if (!synced || ec) {
-      std::filesystem::remove(temp, ec);
-      throw new CQError(kWriteError);
-    }
+    // The new contents reach the disk before they replace the old file; a
+    // failure removes the temporary file (the writer's destructor).
+    saver->Commit(kWriteError);
   });
 }
 
 void CQAppSettings::AbortSave() {
-  std::filesystem::path temp;
-  {
-    std::lock_guard<std::mutex> lock(nameMutex_);
-    temp.swap(savePath_);
-  }
-  if (saveFile_ != nullptr) {
-    std::fclose(std::exchange(saveFile_, nullptr));
-  }
-  if (!temp.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-  }
+  std::unique_ptr<lv::AtomicFileWriter> saver;
+  std::lock_guard<std::mutex> lock(nameMutex_);
+  saver.swap(saver_);
 }
 
 void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText) {
   if (key == nullptr) {
     throw new CQError(kNullString);
   }
-  const std::filesystem::path path = WritePath(nullptr);
-  std::wstring line(key);
-  line += L" = ";
-  line += valueText;
-  std::optional<std::string> bytes = lv::WideToLatin1(line);
-  if (!bytes) {
-    throw new CQError(kWriteError);  // a character above U+00FF
+  const std::filesystem::path path = FileNameOrThrow(nullptr);
+  // Keys are the program's own names: Latin-1 always. A value is Latin-1
+  // when Latin-1 holds it, so files stay byte-compatible, and UTF-8 when not
+  // (a file name with Cyrillic or CJK characters).
+  std::optional<std::string> bytes = lv::WideToLatin1(key);
+  const std::optional<std::string> value = EncodeValue(valueText);
+  if (!bytes || !value) {
+    throw new CQError(kWriteError);
+  }
+  *bytes += " = ";
+  *bytes += *value;
+  if (bytes->size() > static_cast<size_t>(kMaxLineBytes)) {
+    throw new CQError(lv::FormatC("The value of the key \"%s\" is too long for a settings line (at most %d bytes).",
+                                  lv::WideToUtf8(key).c_str(), kMaxLineBytes)
+                          .c_str());
   }
   *bytes += "\r\n";
-  if (saveFile_ != nullptr) {
-    // A save runs: its open temporary file takes the line.
-    if (std::fwrite(bytes->data(), 1, bytes->size(), saveFile_) != bytes->size() || std::fflush(saveFile_) != 0) {
-      throw new CQError(kWriteError);
-    }
+  if (saver_ != nullptr) {
+    // A save runs: its temporary file takes the line.
+    saver_->WriteText(*bytes, kWriteError);
     return;
   }
   WriteAndClose(OpenFileForAppending(path), *bytes);
@@ -323,21 +315,24 @@ std::string CQAppSettings::ReadBytes() const {
 
 template <typename F>
 void CQAppSettings::ForEachLine(const std::string& bytes, F&& f) {
-  size_t start = 0;
+  // A UTF-8 byte-order mark (an editor's) is not part of the first line; CR
+  // alone, LF alone and CR LF each end a line, as in the IQ text files.
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    const size_t next = lf == std::string::npos ? bytes.size() : lf + 1;
-    size_t end = lf == std::string::npos ? bytes.size() : lf;
-    if (end > start && bytes[end - 1] == '\r') {
-      --end;
+    const size_t end = bytes.find_first_of("\r\n", start);
+    size_t next = bytes.size();
+    if (end != std::string::npos) {
+      next = end + 1;
+      if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') {
+        ++next;
+      }
     }
-    if (!f(std::string_view(bytes).substr(start, end - start))) {
+    if (!f(std::string_view(bytes).substr(start, (end == std::string::npos ? bytes.size() : end) - start))) {
       return;
     }
     start = next;
   }
 }
-
 
 bool CQAppSettings::FindValueString(const wchar_t* key, std::wstring* valueText) {
   return Named("CQAppSettings::FindValueString", [&]() -> bool {
@@ -345,34 +340,33 @@ bool CQAppSettings::FindValueString(const wchar_t* key, std::wstring* valueText)
       return false;
     }
     FileNameOrThrow(nullptr);
-    const std::wstring_view k(key);
-    if (useSection_ != 0) {
-      for (const std::wstring& line : section_) {
-        if (MatchLine(line, k, valueText)) {
-          return true;
-        }
-      }
-      return false;
-    }
-    // Outside a section the file is searched as stored: each byte is one
-    // character, so the key is compared in Latin-1 and only the matching
-    // line's value is widened (a key with a character above U+00FF matches
-    // no line).
-    const std::optional<std::string> latin1Key = lv::WideToLatin1(k);
+    // Lines are compared as stored: the key in Latin-1 against the line's
+    // bytes (a key with a character above U+00FF matches no line); only the
+    // matching line's value is decoded.
+    const std::optional<std::string> latin1Key = lv::WideToLatin1(key);
     if (!latin1Key) {
       return false;
     }
-    const std::string_view keyBytes(*latin1Key);
     bool found = false;
-    ForEachLine(ReadBytes(), [&](std::string_view line) {
-      if (line.size() < keyBytes.size() + 3 || line.substr(0, keyBytes.size()) != keyBytes ||
-          line.substr(keyBytes.size(), 3) != " = ") {
+    const auto take = [&](std::string_view line) {
+      const std::optional<std::string_view> value = MatchLine(line, *latin1Key);
+      if (!value) {
         return true;
       }
-      *valueText = lv::Latin1ToWide(line.substr(keyBytes.size(), static_cast<size_t>(kMaxValueText)));
+      if (line.size() > static_cast<size_t>(kMaxLineBytes)) {
+        FailTooLong(key, lv::FormatC("longer than a settings line may be (%d bytes)", kMaxLineBytes).c_str());
+      }
+      *valueText = L" = " + DecodeValue(*value);
       found = true;
       return false;
-    });
+    };
+    if (useSection_ != 0) {
+      for (const std::string& line : section_) {
+        if (!take(line)) break;
+      }
+    } else {
+      ForEachLine(ReadBytes(), take);
+    }
     return found;
   });
 }
@@ -449,6 +443,12 @@ std::optional<std::wstring> CQAppSettings::StrictValueText(const wchar_t* key, v
   while (!t.empty() && (t.front() == L' ' || t.front() == L'\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == L' ' || t.back() == L'\t')) t.remove_suffix(1);
   return std::wstring(t);
+}
+
+void CQAppSettings::FailTooLong(const wchar_t* key, const char* what) const {
+  const std::string message = lv::FormatC("The value of the key \"%s\" in the settings file \"%s\" is %s.",
+                                          lv::WideToUtf8(key).c_str(), GetFileName().string().c_str(), what);
+  throw new CQError(message.c_str());
 }
 
 void CQAppSettings::FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const {
@@ -542,9 +542,14 @@ bool CQAppSettings::GetValue(const wchar_t* key, wchar_t* buffer, int32_t capaci
   if (!GetValue(key, &text)) {
     return false;
   }
-  // Cut to the buffer, which stays zero-terminated.
-  const size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
-  std::memcpy(buffer, text.data(), n * sizeof(wchar_t));
+  // A value the buffer cannot hold is refused rather than cut: a cut file
+  // name would name another file.
+  if (text.size() > static_cast<size_t>(capacity - 1)) {
+    Named("CQAppSettings::GetValue", [&] {
+      FailTooLong(key, lv::FormatC("longer than %d characters", capacity - 1).c_str());
+    });
+  }
+  std::memcpy(buffer, text.data(), text.size() * sizeof(wchar_t));
   return true;
 }
 
@@ -573,14 +578,14 @@ void CQAppSettings::ExtractSection(const wchar_t* prefix) {
       return;
     }
     // As for look-ups, the prefix is compared in Latin-1 against the stored
-    // bytes and only the section's own lines are widened.
+    // bytes; the lines are kept as stored and decoded when a key matches.
     const std::optional<std::string> latin1Prefix = lv::WideToLatin1(prefix);
     if (!latin1Prefix) {
       return;  // a character above U+00FF: no stored line holds it
     }
     ForEachLine(ReadBytes(), [&](std::string_view line) {
       if (line.find(*latin1Prefix) != std::string_view::npos) {
-        section_.push_back(lv::Latin1ToWide(line));
+        section_.emplace_back(line);
       }
       return true;
     });

@@ -1,6 +1,6 @@
 // CQAppSettings: the settings file.
 //
-// A settings file is 8-bit Latin-1 text with CR LF line ends: the line
+// A settings file is 8-bit text with CR LF line ends: the line
 // "Settings File v1", then one line per value: key, " = ", value. Keys are
 // colon-separated parts composed by their owners ("MainWindow:Rect",
 // "Xmtr:0:Gain"). Value forms:
@@ -11,13 +11,27 @@
 //   rectangle   top left bottom right         "MainWindow:Rect = 10 100 610 800"
 // Floats and doubles are written so that they read back exactly; files with
 // six decimals ("%e") read as before. Infinities and NaN are written "inf",
-// "-inf", "nan" and read back as such (the owners range-check what they read). Each character of a key or string is
-// one byte; a character above U+00FF cannot be written ("Error writing to
+// "-inf", "nan" and read back as such (the owners range-check what they read).
+//
+// Characters: keys and every value that Latin-1 can hold are written in
+// Latin-1, one byte a character, so files stay byte-compatible; a string
+// value that Latin-1 cannot hold (a file name in a Cyrillic or CJK folder)
+// is written as UTF-8. A value is read as UTF-8 when its bytes are valid
+// UTF-8 holding a character beyond ASCII, and as Latin-1 otherwise. A key
+// with a character above U+00FF cannot be written ("Error writing to
 // settings file.").
 //
+// Lines: LF, CR LF and CR alone each end a line, and a UTF-8 byte-order mark
+// before the first line is skipped, so files from any editor read alike. A
+// line may hold at most kMaxLineBytes bytes: a longer value is refused when
+// written, and a look-up whose key matches a longer line fails with a
+// CQError naming the key and the file (on Linux a path has at most 4095
+// bytes, so every file name fits).
+//
 // Look-ups: a key matches only a line that starts with the key followed by
-// " = ", so neither a longer key nor a string value can shadow it; the first
-// such line wins. A missing key or an unreadable value is no error: GetValue
+// "=", with any blanks around the "=" ("Key = 1", "Key=1", "Key  =  1"), so
+// neither a longer key nor a string value can shadow it; the first such line
+// wins. A missing key or an unreadable value is no error: GetValue
 // returns false and leaves the owner's value unchanged. GetValueStrict, for
 // the board's and the processing chain's keys, refuses an unreadable value. A missing file is an
 // error on every read ("Error opening settings file.").
@@ -28,10 +42,13 @@
 //
 // Saving: SetValue appends one line per call, opening and closing the file
 // each time. ResetContents empties the file and writes the header. A save
-// chain instead uses BeginSave / CommitSave: the lines go to a temporary file
-// in the same folder (kept open for the chain, each line flushed), which
-// replaces the target only when the chain has completed, so a failed or
-// interrupted save leaves the previous file intact.
+// chain instead uses BeginSave / CommitSave, through the writer the IQ files
+// use (lv::AtomicFileWriter): the lines go to a temporary file in the same
+// folder, which replaces the target only when the chain has completed, so a
+// failed or interrupted save leaves the previous file intact. A settings file
+// that is a symbolic link keeps the link (its target gets the new settings),
+// the replaced file keeps its mode, and a read-only file is refused with a
+// message naming it when the save begins.
 //
 // Errors are CQError* with the operation's "CQAppSettings::..." name appended.
 // One instance is used by one thread at a time (the save and recall chains
@@ -41,20 +58,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "workers/cw_rect.h"
 #include "platform/sync.h"
 
 class CQAppSettings {
  public:
-  // Length of the value text a look-up sees (the text after the key, " = "
-  // included), in characters.
-  static constexpr int32_t kMaxValueText = 1023;
+  // The longest line a settings file may hold, in bytes (line end aside).
+  static constexpr int32_t kMaxLineBytes = 8192;
   static constexpr const char* kHeader = "Settings File v1";
 
   CQAppSettings();
@@ -71,8 +89,9 @@ class CQAppSettings {
   // Empties (or creates) the file and writes the header line.
   void ResetContents();
 
-  // Starts a save into "<file name>.saving" (header written); SetValue then
-  // appends there. CommitSave renames it over the file; AbortSave removes it.
+  // Starts a save into a temporary file next to the settings file (header
+  // written); SetValue then appends there. CommitSave renames it over the
+  // file; AbortSave removes it. A read-only settings file is refused here.
   void BeginSave();
   void CommitSave();
   void AbortSave();
@@ -108,13 +127,17 @@ class CQAppSettings {
   bool GetValueStrict(const wchar_t* key, float* out);
   bool GetValueStrict(const wchar_t* key, double* out);
   // Strings: the text between the first two double quotes of the value. The
-  // buffer is zero-filled over its capacity first, and the copy is cut to
-  // capacity - 1 characters. An empty string ("") reads as not found.
+  // buffer is zero-filled over its capacity first; a text longer than
+  // capacity - 1 characters fails with a CQError naming the key and the file
+  // (a cut file name would name another file). An empty string ("") reads
+  // as not found.
   bool GetValue(const wchar_t* key, wchar_t* buffer, int32_t capacity);
   bool GetValue(const wchar_t* key, std::wstring* out);
 
-  // The value text after the key (it begins with " = "), at most
-  // kMaxValueText characters. False for a null or empty key or no match.
+  // The value text of the key: " = " and the value as written (the blanks
+  // around the line's "=" become " = "). False for a null or empty key or no
+  // match; a matching line longer than kMaxLineBytes fails with a CQError
+  // naming the key and the file.
   bool FindValueString(const wchar_t* key, std::wstring* valueText);
 
   // Fills the section cache with the lines containing prefix (a null or empty
@@ -130,19 +153,17 @@ class CQAppSettings {
 
  private:
   std::filesystem::path FileNameOrThrow(const char* name) const;
-  std::filesystem::path WritePath(const char* name) const;
   // The settings file opened for reading (bytes as stored; ForEachLine strips
   // the CR of each line end). The caller closes it. "Error opening settings
   // file." when it cannot be opened.
   FILE* OpenFileForReading() const;
-  // writePath (the settings file, or the save's temporary file while a save
-  // runs) opened for appending; the caller closes it. The same error.
+  // writePath opened for appending; the caller closes it. The same error.
   static FILE* OpenFileForAppending(const std::filesystem::path& writePath);
   void AppendLine(const wchar_t* key, const std::wstring& valueText);
   // The file's bytes as stored; "Error reading settings file." on a read error.
   std::string ReadBytes() const;
-  // Calls f with each line of bytes (without its LF or CR LF end) until f
-  // returns false.
+  // Calls f with each line of bytes (without its line end, a leading
+  // byte-order mark skipped) until f returns false.
   template <typename F>
   static void ForEachLine(const std::string& bytes, F&& f);
   std::optional<std::wstring> FindNumberText(const wchar_t* key, void* out, const char* name);
@@ -151,13 +172,14 @@ class CQAppSettings {
   // The value text of key with " = " and surrounding blanks removed;
   // nothing when the key is missing.
   std::optional<std::wstring> StrictValueText(const wchar_t* key, void* out);
+  // "The value of the key ... in the settings file ... is <what>."
+  [[noreturn]] void FailTooLong(const wchar_t* key, const char* what) const;
   [[noreturn]] void FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const;
 
-  mutable std::mutex nameMutex_;  // guards fileName_ and savePath_
+  mutable std::mutex nameMutex_;  // guards fileName_ and saver_
   std::filesystem::path fileName_;
-  std::filesystem::path savePath_;  // non-empty while a save runs
-  FILE* saveFile_ = nullptr;        // savePath_ opened for writing while a save runs
+  std::unique_ptr<lv::AtomicFileWriter> saver_;  // set while a save runs
   int32_t useSection_ = 0;
-  std::vector<std::wstring> section_;
+  std::vector<std::string> section_;  // the extracted lines as stored
   lv::PlatformMutex mutex_;
 };

@@ -639,11 +639,13 @@ void CQMultiDataMgr::RecallSettings(CQAppSettings* settings) {
       if (settings->GetValue(Key(i, L"Txt file center freq").c_str(), &value)) {
         SetTxtCenterFreq(value, i);
       }
-      wchar_t name[kMaxPath + 1] = {};
-      if (settings->GetValue(Key(i, L"Input file").c_str(), name, static_cast<int32_t>(kMaxPath + 1))) {
-        SetIQFileName(name, i);
+      // The whole name, however long the store lets a line be: a name cut
+      // to a buffer would name another file.
+      std::wstring name;
+      if (settings->GetValue(Key(i, L"Input file").c_str(), &name)) {
+        SetIQFileName(name.c_str(), i);
         Input& in = *inputs_[static_cast<size_t>(i)];
-        in.typeCode = FindFileType(name, haveType ? in.txtType : 0);
+        in.typeCode = FindFileType(name.c_str(), haveType ? in.txtType : 0);
       }
     }
   });

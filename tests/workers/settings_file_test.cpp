@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -7,6 +9,7 @@
 
 #include "workers/settings_file.h"
 #include "core/error.h"
+#include "platform/text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/errors.h"
 
@@ -64,13 +67,52 @@ TEST_F(SettingsFile, EveryValueFormByteForByte) {
   EXPECT_EQ(text, L"kept");
 }
 
-TEST_F(SettingsFile, CharactersAboveLatin1AreRefused) {
+TEST_F(SettingsFile, KeysAboveLatin1AreRefused) {
   store.ResetContents();
   EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", 1); }, "Error writing to settings file.",
                                    "CQAppSettings::SetValue\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key", L"\u4e2d"); }, "Error writing to settings file.",
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", L"x"); }, "Error writing to settings file.",
                                    "CQAppSettings::SetValue\n"));
   EXPECT_EQ(ReadBytes(file), "Settings File v1\r\n");
+}
+
+// Names Latin-1 can hold stay Latin-1 bytes; names it cannot hold are written
+// as UTF-8; each comes back as written, through the file and a section.
+TEST_F(SettingsFile, NamesLatin1CannotHoldAreWrittenAsUtf8AndFoundAgain) {
+  struct Case {
+    const wchar_t* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {L"/data/caf\u00e9/\u00ff.wv", "/data/caf\xE9/\xFF.wv"},                      // Latin-1, as ever
+      {L"/data/\u0421\u0438\u0433\u043d\u0430\u043b/a.wv", "/data/\xD0\xA1\xD0\xB8\xD0\xB3\xD0\xBD\xD0\xB0\xD0\xBB/a.wv"},
+      {L"/data/\u6ce2\u5f62/\u00e9.wv", "/data/\xE6\xB3\xA2\xE5\xBD\xA2/\xC3\xA9.wv"},  // CJK with a Latin-1 letter
+      {L"/data/\U0001F4E1.wv", "/data/\xF0\x9F\x93\xA1.wv"},                       // beyond the 16-bit plane
+      // Latin-1 characters whose bytes would read back as UTF-8 ("\u00e9").
+      {L"/data/\u00c3\u00a9.wv", "/data/\xC3\x83\xC2\xA9.wv"},
+  };
+  for (const Case& c : cases) {
+    store.ResetContents();
+    store.SetValue(L"DataManager:File 0:Input file", c.name);
+    EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nDataManager:File 0:Input file = \"" + c.bytes + "\"\r\n");
+    std::wstring back;
+    ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &back));
+    EXPECT_EQ(back, c.name);
+    store.ExtractSection(L"DataManager:File 0:");
+    store.SetUseSection(1);
+    back.clear();
+    ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &back));
+    store.SetUseSection(0);
+    EXPECT_EQ(back, c.name);
+  }
+  // A name typed into the file in a UTF-8 editor is read as UTF-8; bytes
+  // that are not UTF-8 are Latin-1, as before.
+  Given("Settings File v1\r\nA = \"/\xD0\x92/\xE4\xB8\xAD.wv\"\r\nB = \"/caf\xE9\xC3\"\r\n");
+  std::wstring a, b;
+  ASSERT_TRUE(store.GetValue(L"A", &a));
+  ASSERT_TRUE(store.GetValue(L"B", &b));
+  EXPECT_EQ(a, L"/\u0412/\u4e2d.wv");
+  EXPECT_EQ(b, L"/caf\u00e9\u00c3");
 }
 
 TEST_F(SettingsFile, MissingKeysAndUnreadableValuesLeaveTheOwnersValue) {
@@ -197,7 +239,7 @@ TEST_F(SettingsFile, KeysMatchOnlyAtLineStartBeforeTheSeparator) {
       "Xmtr:0:Gain Limit = 5\r\n"          // a longer key
       "Note = \"Xmtr:0:Gain = 9\"\r\n"     // a string value holding the key
       "Old:Xmtr:0:Gain = 8\r\n"            // the key inside a longer key
-      "Xmtr:0:Gain=7\r\n"                  // no separator
+      "Xmtr:0:Gain : 7\r\n"                // no separator
       "Xmtr:0:Gain = 3\r\n"
       "Xmtr:0:Gain = 4\r\n");              // first match wins
   int32_t i = 0;
@@ -208,6 +250,106 @@ TEST_F(SettingsFile, KeysMatchOnlyAtLineStartBeforeTheSeparator) {
   EXPECT_EQ(text, L" = 5");
   EXPECT_FALSE(store.FindValueString(L"", &text));
   EXPECT_FALSE(store.FindValueString(nullptr, &text));
+}
+
+// A hand-edited line with other blanks around "=" is read as its key, by
+// every reader and in a section; a longer key still does not match.
+TEST_F(SettingsFile, OtherBlanksAroundTheSeparatorReadAsTheKey) {
+  for (const char* separator : {"  =  ", "=", " =", "= ", "\t=\t", " \t = "}) {
+    const std::string s(separator);
+    Given("Settings File v1\r\n"
+          "Instr:MultiXcvr:0:Xmtr atten dB Limit" + s + "99\r\n"
+          "Instr:MultiXcvr:0:Xmtr atten dB" + s + "10\r\n"
+          "Instr:MultiXcvr:0:Name" + s + "\"tx\"\r\n"
+          "Instr:MultiXcvr:0:Rect" + s + "1 2 3 4\r\n");
+    double atten = 0.0;
+    int32_t i = 0;
+    std::wstring name;
+    CWRect r;
+    ASSERT_TRUE(store.GetValue(L"Instr:MultiXcvr:0:Xmtr atten dB", &i)) << s;
+    EXPECT_EQ(i, 10) << s;
+    ASSERT_TRUE(store.GetValue(L"Instr:MultiXcvr:0:Name", &name)) << s;
+    EXPECT_EQ(name, L"tx") << s;
+    ASSERT_TRUE(store.GetValue(L"Instr:MultiXcvr:0:Rect", &r)) << s;
+    EXPECT_EQ(r, (CWRect{2, 1, 4, 3})) << s;
+    std::wstring text;
+    ASSERT_TRUE(store.FindValueString(L"Instr:MultiXcvr:0:Xmtr atten dB", &text)) << s;
+    EXPECT_EQ(text, L" = 10") << s;
+    // The transceiver's recall: a section and the strict reader.
+    store.ExtractSection(L"Instr:MultiXcvr:");
+    store.SetUseSection(1);
+    ASSERT_TRUE(store.GetValueStrict(L"Instr:MultiXcvr:0:Xmtr atten dB", &atten)) << s;
+    store.SetUseSection(0);
+    EXPECT_EQ(atten, 10.0) << s;
+  }
+}
+
+// A byte-order mark before the first line and CR-only line ends read like
+// the LF and CR LF twins of the file.
+TEST_F(SettingsFile, AByteOrderMarkAndCrOnlyLineEndsReadAsTheirTwins) {
+  const std::string lines[] = {"Instr:MultiXcvr:Model = 3", "Instr:MultiXcvr:0:Xmtr on = 1",
+                               "DataManager:File 0:Input file = \"/data/a.wv\"", "Last = 7"};
+  for (const char* bom : {"", "\xEF\xBB\xBF"}) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+      std::string bytes = bom;
+      for (const std::string& l : lines) bytes += l + end;
+      bytes.pop_back();  // no line end after the last line
+      if (std::string(end) == "\r\n") bytes.pop_back();
+      Given(bytes);
+      const std::string which = std::string(bom).empty() ? "no mark" : "mark";
+      int32_t model = 0, last = 0;
+      bool on = false;
+      std::wstring name;
+      ASSERT_TRUE(store.GetValueStrict(L"Instr:MultiXcvr:Model", &model)) << which << " " << end[0] + 0;
+      EXPECT_EQ(model, 3);
+      ASSERT_TRUE(store.GetValue(L"Instr:MultiXcvr:0:Xmtr on", &on));
+      EXPECT_TRUE(on);
+      ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &name));
+      EXPECT_EQ(name, L"/data/a.wv");
+      ASSERT_TRUE(store.GetValue(L"Last", &last));
+      EXPECT_EQ(last, 7);
+      store.ExtractSection(L"Instr:MultiXcvr:");
+      EXPECT_EQ(store.GetSectionLineCount(), 2) << which << " " << end[0] + 0;
+      store.SetUseSection(1);
+      model = 0;
+      EXPECT_TRUE(store.GetValueStrict(L"Instr:MultiXcvr:Model", &model));
+      store.SetUseSection(0);
+      EXPECT_EQ(model, 3);
+    }
+  }
+}
+
+// A value longer than a settings line may be is refused when it is written
+// and, in a hand-made file, fails its look-up with a message naming the key
+// and the file; a line at the limit reads whole.
+TEST_F(SettingsFile, AnOverlongValueIsAnErrorNamingKeyAndFile) {
+  const std::string key = "DataManager:File 0:Input file";
+  const std::string expected = "The value of the key \"" + key + "\" in the settings file \"" + file.string() +
+                               "\" is longer than a settings line may be (8192 bytes).";
+  Given("Settings File v1\r\n" + key + " = \"/" + std::string(1 << 20, 'a') + "\"\r\nAfter = 9\r\n");
+  std::wstring s = L"mine";
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(lv::Utf8ToWide(key).c_str(), &s); }, expected,
+                                   "CQAppSettings::FindValueString\nCQAppSettings::GetValue\n"));
+  EXPECT_EQ(s, L"mine");
+  store.ExtractSection(L"DataManager:");
+  store.SetUseSection(1);
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(lv::Utf8ToWide(key).c_str(), &s); }, expected));
+  store.SetUseSection(0);
+  int32_t after = 0;
+  ASSERT_TRUE(store.GetValue(L"After", &after)) << "keys after the long line are found";
+  EXPECT_EQ(after, 9);
+
+  // The longest line: key, " = " and a quoted name, 8192 bytes.
+  store.ResetContents();
+  const std::wstring longest(CQAppSettings::kMaxLineBytes - key.size() - 5, L'b');
+  store.SetValue(lv::Utf8ToWide(key).c_str(), longest);
+  ASSERT_TRUE(store.GetValue(lv::Utf8ToWide(key).c_str(), &s));
+  EXPECT_EQ(s, longest);
+  EXPECT_TRUE(lv_test::ThrowsError(
+      [&] { store.SetValue(lv::Utf8ToWide(key).c_str(), longest + L"b"); },
+      "The value of the key \"" + key + "\" is too long for a settings line (at most 8192 bytes).",
+      "CQAppSettings::SetValue\n"));
+  EXPECT_EQ(ReadBytes(file).size(), std::string("Settings File v1\r\n").size() + 8192 + 2);
 }
 
 TEST_F(SettingsFile, LineEndsAndAMissingHeader) {
@@ -261,24 +403,33 @@ TEST_F(SettingsFile, SectionModeSearchesOnlyTheExtractedLines) {
 TEST_F(SettingsFile, CopiesAreBounded) {
   store.ResetContents();
   store.SetValue(L"Name", L"abcdefghij");
-  wchar_t buffer[8];
+  wchar_t buffer[16];
   for (wchar_t& c : buffer) {
     c = L'#';
   }
-  ASSERT_TRUE(store.GetValue(L"Name", buffer, 5));
-  EXPECT_STREQ(buffer, L"abcd");
+  ASSERT_TRUE(store.GetValue(L"Name", buffer, 11));
+  EXPECT_STREQ(buffer, L"abcdefghij");
+  EXPECT_EQ(buffer[11], L'#') << "written past the capacity";
+  // A text the buffer cannot hold is refused, not cut (a cut file name
+  // names another file).
+  for (wchar_t& c : buffer) {
+    c = L'#';
+  }
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"Name", buffer, 5); },
+                                   "The value of the key \"Name\" in the settings file \"" + file.string() +
+                                       "\" is longer than 4 characters.",
+                                   "CQAppSettings::GetValue\n"));
   EXPECT_EQ(buffer[5], L'#') << "written past the capacity";
   ASSERT_FALSE(store.GetValue(L"Missing", buffer, 5));
   EXPECT_EQ(buffer[0], L'\0');
 
-  // A value longer than a line look-up sees, and a key behind it.
+  // A file name longer than the old 1023-character look-up (Linux allows
+  // 4095 bytes), and a key behind it.
   store.SetValue(L"Long", std::wstring(3000, L'x'));
   store.SetValue(L"After", 9);
   std::wstring s;
-  EXPECT_FALSE(store.GetValue(L"Long", &s)) << "its closing quote lies beyond the value text";
-  std::wstring text;
-  ASSERT_TRUE(store.FindValueString(L"Long", &text));
-  EXPECT_EQ(text.size(), static_cast<size_t>(CQAppSettings::kMaxValueText));
+  ASSERT_TRUE(store.GetValue(L"Long", &s));
+  EXPECT_EQ(s, std::wstring(3000, L'x'));
   int32_t after = 0;
   ASSERT_TRUE(store.GetValue(L"After", &after));
   EXPECT_EQ(after, 9);
@@ -340,6 +491,48 @@ TEST_F(SettingsFile, ASaveReplacesTheFileOnlyWhenCommitted) {
   EXPECT_EQ(entries, 1) << "no temporary file is left";
   EXPECT_TRUE(lv_test::ThrowsError([&] { store.CommitSave(); }, "No settings save is running.",
                                    "CQAppSettings::CommitSave\n"));
+}
+
+// A save through a symbolic link replaces the link's target and keeps the
+// link; a save keeps the mode of the file it replaces; a read-only file is
+// refused with a message naming it and stays as it was.
+TEST_F(SettingsFile, ASaveFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles) {
+  namespace fs = std::filesystem;
+  const auto save = [&](int32_t gain) {
+    store.BeginSave();
+    store.SetValue(L"Gain", gain);
+    store.CommitSave();
+  };
+  // Through a link to a file in another folder.
+  fs::create_directories(dir.Path() / "real");
+  const fs::path real = dir.Path() / "real" / "settings.config";
+  WriteBytes(real, "Settings File v1\r\nGain = 1\r\n");
+  fs::remove(file);
+  fs::create_symlink("real/settings.config", file);
+  save(2);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(ReadBytes(real), "Settings File v1\r\nGain = 2\r\n");
+
+  // The mode of the replaced file.
+  fs::remove(file);
+  WriteBytes(file, "Settings File v1\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  save(3);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nGain = 3\r\n");
+
+  // A read-only file: refused before anything is written.
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.BeginSave(); }, "The file \"" + file.string() + "\" is read-only.",
+                                   "CQAppSettings::BeginSave\n"));
+  EXPECT_FALSE(store.IsSaving());
+  EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nGain = 3\r\n");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 2) << "the settings file and the folder \"real\", no temporary file";
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
 }
 
 }  // namespace

@@ -24,12 +24,16 @@
 #include "core/numbers.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "core/error_dialog.h"
+#include "core/on_exit.h"
 #include "tests/fakes/fake_iiod.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "iqfiles/formats/iqbin.h"
 #include "platform/text.h"
+#include "platform/ui_post.h"
+#include "workers/settings_file.h"
 #include "tests/app/engine/engine_workers.h"
 #include "tests/support/errors.h"
+#include "tests/support/temp_dir.h"
 #include "xcvr/instr_thread.h"
 #include "xcvr/multi_xcvr.h"
 #include "tests/support/bits.h"
@@ -710,6 +714,118 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(fake_->EventStrings({"OPEN", "WRITEBUF", "WRITE"}).empty());  // nothing new after Stop
   EXPECT_TRUE(shown.Messages().empty());
+  engine.StopAndJoin(10000);
+}
+
+// A waveform in a folder whose name Latin-1 cannot hold (Cyrillic and CJK):
+// one data-manager thread saves its name into a settings file, a fresh one
+// recalls it from there, and the pass plays it out of the fake board.
+TEST_F(EngineEndToEndTest, AWaveformUnderACyrillicAndCjkFolderIsSavedRecalledAndPlayed) {
+  ShownErrors shown;
+  lv::HeadlessUiLoop ui;
+  lv::UiPostTarget* previousUi = lv::SetUiPostTarget(&ui);
+  lv::OnExit restoreUi([&] { lv::SetUiPostTarget(previousUi); });
+  auto waitForUi = [&](uint32_t id, const void* sender, int64_t* lParam) {
+    bool seen = false;
+    for (int k = 0; k < 100 && !seen; ++k) {
+      ui.RunOne([&](const lv::UiMessage& m) {
+        if (m.id == id && m.sender == sender) {
+          seen = true;
+          *lParam = m.lParam;
+        }
+      }, 100);
+    }
+    return seen;
+  };
+  const std::filesystem::path folder = dir_ / "\xD0\xA1\xD0\xB8\xD0\xB3\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x8B \xE6\xB3\xA2\xE5\xBD\xA2";
+  std::filesystem::create_directories(folder);
+  const auto w0 = Ramp(2000, 0.5f);
+  std::vector<CQComplex> w1(2000);
+  for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(0.25f, -w0[static_cast<size_t>(i)].re);
+  auto writeIqbin = [&](const char* name, const std::vector<CQComplex>& w) {
+    CQCArrayTD a;
+    a.Set(w.data(), static_cast<int>(w.size()), 2e6, 0.0);
+    a.SetCenterFreq(2.4e9);
+    const std::wstring path = lv::Utf8ToWide((folder / name).string());
+    CLumvardBinFile file;
+    file.SetFileName(path.c_str());
+    file.WriteToFile(&a);
+    return path;
+  };
+  const std::wstring names[2] = {writeIqbin("\xD0\xB2\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB0.iqbin", w0),
+                                 writeIqbin("\xE6\xB3\xA2.iqbin", w1)};
+
+  CQAppSettings store;
+  store.SetFileName(dir_ / "saved.config");
+  int64_t failed = 0;
+  {
+    CWMultiDataMgrThread saving;
+    ASSERT_TRUE(saving.StartUIThread());
+    for (int i = 0; i < 2; ++i) saving.SetParam(names[i].c_str(), CWMultiDataMgrThread::kParamFileName, i);
+    store.BeginSave();
+    saving.PutMessage(kMsgSaveSettings, &store);
+    ASSERT_TRUE(waitForUi(kWmWorkerSaved, &saving, &failed));
+    ASSERT_EQ(failed, 0) << (shown.Messages().empty() ? "" : shown.Messages()[0]);
+    store.CommitSave();
+    saving.StopAndJoin(10000);
+  }
+  // The name went into the file as UTF-8.
+  const std::string saved = lv_test::ReadBytes(dir_ / "saved.config");
+  EXPECT_NE(saved.find("DataManager:File 0:Input file = \"" + (folder / "\xD0\xB2\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB0.iqbin").string() + "\"\r\n"),
+            std::string::npos) << saved;
+
+  CWMultiDataMgrThread data;
+  CWInstrIIOMultiXcvrMgrThread instr(4, 4);
+  ASSERT_TRUE(data.StartUIThread());
+  ASSERT_TRUE(instr.StartUIThread());
+  data.PutMessage(kMsgRecallSettings, &store);
+  ASSERT_TRUE(waitForUi(kWmWorkerRecalled, &data, &failed));
+  ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
+  CWEngineLinks links;
+  links.dataManager = &data;
+  links.instrumentManager = &instr;
+  CWSorvekEngineThread engine(4, 4, links);
+  ASSERT_TRUE(engine.StartUIThread());
+  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.SetAllFlags(true);
+  s.model = kModelFmcomms3;
+  s.rateIndex = 1;  // 2 Msps
+  s.connectionType = kConnectionLan;
+  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+  s.xmtrCenterFreq = 2.4e9;
+  s.rcvrCenterFreq = 1e9;
+  s.Xmtr(0).on = true;
+  s.Xmtr(1).on = true;
+  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+
+  engine.PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(fake_->WaitForEvent("WRITEBUF", 10000))
+      << ::testing::PrintToString(fake_->EventStrings()) << (shown.Messages().empty() ? "" : shown.Messages()[0]);
+  ASSERT_TRUE(WaitUntil([&] {
+    int32_t state = 0;
+    engine.GetParam(&state, kEngineParamState);
+    return state == kEngineStateIdle;
+  }));
+  ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
+
+  // The board's one cyclic buffer holds both waveforms, each normalised to
+  // its peak and scaled with the family's 2 dB backoff, interleaved.
+  const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+  ASSERT_EQ(pushes.size(), 1u);
+  std::vector<uint8_t> expected(2000u * 8);
+  const float gain = DbToAmplitude(-2.0f) * 32767.0f;
+  for (int t = 0; t < 2; ++t) {
+    std::vector<CQComplex> v = t == 0 ? w0 : w1;
+    CQArrayMath::NormalizeToOne(v.data(), 2000);
+    ScaleIntoFrames(v.data(), 2000, gain, false, expected.data() + 4 * t, 8);
+  }
+  ASSERT_EQ(pushes[0].size(), expected.size());
+  EXPECT_TRUE(pushes[0] == expected);
+
+  engine.PutMessage(kMsgEngineStop, nullptr);
+  instr.PutMessage(kMsgInstrDisconnect, nullptr);
+  EXPECT_TRUE(fake_->WaitForEvent("EXIT", 10000));
   engine.StopAndJoin(10000);
 }
 

@@ -46,6 +46,17 @@ std::string ReadFile(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The files of file's folder whose names begin with file's name, file itself
+// aside: a save's temporary file left behind.
+int SiblingsOf(const std::filesystem::path& file) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+    const std::string name = e.path().filename().string();
+    n += name != file.filename().string() && name.rfind(file.filename().string(), 0) == 0 ? 1 : 0;
+  }
+  return n;
+}
+
 std::string RectText(int l, int t, int r, int b) {
   return std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b);
 }
@@ -443,7 +454,7 @@ TEST_F(MainWindowTest, SaveRecallSaveGivesTheSameFileAndTheStartupFileIsWrittenA
                           "PlotSpectrum3:Shown = 1", "PlotSpgm4:Shown = 0"}) {
     EXPECT_NE(saved.find(key), std::string::npos) << key;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_ / "first.config.saving"));
+  EXPECT_EQ(SiblingsOf(root_ / "first.config"), 0) << "no temporary file is left";
 
   // Change, recall, save again: the same bytes.
   Plot(kTd, 0)->SetShown(false);
@@ -480,7 +491,7 @@ TEST_F(MainWindowTest, AFailedSaveLeavesThePreviousFileIntact) {
   ASSERT_TRUE(ServeUntil([&] { return shown_->Messages().size() >= 2; }));
   ASSERT_TRUE(WaitChainEnd());
   EXPECT_EQ(ReadFile(target), before);
-  EXPECT_FALSE(std::filesystem::exists(target.string() + ".saving"));
+  EXPECT_EQ(SiblingsOf(target), 0) << "no temporary file is left";
   const auto messages = shown_->Messages();
   EXPECT_EQ(messages[0], "Error while writing to a file.");
   EXPECT_EQ(messages[1],

@@ -819,6 +819,20 @@ TEST_F(DataManagerThreadTest, TypeFoundAtDescriptionHandsTheNameToItsReader) {
   EXPECT_EQ(block.samples->GetDataPtr()[3], Slope(3));
 }
 
+// A recalled file name longer than 260 characters (Linux allows 4095 bytes)
+// comes back whole, not cut to another name.
+TEST_F(DataManagerThreadTest, ALongRecalledFileNameComesBackWhole) {
+  const std::wstring name = L"/data/" + std::wstring(200, L'a') + L"/" + std::wstring(200, L'b') + L".iqbin";
+  CQAppSettings settings;
+  settings.SetFileName(dir_ / "s.txt");
+  settings.ResetContents();
+  settings.SetValue(L"DataManager:File 1:Input file", name.c_str());
+  thread_.PutMessage(6, &settings);  // recall; the next request waits behind it
+  std::wstring back;
+  thread_.GetParam(&back, T::kParamFileName, 1);
+  EXPECT_EQ(back, name);
+}
+
 // The refusals named for these formats reach the requester with the
 // reader's, the manager's and the thread's names.
 TEST_F(DataManagerThreadTest, XdatAndTextFormatFailures) {

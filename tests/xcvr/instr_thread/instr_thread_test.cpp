@@ -125,7 +125,8 @@ TEST_F(InstrThreadTest, UnknownIdsAndRefusedMessages) {
 TEST_F(InstrThreadTest, FailedSaveNamesTheHandlerOnce) {
   CQInstrIIOMultiXcvrSettings s(4, 4);
   s.SetAllFlags(true);
-  s.SetIPAddress(L"127.0.0.1:30431\u4e00");  // not writable as Latin-1
+  const std::wstring address = L"127.0.0.1:30431" + std::wstring(9000, L'0');
+  s.SetIPAddress(address.c_str());  // too long for a settings line
   thread_.SetParam(static_cast<void*>(&s), kInstrSetSettings);
 
   const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "instr-save-failure.txt";
