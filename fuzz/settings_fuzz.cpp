@@ -78,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Everything first;
   if (!Recall("in.config", first)) return 0;
   if (!Save("one.config", first)) {
+    // Only the input is left: neither the target nor a temporary file.
     bool left = false;
     for (const auto& e : std::filesystem::directory_iterator(lv_fuzz::ScratchDir())) {
-      left = left || e.path().filename().string().rfind("one.config", 0) == 0;
+      left = left || e.path().filename() != "in.config";
     }
     LV_FUZZ_CHECK(kTarget, !left, "a refused save left a file behind");
     return 0;

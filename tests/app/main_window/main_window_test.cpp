@@ -46,13 +46,14 @@ std::string ReadFile(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The files of file's folder whose names begin with file's name, file itself
-// aside: a save's temporary file left behind.
+// The hidden files of file's folder and those whose names begin with file's
+// name, file itself aside: a save's temporary file left behind.
 int SiblingsOf(const std::filesystem::path& file) {
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
     const std::string name = e.path().filename().string();
-    n += name != file.filename().string() && name.rfind(file.filename().string(), 0) == 0 ? 1 : 0;
+    const bool temporary = name[0] == '.' || name.rfind(file.filename().string(), 0) == 0;
+    n += name != file.filename().string() && temporary ? 1 : 0;
   }
   return n;
 }
