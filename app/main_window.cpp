@@ -152,14 +152,14 @@ bool CWSorvekMainWndw::Create() {
 bool CWSorvekMainWndw::CreateDialogs() {
   procSheet_ = std::make_unique<CWSorvekXmtrProcSheet>(numXmtrs_, threads_.engine.get());
   if (!procSheet_->Create()) return false;
-  activePlots_ = std::make_unique<CWSorvekActivePlotsDlg>(
-      numXmtrs_, threads_, [this] { frame_->Show(true); },
-      [] { lv::PostToUi(kWmArrangeWindows, nullptr); }, timings_.applyPauseMs);
-  if (!activePlots_->Create()) return false;
-
+  // Every modeless dialog's way out brings the main window to the front.
   auto bringToFront = [this] {
     if (frame_) frame_->BringToFront();
   };
+  activePlots_ = std::make_unique<CWSorvekActivePlotsDlg>(
+      numXmtrs_, threads_, bringToFront, [] { lv::PostToUi(kWmArrangeWindows, nullptr); }, timings_.applyPauseMs);
+  if (!activePlots_->Create()) return false;
+
   // Sheets and dialogs are centred on the main window where it stands now.
   const lv::OwnerWindow owner{[this] { return frame_ ? frame_->Geometry() : lv::Rect{}; }, bringToFront};
   procSheet_->SetOwner(owner);

@@ -2,7 +2,10 @@
 // program object as the offscreen tests, on the xcb platform, saved into the
 // gallery for a person to compare with the offscreen pictures: at start-up,
 // and with the program's sixteen plot windows shown and arranged after Start
-// against the fake board.
+// against the fake board. Also what only a real X server shows: which window
+// is active after a dialog goes.
+#include <QApplication>
+#include <QDialog>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -28,6 +31,13 @@ namespace {
 namespace hooks = lv::test_hooks;
 using lv_test::AppFixture;
 using lv_test::ServeUntil;
+
+QWidget* TopLevel(const QString& title, const char* className) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == title && w->inherits(className)) return w;
+  }
+  return nullptr;
+}
 
 TEST_F(AppFixture, MainWindowUnderXvfb) {
   StartApp();
@@ -103,6 +113,28 @@ TEST_F(AppFixture, SixteenPlotWindowsArrangedAfterStartUnderXvfb) {
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
   EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+}
+
+TEST_F(AppFixture, ActiveWindowsCloseAndApplyBringTheMainWindowToTheFrontUnderXvfb) {
+  StartApp();
+  QWidget* frame = TopLevel(QStringLiteral("Lumvard Sorvek"), "QMainWindow");
+  ASSERT_NE(frame, nullptr);
+  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+  for (int button : {kIdcActivePlotsClose, kIdcActivePlotsApply}) {
+    ASSERT_TRUE(Command(kCmdActiveWindows));
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(ServeUntil([&] {
+      shown = TopLevel(QStringLiteral("Active Windows"), "QDialog");
+      return dlg.IsVisible() && shown != nullptr && QApplication::activeWindow() == shown;
+    })) << button;
+    ASSERT_TRUE(lv::ClickControl(dlg, button));
+    EXPECT_TRUE(ServeUntil([&] { return !dlg.IsVisible() && QApplication::activeWindow() == frame; }, 3000))
+        << "after button " << button << " the active window is "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                    : std::string("none"));
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
 }  // namespace
