@@ -67,6 +67,16 @@ class CQError {
   std::optional<std::string> callStack_;
 };
 
+// The code of the error a blocking wait raises when the program's shut-down
+// cuts it short (outside the table). It only unwinds the waiting handler:
+// nothing went wrong, so ShowErrorDialog shows nothing of it.
+inline constexpr int kCQErrorCodeShutDown = -1;
+
+// True for an error that only carries a shut-down through the handlers.
+inline bool IsShutDownError(const CQError* error) {
+  return error != nullptr && error->GetCode() == kCQErrorCodeShutDown;
+}
+
 // The message of a code of the table ("Unknown error." outside 1..6); null for 0.
 const wchar_t* CQErrorCodeMessage(int code);
 

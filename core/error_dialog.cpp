@@ -87,6 +87,10 @@ CQErrorPresenter SetErrorPresenter(CQErrorPresenter presenter) {
 }
 
 void ShowErrorDialog(CQError* error) {
+  if (IsShutDownError(error)) {
+    delete error;
+    return;
+  }
   try {
     CQErrorDlg dlg(error != nullptr ? error->MakeCopy() : nullptr);
     dlg.OnInitDialog();

@@ -40,6 +40,8 @@ class CQErrorDlg {
 };
 
 // Shows the error to the user and deletes it. The caller gives the error up.
+// An error that only carries a shut-down (IsShutDownError) is deleted
+// without a word.
 void ShowErrorDialog(CQError* error);
 
 namespace lv {

@@ -11,8 +11,10 @@
 
 namespace lv {
 
-// How a wait on an event ended.
-enum class WaitResult { Signalled, TimedOut, Failed };
+// How a wait on an event ended. ShutDown: the waiting thread's own runtime
+// ended the wait because the program is closing (the GUI thread's serving
+// wait); nothing went wrong, and the waiter only unwinds.
+enum class WaitResult { Signalled, TimedOut, Failed, ShutDown };
 
 // Infinite time-out for PlatformEvent::Wait.
 inline constexpr uint32_t kWaitForever = 0xFFFFFFFFu;

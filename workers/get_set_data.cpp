@@ -133,6 +133,13 @@ CQError* CWGetSetData::WaitForDone(uint32_t timeoutMs) {
   }
   // Given up: from here the record is the target's to free.
   abandoned_ = true;
+  if (result == lv::WaitResult::ShutDown) {
+    // The program is closing: the handler unwinds and nobody is told.
+    CQError* e = new CQError(kCQErrorCodeShutDown,
+                             CQMessage{"The wait for a Get or Set operation ended because the program is closing."});
+    e->AddToCallStack("CWGetSetData::WaitForDone");
+    return e;
+  }
   if (result == lv::WaitResult::TimedOut) {
     return new CQError("Get or Set operation timed out.", "CWGetSetData::WaitForDone");
   }

@@ -96,7 +96,15 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
     }
     // Full: wait (without spinning) until the owner takes a message.
     lock_.Leave();
-    if (CWWaitForEvent(spaceAvailable_) == lv::WaitResult::Failed) {
+    const lv::WaitResult waited = CWWaitForEvent(spaceAvailable_);
+    if (waited == lv::WaitResult::ShutDown) {
+      // The program is closing: the caller unwinds and nobody is told.
+      CQError* e = new CQError(kCQErrorCodeShutDown,
+                               CQMessage{"The wait for room in a thread queue ended because the program is closing."});
+      e->AddToCallStack(name);
+      throw e;
+    }
+    if (waited == lv::WaitResult::Failed) {
       throw new CQError("Error while waiting for room in a thread queue.", name);
     }
     lock_.Enter();

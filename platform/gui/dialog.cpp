@@ -19,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +113,26 @@ void BringToFront(QWidget* w) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
     w->raise();
     w->activateWindow();
+  }
+}
+
+void ShowOverOwner(QWidget* w) {
+  if (QWidget* owner = ModalOwnerFor(w)) {
+    w->createWinId();  // its native window, so that it can name its owner
+    if (w->windowHandle() != nullptr && owner->windowHandle() != nullptr) {
+      w->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+  }
+  BringToFront(w);
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    // Again once its show events have been served: over any window brought
+    // forward meanwhile (the owner raised by a click during a wait).
+    QTimer::singleShot(0, w, [w] {
+      if (w->isVisible()) {
+        w->raise();
+        w->activateWindow();
+      }
+    });
   }
 }
 
@@ -667,7 +689,7 @@ int Dialog::DoModal() {
           return nullptr;
         }
         widget->setWindowModality(Qt::ApplicationModal);
-        gui_internal::BringToFront(widget);
+        gui_internal::ShowOverOwner(widget);
         return widget;
       },
       kIdCancel);
@@ -895,13 +917,13 @@ bool Dialog::EnableItem(int id, bool enable) {
   if (c == nullptr) {
     return false;
   }
-  c->widget->setEnabled(enable);
+  gui_internal::SetControlEnabled(c->widget, enable);
   return true;
 }
 
 bool Dialog::IsItemEnabled(int id) const {
   const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
-  return c != nullptr && c->widget->isEnabled();
+  return c != nullptr && gui_internal::IsControlEnabled(c->widget);
 }
 
 bool Dialog::ShowItem(int id, bool show) {

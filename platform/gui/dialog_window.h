@@ -108,6 +108,9 @@ Size BaseUnitsOf(const QFont& font);
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);
+// Shows a modal dialog over the window it belongs to (ModalOwnerFor): a
+// transient window of it, raised and activated.
+void ShowOverOwner(QWidget* w);
 // Centres a top-level window on a screen rectangle, kept on the screen that
 // holds the rectangle's centre; and a top-level window's frame on the screen.
 void CenterWindowOn(QWidget* w, const Rect& owner);

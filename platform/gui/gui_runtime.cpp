@@ -2,11 +2,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -48,6 +51,136 @@ QObject* g_runtimeObject = nullptr;  // created once, never deleted
 // input while everything that was open before does not.
 std::vector<uint64_t> g_inputHolds;
 
+// The top-level window that last took a click or a key: the window whose
+// handler a wait beginning now most likely serves.
+QPointer<QWidget> g_lastInputWindow;
+
+void NoteInput(QObject* watched, const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+      g_lastInputWindow = static_cast<QWidget*>(watched)->window();
+      return;
+    default:
+      return;
+  }
+}
+
+// The sign of a wait a user can see. A wait on a worker that takes longer
+// than a moment shows it: the busy cursor over the program's windows and the
+// waiting window's push buttons disabled. It belongs to a busy period that
+// begins with a blocking wait and ends once the GUI thread serves its events
+// with no blocking wait running (so a handler's requests one after another
+// keep one sign, without flicker between them). A modal thing the bridge
+// opens during the period (a worker's question) takes input, so the busy
+// cursor gives way while it is open.
+constexpr int kBusySignDelayMs = 200;
+
+struct HeldButton {
+  QPointer<QPushButton> button;
+  bool wanted = true;  // what the program asked for while the sign held it
+};
+
+struct BusySign {
+  int waits = 0;           // blocking waits running now
+  bool period = false;     // a busy period runs
+  uint64_t serial = 0;     // counts periods (the delay's timer carries it)
+  bool due = false;        // the period has lasted past the delay
+  bool shown = false;      // the buttons are held
+  bool cursorSet = false;  // the busy cursor is the override cursor
+  uint64_t openings = 0;   // the bridge's openings when the period began
+  QPointer<QWidget> window;
+  std::vector<HeldButton> held;
+};
+BusySign g_busy;
+
+QWidget* WaitingWindow() {
+  if (g_lastInputWindow && g_lastInputWindow->isVisible()) {
+    return g_lastInputWindow.data();
+  }
+  return QApplication::activeWindow();
+}
+
+void SetBusyCursor(bool on) {
+  if (on == g_busy.cursorSet) {
+    return;
+  }
+  g_busy.cursorSet = on;
+  if (on) {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+// Shows, keeps or lifts the sign as the period's state says (GUI thread).
+void UpdateBusySign() {
+  if (g_busy.period && g_busy.due && g_busy.waits > 0 && !g_busy.shown) {
+    g_busy.shown = true;
+    if (QWidget* w = g_busy.window.data()) {
+      for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (!b->testAttribute(Qt::WA_Disabled)) {
+          g_busy.held.push_back(HeldButton{b, true});
+          b->setEnabled(false);
+        }
+      }
+    }
+  }
+  SetBusyCursor(g_busy.shown && !gui_internal::AnyOpenedSince(g_busy.openings));
+}
+
+void EndBusyPeriod() {
+  if (!g_busy.period) {
+    return;
+  }
+  g_busy.period = false;
+  g_busy.due = false;
+  g_busy.shown = false;
+  SetBusyCursor(false);
+  std::vector<HeldButton> held = std::move(g_busy.held);
+  g_busy.held.clear();
+  for (const HeldButton& h : held) {
+    if (h.button) {
+      h.button->setEnabled(h.wanted);
+    }
+  }
+  g_busy.window = nullptr;
+}
+
+void BeginBlockingWait() {
+  ++g_busy.waits;
+  if (g_busy.period) {
+    return;
+  }
+  g_busy.period = true;
+  g_busy.due = false;
+  const uint64_t serial = ++g_busy.serial;
+  g_busy.openings = gui_internal::ModalOpenings();
+  g_busy.window = WaitingWindow();
+  QTimer::singleShot(kBusySignDelayMs, g_runtimeObject, [serial] {
+    if (g_busy.period && g_busy.serial == serial) {
+      g_busy.due = true;
+      UpdateBusySign();
+    }
+  });
+}
+
+void EndBlockingWait() {
+  if (g_busy.waits > 0) {
+    --g_busy.waits;
+  }
+  if (g_busy.waits == 0) {
+    // The period ends when the GUI thread next serves with no blocking wait
+    // running: not between two requests of one handler.
+    QTimer::singleShot(0, g_runtimeObject, [] {
+      if (g_busy.waits == 0) {
+        EndBusyPeriod();
+      }
+    });
+  }
+}
+
 bool IsUserInput(const QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -80,15 +213,31 @@ bool IsUserInput(const QEvent* event) {
 class InputHold : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (g_inputHolds.empty() || !watched->isWidgetType() || !IsUserInput(event)) {
+    if (!watched->isWidgetType() || !IsUserInput(event)) {
+      return false;
+    }
+    if (g_inputHolds.empty()) {
+      NoteInput(watched, event);
       return false;
     }
     const uint64_t since = g_inputHolds.back();
     for (QWidget* w = static_cast<QWidget*>(watched)->window(); w != nullptr;
          w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
       if (gui_internal::IsOpenedSince(w, since)) {
+        NoteInput(watched, event);
         return false;
       }
+    }
+    if (event->type() == QEvent::Close) {
+      // The close box. A frame window's close only tells its owner, who
+      // decides later (the main window ends the program once the wait has
+      // returned): it may go through. Any other window refuses it and stays
+      // where it is: an accepted close event would hide it.
+      if (dynamic_cast<gui_internal::FrameWidget*>(watched) != nullptr) {
+        return false;
+      }
+      event->ignore();
+      return true;
     }
     event->accept();  // swallowed: it does not travel on to the parent
     return true;
@@ -242,6 +391,41 @@ void PostToAppThread(std::function<void()> fn) {
 
 void RegisterLayerWidget(QWidget* widget) { g_layerWidgets.emplace_back(widget); }
 
+void SetControlEnabled(QWidget* control, bool enable) {
+  for (HeldButton& h : g_busy.held) {
+    if (h.button.data() == control) {
+      h.wanted = enable;  // applied when the sign lifts
+      return;
+    }
+  }
+  control->setEnabled(enable);
+}
+
+bool IsControlEnabled(const QWidget* control) {
+  for (const HeldButton& h : g_busy.held) {
+    if (h.button.data() == control) {
+      return h.wanted;
+    }
+  }
+  return control->isEnabled();
+}
+
+QWidget* ModalOwnerFor(const QWidget* dialog) {
+  auto fits = [dialog](QWidget* w) { return w != nullptr && w != dialog && w->isVisible() && w->isWindow(); };
+  if (QWidget* active = QApplication::activeWindow(); fits(active)) {
+    return active;
+  }
+  if (fits(g_lastInputWindow.data())) {
+    return g_lastInputWindow.data();
+  }
+  for (QPointer<QWidget>& w : g_layerWidgets) {
+    if (fits(w.data()) && dynamic_cast<FrameWidget*>(w.data()) != nullptr) {
+      return w.data();
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace gui_internal
 
 bool StartGuiRuntime(const GuiRuntimeOptions& options) {
@@ -374,15 +558,17 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
   gui_internal::EnterModal();
   if (blockInput) {
     g_inputHolds.push_back(gui_internal::ModalOpenings());
+    BeginBlockingWait();
   }
   WaitResult result = WaitResult::Failed;
   for (;;) {
+    UpdateBusySign();
     if (event.IsSet()) {
       result = WaitResult::Signalled;
       break;
     }
     if (g_closedCount.load() != closedAtStart) {
-      result = WaitResult::Failed;
+      result = WaitResult::ShutDown;
       break;
     }
     if (timedOut) {
@@ -392,8 +578,11 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   event.RemoveObserver(&waker);
-  if (blockInput && !g_inputHolds.empty()) {
-    g_inputHolds.pop_back();
+  if (blockInput) {
+    if (!g_inputHolds.empty()) {
+      g_inputHolds.pop_back();
+    }
+    EndBlockingWait();
   }
   gui_internal::LeaveModal();
   ResumeSurroundingLoop();
@@ -416,6 +605,7 @@ void ShutDownGuiRuntime(const std::function<void()>& stopWorkers) {
   gui_internal::AbortWaits();
   // 2. The event loop, explicitly.
   QuitGuiEventLoop(0);
+  EndBusyPeriod();
   // 3. The windows go from the screen, then the workers (the caller's step:
   //    quit messages, joins with a limit).
   for (QPointer<QWidget>& widget : g_layerWidgets) {
@@ -436,6 +626,8 @@ void ShutDownGuiRuntime(const std::function<void()>& stopWorkers) {
   SetThisThreadEventWait(std::move(g_previousWait));
   g_previousWait = nullptr;
   g_uiHandler = nullptr;
+  EndBusyPeriod();
+  g_busy.waits = 0;
   g_started.store(false, std::memory_order_release);
 }
 

@@ -11,7 +11,7 @@
 // Shut-down goes in this order:
 //   1. the modal bridge closes: pending and later modal calls return their
 //      cancel result and the dialogs they opened are rejected; GUI waits in
-//      progress return WaitResult::Failed;
+//      progress return WaitResult::ShutDown;
 //   2. the event loop is told to quit explicitly (never relying on the quit
 //      that follows the last window's close: a nested dialog loop swallows it);
 //   3. the layer's top-level windows are hidden (a worker that will not end
@@ -66,7 +66,7 @@ void RunAfter(uint32_t ms, std::function<void()> fn);
 // The GUI thread's serving wait: a nested event loop that keeps handling
 // window events, posted messages and the workers' modal requests until the
 // event is set (Signalled), the time-out passes (TimedOut) or the runtime shuts
-// down (Failed). On another thread it is the plain wait. While it runs, work
+// down (ShutDown). On another thread it is the plain wait. While it runs, work
 // given to DeferWhileModal waits.
 WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs = kWaitForever);
 

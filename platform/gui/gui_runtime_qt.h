@@ -45,13 +45,25 @@ bool IsModalBridgeClosed();
 // is one of them, opened after that count and not finished (GUI thread).
 uint64_t ModalOpenings();
 bool IsOpenedSince(const QWidget* window, uint64_t openings);
+// Whether any modal thing opened after that count is still open (GUI thread).
+bool AnyOpenedSince(uint64_t openings);
+
+// A dialog control's enabled state as the program sets and reads it. While
+// the sign of a long wait holds a window's push buttons disabled, what the
+// program asks is kept and applied when the sign lifts (GUI thread).
+void SetControlEnabled(QWidget* control, bool enable);
+bool IsControlEnabled(const QWidget* control);
+
+// The window a modal dialog shows over: the active window, else the window
+// that last took input, else a shown frame window; null when none is shown.
+QWidget* ModalOwnerFor(const QWidget* dialog);
 
 // The GUI thread's wait; blockInput false leaves user input alone (the
 // bridge's own wait for the dialog it opened: the dialog's modality keeps the
 // other windows from input).
 WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool blockInput);
 
-// Makes every GUI wait in progress return WaitResult::Failed (shut-down).
+// Makes every GUI wait in progress return WaitResult::ShutDown.
 void AbortWaits();
 
 // The bridge's one observer (SetModalShownObserver); empty when none is set.

@@ -246,6 +246,16 @@ bool IsOpenedSince(const QWidget* window, uint64_t openings) {
   return false;
 }
 
+bool AnyOpenedSince(uint64_t openings) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const RequestPtr& request : g_pending) {
+    if (request->serial > openings && request->widget) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsModalBridgeClosed() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_closed;

@@ -52,7 +52,7 @@ void DeferWhileModal(std::function<void()> work);
 // shut-down asked for from outside (SIGTERM or Ctrl+C while a message box is
 // open). The bridge closes as at shut-down: pending and later modal calls
 // return their cancel result, the dialogs they opened are rejected, GUI
-// waits in progress return WaitResult::Failed and DeferWhileModal drops
+// waits in progress return WaitResult::ShutDown and DeferWhileModal drops
 // work from then on. From another thread it is posted to the GUI thread.
 void CloseModalsThen(std::function<void()> work);
 

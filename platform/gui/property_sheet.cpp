@@ -440,7 +440,7 @@ void PropertySheet::PageModified() {
   for (const PropertyPage* p : pages_) {
     any = any || p->IsModified();
   }
-  window_->apply->setEnabled(any);
+  gui_internal::SetControlEnabled(window_->apply, any);
 }
 
 }  // namespace lv

@@ -22,9 +22,21 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "platform/gui/gui_runtime_qt.h"
+
+// Qt's platform interface, through which the platform plugins hand the
+// window system's events to Qt. Its header is not installed with Qt, but its
+// functions are exported: this is the one a window manager's close request
+// (the close box) takes.
+class QWindowSystemInterface {
+ public:
+  struct SynchronousDelivery {};
+  template <typename Delivery>
+  static bool handleCloseEvent(QWindow* window);
+};
 #include "platform/gui/popup_menu.h"
 #include "platform/gui/test_hooks_qt.h"
 #include "platform/gui/window_qt.h"
@@ -383,7 +395,18 @@ bool UserClose(uint32_t window) {
   if (w == nullptr) {
     return false;
   }
-  w->close();
+  if (!PressCloseBox(w)) {
+    w->close();  // a child window's close box is its own button
+  }
+  return true;
+}
+
+bool PressCloseBox(void* topLevelWidget) {
+  auto* w = static_cast<QWidget*>(topLevelWidget);
+  if (w == nullptr || !w->isWindow() || w->windowHandle() == nullptr) {
+    return false;
+  }
+  QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w->windowHandle());
   return true;
 }
 

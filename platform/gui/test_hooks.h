@@ -75,6 +75,10 @@ Rect WidgetGeometry(uint32_t window);
 // Moves and sizes the widget as a user's drag would, or presses its close box.
 bool UserMoveSize(uint32_t window, const Rect& geometry);
 bool UserClose(uint32_t window);
+// Presses the close box of a top-level widget (a QWidget*) as the window
+// system does: its close request, which reaches the widget as a spontaneous
+// close event. False when it is no top-level window.
+bool PressCloseBox(void* topLevelWidget);
 // Saves the window (a frame with its menu, toolbar, status bar and children)
 // as a PNG file. False when there is no such window or the file cannot be
 // written.

@@ -228,6 +228,22 @@ TEST_F(ErrorReportTest, ShowErrorDialogPresentsAndDeletesTheError) {
   EXPECT_EQ(shown_[1], std::vector<std::wstring>{L"No error information"});
 }
 
+TEST_F(ErrorReportTest, AnErrorThatOnlyCarriesAShutDownIsNotShown) {
+  // A wait cut short by the program's end unwinds its handler through
+  // NamedShown like any error; the user is told nothing, and the error is
+  // still deleted (the leak checker of the sanitizer builds would see it).
+  lv::NamedShown("CWSheet::OnOK", [] {
+    CQError* e = new CQError(kCQErrorCodeShutDown, CQMessage{"The wait ended because the program is closing."});
+    e->AddToCallStack("CWGetSetData::WaitForDone");
+    throw e;
+  });
+  ShowErrorDialog(new CQError(kCQErrorCodeShutDown, CQMessage{"closing"}));
+  EXPECT_TRUE(shown_.empty());
+  // Any other code is shown.
+  ShowErrorDialog(new CQError(4));
+  EXPECT_EQ(shown_.size(), 1u);
+}
+
 TEST_F(ErrorReportTest, ReportFileFormatWithInjectedTime) {
   CQError e("Invalid sample rate.");
   e.AddToCallStack("CQCArrayTD::Set");

@@ -90,6 +90,7 @@ void FakePlotThread::OnMsgSetParam(CWGetSetData& r) {
     waveforms_.push_back(std::move(copy));
   } else if (r.paramId == ids.shown) {
     setGate.Wait();
+    if (failShown) throw new CQError("The plot window did not answer.");
     shown_ = r.GetBool();
     Record(std::string("shown ") + (r.GetBool() ? "1" : "0"));
   } else if (r.paramId == ids.prefix) {

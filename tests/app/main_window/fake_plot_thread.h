@@ -69,6 +69,8 @@ class FakePlotThread : public CWUIThread {
   // Closed: a request that sets the window shown waits until it opens (a
   // worker busy elsewhere).
   lv::PlatformEvent setGate{true};
+  // Set: that request then fails (a worker that answers with an error).
+  std::atomic<bool> failShown{false};
   std::atomic<bool> refuseQuit{false};
   lv::PlatformEvent quitGate{false};
   std::atomic<lv::StatusSink*> keep{nullptr};

@@ -3,13 +3,18 @@
 // worker, delays are timers, the GUI thread never sleeps, shut-down hides
 // the windows before it waits on workers, a worker that will not end is
 // left with everything it can reach, and a request to end the process from
-// outside cancels an open dialog.
+// outside cancels an open dialog. A long wait shows itself and keeps the
+// windows where they are; one cut short by the program's end says nothing;
+// one that ends with an error shows the error over the window in front.
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMetaObject>
+#include <QPushButton>
+#include <QWindow>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -21,6 +26,8 @@
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
+#include "core/error_dialog.h"
+#include "core/gui/error_window.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
@@ -67,6 +74,174 @@ class HideLogger : public QObject {
  private:
   lv_test::EventLog& log_;
 };
+
+QWidget* TopLevel(const QString& title, const char* className) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == title && w->inherits(className)) return w;
+  }
+  return nullptr;
+}
+
+// Opens the Active Windows dialog, with the time-domain thread of
+// transmitter 1 holding its next "shown" request until its gate opens.
+class WaitFixture : public AppFixture {
+ protected:
+  void OpenActiveWindows() {
+    ASSERT_TRUE(Command(kCmdActiveWindows));
+    dlg_ = Main().ActivePlotsDialog();
+    ASSERT_TRUE(ServeUntil([&] { return dlg_->IsVisible(); }));
+    lv::ServeGuiEvents(30);
+    dialog_ = TopLevel(QStringLiteral("Active Windows"), "QDialog");
+    ASSERT_NE(dialog_, nullptr);
+    frame_ = MainFrameWidget();
+    ASSERT_NE(frame_, nullptr);
+    busy_ = Plot(kTd, 0);
+    busy_->setGate.Reset();
+  }
+  // Clicks Apply; returns once its handler has.
+  void ClickApply() { ASSERT_TRUE(lv::MouseClickControl(*dlg_, kIdcActivePlotsApply, lv::Point{5, 5})); }
+  std::vector<QPushButton*> Buttons() const {
+    const QList<QPushButton*> list = dialog_->findChildren<QPushButton*>();
+    return std::vector<QPushButton*>(list.begin(), list.end());
+  }
+
+  CWSorvekActivePlotsDlg* dlg_ = nullptr;
+  QWidget* dialog_ = nullptr;
+  QWidget* frame_ = nullptr;
+  FakePlotThread* busy_ = nullptr;
+};
+
+TEST_F(WaitFixture, TheCloseBoxDuringAWaitHidesNothingAndTheProgramEndsOnceTheWaitIsOver) {
+  StartApp();
+  OpenActiveWindows();
+  bool frameShown = false;
+  bool dialogShown = false;
+  bool endedInside = true;
+  // While Apply waits on the busy thread, the user presses the close box of
+  // the main window and that of the dialog; a while later the thread gets on.
+  QTimer user;
+  int pressedAt = -1;
+  int ticks = 0;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    ++ticks;
+    if (pressedAt < 0 && lv::IsModalActive()) {
+      ASSERT_TRUE(hooks::UserClose(Main().WindowId()));
+      ASSERT_TRUE(hooks::PressCloseBox(dialog_));
+      pressedAt = ticks;
+    } else if (pressedAt >= 0 && ticks >= pressedAt + 25) {
+      frameShown = frame_->isVisible();
+      dialogShown = dialog_->isVisible();
+      endedInside = app_->HasShutDown();
+      user.stop();
+      busy_->setGate.Set();
+    }
+  });
+  user.start(10);
+  ClickApply();
+  EXPECT_TRUE(frameShown) << "the main window went from the screen during the wait";
+  EXPECT_TRUE(dialogShown) << "the dialog went from the screen during the wait";
+  EXPECT_FALSE(endedInside);
+  // The close of the main window was not lost: the program ends now.
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 5000));
+  EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+  EXPECT_TRUE(shown_->Messages().empty());
+}
+
+TEST_F(WaitFixture, AnEndRequestDuringAWaitEndsTheProgramWithoutAnError) {
+  // SIGTERM arrives (the signal watcher posts the end request) while Apply
+  // waits on a busy worker: the wait is cut short, which is no error.
+  StartApp();
+  OpenActiveWindows();
+  std::thread gate;
+  QTimer::singleShot(50, [&] {
+    std::thread watcher([] { lv::PostToUi(kWmEndRequest, nullptr); });
+    watcher.join();
+    // The busy worker gets on a little later, as a board answers at last.
+    gate = std::thread([this] {
+      lv::SleepMs(300);
+      busy_->setGate.Set();
+    });
+  });
+  ClickApply();
+  EXPECT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 5000));
+  if (gate.joinable()) gate.join();
+  EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages().front();
+}
+
+TEST_F(WaitFixture, ALongWaitShowsTheBusyCursorAndHoldsTheDialogsButtonsUntilItEnds) {
+  StartApp();
+  OpenActiveWindows();
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  const std::vector<QPushButton*> buttons = Buttons();
+  ASSERT_EQ(buttons.size(), 2u);  // Apply and Close
+  for (QPushButton* b : buttons) ASSERT_TRUE(b->isEnabled());
+  // Inside the wait: once the sign shows, what it shows; then the worker
+  // gets on (after 5 s at the latest, so a missing sign fails, not hangs).
+  bool signShown = false;
+  bool buttonsHeld = false;
+  bool programSees = false;  // what the dialog's own code reads meanwhile
+  QTimer watch;
+  const auto began = Clock::now();
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const QCursor* c = QApplication::overrideCursor();
+    if (c != nullptr && c->shape() == Qt::WaitCursor) {
+      signShown = true;
+      buttonsHeld = std::none_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
+      programSees = dlg_->IsItemEnabled(kIdcActivePlotsApply);
+    }
+    if (signShown || Clock::now() - began > std::chrono::seconds(5)) {
+      watch.stop();
+      busy_->setGate.Set();
+    }
+  });
+  watch.start(10);
+  ClickApply();
+  EXPECT_TRUE(signShown) << "no busy cursor during the wait";
+  EXPECT_TRUE(buttonsHeld) << "the dialog's buttons took clicks during the wait";
+  EXPECT_TRUE(programSees) << "the dialog's code saw its own state changed";
+  // Over once the GUI thread is idle again.
+  EXPECT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }, 3000));
+  for (QPushButton* b : buttons) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  // A wait that ends at once shows nothing.
+  ASSERT_TRUE(Command(kCmdActiveWindows));
+  ASSERT_TRUE(ServeUntil([&] { return dlg_->IsVisible(); }));
+  bool cursorOnQuickApply = false;
+  QTimer::singleShot(0, [&] { cursorOnQuickApply = QApplication::overrideCursor() != nullptr; });
+  ClickApply();
+  lv::ServeGuiEvents(20);
+  EXPECT_FALSE(cursorOnQuickApply);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WaitFixture, AnErrorAfterAWaitIsShownOverTheWindowInFront) {
+  // The real error dialog, not the fixture's record of it.
+  StartApp();
+  const CQErrorPresenter recorder = SetErrorPresenter(nullptr);
+  ASSERT_TRUE(InstallErrorDialogWindow());
+  OpenActiveWindows();
+  busy_->failShown = true;
+  // During the wait the user clicks the main window, which a window
+  // manager brings to the front.
+  QTimer::singleShot(50, [&] {
+    frame_->raise();
+    frame_->activateWindow();
+  });
+  QTimer::singleShot(300, [&] { busy_->setGate.Set(); });
+  QWindow* owner = nullptr;
+  std::wstring title;
+  hooks::PushAnswer([&](hooks::ShownModal& shown) {
+    title = shown.Title();
+    auto* w = static_cast<QWidget*>(shown.Widget());
+    owner = w != nullptr && w->windowHandle() != nullptr ? w->windowHandle()->transientParent() : nullptr;
+    shown.Finish(lv::kIdOk);
+  });
+  ClickApply();
+  UninstallErrorDialogWindow();
+  SetErrorPresenter(recorder);
+  EXPECT_EQ(title, L"An Error Occurred");
+  EXPECT_EQ(owner, frame_->windowHandle()) << "the error dialog does not stand over the main window";
+}
 
 TEST_F(GuiThreadTest, ASecondApplyWhileAPlotThreadIsBusyIsNotDeliveredAndExitWaitsForTheWait) {
   StartApp();

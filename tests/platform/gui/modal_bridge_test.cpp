@@ -3,11 +3,13 @@
 // dialogs open, and the hazards of a GUI thread that waits on workers while
 // they wait on it.
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -305,6 +307,102 @@ TEST_F(ModalBridge, ASecondClickWhileTheHandlerWaitsOnABusyWorkerIsNotDelivered)
   ASSERT_TRUE(ServeUntil([&] { return entries == 2 && depth == 0; }));
 }
 
+TEST_F(ModalBridge, TheCloseBoxOfAWindowWhoseHandlerWaitsIsRefused) {
+  // The window system's close request (the close box) while the window's
+  // OK handler waits on a busy worker: the window stays where it is (an
+  // accepted close would hide it behind the handler's back).
+  QWidget sheet;
+  sheet.setWindowTitle(QStringLiteral("sheet"));
+  auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
+  sheet.show();
+  bool shownInside = false;
+  QObject::connect(ok, &QPushButton::clicked, [&] {
+    lv::PlatformEvent busy;
+    std::thread worker([&busy] {
+      lv::SleepMs(300);
+      busy.Set();
+    });
+    QTimer::singleShot(50, &sheet, [&sheet] { lv::test_hooks::PressCloseBox(&sheet); });
+    QTimer::singleShot(150, &sheet, [&] { shownInside = sheet.isVisible(); });
+    EXPECT_EQ(lv::GuiWait(busy, 5000), lv::WaitResult::Signalled);
+    worker.join();
+  });
+  UserClick(ok);
+  EXPECT_TRUE(shownInside);
+  EXPECT_TRUE(sheet.isVisible());
+  // Once the wait is over the close box closes again.
+  lv::test_hooks::PressCloseBox(&sheet);
+  EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(ModalBridge, ALongWaitShowsItsSignUntilItEndsAndAQuestionInsideItIsFreeOfIt) {
+  // The user clicks OK; its handler waits on a worker, which first asks the
+  // user (a message box through the bridge) and then takes its time.
+  QWidget sheet;
+  sheet.setWindowTitle(QStringLiteral("sheet"));
+  auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
+  auto* other = new QPushButton(QStringLiteral("Other"), &sheet);
+  auto* off = new QPushButton(QStringLiteral("Off"), &sheet);
+  off->setEnabled(false);
+  sheet.show();
+  auto busyCursor = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c != nullptr && c->shape() == Qt::WaitCursor;
+  };
+  struct Seen {
+    bool cursor = false;
+    bool okEnabled = true;
+    bool otherEnabled = true;
+  };
+  Seen whileAsked;   // the message box open
+  Seen whileBusy;    // the worker busy after the answer
+  lv::PlatformEvent answered;
+  lv::PlatformEvent seen;
+  QObject::connect(ok, &QPushButton::clicked, [&] {
+    lv::PlatformEvent finished;
+    std::thread worker([&] {
+      lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
+      answered.Set();
+      seen.Wait(5000);  // busy until the test has looked
+      finished.Set();
+    });
+    EXPECT_EQ(lv::GuiWait(finished, 10000), lv::WaitResult::Signalled);
+    worker.join();
+  });
+  QTimer user;
+  int phase = 0;
+  const auto began = Clock::now();
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    if (phase == 0 && boxes.size() == 1 && Clock::now() - began > std::chrono::milliseconds(400)) {
+      whileAsked = Seen{busyCursor(), ok->isEnabled(), other->isEnabled()};
+      EXPECT_TRUE(boxes[0]->button(QMessageBox::Ok)->isEnabled());
+      UserClick(boxes[0]->button(QMessageBox::Ok));
+      phase = 1;
+    } else if (phase == 1 && answered.IsSet() && busyCursor()) {
+      whileBusy = Seen{true, ok->isEnabled(), other->isEnabled()};
+      phase = 2;
+      seen.Set();
+    } else if (Clock::now() - began > std::chrono::seconds(5)) {
+      seen.Set();  // the sign never came: fail, do not hang
+    }
+  });
+  user.start(10);
+  UserClick(ok);
+  user.stop();
+  EXPECT_FALSE(whileAsked.cursor) << "the busy cursor over the question the user must answer";
+  EXPECT_FALSE(whileAsked.okEnabled);
+  EXPECT_FALSE(whileAsked.otherEnabled);
+  EXPECT_TRUE(whileBusy.cursor) << "no busy cursor while the worker is busy";
+  EXPECT_FALSE(whileBusy.okEnabled);
+  EXPECT_FALSE(whileBusy.otherEnabled);
+  // Over once the GUI thread is idle again; a button that was off stays off.
+  ASSERT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }, 3000));
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_TRUE(other->isEnabled());
+  EXPECT_FALSE(off->isEnabled());
+}
+
 TEST_F(ModalBridge, ADialogOpenedInsideABlockingWaitStillTakesInput) {
   // The GUI thread waits on a worker; the worker asks the user first (a
   // message box through the bridge). The user answers it with a click while
@@ -489,11 +587,12 @@ TEST_F(ModalBridge, GuiWaitReportsSignalledTimedOutAndShutDown) {
   EXPECT_EQ(CWWaitForEvent(later, 5000), lv::WaitResult::Signalled);
   EXPECT_TRUE(served);
   setter.join();
-  // A wait in progress when the layer shuts down returns Failed.
+  // A wait in progress when the layer shuts down returns ShutDown: not a
+  // failure, the waiter only unwinds.
   lv::WaitResult nested = lv::WaitResult::Signalled;
   QTimer::singleShot(5, [&] { lv::ShutDownGuiRuntime(); });
   nested = lv::GuiWait(never, 5000);
-  EXPECT_EQ(nested, lv::WaitResult::Failed);
+  EXPECT_EQ(nested, lv::WaitResult::ShutDown);
 }
 
 TEST_F(ModalBridge, PostedUiMessagesArriveInOrderOnTheGuiThread) {
