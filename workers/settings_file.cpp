@@ -15,6 +15,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "platform/file_names.h"
 #include "platform/text.h"
 
 namespace {
@@ -148,7 +149,17 @@ void CQAppSettings::SetFileName(const wchar_t* path) {
   if (path == nullptr) {
     return;
   }
-  Named("CQAppSettings::SetFileName", [&] { SetFileName(std::filesystem::path(lv::WideToUtf8(path))); });
+  Named("CQAppSettings::SetFileName", [&] {
+    // The name's own bytes, also those that are not UTF-8 (held as U+DC80
+    // and up), so that the file opened is the one chosen.
+    const std::optional<std::string> bytes = lv::WideToFileName(path);
+    if (!bytes) {
+      throw new CQError(
+          lv::FormatC("The file name \"%s\" holds characters that no file name can hold.", lv::WideToUtf8(path).c_str())
+              .c_str());
+    }
+    SetFileName(std::filesystem::path(*bytes));
+  });
 }
 
 void CQAppSettings::SetFileName(const std::filesystem::path& path) {

@@ -80,7 +80,9 @@ class CQAppSettings {
   CQAppSettings(const CQAppSettings&) = delete;
   CQAppSettings& operator=(const CQAppSettings&) = delete;
 
-  // Sets the file (a copy is kept). Null: nothing happens.
+  // Sets the file (a copy is kept). Null: nothing happens. A wide name
+  // reaches the file system as its bytes (UTF-8, and U+DC80..U+DCFF as the
+  // bytes that are not UTF-8); a name no file name can hold is refused.
   void SetFileName(const wchar_t* path);
   void SetFileName(const std::filesystem::path& path);
   // Empty when no name was set.

@@ -461,6 +461,15 @@ TEST_F(SettingsFile, ErrorsNameTheOperation) {
   store.SetFileName((dir.Path().wstring() + L"/caf\u00e9.config").c_str());
   store.ResetContents();
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "caf\xC3\xA9.config"));
+  // A name's bytes that are not UTF-8 (held as U+DC80 and up) reach it as
+  // those bytes.
+  store.SetFileName((dir.Path().wstring() + L"/caf\xDCE9.config").c_str());
+  store.ResetContents();
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "caf\xE9.config"));
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetFileName(L"/tmp/a\xD800.config"); },
+                                   "The file name \"/tmp/a\xEF\xBF\xBD.config\" holds characters that no file name "
+                                   "can hold.",
+                                   "CQAppSettings::SetFileName\n"));
 }
 
 TEST_F(SettingsFile, ASaveReplacesTheFileOnlyWhenCommitted) {
