@@ -1,15 +1,11 @@
 #include "workers/settings_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include "core/call_stack.h"
