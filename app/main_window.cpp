@@ -139,6 +139,8 @@ bool CWSorvekMainWndw::Create() {
   frame_->SetToolbar(std::move(buttons));
 
   frame_->SetStatusPanes({150, 300, 600, 1100, -1});
+  // The connection pane shows a whole address with its port at any width.
+  frame_->SetStatusPaneMinimumText(1, L"LAN:255.255.255.255:65535");
   statusBar_ = std::make_unique<CWTextStatusBar>(*frame_);
   for (int pane = 0; pane < kStatusPanes; ++pane) frame_->SetPaneText(pane, L" ");
 

@@ -33,6 +33,8 @@ enum class WindowMessageKind : int32_t {
   kKeyDown,     // a = key code (kKey... below), b = modifiers
   kKeyUp,       // a = key code, b = modifiers
   kShow,        // a = 1 shown, 0 hidden (by the user or the system)
+  kContextMenu, // the keyboard asked for the pop-up menu (the Menu key, Shift+F10); x, y = the
+                // client area's centre, where it opens unless the window has a better point
 };
 
 // Modifier flags (b of mouse and key messages).
@@ -56,6 +58,8 @@ inline constexpr int32_t kKeyRight = 0x27;
 inline constexpr int32_t kKeyArrowDown = 0x28;
 inline constexpr int32_t kKeyInsert = 0x2D;
 inline constexpr int32_t kKeyDelete = 0x2E;
+inline constexpr int32_t kKeyMenu = 0x5D;  // the context-menu key
+inline constexpr int32_t kKeyF10 = 0x79;
 
 struct WindowMessage {
   uint32_t window = 0;  // the window's id

@@ -271,6 +271,13 @@ void DialogWindow::NameFieldsByLabels() {
       return gap != o.gap ? gap < o.gap : after != o.after ? after < o.after : order < o.order;
     }
   };
+  // The fields named by a label, with the box around each (if any).
+  struct Named {
+    Control* field;
+    QString name;
+    QGroupBox* group;
+  };
+  std::vector<Named> byLabel;
   for (size_t fi = 0; fi < controls.size(); ++fi) {
     Control& field = controls[fi];
     if (!IsField(field.kind) || field.widget == nullptr || !field.widget->accessibleName().isEmpty()) {
@@ -331,11 +338,19 @@ void DialogWindow::NameFieldsByLabels() {
     if (field.kind == ControlKind::kIpAddress) {
       static_cast<IpAddressWidget*>(field.widget)->SetFieldNames(name.isEmpty() ? QStringLiteral("IP address") : name);
     } else if (!name.isEmpty()) {
-      field.widget->setAccessibleName(name);
-      // An editable combo box's edit field is a field of its own to a reader.
-      if (auto* combo = qobject_cast<QComboBox*>(field.widget); combo != nullptr && combo->lineEdit() != nullptr) {
-        combo->lineEdit()->setAccessibleName(name);
-      }
+      byLabel.push_back({&field, name, label != nullptr ? group : nullptr});
+    }
+  }
+  // Two fields with one label text ("Bandwidth" in the boxes "Band 1" and
+  // "Band 2") are told apart by the titles of their boxes.
+  for (const Named& n : byLabel) {
+    const auto same = std::count_if(byLabel.begin(), byLabel.end(), [&n](const Named& o) { return o.name == n.name; });
+    const QString title = n.group != nullptr ? LabelName(n.group->title()) : QString();
+    const QString name = same > 1 && !title.isEmpty() ? title + QStringLiteral(": ") + n.name : n.name;
+    n.field->widget->setAccessibleName(name);
+    // An editable combo box's edit field is a field of its own to a reader.
+    if (auto* combo = qobject_cast<QComboBox*>(n.field->widget); combo != nullptr && combo->lineEdit() != nullptr) {
+      combo->lineEdit()->setAccessibleName(name);
     }
   }
 }
@@ -413,8 +428,10 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     }
     case ControlKind::kRadioButton: {
       auto* radio = new QRadioButton(text, root);
-      radio->setAutoExclusive(false);
       // A run of radio buttons is one group; kStyleGroup starts a new run.
+      // The group decides which button is checked. A radio button stays
+      // auto-exclusive (the group overrides that): Qt exposes a checkable
+      // button that is not as a check box to screen readers.
       QButtonGroup* group = nullptr;
       if (!controls.empty() && (t.style & kStyleGroup) == 0 && controls.back().kind == ControlKind::kRadioButton &&
           controls.back().widget != nullptr) {

@@ -70,7 +70,7 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
   auto chosen = std::make_shared<QString>();
   const int result = RunModal(
       [options, save, chosen](ModalDone done) {
-        auto* dialog = new QFileDialog(QApplication::activeWindow(), gui_internal::ToQString(options.title));
+        auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // The same dialog on every platform, so tests can answer it.
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -183,7 +183,7 @@ int ShowMessageBox(const std::wstring& text, const std::wstring& caption, Messag
   return RunModal(
       [=](ModalDone done) {
         auto* box = new QMessageBox(IconOf(severity), gui_internal::ToQString(caption), gui_internal::ToQString(text),
-                                    ButtonsOf(buttons), QApplication::activeWindow());
+                                    ButtonsOf(buttons), gui_internal::ModalParent());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         QObject::connect(box, &QDialog::finished, [box, done, escapeId](int) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +41,11 @@ void KeepFileDialogFromReadingFiles(QFileDialog* dialog) {
   // One provider for every dialog, on the GUI thread, for the program's life.
   static NameOnlyIconProvider* const provider = new NameOnlyIconProvider();
   dialog->setIconProvider(provider);
+}
+
+QWidget* ModalParent() {
+  QWidget* active = QApplication::activeWindow();
+  return active != nullptr && active->isVisible() ? active : nullptr;
 }
 
 QString FilterText(const FileFilter& filter) {

@@ -6,6 +6,7 @@
 #include <string>
 
 class QFileDialog;
+class QWidget;
 
 namespace lv {
 struct FileFilter;
@@ -18,6 +19,13 @@ namespace lv::gui_internal {
 // on the GUI thread: a named pipe in the folder shown (common in /tmp)
 // blocks that read, and the whole program with it.
 void KeepFileDialogFromReadingFiles(QFileDialog* dialog);
+
+// The parent of a modal thing the layer shows: the active window while it
+// is shown, else none. A dialog that has just finished can still be the
+// active window until the window system says otherwise; it deletes itself
+// soon, and would take a child shown over it (a replace question right
+// after a file dialog) with it.
+QWidget* ModalParent();
 
 // The entry Qt shows for a filter: "IQ files (*.iqbin *.bin)". A name that
 // already ends in its patterns ("PNG Files (*.png)") is shown as it stands,

@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include "platform/gui/image_dc.h"
+#include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 
@@ -23,7 +24,7 @@ bool PrintJob::ShowPrintDialog(const std::wstring& title) {
   // The printer is used by the GUI thread only while this thread waits.
   const int result = RunModal(
       [printer, title](ModalDone done) {
-        auto* dialog = new QPrintDialog(printer, QApplication::activeWindow());
+        auto* dialog = new QPrintDialog(printer, gui_internal::ModalParent());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(gui_internal::ToQString(title));
         QObject::connect(dialog, &QDialog::finished, [done](int r) { done(r); });

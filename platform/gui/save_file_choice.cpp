@@ -12,16 +12,6 @@
 
 namespace lv {
 
-namespace {
-
-QString FilterTextOf(const FileFilter& f) {
-  QString patterns = gui_internal::ToQString(f.patterns);
-  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return gui_internal::ToQString(f.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
-}
-
-}  // namespace
-
 SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, int selectedFilter,
                                             bool overwritePrompt) {
   struct Answer {
@@ -31,7 +21,7 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
   auto answer = std::make_shared<Answer>();
   const int result = RunModal(
       [options, selectedFilter, overwritePrompt, answer](ModalDone done) {
-        auto* dialog = new QFileDialog(QApplication::activeWindow(), gui_internal::ToQString(options.title));
+        auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
         gui_internal::KeepFileDialogFromReadingFiles(dialog);
@@ -40,7 +30,7 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
         dialog->setFileMode(QFileDialog::AnyFile);
         QStringList filters;
         for (const FileFilter& f : options.filters) {
-          filters << FilterTextOf(f);
+          filters << gui_internal::FilterText(f);
         }
         if (!filters.isEmpty()) {
           dialog->setNameFilters(filters);

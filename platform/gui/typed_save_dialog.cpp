@@ -25,7 +25,7 @@ std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options) {
   auto chosen = std::make_shared<QString>();
   const int result = RunModal(
       [options, chosen](ModalDone done) {
-        auto* dialog = new QFileDialog(QApplication::activeWindow(), gui_internal::ToQString(options.file.title));
+        auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.file.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
         gui_internal::KeepFileDialogFromReadingFiles(dialog);

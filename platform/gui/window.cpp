@@ -309,7 +309,7 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_PageDown, kKeyPageDown},   {Qt::Key_End, kKeyEnd},       {Qt::Key_Home, kKeyHome},
     {Qt::Key_Left, kKeyLeft},           {Qt::Key_Up, kKeyUp},         {Qt::Key_Right, kKeyRight},
     {Qt::Key_Down, kKeyArrowDown},      {Qt::Key_Insert, kKeyInsert}, {Qt::Key_Delete, kKeyDelete},
-    {Qt::Key_Space, ' '},
+    {Qt::Key_Space, ' '},               {Qt::Key_Menu, kKeyMenu},     {Qt::Key_F10, kKeyF10},
 };
 }  // namespace
 
@@ -396,8 +396,32 @@ void FrameView::SendKey(WindowMessageKind kind, QKeyEvent* e) {
   }
   link_.Post(WindowMessage{link_.id, kind, key, LayerModifiersOf(e->modifiers())});
 }
-void FrameView::keyPressEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyDown, e); }
+void FrameView::keyPressEvent(QKeyEvent* e) {
+  // The keyboard's way to the pop-up menu a right click opens: the owner
+  // is asked for it at the centre of the client area.
+  const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if ((e->key() == Qt::Key_Menu && m == Qt::NoModifier) || (e->key() == Qt::Key_F10 && m == Qt::ShiftModifier)) {
+    link_.Post(WindowMessage{link_.id, WindowMessageKind::kContextMenu, 0, 0, width() / 2, height() / 2});
+    e->accept();
+    return;
+  }
+  SendKey(WindowMessageKind::kKeyDown, e);
+}
+void FrameView::contextMenuEvent(QContextMenuEvent* e) {
+  // A right click is a mouse message and the Menu key a key press (above);
+  // the context-menu event some platforms add for either asks again.
+  e->accept();
+}
 void FrameView::keyReleaseEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyUp, e); }
+
+void NameToolbarExtension(QToolBar* bar) {
+  // The button that shows the commands a short toolbar cannot: named for
+  // screen readers like the commands themselves.
+  if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(QStringLiteral("More commands"));
+    more->setToolTip(QStringLiteral("More commands"));
+  }
+}
 
 FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   plotArea_ = new QMdiArea(this);
@@ -410,12 +434,7 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   toolbar_ = addToolBar(QStringLiteral("Toolbar"));
   toolbar_->setIconSize(QSize(24, 24));
   toolbar_->setMovable(false);
-  // The button that shows the commands a short toolbar cannot: named for
-  // screen readers like the commands themselves.
-  if (auto* more = toolbar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
-    more->setAccessibleName(QStringLiteral("More commands"));
-    more->setToolTip(QStringLiteral("More commands"));
-  }
+  NameToolbarExtension(toolbar_);
   statusBar();
 }
 
@@ -450,6 +469,15 @@ void StatusPane::UpdateToolTip() {
   }
 }
 
+int StatusPane::WidthFor(const QString& text) const {
+  int indentation = indent();
+  if (indentation < 0 && frameWidth() > 0) {
+    indentation = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+  }
+  const QMargins m = contentsMargins();
+  return fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * margin() + 2 * std::max(0, indentation);
+}
+
 void StatusPane::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   drawFrame(&painter);
@@ -466,15 +494,7 @@ void FrameWidget::FitStatusPanes() {
   // The last pane that stretches keeps at least this much of the bar.
   constexpr int kStretchMinimum = 60;
   QStatusBar* bar = statusBar();
-  int fixedEnd = 0;
-  bool stretches = false;
-  for (int32_t edge : paneEdges_) {
-    if (edge < 0) {
-      stretches = true;
-    } else {
-      fixedEnd = edge;
-    }
-  }
+  const bool stretches = std::any_of(paneEdges_.begin(), paneEdges_.end(), [](int32_t edge) { return edge < 0; });
   // What the bar takes besides the panes: its margins, the gaps between
   // panes and the size grip in the corner.
   const int spacing = bar->layout() != nullptr ? std::max(0, bar->layout()->spacing()) : 0;
@@ -482,17 +502,58 @@ void FrameWidget::FitStatusPanes() {
   const int gripWidth = grip != nullptr && grip->isVisibleTo(bar) ? grip->sizeHint().width() + spacing : 0;
   const int overhead = 2 * 4 + static_cast<int>(paneEdges_.size()) * (spacing + 2) + gripWidth;
   const int room = std::max(0, bar->width() - overhead - (stretches ? kStretchMinimum : 0));
-  const double scale = fixedEnd > room ? static_cast<double>(room) / fixedEnd : 1.0;
-  int placedEnd = 0;
-  for (size_t i = 0; i < paneEdges_.size() && i < panes_.size(); ++i) {
-    const int32_t edge = paneEdges_[i];
-    if (edge < 0 || !panes_[i]) {
+  // The fixed panes' own widths and the least each may take.
+  const size_t n = std::min(paneEdges_.size(), panes_.size());
+  std::vector<int> own(n, 0);
+  std::vector<int> least(n, 0);
+  int previousEdge = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (paneEdges_[i] < 0) {
       continue;
     }
-    // Edges are scaled, not widths, so the rounding never adds up.
-    const int end = static_cast<int>(edge * scale);
-    panes_[i]->setFixedWidth(std::max(0, end - placedEnd));
-    placedEnd = end;
+    own[i] = std::max(0, paneEdges_[i] - previousEdge);
+    previousEdge = paneEdges_[i];
+    auto* pane = dynamic_cast<StatusPane*>(panes_[i].data());
+    if (pane != nullptr && i < paneMinimumTexts_.size() && !paneMinimumTexts_[i].isEmpty()) {
+      least[i] = pane->WidthFor(paneMinimumTexts_[i]);
+    }
+  }
+  // Too narrow: the panes shrink in proportion; one that would go below its
+  // least keeps that (even where the bar is wide), and the others share
+  // what is left.
+  std::vector<bool> pinned(n, false);
+  double scale = 1.0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    int rest = room;
+    int shared = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (pinned[i]) {
+        rest -= least[i];
+      } else {
+        shared += own[i];
+      }
+    }
+    scale = shared > 0 ? std::max(0.0, static_cast<double>(rest) / shared) : 0.0;
+    scale = std::min(scale, 1.0);
+    for (size_t i = 0; i < n; ++i) {
+      if (!pinned[i] && own[i] * scale < least[i]) {
+        pinned[i] = true;
+        changed = true;
+      }
+    }
+  }
+  // Ends are accumulated unrounded, so the rounding never adds up.
+  double end = 0.0;
+  int placedEnd = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (paneEdges_[i] < 0 || !panes_[i]) {
+      continue;
+    }
+    end += pinned[i] ? least[i] : own[i] * scale;
+    const int rounded = static_cast<int>(end);
+    panes_[i]->setFixedWidth(std::max(0, rounded - placedEnd));
+    placedEnd = rounded;
   }
   // The bar lays its panes out again at once, with the new widths.
   if (QLayout* layout = bar->layout()) {
@@ -557,6 +618,7 @@ ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : QMdiSubWindow(paren
   toolbar_->setMovable(false);
   toolbar_->setFloatable(false);
   toolbar_->setFixedWidth(ChildToolbarWidth());
+  NameToolbarExtension(toolbar_);
   // Short windows: the toolbar may shrink to its extension button, which
   // offers the buttons that do not fit.
   toolbar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
@@ -1070,6 +1132,22 @@ void FrameWindow::SetStatusPanes(const std::vector<int32_t>& rightEdges) {
       frame->statusBar()->addWidget(label, edge < 0 ? 1 : 0);
       frame->Panes().emplace_back(label);
     }
+    frame->FitStatusPanes();
+  });
+}
+
+void FrameWindow::SetStatusPaneMinimumText(int pane, const std::wstring& text) {
+  const QString q = gui_internal::ToQString(text);
+  Mirror([pane, q](QWidget* w) {
+    auto* frame = dynamic_cast<FrameWidget*>(w);
+    if (frame == nullptr || pane < 0) {
+      return;
+    }
+    std::vector<QString>& texts = frame->PaneMinimumTexts();
+    if (texts.size() <= static_cast<size_t>(pane)) {
+      texts.resize(static_cast<size_t>(pane) + 1);
+    }
+    texts[static_cast<size_t>(pane)] = q;
     frame->FitStatusPanes();
   });
 }

@@ -212,7 +212,11 @@ class FrameWindow : public LayerWindow, public StatusSink {
   void SetToolbarButtonPressed(uint32_t id, bool pressed) { SetToolbarButtonChecked(id, pressed); }
 
   // Status-bar panes ending at the given right edges (pixels; -1: to the end).
+  // A window too narrow for them shrinks the fixed panes in proportion.
   void SetStatusPanes(const std::vector<int32_t>& rightEdges);
+  // The pane always has room for this text (in the bar's font), however
+  // narrow the window: the other panes give up the room. "" removes it.
+  void SetStatusPaneMinimumText(int pane, const std::wstring& text);
   // Any thread, never waits: the text is copied and posted.
   void SetPaneText(int pane, const wchar_t* text) override;
 

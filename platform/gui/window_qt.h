@@ -63,6 +63,7 @@ class FrameView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -73,6 +74,10 @@ class FrameView : public QWidget {
   Bitmap front_;
   bool captured_ = false;
 };
+
+// Names a toolbar's extension button (the one offering the buttons a short
+// toolbar cannot show) for screen readers and gives it a tooltip.
+void NameToolbarExtension(QToolBar* bar);
 
 // The layer's key codes and modifier flags (window_messages.h) from Qt's and
 // back (0 / Qt::Key_unknown for keys the layer does not name).
@@ -91,6 +96,8 @@ class StatusPane : public QLabel {
   QString ShownText() const;
   // The tooltip after a new text or width: the whole text when shortened.
   void UpdateToolTip();
+  // The width the pane needs to show text whole (frame and indents too).
+  int WidthFor(const QString& text) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -110,9 +117,12 @@ class FrameWidget : public QMainWindow {
   std::vector<QPointer<QLabel>>& Panes() { return panes_; }
   // The status panes' right edges as the owner gave them (-1: to the end).
   std::vector<int32_t>& PaneEdges() { return paneEdges_; }
+  // Per pane, a text it always has room for ("" for none).
+  std::vector<QString>& PaneMinimumTexts() { return paneMinimumTexts_; }
   // Gives the panes their widths for the bar's present width: the owner's
   // widths while they fit, else the fixed panes shrunk in proportion, so
-  // that every pane stays in the bar in its order.
+  // that every pane stays in the bar in its order; a pane is never shrunk
+  // below its minimum text, the others give up that room.
   void FitStatusPanes();
   QSize lastApplied;
 
@@ -136,6 +146,7 @@ class FrameWidget : public QMainWindow {
   QToolBar* toolbar_;
   std::vector<QPointer<QLabel>> panes_;
   std::vector<int32_t> paneEdges_;
+  std::vector<QString> paneMinimumTexts_;
 };
 
 // A child frame window in the plot area: its vertical toolbar at the left,

@@ -1,14 +1,32 @@
-// The file name of Save Image in the image windows: the save dialog, and the
-// chosen name completed with an image extension when it has none.
+// Save Image of the plot windows (the tool window, the persistence and
+// spectrogram windows): the save dialog with the four image types, the
+// chosen name completed with the chosen type's extension, and the picture
+// written in the chosen type.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 
-#include "platform/gui/dialogs.h"
+#include "platform/gui/bitmap.h"
 
-// Asks for the file with the window's title, filters, default extension and
-// initial name; "" when cancelled. A name that does not end in one of known
-// (".png" ..., any case, after at least one other character) gets "." and
-// the default extension appended.
-std::wstring AskImageFileName(const lv::FileDialogOptions& options, std::initializer_list<const wchar_t*> known);
+// The types in the order the dialog lists them.
+enum class ImageFileType : int { kBmp = 0, kJpeg = 1, kGif = 2, kPng = 3 };
+
+struct ImageFileChoice {
+  std::wstring path;  // "" when cancelled (or a replace question was answered no)
+  ImageFileType type = ImageFileType::kPng;
+};
+
+// Asks for the file: title "Save Image", "Bitmap Files (*.bmp)", "JPEG Files
+// (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)", initialName typed in
+// and preselected chosen at first. A name that does not contain the chosen
+// type's extension anywhere (in any case; ".jpeg" counts for JPEG) gets it
+// appended; when the name so made is an existing file, a question asks
+// before it is replaced (the dialog itself only asked about the name as
+// typed).
+ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType preselected);
+
+// Writes the picture to path encoded as type, whatever the path's
+// extension says: into a file beside it, renamed into place. False when it
+// cannot be written; nothing is left behind then and an existing file
+// stays as it was.
+bool WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type);

@@ -56,8 +56,8 @@ void CWImagePlotWndw::CreatePlotWindow(const lv::FrameWindow& parent, const std:
       buttons.push_back(lv::ToolbarButton::Separator());
     } else {
       lv::ToolbarButton b = lv::ToolbarButton::Command(t.id, ToolbarImage(t.id), t.name);
-      b.checkable = true;
-      b.checked = IsToolPressed(t.id);
+      b.checkable = t.kind == ToolKind::kMode;
+      b.checked = b.checkable && IsToolPressed(t.id);
       buttons.push_back(std::move(b));
     }
   }
@@ -86,7 +86,7 @@ void CWImagePlotWndw::UpdateToolbar() {
     return;
   }
   for (const lv::ToolbarButton& b : window_->Toolbar()) {
-    if (!b.separator) {
+    if (!b.separator && b.checkable) {
       window_->SetToolbarButtonChecked(b.id, IsToolPressed(b.id));
     }
   }
@@ -139,13 +139,12 @@ void CWImagePlotWndw::CopyPicture(lv::Size size) {
   lv::CopyPictureToClipboard(svg.Document(), image.GetBitmap());
 }
 
-void CWImagePlotWndw::SavePicture(const lv::FileDialogOptions& options, std::initializer_list<const wchar_t*> extensions) {
-  const std::wstring name = AskImageFileName(options, extensions);
-  if (name.empty()) {
+void CWImagePlotWndw::SavePicture(const std::wstring& initialName, ImageFileType preselected) {
+  const ImageFileChoice choice = AskImageFile(initialName, preselected);
+  if (choice.path.empty()) {
     return;
   }
-  const lv::Bitmap picture = RenderPicture();
-  if (!lv::SaveImageFile(picture, lv::WideToUtf8(name))) {
+  if (!WriteImageFile(RenderPicture(), choice.path, choice.type)) {
     throw new CQError("Error writing the image file.");
   }
 }

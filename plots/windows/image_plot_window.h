@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/gui/window.h"
 #include "platform/window_messages.h"
+#include "plots/windows/image_file_name.h"
 
 class CWPlot2DValueWndw;
 
@@ -48,10 +48,14 @@ void DrawFrequencyAxisLabel(lv::DeviceContext& dc, int32_t x, int32_t y, const s
 class CWImagePlotWndw {
  public:
   // One toolbar button (id 0: a separator) and its name, which is also its
-  // tooltip and its name for screen readers.
+  // tooltip and its name for screen readers. A mouse-mode button shows
+  // pressed while its mode is on (a toggle to screen readers); a command
+  // button (a dialog, an action) is a plain push button.
+  enum class ToolKind { kMode, kCommand };
   struct ToolEntry {
     uint32_t id;
     const wchar_t* name;
+    ToolKind kind = ToolKind::kMode;
   };
 
   virtual ~CWImagePlotWndw();
@@ -101,10 +105,10 @@ class CWImagePlotWndw {
 
   // The picture at size on the clipboard, as SVG and as a bitmap.
   void CopyPicture(lv::Size size);
-  // Asks for a file name (the options' filters, extensions in filter order)
-  // and writes RenderPicture in the format of its extension. A CQError on
-  // failure.
-  void SavePicture(const lv::FileDialogOptions& options, std::initializer_list<const wchar_t*> extensions);
+  // Asks for the image file (initialName typed in, preselected chosen at
+  // first) and writes RenderPicture in the type chosen (image_file_name.h).
+  // A CQError on failure.
+  void SavePicture(const std::wstring& initialName, ImageFileType preselected);
   // Asks for a printer and prints RenderPicture in the paper scheme; the
   // scheme comes back on every path. A CQError on failure.
   void PrintPicture(const wchar_t* jobName);

@@ -56,6 +56,16 @@ void CWPlotLimitsDlgBase::ReadScale(int autoId, int manualId, bool& automaticSca
   }
 }
 
+void CWPlotLimitsDlgBase::NameVertical() {
+  // The labels say "Max" and "Min" beside each axis's fields; a screen
+  // reader hears which axis too.
+  SetItemAccessibleName(kYMax, L"Y max");
+  SetItemAccessibleName(kYMin, L"Y min");
+  SetItemAccessibleName(kYStep, L"Y per division");
+  SetItemAccessibleName(kYAuto, L"Y Auto Scale");
+  SetItemAccessibleName(kYManual, L"Y Manual Scale");
+}
+
 void CWPlotLimitsDlgBase::ShowVertical(int mode, double maximum, double secondValue, bool automaticScale,
                                        const std::optional<std::wstring>& title) {
   // The texts go in before the buttons: writing a text reports an edit,
@@ -140,6 +150,7 @@ CWPlot2DVertLimitsDlg::CWPlot2DVertLimitsDlg(int mode_, double maximum_, double 
 }
 
 bool CWPlot2DVertLimitsDlg::OnInitDialog() {
+  NameVertical();
   ShowVertical(mode, maximum, secondValue, automaticScale, title);
   return true;
 }
@@ -193,6 +204,11 @@ CWPlot2DLimitsDlg::CWPlot2DLimitsDlg(int mode_, double xMinimum_, double xMaximu
 }
 
 bool CWPlot2DLimitsDlg::OnInitDialog() {
+  NameVertical();
+  SetItemAccessibleName(kXMin, L"X min");
+  SetItemAccessibleName(kXMax, L"X max");
+  SetItemAccessibleName(kXAuto, L"X Auto Scale");
+  SetItemAccessibleName(kXManual, L"X Manual Scale");
   SetItemText(kXMin, Six(xMinimum));
   SetItemText(kXMax, Six(xMaximum));
   ShowScale(kXAuto, kXManual, xAutomaticScale);

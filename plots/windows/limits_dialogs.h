@@ -47,6 +47,9 @@ class CWPlotLimitsDlgBase : public lv::Dialog {
  protected:
   using lv::Dialog::Dialog;
 
+  // Names the vertical axis's fields and buttons for screen readers by
+  // their axis ("Y max").
+  void NameVertical();
   // Writes the vertical axis's fields: the maximum, the minimum (mode 0) or
   // the step (mode 1) with the other field and its label hidden, the scale
   // buttons and the title.

@@ -73,7 +73,7 @@ void CWPlotPersSpecWndw::Create(const lv::FrameWindow& parent, const std::wstrin
                      {{kCmdLocationTool, L"Location Tool"},
                       {0, nullptr},
                       {kCmdZoomTool, L"Vertical Axis Zoom Tool"},
-                      {kCmdAxesLimits, L"Axes Limits..."}});
+                      {kCmdAxesLimits, L"Axes Limits...", ToolKind::kCommand}});
     normalFont_ = lv::NormalFont();
     verticalFont_ = lv::VerticalFont();
     // The empty plot before the first data shows the window's power range.
@@ -369,6 +369,7 @@ void CWPlotPersSpecWndw::HandleMessage(const lv::WindowMessage& m) {
         OnLButtonUp(m.x, m.y);
       }
       break;
+    case K::kContextMenu: OnRButtonDown(m.x, m.y); break;
     default: break;
   }
 }
@@ -766,16 +767,7 @@ void CWPlotPersSpecWndw::CopyImage() {
 }
 
 void CWPlotPersSpecWndw::SaveImage() {
-  lv::FileDialogOptions options;
-  options.title = L"Save Image";
-  options.filters = {{L"Bitmap Files (*.bmp)", L"*.bmp"},
-                     {L"JPEG Files (*.jpg)", L"*.jpg"},
-                     {L"GIF Files (*.gif)", L"*.gif"},
-                     {L"PNG Files (*.png)", L"*.png"}};
-  options.selectedFilter = 4;  // PNG, for the default name
-  options.defaultExtension = L"png";
-  options.initialPath = L"Persistence spectrum.png";
-  SavePicture(options, {L".png", L".bmp", L".jpg", L".gif"});
+  SavePicture(L"Persistence spectrum.png", ImageFileType::kPng);  // PNG, for the default name
 }
 
 void CWPlotPersSpecWndw::PrintImage() { PrintPicture(L"Persistence Spectrum"); }

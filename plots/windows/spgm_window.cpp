@@ -118,7 +118,7 @@ void CWPlotSpgmWndw::Create(const lv::FrameWindow& parent, const std::wstring& t
                     {kCmdTimeZoomTool, L"Time Axis Zoom Tool"},
                     {kCmdFreqZoomTool, L"Frequency Axis Zoom Tool"},
                     {kCmdBothZoomTool, L"Both Axes Zoom Tool"},
-                    {kCmdAutoLimits, L"Auto Limits"}});
+                    {kCmdAutoLimits, L"Auto Limits", ToolKind::kCommand}});
   OnCreate();
 }
 
@@ -483,6 +483,9 @@ void CWPlotSpgmWndw::HandleMessage(const lv::WindowMessage& m) {
       break;
     case lv::WindowMessageKind::kMouseUp:
       if (m.a == 1) OnLButtonUp(m.x, m.y);
+      break;
+    case lv::WindowMessageKind::kContextMenu:
+      OnRButtonDown(m.x, m.y);
       break;
     case lv::WindowMessageKind::kMouseMove:
       OnMouseMove(m.x, m.y);
@@ -953,16 +956,7 @@ void CWPlotSpgmWndw::CopyImage() {
 
 void CWPlotSpgmWndw::SaveImage() {
   lv::NamedShown("CWPlotSpgmWndw::SaveImage", [&] {
-    lv::FileDialogOptions options;
-    options.title = L"Save Image";
-    options.filters = {{L"Bitmap Files (*.bmp)", L"*.bmp"},
-                       {L"JPEG Files (*.jpg)", L"*.jpg"},
-                       {L"GIF Files (*.gif)", L"*.gif"},
-                       {L"PNG Files (*.png)", L"*.png"}};
-    options.selectedFilter = 2;  // JPEG, for the default name
-    options.defaultExtension = L"jpg";
-    options.initialPath = L"Spectrogram.jpg";
-    SavePicture(options, {L".jpg", L".jpeg", L".bmp", L".gif", L".png"});
+    SavePicture(L"Spectrogram.jpg", ImageFileType::kJpeg);  // JPEG, for the default name
   });
 }
 

@@ -271,6 +271,9 @@ void CWPlot2DToolWndw::OnWindowMessage(const lv::WindowMessage& m) {
           OnLButtonUp(lv::Point{m.x, m.y});
         }
         break;
+      case K::kContextMenu:
+        OnRButtonDown(lv::Point{m.x, m.y});
+        break;
       case K::kMove:
         // Keep inside the bounding rectangle (the layer clamps the widget).
         if (!boundingRect.IsEmpty() && window_) {

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/printing.h"
-#include "platform/gui/save_file_choice.h"
 #include "platform/gui/svg_dc.h"
 #include "platform/text.h"
+#include "plots/windows/image_file_name.h"
 #include "plots/windows/tool_window.h"
 
 namespace {
@@ -24,16 +22,6 @@ Item Checkable(uint32_t id, const wchar_t* text, bool checked) {
   m.checkable = true;
   m.checked = checked;
   return m;
-}
-
-// Lower-case ASCII copy, for finding an extension anywhere in a name.
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) {
-    if (c >= L'A' && c <= L'Z') {
-      c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-  }
-  return s;
 }
 
 void ShowError(const char* message, const char* where) {
@@ -153,49 +141,11 @@ void CWPlot2DToolWndw::CopyImage() {
 }
 
 void CWPlot2DToolWndw::SaveImage() {
-  static const wchar_t* const kExtensions[] = {L".bmp", L".jpg", L".gif", L".png"};
-  lv::FileDialogOptions options;
-  options.title = L"Save Image";
-  options.filters = {{L"Bitmap Files (*.bmp)", L"*.bmp"},
-                     {L"JPEG Files (*.jpg)", L"*.jpg"},
-                     {L"GIF Files (*.gif)", L"*.gif"},
-                     {L"PNG Files (*.png)", L"*.png"}};
-  options.initialPath = L"Plot.png";
-  const lv::SaveFileChoice choice = lv::ShowSaveFileDialogWithFilter(options, 3, true);
+  const ImageFileChoice choice = AskImageFile(L"Plot.png", ImageFileType::kPng);
   if (choice.path.empty()) {
     return;
   }
-  const int filter = choice.filterIndex >= 0 && choice.filterIndex < 4 ? choice.filterIndex : 3;
-  const std::wstring ext = kExtensions[filter];
-  std::wstring name = choice.path;
-  if (Lower(name).find(ext) == std::wstring::npos) {
-    name += ext;
-    // The dialog asked about the name as typed; ask again for the name saved.
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(name), ec)) {
-      const std::wstring question = std::filesystem::path(name).filename().wstring() +
-                                    L" already exists.\nDo you want to replace it?";
-      if (lv::ShowMessageBox(question, L"Save Image", lv::MessageSeverity::kWarning, lv::MessageButtons::kYesNo) !=
-          lv::kIdYes) {
-        return;
-      }
-    }
-  }
-  // The encoder follows the chosen filter: write a file with the filter's
-  // extension next to the target, then rename it into place.
-  const std::filesystem::path target(name);
-  std::filesystem::path temp = target;
-  temp += L".part" + ext;
-  if (!lv::SaveImageFile(offDc_.GetBitmap(), lv::WideToUtf8(temp.wstring()))) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    ShowError("Error saving the image file.", "CWPlot2DToolWndw::SaveImage");
-    return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  if (!WriteImageFile(offDc_.GetBitmap(), choice.path, choice.type)) {
     ShowError("Error saving the image file.", "CWPlot2DToolWndw::SaveImage");
   }
 }

@@ -4,6 +4,7 @@
 #include <QAccessibleInterface>
 #include <QMetaEnum>
 #include <QWidget>
+#include <map>
 
 namespace lv_test {
 
@@ -37,6 +38,9 @@ void Walk(QAccessibleInterface* node, std::vector<AccessibleNode>& out, int dept
   n.value = node->text(QAccessible::Value).toStdString();
   n.readOnly = state.readOnly;
   n.focusable = state.focusable;
+  if (QObject* object = node->object()) {
+    n.widgetClass = object->metaObject()->className();
+  }
   out.push_back(n);
   for (int i = 0; i < node->childCount(); ++i) {
     Walk(node->child(i), out, depth + 1);
@@ -56,6 +60,10 @@ bool IsUnitText(const std::string& text) {
   return false;
 }
 
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 std::vector<AccessibleNode> AccessibleTree(QWidget* top) {
@@ -66,12 +74,17 @@ std::vector<AccessibleNode> AccessibleTree(QWidget* top) {
 
 std::vector<std::string> AccessibilityFaults(QWidget* top) {
   std::vector<std::string> faults;
+  std::map<std::string, int> fieldNames;
   for (const AccessibleNode& n : AccessibleTree(top)) {
     const std::string what = n.role + " \"" + n.name + "\" (value \"" + n.value + "\")";
     if (IsField(n.role)) {
       const bool named = !n.name.empty() && (n.value.empty() || n.name != n.value);
       if (!named && n.label.empty()) {
         faults.push_back(n.name.empty() ? "unnamed field: " + what : "field named by its content: " + what);
+      }
+      // An editable combo box's edit field carries the combo box's name.
+      if (named && n.role != "ComboBox" && ++fieldNames[n.name] == 2) {
+        faults.push_back("two fields named \"" + n.name + "\"");
       }
     } else if (n.role == "Graphic" && n.name.empty()) {
       faults.push_back("unnamed picture: " + what);
@@ -80,6 +93,14 @@ std::vector<std::string> AccessibilityFaults(QWidget* top) {
         faults.push_back("unnamed button: " + what);
       } else if (IsUnitText(n.name)) {
         faults.push_back("button named by its unit: " + what);
+      } else if (EndsWith(n.name, " unit") || n.name == "Unit") {
+        faults.push_back("unit button that does not say its unit: " + what);
+      }
+      if (n.role != "RadioButton" && n.widgetClass == "QRadioButton") {
+        faults.push_back("radio button exposed as " + n.role + ": " + what);
+      }
+      if (n.role == "CheckBox" && EndsWith(n.name, "...")) {
+        faults.push_back("command exposed as a toggle: " + what);
       }
     }
   }

@@ -19,6 +19,7 @@ struct AccessibleNode {
   std::string value;
   bool readOnly = false;
   bool focusable = false;
+  std::string widgetClass;  // the Qt class of the widget behind it ("QRadioButton"), if any
 };
 
 // Every visible element below (and with) the widget.
@@ -26,8 +27,12 @@ std::vector<AccessibleNode> AccessibleTree(QWidget* top);
 
 // The faults in the tree of a window, one line each, empty when none:
 // a field (edit, combo box, list, spin box) or button without a name, a
-// field named by its content and labelled by no label, a picture without a
-// name, a button named by a unit ("MHz") rather than what it sets.
+// field named by its content and labelled by no label, two fields sharing
+// one name (which is which?), a picture without a name; a button named by a
+// unit ("MHz") rather than what it sets, or a unit button ("Frequency
+// unit") that does not say its unit; a radio button that is exposed as a
+// check box; a command that opens a dialog ("Settings...") exposed as a
+// toggle.
 std::vector<std::string> AccessibilityFaults(QWidget* top);
 
 }  // namespace lv_test

@@ -80,11 +80,11 @@ bool CWUnitsButton::Create(lv::Dialog& owner, int placeholderId) {
   if (!owner.CreateControl(button, place)) return false;
   owner_ = &owner;
   id_ = placeholderId;
-  // Screen readers name the button by its field ("Frequency unit"); the
-  // caption, the unit itself, changes with every choice.
+  // Screen readers name the button by its field and the unit it shows
+  // ("Frequency unit: MHz"); SetCaption keeps the unit current.
   const int field = owner.NearestItemLeftOf(id_);
   const std::wstring fieldName = field != 0 ? owner.GetItemAccessibleName(field) : std::wstring();
-  owner.SetItemAccessibleName(id_, fieldName.empty() ? std::wstring(L"Unit") : fieldName + L" unit");
+  accessibleStem_ = fieldName.empty() ? std::wstring(L"Unit") : fieldName + L" unit";
   SetCaption();
   owner.ShowItem(id_, true);
   lv::SetControlReleaseHandler(owner, id_, [this](lv::Point p) { OnLButtonUp(p); });
@@ -159,5 +159,7 @@ void CWUnitsButton::OnUnitsCommand(uint32_t command) {
 }
 
 void CWUnitsButton::SetCaption() {
-  if (owner_ != nullptr) owner_->SetItemText(id_, text_);
+  if (owner_ == nullptr) return;
+  owner_->SetItemText(id_, text_);
+  owner_->SetItemAccessibleName(id_, accessibleStem_ + L": " + text_);
 }

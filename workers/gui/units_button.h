@@ -88,6 +88,7 @@ class CWUnitsButton {
   int32_t code_ = 1;
   std::vector<lv::MenuItem> menu_;
   std::wstring text_;
+  std::wstring accessibleStem_;  // "Frequency unit": the name before the unit
   lv::Dialog* owner_ = nullptr;
   int id_ = 0;
   // Expires with the object: the menu's wait serves the GUI thread, during

@@ -92,8 +92,15 @@ TEST_F(AccessibilityTest, EveryFieldOfTheSheetsAndDialogsIsNamedByItsLabel) {
   ASSERT_TRUE(Command(kCmdTransmitterProcessing));
   ASSERT_TRUE(ServeUntil([&] { return Main().ProcessingSheet()->IsVisible(); }));
   EXPECT_EQ(FaultsOf(Main().ProcessingSheet()->GetCaption(), &tree), std::vector<std::string>{});
-  EXPECT_NE(Find(tree, "Button", "Frequency unit"), nullptr);
-  EXPECT_NE(Find(tree, "Button", "Time delay unit"), nullptr);
+  // Each says the unit it shows.
+  const auto shownUnit = [&tree](const std::string& stem) {
+    for (const auto& n : tree) {
+      if (n.role == "Button" && n.name.rfind(stem + ": ", 0) == 0) return n.name.substr(stem.size() + 2);
+    }
+    return std::string("(no button)");
+  };
+  EXPECT_EQ(shownUnit("Frequency unit"), "Hz");
+  EXPECT_EQ(shownUnit("Time delay unit"), "psec");
   EXPECT_NE(Find(tree, "EditableText", "Frequency"), nullptr);
   Main().ProcessingSheet()->ShowWindow(false);
   // The AD9081 single-file dialog.

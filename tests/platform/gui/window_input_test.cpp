@@ -51,7 +51,7 @@ class WindowInput : public ::testing::Test {
     child_ = std::make_unique<lv::ChildWindow>(*frame_, L"Input child", lv::Rect{10, 10, 410, 310});
     child_->Show(true);
     child_->SetMessageHandler([this](const WindowMessage& m) {
-      if (m.kind >= K::kMouseMove && m.kind <= K::kKeyUp) {
+      if ((m.kind >= K::kMouseMove && m.kind <= K::kKeyUp) || m.kind == K::kContextMenu) {
         seen_.push_back(m);
       }
     });
@@ -192,6 +192,24 @@ TEST_F(WindowInput, KeysReachTheOwnerAsLayerCodesWithModifiers) {
   ExpectMessages(Take(), want, id);
   // A key the layer does not name has no code to send.
   EXPECT_FALSE(hooks::SendKey(id, true, 0x7F00, 0));
+}
+
+// The keyboard's way to a window's pop-up menu: the Menu key and Shift+F10
+// ask the owner for it at the centre of the client area (and are no key
+// presses of their own); F10 alone, or the Menu key with Control, stays a key.
+TEST_F(WindowInput, TheMenuKeyAndShiftF10AskForThePopupMenuAtTheCentre) {
+  const uint32_t id = child_->Id();
+  const lv::Size c = child_->ClientSize();
+  ASSERT_GT(c.cx, 0);
+  ASSERT_TRUE(hooks::SendKey(id, true, lv::kKeyMenu, 0));
+  ASSERT_TRUE(hooks::SendKey(id, true, lv::kKeyF10, lv::kModShift));
+  ASSERT_TRUE(hooks::SendKey(id, true, lv::kKeyF10, 0));
+  ASSERT_TRUE(hooks::SendKey(id, true, lv::kKeyMenu, lv::kModControl));
+  ExpectMessages(Take(),
+                 {Expected{K::kContextMenu, 0, 0, c.cx / 2, c.cy / 2, 0},
+                  Expected{K::kContextMenu, 0, 0, c.cx / 2, c.cy / 2, 0}, Expected{K::kKeyDown, lv::kKeyF10, 0, 0, 0, 0},
+                  Expected{K::kKeyDown, lv::kKeyMenu, lv::kModControl, 0, 0, 0}},
+                 id);
 }
 
 }  // namespace

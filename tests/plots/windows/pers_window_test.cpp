@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "core/arrays/carray.h"
 #include "core/spectral/multi_spectrum.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/save_file_choice.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"
@@ -38,6 +40,7 @@
 #include "plots/windows/persistence_dialog.h"
 #include "plots/windows/persistence_window.h"
 #include "plots/windows/value_window.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/child_toolbar.h"
 #include "tests/support/errors.h"
 #include "tests/support/gui_app.h"
@@ -513,6 +516,17 @@ TEST_F(PersWindow, PopupAndToolbarCommands) {
     EXPECT_NE(std::find(found.begin(), found.end(), tip), found.end()) << lv::WideToUtf8(tip);
   }
   EXPECT_TRUE(lv_test::ChildToolChecked(title, CWPlotPersSpecWndw::kCmdLocationTool));
+  // "Axes Limits..." opens a dialog: a push button to a screen reader, not
+  // a toggle whose action would tick it; the two mouse modes are toggles.
+  for (const lv_test::AccessibleNode& n : lv_test::AccessibleTree(lv_test::SubWindowTitled(title))) {
+    if (n.name == "Axes Limits...") {
+      EXPECT_EQ(n.role, "Button");
+    }
+    if (n.name == "Location Tool" || n.name == "Vertical Axis Zoom Tool") {
+      EXPECT_EQ(n.role, "CheckBox") << n.name;
+    }
+  }
+  EXPECT_FALSE(lv_test::ChildToolAction(title, CWPlotPersSpecWndw::kCmdAxesLimits)->isCheckable());
   ASSERT_TRUE(lv_test::ClickChildToolButton(title, CWPlotPersSpecWndw::kCmdZoomTool));
   Settle();
   EXPECT_EQ(w_->MouseMode(), 2);
@@ -580,12 +594,32 @@ TEST_F(PersWindow, SaveCopyAndPrintTheImage) {
   EXPECT_EQ(saved.Width(), w_->FreqAxisBox().right);
   EXPECT_EQ(saved.Height(), w_->FreqAxisBox().bottom + 1);
   EXPECT_TRUE(saved.SamePixels(w_->RenderImageForSave()));
-  for (const char* name : {"pers.bmp", "pers.jpg", "pers.gif"}) {
-    hooks::PushFileAnswer((dir / name).wstring());
+  // Each type chosen in the dialog, with its extension typed.
+  for (const auto& [name, filter] : {std::pair{"pers.bmp", 0}, std::pair{"pers.jpg", 1}, std::pair{"pers.gif", 2}}) {
+    hooks::PushFileAnswerWithFilter((dir / name).wstring(), filter);
     w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
     Settle();
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   }
+  // "x.txt" with PNG chosen is saved as "x.txt.png"; once that file
+  // exists, a question comes before it is replaced ("No" keeps it).
+  hooks::PushFileAnswer((dir / "x.txt").wstring());
+  w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
+  Settle();
+  ASSERT_TRUE(std::filesystem::exists(dir / "x.txt.png"));
+  std::filesystem::resize_file(dir / "x.txt.png", 3);
+  int questions = 0;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    questions += shown.Title() == L"Save Image" && qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget())) != nullptr;
+  });
+  hooks::PushFileAnswer((dir / "x.txt").wstring());
+  hooks::PushMessageBoxAnswer(lv::kIdNo);
+  w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
+  Settle();
+  hooks::SetModalShownObserver({});
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(hooks::PendingAnswers(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(dir / "x.txt.png"), 3u);
   hooks::PushFileAnswer(L"");  // cancelled: nothing written
   w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
   Settle();

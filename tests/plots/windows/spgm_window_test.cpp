@@ -3,6 +3,11 @@
 // zoom drags, automatic limits, settings, the value read-out, image save,
 // print and copy, and the gallery picture.
 #include <QFileDialog>
+#include <QImageReader>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolBar>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -14,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,16 +32,17 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/save_file_choice.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"
 #include "plots/color_map.h"
 #include "plots/plot_spgm.h"
 #include "tests/support/chirp.h"
-#include "plots/windows/image_file_name.h"
 #include "plots/windows/spgm_dialog.h"
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/value_window.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/errors.h"
 #include "tests/support/child_toolbar.h"
 #include "tests/support/gui_app.h"
@@ -173,10 +180,63 @@ TEST_F(SpgmWindow, ToolbarIsARealToolbarWithNamedButtonsAndTheWindowsMode) {
     for (auto [other, unused] : modes) EXPECT_EQ(lv_test::ChildToolChecked(L"Spectrogram 1", other), other == id);
   }
   EXPECT_FALSE(lv_test::ChildToolChecked(L"Spectrogram 1", W::kCmdAutoLimits));
+  // To a screen reader the mode buttons are toggles, "Auto Limits" a push
+  // button (its action runs the command, it ticks nothing), and the button
+  // that offers what a short toolbar cannot show is named.
+  const std::vector<lv_test::AccessibleNode> tree = lv_test::AccessibleTree(lv_test::SubWindowTitled(L"Spectrogram 1"));
+  const auto roleOf = [&tree](const std::string& name) {
+    for (const lv_test::AccessibleNode& n : tree) {
+      if (n.name == name) return n.role;
+    }
+    return std::string("(none)");
+  };
+  EXPECT_EQ(roleOf("Auto Limits"), "Button");
+  EXPECT_EQ(roleOf("Value Tool"), "CheckBox");
+  EXPECT_EQ(roleOf("Both Axes Zoom Tool"), "CheckBox");
+  auto* more = lv_test::ChildToolbar(L"Spectrogram 1")->findChild<QToolButton*>("qt_toolbar_ext_button");
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->accessibleName(), "More commands");
+  EXPECT_EQ(more->toolTip(), "More commands");
   // Hidden with the window's switch.
   w.OnCommand(W::kCmdShowHideToolbar);
   lv::ServeGuiEvents(20);
   EXPECT_FALSE(lv_test::ChildToolbar(L"Spectrogram 1")->isVisible());
+}
+
+// The pop-up menu a right click opens, from the keyboard: the Menu key and
+// Shift+F10 on the focused window open it at the centre of the plot.
+TEST_F(SpgmWindow, TheMenuKeyAndShiftF10OpenThePopupMenu) {
+  W& w = Make(600, 400);
+  w.Window()->Show(true);
+  lv::ServeGuiEvents(20);
+  const uint32_t id = w.Window()->Id();
+  for (const int32_t modifiers : {0, int32_t{lv::kModShift}}) {
+    SCOPED_TRACE(modifiers);
+    ASSERT_TRUE(hooks::SendKey(id, true, modifiers == 0 ? lv::kKeyMenu : lv::kKeyF10, modifiers));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 50 && menu == nullptr; ++i) {
+      lv::ServeGuiEvents(2);
+      lv::DispatchWindowMessages();
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMenu*>(top); m != nullptr && m->isVisible()) menu = m;
+      }
+    }
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions()[0]->text(), "Copy Image");
+    // Its corner at the plot's centre.
+    QMdiSubWindow* sub = lv_test::SubWindowTitled(L"Spectrogram 1");
+    ASSERT_NE(sub, nullptr);
+    QToolBar* bar = lv_test::ChildToolbar(L"Spectrogram 1");
+    QWidget* view = nullptr;
+    for (QWidget* c : sub->findChildren<QWidget*>()) {
+      if (c->size() == QSize(600, 400) && c != bar) view = c;
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(menu->pos(), view->mapToGlobal(QPoint(300, 200)));
+    menu->close();
+    lv::ServeGuiEvents(10);
+  }
 }
 
 TEST_F(SpgmWindow, AutomaticSettingsOnTenThousandSamples) {
@@ -551,30 +611,67 @@ TEST_F(SpgmWindow, ClearBlanksTheImage) {
   }
 }
 
-// Save Image's name: a known image extension in any case stays, anything
-// else gets the default one; a cancelled dialog gives no name.
-TEST_F(SpgmWindow, ImageFileNamesKeepAKnownExtensionAndGetTheDefaultOtherwise) {
-  lv::FileDialogOptions options;
-  options.title = L"Save Image";
-  options.filters = {{L"JPEG Files (*.jpg)", L"*.jpg"}, {L"PNG Files (*.png)", L"*.png"}};
-  options.defaultExtension = L"jpg";
+// Save Image follows the type chosen in the dialog: a name without the
+// chosen type's extension gets it, and the file holds that type whatever
+// the name says; a name that got an extension and names an existing file
+// asks before it is replaced.
+TEST_F(SpgmWindow, SaveImageFollowsTheChosenTypeInNameAndEncoding) {
+  W& w = Make(400, 300);
+  auto chirp = spgm_test::MakeChirp(20000, 1e6, -4e5, 4e5);
+  Feed(*chirp);
   struct Case {
-    const wchar_t* answer;
-    const wchar_t* expected;
+    const char* typed;
+    int filter;  // -1 keeps the preselected JPEG; 0 bmp, 1 jpg, 2 gif, 3 png
+    const char* saved;
+    const char* format;  // what the file holds, read from its bytes
   };
   const Case cases[] = {
-      {L"/tmp/picture", L"/tmp/picture.jpg"},
-      {L"/tmp/picture.png", L"/tmp/picture.png"},
-      {L"/tmp/picture.JPEG", L"/tmp/picture.JPEG"},
-      {L"/tmp/picture.Png", L"/tmp/picture.Png"},
-      {L"/tmp/picture.jpg.txt", L"/tmp/picture.jpg.txt.jpg"},
-      {L"", L""},
+      {"shot", 3, "shot.png", "png"},             // PNG chosen: not the window's default ".jpg"
+      {"x.txt", 3, "x.txt.png", "png"},           // another extension: the chosen one appended
+      {"plain", -1, "plain.jpg", "jpeg"},         // the preselected JPEG
+      {"photo.JPEG", 1, "photo.JPEG", "jpeg"},    // ".jpeg" in any case is JPEG's
+      {"mixed.png", 0, "mixed.png.bmp", "bmp"},   // another type's extension: appended
+      {"anim", 2, "anim.gif", "gif"},
   };
   for (const Case& c : cases) {
-    hooks::PushFileAnswer(c.answer);
-    EXPECT_EQ(AskImageFileName(options, {L".jpg", L".jpeg", L".png"}), c.expected) << std::wstring(c.answer);
+    SCOPED_TRACE(c.typed);
+    hooks::PushFileAnswerWithFilter((tmp_ / c.typed).wstring(), c.filter);
+    w.OnCommand(W::kCmdSaveImage);
     Settle();
+    const std::filesystem::path saved = tmp_ / c.saved;
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    QImageReader reader(QString::fromStdString(saved.string()));
+    reader.setDecideFormatFromContent(true);
+    EXPECT_EQ(reader.format().toStdString(), c.format);
   }
+  // Nothing but the saved files: no name with the window's default extension.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp_), std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(std::size(cases)));
+
+  // "x.txt" with PNG again: "x.txt.png" exists, so a question comes first.
+  std::vector<std::wstring> questions;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      questions.push_back(box->text().toStdWString());
+    }
+  });
+  const auto size = std::filesystem::file_size(tmp_ / "x.txt.png");
+  std::filesystem::resize_file(tmp_ / "x.txt.png", 3);  // the old file, told by its size
+  hooks::PushFileAnswerWithFilter((tmp_ / "x.txt").wstring(), 3);
+  hooks::PushMessageBoxAnswer(lv::kIdNo);
+  w.OnCommand(W::kCmdSaveImage);
+  Settle();
+  EXPECT_EQ(questions, std::vector<std::wstring>{L"x.txt.png already exists.\nDo you want to replace it?"});
+  EXPECT_EQ(std::filesystem::file_size(tmp_ / "x.txt.png"), 3u);
+  hooks::PushFileAnswerWithFilter((tmp_ / "x.txt").wstring(), 3);
+  hooks::PushMessageBoxAnswer(lv::kIdYes);
+  w.OnCommand(W::kCmdSaveImage);
+  Settle();
+  hooks::SetModalShownObserver({});
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(std::filesystem::file_size(tmp_ / "x.txt.png"), size);
+  EXPECT_EQ(hooks::PendingAnswers(), 0u);
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(SpgmWindow, SavePrintAndCopy) {
@@ -601,7 +698,7 @@ TEST_F(SpgmWindow, SavePrintAndCopy) {
   ASSERT_FALSE(jpg.IsNull());
   EXPECT_EQ(jpg.Width(), size.cx);
   EXPECT_EQ(jpg.Height(), size.cy);
-  hooks::PushFileAnswer((tmp_ / "picture.png").wstring());
+  hooks::PushFileAnswerWithFilter((tmp_ / "picture.png").wstring(), 3);
   w.OnCommand(W::kCmdSaveImage);
   Settle();
   const lv::Bitmap png = lv::Bitmap::Load((tmp_ / "picture.png").string());

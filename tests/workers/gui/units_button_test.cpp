@@ -252,6 +252,17 @@ TEST_F(UnitsButtonWindow, AChoiceChangesTheUnitNotTheNumberAndNotifiesTheOwnerOn
   EXPECT_DOUBLE_EQ(dialog_.Value(), 100000.0);
 }
 
+// A screen reader hears the unit with the button's name, and the name
+// follows every change of unit (a value's choice, a menu choice).
+TEST_F(UnitsButtonWindow, TheAccessibleNameSaysTheCurrentUnit) {
+  EXPECT_EQ(dialog_.GetItemAccessibleName(kPlaceId), L"Unit: MHz");
+  dialog_.units.SelectUnitsForValue(2.4e9);
+  EXPECT_EQ(dialog_.GetItemAccessibleName(kPlaceId), L"Unit: GHz");
+  lv::AnswerNextPopupMenu([](const lv::ShownPopupMenu&) { return 36207u; });  // kHz
+  ClickButton();
+  EXPECT_EQ(dialog_.GetItemAccessibleName(kPlaceId), L"Unit: kHz");
+}
+
 TEST_F(UnitsButtonWindow, ADismissedMenuGivesOnlyTheOrdinaryClick) {
   lv::AnswerNextPopupMenu([](const lv::ShownPopupMenu&) { return 0u; });
   ClickButton();

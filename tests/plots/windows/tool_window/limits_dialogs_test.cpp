@@ -211,8 +211,8 @@ TEST_F(LimitsDialogs, BothTemplatesHoldTheDialogInvariants) {
 
 TEST_F(LimitsDialogs, GalleryOfBothDialogs) {
   const std::string folder = lv_test::GalleryFolder("plots_windows");
-  // What a screen reader finds: each field named by the label written for
-  // it ("Min" and "/Div" share one place, one of them hidden).
+  // What a screen reader finds: each field named by its axis and the label
+  // written for it ("Min" and "/Div" share one place, one of them hidden).
   std::vector<std::string> faults;
   std::vector<lv_test::AccessibleNode> tree;
   const auto inspect = [&](lv::Dialog* d) {
@@ -232,15 +232,28 @@ TEST_F(LimitsDialogs, GalleryOfBothDialogs) {
                         Step::Click(kCancel)});
   EXPECT_EQ(full.DoModal(), 0);
   EXPECT_EQ(faults, std::vector<std::string>{});
-  EXPECT_EQ(named("Min"), 2);  // the x axis's and the y axis's
-  EXPECT_EQ(named("Max"), 2);
+  // "Min" and "Max" stand beside both axes' fields: each field says its axis.
+  EXPECT_EQ(named("X min"), 1);
+  EXPECT_EQ(named("X max"), 1);
+  EXPECT_EQ(named("Y min"), 1);
+  EXPECT_EQ(named("Y max"), 1);
+  // The scale buttons are radio buttons to a reader too, each with its axis.
+  const auto radio = [&tree](const std::string& name) {
+    return std::count_if(tree.begin(), tree.end(),
+                         [&](const lv_test::AccessibleNode& n) { return n.role == "RadioButton" && n.name == name; });
+  };
+  EXPECT_EQ(radio("X Auto Scale"), 1);
+  EXPECT_EQ(radio("X Manual Scale"), 1);
+  EXPECT_EQ(radio("Y Auto Scale"), 1);
+  EXPECT_EQ(radio("Y Manual Scale"), 1);
   CWPlot2DVertLimitsDlg vert(1, 0.0, 10.0, false, L"Magnitude (dBm)");
   lv::AnswerNextDialog({Step::SavePng(lv::Utf8ToWide(folder + "/y_axis_limits_dialog.png")), Step::Inspect(inspect),
                         Step::Click(kCancel)});
   EXPECT_EQ(vert.DoModal(), 0);
   EXPECT_EQ(faults, std::vector<std::string>{});
-  EXPECT_EQ(named("/Div"), 1);  // the step field shown in mode 1
-  EXPECT_EQ(named("Max"), 1);
+  EXPECT_EQ(named("Y per division"), 1);  // the step field shown in mode 1
+  EXPECT_EQ(named("Y max"), 1);
+  EXPECT_EQ(radio("Y Auto Scale"), 1);
 }
 
 // ---- the tool window's command ---------------------------------------------

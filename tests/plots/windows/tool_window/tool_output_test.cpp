@@ -120,8 +120,13 @@ TEST_F(ToolOutput, SaveImageInTheFourFormatsWithTheExtensionRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    lv_test::FileDialogWatch seen;
     lv::test_hooks::PushFileAnswerWithFilter(In(c.typed), c.filter);
     Command(W::kCmdSaveImage);
+    // Each type listed once with its patterns, PNG chosen at first.
+    EXPECT_EQ(seen.filters,
+              (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)"}));
+    EXPECT_EQ(seen.chosen, "PNG Files (*.png)");
     const fs::path saved = dir_ / c.saved;
     ASSERT_TRUE(fs::exists(saved));
     if (std::string(c.format) == "gif") {
