@@ -59,8 +59,9 @@ lv::DialogTemplate XmtrProcPageTemplate() {
   // Each step: its check box, then a label and the number (and the unit
   // button's hidden placeholder) indented below it.
   t.controls = {
+      // Two lines and the second one's descenders (16 units cut them).
       {-1, ControlKind::kStaticText, L"The processing steps go in the order of the parameters, from top to bottom.", 7, 7,
-       175, 16, lv::kStyleNone},
+       175, 18, lv::kStyleNone},
       {kIdcXmtrProcInterpolate, ControlKind::kCheckBox, L"Interpolate", 7, 28, 90, 10, kCheckStyle},
       {-1, ControlKind::kStaticText, L"Interpolation rate", 19, 42, 70, 8, lv::kStyleNone},
       {kIdcXmtrProcInterpRate, ControlKind::kEdit, L"", 92, 40, 60, 12, kEditStyle},

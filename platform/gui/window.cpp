@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QLayout>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <unordered_map>
@@ -475,7 +476,9 @@ int StatusPane::WidthFor(const QString& text) const {
     indentation = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
   }
   const QMargins m = contentsMargins();
-  return fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * margin() + 2 * std::max(0, indentation);
+  // The text's width rounded up (the shortening measures it unrounded).
+  const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+  return textWidth + m.left() + m.right() + 2 * margin() + 2 * std::max(0, indentation);
 }
 
 void StatusPane::paintEvent(QPaintEvent* /*event*/) {

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -209,6 +211,23 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
     return faults;
   }
   const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  // A label's text must fit it whole: every wrapped line, the last one's
+  // descenders too. The label lays its lines out at a whole number of
+  // pixels each; the last needs its ascent and descent.
+  for (QWidget* w : children) {
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label == nullptr || label->isHidden() || label->text().isEmpty() || !label->wordWrap()) continue;
+    const QFontMetricsF fm(label->font());
+    const int laidOut = label->heightForWidth(label->width()) - label->contentsMargins().top() -
+                        label->contentsMargins().bottom() - 2 * label->margin();
+    const int lines = std::max(1, static_cast<int>(std::lround(laidOut / fm.lineSpacing())));
+    const int need = (lines - 1) * (laidOut / lines) + static_cast<int>(std::lround(fm.ascent() + fm.descent()));
+    if (need > label->contentsRect().height() - 2 * label->margin()) {
+      faults.push_back("label '" + label->text().toStdString() + "' needs " + std::to_string(need) +
+                       " pixels of height for its " + std::to_string(lines) + " lines, it has " +
+                       std::to_string(label->height()));
+    }
+  }
   for (const lv::ControlTemplate& c : t.controls) {
     if (c.id != -1) continue;
     const lv::Rect want = px(c.x, c.y, c.w, c.h);

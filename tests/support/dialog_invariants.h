@@ -13,7 +13,8 @@
 //   its place, with its text; a drop-down list or combo box is as high as
 //   its closed field, no higher than its template height (that of the open
 //   list); a property page's client area is the sheet's page area, which
-//   holds the template.
+//   holds the template; a shown label is high enough for all the lines its
+//   text wraps to.
 //
 // A drop-down list or combo box takes kClosedListHeight dialog units in the
 // template checks: the template gives the height of the open list, which

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
@@ -63,6 +68,40 @@ std::string RectText(int l, int t, int r, int b) {
 }
 
 using MainWindowTest = AppFixture;
+
+// The connection pane shows an address with its port whole, at the main
+// window's default size and in a narrower one: no ellipsis, no tooltip.
+TEST_F(MainWindowTest, TheConnectionPaneShowsAnAddressWithItsPortWhole) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  const QString address = QStringLiteral("LAN:192.168.100.200:30431");
+  Main().Frame().SetPaneText(1, address.toStdWString().c_str());
+  ASSERT_TRUE(ServeUntil([&] { return hooks::StatusPaneTexts(id).size() == 5 && hooks::StatusPaneTexts(id)[1] != L" "; }));
+  QMainWindow* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Lumvard Sorvek")) window = qobject_cast<QMainWindow*>(w);
+  }
+  ASSERT_NE(window, nullptr);
+  for (const int width : {700, 500}) {
+    SCOPED_TRACE(width);
+    const lv::Rect g = Main().Frame().Geometry();
+    Main().Frame().MoveSize(lv::Rect{g.left, g.top, g.left + width, g.bottom});
+    ASSERT_TRUE(ServeUntil([&] { return window->width() == width; }));
+    lv::ServeGuiEvents(20);
+    QLabel* pane = nullptr;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (label->text() == address) pane = label;
+    }
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->toolTip(), QString());  // a shortened text would have its whole value here
+    EXPECT_GE(pane->contentsRect().width(),
+              pane->fontMetrics().horizontalAdvance(address) + pane->fontMetrics().horizontalAdvance('x'));
+    EXPECT_LE(pane->geometry().right(), window->statusBar()->width() - 1);
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
 
 TEST_F(MainWindowTest, OpensWithMenuToolbarAndFivePanesAndStartsWorkersInOrder) {
   StartApp();
