@@ -3,7 +3,6 @@
 #include <dirent.h>
 
 #include <QAbstractFileIconProvider>
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 
 #include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv::gui_internal {
@@ -43,10 +43,7 @@ void KeepFileDialogFromReadingFiles(QFileDialog* dialog) {
   dialog->setIconProvider(provider);
 }
 
-QWidget* ModalParent() {
-  QWidget* active = QApplication::activeWindow();
-  return active != nullptr && active->isVisible() ? active : nullptr;
-}
+QWidget* ModalParent() { return ModalOwnerFor(nullptr); }
 
 QString FilterText(const FileFilter& filter) {
   QString patterns = ToQString(filter.patterns);

@@ -20,11 +20,11 @@ namespace lv::gui_internal {
 // blocks that read, and the whole program with it.
 void KeepFileDialogFromReadingFiles(QFileDialog* dialog);
 
-// The parent of a modal thing the layer shows: the active window while it
-// is shown, else none. A dialog that has just finished can still be the
-// active window until the window system says otherwise; it deletes itself
-// soon, and would take a child shown over it (a replace question right
-// after a file dialog) with it.
+// The parent of a file dialog, message box or print dialog: a shown window
+// (ModalOwnerFor). A dialog that has just finished can still be the active
+// window until the window system says otherwise; it deletes itself soon,
+// and would take a child shown over it (a replace question right after a
+// file dialog) with it.
 QWidget* ModalParent();
 
 // The entry Qt shows for a filter: "IQ files (*.iqbin *.bin)". A name that
