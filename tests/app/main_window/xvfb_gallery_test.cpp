@@ -1,11 +1,14 @@
 // The main window under a real X server (Xvfb, run by xvfb-run): the same
 // program object as the offscreen tests, on the xcb platform, saved into the
-// gallery for a person to compare with the offscreen pictures: at start-up,
-// and with the program's sixteen plot windows shown and arranged after Start
-// against the fake board. Also what only a real X server shows: which window
+// gallery for a person to compare with the offscreen pictures: at start-up
+// with the processing sheet, with the program's sixteen plot windows shown
+// and arranged after Start against the fake board, and with eight in a
+// main window of 1270 x 1000 (the run at one and a half times the scale
+// saves its own). Also what only a real X server shows: which window
 // is active after a dialog goes.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -15,6 +18,7 @@
 
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
+#include "app/xmtr_proc_sheet.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/fakes/fake_iiod.h"
 #include "iqfiles/manager/data_manager_thread.h"
@@ -22,6 +26,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
@@ -46,73 +51,115 @@ TEST_F(AppFixture, MainWindowUnderXvfb) {
   lv::ServeGuiEvents(300);
   EXPECT_EQ(hooks::WindowTitle(id), L"Lumvard Sorvek");
   EXPECT_TRUE(hooks::SaveWindowPng(id, lv_test::GalleryFolder("app") + "/main_window_xvfb.png"));
+  // The processing sheet with the X server's fonts: every control at its
+  // place, every label's lines whole (descenders too).
+  ASSERT_TRUE(Command(kCmdTransmitterProcessing));
+  CWSorvekXmtrProcSheet& sheet = *Main().ProcessingSheet();
+  ASSERT_TRUE(ServeUntil([&] { return sheet.IsVisible(); }));
+  lv::ServeGuiEvents(100);
+  lv_test::ExpectBuiltGeometryMatches(*sheet.Page(0));
+  EXPECT_TRUE(lv::SaveSheetPng(sheet, lv_test::GalleryFolder("app") + "/xmtr_proc_sheet_xvfb.png"));
+  sheet.ShowWindow(false);
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
-TEST_F(AppFixture, SixteenPlotWindowsArrangedAfterStartUnderXvfb) {
-  std::ofstream(work_ / "Baseband" / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-  lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
-  fake.Start();
-  std::vector<CQComplex> w0(2000);
-  std::vector<CQComplex> w1(2000);
-  for (int i = 0; i < 2000; ++i) {
-    w0[static_cast<size_t>(i)] = CQComplex(0.5f * std::cos(0.05f * static_cast<float>(i)),
-                                           0.5f * std::sin(0.05f * static_cast<float>(i)));
-    w1[static_cast<size_t>(i)] = CQComplex(0.25f * std::cos(0.3f * static_cast<float>(i)), -0.125f);
-  }
-  const std::wstring f0 = WriteIqbin("first.iqbin", w0);
-  const std::wstring f1 = WriteIqbin("second.iqbin", w1);
-
-  StartProgramApp();
-  // The program's factory always makes the plot threads: one missing is a fault.
-  ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr)
-      << "the program's factory made no plot threads";
-  const uint32_t id = Main().WindowId();
-  CWSorvekThreads& t = app_->Threads();
-  t.dataManager->SetParam(f0.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
-  t.dataManager->SetParam(f1.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
-  s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
-  s.Xmtr(1).on = true;
-  t.instrumentManager->SetParam(static_cast<void*>(&s), kInstrSetSettings);
-
-  ASSERT_TRUE(Command(kCmdActiveWindows));
-  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
-  ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
-  for (int box : {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
-                  kIdcActivePlotsShowSpectrogram}) {
-    dlg.SetCheck(box, lv::kChecked);
-  }
-  dlg.SetCurSel(kIdcActivePlotsNumber, 3);
-  ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
-  std::vector<uint32_t> plots;
-  for (int x = 1; x <= 4; ++x) {
-    for (CWPlotKind kind :
-         {CWPlotKind::kTimeDomain, CWPlotKind::kSpectrum, CWPlotKind::kPersistence, CWPlotKind::kSpectrogram}) {
-      uint32_t w = 0;
-      ASSERT_TRUE(ServeUntil([&] { return (w = hooks::FindWindowByTitle(PlotThreadTitle(kind, x))) != 0; }));
-      plots.push_back(w);
+// The program with every plot kind of the first transmitters shown and
+// arranged, after Start against the fake board, its main window sized to
+// frame (empty: the default size), saved as picture.
+class PlotsUnderXvfb : public AppFixture {
+ protected:
+  void ShowArrangedPlots(int transmitters, lv::Size frame, const std::string& picture) {
+    std::ofstream(work_ / "Baseband" / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
+    lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+    fake.Start();
+    std::vector<CQComplex> w0(2000);
+    std::vector<CQComplex> w1(2000);
+    for (int i = 0; i < 2000; ++i) {
+      w0[static_cast<size_t>(i)] = CQComplex(0.5f * std::cos(0.05f * static_cast<float>(i)),
+                                             0.5f * std::sin(0.05f * static_cast<float>(i)));
+      w1[static_cast<size_t>(i)] = CQComplex(0.25f * std::cos(0.3f * static_cast<float>(i)), -0.125f);
     }
+    const std::wstring f0 = WriteIqbin("first.iqbin", w0);
+    const std::wstring f1 = WriteIqbin("second.iqbin", w1);
+
+    StartProgramApp();
+    // The program's factory always makes the plot threads: one missing is a fault.
+    ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr)
+        << "the program's factory made no plot threads";
+    const uint32_t id = Main().WindowId();
+    CWSorvekThreads& t = app_->Threads();
+    t.dataManager->SetParam(f0.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+    t.dataManager->SetParam(f1.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    s.SetAllFlags(true);
+    s.model = kModelFmcomms3;
+    s.rateIndex = 1;
+    s.connectionType = kConnectionLan;
+    s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
+    s.xmtrCenterFreq = 2.4e9;
+    s.rcvrCenterFreq = 1e9;
+    s.Xmtr(0).on = true;
+    s.Xmtr(1).on = true;
+    t.instrumentManager->SetParam(static_cast<void*>(&s), kInstrSetSettings);
+
+    ASSERT_TRUE(Command(kCmdActiveWindows));
+    CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+    ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+    for (int box : {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
+                    kIdcActivePlotsShowSpectrogram}) {
+      dlg.SetCheck(box, lv::kChecked);
+    }
+    dlg.SetCurSel(kIdcActivePlotsNumber, transmitters - 1);
+    ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
+    std::vector<uint32_t> plots;
+    for (int x = 1; x <= transmitters; ++x) {
+      for (CWPlotKind kind :
+           {CWPlotKind::kTimeDomain, CWPlotKind::kSpectrum, CWPlotKind::kPersistence, CWPlotKind::kSpectrogram}) {
+        uint32_t w = 0;
+        ASSERT_TRUE(ServeUntil([&] { return (w = hooks::FindWindowByTitle(PlotThreadTitle(kind, x))) != 0; }));
+        plots.push_back(w);
+      }
+    }
+    ASSERT_TRUE(ServeUntil([&] { return std::all_of(plots.begin(), plots.end(), hooks::IsShown); }));
+    if (frame.cx > 0) {
+      const lv::Rect g = Main().Frame().Geometry();
+      Main().Frame().MoveSize(lv::Rect{g.left, g.top, g.left + frame.cx, g.top + frame.cy});
+      QWidget* top = TopLevel(QStringLiteral("Lumvard Sorvek"), "QMainWindow");
+      ASSERT_NE(top, nullptr);
+      ASSERT_TRUE(ServeUntil([&] { return top->size() == QSize(frame.cx, frame.cy); }));
+      ASSERT_TRUE(Command(kCmdArrangeWindows));
+    }
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_TRUE(ServeUntil([&] { return fake.Pushes("cf-ad9361-dds-core-lpc").size() == 1; }, 20000));
+    lv::ServeGuiEvents(1500);  // the arrangement's delay and the plots' first drawing
+    for (uint32_t w : plots) hooks::RepaintNow(w);
+    lv::ServeGuiEvents(100);
+    EXPECT_TRUE(hooks::SaveWindowPng(id, lv_test::GalleryFolder("app") + "/" + picture));
+    // The connection pane shows the address with its port whole (a shortened
+    // text would have its whole value as the tooltip).
+    QWidget* top = TopLevel(QStringLiteral("Lumvard Sorvek"), "QMainWindow");
+    ASSERT_NE(top, nullptr);
+    const QString address = QStringLiteral("LAN:") + QString::fromStdString(fake.Address());
+    QLabel* pane = nullptr;
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+      if (label->text() == address) pane = label;
+    }
+    ASSERT_NE(pane, nullptr) << address.toStdString();
+    EXPECT_EQ(pane->toolTip().toStdString(), "");
+    ASSERT_TRUE(Command(kCmdStop));
+    ASSERT_TRUE(Command(kCmdExit));
+    ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+    EXPECT_EQ(app_->UnjoinedWorkers(), 0);
   }
-  ASSERT_TRUE(ServeUntil([&] { return std::all_of(plots.begin(), plots.end(), hooks::IsShown); }));
-  ASSERT_TRUE(Command(kCmdStart));
-  ASSERT_TRUE(ServeUntil([&] { return fake.Pushes("cf-ad9361-dds-core-lpc").size() == 1; }, 20000));
-  lv::ServeGuiEvents(1500);  // the arrangement's delay and the plots' first drawing
-  for (uint32_t w : plots) hooks::RepaintNow(w);
-  lv::ServeGuiEvents(100);
-  EXPECT_TRUE(hooks::SaveWindowPng(id, lv_test::GalleryFolder("app") + "/main_window_sixteen_plots_xvfb.png"));
-  ASSERT_TRUE(Command(kCmdStop));
-  ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
-  EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+};
+
+TEST_F(PlotsUnderXvfb, SixteenPlotWindowsArrangedAfterStart) {
+  ShowArrangedPlots(4, lv::Size{}, "main_window_sixteen_plots_xvfb.png");
+}
+
+TEST_F(PlotsUnderXvfb, EightPlotWindowsArrangedIn1270By1000) {
+  ShowArrangedPlots(2, lv::Size{1270, 1000}, "main_window_eight_plots_1270x1000_xvfb.png");
 }
 
 TEST_F(AppFixture, ActiveWindowsCloseAndApplyBringTheMainWindowToTheFrontUnderXvfb) {
