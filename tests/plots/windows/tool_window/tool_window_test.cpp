@@ -104,6 +104,35 @@ TEST_F(ToolWindowTest, ToolbarButtonsAndPopupMenuAreInTheAccessibilityTreeByName
   }
 }
 
+// The same menu from the keyboard: the Menu key or Shift+F10 on the
+// focused window, at the centre of its client area (spectrum: with the
+// ACPR and power-in-band settings among its items).
+TEST_F(ToolWindowTest, TheMenuKeyAndShiftF10OpenThePopupMenuAtTheCentre) {
+  struct Case {
+    int32_t kind;
+    int32_t key;
+    int32_t modifiers;
+    const wchar_t* item;
+  };
+  for (const Case& c : {Case{0, lv::kKeyMenu, 0, L"Save Image..."}, Case{3, lv::kKeyF10, lv::kModShift, L"Save Image..."}}) {
+    SCOPED_TRACE(c.kind);
+    Make(c.kind);
+    ASSERT_TRUE(hooks::SendKey(Id(), true, c.key, c.modifiers));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+    std::vector<std::wstring> items;
+    for (QAction* a : menu->actions()) items.push_back(a->text().toStdWString());
+    EXPECT_NE(std::find(items.begin(), items.end(), c.item), items.end());
+    const lv::Size client = window_->Window()->ClientSize();
+    QWidget* view = menu->parentWidget();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(menu->pos(), view->mapToGlobal(QPoint(client.cx / 2, client.cy / 2)));
+    menu->close();
+    window_.reset();
+    Pump();
+  }
+}
+
 // In a short window (eight arranged windows, or the default main window)
 // the toolbar cannot show all its buttons: the rest are offered by its
 // extension button, so the marker commands stay reachable.
