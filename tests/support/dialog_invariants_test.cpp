@@ -135,4 +135,25 @@ TEST_F(DialogInvariantsBuilt, ABuiltDialogMatchesUntilAControlMoves) {
   d.Destroy();
 }
 
+// A label whose text wraps to more lines than its height holds is a fault;
+// one line of a font's height is not, nor two lines with room for both.
+TEST_F(DialogInvariantsBuilt, ALabelTooShortForItsWrappedLinesIsAFault) {
+  const std::wstring text = L"The processing steps go in the order of the parameters, from top to bottom.";
+  for (const auto& [height, faulty] : {std::pair{8, true}, std::pair{16, true}, std::pair{20, false}}) {
+    SCOPED_TRACE(height);
+    lv::DialogTemplate t = Sound();
+    t.width = 190;
+    t.height = 110;
+    t.controls.push_back({-1, ControlKind::kStaticText, text, 6, 80, 175, height});
+    lv::Dialog d(t);
+    ASSERT_TRUE(d.Create());
+    const std::vector<std::string> faults = lv_test::BuiltGeometryFaults(d);
+    ASSERT_EQ(faults.size(), faulty ? 1u : 0u);
+    if (faulty) {
+      EXPECT_EQ(faults[0].rfind("label 'The processing steps", 0), 0u) << faults[0];
+    }
+    d.Destroy();
+  }
+}
+
 }  // namespace
