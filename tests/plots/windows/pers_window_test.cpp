@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 
@@ -471,6 +472,27 @@ TEST_F(PersWindow, TheLocationToolShowsTheValuesUnderTheMouse) {
   w_->OnCommand(CWPlotPersSpecWndw::kCmdZoomTool);
   w_->OnMouseMove(px, py);
   EXPECT_EQ(w_->Window()->Cursor(), lv::CursorKind::kSizeVertical);
+}
+
+// The pop-up menu from the keyboard: the Menu key on the focused window
+// opens it at the centre of the client area.
+TEST_F(PersWindow, TheMenuKeyOpensThePopupMenuAtTheCentre) {
+  w_->Window()->Show(true);
+  Settle();
+  ASSERT_TRUE(hooks::SendKey(w_->Window()->Id(), true, lv::kKeyMenu, 0));
+  QMenu* menu = nullptr;
+  for (int i = 0; i < 50 && menu == nullptr; ++i) {
+    Settle();
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  }
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions()[0]->text(), "Copy Image");
+  const lv::Size client = w_->Window()->ClientSize();
+  ASSERT_NE(menu->parentWidget(), nullptr);
+  EXPECT_EQ(menu->pos(), menu->parentWidget()->mapToGlobal(QPoint(client.cx / 2, client.cy / 2)));
+  menu->close();
+  Settle();
 }
 
 TEST_F(PersWindow, PopupAndToolbarCommands) {
