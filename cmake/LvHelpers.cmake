@@ -229,8 +229,11 @@ function(lv_check_layering)
   endforeach()
   if(LV_BUILD_TESTS)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    # The check over the tree, and its own proof that each of its rules fires.
     add_test(NAME layering COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layering.py
              ${PROJECT_SOURCE_DIR})
-    set_tests_properties(layering PROPERTIES LABELS quick)
+    add_test(NAME layering_catches_faults
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layering.py --self-test)
+    set_tests_properties(layering layering_catches_faults PROPERTIES LABELS quick)
   endif()
 endfunction()

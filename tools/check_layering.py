@@ -11,11 +11,15 @@ another layer without any link. It also fails when the table names a layer it
 does not list before the one that uses it (a cycle), and when the "may use"
 column of the README's code map says something other than the table.
 
-usage: check_layering.py REPO_ROOT
+Usage: check_layering.py [ROOT]      checks the tree at ROOT (default: .)
+       check_layering.py --self-test  proves each rule fires and stays quiet
 """
 import os
 import re
 import sys
+import tempfile
+
+import tree_check
 
 SOURCE = re.compile(r"\.(h|hpp|cpp|inl)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -103,14 +107,82 @@ def readme_problems(root, layers):
     return problems
 
 
-def main(root):
+def check_tree(root):
     layers = read_table(os.path.join(root, "tools", "layers.txt"))
-    problems = table_problems(layers) + include_problems(root, layers) + readme_problems(root, layers)
-    for p in problems:
-        print(p)
-    print(f"{len(problems)} layering problems")
-    return 1 if problems else 0
+    return table_problems(layers) + include_problems(root, layers) + readme_problems(root, layers)
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def self_test():
+    """A small sound tree that must pass, then the same tree with one example
+    of each fault, each of which must be reported and nothing else."""
+    sound = {
+        "tools/layers.txt":
+            "# folder  library  may use\n"
+            "base      lv_base  -\n"
+            "base/gui  lv_base_gui  base\n"
+            "core      lv_core  base\n"
+            "app       lv_app   base base/gui core\n",
+        "README.md":
+            "| folder | library | what | may use |\n"
+            "|---|---|---|---|\n"
+            "| `base/` | `lv_base` | the bottom | \u2014 |\n"
+            "| `base/gui/` | `lv_base_gui` | windows | base |\n"
+            "| `core/` | `lv_core` | the core | base |\n"
+            "| `app/` | `lv_app`, `prog` | the program | base, base/gui, core |\n"
+            "| `tests/` | | tests | everything |\n",
+        "base/a.h": "#include <vector>\n",
+        "base/a.cpp": '#include "base/a.h"\n',
+        "base/gui/w.cpp": '#include "base/gui/w.h"\n#include "base/a.h"\n#include <QWidget>\n',
+        "core/c.cpp": '#include "core/c.h"\n#include "base/a.h"\n#include "other/x.h"\n',
+        "app/main.cpp": '#include "core/c.h"\n#include "base/gui/w.h"\n',
+        "tests/core/c_test.cpp": '#include "app/main.h"\n#include "tests/support/t.h"\n',
+    }
+    table, readme = sound["tools/layers.txt"], sound["README.md"]
+    # Each fault on its own over the sound tree, with the one finding it must give.
+    cases = [
+        ({"core/d.cpp": '#include "core/c.h"\n#include "app/main.h"\n'},
+         "core/d.cpp: core includes app/main.h (core may not use app)"),
+        # A folder inside a layer's folder that is a layer of its own is that layer.
+        ({"core/d.cpp": '#include "base/gui/w.h"\n'},
+         "core/d.cpp: core includes base/gui/w.h (core may not use base/gui)"),
+        ({"base/b.h": '#include "base/a.h"\n#include "core/c.h"\n'},
+         "base/b.h: base includes core/c.h (base may not use core)"),
+        # A layer that uses one listed after it (the README agrees, so only the table is wrong).
+        ({"tools/layers.txt": table.replace("core      lv_core  base", "core      lv_core  base app"),
+          "README.md": readme.replace("| the core | base |", "| the core | base, app |")},
+         "layers.txt: core may use app, which is not a layer listed before it"),
+        ({"README.md": readme.replace("| the core | base |", "| the core | base, app |")},
+         'README.md: the code map says core/ may use "base, app", layers.txt "base"'),
+        ({"README.md": readme.replace("| `base/gui/` | `lv_base_gui` | windows | base |", "")},
+         "README.md: the code map has no row for base/gui/ (lv_base_gui)"),
+    ]
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, sound)
+        failures += [f"reported in the sound tree: {f}" for f in check_tree(root)]
+    for change, want in cases:
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**sound, **change})
+            found = check_tree(root)
+        if found != [want]:
+            failures.append(f"for {want!r} the check reported {found}")
+    for f in failures:
+        print(f"self-test: {f}")
+    if not failures:
+        print(f"self-test: all {len(cases)} faults reported, the sound tree left alone")
+    return 1 if failures else 0
+
+
+def main(argv):
+    return tree_check.run(argv, check_tree, self_test, "layering problems", "0 layering problems")
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "."))
+    sys.exit(main(sys.argv))
