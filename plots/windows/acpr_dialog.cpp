@@ -10,11 +10,7 @@ namespace {
 
 constexpr size_t kTextChars = 63;
 
-// The frequency fields with their unit buttons, in the order of units_.
-struct FreqField {
-  int edit;
-  int units;
-};
+// The frequency fields with their unit buttons, in the order of Units(i).
 constexpr FreqField kFields[8] = {
     {kIdcACPRCenterOffset, kIdcACPRCenterOffsetUnits}, {kIdcACPRCenterBW, kIdcACPRCenterBWUnits},
     {kIdcACPRAdjOffset, kIdcACPRAdjOffsetUnits},       {kIdcACPRAdjBW, kIdcACPRAdjBWUnits},
@@ -60,11 +56,9 @@ lv::DialogTemplate ACPRDialogTemplate() {
 }
 
 CWACPRDlg::CWACPRDlg()
-    : CWPlotSettingsDlgBase(ACPRDialogTemplate(), kIdcACPRAccept, kIdcACPRCancel),
+    : CWMeasBandsDlgBase(ACPRDialogTemplate(), kIdcACPRAccept, kIdcACPRCancel,
+                         std::vector<FreqField>(std::begin(kFields), std::end(kFields))),
       bands_(std::make_unique<CQACPRMeasBands>()) {
-  for (auto& u : units_) {
-    u = std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz);
-  }
   std::vector<Reaction> reactions;
   for (int i = 0; i < 8; ++i) {
     for (int source : {kFields[i].edit, kFields[i].units}) {
@@ -83,23 +77,6 @@ CWACPRDlg::CWACPRDlg()
 
 CWACPRDlg::~CWACPRDlg() = default;
 
-CWUnitsButton* CWACPRDlg::UnitsOf(int editId) {
-  for (int i = 0; i < 8; ++i) {
-    if (kFields[i].edit == editId) {
-      return units_[i].get();
-    }
-  }
-  return nullptr;
-}
-
-bool CWACPRDlg::OnInitDialog() {
-  for (int i = 0; i < 8; ++i) {
-    units_[i]->Create(*this, kFields[i].units);
-  }
-  OnShowWindow();
-  return true;
-}
-
 void CWACPRDlg::OnShowWindow() {
   lv::NamedShown("CWACPRDlg::OnShowWindow", [&] {
     const CQACPRMeasBands& b = *bands_;
@@ -107,11 +84,11 @@ void CWACPRDlg::OnShowWindow() {
     const double values[8] = {b.centerOffset,    b.centerBW,    b.adjacentOffset, b.adjacentBW,
                               b.adjacent2Offset, b.adjacent2BW, b.extraOffset,    b.extraBW};
     for (int i = 0; i < 6; ++i) {
-      lv_plot_dlg::ShowWithUnits(*this, kFields[i].edit, *units_[i], values[i], false);
+      lv_plot_dlg::ShowWithUnits(*this, kFields[i].edit, Units(i), values[i], false);
     }
     SetCheck(kIdcACPRAdj2On, b.adjacent2On ? lv::kChecked : lv::kUnchecked);
     for (int i = 6; i < 8; ++i) {
-      lv_plot_dlg::ShowWithUnits(*this, kFields[i].edit, *units_[i], values[i], false);
+      lv_plot_dlg::ShowWithUnits(*this, kFields[i].edit, Units(i), values[i], false);
     }
     SetCheck(kIdcACPRExtraOn, b.extraOn ? lv::kChecked : lv::kUnchecked);
     SetCheck(kIdcACPRRelToCenter, b.adjRelToCenter ? lv::kChecked : lv::kUnchecked);
@@ -124,7 +101,7 @@ void CWACPRDlg::OnShowWindow() {
 void CWACPRDlg::OnAccept() {
   CQACPRMeasBands& b = *bands_;
   auto read = [this](int i, double shown) {
-    return lv_plot_dlg::ReadWithUnits(*this, kFields[i].edit, *units_[i], kTextChars).value_or(shown);
+    return lv_plot_dlg::ReadWithUnits(*this, kFields[i].edit, Units(i), kTextChars).value_or(shown);
   };
   measOn = GetCheck(kIdcACPROn) == lv::kChecked;
   b.centerOffset = read(0, b.centerOffset);

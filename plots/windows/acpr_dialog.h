@@ -46,25 +46,18 @@ enum : int {
 
 lv::DialogTemplate ACPRDialogTemplate();
 
-class CWACPRDlg : public CWPlotSettingsDlgBase {
+class CWACPRDlg : public CWMeasBandsDlgBase {
  public:
   CWACPRDlg();
   ~CWACPRDlg() override;
 
-  bool measOn = false;
   CQACPRMeasBands& Bands() { return *bands_; }
   const CQACPRMeasBands& Bands() const { return *bands_; }
-  // The unit button beside a frequency field (by the field's id; null for
-  // any other id).
-  CWUnitsButton* UnitsOf(int editId);
 
  protected:
-  bool OnInitDialog() override;
-  void OnShowWindow();
+  void OnShowWindow() override;
   void OnAccept() override;
 
  private:
   std::unique_ptr<CQACPRMeasBands> bands_;
-  // One per frequency field, in the order of kFields in the source.
-  std::unique_ptr<CWUnitsButton> units_[8];
 };

@@ -53,11 +53,12 @@ lv::DialogTemplate PiBDialogTemplate() {
 }
 
 CWPiBDlg::CWPiBDlg()
-    : CWPlotSettingsDlgBase(PiBDialogTemplate(), kIdcPiBAccept, kIdcPiBCancel),
+    : CWMeasBandsDlgBase(PiBDialogTemplate(), kIdcPiBAccept, kIdcPiBCancel,
+                         {{kBands[0].offset, kBands[0].offsetUnits},
+                          {kBands[0].bw, kBands[0].bwUnits},
+                          {kBands[1].offset, kBands[1].offsetUnits},
+                          {kBands[1].bw, kBands[1].bwUnits}}),
       list_(std::make_unique<CQPiBMeasBandList>(2)) {
-  for (auto& u : units_) {
-    u = std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz);
-  }
   std::vector<Reaction> reactions;
   for (const BandIds& b : kBands) {
     reactions.push_back({b.on, kIdcPiBOn, lv::kChecked});
@@ -73,27 +74,6 @@ CWPiBDlg::CWPiBDlg()
 
 CWPiBDlg::~CWPiBDlg() = default;
 
-CWUnitsButton* CWPiBDlg::UnitsOf(int editId) {
-  for (int i = 0; i < 2; ++i) {
-    if (kBands[i].offset == editId) {
-      return units_[2 * i].get();
-    }
-    if (kBands[i].bw == editId) {
-      return units_[2 * i + 1].get();
-    }
-  }
-  return nullptr;
-}
-
-bool CWPiBDlg::OnInitDialog() {
-  for (int i = 0; i < 2; ++i) {
-    units_[2 * i]->Create(*this, kBands[i].offsetUnits);
-    units_[2 * i + 1]->Create(*this, kBands[i].bwUnits);
-  }
-  OnShowWindow();
-  return true;
-}
-
 void CWPiBDlg::OnShowWindow() {
   lv::NamedShown("CWPiBDlg::OnShowWindow", [&] {
     // Only a list of two bands is shown; any other keeps the empty fields.
@@ -102,8 +82,8 @@ void CWPiBDlg::OnShowWindow() {
     }
     for (int i = 0; i < 2; ++i) {
       const CQPiBMeasBand* band = list_->GetItem(i);
-      lv_plot_dlg::ShowWithUnits(*this, kBands[i].offset, *units_[2 * i], band->freq, false);
-      lv_plot_dlg::ShowWithUnits(*this, kBands[i].bw, *units_[2 * i + 1], band->bandwidth, false);
+      lv_plot_dlg::ShowWithUnits(*this, kBands[i].offset, Units(2 * i), band->freq, false);
+      lv_plot_dlg::ShowWithUnits(*this, kBands[i].bw, Units(2 * i + 1), band->bandwidth, false);
       SetCheck(kBands[i].on, band->on ? lv::kChecked : lv::kUnchecked);
     }
     const CQPiBMeasBand* first = list_->GetItem(0);
@@ -127,8 +107,8 @@ void CWPiBDlg::OnAccept() {
       bands[i].on = GetCheck(kBands[i].on) == lv::kChecked;
       if (bands[i].on) {
         bands[i].freq =
-            lv_plot_dlg::ReadWithUnits(*this, kBands[i].offset, *units_[2 * i], kTextChars).value_or(shown[i].freq);
-        bands[i].bandwidth = lv_plot_dlg::ReadWithUnits(*this, kBands[i].bw, *units_[2 * i + 1], kTextChars)
+            lv_plot_dlg::ReadWithUnits(*this, kBands[i].offset, Units(2 * i), kTextChars).value_or(shown[i].freq);
+        bands[i].bandwidth = lv_plot_dlg::ReadWithUnits(*this, kBands[i].bw, Units(2 * i + 1), kTextChars)
                                  .value_or(shown[i].bandwidth);
       }
     }

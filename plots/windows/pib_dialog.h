@@ -38,25 +38,18 @@ enum : int {
 
 lv::DialogTemplate PiBDialogTemplate();
 
-class CWPiBDlg : public CWPlotSettingsDlgBase {
+class CWPiBDlg : public CWMeasBandsDlgBase {
  public:
   CWPiBDlg();
   ~CWPiBDlg() override;
 
-  bool measOn = false;
   CQPiBMeasBandList& BandList() { return *list_; }
   const CQPiBMeasBandList& BandList() const { return *list_; }
-  // The unit button beside a frequency field (by the field's id; null for
-  // any other id).
-  CWUnitsButton* UnitsOf(int editId);
 
  protected:
-  bool OnInitDialog() override;
-  void OnShowWindow();
+  void OnShowWindow() override;
   void OnAccept() override;
 
  private:
   std::unique_ptr<CQPiBMeasBandList> list_;
-  // Band 1 offset, band 1 bandwidth, band 2 offset, band 2 bandwidth.
-  std::unique_ptr<CWUnitsButton> units_[4];
 };

@@ -186,3 +186,30 @@ void CWPlotSettingsDlgBase::OnButtonClicked(int id) {
 void CWPlotSettingsDlgBase::OnEditChanged(int id) { React(id); }
 
 void CWPlotSettingsDlgBase::OnSelectionChanged(int id) { React(id); }
+
+CWMeasBandsDlgBase::CWMeasBandsDlgBase(lv::DialogTemplate tmpl, int acceptId, int cancelId,
+                                       std::vector<FreqField> fields)
+    : CWPlotSettingsDlgBase(std::move(tmpl), acceptId, cancelId), fields_(std::move(fields)) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    units_.push_back(std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz));
+  }
+}
+
+CWMeasBandsDlgBase::~CWMeasBandsDlgBase() = default;
+
+CWUnitsButton* CWMeasBandsDlgBase::UnitsOf(int editId) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].edit == editId) {
+      return units_[i].get();
+    }
+  }
+  return nullptr;
+}
+
+bool CWMeasBandsDlgBase::OnInitDialog() {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    units_[i]->Create(*this, fields_[i].units);
+  }
+  OnShowWindow();
+  return true;
+}

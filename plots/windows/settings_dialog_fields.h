@@ -39,6 +39,12 @@ void ShowWithUnits(lv::Dialog& dlg, int editId, CWUnitsButton& units, double val
 // not hold a number.
 std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, size_t maxChars);
 
+// A frequency field and the placeholder of its unit button.
+struct FreqField {
+  int edit;
+  int units;
+};
+
 // Creates each button over its placeholder (ids in the same order).
 void CreateUnitButtons(lv::Dialog& dlg, const std::vector<std::pair<CWUnitsButton*, int>>& buttons);
 
@@ -155,4 +161,34 @@ class CWPlotSettingsDlgBase : public lv::Dialog {
   int acceptId_;
   int cancelId_;
   std::vector<Reaction> reactions_;
+};
+
+// The base of the ACPR and power-in-band dialogs: whether the measurement is
+// on, and the frequency fields with their unit buttons (all in MHz until a
+// value chooses another unit).
+class CWMeasBandsDlgBase : public CWPlotSettingsDlgBase {
+ public:
+  ~CWMeasBandsDlgBase() override;
+
+  bool measOn = false;
+  // The unit button beside a frequency field (by the field's id; null for
+  // any other id).
+  CWUnitsButton* UnitsOf(int editId);
+
+ protected:
+  using FreqField = lv_plot_dlg::FreqField;
+  CWMeasBandsDlgBase(lv::DialogTemplate tmpl, int acceptId, int cancelId, std::vector<FreqField> fields);
+
+  // Creates the unit buttons over their placeholders, then shows the values.
+  bool OnInitDialog() override;
+  virtual void OnShowWindow() = 0;
+
+  // The field and unit button at index i of the fields given at construction.
+  const FreqField& Field(size_t i) const { return fields_[i]; }
+  CWUnitsButton& Units(size_t i) { return *units_[i]; }
+  const CWUnitsButton& Units(size_t i) const { return *units_[i]; }
+
+ private:
+  std::vector<FreqField> fields_;
+  std::vector<std::unique_ptr<CWUnitsButton>> units_;
 };
