@@ -24,6 +24,37 @@ struct Input {
   CQCArrayTD arr;
 };
 
+// A manager on an Input of n samples.
+struct Chain {
+  explicit Chain(int n = 1000) : in(n) { mgr.SetInput(&in.arr); }
+  // Takes the settings and runs the whole chain; returns the output.
+  CQCArrayTD* Run(const CQSampleRateMgrSettings& s) {
+    mgr.SetSettings(s);
+    mgr.ComputeAll();
+    return mgr.GetOutput();
+  }
+  Input in;
+  CQSampleRateMgr mgr;
+};
+
+// A chain of n samples that the settings set gives is refused with message
+// before any step computes.
+struct RefusedCase {
+  int n;
+  void (*set)(CQSampleRateMgrSettings*);
+  const char* message;
+};
+
+void ExpectRefusedBeforeComputing(const RefusedCase& c) {
+  Chain chain(c.n);
+  CQSampleRateMgrSettings s;
+  c.set(&s);
+  EXPECT_EQ(lv_test::Catch([&] { chain.Run(s); }).message, c.message);
+  // The work array still holds the copy of the input: no step has run.
+  EXPECT_EQ(chain.mgr.GetOutput()->GetNumPoints(), c.n) << c.message;
+  EXPECT_EQ(chain.mgr.GetState(), CQSampleRateMgr::kIdle);
+}
+
 }  // namespace
 
 TEST(SampleRateMgr, AllSwitchesOffCopiesTheInput) {
@@ -44,34 +75,28 @@ TEST(SampleRateMgr, AllSwitchesOffCopiesTheInput) {
 }
 
 TEST(SampleRateMgr, InterpolateFourDecimateTwoDoublesTheRate) {
-  Input in;
-  CQSampleRateMgr mgr;
+  Chain chain;
   CQSampleRateMgrSettings s;
   s.interpolationOn = true;
   s.interpolationRate = 4;
   s.decimationOn = true;
   s.decimationRate = 2;
-  mgr.SetSettings(s);
-  mgr.SetInput(&in.arr);
-  mgr.ComputeAll();
-  CQCArrayTD* out = mgr.GetOutput();
+  CQCArrayTD* out = chain.Run(s);
   EXPECT_EQ(out->GetNumPoints(), 2000);
   EXPECT_EQ(out->GetSampleRate(), 2e6);
   EXPECT_DOUBLE_EQ(out->GetBandwidth(), 1.6e6);
   EXPECT_NEAR(Db(ToneAmplitude(out->GetDataPtr(), 2000, 0.025)), 0.0, 0.003);
   // The input is never modified.
-  EXPECT_EQ(in.arr.GetNumPoints(), 1000);
+  EXPECT_EQ(chain.in.arr.GetNumPoints(), 1000);
 }
 
 TEST(SampleRateMgr, SmallChangesWithinToleranceAreIgnored) {
-  CQSampleRateMgr mgr;
-  Input in;
-  mgr.SetInput(&in.arr);
+  Chain chain;
+  CQSampleRateMgr& mgr = chain.mgr;
   CQSampleRateMgrSettings s;
   s.freqShiftOn = true;
   s.freqShift = 1000.0;
-  mgr.SetSettings(s);
-  mgr.ComputeAll();
+  chain.Run(s);
   ASSERT_FALSE(mgr.IsChanged());
   s.freqShift = 1000.5;
   s.noiseLevel = -100.005f;  // within 0.01 of the level applied above
@@ -92,18 +117,14 @@ TEST(SampleRateMgr, SmallChangesWithinToleranceAreIgnored) {
 // at 1.05 MHz moves to 1.15 MHz.
 TEST(SampleRateMgr, FrequencyShiftInEitherOrder) {
   for (bool first : {false, true}) {
-    Input in(1000, 1e6, 0.05);
-    CQSampleRateMgr mgr;
+    Chain chain;
     CQSampleRateMgrSettings s;
     s.doFreqShiftFirst = first;
     s.interpolationOn = true;
     s.interpolationRate = 2;
     s.freqShiftOn = true;
     s.freqShift = 1e5;
-    mgr.SetSettings(s);
-    mgr.SetInput(&in.arr);
-    mgr.ComputeAll();
-    CQCArrayTD* out = mgr.GetOutput();
+    CQCArrayTD* out = chain.Run(s);
     ASSERT_EQ(out->GetNumPoints(), 2000);
     EXPECT_EQ(out->GetCenterFreq(), 2.4e9 - 1e5);
     EXPECT_NEAR(Db(ToneAmplitude(out->GetDataPtr(), 2000, 0.075)), 0.0, 0.003) << first;
@@ -117,8 +138,7 @@ TEST(SampleRateMgr, FrequencyShiftInEitherOrder) {
 }
 
 TEST(SampleRateMgr, PhaseGainLimitAndNegativeLimit) {
-  Input in;
-  CQSampleRateMgr mgr;
+  Chain chain;
   CQSampleRateMgrSettings s;
   s.phaseAdjustOn = true;
   s.phaseDeg = 90.0f;
@@ -126,18 +146,13 @@ TEST(SampleRateMgr, PhaseGainLimitAndNegativeLimit) {
   s.gainDb = 20.0f;
   s.samplesLimitOn = true;
   s.maxSamples = 300;
-  mgr.SetSettings(s);
-  mgr.SetInput(&in.arr);
-  mgr.ComputeAll();
-  ASSERT_EQ(mgr.GetOutput()->GetNumPoints(), 300);
-  const CQComplex x = in.arr.GetDataPtr()[7], y = mgr.GetOutput()->GetDataPtr()[7];
+  ASSERT_EQ(chain.Run(s)->GetNumPoints(), 300);
+  const CQComplex x = chain.in.arr.GetDataPtr()[7], y = chain.mgr.GetOutput()->GetDataPtr()[7];
   EXPECT_NEAR(y.re, -10 * x.im, 1e-4);
   EXPECT_NEAR(y.im, 10 * x.re, 1e-4);
   s.maxSamples = -1;
-  mgr.SetSettings(s);
-  mgr.ComputeAll();
-  EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), 1000);
-  EXPECT_FALSE(mgr.GetSettings()->samplesLimitOn);
+  EXPECT_EQ(chain.Run(s)->GetNumPoints(), 1000);
+  EXPECT_FALSE(chain.mgr.GetSettings()->samplesLimitOn);
 }
 
 TEST(SampleRateMgr, FailuresLeaveTheManagerReadyToRerun) {
@@ -223,11 +238,7 @@ TEST(SampleRateMgr, FailuresLeaveTheManagerReadyToRerun) {
 // A chain whose result would be far too long is refused while configuring,
 // before any step computes (it used to compute for minutes and gigabytes).
 TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
-  struct Case {
-    int n;
-    void (*set)(CQSampleRateMgrSettings*);
-    const char* message;
-  } cases[] = {
+  const RefusedCase cases[] = {
       {1000, [](CQSampleRateMgrSettings* r) { r->interpolationOn = true; r->interpolationRate = 1 << 20; },
        "The interpolation result of 1048576000 samples is over the working limit (16777216 samples)."},
       {1 << 20, [](CQSampleRateMgrSettings* r) { r->interpolationOn = true; r->interpolationRate = 64; },
@@ -266,28 +277,15 @@ TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
        },
        "The interpolation result of 1048576000 samples is over the working limit (16777216 samples)."},
   };
-  for (const auto& c : cases) {
-    Input in(c.n);
-    CQSampleRateMgr mgr;
-    mgr.SetInput(&in.arr);
-    CQSampleRateMgrSettings s;
-    c.set(&s);
-    mgr.SetSettings(s);
-    EXPECT_EQ(lv_test::Catch([&] { mgr.ComputeAll(); }).message, c.message);
-    // The work array still holds the copy of the input: no step has run.
-    EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), c.n) << c.message;
-    EXPECT_EQ(mgr.GetState(), CQSampleRateMgr::kIdle);
+  for (const RefusedCase& c : cases) {
+    ExpectRefusedBeforeComputing(c);
   }
 }
 
 // A chain that would leave no sample is refused while configuring, with the
 // sizes: the count the step is given and what it needs.
 TEST(SampleRateMgr, EmptyResultsAreRefusedBeforeComputingWithTheirSizes) {
-  struct Case {
-    int n;
-    void (*set)(CQSampleRateMgrSettings*);
-    const char* message;
-  } cases[] = {
+  const RefusedCase cases[] = {
       {1000, [](CQSampleRateMgrSettings* r) { r->decimationOn = true; r->decimationRate = 2000; },
        "The decimation by 2000 of 1000 samples leaves no sample: it needs at least 2000 samples."},
       // The count the decimation is given is the interpolation's result.
@@ -308,27 +306,15 @@ TEST(SampleRateMgr, EmptyResultsAreRefusedBeforeComputingWithTheirSizes) {
        },
        "The sample limit of 0 samples leaves none of the 100 samples it is given: it must be at least 1 sample."},
   };
-  for (const auto& c : cases) {
-    Input in(c.n);
-    CQSampleRateMgr mgr;
-    mgr.SetInput(&in.arr);
-    CQSampleRateMgrSettings s;
-    c.set(&s);
-    mgr.SetSettings(s);
-    EXPECT_EQ(lv_test::Catch([&] { mgr.ComputeAll(); }).message, c.message);
-    EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), c.n) << c.message;  // no step has run
-    EXPECT_EQ(mgr.GetState(), CQSampleRateMgr::kIdle);
+  for (const RefusedCase& c : cases) {
+    ExpectRefusedBeforeComputing(c);
   }
   // Exactly the rate's count leaves one sample.
-  Input in(2000);
-  CQSampleRateMgr mgr;
-  mgr.SetInput(&in.arr);
+  Chain chain(2000);
   CQSampleRateMgrSettings s;
   s.decimationOn = true;
   s.decimationRate = 2000;
-  mgr.SetSettings(s);
-  mgr.ComputeAll();
-  EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), 1);
+  EXPECT_EQ(chain.Run(s)->GetNumPoints(), 1);
 }
 
 // Intermediate waveforms may exceed the transmit limit when a later step
@@ -357,21 +343,16 @@ TEST(SampleRateMgr, LongIntermediateOrInputWaveformsAreAccepted) {
        kMaxProcessedSamples + 10},
   };
   for (const auto& c : cases) {
-    Input in(c.n);
-    CQSampleRateMgr mgr;
-    mgr.SetInput(&in.arr);
+    Chain chain(c.n);
     CQSampleRateMgrSettings s;
     c.set(&s);
-    mgr.SetSettings(s);
-    mgr.ComputeAll();
-    EXPECT_EQ(mgr.GetOutput()->GetNumPoints(), c.expected);
+    EXPECT_EQ(chain.Run(s)->GetNumPoints(), c.expected);
   }
 }
 
 TEST(SampleRateMgr, StepwiseRunReportsMoreStepsUntilIdle) {
-  Input in;
-  CQSampleRateMgr mgr;
-  mgr.SetInput(&in.arr);
+  Chain chain;
+  CQSampleRateMgr& mgr = chain.mgr;
   EXPECT_FALSE(mgr.ComputeIncremental());  // idle: nothing to do
   CQSampleRateMgrSettings s;
   s.filterOn = true;
@@ -393,8 +374,7 @@ TEST(SampleRateMgr, StepwiseRunReportsMoreStepsUntilIdle) {
 // (sample i carries step i+1). The time shift then delays by one output sample.
 TEST(SampleRateMgr, ResamplingFrequencyShiftAndTimeShiftInEitherOrder) {
   for (bool first : {false, true}) {
-    Input in(1000, 1e6, 0.05);
-    CQSampleRateMgr mgr;
+    Chain chain;
     CQSampleRateMgrSettings s;
     s.doFreqShiftFirst = first;
     s.arbResampleOn = true;
@@ -403,10 +383,7 @@ TEST(SampleRateMgr, ResamplingFrequencyShiftAndTimeShiftInEitherOrder) {
     s.freqShift = 1e5;
     s.timeShiftOn = true;
     s.timeDelay = 1.0 / 2.5e6;
-    mgr.SetSettings(s);
-    mgr.SetInput(&in.arr);
-    mgr.ComputeAll();
-    CQCArrayTD* out = mgr.GetOutput();
+    CQCArrayTD* out = chain.Run(s);
     ASSERT_EQ(out->GetNumPoints(), 2500);
     EXPECT_EQ(out->GetSampleRate(), 2.5e6);
     EXPECT_EQ(out->GetCenterFreq(), 2.4e9 - 1e5);
@@ -426,9 +403,8 @@ TEST(SampleRateMgr, ResamplingFrequencyShiftAndTimeShiftInEitherOrder) {
 // A resampling set-up that fails is retried on the next run with the same
 // block; a second run with the same settings gives the same result.
 TEST(SampleRateMgr, FailedResamplingRetriesWithTheNextRate) {
-  Input in(1000, 1e6, 0.05);
-  CQSampleRateMgr mgr;
-  mgr.SetInput(&in.arr);
+  Chain chain;
+  CQSampleRateMgr& mgr = chain.mgr;
   CQSampleRateMgrSettings s;
   s.arbResampleOn = true;
   s.outputSampleRate = 1e3;
