@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -374,6 +375,24 @@ class EngineEndToEndTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::remove_all(dir_);
   }
+  // The fake AD9361 over LAN at 2 Msps, transmitting at 2.4 GHz, with the
+  // transmitters `on` switched on.
+  CQInstrIIOMultiXcvrSettings BoardSettings(std::initializer_list<int> on) const {
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    s.SetAllFlags(true);
+    s.model = kModelFmcomms3;
+    s.rateIndex = 1;  // 2 Msps
+    s.connectionType = kConnectionLan;
+    s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+    s.xmtrCenterFreq = 2.4e9;
+    for (int k : on) s.Xmtr(k).on = true;
+    return s;
+  }
+  // Gives instr the folder of the board's filter file, then the settings.
+  void Configure(CWInstrIIOMultiXcvrMgrThread& instr, CQInstrIIOMultiXcvrSettings s) const {
+    instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+    instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  }
   std::filesystem::path dir_;
   std::unique_ptr<lv_fake::FakeIiod> fake_;
 };
@@ -396,18 +415,9 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
   ASSERT_TRUE(engine.StartUIThread());
   engine.SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&sink)), kEngineParamStatusBar);
 
-  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;  // 2 Msps
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
+  CQInstrIIOMultiXcvrSettings s = BoardSettings({0, 1});
   s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
-  s.Xmtr(1).on = true;
-  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  Configure(instr, s);
   // Both waveforms 2000 samples at the board's 2 Msps, as one shared buffer requires.
   const auto w0 = Ramp(2000, 0.5f);
   std::vector<CQComplex> w1(2000);
@@ -480,18 +490,10 @@ TEST_F(EngineEndToEndTest, ABoardRestartedBetweenTwoStartsIsConfiguredAgain) {
   links.instrumentManager = &instr;
   CWSorvekEngineThread engine(4, 4, links);
   ASSERT_TRUE(engine.StartUIThread());
-  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
+  CQInstrIIOMultiXcvrSettings s = BoardSettings({0});
   s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
   s.Xmtr(0).attenuation = 20;
-  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  Configure(instr, s);
   data.SetWave(0, Ramp(1000, 0.5f), 2e6);
   const char* dds = "cf-ad9361-dds-core-lpc";
   auto startAndWait = [&](size_t pushes) {
@@ -539,16 +541,7 @@ TEST_F(EngineEndToEndTest, AStopDuringProcessingLeavesTheBoardUntouched) {
   links.instrumentManager = &instr;
   CWSorvekEngineThread engine(4, 4, links);
   ASSERT_TRUE(engine.StartUIThread());
-  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
-  s.Xmtr(0).on = true;
-  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  Configure(instr, BoardSettings({0}));
   data.SetWave(0, Ramp(1000, 0.5f), 1e6);
   CQSampleRateMgrSettings chain;
   chain.interpolationOn = true;
@@ -617,18 +610,9 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   data.SetParam(writeIqbin("first.iqbin", w0, 1e6).c_str(), CWMultiDataMgrThread::kParamFileName, 0);
   data.SetParam(writeIqbin("second.iqbin", w1, 2e6).c_str(), CWMultiDataMgrThread::kParamFileName, 1);
 
-  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;  // 2 Msps
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
+  CQInstrIIOMultiXcvrSettings s = BoardSettings({0, 1});
   s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
-  s.Xmtr(1).on = true;
-  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  Configure(instr, s);
   CQSampleRateMgrSettings chain;
   chain.interpolationOn = true;
   chain.interpolationRate = 2;
@@ -786,18 +770,9 @@ TEST_F(EngineEndToEndTest, AWaveformUnderACyrillicAndCjkFolderIsSavedRecalledAnd
   links.instrumentManager = &instr;
   CWSorvekEngineThread engine(4, 4, links);
   ASSERT_TRUE(engine.StartUIThread());
-  instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;  // 2 Msps
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
+  CQInstrIIOMultiXcvrSettings s = BoardSettings({0, 1});
   s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
-  s.Xmtr(1).on = true;
-  instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+  Configure(instr, s);
 
   engine.PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(fake_->WaitForEvent("WRITEBUF", 10000))
