@@ -2,6 +2,7 @@
 // and magnitude tests.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,26 +11,10 @@
 
 namespace lv_test {
 
-inline uint32_t Bits(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, 4);
-  return b;
-}
-inline uint64_t Bits(double x) {
-  uint64_t b;
-  std::memcpy(&b, &x, 8);
-  return b;
-}
-inline float FloatFromBits(uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, 4);
-  return x;
-}
-inline double DoubleFromBits(uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, 8);
-  return x;
-}
+inline uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
+inline uint64_t Bits(double x) { return std::bit_cast<uint64_t>(x); }
+inline float FloatFromBits(uint32_t b) { return std::bit_cast<float>(b); }
+inline double DoubleFromBits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // Same bits, or both NaN (which NaN payload survives an operation on two NaNs
 // is not fixed).
