@@ -33,13 +33,18 @@ double ModelValue(int shape, int i, int n) {
   return std::exp(-0.5 * std::pow((i - b) * alpha / b, 2)) / mean;
 }
 
+// Makes w a window of the shape over n points.
+void MakeWindow(CQDSPWindow& w, int shape, int n) {
+  w.SetNumPoints(n);
+  w.SetShape(shape);
+  w.Make();
+}
+
 }  // namespace
 
 TEST(DspWindow, HannOfFourPointsIsZeroOneTwoOne) {
   CQDSPWindow w;
-  w.SetNumPoints(4);
-  w.SetShape(kWindowHann);
-  w.Make();
+  MakeWindow(w, kWindowHann, 4);
   const float want[4] = {0.0f, 1.0f, 2.0f, 1.0f};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(w.GetValue(i), want[i], 1e-6) << i;
   EXPECT_EQ(w.GetValue(4), 0.0f);
@@ -55,9 +60,7 @@ TEST(DspWindow, EveryShapeMatchesItsModelAndHasMeanOne) {
   for (int shape = 1; shape <= 8; ++shape) {
     for (int n : {7, 64, 1001}) {
       CQDSPWindow w;
-      w.SetNumPoints(n);
-      w.SetShape(shape);
-      w.Make();
+      MakeWindow(w, shape, n);
       double mean = 0.0, worst = 0.0;
       for (int i = 0; i < n; ++i) {
         mean += w.GetValue(i);
@@ -82,9 +85,7 @@ TEST(DspWindow, NoiseBandwidthIsRateTimesSumOfSquaresOverSquaredSum) {
   for (int shape = 1; shape <= 8; ++shape) {
     const int n = 4096;
     CQDSPWindow w;
-    w.SetNumPoints(n);
-    w.SetShape(shape);
-    w.Make();
+    MakeWindow(w, shape, n);
     double s1 = 0.0, s2 = 0.0;
     for (int i = 0; i < n; ++i) {
       s1 += w.GetValue(i);
@@ -105,9 +106,7 @@ TEST(DspWindow, NoiseBandwidthIsRateTimesSumOfSquaresOverSquaredSum) {
 
 TEST(DspWindow, ApplyMultipliesByTheWindow) {
   CQDSPWindow w;
-  w.SetNumPoints(16);
-  w.SetShape(kWindowBlackmanHarris3);
-  w.Make();
+  MakeWindow(w, kWindowBlackmanHarris3, 16);
   std::vector<CQComplex> x(16);
   for (int i = 0; i < 16; ++i) x[i] = CQComplex(1.0f + i, -2.0f * i);
   const auto orig = x;
