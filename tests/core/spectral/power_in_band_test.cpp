@@ -100,60 +100,60 @@ float MeasureFlat(CQPiBMeasurement& m, CQPiBMeasBandList& list, float p) {
   return list.GetItem(0)->power;
 }
 
+// One band, measured with a noise bandwidth of 3 Hz on flat spectra.
+struct FlatBand {
+  explicit FlatBand(const CQPiBMeasBand& b) {
+    list.SetSize(1);
+    list.SetItem(0, &b);
+    m.SetNoiseBW(3.0);
+    m.SetBandList(&list);
+  }
+  // The band's power on a flat spectrum of p per bin.
+  float Measure(float p) { return MeasureFlat(m, list, p); }
+  const CQPiBMeasBand& Result() { return *list.GetItem(0); }
+
+  CQPiBMeasBandList list{1};
+  CQPiBMeasurement m;
+};
+
 TEST(PowerInBand, AveragingIsAMeanUpToTheFactorThenExponential) {
-  CQPiBMeasBandList list(1);
-  list.SetSize(1);
   CQPiBMeasBand b = Band(0.0, 2.0);
   b.avgOn = true;
   b.avgFactor = 4;
-  list.SetItem(0, &b);
-  CQPiBMeasurement m;
-  m.SetNoiseBW(3.0);
-  m.SetBandList(&list);
+  FlatBand f(b);
   const float expected[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.125f};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_FLOAT_EQ(MeasureFlat(m, list, static_cast<float>(i + 1)), expected[i]) << "input " << i + 1;
+    EXPECT_FLOAT_EQ(f.Measure(static_cast<float>(i + 1)), expected[i]) << "input " << i + 1;
   }
-  EXPECT_EQ(list.GetItem(0)->numAvgs, 4);
+  EXPECT_EQ(f.Result().numAvgs, 4);
   // A reset starts a new mean.
-  list.ResetAveraging();
-  EXPECT_FALSE(list.GetItem(0)->valid);
-  EXPECT_EQ(list.GetItem(0)->power, 0.0f);
-  EXPECT_FLOAT_EQ(MeasureFlat(m, list, 8.0f), 8.0f);
-  EXPECT_FLOAT_EQ(MeasureFlat(m, list, 4.0f), 6.0f);
+  f.list.ResetAveraging();
+  EXPECT_FALSE(f.Result().valid);
+  EXPECT_EQ(f.Result().power, 0.0f);
+  EXPECT_FLOAT_EQ(f.Measure(8.0f), 8.0f);
+  EXPECT_FLOAT_EQ(f.Measure(4.0f), 6.0f);
 }
 
 TEST(PowerInBand, WithoutAveragingEachMeasurementStandsAloneAndAFactorBelowOneBecomesOne) {
-  CQPiBMeasBandList list(1);
-  list.SetSize(1);
   CQPiBMeasBand b = Band(0.0, 2.0);
-  list.SetItem(0, &b);
-  CQPiBMeasurement m;
-  m.SetNoiseBW(3.0);
-  m.SetBandList(&list);
-  EXPECT_FLOAT_EQ(MeasureFlat(m, list, 2.0f), 2.0f);
-  EXPECT_FLOAT_EQ(MeasureFlat(m, list, 7.0f), 7.0f);
-  EXPECT_NEAR(list.GetItem(0)->powerdBm, 10.0f * std::log10(7.0f) + 30.0f, 1e-4);
+  FlatBand f(b);
+  EXPECT_FLOAT_EQ(f.Measure(2.0f), 2.0f);
+  EXPECT_FLOAT_EQ(f.Measure(7.0f), 7.0f);
+  EXPECT_NEAR(f.Result().powerdBm, 10.0f * std::log10(7.0f) + 30.0f, 1e-4);
 
   b.avgOn = true;
   b.avgFactor = 0;
-  list.SetItem(0, &b);
-  EXPECT_FLOAT_EQ(MeasureFlat(m, list, 3.0f), 3.0f);
-  EXPECT_FLOAT_EQ(MeasureFlat(m, list, 5.0f), 5.0f);
-  EXPECT_EQ(list.GetItem(0)->avgFactor, 1);
+  f.list.SetItem(0, &b);
+  EXPECT_FLOAT_EQ(f.Measure(3.0f), 3.0f);
+  EXPECT_FLOAT_EQ(f.Measure(5.0f), 5.0f);
+  EXPECT_EQ(f.Result().avgFactor, 1);
 }
 
 TEST(PowerInBand, ZeroPowerReadsMinus200dBm) {
-  CQPiBMeasBandList list(1);
-  list.SetSize(1);
-  CQPiBMeasBand b = Band(0.0, 2.0);
-  list.SetItem(0, &b);
-  CQPiBMeasurement m;
-  m.SetNoiseBW(3.0);
-  m.SetBandList(&list);
-  EXPECT_EQ(MeasureFlat(m, list, 0.0f), 0.0f);
-  EXPECT_EQ(list.GetItem(0)->powerdBm, -200.0f);
-  EXPECT_TRUE(list.GetItem(0)->valid);
+  FlatBand f(Band(0.0, 2.0));
+  EXPECT_EQ(f.Measure(0.0f), 0.0f);
+  EXPECT_EQ(f.Result().powerdBm, -200.0f);
+  EXPECT_TRUE(f.Result().valid);
 }
 
 TEST(PowerInBand, MisuseFailsWithItsMessageAndAnEmptyListIsLeftAlone) {
