@@ -23,20 +23,11 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <cstdio>
 
 #include "platform/gui/gui_runtime_qt.h"
 
-// Qt's platform interface, through which the platform plugins hand the
-// window system's events to Qt. Its header is not installed with Qt, but its
-// functions are exported: this is the one a window manager's close request
-// (the close box) takes.
-class QWindowSystemInterface {
- public:
-  struct SynchronousDelivery {};
-  template <typename Delivery>
-  static bool handleCloseEvent(QWindow* window);
-};
 #include "platform/gui/popup_menu.h"
 #include "platform/gui/test_hooks_qt.h"
 #include "platform/gui/window_qt.h"
