@@ -6,21 +6,69 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "core/error.h"
 #include "platform/text.h"
 
 namespace lv {
 
+namespace {
+
+// Opens path for reading only when it is a regular file; -1 otherwise, with
+// notRegular set when the path names something else. O_NONBLOCK keeps the
+// open of a FIFO from waiting for a writer; it is cleared again once the
+// file is known to be regular (where it changes nothing anyway).
+int OpenRegularForReading(const char* path, bool& notRegular) {
+  notRegular = false;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    // A socket cannot be opened at all (ENXIO): still say what it is.
+    const int reason = errno;
+    notRegular = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+    errno = reason;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int reason = errno;
+    notRegular = true;
+    ::close(fd);
+    errno = reason;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) {
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool File::Open(const char* path, const char* mode) {
   Close();
-  f_ = path != nullptr ? std::fopen(path, mode) : nullptr;
+  notRegular_ = false;
+  lineNumber_ = 0;
+  path_ = path != nullptr ? path : "";
+  if (path != nullptr && mode != nullptr && mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
+    const int fd = OpenRegularForReading(path, notRegular_);
+    f_ = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
+    if (fd >= 0 && f_ == nullptr) {
+      ::close(fd);
+    }
+  } else {
+    f_ = path != nullptr ? std::fopen(path, mode) : nullptr;
+  }
   atStart_ = f_ != nullptr;
   return f_ != nullptr;
 }
 
 bool File::Adopt(int fd, const char* mode) {
   Close();
+  notRegular_ = false;
+  lineNumber_ = 0;
+  path_.clear();
   f_ = ::fdopen(fd, mode);
   atStart_ = f_ != nullptr;
   return f_ != nullptr;
@@ -45,6 +93,7 @@ bool File::Write(const void* src, size_t n) { return n == 0 || std::fwrite(src, 
 bool File::Seek(int64_t offset) {
   const bool ok = fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
   atStart_ = ok && offset == 0;
+  lineNumber_ = 0;
   return ok;
 }
 
@@ -96,7 +145,10 @@ bool File::ReadLine(std::string& line) {
   int ch;
   bool any = false;
   while ((ch = getc_unlocked(f_)) != EOF) {
-    any = true;
+    if (!any) {
+      any = true;
+      ++lineNumber_;
+    }
     if (ch == '\n') {
       break;
     }
@@ -107,6 +159,16 @@ bool File::ReadLine(std::string& line) {
         ungetc(next, f_);
       }
       break;
+    }
+    if (line.size() >= kMaxLineBytes) {
+      // A file without line ends (one huge line) would otherwise be read
+      // into one ever-growing string until memory runs out.
+      line.clear();
+      line.shrink_to_fit();
+      throw new CQError(lv::FormatC("Line %lld of the file \"%s\" is longer than 1 MiB: no line of a file this "
+                                    "program reads is that long.",
+                                    static_cast<long long>(lineNumber_), path_.c_str())
+                            .c_str());
     }
     line.push_back(static_cast<char>(ch));
   }

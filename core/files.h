@@ -9,6 +9,11 @@
 
 namespace lv {
 
+// The longest line File::ReadLine takes: far beyond any line of the files
+// the program reads, and a bound on the memory a file without line ends
+// can claim.
+inline constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
 // A C stream that closes itself.
 class File {
  public:
@@ -18,7 +23,14 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
+  // A mode for reading ("r" without "+") opens without blocking and takes
+  // only a regular file: a FIFO would hold the open until some writer
+  // appeared, and a device or a folder holds no file to read. Open is false
+  // for them, and NotRegular says why.
   bool Open(const char* path, const char* mode);
+  // After a failed open for reading: true when the path names something
+  // other than a regular file (FIFO, socket, device, folder).
+  bool NotRegular() const { return notRegular_; }
   // Takes an open descriptor; on failure the caller still owns it.
   bool Adopt(int fd, const char* mode);
   // False when the close reported an error (buffered data not written).
@@ -35,16 +47,26 @@ class File {
   bool ReadAt(int64_t offset, void* dst, size_t n);
   // Size in bytes of the open file, or -1. Reads nothing into the stream's buffer.
   int64_t Size();
-  // One whole line without its line end, however long; CR, LF and CR LF each
-  // end a line. False at the end of the file. A UTF-8 byte-order mark at the
-  // start of the file is not part of the first line.
+  // One whole line without its line end; CR, LF and CR LF each end a line.
+  // False at the end of the file. A UTF-8 byte-order mark at the start of the
+  // file is not part of the first line. A line longer than kMaxLineBytes is
+  // refused (a CQError naming the file and the line) before it takes more
+  // memory than that.
   bool ReadLine(std::string& line);
+  // The number of the line ReadLine returned last, counted from 1 since the
+  // open or the last seek.
+  int64_t LineNumber() const { return lineNumber_; }
+  // The path the file was opened by ("" when adopted).
+  const std::string& Path() const { return path_; }
 
  private:
   void SkipByteOrderMark();
 
   FILE* f_ = nullptr;
+  std::string path_;
   bool atStart_ = false;  // the next read starts at byte 0
+  bool notRegular_ = false;
+  int64_t lineNumber_ = 0;
 };
 
 // Writes a new file next to the target and renames it over the target on

@@ -63,10 +63,8 @@ void CQAgilentBinFile::ReadHeader() {
       throw new CQError("Programming error: file name must be set before calling ReadHeader().");
     }
     const std::string path = FileNameBytes(MakeHeaderFileName(baseName_.c_str()));
-    lv_iq::File file(path.c_str(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening Agilent bin header file.");
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, path, "Error opening Agilent bin header file.");
     std::optional<double> yScale, xDelta, centre, validMin, validMax, xStart;
     std::string line;
     while (file.ReadLine(line)) {
@@ -88,10 +86,12 @@ void CQAgilentBinFile::ReadHeader() {
       throw new CQError("The parameter \"YScale\" was not found in the Agilent bin file.");
     }
     // A step of zero or below (no usable rate) or a zero scale would only fail
-    // the read; a step whose rate is not finite and numbers that are not
-    // finite are refused too, naming the file and the field.
+    // the read; a step whose rate or period is not finite and numbers that
+    // are not finite ("inf", "nan") are refused too, naming the file and the
+    // field.
     const double rate = *xDelta > 0.0 ? 1.0 / *xDelta : 0.0;
-    if (!std::isfinite(*xDelta) || !std::isfinite(rate) || !(rate > 0.0)) lv_iq::RefuseHeaderField(path, "XDelta");
+    if (!std::isfinite(*xDelta)) lv_iq::RefuseHeaderField(path, "XDelta");
+    lv_iq::RateField(rate, path, "XDelta");
     if (!std::isfinite(static_cast<float>(*yScale)) || static_cast<float>(*yScale) == 0.0f) {
       lv_iq::RefuseHeaderField(path, "YScale");
     }
@@ -132,10 +132,8 @@ void CQAgilentBinFile::ReadNumDataPoints() {
       throw new CQError("Programming error: file name must be set before calling ReadNumDataPoints().");
     }
     const std::string path = FileNameBytes(MakeDataFileName(baseName_.c_str()));
-    lv_iq::File file(path.c_str(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening Agilent bin data file.");
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, path, "Error opening Agilent bin data file.");
     RefuseDataFileThatIsTheHeader(path);
     const int64_t size = file.Size();
     file.Close();
@@ -175,10 +173,8 @@ void CQAgilentBinFile::ReadData() {
           "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
     }
     const std::string path = FileNameBytes(MakeDataFileName(baseName_.c_str()));
-    lv_iq::File file(path.c_str(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening Agilent bin data file.");
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, path, "Error opening Agilent bin data file.");
     RefuseDataFileThatIsTheHeader(path);
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -75,6 +77,46 @@ void WorkBuffers::Prepare(int n) {
     f2_ = CQArrayMath::AllocFloat(elements);
   }
   capacity_ = elements;
+}
+
+namespace {
+
+// What a path that is not a regular file is, for a message.
+const char* KindOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return "not a regular file";
+  }
+  if (S_ISFIFO(st.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  return "not a regular file";
+}
+
+}  // namespace
+
+void RefuseNotRegular(const std::string& path) {
+  throw new CQError(
+      lv::FormatC("The file \"%s\" is %s, not a regular file: only regular files can be read.", path.c_str(),
+                  KindOf(path))
+          .c_str());
+}
+
+void OpenInput(File& file, const std::string& path, const char* openError, bool messageNamesFile) {
+  if (file.Open(path.c_str(), "rb")) {
+    return;
+  }
+  const int reason = errno;
+  if (file.NotRegular()) {
+    RefuseNotRegular(path);
+  }
+  if (messageNamesFile) {
+    throw new CQError(openError);
+  }
+  throw new CQError(
+      lv::FormatC("%s The file \"%s\" cannot be opened: %s.", openError, path.c_str(), std::strerror(reason)).c_str());
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

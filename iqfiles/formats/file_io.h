@@ -56,6 +56,15 @@ class WorkBuffers {
 using File = lv::File;
 using AtomicFileWriter = lv::AtomicFileWriter;
 
+// Opens an input file for reading (File::Open: without blocking, regular
+// files only) or throws a CQError: for a path that is not a regular file, a
+// message naming the file and what it is; for a file that cannot be opened,
+// openError followed by the file's name and the system's reason, unless
+// messageNamesFile says that openError names the file already.
+void OpenInput(File& file, const std::string& path, const char* openError, bool messageNamesFile = false);
+// The refusal of a path that is not a regular file, naming it and what it is.
+[[noreturn]] void RefuseNotRegular(const std::string& path);
+
 // True when the two names lead to one file: the same device and inode when
 // both exist, else the same path once links and dots are resolved.
 bool SameFile(const std::string& a, const std::string& b);

@@ -42,11 +42,7 @@ void CheckSampleLine(int layout, const double* v, int64_t lineNumber, const std:
     lv_iq::RefuseHeaderField(lv::WideToUtf8(name), "time");
   }
   for (int k = first; k < values; ++k) {
-    if (!std::isfinite(static_cast<float>(v[k]))) {
-      throw new CQError(lv::FormatC("The value on line %lld of the file \"%s\" is not a finite number.",
-                                    static_cast<long long>(lineNumber), lv::WideToUtf8(name).c_str())
-                            .c_str());
-    }
+    lv_iq::CheckSampleValue(static_cast<float>(v[k]), lv::WideToUtf8(name), lineNumber);
   }
 }
 
@@ -57,9 +53,7 @@ int OpenSampleFile(lv_iq::File& file, const std::wstring& name, int layout) {
   if (need == 0) {
     throw new CQError("Programming error: Data format be set before calling ReadFileParams().");
   }
-  if (!file.Open(FileNameBytes(name).c_str(), "rb")) {
-    throw new CQError("Error opening input file.");
-  }
+  lv_iq::OpenInput(file, FileNameBytes(name), "Error opening input file.");
   return need;
 }
 
@@ -111,11 +105,10 @@ void CQGenericTxtIQInputFile::ReadFileParams() {
         throw new CQError("Invalid time values in input file.");
       }
       rate = static_cast<double>(n - 1) / (tLast - tFirst);
-      // A step too small for a finite rate (a denormal) is refused here, not
-      // left for the read to fail on without naming the file.
-      if (!std::isfinite(rate) || !(rate > 0.0)) {
-        lv_iq::RefuseHeaderField(lv::WideToUtf8(fileName_), "time");
-      }
+      // A step too small for a finite rate (a denormal), or so large that
+      // the rate's period is not finite, is refused here, not left for the
+      // read to fail on without naming the file.
+      lv_iq::RateField(rate, lv::WideToUtf8(fileName_), "time");
       first = tFirst;
     }
     numSamples_ = n;

@@ -44,11 +44,9 @@ void CopyFields(uint8_t* dst, const uint8_t* src, std::span<const FieldSpan> fie
   }
 }
 
-// The header of an opened .iqbin file, its version checked.
-lv_iqbin::Header ReadHeader(lv_iq::File& file) {
-  if (!file.IsOpen()) {
-    throw new CQError("Error opening IQ binary input file.");
-  }
+// Opens the .iqbin file path and reads its header, its version checked.
+lv_iqbin::Header OpenAndReadHeader(lv_iq::File& file, const std::string& path) {
+  lv_iq::OpenInput(file, path, "Error opening IQ binary input file.");
   lv_iqbin::Header h;
   if (!file.Read(&h, sizeof h)) {
     throw new CQError("Error reading the header from an IQ binary file.");
@@ -144,8 +142,8 @@ void CLumvardBinFile::GetFileInfo(const char* name, CQFileInfo* info) {
     if (info == nullptr) {
       throw new CQError("Null pointer to file info.");
     }
-    lv_iq::File file(name, "rb");
-    const lv_iqbin::Header h = ReadHeader(file);
+    lv_iq::File file;
+    const lv_iqbin::Header h = OpenAndReadHeader(file, name);
     if (h.version == 2) {
       uint8_t extra[lv_iqbin::kExtraSize];
       if (!file.Read(extra, sizeof extra)) {
@@ -158,9 +156,11 @@ void CLumvardBinFile::GetFileInfo(const char* name, CQFileInfo* info) {
     if (h.numPoints < 0) {
       throw new CQError("Invalid number of data points for an IQ binary file.");
     }
-    if (!(h.sampleRate > 0.0) || !std::isfinite(h.sampleRate)) {
+    if (!(h.sampleRate > 0.0)) {
       throw new CQError("Invalid sample rate for an IQ binary file.");
     }
+    // An infinite rate, or one so small that its period is not finite.
+    lv_iq::RateField(h.sampleRate, name, "SampleRate");
     if (!std::isfinite(h.centerFreq)) {
       lv_iq::RefuseHeaderField(name, "CenterFreq");
     }
@@ -195,8 +195,8 @@ void CLumvardBinFile::ReadFromFile() {
       if (w.count <= 0) {
         lv_iq::RefuseEmptyFile(name_.Utf8());
       }
-      lv_iq::File file(name_.Utf8(), "rb");
-      const lv_iqbin::Header h = ReadHeader(file);
+      lv_iq::File file;
+      const lv_iqbin::Header h = OpenAndReadHeader(file, name_.Utf8());
       if (!file.Seek(lv_iqbin::DataOffset(h.version) + 8 * w.first)) {
         throw new CQError("Error seeking to start of read in an IQ binary file.");
       }

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/file_name.h"
+#include "iqfiles/formats/text_reading.h"
 #include "platform/text.h"
 
 namespace {
@@ -69,10 +70,8 @@ void CLumvardTxtFile::ReadFileParams(const char* name) {
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
-    lv_iq::File file(name, "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening IQTxt input file.");
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, name, "Error opening IQTxt input file.");
     std::string line;
     if (!file.ReadLine(line)) {
       throw new CQError("Error reading from IQTxt file. (Error reading first line.)");
@@ -121,6 +120,8 @@ void CLumvardTxtFile::ReadFileParams(const char* name) {
     if (!(values[1] > 0.0)) {
       throw new CQError("Invalid sample rate for an IQTxt file.");
     }
+    // A rate so small that its period is not finite.
+    lv_iq::RateField(values[1], name, "SampleRate");
     numPoints_ = static_cast<int64_t>(values[0]);
     sampleRate_ = values[1];
     centerFreq_ = values[2];

@@ -176,9 +176,7 @@ void CQIntPairFile::OpenDataFile() {
       throw new CQError("Programming error: file name must be set before calling OpenDataFile().");
     }
     const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
-    if (!dataFile_.Open(path.c_str(), "rb")) {
-      throw new CQError(lv::FormatC(format_.openDataError, path.c_str()).c_str());
-    }
+    lv_iq::OpenInput(dataFile_, path, lv::FormatC(format_.openDataError, path.c_str()).c_str(), true);
     RefuseDataFileThatIsTheHeader(path);
   });
 }
@@ -203,9 +201,7 @@ int64_t CQIntPairFile::OpenDescribedDataFile(const char* openError) {
   // mixed with it, and no bytes buffered from an earlier version remain.
   dataFile_.Close();
   const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
-  if (!dataFile_.Open(path.c_str(), "rb")) {
-    throw new CQError(openError);
-  }
+  lv_iq::OpenInput(dataFile_, path, openError);
   RefuseDataFileThatIsTheHeader(path);
   const int64_t points = dataFile_.Size() / 4;
   lv_iq::CheckSampleCount(points, -1, 4);
@@ -392,10 +388,8 @@ void CQRSWvdhFile::GetFileInfo(CQFileInfo* info) {
       // Whatever this description finds, the data file read before belongs to an older one.
       dataFile_.Close();
       const std::string headerName = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
-      lv_iq::File header(headerName.c_str(), "rb");
-      if (!header.IsOpen()) {
-        throw new CQError("Error opening R&S wvh header file.");
-      }
+      lv_iq::File header;
+      lv_iq::OpenInput(header, headerName, "Error opening R&S wvh header file.");
       bool type = false, components = false;
       std::optional<double> clock, frequency, reflevel;
       std::optional<CQDateTime> date;
@@ -422,7 +416,7 @@ void CQRSWvdhFile::GetFileInfo(CQFileInfo* info) {
       if (!clock) {
         throw new CQError("The parameter \"CLOCK\" was not found in the R&S wvh header file.");
       }
-      lv_iq::PositiveField(*clock, headerName, "CLOCK");
+      lv_iq::RateField(*clock, headerName, "CLOCK");
       // A level whose scale is zero or infinite in float (beyond about +-380 dBm) is refused.
       const float scale = reflevel ? ScaleFromLevel(static_cast<float>(*reflevel)) : 1.0f / 32767.0f;
       if (reflevel) {
@@ -462,7 +456,7 @@ void CQRSWvdhFile::WriteHeader() {
       }
       // A header its own reader would refuse, or would read with another
       // rate or level than the data is written with, is not written at all.
-      if (!std::isfinite(sampleRate_) || !(sampleRate_ > 0.0)) {
+      if (!lv_iq::IsUsableRate(sampleRate_)) {
         throw new CQError("Invalid sample rate.");
       }
       if (!std::isfinite(centerFreq_)) {
@@ -563,10 +557,9 @@ void CQSIQFile::GetFileInfo(CQFileInfo* info) {
     Named("CQSIQFile::GetFileInfo", [&] {
       // Whatever this description finds, the data file read before belongs to an older one.
       dataFile_.Close();
-      lv_iq::File header(Utf8Of(MakeHeaderFileName(baseName_.c_str())).c_str(), "rb");
-      if (!header.IsOpen()) {
-        throw new CQError("Error opening SIQ header file.");
-      }
+      const std::string headerName = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
+      lv_iq::File header;
+      lv_iq::OpenInput(header, headerName, "Error opening SIQ header file.");
       bool designation = false, format = false;
       std::optional<double> rate, dataScale, centre, acqBw;
       std::optional<CQDateTime> date;
@@ -599,8 +592,7 @@ void CQSIQFile::GetFileInfo(CQFileInfo* info) {
       if (!dataScale) {
         throw new CQError("The parameter \"DataScale\" was not found in the SIQ file.");
       }
-      const std::string headerName = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
-      lv_iq::PositiveField(*rate, headerName, "SampleRate");
+      lv_iq::RateField(*rate, headerName, "SampleRate");
       lv_iq::PositiveField(static_cast<float>(*dataScale), headerName, "DataScale");
       if (centre && !std::isfinite(*centre)) lv_iq::RefuseHeaderField(headerName, "CenterFrequency");
       if (acqBw && !std::isfinite(*acqBw)) lv_iq::RefuseHeaderField(headerName, "AcqBandwidth");

@@ -18,11 +18,7 @@ bool ValueOf(const std::string& line, double& v) { return lv_iq::ScanNumbers(lin
 // Refuses a value that would not be a finite sample: beyond the float range
 // it would read as an infinity (and spoil a normalisation of every sample).
 void CheckValue(double v, float scale, int64_t lineNumber, const std::wstring& name) {
-  if (!std::isfinite(static_cast<float>(v) * scale)) {
-    throw new CQError(lv::FormatC("The value on line %lld of the file \"%s\" is not a finite number.",
-                                  static_cast<long long>(lineNumber), lv::WideToUtf8(name).c_str())
-                          .c_str());
-  }
+  lv_iq::CheckSampleValue(static_cast<float>(v) * scale, lv::WideToUtf8(name), lineNumber);
 }
 
 }  // namespace
@@ -51,10 +47,8 @@ void CQADIDpgTxtFile::ReadFileParams() {
     if (fileName_.empty()) {
       throw new CQError("Programming error: File name must be set before calling ReadFileParams().");
     }
-    lv_iq::File file(FileNameBytes(fileName_).c_str(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening input file.");
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, FileNameBytes(fileName_), "Error opening input file.");
     std::string line;
     double v;
     int64_t values = 0;
@@ -106,10 +100,8 @@ void CQADIDpgTxtFile::ReadData() {
     if (!headerRead_) {
       ReadFileParams();
     }
-    lv_iq::File file(FileNameBytes(fileName_).c_str(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening input file.");
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, FileNameBytes(fileName_), "Error opening input file.");
     const int n = static_cast<int>(numSamples_);
     output_->SetSize(n);
     output_->SetSampleRate(sampleRate_);

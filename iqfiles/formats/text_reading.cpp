@@ -15,6 +15,18 @@ std::optional<double> NumberAfterKey(std::string_view line, const char* key) {
     return std::nullopt;
   }
   size_t i = at + std::strlen(key);
+  size_t first = i;
+  while (first < line.size() && (std::isspace(static_cast<unsigned char>(line[first])) || line[first] == ':' ||
+                                 line[first] == '=' || line[first] == ',')) {
+    ++first;
+  }
+  size_t used = 0;
+  const std::optional<double> spelled = lv::ParseDoubleC(line.substr(first), &used);
+  // A whole word: "inf" or "nan" at the start of a longer word is text.
+  if (spelled && !std::isfinite(*spelled) &&
+      (first + used >= line.size() || !std::isalnum(static_cast<unsigned char>(line[first + used])))) {
+    return spelled;
+  }
   while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i])) && line[i] != '-') {
     ++i;
   }
@@ -85,6 +97,25 @@ double PositiveField(double value, const std::string& file, const char* field) {
     RefuseHeaderField(file, field);
   }
   return value;
+}
+
+bool IsUsableRate(double rate) {
+  return std::isfinite(rate) && rate > 0.0 && std::isnormal(rate) && std::isfinite(1.0 / rate);
+}
+
+double RateField(double rate, const std::string& file, const char* field) {
+  if (!IsUsableRate(rate)) {
+    RefuseHeaderField(file, field);
+  }
+  return rate;
+}
+
+void CheckSampleValue(float value, const std::string& file, int64_t lineNumber) {
+  if (!std::isfinite(value)) {
+    throw new CQError(lv::FormatC("The value on line %lld of the file \"%s\" is not a finite number.",
+                                  static_cast<long long>(lineNumber), file.c_str())
+                          .c_str());
+  }
 }
 
 }  // namespace lv_iq

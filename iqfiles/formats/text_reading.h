@@ -16,7 +16,10 @@ namespace lv_iq {
 using lv::Named;
 
 // The number that starts at the first digit or minus sign after the first
-// occurrence of key in line (the sign is kept), or nothing.
+// occurrence of key in line (the sign is kept), or nothing. A value that is
+// not finite, spelled right after the key and its separators (white space,
+// ':', '=', ','), is that value ("inf", "nan"): the key is there, its value
+// is not valid, and the caller refuses it as such.
 std::optional<double> NumberAfterKey(std::string_view line, const char* key);
 
 // Scans up to maxValues numbers separated by white space (and by commas when
@@ -43,5 +46,17 @@ int64_t SampleCountField(double value, const std::string& file, const char* fiel
 
 // Refuses value (of field) unless it is finite and greater than zero.
 double PositiveField(double value, const std::string& file, const char* field);
+
+// Refuses a sample rate (given by field) unless it is finite, greater than
+// zero and not so small that its period is not finite either: a rate below
+// the smallest normal double (1e-320, or the 1e-308 of a step of 1e308)
+// describes no waveform, and times computed from it overflow.
+double RateField(double rate, const std::string& file, const char* field);
+// The test of RateField: the writers refuse what their readers would.
+bool IsUsableRate(double rate);
+
+// Refuses a sample value (as the float it becomes) that is not finite: "nan",
+// "inf" or a number beyond the float range, on line lineNumber of file.
+void CheckSampleValue(float value, const std::string& file, int64_t lineNumber);
 
 }  // namespace lv_iq

@@ -70,6 +70,14 @@ std::string WrittenNumber(const char* format, double value, const char* message)
   return text;
 }
 
+// Refuses a data line whose I or Q is not a finite float ("nan", "inf", a
+// number beyond the float range): it would play as no waveform can, and an
+// infinite peak would switch the 16-bit scaling on as well.
+void CheckSamples(const double* v, const lv_iq::File& file) {
+  lv_iq::CheckSampleValue(static_cast<float>(v[0]), file.Path(), file.LineNumber());
+  lv_iq::CheckSampleValue(static_cast<float>(v[1]), file.Path(), file.LineNumber());
+}
+
 }  // namespace
 
 CQVSATxtReader::CQVSATxtReader(const lv_iq::VsaFlavour& flavour) : flavour_(flavour) {}
@@ -96,10 +104,9 @@ void CQVSATxtReader::ReadHeader() {
     if (!fileName_ || fileName_->Empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadHeader().");
     }
-    lv_iq::File file(fileName_->Utf8(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError(flavour_.openHeaderError);
-    }
+    const std::string fileName = fileName_->Utf8();
+    lv_iq::File file;
+    lv_iq::OpenInput(file, fileName, flavour_.openHeaderError);
     std::optional<double> xDelta, xStart, centre, validMax, validMin;
     std::string line;
     double v[2];
@@ -124,14 +131,15 @@ void CQVSATxtReader::ReadHeader() {
     if (!xDelta) {
       throw new CQError(flavour_.noXDelta);
     }
-    // A step of zero or below, or one whose rate is not finite (a denormal
-    // step), gives no usable rate: refused here, naming file and field, not
-    // left for the read to fail on. Numbers that are not finite likewise.
+    // A step of zero or below, or one whose rate or period is not finite (a
+    // denormal step, or one of 1e308), gives no usable rate: refused here,
+    // naming file and field, not left for the read to fail on. Numbers that
+    // are not finite ("inf", "nan") likewise.
     const double rate = *xDelta > 0.0 ? rateMultiplier_ / *xDelta : 0.0;
-    const std::string fileName = fileName_->Utf8();
-    if (!std::isfinite(*xDelta) || !std::isfinite(rate) || !(rate > 0.0)) {
+    if (!std::isfinite(*xDelta)) {
       lv_iq::RefuseHeaderField(fileName, "XDelta");
     }
+    lv_iq::RateField(rate, fileName, "XDelta");
     if (xStart && !std::isfinite(*xStart)) lv_iq::RefuseHeaderField(fileName, "XStart");
     if (centre && !std::isfinite(*centre)) lv_iq::RefuseHeaderField(fileName, "InputCenter");
     if (validMax && !std::isfinite(*validMax)) lv_iq::RefuseHeaderField(fileName, "FreqValidMax");
@@ -142,7 +150,10 @@ void CQVSATxtReader::ReadHeader() {
     }
     int64_t lines = 0;
     while (file.ReadLine(line)) {
-      lines += lv_iq::ScanNumbers(line, v, 2, flavour_.commasAreSpace) == 2 ? 1 : 0;
+      if (lv_iq::ScanNumbers(line, v, 2, flavour_.commasAreSpace) == 2) {
+        CheckSamples(v, file);
+        ++lines;
+      }
     }
     file.Close();
     lv_iq::CheckSampleCount(lines, -1, 1);
@@ -186,10 +197,8 @@ void CQVSATxtReader::ReadData() {
     if (!output_) {
       output_ = std::make_unique<CQCArrayTD>();
     }
-    lv_iq::File file(fileName_->Utf8(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError(flavour_.openDataError);
-    }
+    lv_iq::File file;
+    lv_iq::OpenInput(file, fileName_->Utf8(), flavour_.openDataError);
     if (numSamples_ == 0) {
       throw new CQError(flavour_.noData);
     }
@@ -200,6 +209,7 @@ void CQVSATxtReader::ReadData() {
     int k = 0;
     while (k < n && file.ReadLine(line)) {
       if (lv_iq::ScanNumbers(line, v, 2, flavour_.commasAreSpace) == 2) {
+        CheckSamples(v, file);
         values[static_cast<size_t>(k++)] = CQComplex(static_cast<float>(v[0]), static_cast<float>(v[1]));
       }
     }
@@ -234,7 +244,7 @@ void CQADIVSATxtFile::WriteToFile(const CQCArrayTD* array) {
     }
     const double rate = array->GetSampleRate();
     // XDelta is 1/rate: it must be a positive finite number the reader takes back.
-    if (!(rate > 0.0) || !std::isfinite(rate) || !std::isfinite(1.0 / rate)) {
+    if (!lv_iq::IsUsableRate(rate) || !std::isfinite(1.0 / rate)) {
       throw new CQError("Invalid sample rate.");
     }
     if (!std::isfinite(array->GetCenterFreq()) || !std::isfinite(array->GetBandwidth()) ||
@@ -250,7 +260,7 @@ void CQADIVSATxtFile::WriteToFile(const CQCArrayTD* array) {
     // rate the reader takes from it) past the largest double.
     const std::string step = WrittenNumber("%.9lE", 1.0 / rate, kBadRate);
     const double stepBack = std::strtod(step.c_str(), nullptr);
-    if (!(stepBack > 0.0) || !std::isfinite(1.0 / stepBack)) {
+    if (!(stepBack > 0.0) || !lv_iq::IsUsableRate(1.0 / stepBack)) {
       throw new CQError(kBadRate);
     }
     std::string text = "InputZoom\tTRUE\n";

@@ -138,13 +138,11 @@ void CQReadRSWvFile::GetFileInfo(CQFileInfo* info) {
     // description leaves nothing that a read could take for this one.
     dataOffset_ = 0;
     clock_ = 0.0;
-    lv_iq::File file(FileNameBytes(*name_).c_str(), "rb");
-    if (!file.IsOpen()) {
-      throw new CQError("Error opening R&S wv file.");
-    }
+    const std::string fileName = FileNameBytes(*name_);
+    lv_iq::File file;
+    lv_iq::OpenInput(file, fileName, "Error opening R&S wv file.");
     int32_t offset = 0;
     const std::string text = ReadHeaderText(file, offset);
-    const std::string fileName = FileNameBytes(*name_);
     const std::optional<double> clock = lv_iq::FieldNumber(text, "CLOCK:", fileName, "CLOCK");
     const double frequency = lv_iq::FieldNumber(text, "FREQUENCY:", fileName, "FREQUENCY").value_or(0.0);
     const double samples = lv_iq::FieldNumber(text, "SAMPLES:", fileName, "SAMPLES").value_or(0.0);
@@ -156,7 +154,7 @@ void CQReadRSWvFile::GetFileInfo(CQFileInfo* info) {
     if (!clock) {
       throw new CQError("The parameter \"CLOCK\" was not found in the R&S wv file.");
     }
-    lv_iq::PositiveField(*clock, fileName, "CLOCK");
+    lv_iq::RateField(*clock, fileName, "CLOCK");
     const int64_t fileSize = file.Size();
     file.Close();
     const int64_t n = lv_iq::SampleCountField(samples, fileName, "SAMPLES");
@@ -208,10 +206,8 @@ void CQReadRSWvFile::ReadData() {
     const float* pairs = nullptr;
     if (w.readSomething) {
       buffers_.Prepare(w.count);
-      lv_iq::File file(FileNameBytes(*name_).c_str(), "rb");
-      if (!file.IsOpen()) {
-        throw new CQError("Error opening R&S wv file.");
-      }
+      lv_iq::File file;
+      lv_iq::OpenInput(file, FileNameBytes(*name_), "Error opening R&S wv file.");
       pairs = lv_iq::ReadScaledPairs(file, dataOffset_ + 4 * w.first, w.count, 3.0518509e-05f, buffers_,
                                      "Error reading data from R&S wv file.");
     }
@@ -253,7 +249,7 @@ void CQWriteRSWvFile::WriteHeader() {
       second = static_cast<int>(now.second);
     }
     // A file its own reader would refuse is not written at all.
-    if (!std::isfinite(clock) || !(clock > 0.0)) {
+    if (!lv_iq::IsUsableRate(clock)) {
       throw new CQError("Invalid sample rate.");
     }
     if (!std::isfinite(centerFreq)) {

@@ -205,10 +205,9 @@ void CQReadXdatFile::Parse() {
   dataFile_.Close();
   const std::wstring headerName = MakeHeaderFileName(baseName_.c_str());
   const std::string path = FileNameBytes(headerName);
-  lv_iq::File file(path.c_str(), "rb");
-  if (!file.IsOpen()) {
-    throw new CQError(lv::FormatCW(L"Error opening Xdat header file: %ls", headerName.c_str()).c_str());
-  }
+  lv_iq::File file;
+  lv_iq::OpenInput(file, path, lv::WideToUtf8(lv::FormatCW(L"Error opening Xdat header file: %ls", headerName.c_str())).c_str(),
+                   true);
   const int64_t size = file.Size();
   if (size < 0 || size > (int64_t{1} << 30)) {
     throw new CQError("Error reading from Xdat header file.");
@@ -235,7 +234,7 @@ void CQReadXdatFile::Parse() {
   }
   const int64_t sampleCount = lv_iq::SampleCountField(*samples, path, "samples");
   lv_iq::CheckSampleCount(sampleCount, -1, 4);
-  lv_iq::PositiveField(*rate, path, "sample_rate");
+  lv_iq::RateField(*rate, path, "sample_rate");
   lv_iq::PositiveField(static_cast<float>(*scale), path, "scale_factor");
   const auto attenuation = DoubleAttribute(text, "attenuation");
   const auto centre = FrequencyAttribute(text, "center_frequency");
@@ -304,8 +303,12 @@ bool CQReadXdatFile::ReadFirstMarker(CQXdatMarker* marker, int format) {
       return false;
     }
     const std::string path = FileNameBytes(MakeMarkerFileName(baseName_.c_str()));
-    lv_iq::File file(path.c_str(), "rb");
-    if (!file.IsOpen()) {
+    lv_iq::File file;
+    if (!file.Open(path.c_str(), "rb")) {
+      // No marker file is no marker; a FIFO or device there is refused.
+      if (file.NotRegular()) {
+        lv_iq::RefuseNotRegular(path);
+      }
       return false;
     }
     std::string line;
@@ -349,9 +352,8 @@ void CQReadXdatFile::OpenDataFile() {
     }
     const std::wstring dataName = MakeDataFileName(baseName_.c_str());
     const std::string path = FileNameBytes(dataName);
-    if (!dataFile_.Open(path.c_str(), "rb")) {
-      throw new CQError(lv::FormatCW(L"Error opening Xdat data file: %ls", dataName.c_str()).c_str());
-    }
+    lv_iq::OpenInput(dataFile_, path, lv::WideToUtf8(lv::FormatCW(L"Error opening Xdat data file: %ls", dataName.c_str())).c_str(),
+                     true);
     lv_iq::CheckSampleCount(numPoints_, dataFile_.Size(), 4);
   });
 }

@@ -83,6 +83,21 @@ void TakeResults(CQFileDataBlock* block, Reader& r) {
   block->sampleRate = r.GetSampleRate();
 }
 
+// Runs body, the description or read of input index; a CQError on the way
+// gets the transmitter's number in front of its message, so that a refusal
+// says whose file it is (the readers' messages name the file).
+template <typename F>
+auto ForTransmitter(int32_t index, F&& body) -> decltype(body()) {
+  try {
+    return std::forward<F>(body)();
+  } catch (CQError* e) {
+    if (e->GetMessage() != nullptr) {
+      e->SetMessage((L"Transmitter " + std::to_wstring(index + 1) + L": " + e->GetMessage()).c_str());
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 struct CQMultiDataMgr::Input {
@@ -396,8 +411,10 @@ CQFileInfo* CQMultiDataMgr::GetIQFileInfo(const wchar_t* name, int32_t index) {
     } catch (const std::bad_alloc&) {
       throw new CQError(1, "CQMultiDataMgr::GetIQFileInfo");
     }
-    DetermineType(in, name);
-    DescribeByType(in, info.get());
+    ForTransmitter(index, [&] {
+      DetermineType(in, name);
+      DescribeByType(in, info.get());
+    });
     in.headerRead = true;
     return info.release();
   });
@@ -545,7 +562,7 @@ void CQMultiDataMgr::ReadFileData(CQFileDataBlock* block, int32_t index) {
       return;
     }
     try {
-      ReadByType(in, block);
+      ForTransmitter(index, [&] { ReadByType(in, block); });
     } catch (CQError*) {
       block->rawSamples->Empty();
       throw;
@@ -561,33 +578,37 @@ void CQMultiDataMgr::ReadFileData(CQFileDataBlock* block, int32_t index) {
 void CQMultiDataMgr::OpenDataFile(int32_t index) {
   lv::Named("CQMultiDataMgr::OpenDataFile", [&] {
     Input& in = At(index, nullptr);
-    DetermineType(in, in.name ? in.name->c_str() : nullptr);
-    if (in.typeCode == kTypeNone) {
-      throw new CQError("Unsupported file type.");
-    }
-    const wchar_t* name = in.name ? in.name->c_str() : L"";
-    switch (in.typeCode) {
-      case kTypeXdat:
-        in.xdat->SetFileName(name);
-        // Opening checks the data file's size against the header's count.
-        if (!in.headerRead) {
-          in.xdat->ReadHeader();
-          in.headerRead = true;
-        }
-        in.xdat->OpenDataFile();
-        break;
-      case kTypeSiq:
-        in.siq->SetFileName(name);
-        in.siq->OpenDataFile();
-        break;
-      case kTypeWvdh:
-        in.wvdh->SetFileName(name);
-        in.wvdh->OpenDataFile();
-        break;
-      default:
-        break;
-    }
+    ForTransmitter(index, [&] { OpenDataFileByType(in); });
   });
+}
+
+void CQMultiDataMgr::OpenDataFileByType(Input& in) {
+  DetermineType(in, in.name ? in.name->c_str() : nullptr);
+  if (in.typeCode == kTypeNone) {
+    throw new CQError("Unsupported file type.");
+  }
+  const wchar_t* name = in.name ? in.name->c_str() : L"";
+  switch (in.typeCode) {
+    case kTypeXdat:
+      in.xdat->SetFileName(name);
+      // Opening checks the data file's size against the header's count.
+      if (!in.headerRead) {
+        in.xdat->ReadHeader();
+        in.headerRead = true;
+      }
+      in.xdat->OpenDataFile();
+      break;
+    case kTypeSiq:
+      in.siq->SetFileName(name);
+      in.siq->OpenDataFile();
+      break;
+    case kTypeWvdh:
+      in.wvdh->SetFileName(name);
+      in.wvdh->OpenDataFile();
+      break;
+    default:
+      break;
+  }
 }
 
 void CQMultiDataMgr::CloseDataFile(int32_t index) {

@@ -127,6 +127,7 @@ class CQMultiDataMgr {
   static void DetermineType(Input& in, const wchar_t* name);
   void DescribeByType(Input& in, CQFileInfo* info);
   void ReadByType(Input& in, CQFileDataBlock* block);
+  void OpenDataFileByType(Input& in);
 
   std::array<std::unique_ptr<Input>, kNumInputs> inputs_;
   bool normalize_ = false;

@@ -111,7 +111,22 @@ TEST_F(BadInputTest, HeaderNumbersAreRefusedNamingFileAndField) {
       {kIqtxt, "IQTxt v1\r\nNumSamples 1\r\nSampleRate 1e3\r\nCenterFreq nan\r\n1 2\r\n", "", "", "",
        "Error reading from IQTxt file. (Error parsing CenterFreq.)"},
       // IQ binary: the text names the header value to store (written by our own writer).
-      {kIqbin, "rate", "", "", "", "Invalid sample rate for an IQ binary file."},
+      {kIqbin, "rate", "", "SampleRate", "a.iqbin"},
+      // Rates so small that their period is not finite, and rates spelled
+      // "inf" or "nan" (the field is there; its value is not valid).
+      {kIqbin, "tiny rate", "", "SampleRate", "a.iqbin"},
+      {kWv, "{TYPE: SMU-WV,0}{CLOCK:1e-320}{SAMPLES:1}{WAVEFORM-5:#1234}", "", "CLOCK", "a.wv"},
+      {kWvh, "{TYPE:RAW16LE}{COMPONENTS:IQ}{CLOCK:1e-320}", "", "CLOCK", "a.wvh"},
+      {kSiq, "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:1e-320\nDataScale:1\n", "", "SampleRate", "a.siqh"},
+      {kSiq, "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:inf\nDataScale:1\n", "", "SampleRate", "a.siqh"},
+      {kSiq, "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate: nan\nDataScale:1\n", "", "SampleRate", "a.siqh"},
+      {kXdat, "samples=\"4\" sample_rate=\"1e-320\" scale_factor=\"1\"", "", "sample_rate", "rec.xhdr"},
+      {kAgilent, "XDelta 1e308\n1 2\n", "", "XDelta", "a.txt"},
+      {kAgilent, "XDelta inf\n1 2\n", "", "XDelta", "a.txt"},
+      {kAgilent, "XDelta\tnan\n1 2\n", "", "XDelta", "a.txt"},
+      {kAgilentBin, "YScale 1\nXDelta 1e308\n", "", "XDelta", "x.bin.txt"},
+      {kAgilentBin, "YScale 1\nXDelta inf\n", "", "XDelta", "x.bin.txt"},
+      {kAgilentBin, "YScale 1\nXDelta: NaN\n", "", "XDelta", "x.bin.txt"},
       {kIqbin, "centre", "", "CenterFreq", "a.iqbin"},
       {kIqbin, "origin", "", "TimeOrigin", "a.iqbin"},
   };
@@ -182,7 +197,8 @@ TEST_F(BadInputTest, HeaderNumbersAreRefusedNamingFileAndField) {
         const double inf = std::numeric_limits<double>::infinity();
         const CQComplex one(1.0f, 2.0f);
         CQCArrayTD a;
-        a.Set(&one, 1, c.text == "rate" ? inf : 1e3, c.text == "origin" ? -inf : 0.0);
+        const double rate = c.text == "rate" ? inf : c.text == "tiny rate" ? 1e-320 : 1e3;
+        a.Set(&one, 1, rate, c.text == "origin" ? -inf : 0.0);
         a.SetCenterFreq(c.text == "centre" ? std::numeric_limits<double>::quiet_NaN() : 0.0);
         CLumvardBinFile r;
         r.SetFileName(W("a.iqbin").c_str());
@@ -247,7 +263,7 @@ TEST_F(BadInputTest, WritersRefuseHeaderNumbersTheirReadersRefuse) {
       {0.0, 0.0, "Invalid sample rate."},   {-1e3, 0.0, "Invalid sample rate."},
       {nan, 0.0, "Invalid sample rate."},   {inf, 0.0, "Invalid sample rate."},
       {1e3, nan, "Invalid center frequency."}, {1e3, -inf, "Invalid center frequency."},
-      {1e-308, 2.4e9, nullptr},             {1e-9, 0.0, nullptr},
+      {1e-308, 2.4e9, "Invalid sample rate."}, {1e-300, 2.4e9, nullptr}, {1e-9, 0.0, nullptr},
       {2.5e6, 2.4123456789e9, nullptr},
   };
   for (const Case& c : cases) {
@@ -281,7 +297,8 @@ TEST_F(BadInputTest, WritersRefuseHeaderNumbersTheirReadersRefuse) {
   EXPECT_NE(Slurp("a.wv").find("{CLOCK:2500000.000000}{LEVEL OFFS:0.0, 0.0}{FREQUENCY:2412345678.900000}"),
             std::string::npos);
   // VSA text: XDelta = 1/rate must be finite, the centre finite.
-  for (const auto& [rate, centre] : {std::pair{1e-310, 0.0}, std::pair{inf, 0.0}, std::pair{1e3, nan}}) {
+  for (const auto& [rate, centre] :
+       {std::pair{1e-310, 0.0}, std::pair{1e-308, 0.0}, std::pair{inf, 0.0}, std::pair{1e3, nan}}) {
     Write("a.txt", "old");
     CQADIVSATxtFile t;
     t.SetFileName(W("a.txt").c_str());

@@ -134,9 +134,13 @@ TEST_F(BinPairTest, MissingKeysAndFiles) {
   CQAgilentBinFile f;
   f.SetFileName(W("none.bin").c_str());
   CQFileInfo info;
-  EXPECT_EQ(Catch([&] { f.GetFileInfo(&info); }).message, "Error opening Agilent bin header file.");
+  EXPECT_EQ(Catch([&] { f.GetFileInfo(&info); }).message,
+            "Error opening Agilent bin header file. The file \"" + P("none.bin.txt") + "\" "
+                "cannot be opened: No such file or directory.");
   Write("none.bin.txt", "YScale 1\nXDelta 1\n");
-  EXPECT_EQ(Catch([&] { f.GetFileInfo(&info); }).message, "Error opening Agilent bin data file.");
+  EXPECT_EQ(Catch([&] { f.GetFileInfo(&info); }).message,
+            "Error opening Agilent bin data file. The file \"" + P("none.bin") + "\" "
+                "cannot be opened: No such file or directory.");
   CQAgilentBinFile fresh;
   fresh.SetFileName(W("x.bin").c_str());
   EXPECT_EQ(Catch([&] { fresh.ReadData(); }).message,

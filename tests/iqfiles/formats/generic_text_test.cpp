@@ -113,7 +113,9 @@ TEST_F(GenericTextTest, Failures) {
   EXPECT_EQ(Catch([&] { f.SetFileName(nullptr); }).message, "Null pointer to file name.");
   EXPECT_EQ(Catch([&] { f.GetFileInfo(nullptr); }).message, "Null pointer to file info.");
   f.SetFileName(W("missing.txt").c_str());
-  EXPECT_EQ(Catch([&] { f.ReadData(); }).message, "Error opening input file.");
+  EXPECT_EQ(Catch([&] { f.ReadData(); }).message,
+            "Error opening input file. The file \"" + P("missing.txt") + "\" "
+                "cannot be opened: No such file or directory.");
   // The file shrinks after its header was read.
   Write("g.txt", "1 2\n3 4\n5 6\n");
   f.SetFileName(W("g.txt").c_str());

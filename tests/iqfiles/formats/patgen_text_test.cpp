@@ -77,7 +77,9 @@ TEST_F(PatgenTextTest, Failures) {
   EXPECT_EQ(info.numPoints, 2);
   EXPECT_EQ(Catch([&] { f.ReadData(); }).message, "Error reading data from file.");
   f.SetFileName(W("none.txt").c_str());
-  EXPECT_EQ(Catch([&] { f.ReadData(); }).message, "Error opening input file.");
+  EXPECT_EQ(Catch([&] { f.ReadData(); }).message,
+            "Error opening input file. The file \"" + P("none.txt") + "\" "
+                "cannot be opened: No such file or directory.");
 }
 
 TEST_F(PatgenTextTest, ReadsFixturesWrittenIndependently) {

@@ -145,9 +145,13 @@ TEST_F(VsaTextTest, Failures) {
             "The parameter \"XDelta\" was not found in the Agilent txt file.");
 
   agilent.SetFileName(W("none.txt").c_str());
-  EXPECT_EQ(Catch([&] { Describe(agilent, info); }).message, "Error opening Agilent txt file.");
+  EXPECT_EQ(Catch([&] { Describe(agilent, info); }).message,
+            "Error opening Agilent txt file. The file \"" + P("none.txt") + "\" "
+                "cannot be opened: No such file or directory.");
   adi.SetFileName(W("none.txt").c_str());
-  EXPECT_EQ(Catch([&] { Describe(adi, info); }).message, "Error opening ADI txt file.");
+  EXPECT_EQ(Catch([&] { Describe(adi, info); }).message,
+            "Error opening ADI txt file. The file \"" + P("none.txt") + "\" "
+                "cannot be opened: No such file or directory.");
   EXPECT_EQ(Catch([&] { adi.GetFileInfo(nullptr, &info); }).message, "Null pointer to file name.");
   EXPECT_EQ(Catch([&] { adi.GetFileInfo("x", nullptr); }).message, "Null pointer to file info.");
   EXPECT_EQ(Catch([&] { adi.SetFileName(nullptr); }).message, "Null pointer to file name.");

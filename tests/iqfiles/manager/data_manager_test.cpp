@@ -884,7 +884,8 @@ TEST_F(DataManagerThreadTest, XdatAndTextFormatFailures) {
         thread_.GetParam(&info, T::kParamFileInfo, c.input);
       }
     });
-    EXPECT_EQ(e.message, c.message);
+    // The refusal says whose file it is.
+    EXPECT_EQ(e.message, "Transmitter " + std::to_string(c.input + 1) + ": " + c.message);
     EXPECT_EQ(info, nullptr);
     size_t at = 0;
     for (const char* name : c.stack) {
@@ -948,13 +949,16 @@ TEST_F(DataManagerThreadTest, ErrorsCarryTheManagersTheThreadsAndTheRequestersNa
   e = Catch([&] { thread_.GetParam(&info, T::kParamFileInfo, 3); });
   EXPECT_TRUE(e.thrown);
   EXPECT_EQ(info, nullptr);
+  // The open error names the transmitter and the file, and why it cannot be opened.
+  EXPECT_EQ(e.message, "Transmitter 4: Error opening IQ binary input file. The file \"" +
+                           lv::WideToUtf8(W("missing.iqbin")) + "\" cannot be opened: No such file or directory.");
   EXPECT_NE(e.callStack.find("CQMultiDataMgr::GetIQFileInfo"), std::string::npos) << e.callStack;
   EXPECT_NE(e.callStack.find("CWMultiDataMgrThread::OnMsgGetParam"), std::string::npos) << e.callStack;
 
   // A .txt name without a text type is not a supported input.
   thread_.SetParam(W("plain.txt").c_str(), T::kParamFileName, 3);
   e = Catch([&] { thread_.GetParam(&info, T::kParamFileInfo, 3); });
-  EXPECT_EQ(e.message, "Unsupported input file type.");
+  EXPECT_EQ(e.message, "Transmitter 4: Unsupported input file type.");
 }
 
 TEST_F(DataManagerThreadTest, StringAnswersAreCopies) {
@@ -1052,7 +1056,7 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
   CQFileDataBlock block;
   block.partialRead = false;
   e = Catch([&] { m.ReadFileData(&block, 1); });
-  EXPECT_EQ(e.message, "Error opening Xdat header file: " + lv::WideToUtf8(W("r.xhdr")));
+  EXPECT_EQ(e.message, "Transmitter 2: Error opening Xdat header file: " + lv::WideToUtf8(W("r.xhdr")));
   EXPECT_NE(e.callStack.find("CQMultiDataMgr::ReadFileData"), std::string::npos);
 
   // Pattern-generator text needs a positive rate.
@@ -1061,10 +1065,10 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
   block.partialRead = true;
   block.count = 4;
   e = Catch([&] { m.ReadFileData(&block, 2); });
-  EXPECT_EQ(e.message, "Sample rate being set to an invalid value.");
+  EXPECT_EQ(e.message, "Transmitter 3: Sample rate being set to an invalid value.");
   EXPECT_NE(e.callStack.find("CQADIDpgTxtFile::SetFileSampleRate"), std::string::npos);
   e = Catch([&] { delete m.GetIQFileInfo(m.GetIQFileName(2), 2); });
-  EXPECT_EQ(e.message, "Sample rate being set to an invalid value.");
+  EXPECT_EQ(e.message, "Transmitter 3: Sample rate being set to an invalid value.");
 
   // Empty name: cleared, type kept.
   m.SetIQFileName(L"", 1);

@@ -3,18 +3,25 @@
 // permissions, long lines, zero bytes, empty files and header values that
 // cannot be played. Every fixture is written here into a temporary folder
 // and read through the data manager, as a Start reads it.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -475,7 +482,7 @@ TEST_F(FileTrustTest, WvHeaderEndsAtItsFirstZeroByte) {
     Write("a.wv", c.file);
     auto m = Manager("a.wv", 0);
     const Played p = Play(*m);
-    EXPECT_EQ(p.message, c.message);
+    EXPECT_EQ(p.message, c.message.empty() ? "" : "Transmitter 1: " + c.message);
     if (c.message.empty()) {
       EXPECT_EQ(p.samples, (std::vector<CQComplex>{{1.0f, 0.0f}, {0.0f, -1.0f}}));
     }
@@ -516,6 +523,18 @@ TEST_F(FileTrustTest, ClearMessagesForEmptyFilesAndUnplayableValues) {
        "The value on line 3 of the file \"%s\" is not a finite number.", "p.txt"},
       {"a generic value beyond the float range", 9, "g.txt", "0.5 0.25\n1 -1e39\n", "", "",
        "The value on line 2 of the file \"%s\" is not a finite number.", "g.txt"},
+      // VSA text refuses what the generic and pattern-generator readers refuse.
+      {"an Agilent VSA value nan", 6, "a.txt", "XDelta 1e-6\n1 2\nnan 3\n", "", "",
+       "The value on line 3 of the file \"%s\" is not a finite number.", "a.txt"},
+      {"an ADI VSA value inf", 7, "b.txt", "XDelta 1e-6\n1,2\n3,inf\n", "", "",
+       "The value on line 3 of the file \"%s\" is not a finite number.", "b.txt"},
+      {"an ADI VSA value beyond the float range (microseconds)", 8, "c.txt", "XDelta 1\n-1e39,0\n", "", "",
+       "The value on line 2 of the file \"%s\" is not a finite number.", "c.txt"},
+      {"an Agilent VSA value -infinity", 6, "d.txt", "XDelta 1e-6\nY\n1 -infinity\n", "", "",
+       "The value on line 3 of the file \"%s\" is not a finite number.", "d.txt"},
+      // A time step of 1e308: a rate whose period is not finite.
+      {"a time step of 1e308", 10, "s.txt", "0,1,2\n1e308,3,4\n", "", "",
+       "The value of \"time\" in the file \"%s\" is not valid.", "s.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -524,7 +543,101 @@ TEST_F(FileTrustTest, ClearMessagesForEmptyFilesAndUnplayableValues) {
     auto m = Manager(c.name, c.txtType);
     const Played p = Play(*m);
     EXPECT_FALSE(p.ok);
-    EXPECT_EQ(p.message, lv::FormatC(c.message.c_str(), P(c.named).c_str()));
+    EXPECT_EQ(p.message, "Transmitter 1: " + lv::FormatC(c.message.c_str(), P(c.named).c_str()));
+  }
+}
+
+// A FIFO, socket, device or folder given as an input (or as the data or
+// header half of a pair) is refused at once, naming the file and what it
+// is: the open never waits for a writer, so a Start never freezes the
+// data-manager thread.
+TEST_F(FileTrustTest, SpecialFilesAreRefusedWithoutBlocking) {
+  enum Kind { kFifo, kSocket, kDevice, kFolder };
+  const std::string xhdr =
+      "<data_files>\r\n<data_file samples=\"1\" sample_rate=\"1000\" scale_factor=\"1\" />\r\n</data_files>\r\n";
+  struct Case {
+    const char* what;
+    int txtType;
+    std::string name;     // the name the manager is given
+    std::string special;  // the file made special
+    std::string other;    // the other file of a pair, written as a good file ("" none)
+    std::string otherText;
+    Kind kind;
+    const char* is;
+  } cases[] = {
+      {".wv", 0, "a.wv", "a.wv", "", "", kFifo, "a FIFO (named pipe)"},
+      {".iqbin", 0, "a.iqbin", "a.iqbin", "", "", kFifo, "a FIFO (named pipe)"},
+      {"Agilent VSA text", 6, "a.txt", "a.txt", "", "", kFifo, "a FIFO (named pipe)"},
+      {"ADI VSA text", 7, "a.txt", "a.txt", "", "", kFifo, "a FIFO (named pipe)"},
+      {"generic text", 9, "a.txt", "a.txt", "", "", kFifo, "a FIFO (named pipe)"},
+      {"generic csv", 11, "a.csv", "a.csv", "", "", kFifo, "a FIFO (named pipe)"},
+      {"pattern-generator text", 13, "a.txt", "a.txt", "", "", kFifo, "a FIFO (named pipe)"},
+      {".wvh header", 0, "a.wvh", "a.wvh", "a.wvd", "1234", kFifo, "a FIFO (named pipe)"},
+      {".wvd data", 0, "a.wvh", "a.wvd", "a.wvh", "{TYPE:RAW16LE}{CLOCK:1000}", kFifo, "a FIFO (named pipe)"},
+      {".siqd data", 0, "a.siqh", "a.siqd", "a.siqh",
+       "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:1000\nDataScale:1\n", kFifo, "a FIFO (named pipe)"},
+      {".bin.txt header", 0, "a.bin.txt", "a.bin.txt", "a.bin", "1234", kFifo, "a FIFO (named pipe)"},
+      {".bin data", 0, "a.bin.txt", "a.bin", "a.bin.txt", "YScale 1\nXDelta 1e-3\n", kFifo, "a FIFO (named pipe)"},
+      {".xhdr header", 0, "a.xhdr", "a.xhdr", "a.xdat", "1234", kFifo, "a FIFO (named pipe)"},
+      {".xdat data", 0, "a.xhdr", "a.xdat", "a.xhdr", xhdr, kFifo, "a FIFO (named pipe)"},
+      {"a socket as .wv", 0, "s.wv", "s.wv", "", "", kSocket, "a socket"},
+      {"a socket as text", 9, "s.txt", "s.txt", "", "", kSocket, "a socket"},
+      {"a link to /dev/null as .iqbin", 0, "d.iqbin", "d.iqbin", "", "", kDevice, "a character device"},
+      {"a link to /dev/null as text", 10, "d.txt", "d.txt", "", "", kDevice, "a character device"},
+      {"a link to /dev/null as .wvd data", 0, "d.wvh", "d.wvd", "d.wvh", "{TYPE:RAW16LE}{CLOCK:1000}", kDevice,
+       "a character device"},
+      {"a folder as .wv", 0, "f.wv", "f.wv", "", "", kFolder, "a folder"},
+      {"a folder as text", 12, "f.txt", "f.txt", "", "", kFolder, "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (!c.other.empty()) Write(c.other, c.otherText);
+    const std::string special = P(c.special);
+    int socketFd = -1;
+    switch (c.kind) {
+      case kFifo:
+        ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0);
+        break;
+      case kSocket: {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socketFd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(special.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, special.c_str(), special.size() + 1);
+        ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        break;
+      }
+      case kDevice:
+        fs::create_symlink("/dev/null", special);
+        break;
+      case kFolder:
+        fs::create_directory(special);
+        break;
+    }
+    auto m = Manager(c.name, c.txtType);
+    // The Start runs on a thread of its own: should an open wait for a
+    // writer, the test opens the FIFO for writing (which releases it) and
+    // fails, rather than hang.
+    std::packaged_task<Played()> start([&] { return Play(*m); });
+    std::future<Played> result = start.get_future();
+    std::thread runner(std::move(start));
+    const bool finished = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+      for (int k = 0; k < 100 && result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++k) {
+        const int writer = ::open(special.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+    }
+    runner.join();
+    if (socketFd >= 0) ::close(socketFd);
+    EXPECT_TRUE(finished) << "the Start waited in the open of " << special;
+    const Played p = result.get();
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.message, "Transmitter 1: The file \"" + special + "\" is " + c.is +
+                             ", not a regular file: only regular files can be read.");
   }
 }
 
