@@ -11,7 +11,10 @@
 //
 // Oracle: bad files fail with a CQError, never a crash; a whole read returns
 // exactly the described count; a window read returns exactly the samples
-// asked for. The samples themselves are checked against small reference
+// asked for; a description of a file that carries its own rate gives a rate
+// a waveform can have (finite, above zero, with a finite period); a text
+// input with a sample line whose value is not finite ("nan", "inf", beyond
+// the float range) is never described. The samples themselves are checked against small reference
 // decoders written here from the formats' descriptions (not the readers'
 // code): .wv, .iqbin, the pairs .wvh/.wvd, .siqh/.siqd and .bin.txt/.bin,
 // the Xdat recording (.xhdr/.xdat) and the generic text layouts; a line ends
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -398,6 +402,71 @@ std::optional<Samples> RefText(std::string_view file, int layout) {
   return out;
 }
 
+// A token that is wholly a decimal number, or "inf", "infinity" or "nan" in
+// any case with an optional sign: its value. Nothing for anything else (hex
+// included, which a reference should not have to decide).
+std::optional<double> WholeNumber(const std::string& token) {
+  if (token.empty() || token.find_first_of("xX") != std::string::npos) return std::nullopt;
+  char* stop = nullptr;
+  const double value = std::strtod(token.c_str(), &stop);
+  if (stop == token.c_str() || *stop != '\0') return std::nullopt;
+  return value;
+}
+
+// The first line of a text input that is a sample line of its text type and
+// holds a value that is not a finite sample (a NaN, an infinity, a number
+// beyond the float range; the time column of layout 5: not a finite double),
+// counted from 1; 0 when there is none, or the text is one a reference
+// declines (a NUL byte). Only lines made wholly of numbers count here, so
+// that what a sample line is never needs deciding: VSA text (6 to 8: two
+// numbers, I and Q; commas are white space for 7 and 8), generic text (9:
+// I Q; 10, 11: time I Q; commas are white space), pattern-generator text
+// (12, 13: one value a line).
+size_t FirstNonFiniteSampleLine(std::string_view text, int txtType) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const auto lines = Lines(text);
+  if (!lines) return 0;
+  const bool commas = txtType != 6 && txtType != 12 && txtType != 13;
+  const size_t needed = txtType >= 12 ? 1 : (txtType == 10 || txtType == 11) ? 3 : 2;
+  const size_t time = (txtType == 10 || txtType == 11) ? 1 : 0;  // a leading time column
+  for (size_t i = 0; i < lines->size(); ++i) {
+    std::string line = (*lines)[i];
+    if (commas) {
+      for (char& c : line) {
+        if (c == ',') c = ' ';
+      }
+    }
+    std::vector<double> values;
+    bool whole = true;
+    size_t from = 0;
+    while (whole) {
+      from = line.find_first_not_of(" \t\v\f", from);
+      if (from == std::string::npos) break;
+      size_t end = line.find_first_of(" \t\v\f", from);
+      if (end == std::string::npos) end = line.size();
+      const auto value = WholeNumber(line.substr(from, end - from));
+      if (value) {
+        values.push_back(*value);
+      } else {
+        whole = false;
+      }
+      from = end;
+    }
+    if (!whole || values.size() != needed) continue;
+    if (time == 1 && !std::isfinite(values[0])) return i + 1;
+    for (size_t k = time; k < needed; ++k) {
+      if (!std::isfinite(static_cast<float>(values[k]))) return i + 1;
+    }
+  }
+  return 0;
+}
+
+// A sample rate a waveform can have: finite and above zero, with a finite
+// period (not below the smallest normal double).
+bool UsableRate(double rate) {
+  return std::isfinite(rate) && rate >= std::numeric_limits<double>::min() && std::isfinite(1.0 / rate);
+}
+
 std::optional<Samples> ReferenceSamples(const Format& format, const std::string& header, const std::string& data) {
   switch (format.reference) {
     case kRefWvh: return RefWvh(header, data);
@@ -532,10 +601,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // data rewritten with other bytes of the same length.
   const bool changed = described && (flags & 0x30) != 0;
   Outcome first;  // the first Start's whole read, when it made one
+  // A text input with a sample value that is not finite is never played.
+  const size_t badLine = format.txtType != 0 ? FirstNonFiniteSampleLine(header, format.txtType) : 0;
   if (described) {
     first.message = "no whole read";
     LV_FUZZ_CHECK(kTarget, info != nullptr, "a description without a record");
     LV_FUZZ_CHECK(kTarget, info->numPoints >= 0, "a negative sample count");
+    // Every description that carries the file's own rate gives one a
+    // waveform can have (the user's rate describes types 9, 12 and 13).
+    const bool ownRate = format.reads != kNone && format.txtType != 9 && format.txtType != 12 && format.txtType != 13;
+    LV_FUZZ_CHECK(kTarget, !ownRate || UsableRate(info->sampleRate),
+                  which + "described a sample rate of " + lv::FormatC("%.17g", info->sampleRate));
+    LV_FUZZ_CHECK(kTarget, badLine == 0,
+                  which + "described a file whose line " + std::to_string(badLine) + " holds a value that is not finite");
     if (format.reference == kRefXdat) {
       // An Xdat header's count is its samples attribute, whatever the data file holds.
       const auto xdat = RefXdat(header, dataPart);

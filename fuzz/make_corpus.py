@@ -119,6 +119,15 @@ def iq_readers():
         "xdat_second_start_doubled": iq_reader_seed(5, 0x40, xhdr, pairs(n), xmrk, start=3),
         "wv_second_start_halved": iq_reader_seed(0, 0x40, wv, start=6),
         "iqbin_second_start_doubled": iq_reader_seed(3, 0x40, iqbin1, start=3),
+        # Sample values that are not finite, and rates whose period is not.
+        "vsa_nan_sample": iq_reader_seed(6, 0, vsa + b"nan 0.5\n"),
+        "vsa_adi_inf_sample": iq_reader_seed(7, 0, vsa_comma.replace(b"0.125,", b"inf,")),
+        "generic_beyond_float": iq_reader_seed(9, 0, generic + b"1e39 0\n"),
+        "generic_time_step_1e308": iq_reader_seed(10, 0, b"0 1 2\n1e308 3 4\n"),
+        "patgen_inf": iq_reader_seed(13, 0, patgen2.replace(b"0.125\n", b"-inf\n")),
+        "wv_tiny_clock": iq_reader_seed(0, 0, wv.replace(b"CLOCK:1000000", b"CLOCK:1e-320")),
+        "siq_rate_inf": iq_reader_seed(2, 0, siq.replace(b"SampleRate:4000000.0", b"SampleRate:inf"), pairs(n)),
+        "binpair_step_1e308": iq_reader_seed(4, 0, binpair.replace(b"XDelta: 2.5e-7", b"XDelta: 1e308"), pairs(n)),
     }
     return seeds
 

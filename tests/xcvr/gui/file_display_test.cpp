@@ -2,8 +2,15 @@
 // through the (scripted) file dialog fills total time, points and rate from
 // the file's header; a file that cannot be read shows the error and keeps
 // the previous name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "platform/gui/gui_runtime.h"
@@ -182,6 +189,38 @@ TEST_F(FileDisplayTest, UnreadableFileShowsTheErrorAndTakesThePickedName) {
   EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), good);
   EXPECT_FALSE(Page().IsModified());
   EXPECT_TRUE(shown_.empty());
+}
+
+// A FIFO picked as an IQ file is refused at once, naming it: describing it
+// never waits in the open for a writer (which froze the window). Should an
+// open wait all the same, a helper thread releases it after a while by
+// opening the FIFO for writing, and the test fails.
+TEST_F(FileDisplayTest, AFifoIsRefusedWithoutFreezingTheWindow) {
+  for (const char* name : {"pipe.iqtxt", "pipe.iqbin", "pipe.wv", "pipe.siqh"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir_ / name).string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread guard([&] {
+      for (int k = 0; k < 200 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (done) return;
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        released = true;
+        ::close(writer);
+      }
+    });
+    shown_.clear();
+    Browse(lv::Utf8ToWide(path));
+    done = true;
+    guard.join();
+    EXPECT_FALSE(released) << "describing the FIFO waited in its open";
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(lv::WideToUtf8(shown_[0].message),
+              "The file \"" + path + "\" is a FIFO (named pipe), not a regular file: only regular files can be read.");
+    EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrPoints), L"0");
+  }
 }
 
 TEST_F(FileDisplayTest, ShowingDisplaysTheDataManagersFileSilently) {
