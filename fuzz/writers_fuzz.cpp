@@ -19,10 +19,12 @@
 // byte for byte and no temporary file; written, the pair reads back with the
 // rate, centre, scale (to the header's two decimals of level) and every
 // sample as quantised with that scale; a save of ordinary samples (finite,
-// a peak between 1e-10 and 1e18, the scale from the peak) is never refused.
+// a peak between 1e-10 and 1e18, the scale from the peak, a rate of at least
+// the smallest normal double) is never refused.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -125,7 +127,9 @@ void PairSave(const std::vector<CQComplex>& samples, double rate, double centre,
     LV_FUZZ_CHECK(kTarget, entry.path().filename().string().find(".tmp-") == std::string::npos,
                   "a temporary file stayed behind: " + entry.path().string());
   }
-  const bool ordinary = finite && !rawScale && !missing && std::isfinite(rate) && rate > 0.0 &&
+  // A rate below the smallest normal double has no finite period: no reader takes it.
+  const bool ordinary = finite && !rawScale && !missing && std::isfinite(rate) &&
+                        rate >= std::numeric_limits<double>::min() &&
                         std::isfinite(centre) && peak >= 1e-10f && peak <= 1e18f;
   if (!written) {
     LV_FUZZ_CHECK(kTarget, !ordinary, "an ordinary pair save was refused: " + lastError);
