@@ -8,6 +8,7 @@
 
 #include "tests/support/errors.h"
 #include "tests/support/temp_dir_test.h"
+#include "tests/iqfiles/formats/window_reads.h"
 
 namespace {
 
@@ -157,28 +158,14 @@ TEST_F(BinPairTest, PartialReadsReturnExactlyTheWindow) {
   f.SetFileName(W("x.bin").c_str());
   CQFileInfo info;
   f.GetFileInfo(&info);
-  struct Case {
-    int64_t start;
-    int32_t count;
-    std::vector<float> re;  // 0 for a zero sample
-  } cases[] = {
-      {-2, 4, {0, 0, 1, 2}}, {1, 2, {2, 3}}, {2, 3, {3, 0, 0}}, {-5, 3, {0, 0, 0}}, {7, 2, {0, 0}}, {-1, 5, {0, 1, 2, 3, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.start);
-    f.partialRead = true;
-    f.start = c.start;
-    f.count = c.count;
-    f.ReadData();
-    const CQCArrayTD* out = f.GetOutput();
-    ASSERT_EQ(out->GetNumPoints(), c.count);
-    for (int k = 0; k < c.count; ++k) {
-      EXPECT_EQ(out->GetDataPtr()[k].re, c.re[static_cast<size_t>(k)]);
-      EXPECT_EQ(out->GetDataPtr()[k].im, 10.0f * c.re[static_cast<size_t>(k)]);
-    }
-    EXPECT_DOUBLE_EQ(out->GetTimeOrigin(), static_cast<double>(c.start) / 2.0 - 1.0);
-    EXPECT_EQ(out->GetSampleRate(), 2.0);
-  }
+  lv_test_formats::ExpectWindows(
+      f,
+      {{-2, 4, {0, 0, 1, 2}}, {1, 2, {2, 3}}, {2, 3, {3, 0, 0}}, {-5, 3, {0, 0, 0}}, {7, 2, {0, 0}},
+       {-1, 5, {0, 1, 2, 3, 0}}},
+      2.0, -1.0, 10.0f, [](CQAgilentBinFile& r) -> const CQCArrayTD& {
+        r.ReadData();
+        return *r.GetOutput();
+      });
 }
 
 TEST_F(BinPairTest, ReadsFixtureWrittenIndependently) {

@@ -21,6 +21,7 @@
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/wv.h"
 #include "platform/text.h"
+#include "tests/iqfiles/formats/window_reads.h"
 #include "tests/support/errors.h"
 
 namespace {
@@ -203,26 +204,12 @@ TEST_F(FormatsTest, IqbinWindowsAndErrors) {
   f.SetFileName(W("ten.iqbin").c_str());
   CQFileInfo info;
   f.GetFileInfo(f.GetFileNameUtf8(), &info);
-  struct Case {
-    int start, count;
-    std::vector<float> re;
-  } cases[] = {
-      {-3, 5, {0, 0, 0, 0, 1}},
-      {8, 5, {8, 9, 0, 0, 0}},
-      {12, 5, {0, 0, 0, 0, 0}},
-      {-7, 5, {0, 0, 0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.start);
-    f.partialRead = true;
-    f.start = c.start;
-    f.count = c.count;
-    f.ReadFromFile();
-    const CQCArrayTD* out = f.GetOutput();
-    ASSERT_EQ(out->GetNumPoints(), c.count);
-    for (int i = 0; i < c.count; ++i) EXPECT_EQ(out->GetDataPtr()[i].re, c.re[static_cast<size_t>(i)]);
-    EXPECT_NEAR(out->GetTimeOrigin(), 1.0 + c.start / 1e3, 1e-12);
-  }
+  lv_test_formats::ExpectWindows(
+      f, {{-3, 5, {0, 0, 0, 0, 1}}, {8, 5, {8, 9, 0, 0, 0}}, {12, 5, {0, 0, 0, 0, 0}}, {-7, 5, {0, 0, 0, 0, 0}}}, 1e3,
+      1.0, -1.0f, [](CLumvardBinFile& r) -> const CQCArrayTD& {
+        r.ReadFromFile();
+        return *r.GetOutput();
+      });
   // The leading zeros of (-3, 5) are zeros, not sample 0 of the file.
   f.start = -3;
   f.ReadFromFile();

@@ -8,6 +8,7 @@
 
 #include "tests/support/errors.h"
 #include "tests/support/temp_dir_test.h"
+#include "tests/iqfiles/formats/window_reads.h"
 
 namespace {
 
@@ -136,24 +137,14 @@ TEST_F(GenericTextTest, PartialReadsSkipSampleLines) {
   f.GetFileInfo(&info);
   ASSERT_EQ(info.numPoints, 3);
   ASSERT_EQ(info.sampleRate, 2.0);
-  struct Case {
-    int start, count;
-    std::vector<float> re;
-  } cases[] = {
-      {-2, 4, {0, 0, 1, 2}}, {1, 2, {2, 3}}, {2, 2, {3, 0}}, {-3, 2, {0, 0}}, {5, 2, {0, 0}}, {-1, 5, {0, 1, 2, 3, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.start);
-    f.partialRead = true;
-    f.start = c.start;
-    f.count = c.count;
-    f.ReadData();
-    ASSERT_EQ(f.GetNumPoints(), c.count);
-    for (int k = 0; k < c.count; ++k) {
-      EXPECT_EQ(f.GetDataPtr()[k], CQComplex(c.re[k], 10 * c.re[k]));
-    }
-    EXPECT_DOUBLE_EQ(f.GetTimeOrigin(), c.start / 2.0);
-  }
+  lv_test_formats::ExpectWindows(
+      f,
+      {{-2, 4, {0, 0, 1, 2}}, {1, 2, {2, 3}}, {2, 2, {3, 0}}, {-3, 2, {0, 0}}, {5, 2, {0, 0}},
+       {-1, 5, {0, 1, 2, 3, 0}}},
+      2.0, 0.0, 10.0f, [](CQGenericTxtIQInputFile& r) -> const CQCArrayTD& {
+        r.ReadData();
+        return r;
+      });
 }
 
 TEST_F(GenericTextTest, PartialReadOfSplitLayoutTakesQFromTheSecondBlock) {

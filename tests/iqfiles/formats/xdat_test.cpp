@@ -8,6 +8,7 @@
 
 #include "tests/support/errors.h"
 #include "tests/support/temp_dir_test.h"
+#include "tests/iqfiles/formats/window_reads.h"
 
 namespace {
 
@@ -168,26 +169,14 @@ TEST_F(XdatTest, WindowedReads) {
   f.SetFileName(W("rec.xhdr").c_str());
   f.ReadHeader();
   f.OpenDataFile();
-  struct Case {
-    int64_t start;
-    int32_t count;
-    std::vector<float> re;
-  } cases[] = {
-      {-3, 5, {0, 0, 0, 1, 2}}, {1, 2, {2, 3}}, {2, 3, {3, 0, 0}}, {5, 2, {0, 0}}, {-4, 4, {0, 0, 0, 0}}, {0, 3, {1, 2, 3}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.start);
-    f.partialRead = true;
-    f.start = c.start;
-    f.count = c.count;
-    f.ReadData();
-    const CQCArrayTD* out = f.GetOutput();
-    ASSERT_EQ(out->GetNumPoints(), c.count);
-    for (int k = 0; k < c.count; ++k) {
-      EXPECT_EQ(out->GetDataPtr()[k], CQComplex(c.re[k], 10 * c.re[k]));
-    }
-    EXPECT_DOUBLE_EQ(out->GetTimeOrigin(), c.start / 4.0);
-  }
+  lv_test_formats::ExpectWindows(
+      f,
+      {{-3, 5, {0, 0, 0, 1, 2}}, {1, 2, {2, 3}}, {2, 3, {3, 0, 0}}, {5, 2, {0, 0}}, {-4, 4, {0, 0, 0, 0}},
+       {0, 3, {1, 2, 3}}},
+      4.0, 0.0, 10.0f, [](CQReadXdatFile& r) -> const CQCArrayTD& {
+        r.ReadData();
+        return *r.GetOutput();
+      });
   // A whole read after partial ones starts at the file's beginning.
   f.partialRead = false;
   f.ReadData();
