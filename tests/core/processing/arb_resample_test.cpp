@@ -12,18 +12,6 @@ using namespace lv_test_proc;
 
 namespace {
 
-// n pseudo-random samples in [-1, 1) (seed printed by the callers' messages).
-std::vector<CQComplex> Noise(int n, uint32_t seed) {
-  std::vector<CQComplex> v(n);
-  for (auto& c : v) {
-    seed = seed * 1664525u + 1013904223u;
-    c.re = static_cast<float>((seed >> 8) / 8388608.0 - 1.0);
-    seed = seed * 1664525u + 1013904223u;
-    c.im = static_cast<float>((seed >> 8) / 8388608.0 - 1.0);
-  }
-  return v;
-}
-
 struct Waveform {
   Waveform(const std::vector<CQComplex>& x, double rate) {
     arr.Set(x.data(), static_cast<int>(x.size()), rate, 0.25);

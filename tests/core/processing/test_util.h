@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 #include "core/arrays/carray.h"
@@ -33,6 +34,19 @@ inline double Response(const float* h, int m, double f) {
   double s = 0.0;
   for (int i = 0; i < m; ++i) s += h[i] * std::cos(2.0 * M_PI * f * (i - (m - 1) / 2));
   return s;
+}
+
+// n pseudo-random samples in [-1, 1) from a linear congruential generator
+// seeded with seed.
+inline std::vector<CQComplex> Noise(int n, uint32_t seed) {
+  std::vector<CQComplex> v(n);
+  for (auto& c : v) {
+    seed = seed * 1664525u + 1013904223u;
+    c.re = static_cast<float>((seed >> 8) / 8388608.0 - 1.0);
+    seed = seed * 1664525u + 1013904223u;
+    c.im = static_cast<float>((seed >> 8) / 8388608.0 - 1.0);
+  }
+  return v;
 }
 
 inline double Db(double amplitudeRatio) { return 20.0 * std::log10(amplitudeRatio); }

@@ -12,17 +12,6 @@ using namespace lv_test_proc;
 
 namespace {
 
-std::vector<CQComplex> Noise(int n, uint32_t seed) {
-  std::vector<CQComplex> v(n);
-  for (auto& c : v) {
-    seed = seed * 1664525u + 1013904223u;
-    c.re = static_cast<float>((seed >> 8) / 8388608.0 - 1.0);
-    seed = seed * 1664525u + 1013904223u;
-    c.im = static_cast<float>((seed >> 8) / 8388608.0 - 1.0);
-  }
-  return v;
-}
-
 CQCArrayTD* Shift(CQTimeShiftCircular& t, const CQCArrayTD& in, double delay) {
   t.SetDelay(delay);
   t.SetInput(&in);
