@@ -22,6 +22,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
 #include "workers/thread_wait.h"
 #include "workers/ui_thread.h"
@@ -94,17 +95,7 @@ class CloseReporter : public QObject {
   lv::ModalDone done_;
 };
 
-// Serves GUI events until the condition holds; false after limitMs.
-bool ServeUntil(const std::function<bool()>& condition, int limitMs = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (Clock::now() > end) {
-      return false;
-    }
-    lv::ServeGuiEvents(2);
-  }
-  return true;
-}
+using lv_test_gui::ServeUntil;
 
 class ModalWorker : public CWUIThread {
  public:

@@ -27,24 +27,15 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"
+#include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using lv::WindowMessage;
 using lv::WindowMessageKind;
 
-bool ServeUntil(const std::function<bool()>& condition, int limitMs = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (Clock::now() > end) {
-      return false;
-    }
-    lv::ServeGuiEvents(2);
-  }
-  return true;
-}
+using lv_test_gui::ServeUntil;
 
 // Serves what is posted, deferred deletions included.
 void Settle() {

@@ -27,26 +27,17 @@
 #include "platform/gui/image_dc.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
+#include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
 #include "workers/ui_thread.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using lv::WindowMessage;
 using lv::WindowMessageKind;
 namespace hooks = lv::test_hooks;
 
-bool ServeUntil(const std::function<bool()>& condition, int limitMs = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (Clock::now() > end) {
-      return false;
-    }
-    lv::ServeGuiEvents(2);
-  }
-  return true;
-}
+using lv_test_gui::ServeUntil;
 
 lv::Bitmap ToolImage(lv::Color c) {
   lv::Bitmap b(24, 24, lv::MakeRgb(255, 255, 255));
