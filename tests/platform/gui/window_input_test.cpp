@@ -11,6 +11,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
+#include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
 
 namespace {
@@ -21,16 +22,7 @@ using K = lv::WindowMessageKind;
 using A = lv::test_hooks::MouseAction;
 namespace hooks = lv::test_hooks;
 
-bool ServeUntil(const std::function<bool()>& condition, int limitMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    lv::ServeGuiEvents(2);
-  }
-  return true;
-}
+using lv_test_gui::ServeUntil;
 
 // Serves events long enough for every posted dispatch to have run.
 void Settle() {
