@@ -21,6 +21,7 @@
 #include "platform/sync.h"
 #include "xcvr/instr_settings.h"
 #include "tests/support/errors.h"
+#include "tests/support/recording_sink.h"
 
 namespace lv_test {
 
@@ -144,23 +145,6 @@ class RecordingInstrument : public CWUIThread {
  private:
   std::mutex mutex_;
   CQInstrIIOMultiXcvrSettings settings_;
-};
-
-// A status bar that records every text.
-class RecordingSink : public lv::StatusSink {
- public:
-  void SetPaneText(int pane, const wchar_t* text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    texts_.emplace_back(pane, text);
-  }
-  std::vector<std::pair<int, std::wstring>> Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<int, std::wstring>> texts_;
 };
 
 }  // namespace lv_test

@@ -12,29 +12,14 @@
 #include "tests/fakes/fake_iiod.h"
 #include "platform/text.h"
 #include "tests/support/errors.h"
+#include "tests/support/recording_sink.h"
 #include "workers/settings_file.h"
 #include "xcvr/instr_thread.h"
 
 namespace {
 
 using lv_test::Catch;
-
-// A status bar that only records; it never blocks its caller.
-class RecordingSink : public lv::StatusSink {
- public:
-  void SetPaneText(int pane, const wchar_t* text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    texts_.emplace_back(pane, text);
-  }
-  std::vector<std::pair<int, std::wstring>> Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<int, std::wstring>> texts_;
-};
+using lv_test::RecordingSink;
 
 class InstrThreadTest : public ::testing::Test {
  protected:
