@@ -23,6 +23,7 @@
 
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
+#include "tests/app/engine/pushed_samples.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "core/arrays/carray.h"
 #include "tests/fakes/fake_iiod.h"
@@ -94,18 +95,9 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
   const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
   ASSERT_EQ(pushes.size(), 1u);
   ASSERT_EQ(pushes[0].size(), 2000u * 4 * 2);
-  std::vector<int16_t> v(pushes[0].size() / 2);
-  std::memcpy(v.data(), pushes[0].data(), pushes[0].size());
   // Largest component 0.5 over both transmitters, the default 2 dB backoff,
   // truncated.
-  const float g = 32767.0f * static_cast<float>(std::pow(10.0, -2.0 / 20));
-  auto scaled = [&](float x) { return static_cast<int16_t>(std::trunc(g * (x / 0.5f))); };
-  for (size_t k = 0; k < 2000; ++k) {
-    ASSERT_EQ(v[4 * k + 0], scaled(w0[k].re)) << k;
-    ASSERT_EQ(v[4 * k + 1], scaled(w0[k].im)) << k;
-    ASSERT_EQ(v[4 * k + 2], scaled(w1[k].re)) << k;
-    ASSERT_EQ(v[4 * k + 3], scaled(w1[k].im)) << k;
-  }
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectTwoTransmittersAtTwoDbBackoff(pushes[0], w0, w1));
   // Each transmitter's time-domain and spectrum threads hold its waveform;
   // the hidden ones took nothing.
   for (int i = 0; i < 2; ++i) {
