@@ -270,9 +270,11 @@ TEST_F(IpAddressTest, DisabledControlTakesNoInput) {
   ASSERT_TRUE(lv::SetIpAddress(*dlg_, kIdAddress, lv::MakeIpAddress(1, 2, 3, 4)));
   ASSERT_TRUE(dlg_->EnableItem(kIdAddress, false));
   EXPECT_FALSE(dlg_->IsItemEnabled(kIdAddress));
+  // The shown one: a modal dialog of an earlier test in this process may
+  // still wait, hidden, for its deferred deletion.
   QWidget* top = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->windowTitle() == QStringLiteral("Address")) top = w;
+    if (w->isVisible() && w->windowTitle() == QStringLiteral("Address")) top = w;
   }
   ASSERT_NE(top, nullptr);
   int fields = 0;
