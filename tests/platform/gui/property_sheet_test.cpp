@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "tests/platform/gui/dialog_fixture.h"
@@ -100,6 +101,15 @@ class Sheet : public lv::PropertySheet {
 
 class PropertySheets : public lv_test::DialogTest {};
 
+// Adds the pages to the sheet, creates it and shows it; false when it cannot
+// be created.
+bool CreateShown(Sheet& sheet, std::initializer_list<Page*> pages) {
+  for (Page* page : pages) sheet.AddPage(page);
+  if (!sheet.Create()) return false;
+  sheet.Show(true);
+  return true;
+}
+
 TEST_F(PropertySheets, PagesSitInTabsSizedToTheLargestPage) {
   Page a(L"Transmitter", 100);
   Page b(L"Transmitter", 140);
@@ -142,10 +152,7 @@ TEST_F(PropertySheets, ApplyFollowsTheModifiedPagesAndTransfersThroughThePages) 
   Page a(L"A");
   Page b(L"B");
   Sheet sheet(L"Sheet");
-  sheet.AddPage(&a);
-  sheet.AddPage(&b);
-  ASSERT_TRUE(sheet.Create());
-  sheet.Show(true);
+  ASSERT_TRUE(CreateShown(sheet, {&a, &b}));
   ASSERT_TRUE(lv::RunSheetStep(sheet, DialogStep::Type(1249, L"4")));  // on the active page A
   EXPECT_TRUE(a.IsModified());
   EXPECT_EQ(a.GetCheck(1248), lv::kChecked);
@@ -185,10 +192,7 @@ TEST_F(PropertySheets, PagesCanRefuseToBeLeftOrApplied) {
   Page a(L"A");
   Page b(L"B");
   Sheet sheet(L"Sheet");
-  sheet.AddPage(&a);
-  sheet.AddPage(&b);
-  ASSERT_TRUE(sheet.Create());
-  sheet.Show(true);
+  ASSERT_TRUE(CreateShown(sheet, {&a, &b}));
   a.allowLeave = false;
   EXPECT_FALSE(sheet.SetActivePage(1));
   EXPECT_EQ(sheet.GetActiveIndex(), 0);
