@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/platform/gui/dialog_fixture.h"
+#include "tests/platform/gui/serve_until.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 
@@ -257,10 +258,7 @@ TEST_F(PropertySheets, ModalSheetFromAWorker) {
     result = sheet.DoModal();
     done = true;
   });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < end) {
-    lv::ServeGuiEvents(2);
-  }
+  lv_test_gui::ServeUntil([&] { return done.load(); }, 10000);
   worker.join();
   EXPECT_EQ(result, lv::kIdOk);
   EXPECT_EQ(a.applied, L"12");
@@ -276,10 +274,7 @@ TEST_F(PropertySheets, ShutDownWithAModalSheetOpenCancelsIt) {
     result = sheet.DoModal();
     done = true;
   });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (lv::OpenModalCount() == 0 && std::chrono::steady_clock::now() < end) {
-    lv::ServeGuiEvents(2);
-  }
+  lv_test_gui::ServeUntil([&] { return lv::OpenModalCount() != 0; }, 10000);
   ASSERT_EQ(lv::OpenModalCount(), 1);
   lv::ShutDownGuiRuntime();
   worker.join();
