@@ -536,16 +536,17 @@ void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettin
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);
-    k.Set(L"Power scale min", w.minPower);
-    k.Set(L"Power scale max", w.maxPower);
-    k.Set(L"Auto time range", w.autoTimeRange);
-    k.Set(L"Time range", w.timeRange);
-    k.Set(L"Auto freq", w.autoFreqRange);
-    k.Set(L"Start freq", w.startFreq);
-    k.Set(L"Stop freq", w.stopFreq);
-    k.Set(L"Auto RBW", w.autoRBW);
-    k.Set(L"RBW", w.rbw);
-    k.Set(L"DSP window", w.windowShape);
+    const CWPlotSpgmSettings v = w.GetSettings();
+    k.Set(L"Power scale min", v.minPower);
+    k.Set(L"Power scale max", v.maxPower);
+    k.Set(L"Auto time range", v.autoTimeRange);
+    k.Set(L"Time range", v.timeRange);
+    k.Set(L"Auto freq", v.autoFreqRange);
+    k.Set(L"Start freq", v.startFreq);
+    k.Set(L"Stop freq", v.stopFreq);
+    k.Set(L"Auto RBW", v.autoRBW);
+    k.Set(L"RBW", v.rbw);
+    k.Set(L"DSP window", v.windowShape);
   });
 }
 
@@ -555,14 +556,16 @@ void RecallPlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSett
     SectionScope section(s, prefix);
     Keys k(prefix, s);
     RecallPlacement(k, w.Window(), false);
-    RecallLoosePair(k, L"Power scale min", L"Power scale max", &w.minPower, &w.maxPower);
-    RecallBool(k, L"Auto time range", &w.autoTimeRange);
-    RecallPositive(k, L"Time range", &w.timeRange);
-    RecallBool(k, L"Auto freq", &w.autoFreqRange);
-    RecallLoosePair(k, L"Start freq", L"Stop freq", &w.startFreq, &w.stopFreq);
-    RecallBool(k, L"Auto RBW", &w.autoRBW);
-    RecallPositive(k, L"RBW", &w.rbw);
-    RecallChecked(k, L"DSP window", &w.windowShape,
+    CWPlotSpgmSettings v = w.GetSettings();
+    RecallLoosePair(k, L"Power scale min", L"Power scale max", &v.minPower, &v.maxPower);
+    RecallBool(k, L"Auto time range", &v.autoTimeRange);
+    RecallPositive(k, L"Time range", &v.timeRange);
+    RecallBool(k, L"Auto freq", &v.autoFreqRange);
+    RecallLoosePair(k, L"Start freq", L"Stop freq", &v.startFreq, &v.stopFreq);
+    RecallBool(k, L"Auto RBW", &v.autoRBW);
+    RecallPositive(k, L"RBW", &v.rbw);
+    RecallChecked(k, L"DSP window", &v.windowShape,
                   [](int32_t shape) { return shape >= kWindowRectangular && shape <= kWindowGaussian430; });
+    w.StoreSettings(v);
   });
 }

@@ -94,19 +94,11 @@ bool IsKnownShape(int32_t shape) { return shape >= kWindowRectangular && shape <
 
 }  // namespace
 
-CWPlotSpgmWndw::CWPlotSpgmWndw() {
-  auto engine = std::make_unique<CWPlotSpgm>();
-  auto surface = std::make_unique<CWOffScreenDC>();
-  engine_ = engine.release();
-  surface_ = surface.release();
-}
+CWPlotSpgmWndw::CWPlotSpgmWndw()
+    : engine_(std::make_unique<CWPlotSpgm>()), surface_(std::make_unique<CWOffScreenDC>()) {}
 
 CWPlotSpgmWndw::~CWPlotSpgmWndw() {
   if (window_) window_->SetMessageHandler({});  // before the members go
-  delete surface_;
-  delete input_;
-  delete subset_;
-  delete engine_;
 }
 
 // ---- Creation and layout ----------------------------------------------------
@@ -125,24 +117,24 @@ void CWPlotSpgmWndw::Create(const lv::FrameWindow& parent, const std::wstring& t
 void CWPlotSpgmWndw::OnCreate() {
   lv::Named("CWPlotSpgmWndw::OnCreate", [&] {
     const lv::Size client = window_->ClientSize();
-    colorScaleRect = lv::Rect{48, 10, 63, 130};
-    colorScaleBox = lv::Rect{3, 10, 63, 130};
-    rbwBox = lv::Rect{3, 150, 63, 180};
-    spanBox = lv::Rect{3, 190, 63, 220};
+    colorScaleRect_ = lv::Rect{48, 10, 63, 130};
+    colorScaleBox_ = lv::Rect{3, 10, 63, 130};
+    rbwBox_ = lv::Rect{3, 150, 63, 180};
+    spanBox_ = lv::Rect{3, 190, 63, 220};
     int32_t left = kImageLeft;
     int32_t right = kRightMargin;
     ImageMargins(client.cx, &left, &right);
-    imageRect = lv::Rect{left, kImageTop, client.cx - right, client.cy - kBottomMargin};
+    imageRect_ = lv::Rect{left, kImageTop, client.cx - right, client.cy - kBottomMargin};
     Layout(std::max(kMinImageHeight, client.cy - kImageTop - kBottomMargin),
            std::max(narrow_ ? kNarrowImageWidth : kMinImageSize, client.cx - left - right));
-    engine_->GetColorMap().SetType(colorMapType);
+    engine_->GetColorMap().SetType(settings_.colorMapType);
     MakeColorScale();
     surface_->Initialize(std::max(1, client.cx), std::max(1, client.cy));
   });
 }
 
 void CWPlotSpgmWndw::MakeColorScale() {
-  colorScale_ = engine_->GetColorMap().MakeColorScale(nullptr, colorScaleRect.Width(), colorScaleRect.Height());
+  colorScale_ = engine_->GetColorMap().MakeColorScale(nullptr, colorScaleRect_.Width(), colorScaleRect_.Height());
 }
 
 void CWPlotSpgmWndw::ImageMargins(int32_t cx, int32_t* left, int32_t* right) {
@@ -164,34 +156,34 @@ void CWPlotSpgmWndw::ImageMargins(int32_t cx, int32_t* left, int32_t* right) {
 }
 
 bool CWPlotSpgmWndw::NotationsFit(lv::DeviceContext& dc) const {
-  if (imageRect.left >= kImageLeft) return true;
+  if (imageRect_.left >= kImageLeft) return true;
   dc.SelectFont(lv::NormalFont());
   wchar_t rbw[kFrequencyTextSize];
   wchar_t span[kFrequencyTextSize];
-  FormatFrequencyWithUnits(effectiveRBW, rbw);
+  FormatFrequencyWithUnits(effectiveRBW_, rbw);
   FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, span);
   int32_t widest = 0;
   for (const wchar_t* t : {L"RBW", L"Span", static_cast<const wchar_t*>(rbw), static_cast<const wchar_t*>(span)}) {
     widest = std::max(widest, dc.GetTextExtent(t).cx);
   }
-  return rbwBox.left + widest + 4 <= imageRect.left - 4 - dc.GetTextExtent(L"00.000").cx;
+  return rbwBox_.left + widest + 4 <= imageRect_.left - 4 - dc.GetTextExtent(L"00.000").cx;
 }
 
 void CWPlotSpgmWndw::Layout(int32_t height, int32_t width) {
   if (height <= 0 || width <= 0) return;
-  imageRect.right = imageRect.left + width;
-  imageRect.bottom = imageRect.top + height;
+  imageRect_.right = imageRect_.left + width;
+  imageRect_.bottom = imageRect_.top + height;
   engine_->SetNumPoints(height, width);
   // Narrowed, the frequency axis's texts keep inside the window.
-  freqAxisBox = narrow_ ? lv::Rect{0, imageRect.bottom, std::max(imageRect.right, surfaceWidth_), imageRect.bottom + 40}
-                        : lv::Rect{imageRect.left - 50, imageRect.bottom, imageRect.right + 50, imageRect.bottom + 40};
-  timeAxisBox = lv::Rect{std::max(2, imageRect.left - 61), imageRect.top, imageRect.left - 1, imageRect.bottom};
+  freqAxisBox_ = narrow_ ? lv::Rect{0, imageRect_.bottom, std::max(imageRect_.right, surfaceWidth_), imageRect_.bottom + 40}
+                        : lv::Rect{imageRect_.left - 50, imageRect_.bottom, imageRect_.right + 50, imageRect_.bottom + 40};
+  timeAxisBox_ = lv::Rect{std::max(2, imageRect_.left - 61), imageRect_.top, imageRect_.left - 1, imageRect_.bottom};
   // The colour scale ends at the image's bottom in a window too short for
   // its 120 pixels, so that its lowest label stays inside.
-  const int32_t scaleBottom = std::clamp(imageRect.bottom, colorScaleRect.top + 30, colorScaleRect.top + 120);
-  if (colorScaleRect.bottom != scaleBottom && colorScaleRect.bottom != 0) {
-    colorScaleRect.bottom = scaleBottom;
-    colorScaleBox.bottom = scaleBottom;
+  const int32_t scaleBottom = std::clamp(imageRect_.bottom, colorScaleRect_.top + 30, colorScaleRect_.top + 120);
+  if (colorScaleRect_.bottom != scaleBottom && colorScaleRect_.bottom != 0) {
+    colorScaleRect_.bottom = scaleBottom;
+    colorScaleBox_.bottom = scaleBottom;
     if (!colorScale_.IsNull()) MakeColorScale();
   }
   Invalidate();
@@ -211,7 +203,7 @@ void CWPlotSpgmWndw::SetInputData(const CQCArrayTD* data) {
   lv::Named("CWPlotSpgmWndw::SetInputData", [&] {
     if (data == nullptr) throw new CQError(3);
     if (input_ == nullptr) {
-      input_ = new (std::nothrow) CQCArrayTD();
+      input_.reset(new (std::nothrow) CQCArrayTD());
       if (input_ == nullptr) throw new CQError(1);
     }
     input_->Set(data);
@@ -256,7 +248,7 @@ void CWPlotSpgmWndw::CalcInputDataPoints(double sampleRate, double rbwHz, double
 // fresh pages.
 void CWPlotSpgmWndw::FillSubset(int32_t first, int32_t n) {
   if (subset_ == nullptr) {
-    subset_ = new (std::nothrow) CQCArrayTD();
+    subset_.reset(new (std::nothrow) CQCArrayTD());
     if (subset_ == nullptr) throw new CQError(1);
   }
   if (subset_->GetNumPoints() != n) subset_->SetSize(n);
@@ -280,15 +272,15 @@ void CWPlotSpgmWndw::FillSubset(int32_t first, int32_t n) {
 
 void CWPlotSpgmWndw::Compute() {
   lv::Named("CWPlotSpgmWndw::Compute", [&] {
-    const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect.right + kRightMargin,
-                                                                         imageRect.bottom + kBottomMargin};
+    const lv::Size client = window_ ? window_->ClientSize() : lv::Size{imageRect_.right + kRightMargin,
+                                                                         imageRect_.bottom + kBottomMargin};
     int32_t left = kImageLeft;
     int32_t right = kRightMargin;
     ImageMargins(client.cx, &left, &right);
-    const int32_t rows = std::max(kMinImageHeight, client.cy - imageRect.top - kBottomMargin);
+    const int32_t rows = std::max(kMinImageHeight, client.cy - imageRect_.top - kBottomMargin);
     const int32_t columns = std::max(narrow_ ? kNarrowImageWidth : kMinImageSize, client.cx - left - right);
-    if (rows != engine_->rows || columns != engine_->columns || left != imageRect.left) {
-      imageRect.left = left;
+    if (rows != engine_->rows || columns != engine_->columns || left != imageRect_.left) {
+      imageRect_.left = left;
       Layout(rows, columns);
     }
 
@@ -297,15 +289,15 @@ void CWPlotSpgmWndw::Compute() {
     const double r = input_->GetSampleRate();
     if (!(r > 0.0)) throw new CQError("Invalid input sample rate.");
 
-    if (maxPower <= minPower + 1.0f) {
-      minPower = -100.0f;
-      maxPower = 0.0f;
+    if (settings_.maxPower <= settings_.minPower + 1.0f) {
+      settings_.minPower = -100.0f;
+      settings_.maxPower = 0.0f;
     }
 
     double f0;
     double f1;
     const double b = input_->GetBandwidth();
-    if (autoFreqRange) {
+    if (settings_.autoFreqRange) {
       if (input_->IsValid()) {
         f0 = b > 0.0 ? -b / 2.0 : -r / 2.0;
         f1 = b > 0.0 ? b / 2.0 : r / 2.0;
@@ -314,44 +306,44 @@ void CWPlotSpgmWndw::Compute() {
         f1 = b > 0.0 ? b : r / 2.0;
       }
     } else {
-      if (!(startFreq < stopFreq)) {
-        startFreq = -r / 2.0;
-        stopFreq = r / 2.0;
+      if (!(settings_.startFreq < settings_.stopFreq)) {
+        settings_.startFreq = -r / 2.0;
+        settings_.stopFreq = r / 2.0;
       }
-      f0 = startFreq;
-      f1 = stopFreq;
+      f0 = settings_.startFreq;
+      f1 = settings_.stopFreq;
     }
 
     double bandwidth;
-    if (autoRBW) {
+    if (settings_.autoRBW) {
       bandwidth = r / 400.0;
     } else {
-      if (!(rbw > r / points)) rbw = r / 400.0;
-      bandwidth = rbw;
+      if (!(settings_.rbw > r / points)) settings_.rbw = r / 400.0;
+      bandwidth = settings_.rbw;
     }
 
     const double whole = points / r;
     double range;
-    if (autoTimeRange) {
+    if (settings_.autoTimeRange) {
       range = whole;
     } else {
-      if (!(timeRange >= rows / r) || timeRange > whole) timeRange = whole;
-      range = timeRange;
+      if (!(settings_.timeRange >= rows / r) || settings_.timeRange > whole) settings_.timeRange = whole;
+      range = settings_.timeRange;
     }
 
     // A shape the analysis has no window for (an old settings file) takes
     // the default Gaussian.
-    if (!IsKnownShape(windowShape)) windowShape = CQAltTDSpgm::kDefaultWindowShape;
+    if (!IsKnownShape(settings_.windowShape)) settings_.windowShape = CQAltTDSpgm::kDefaultWindowShape;
 
     int32_t h = 0;
     int32_t n = 0;
-    CalcInputDataPoints(r, bandwidth, range, windowShape, rows, &h, &n);
+    CalcInputDataPoints(r, bandwidth, range, settings_.windowShape, rows, &h, &n);
     if (n == 0) throw new CQError("RBW too large. Please select a smaller value.");
 
-    const int64_t first = RoundToInt64((timeStart - input_->GetTimeOrigin()) * r) - h;
+    const int64_t first = RoundToInt64((timeStart_ - input_->GetTimeOrigin()) * r) - h;
     if (first < INT32_MIN || first > INT32_MAX) throw new CQError("Invalid time start.");
     FillSubset(static_cast<int32_t>(first), n);
-    engine_->SetInputData(subset_);
+    engine_->SetInputData(subset_.get());
     engine_->oneSampleStep = false;
     engine_->timeRange = range;
     engine_->autoFreqRange = false;
@@ -359,16 +351,16 @@ void CWPlotSpgmWndw::Compute() {
     engine_->stopFreq = f1;
     engine_->autoRBW = false;
     engine_->rbw = bandwidth;
-    engine_->windowShape = windowShape;
-    engine_->minPower = minPower;
-    engine_->maxPower = maxPower;
+    engine_->windowShape = settings_.windowShape;
+    engine_->minPower = settings_.minPower;
+    engine_->maxPower = settings_.maxPower;
     engine_->ComputeSpgm();
 
-    effectiveRBW = engine_->rbw;
-    if (autoRBW) rbw = effectiveRBW;
-    timeRange = engine_->timeRange;
-    startFreq = engine_->startFreq;
-    stopFreq = engine_->stopFreq;
+    effectiveRBW_ = engine_->rbw;
+    if (settings_.autoRBW) settings_.rbw = effectiveRBW_;
+    settings_.timeRange = engine_->timeRange;
+    settings_.startFreq = engine_->startFreq;
+    settings_.stopFreq = engine_->stopFreq;
   });
 }
 
@@ -385,20 +377,15 @@ void CWPlotSpgmWndw::ClearImage() {
 
 // ---- Settings -----------------------------------------------------------------
 
-CWPlotSpgmSettings CWPlotSpgmWndw::GetSettings() const {
-  CWPlotSpgmSettings s;
-  s.autoTimeRange = autoTimeRange;
-  s.timeRange = timeRange;
-  s.autoFreqRange = autoFreqRange;
-  s.startFreq = startFreq;
-  s.stopFreq = stopFreq;
-  s.autoRBW = autoRBW;
-  s.rbw = rbw;
-  s.windowShape = windowShape;
-  s.minPower = minPower;
-  s.maxPower = maxPower;
-  s.colorMapType = colorMapType;
-  return s;
+CWPlotSpgmSettings CWPlotSpgmWndw::GetSettings() const { return settings_; }
+
+void CWPlotSpgmWndw::StoreSettings(const CWPlotSpgmSettings& s) {
+  const bool newMap = s.colorMapType != settings_.colorMapType;
+  settings_ = s;
+  if (newMap) {
+    engine_->GetColorMap().SetType(settings_.colorMapType);
+    if (!colorScale_.IsNull()) MakeColorScale();
+  }
 }
 
 void CWPlotSpgmWndw::DoSettingsDialog() {
@@ -438,21 +425,21 @@ bool CWPlotSpgmWndw::RunSettingsDialog(const CWPlotSpgmSettings& current, CWPlot
 
 void CWPlotSpgmWndw::ApplySettings(const CWPlotSpgmSettings& s) {
   lv::NamedShown("CWPlotSpgmWndw::DoSettingsDialog", [&] {
-    bool changed = StoreIfChanged(autoTimeRange, s.autoTimeRange);
-    if (!autoTimeRange) changed |= StoreIfApart(timeRange, s.timeRange, 1e-9);
-    changed |= StoreIfChanged(autoFreqRange, s.autoFreqRange);
-    if (!autoFreqRange) {
-      changed |= StoreIfApart(startFreq, s.startFreq, 1.0);
-      changed |= StoreIfApart(stopFreq, s.stopFreq, 1.0);
+    bool changed = StoreIfChanged(settings_.autoTimeRange, s.autoTimeRange);
+    if (!settings_.autoTimeRange) changed |= StoreIfApart(settings_.timeRange, s.timeRange, 1e-9);
+    changed |= StoreIfChanged(settings_.autoFreqRange, s.autoFreqRange);
+    if (!settings_.autoFreqRange) {
+      changed |= StoreIfApart(settings_.startFreq, s.startFreq, 1.0);
+      changed |= StoreIfApart(settings_.stopFreq, s.stopFreq, 1.0);
     }
-    changed |= StoreIfChanged(autoRBW, s.autoRBW);
-    if (!autoRBW) changed |= StoreIfApart(rbw, s.rbw, 1.0);
-    changed |= StoreIfChanged(windowShape, s.windowShape);
-    changed |= StoreIfApart(minPower, s.minPower, 0.01f);
-    changed |= StoreIfApart(maxPower, s.maxPower, 0.01f);
-    if (s.colorMapType != colorMapType) {
+    changed |= StoreIfChanged(settings_.autoRBW, s.autoRBW);
+    if (!settings_.autoRBW) changed |= StoreIfApart(settings_.rbw, s.rbw, 1.0);
+    changed |= StoreIfChanged(settings_.windowShape, s.windowShape);
+    changed |= StoreIfApart(settings_.minPower, s.minPower, 0.01f);
+    changed |= StoreIfApart(settings_.maxPower, s.maxPower, 0.01f);
+    if (s.colorMapType != settings_.colorMapType) {
       engine_->GetColorMap().SetType(s.colorMapType);
-      colorMapType = s.colorMapType;
+      settings_.colorMapType = s.colorMapType;
       MakeColorScale();
       ComputeAndDraw();
     } else if (changed) {
@@ -527,33 +514,33 @@ std::vector<lv::MenuItem> CWPlotSpgmWndw::PopupMenuItems() const {
       lv::MenuItem::Command(kCmdPrintImage, L"Print Image..."),
       lv::MenuItem::Separator(),
       lv::MenuItem::Command(kCmdSettings, L"Settings..."),
-      checkable(kCmdGridOn, L"Grid On", gridOn),
+      checkable(kCmdGridOn, L"Grid On", gridOn_),
       lv::MenuItem::Separator(),
-      checkable(kCmdScreenScheme, L"Screen Color Scheme", screenScheme),
-      checkable(kCmdPaperScheme, L"Paper Color Scheme", !screenScheme),
+      checkable(kCmdScreenScheme, L"Screen Color Scheme", screenScheme_),
+      checkable(kCmdPaperScheme, L"Paper Color Scheme", !screenScheme_),
       lv::MenuItem::Command(kCmdShowHideToolbar, L"Show/Hide Toolbar"),
   };
 }
 
 void CWPlotSpgmWndw::SetScheme(bool screen) {
-  screenScheme = screen;
-  textColor = screen ? 10 : 0;
-  gridColor = 2;
-  backgroundColor = screen ? 0 : 1;
+  screenScheme_ = screen;
+  textColor_ = screen ? 10 : 0;
+  gridColor_ = 2;
+  backgroundColor_ = screen ? 0 : 1;
 }
 
 void CWPlotSpgmWndw::SetMouseMode(int32_t mode) {
-  mouseMode = mode;
+  mouseMode_ = mode;
   UpdateToolbar();
 }
 
 bool CWPlotSpgmWndw::IsToolPressed(uint32_t id) const {
-  return (id == kCmdValueTool && mouseMode == kModeValue) || (id == kCmdTimeZoomTool && mouseMode == kModeTimeZoom) ||
-         (id == kCmdFreqZoomTool && mouseMode == kModeFreqZoom) ||
-         (id == kCmdBothZoomTool && mouseMode == kModeBothZoom);
+  return (id == kCmdValueTool && mouseMode_ == kModeValue) || (id == kCmdTimeZoomTool && mouseMode_ == kModeTimeZoom) ||
+         (id == kCmdFreqZoomTool && mouseMode_ == kModeFreqZoom) ||
+         (id == kCmdBothZoomTool && mouseMode_ == kModeBothZoom);
 }
 
-lv::Color CWPlotSpgmWndw::BackgroundRgb() const { return CWColors::GetRGBColor(backgroundColor); }
+lv::Color CWPlotSpgmWndw::BackgroundRgb() const { return CWColors::GetRGBColor(backgroundColor_); }
 
 void CWPlotSpgmWndw::OnCommand(uint32_t id) {
   switch (id) {
@@ -570,7 +557,7 @@ void CWPlotSpgmWndw::OnCommand(uint32_t id) {
       DoSettingsDialog();
       break;
     case kCmdGridOn:
-      gridOn = !gridOn;
+      gridOn_ = !gridOn_;
       Invalidate();
       break;
     case kCmdScreenScheme:
@@ -598,9 +585,9 @@ void CWPlotSpgmWndw::OnCommand(uint32_t id) {
       break;
     case kCmdAutoLimits:
       lv::NamedShown("CWPlotSpgmWndw::DoToolbarAutoLimits", [&] {
-        autoTimeRange = true;
-        autoFreqRange = true;
-        timeStart = 0.0;
+        settings_.autoTimeRange = true;
+        settings_.autoFreqRange = true;
+        timeStart_ = 0.0;
         ComputeAndDraw();
       });
       break;
@@ -612,7 +599,7 @@ void CWPlotSpgmWndw::OnCommand(uint32_t id) {
 // ---- Mouse ------------------------------------------------------------------------
 
 bool CWPlotSpgmWndw::InImage(int32_t x, int32_t y) const {
-  return x >= imageRect.left && x < imageRect.right && y >= imageRect.top && y < imageRect.bottom;
+  return x >= imageRect_.left && x < imageRect_.right && y >= imageRect_.top && y < imageRect_.bottom;
 }
 
 bool CWPlotSpgmWndw::PixelToValues(int32_t x, int32_t y, double* time, double* freq) {
@@ -625,8 +612,8 @@ bool CWPlotSpgmWndw::PixelToValues(int32_t x, int32_t y, double* time, double* f
   const double t1 = a.GetStopTime();
   const double f0 = a.GetStartFreq();
   const double f1 = a.GetStopFreq();
-  *time = rows > 1 ? (imageRect.bottom - y - 1) * (t1 - t0) / (rows - 1) + t0 : t0;
-  *freq = columns > 1 ? (f1 - f0) * (x - imageRect.left) / (columns - 1) + f0 : f0;
+  *time = rows > 1 ? (imageRect_.bottom - y - 1) * (t1 - t0) / (rows - 1) + t0 : t0;
+  *freq = columns > 1 ? (f1 - f0) * (x - imageRect_.left) / (columns - 1) + f0 : f0;
   return true;
 }
 
@@ -637,7 +624,7 @@ void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
     double time = 0.0;
     double freq = 0.0;
     if (!PixelToValues(x, y, &time, &freq)) return;
-    if (mouseMode == kModeValue) {
+    if (mouseMode_ == kModeValue) {
       valueWindow_->xValue = freq + engine_->centerFreq;
       valueWindow_->xAxisType = 2;
       valueWindow_->yValue = time;
@@ -646,10 +633,10 @@ void CWPlotSpgmWndw::OnLButtonDown(int32_t wx, int32_t wy) {
       Invalidate();
       return;
     }
-    if (mouseMode < kModeTimeZoom || mouseMode > kModeBothZoom) return;
-    dragTime_ = mouseMode == kModeTimeZoom;
-    dragFreq_ = mouseMode == kModeFreqZoom;
-    dragBoth_ = mouseMode == kModeBothZoom;
+    if (mouseMode_ < kModeTimeZoom || mouseMode_ > kModeBothZoom) return;
+    dragTime_ = mouseMode_ == kModeTimeZoom;
+    dragFreq_ = mouseMode_ == kModeFreqZoom;
+    dragBoth_ = mouseMode_ == kModeBothZoom;
     dragStart_ = lv::Point{x, y};
     dragRect_ = lv::Rect{x, y, x, y};
     if (window_) window_->SetCapture();
@@ -675,7 +662,7 @@ void CWPlotSpgmWndw::OnMouseMove(int32_t wx, int32_t wy) {
 
 void CWPlotSpgmWndw::OnLButtonUp(int32_t wx, int32_t wy) {
   lv::NamedShown("CWPlotSpgmWndw::OnLButtonUp", [&] {
-    if (mouseMode == kModeValue) {
+    if (mouseMode_ == kModeValue) {
       if (valueWindow_->IsVisible()) {
         valueWindow_->Hide();
         Invalidate();
@@ -703,8 +690,8 @@ void CWPlotSpgmWndw::OnLButtonUp(int32_t wx, int32_t wy) {
     // The release may lie outside the image (the mouse is captured): the
     // pixel formula extends past it and the clamp below brings it back.
     auto toValues = [&](lv::Point p, double* time, double* freq) {
-      const double t = rows > 1 ? (imageRect.bottom - p.y - 1) * (t1 - t0) / (rows - 1) + t0 : t0;
-      const double f = columns > 1 ? (f1 - f0) * (p.x - imageRect.left) / (columns - 1) + f0 : f0;
+      const double t = rows > 1 ? (imageRect_.bottom - p.y - 1) * (t1 - t0) / (rows - 1) + t0 : t0;
+      const double f = columns > 1 ? (f1 - f0) * (p.x - imageRect_.left) / (columns - 1) + f0 : f0;
       a.GetValue(t, f, time, freq, true);
     };
     double ta = 0.0, fa = 0.0, tb = 0.0, fb = 0.0;
@@ -715,14 +702,14 @@ void CWPlotSpgmWndw::OnLButtonUp(int32_t wx, int32_t wy) {
     double fLow = std::clamp(std::min(fa, fb), std::min(f0, f1), std::max(f0, f1));
     double fHigh = std::clamp(std::max(fa, fb), std::min(f0, f1), std::max(f0, f1));
     if (zoomTime) {
-      autoTimeRange = false;
-      timeStart = tLow;
-      timeRange = tHigh - tLow;
+      settings_.autoTimeRange = false;
+      timeStart_ = tLow;
+      settings_.timeRange = tHigh - tLow;
     }
     if (zoomFreq) {
-      autoFreqRange = false;
-      startFreq = fLow;
-      stopFreq = fHigh;
+      settings_.autoFreqRange = false;
+      settings_.startFreq = fLow;
+      settings_.stopFreq = fHigh;
     }
     ComputeAndDraw();
   });
@@ -735,7 +722,7 @@ void CWPlotSpgmWndw::OnRButtonDown(int32_t wx, int32_t wy) {
 void CWPlotSpgmWndw::UpdateCursor(int32_t x, int32_t y) {
   lv::CursorKind want;
   if (InImage(x, y)) {
-    switch (mouseMode) {
+    switch (mouseMode_) {
       case kModeValue:
         want = lv::CursorKind::kCross;
         break;
@@ -768,7 +755,7 @@ void CWPlotSpgmWndw::OnPaint() {
   lv::NamedShown("CWPlotSpgmWndw::OnPaint", [&] {
     const lv::Size client = window_->ClientSize();
     if (client.cx <= 0 || client.cy <= 0) return;
-    surface_->FillWithColor(backgroundColor);
+    surface_->FillWithColor(backgroundColor_);
     DrawPicture(surface_->GetDC());
     PresentFrame(surface_->GetBitmap(), [this](lv::DeviceContext& dc) {
       if (!Dragging() || dragRect_.IsEmpty()) return;
@@ -788,7 +775,7 @@ void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
   DrawColorScale(dc);
   const CWBitmap& bitmap = engine_->GetBitmap();
   if (engine_->drawn && bitmap.GetPixels() != nullptr) {
-    dc.StretchDib(imageRect, lv::Rect{0, 0, bitmap.GetWidth(), bitmap.GetHeight()}, bitmap.GetPixels(),
+    dc.StretchDib(imageRect_, lv::Rect{0, 0, bitmap.GetWidth(), bitmap.GetHeight()}, bitmap.GetPixels(),
                   bitmap.GetHeader(), nullptr);
   }
   try {
@@ -807,11 +794,11 @@ void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
 }
 
 void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
-  if (imageRect.left < kImageLeft) return;  // no room beside the time axis
-  const lv::Color text = CWColors::GetRGBColor(textColor);
+  if (imageRect_.left < kImageLeft) return;  // no room beside the time axis
+  const lv::Color text = CWColors::GetRGBColor(textColor_);
   if (!colorScale_.IsNull()) {
-    dc.BitBlt(colorScaleRect, colorScale_, lv::Point{0, 0});
-    const lv::Rect f{colorScaleRect.left, colorScaleRect.top - 1, colorScaleRect.right, colorScaleRect.bottom + 1};
+    dc.BitBlt(colorScaleRect_, colorScale_, lv::Point{0, 0});
+    const lv::Rect f{colorScaleRect_.left, colorScaleRect_.top - 1, colorScaleRect_.right, colorScaleRect_.bottom + 1};
     dc.FillSolidRect(lv::Rect{f.left, f.top, f.right, f.top + 1}, kWindowFrame);
     dc.FillSolidRect(lv::Rect{f.left, f.bottom - 1, f.right, f.bottom}, kWindowFrame);
     dc.FillSolidRect(lv::Rect{f.left, f.top, f.left + 1, f.bottom}, kWindowFrame);
@@ -824,27 +811,27 @@ void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
   const int32_t ascent = dc.GetTextMetrics().ascent;
   int32_t d = 1;
   try {
-    d = CQAxisScale::CountDecimals(minPower, maxPower, 6);
+    d = CQAxisScale::CountDecimals(settings_.minPower, settings_.maxPower, 6);
   } catch (CQError* e) {
     delete e;
   }
   // A scale too short for six labels shows its ends only.
-  const int step = colorScaleRect.bottom - colorScaleRect.top < 5 * (ascent + 4) ? 5 : 1;
+  const int step = colorScaleRect_.bottom - colorScaleRect_.top < 5 * (ascent + 4) ? 5 : 1;
   for (int k = 0; k <= 5; k += step) {
-    const float value = minPower + static_cast<float>(k) * (maxPower - minPower) / 5.0f;
-    const int32_t y = colorScaleRect.bottom - k * (colorScaleRect.bottom - colorScaleRect.top) / 5 + ascent / 2;
-    dc.TextOut(colorScaleRect.left - 4, y, Printf(L"%.*f", d, value));
+    const float value = settings_.minPower + static_cast<float>(k) * (settings_.maxPower - settings_.minPower) / 5.0f;
+    const int32_t y = colorScaleRect_.bottom - k * (colorScaleRect_.bottom - colorScaleRect_.top) / 5 + ascent / 2;
+    dc.TextOut(colorScaleRect_.left - 4, y, Printf(L"%.*f", d, value));
   }
   dc.SelectFont(lv::VerticalFont());
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-  DrawFittedTitle(dc, colorScaleBox.left + 1, colorScaleRect.top, std::min(colorScaleRect.bottom, freqAxisBox.bottom),
+  DrawFittedTitle(dc, colorScaleBox_.left + 1, colorScaleRect_.top, std::min(colorScaleRect_.bottom, freqAxisBox_.bottom),
                   L"Magnitude (dBm)");
 }
 
 void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
   dc.SelectFont(lv::NormalFont());
   dc.SelectPen(lv::Pen::Solid(kAxisGrey));
-  dc.SetTextColor(CWColors::GetRGBColor(textColor));
+  dc.SetTextColor(CWColors::GetRGBColor(textColor_));
   dc.SetBkMode(lv::BkMode::kTransparent);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
   const double f0 = engine_->centerFreq + engine_->startFreq;
@@ -852,29 +839,29 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
   std::wstring title;
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(2, f0, f1, title, divisor);
-  DrawFrequencyAxisTitle(dc, title, narrow_, freqAxisBox);
+  DrawFrequencyAxisTitle(dc, title, narrow_, freqAxisBox_);
   if (std::fabs(f0) > 1e12 || std::fabs(f1) > 1e12) return;
-  int32_t labelsRight = freqAxisBox.left;  // the right end of the last label drawn
-  const int32_t w = imageRect.Width();
+  int32_t labelsRight = freqAxisBox_.left;  // the right end of the last label drawn
+  const int32_t w = imageRect_.Width();
   const int s = w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
   const int d = CQAxisScale::CountDecimals(f0 / divisor, f1 / divisor, 10 / s + 1);
   for (int k = 0; k <= 10; k += s) {
-    const int32_t x = imageRect.left + RoundToInt(k * static_cast<double>(w) / 10.0);
-    if (gridOn) {
-      dc.MoveTo(lv::Point{x, imageRect.bottom});
-      dc.LineTo(lv::Point{x, imageRect.top});
+    const int32_t x = imageRect_.left + RoundToInt(k * static_cast<double>(w) / 10.0);
+    if (gridOn_) {
+      dc.MoveTo(lv::Point{x, imageRect_.bottom});
+      dc.LineTo(lv::Point{x, imageRect_.top});
     }
     // No range yet (no data): the grid without a row of identical numbers.
     if (!(f1 > f0)) continue;
     const std::wstring label = Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor);
-    DrawFrequencyAxisLabel(dc, x, imageRect.bottom + 5, label, narrow_, freqAxisBox, labelsRight);
+    DrawFrequencyAxisLabel(dc, x, imageRect_.bottom + 5, label, narrow_, freqAxisBox_, labelsRight);
   }
 }
 
 void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   dc.SelectFont(lv::VerticalFont());
   dc.SelectPen(lv::Pen::Solid(kAxisGrey));
-  dc.SetTextColor(CWColors::GetRGBColor(textColor));
+  dc.SetTextColor(CWColors::GetRGBColor(textColor_));
   dc.SetBkMode(lv::BkMode::kTransparent);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
   const double t0 = engine_->startTime;
@@ -884,25 +871,25 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   // Without a range yet the title names seconds (not the picoseconds an
   // empty range would choose).
   CQAxisScale::MakeAxisLabel(0, t0, t1 > t0 ? t1 : t0 + 1.0, title, divisor);
-  DrawFittedTitle(dc, timeAxisBox.left, imageRect.top, std::max(imageRect.bottom, timeAxisBox.bottom), title);
+  DrawFittedTitle(dc, timeAxisBox_.left, imageRect_.top, std::max(imageRect_.bottom, timeAxisBox_.bottom), title);
   dc.SelectFont(lv::NormalFont());
   const int d = std::clamp(RoundToInt(std::log10(divisor / 1e-6)) + 2, 1, 3);
-  const int32_t h = imageRect.Height();
+  const int32_t h = imageRect_.Height();
   const int s = h <= 80 ? 10 : h <= 130 ? 5 : h <= 230 ? 2 : 1;
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kRight, lv::VAlign::kBaseline});
   const lv::TextMetrics tm = dc.GetTextMetrics();
   const int32_t ascent = tm.ascent;
   for (int k = 0; k <= 10; k += s) {
-    const int32_t y = imageRect.top + RoundToInt(static_cast<float>(10 * h - k * h) / 10.0f);
-    if (gridOn) {
-      dc.MoveTo(lv::Point{imageRect.left, y});
-      dc.LineTo(lv::Point{imageRect.right, y});
+    const int32_t y = imageRect_.top + RoundToInt(static_cast<float>(10 * h - k * h) / 10.0f);
+    if (gridOn_) {
+      dc.MoveTo(lv::Point{imageRect_.left, y});
+      dc.LineTo(lv::Point{imageRect_.right, y});
     }
     if (t1 > t0) {
       // The lowest label stands just above the frequency axis's labels.
-      const int32_t baseline = k == 0 ? std::min(y + ascent / 2, imageRect.bottom + 4 + tm.internalLeading - tm.descent)
+      const int32_t baseline = k == 0 ? std::min(y + ascent / 2, imageRect_.bottom + 4 + tm.internalLeading - tm.descent)
                                       : y + ascent / 2;
-      dc.TextOut(timeAxisBox.right - 3, baseline, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
+      dc.TextOut(timeAxisBox_.right - 3, baseline, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
     }
   }
 }
@@ -910,40 +897,40 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
 void CWPlotSpgmWndw::DrawNotations(lv::DeviceContext& dc) {
   dc.SelectFont(lv::NormalFont());
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kLeft, lv::VAlign::kTop});
-  dc.SetTextColor(CWColors::GetRGBColor(textColor));
+  dc.SetTextColor(CWColors::GetRGBColor(textColor_));
   dc.SetBkMode(lv::BkMode::kTransparent);
   const lv::TextMetrics tm = dc.GetTextMetrics();
   const int32_t height = tm.height;
   // In a window shorter than their places the read-outs move up, so that
   // the span's value stays above the drawing's bottom edge (not higher
   // than the colour scale's frame).
-  const int32_t bottom = freqAxisBox.bottom;
+  const int32_t bottom = freqAxisBox_.bottom;
   // The first free row below the colour scale's lowest label (narrowed: no scale).
   const int32_t scaleBottom =
-      imageRect.left < kImageLeft ? kImageTop : colorScaleBox.bottom + std::max(4, tm.ascent / 2 + tm.descent - tm.internalLeading + 1);
-  const int32_t spanTop = std::max(scaleBottom + 2 * height + 4, std::min(spanBox.top, bottom - 2 * height - 2));
-  const int32_t rbwTop = std::max(scaleBottom, std::min(rbwBox.top, spanTop - 2 * height - 4));
+      imageRect_.left < kImageLeft ? kImageTop : colorScaleBox_.bottom + std::max(4, tm.ascent / 2 + tm.descent - tm.internalLeading + 1);
+  const int32_t spanTop = std::max(scaleBottom + 2 * height + 4, std::min(spanBox_.top, bottom - 2 * height - 2));
+  const int32_t rbwTop = std::max(scaleBottom, std::min(rbwBox_.top, spanTop - 2 * height - 4));
   // Where there is still no room, a read-out is left out rather than cut
   // at the bottom edge or drawn over the other.
   const bool spanShown = spanTop + 2 * height <= bottom;
   const bool rbwShown = rbwTop + 2 * height <= (spanShown ? spanTop : bottom);
   wchar_t text[kFrequencyTextSize];
   if (rbwShown) {
-    dc.TextOut(rbwBox.left, rbwTop, L"RBW");
-    FormatFrequencyWithUnits(effectiveRBW, text);
-    dc.TextOut(rbwBox.left, rbwTop + height, text);
+    dc.TextOut(rbwBox_.left, rbwTop, L"RBW");
+    FormatFrequencyWithUnits(effectiveRBW_, text);
+    dc.TextOut(rbwBox_.left, rbwTop + height, text);
   }
   if (spanShown) {
-    dc.TextOut(spanBox.left, spanTop, L"Span");
+    dc.TextOut(spanBox_.left, spanTop, L"Span");
     FormatFrequencyWithUnits(engine_->stopFreq - engine_->startFreq, text);
-    dc.TextOut(spanBox.left, spanTop + height, text);
+    dc.TextOut(spanBox_.left, spanTop + height, text);
   }
 }
 
 // ---- Copy, save and print ---------------------------------------------------------------
 
 lv::Size CWPlotSpgmWndw::PictureSize() const {
-  return lv::Size{std::max(1, freqAxisBox.right), std::max(freqAxisBox.bottom, rbwBox.bottom) + 1};
+  return lv::Size{std::max(1, freqAxisBox_.right), std::max(freqAxisBox_.bottom, rbwBox_.bottom) + 1};
 }
 
 void CWPlotSpgmWndw::CopyImage() {

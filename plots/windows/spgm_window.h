@@ -132,42 +132,34 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   // computation.
   bool PixelToValues(int32_t x, int32_t y, double* time, double* freq);
 
+  // Stores every value as given (recalled settings, checked by the caller):
+  // nothing is computed or drawn; they take effect at the next Compute (a
+  // new colour map also at once in the colour scale).
+  void StoreSettings(const CWPlotSpgmSettings& s);
+  // The time (s from the first sample) the lowest row is centred on; a time
+  // zoom sets it, Auto Limits brings it back to 0. Taken at the next Compute.
+  void SetTimeStart(double start) { timeStart_ = start; }
+
+  // State, for the plot thread and tests.
   CWPlotSpgm& Engine() { return *engine_; }
-  const CQCArrayTD* Input() const { return input_; }
+  const CQCArrayTD* Input() const { return input_.get(); }
   const lv::Rect& DragRect() const { return dragRect_; }
   bool Dragging() const { return dragBoth_ || dragFreq_ || dragTime_; }
+  bool GridOn() const { return gridOn_; }
+  bool ScreenScheme() const { return screenScheme_; }
+  int32_t MouseMode() const { return mouseMode_; }
+  int32_t TextColor() const { return textColor_; }
+  int32_t BackgroundColor() const { return backgroundColor_; }
+  double TimeStart() const { return timeStart_; }
+  // The RBW of the last computation (the settings hold the one asked for).
+  double EffectiveRBW() const { return effectiveRBW_; }
+  // Rectangles of the surface.
+  const lv::Rect& ImageRect() const { return imageRect_; }
+  const lv::Rect& ColorScaleRect() const { return colorScaleRect_; }
+  const lv::Rect& FreqAxisBox() const { return freqAxisBox_; }
+  const lv::Rect& TimeAxisBox() const { return timeAxisBox_; }
   // The pop-up menu as built now (ticks follow the switches).
   std::vector<lv::MenuItem> PopupMenuItems() const;
-
-  // Switches and values (read and written by the plot UI class and tests).
-  bool gridOn = true;
-  bool screenScheme = true;
-  bool autoTimeRange = true;
-  bool autoFreqRange = true;
-  bool autoRBW = true;
-  float minPower = -100.0f;
-  float maxPower = 0.0f;
-  double timeRange = 0.001;
-  double timeStart = 0.0;
-  double startFreq = -1e6;
-  double stopFreq = 1e6;
-  double rbw = 100000.0;
-  double effectiveRBW = 0.0;
-  int32_t windowShape = 7;
-  int32_t colorMapType = 0;
-  int32_t mouseMode = kModeValue;
-  int32_t textColor = 10;
-  int32_t gridColor = 2;
-  int32_t backgroundColor = 0;
-
-  // Rectangles of the surface.
-  lv::Rect imageRect{};
-  lv::Rect colorScaleRect{48, 10, 63, 130};
-  lv::Rect colorScaleBox{3, 10, 63, 130};
-  lv::Rect rbwBox{3, 150, 63, 180};
-  lv::Rect spanBox{3, 190, 63, 220};
-  lv::Rect freqAxisBox{};
-  lv::Rect timeAxisBox{};
 
  protected:
   // The settings dialog (CWPlotSpgmDlg): fills it with current, returns
@@ -176,7 +168,7 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   bool IsToolPressed(uint32_t id) const override;
   lv::Color BackgroundRgb() const override;
   void SetScheme(bool screen) override;
-  bool ScreenSchemeOn() const override { return screenScheme; }
+  bool ScreenSchemeOn() const override { return screenScheme_; }
 
  private:
   void OnCreate();
@@ -202,10 +194,26 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   bool InImage(int32_t x, int32_t y) const;
   void FillSubset(int32_t first, int32_t n);
 
-  CWPlotSpgm* engine_ = nullptr;
-  CWOffScreenDC* surface_ = nullptr;
-  CQCArrayTD* input_ = nullptr;
-  CQCArrayTD* subset_ = nullptr;  // the part of the input the rows analyse
+  bool gridOn_ = true;
+  bool screenScheme_ = true;
+  CWPlotSpgmSettings settings_;  // as asked for, automatic values as last computed
+  double timeStart_ = 0.0;
+  double effectiveRBW_ = 0.0;
+  int32_t mouseMode_ = kModeValue;
+  int32_t textColor_ = 10;
+  int32_t gridColor_ = 2;
+  int32_t backgroundColor_ = 0;
+  lv::Rect imageRect_{};
+  lv::Rect colorScaleRect_{48, 10, 63, 130};
+  lv::Rect colorScaleBox_{3, 10, 63, 130};
+  lv::Rect rbwBox_{3, 150, 63, 180};
+  lv::Rect spanBox_{3, 190, 63, 220};
+  lv::Rect freqAxisBox_{};
+  lv::Rect timeAxisBox_{};
+  std::unique_ptr<CWPlotSpgm> engine_;
+  std::unique_ptr<CWOffScreenDC> surface_;
+  std::unique_ptr<CQCArrayTD> input_;
+  std::unique_ptr<CQCArrayTD> subset_;  // the part of the input the rows analyse
   lv::Bitmap colorScale_;
   bool narrow_ = false;       // the margins are narrowed to the window
   int32_t surfaceWidth_ = 0;  // the client width the image was placed in

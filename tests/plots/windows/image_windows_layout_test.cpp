@@ -149,7 +149,7 @@ TEST_F(ImageWindowsLayout, SpectrogramAtEverySize) {
       w.Engine().DrawSpgm();
       w.OnPaint();
       const std::string name = "window_spgm_" + SizeName(size) + (centre > 0 ? "_2g4" : "");
-      Check(w, size, w.imageRect, name, {});
+      Check(w, size, w.ImageRect(), name, {});
     }
   }
 }

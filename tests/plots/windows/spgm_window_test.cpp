@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -51,6 +52,13 @@ namespace {
 
 namespace hooks = lv::test_hooks;
 using W = CWPlotSpgmWndw;
+
+// Changes stored settings of the window, as a recall does.
+void Store(W& w, const std::function<void(CWPlotSpgmSettings&)>& edit) {
+  CWPlotSpgmSettings s = w.GetSettings();
+  edit(s);
+  w.StoreSettings(s);
+}
 
 // Lets a finished modal dialog go away before the next one.
 void Settle() {
@@ -86,7 +94,7 @@ class SpgmWindow : public ::testing::Test {
   // A window whose client area is exactly width x height.
   W& Make(int width, int height, int mapType = 0) {
     window_ = std::make_unique<W>();
-    window_->colorMapType = mapType;
+    Store(*window_, [mapType](CWPlotSpgmSettings& s) { s.colorMapType = mapType; });
     window_->Create(*frame_, L"Spectrogram 1", lv::Rect{150, 150, 550, 550});
     const lv::Size c = window_->Window()->ClientSize();
     window_->Window()->MoveSize(lv::Rect{0, 0, 400 + width - c.cx, 400 + height - c.cy});
@@ -113,16 +121,16 @@ class SpgmWindow : public ::testing::Test {
 TEST_F(SpgmWindow, CreationLaysOutTheImageAndMenus) {
   W& w = Make(700, 500);
   EXPECT_GT(w.Window()->ToolbarWidth(), 0);
-  EXPECT_EQ(w.imageRect.left, 129);
-  EXPECT_EQ(w.imageRect.top, 10);
-  EXPECT_EQ(w.imageRect.right, 700 - 30);
-  EXPECT_EQ(w.imageRect.bottom, 500 - 40);
-  EXPECT_EQ(w.Engine().rows, w.imageRect.Height());
-  EXPECT_EQ(w.Engine().columns, w.imageRect.Width());
-  EXPECT_EQ(w.freqAxisBox, (lv::Rect{129 - 50, w.imageRect.bottom, w.imageRect.right + 50, w.imageRect.bottom + 40}));
-  EXPECT_EQ(w.timeAxisBox, (lv::Rect{129 - 61, 10, 128, w.imageRect.bottom}));
-  EXPECT_EQ(w.colorScaleRect, (lv::Rect{48, 10, 63, 130}));
-  EXPECT_EQ(w.PictureSize(), (lv::Size{w.freqAxisBox.right, w.freqAxisBox.bottom + 1}));
+  EXPECT_EQ(w.ImageRect().left, 129);
+  EXPECT_EQ(w.ImageRect().top, 10);
+  EXPECT_EQ(w.ImageRect().right, 700 - 30);
+  EXPECT_EQ(w.ImageRect().bottom, 500 - 40);
+  EXPECT_EQ(w.Engine().rows, w.ImageRect().Height());
+  EXPECT_EQ(w.Engine().columns, w.ImageRect().Width());
+  EXPECT_EQ(w.FreqAxisBox(), (lv::Rect{129 - 50, w.ImageRect().bottom, w.ImageRect().right + 50, w.ImageRect().bottom + 40}));
+  EXPECT_EQ(w.TimeAxisBox(), (lv::Rect{129 - 61, 10, 128, w.ImageRect().bottom}));
+  EXPECT_EQ(w.ColorScaleRect(), (lv::Rect{48, 10, 63, 130}));
+  EXPECT_EQ(w.PictureSize(), (lv::Size{w.FreqAxisBox().right, w.FreqAxisBox().bottom + 1}));
   EXPECT_FALSE(w.Window()->IsVisible()) << "created hidden";
 
   std::vector<std::wstring> texts;
@@ -134,9 +142,9 @@ TEST_F(SpgmWindow, CreationLaysOutTheImageAndMenus) {
                                               L"Paper Color Scheme", L"Show/Hide Toolbar"}));
   w.OnCommand(W::kCmdPaperScheme);
   w.OnCommand(W::kCmdGridOn);
-  EXPECT_EQ(w.textColor, 0);
-  EXPECT_EQ(w.backgroundColor, 1);
-  EXPECT_FALSE(w.gridOn);
+  EXPECT_EQ(w.TextColor(), 0);
+  EXPECT_EQ(w.BackgroundColor(), 1);
+  EXPECT_FALSE(w.GridOn());
   EXPECT_FALSE(w.PopupMenuItems()[5].checked);
   EXPECT_TRUE(w.PopupMenuItems()[8].checked);
   EXPECT_FALSE(w.PopupMenuItems()[7].checked);
@@ -146,7 +154,7 @@ TEST_F(SpgmWindow, CreationLaysOutTheImageAndMenus) {
   w.OnCommand(W::kCmdShowHideToolbar);
   EXPECT_FALSE(w.ToolbarShown());
   EXPECT_EQ(w.Window()->ToolbarWidth(), 0);
-  EXPECT_EQ(w.imageRect.right, 700 + strip - 30);
+  EXPECT_EQ(w.ImageRect().right, 700 + strip - 30);
   // Closing only hides.
   w.Window()->Show(true);
   w.HandleMessage(lv::WindowMessage{w.Window()->Id(), lv::WindowMessageKind::kClose});
@@ -176,7 +184,7 @@ TEST_F(SpgmWindow, ToolbarIsARealToolbarWithNamedButtonsAndTheWindowsMode) {
       lv::ServeGuiEvents(2);
       lv::DispatchWindowMessages();
     }
-    EXPECT_EQ(w.mouseMode, mode);
+    EXPECT_EQ(w.MouseMode(), mode);
     for (auto [other, unused] : modes) EXPECT_EQ(lv_test::ChildToolChecked(L"Spectrogram 1", other), other == id);
   }
   EXPECT_FALSE(lv_test::ChildToolChecked(L"Spectrogram 1", W::kCmdAutoLimits));
@@ -245,15 +253,15 @@ TEST_F(SpgmWindow, AutomaticSettingsOnTenThousandSamples) {
   data.SetSampleRate(1e6);
   data.SetTimeOrigin(0.25);
   Feed(data);
-  EXPECT_EQ(w.effectiveRBW, 2500.0);
-  EXPECT_EQ(w.rbw, 2500.0) << "the automatic value is kept as the user's";
-  EXPECT_DOUBLE_EQ(w.timeRange, 0.01);
-  EXPECT_EQ(w.startFreq, -5e5);
-  EXPECT_EQ(w.stopFreq, 5e5);
+  EXPECT_EQ(w.EffectiveRBW(), 2500.0);
+  EXPECT_EQ(w.GetSettings().rbw, 2500.0) << "the automatic value is kept as the user's";
+  EXPECT_DOUBLE_EQ(w.GetSettings().timeRange, 0.01);
+  EXPECT_EQ(w.GetSettings().startFreq, -5e5);
+  EXPECT_EQ(w.GetSettings().stopFreq, 5e5);
   // The lowest row is centred on the first sample: time counts from it.
   EXPECT_NEAR(w.Engine().startTime, 0.0, 1e-12);
   EXPECT_EQ(w.Input()->GetTimeOrigin(), 0.0);
-  EXPECT_EQ(w.Engine().GetSpectrogram().GetNumRows(), w.imageRect.Height());
+  EXPECT_EQ(w.Engine().GetSpectrogram().GetNumRows(), w.ImageRect().Height());
   EXPECT_TRUE(w.Engine().drawn);
 }
 
@@ -263,14 +271,14 @@ TEST_F(SpgmWindow, AnalysedSamplesAreTheSubsetAroundTheTimeStart) {
   W& w = Make(500, 300);
   auto chirp = spgm_test::MakeChirp(30000, 1e6, -4e5, 4e5);
   w.SetInputData(chirp.get());
-  w.autoTimeRange = false;
+  Store(w, [](CWPlotSpgmSettings& s) { s.autoTimeRange = false; });
   for (double start : {0.0, 0.004, 0.0285, 0.05}) {
     SCOPED_TRACE(start);
-    w.timeStart = start;
-    w.timeRange = 0.002;
+    w.SetTimeStart(start);
+    Store(w, [](CWPlotSpgmSettings& s) { s.timeRange = 0.002; });
     w.Compute();
     int h = 0, n = 0;
-    W::CalcInputDataPoints(1e6, w.effectiveRBW, w.timeRange, w.windowShape, w.Engine().rows, &h, &n);
+    W::CalcInputDataPoints(1e6, w.EffectiveRBW(), w.GetSettings().timeRange, w.GetSettings().windowShape, w.Engine().rows, &h, &n);
     std::unique_ptr<CQCArrayTD> want(chirp->MakeCopyOfSubset(static_cast<int>(std::lround(start * 1e6)) - h, n));
     const CQCArrayTD* got = w.Engine().GetInput();
     ASSERT_NE(got, nullptr);
@@ -316,7 +324,7 @@ TEST_F(SpgmWindow, UnusableManualValuesAreReplaced) {
   CQCArrayTD data(20000);
   data.SetSampleRate(1e6);
   w.SetInputData(&data);
-  const int rows = w.imageRect.Height();
+  const int rows = w.ImageRect().Height();
 
   struct Case {
     const char* what;
@@ -333,38 +341,46 @@ TEST_F(SpgmWindow, UnusableManualValuesAreReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    w.autoRBW = false;
-    w.autoTimeRange = false;
-    w.rbw = c.rbw;
-    w.timeRange = c.range;
-    w.minPower = c.lo;
-    w.maxPower = c.hi;
+    Store(w, [&c](CWPlotSpgmSettings& s) {
+      s.autoRBW = false;
+      s.autoTimeRange = false;
+      s.rbw = c.rbw;
+      s.timeRange = c.range;
+      s.minPower = c.lo;
+      s.maxPower = c.hi;
+    });
     w.Compute();
-    EXPECT_DOUBLE_EQ(w.rbw, c.wantRbw);
-    EXPECT_DOUBLE_EQ(w.timeRange, c.wantRange);
+    EXPECT_DOUBLE_EQ(w.GetSettings().rbw, c.wantRbw);
+    EXPECT_DOUBLE_EQ(w.GetSettings().timeRange, c.wantRange);
     if (c.hi - c.lo <= 1.0f) {
-      EXPECT_EQ(w.minPower, -100.0f);
-      EXPECT_EQ(w.maxPower, 0.0f);
+      EXPECT_EQ(w.GetSettings().minPower, -100.0f);
+      EXPECT_EQ(w.GetSettings().maxPower, 0.0f);
     }
   }
   // A manual start at or above the stop becomes the whole band.
-  w.autoFreqRange = false;
-  w.startFreq = 1e5;
-  w.stopFreq = 1e5;
+  Store(w, [](CWPlotSpgmSettings& s) {
+    s.autoFreqRange = false;
+    s.startFreq = 1e5;
+    s.stopFreq = 1e5;
+  });
   w.Compute();
-  EXPECT_EQ(w.startFreq, -5e5);
-  EXPECT_EQ(w.stopFreq, 5e5);
+  EXPECT_EQ(w.GetSettings().startFreq, -5e5);
+  EXPECT_EQ(w.GetSettings().stopFreq, 5e5);
   // An analysis window shorter than two samples is refused.
-  w.rbw = 9e5;
-  w.windowShape = 1;
+  Store(w, [](CWPlotSpgmSettings& s) {
+    s.rbw = 9e5;
+    s.windowShape = 1;
+  });
   ASSERT_LT(CalcWindowLengthForRBW(1e6, 9e5, 1), 2);
   EXPECT_TRUE(lv_test::ThrowsError([&] { w.Compute(); }, "RBW too large. Please select a smaller value.",
                                    "CWPlotSpgmWndw::Compute\n"));
   // A window shape without an analysis window takes the default.
-  w.rbw = 1e4;
-  w.windowShape = 42;
+  Store(w, [](CWPlotSpgmSettings& s) {
+    s.rbw = 1e4;
+    s.windowShape = 42;
+  });
   EXPECT_NO_THROW(w.Compute());
-  EXPECT_EQ(w.windowShape, 7);
+  EXPECT_EQ(w.GetSettings().windowShape, 7);
 }
 
 // The column of the brightest pixel of a frame row inside the image.
@@ -386,11 +402,13 @@ TEST_F(SpgmWindow, ChirpSweepingTheBandDrawsTheDiagonal) {
   const int n = 1 << 18;
   const double rate = 1e6, f0 = -4.5e5, f1 = 4.5e5;
   auto chirp = spgm_test::MakeChirp(n, rate, f0, f1, 2.4e9);
-  w.minPower = -120.0f;
-  w.maxPower = 60.0f;
+  Store(w, [](CWPlotSpgmSettings& s) {
+    s.minPower = -120.0f;
+    s.maxPower = 60.0f;
+  });
   Feed(*chirp);
   const lv::Bitmap& frame = w.LastFrame();
-  const lv::Rect img = w.imageRect;
+  const lv::Rect img = w.ImageRect();
   const int rows = img.Height();
   const int columns = img.Width();
   const CWPlotSpgm& e = w.Engine();
@@ -426,14 +444,14 @@ TEST_F(SpgmWindow, TimeZoomDragTakesTheNearestRows) {
   W& w = Make(600, 400);
   auto chirp = spgm_test::MakeChirp(40000, 1e6, -4e5, 4e5);
   Feed(*chirp);
-  const double f0 = w.startFreq, f1 = w.stopFreq;
+  const double f0 = w.GetSettings().startFreq, f1 = w.GetSettings().stopFreq;
   const CQAltTDSpgm& a = w.Engine().GetSpectrogram();
   const int rows = a.GetNumRows();
   const double t0 = a.GetStartTime(), t1 = a.GetStopTime();
-  const lv::Rect img = w.imageRect;
+  const lv::Rect img = w.ImageRect();
 
   w.OnCommand(W::kCmdTimeZoomTool);
-  EXPECT_EQ(w.mouseMode, W::kModeTimeZoom);
+  EXPECT_EQ(w.MouseMode(), W::kModeTimeZoom);
   const int x = img.left + 50;
   const int yStart = img.bottom - 1 - 200;  // row 200
   const int yEnd = img.bottom - 1 - 60;     // row 60
@@ -444,18 +462,18 @@ TEST_F(SpgmWindow, TimeZoomDragTakesTheNearestRows) {
   EXPECT_EQ(w.DragRect(), (lv::Rect{x, yStart, x + 3, yEnd + 1}));
   w.OnLButtonUp(x + 10, yEnd);
   EXPECT_FALSE(w.Dragging());
-  EXPECT_FALSE(w.autoTimeRange);
+  EXPECT_FALSE(w.GetSettings().autoTimeRange);
   const double step = (t1 - t0) / (rows - 1);
-  EXPECT_NEAR(w.timeStart, t0 + 60 * step, 1e-12);
+  EXPECT_NEAR(w.TimeStart(), t0 + 60 * step, 1e-12);
   // The range is the distance of the two snapped rows (the computation then
   // keeps it, being at least rows / rate).
   EXPECT_NEAR(w.Engine().startTime, t0 + 60 * step, step);
-  EXPECT_EQ(w.startFreq, f0) << "a time zoom leaves the frequency range";
-  EXPECT_EQ(w.stopFreq, f1);
-  EXPECT_TRUE(w.autoFreqRange);
+  EXPECT_EQ(w.GetSettings().startFreq, f0) << "a time zoom leaves the frequency range";
+  EXPECT_EQ(w.GetSettings().stopFreq, f1);
+  EXPECT_TRUE(w.GetSettings().autoFreqRange);
 
   // A frequency drag: the columns nearest the ends; the time stays.
-  const double keptStart = w.timeStart;
+  const double keptStart = w.TimeStart();
   w.OnCommand(W::kCmdFreqZoomTool);
   w.OnLButtonDown(img.left + 100, img.top + 50);
   w.OnMouseMove(img.left + 40, img.top + 60);
@@ -463,22 +481,24 @@ TEST_F(SpgmWindow, TimeZoomDragTakesTheNearestRows) {
   const double c0 = w.Engine().startFreq, c1 = w.Engine().stopFreq;
   const int columns = w.Engine().columns;
   w.OnLButtonUp(img.left + 40, img.top + 60);
-  EXPECT_FALSE(w.autoFreqRange);
-  EXPECT_NEAR(w.startFreq, c0 + 40 * (c1 - c0) / (columns - 1), 1e-6);
-  EXPECT_NEAR(w.stopFreq, c0 + 100 * (c1 - c0) / (columns - 1), 1e-6);
-  EXPECT_EQ(w.timeStart, keptStart);
+  EXPECT_FALSE(w.GetSettings().autoFreqRange);
+  EXPECT_NEAR(w.GetSettings().startFreq, c0 + 40 * (c1 - c0) / (columns - 1), 1e-6);
+  EXPECT_NEAR(w.GetSettings().stopFreq, c0 + 100 * (c1 - c0) / (columns - 1), 1e-6);
+  EXPECT_EQ(w.TimeStart(), keptStart);
 
   // Auto Limits: the whole waveform and band again, a manual RBW kept.
-  w.autoRBW = false;
-  w.rbw = 5000.0;
+  Store(w, [](CWPlotSpgmSettings& s) {
+    s.autoRBW = false;
+    s.rbw = 5000.0;
+  });
   w.OnCommand(W::kCmdAutoLimits);
-  EXPECT_TRUE(w.autoTimeRange);
-  EXPECT_TRUE(w.autoFreqRange);
-  EXPECT_EQ(w.timeStart, 0.0);
-  EXPECT_DOUBLE_EQ(w.timeRange, 0.04);
-  EXPECT_EQ(w.startFreq, -5e5);
-  EXPECT_EQ(w.rbw, 5000.0);
-  EXPECT_FALSE(w.autoRBW);
+  EXPECT_TRUE(w.GetSettings().autoTimeRange);
+  EXPECT_TRUE(w.GetSettings().autoFreqRange);
+  EXPECT_EQ(w.TimeStart(), 0.0);
+  EXPECT_DOUBLE_EQ(w.GetSettings().timeRange, 0.04);
+  EXPECT_EQ(w.GetSettings().startFreq, -5e5);
+  EXPECT_EQ(w.GetSettings().rbw, 5000.0);
+  EXPECT_FALSE(w.GetSettings().autoRBW);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -486,7 +506,7 @@ TEST_F(SpgmWindow, BothAxesDragOutsideTheImageIsClamped) {
   W& w = Make(500, 360);
   auto chirp = spgm_test::MakeChirp(30000, 1e6, -4e5, 4e5);
   Feed(*chirp);
-  const lv::Rect img = w.imageRect;
+  const lv::Rect img = w.ImageRect();
   const double t1 = w.Engine().stopTime;
   w.OnCommand(W::kCmdBothZoomTool);
   w.OnLButtonDown(img.left + 10, img.top + 10);
@@ -498,12 +518,12 @@ TEST_F(SpgmWindow, BothAxesDragOutsideTheImageIsClamped) {
   const double startRowTime = t0 + (img.bottom - (img.top + 10) - 1) * (t1 - t0) / (rows - 1);
   // Released beyond the top-right corner: the last row and column.
   w.OnLButtonUp(img.right + 40, img.top - 8);
-  EXPECT_FALSE(w.autoTimeRange);
-  EXPECT_FALSE(w.autoFreqRange);
-  EXPECT_NEAR(w.startFreq, f0 + 10 * (f1 - f0) / (columns - 1), 1e-6);
-  EXPECT_NEAR(w.stopFreq, f1, 1e-6);
-  EXPECT_NEAR(w.timeStart, startRowTime, 1e-9);
-  EXPECT_NEAR(w.timeRange, t1 - startRowTime, 1e-9);
+  EXPECT_FALSE(w.GetSettings().autoTimeRange);
+  EXPECT_FALSE(w.GetSettings().autoFreqRange);
+  EXPECT_NEAR(w.GetSettings().startFreq, f0 + 10 * (f1 - f0) / (columns - 1), 1e-6);
+  EXPECT_NEAR(w.GetSettings().stopFreq, f1, 1e-6);
+  EXPECT_NEAR(w.TimeStart(), startRowTime, 1e-9);
+  EXPECT_NEAR(w.GetSettings().timeRange, t1 - startRowTime, 1e-9);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -511,7 +531,7 @@ TEST_F(SpgmWindow, ValueReadOutShowsFrequencyAndTime) {
   W& w = Make(600, 400);
   auto chirp = spgm_test::MakeChirp(20000, 1e6, -4e5, 4e5, 2.45e9);
   Feed(*chirp);
-  const lv::Rect img = w.imageRect;
+  const lv::Rect img = w.ImageRect();
   // Outside the image nothing happens.
   w.OnLButtonDown(5, 5);
   EXPECT_FALSE(w.ValueWindow().IsVisible());
@@ -543,16 +563,16 @@ TEST_F(SpgmWindow, SettingsAndColourMapRecolour) {
   CWPlotSpgmSettings s = w.GetSettings();
   s.colorMapType = 1;
   w.ApplySettings(s);
-  EXPECT_EQ(w.colorMapType, 1);
+  EXPECT_EQ(w.GetSettings().colorMapType, 1);
   EXPECT_EQ(w.Engine().GetColorMap().GetType(), 1);
   const lv::RgbQuad after = w.Engine().GetBitmap().GetPixel(10, 10);
   EXPECT_NE(before, after);
   EXPECT_EQ(after.red, after.blue);
   w.OnPaint();
   // The colour scale is grey now: its middle row has equal channels.
-  const lv::Color mid = w.LastFrame().Pixel(w.colorScaleRect.left + 5, 70);
+  const lv::Color mid = w.LastFrame().Pixel(w.ColorScaleRect().left + 5, 70);
   EXPECT_EQ(lv::RedOf(mid), lv::BlueOf(mid));
-  EXPECT_NE(scaleBefore.Pixel(w.colorScaleRect.left + 5, 70), mid);
+  EXPECT_NE(scaleBefore.Pixel(w.ColorScaleRect().left + 5, 70), mid);
 
   // Manual values are stored when they differ enough; tiny differences are not changes.
   s = w.GetSettings();
@@ -564,13 +584,13 @@ TEST_F(SpgmWindow, SettingsAndColourMapRecolour) {
   s.minPower = -90.0f;
   s.maxPower = -5.0f;
   w.ApplySettings(s);
-  EXPECT_EQ(w.effectiveRBW, 4000.0);
+  EXPECT_EQ(w.EffectiveRBW(), 4000.0);
   EXPECT_EQ(w.Engine().startFreq, -2e5);
   EXPECT_EQ(w.Engine().maxPower, -5.0f);
   s = w.GetSettings();
   s.stopFreq += 0.5;
   w.ApplySettings(s);
-  EXPECT_EQ(w.stopFreq, 2e5);
+  EXPECT_EQ(w.GetSettings().stopFreq, 2e5);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -715,8 +735,8 @@ TEST_F(SpgmWindow, SavePrintAndCopy) {
   Settle();
   EXPECT_TRUE(std::filesystem::exists(tmp_ / "print.pdf"));
   EXPECT_GT(std::filesystem::file_size(tmp_ / "print.pdf"), 1000u);
-  EXPECT_TRUE(w.screenScheme);
-  EXPECT_EQ(w.backgroundColor, 0);
+  EXPECT_TRUE(w.ScreenScheme());
+  EXPECT_EQ(w.BackgroundColor(), 0);
 
   w.OnCommand(W::kCmdCopyImage);
   for (int i = 0; i < 20; ++i) lv::ServeGuiEvents(2);
@@ -742,16 +762,16 @@ TEST_F(SpgmWindow, SettingsDialogAcceptAppliesEscapeCancels) {
                           end});
     w.OnCommand(W::kCmdSettings);
     Settle();
-    EXPECT_EQ(w.colorMapType, before.colorMapType);
-    EXPECT_EQ(w.minPower, before.minPower);
+    EXPECT_EQ(w.GetSettings().colorMapType, before.colorMapType);
+    EXPECT_EQ(w.GetSettings().minPower, before.minPower);
   }
   lv::AnswerNextDialog({lv::DialogStep::Pick(kIdcSpgmColors, 1), lv::DialogStep::Type(kIdcSpgmMinPower, L"-70"),
                         lv::DialogStep::Click(kIdcSpgmAccept)});
   w.OnCommand(W::kCmdSettings);
   Settle();
   EXPECT_EQ(lv::ClearDialogAnswers(), 0) << "every script met its dialog";
-  EXPECT_EQ(w.colorMapType, 1);
-  EXPECT_EQ(w.minPower, -70.0f);
+  EXPECT_EQ(w.GetSettings().colorMapType, 1);
+  EXPECT_EQ(w.GetSettings().minPower, -70.0f);
   EXPECT_EQ(w.Engine().minPower, -70.0f) << "computed again with the new range";
   EXPECT_EQ(w.Engine().GetColorMap().GetType(), 1);
   EXPECT_TRUE(errors_.empty());

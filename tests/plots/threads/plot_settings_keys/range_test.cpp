@@ -211,16 +211,9 @@ class RecallRange : public PlotKeys {
       }
       case Kind::kSpgm: {
         spgm_ = MakeSpgm(lv::Rect{100, 90, 700, 590});
-        spgm_->minPower = -90.0f;
-        spgm_->maxPower = -10.0f;
-        spgm_->autoTimeRange = false;
-        spgm_->timeRange = 2e-3;
-        spgm_->autoFreqRange = false;
-        spgm_->startFreq = -1e6;
-        spgm_->stopFreq = 2e6;
-        spgm_->autoRBW = false;
-        spgm_->rbw = 3e4;
-        spgm_->windowShape = 6;
+        spgm_->StoreSettings({.autoTimeRange = false, .timeRange = 2e-3, .autoFreqRange = false, .startFreq = -1e6,
+                              .stopFreq = 2e6, .autoRBW = false, .rbw = 3e4, .windowShape = 6, .minPower = -90.0f,
+                              .maxPower = -10.0f});
         SetShown(*spgm_->Window(), true);
         return SaveBytes<CWPlotSpgmWndw>(SavePlotSettings, *spgm_, prefix, name);
       }

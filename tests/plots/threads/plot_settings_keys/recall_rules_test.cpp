@@ -173,10 +173,10 @@ TEST_F(PlotKeys, PersistenceAndSpectrogramApplyEachLimitWhenPresent) {
   EXPECT_EQ(pers->MaxPower(), 5.5f);
   EXPECT_EQ(pers->StartFreq(), -3e6);
   EXPECT_EQ(pers->StopFreq(), 1e6);
-  EXPECT_EQ(spgm->minPower, -120.0f);
-  EXPECT_EQ(spgm->maxPower, 0.0f);
-  EXPECT_EQ(spgm->startFreq, -1e6);
-  EXPECT_EQ(spgm->stopFreq, 4e6);
+  EXPECT_EQ(spgm->GetSettings().minPower, -120.0f);
+  EXPECT_EQ(spgm->GetSettings().maxPower, 0.0f);
+  EXPECT_EQ(spgm->GetSettings().startFreq, -1e6);
+  EXPECT_EQ(spgm->GetSettings().stopFreq, 4e6);
 }
 
 TEST_F(PlotKeys, BothMeasurementsOnInAFileRecallsACPROnly) {

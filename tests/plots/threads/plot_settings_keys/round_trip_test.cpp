@@ -205,29 +205,22 @@ const Names kPersKeys = {"Visible", "Window rect", "Power scale min", "Power sca
                          "Freq min", "Freq max",   "Auto RBW",        "RBW",             "Persistence type",
                          "Overlay spectrum", "Num spectra"};
 
-void ConfigureSpgm(CWPlotSpgmWndw& w) {
-  w.minPower = -110.25f;
-  w.maxPower = -5.5f;
-  w.autoTimeRange = false;
-  w.timeRange = 2.5e-3;
-  w.autoFreqRange = false;
-  w.startFreq = -1.5e6;
-  w.stopFreq = 2e6;
-  w.autoRBW = false;
-  w.rbw = 50e3;
-  w.windowShape = 1;
-}
+const CWPlotSpgmSettings kSpgmValues{.autoTimeRange = false, .timeRange = 2.5e-3, .autoFreqRange = false,
+                                     .startFreq = -1.5e6, .stopFreq = 2e6, .autoRBW = false, .rbw = 50e3,
+                                     .windowShape = 1, .minPower = -110.25f, .maxPower = -5.5f};
+void ConfigureSpgm(CWPlotSpgmWndw& w) { w.StoreSettings(kSpgmValues); }
 void ExpectSpgm(const CWPlotSpgmWndw& w) {
-  EXPECT_EQ(w.minPower, -110.25f);
-  EXPECT_EQ(w.maxPower, -5.5f);
-  EXPECT_FALSE(w.autoTimeRange);
-  EXPECT_EQ(w.timeRange, 2.5e-3);
-  EXPECT_FALSE(w.autoFreqRange);
-  EXPECT_EQ(w.startFreq, -1.5e6);
-  EXPECT_EQ(w.stopFreq, 2e6);
-  EXPECT_FALSE(w.autoRBW);
-  EXPECT_EQ(w.rbw, 50e3);
-  EXPECT_EQ(w.windowShape, 1);
+  const CWPlotSpgmSettings s = w.GetSettings();
+  EXPECT_EQ(s.minPower, -110.25f);
+  EXPECT_EQ(s.maxPower, -5.5f);
+  EXPECT_FALSE(s.autoTimeRange);
+  EXPECT_EQ(s.timeRange, 2.5e-3);
+  EXPECT_FALSE(s.autoFreqRange);
+  EXPECT_EQ(s.startFreq, -1.5e6);
+  EXPECT_EQ(s.stopFreq, 2e6);
+  EXPECT_FALSE(s.autoRBW);
+  EXPECT_EQ(s.rbw, 50e3);
+  EXPECT_EQ(s.windowShape, 1);
 }
 const Names kSpgmKeys = {"Visible",  "Window rect", "Power scale min", "Power scale max", "Auto time range",
                          "Time range", "Auto freq", "Start freq",      "Stop freq",       "Auto RBW",
