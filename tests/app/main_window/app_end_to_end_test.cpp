@@ -43,16 +43,7 @@ using lv_test::AppFixture;
 using lv_test::ServeUntil;
 using Clock = std::chrono::steady_clock;
 
-class AppEndToEndTest : public AppFixture {
- protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    std::ofstream(work_ / "Baseband" / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-    fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
-    fake_->Start();
-  }
-  std::unique_ptr<lv_fake::FakeIiod> fake_;
-};
+class AppEndToEndTest : public lv_test::AppWithBoardFixture {};
 
 TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsStopDisconnectsExitEnds) {
   // Two waveforms of 2000 samples at the board's 2 Msps.

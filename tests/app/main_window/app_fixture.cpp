@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/gui/gui_runtime.h"
@@ -155,6 +156,13 @@ void AppFixture::ChooseTwoTransmitters(const std::wstring& f0, const std::wstrin
   s.Xmtr(0).on = true;
   s.Xmtr(1).on = true;
   t.instrumentManager->SetParam(static_cast<void*>(&s), kInstrSetSettings);
+}
+
+void AppWithBoardFixture::SetUp() {
+  AppFixture::SetUp();
+  std::ofstream(work_ / "Baseband" / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
+  fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
+  fake_->Start();
 }
 
 }  // namespace lv_test

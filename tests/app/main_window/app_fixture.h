@@ -16,6 +16,7 @@
 #include "app/sorvek_app.h"
 #include "core/arrays/complex.h"
 #include "tests/app/main_window/fake_plot_thread.h"
+#include "tests/fakes/fake_iiod.h"
 #include "tests/support/errors.h"
 
 namespace lv_test {
@@ -71,6 +72,15 @@ class AppFixture : public ::testing::Test {
   std::unique_ptr<CWSorvekApp> app_;
   // The pauses StartApp gives the application (a test may change them first).
   CWSorvekTimings timings_ = Timings();
+};
+
+// The fixture with the fake AD9361 board running and the board's filter file
+// in the working folder's Baseband folder.
+class AppWithBoardFixture : public AppFixture {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<lv_fake::FakeIiod> fake_;
 };
 
 }  // namespace lv_test

@@ -51,14 +51,8 @@ std::string ReadFile(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ProgramPlotsTest : public AppFixture {
+class ProgramPlotsTest : public lv_test::AppWithBoardFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    std::ofstream(work_ / "Baseband" / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-    fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
-    fake_->Start();
-  }
   // The window of a plot thread, once the GUI has made it.
   uint32_t PlotWindow(CWPlotKind kind, int xmtrNumber) {
     uint32_t id = 0;
@@ -71,7 +65,6 @@ class ProgramPlotsTest : public AppFixture {
     if (!hooks::SaveWindowPng(window, path)) return lv::Bitmap();
     return lv::Bitmap::Load(path);
   }
-  std::unique_ptr<lv_fake::FakeIiod> fake_;
 };
 
 // Pictures for a person: two transmitters' eight windows arranged after

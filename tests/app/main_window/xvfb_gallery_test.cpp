@@ -88,20 +88,7 @@ class PlotsUnderXvfb : public AppFixture {
     ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr)
         << "the program's factory made no plot threads";
     const uint32_t id = Main().WindowId();
-    CWSorvekThreads& t = app_->Threads();
-    t.dataManager->SetParam(f0.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
-    t.dataManager->SetParam(f1.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
-    CQInstrIIOMultiXcvrSettings s(4, 4);
-    s.SetAllFlags(true);
-    s.model = kModelFmcomms3;
-    s.rateIndex = 1;
-    s.connectionType = kConnectionLan;
-    s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
-    s.xmtrCenterFreq = 2.4e9;
-    s.rcvrCenterFreq = 1e9;
-    s.Xmtr(0).on = true;
-    s.Xmtr(1).on = true;
-    t.instrumentManager->SetParam(static_cast<void*>(&s), kInstrSetSettings);
+    ChooseTwoTransmitters(f0, f1, fake.Address());
 
     ASSERT_TRUE(Command(kCmdActiveWindows));
     CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
