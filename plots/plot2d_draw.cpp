@@ -180,8 +180,15 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
       int32_t decimals = xAxisType == 19 ? 2 : CQAxisScale::CountDecimals(xMin / xLabelDivisor, xMax / xLabelDivisor, 10 / s + 1);
       if (decimals > 4) decimals = 4;
       // A label that would run into the one before it (a very narrow plot)
-      // is left out.
+      // or into a bottom-left read-out beside the labels' row is left out.
       int32_t previousRight = INT32_MIN / 2;
+      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+        int32_t lines = 1;
+        for (wchar_t ch : bottomLeftNotation_) lines += ch == L'|' ? 1 : 0;
+        if (drawRect.bottom - 12 * lines - 2 < a.bottom + 6 + dc.GetTextMetrics().height) {
+          previousRight = BottomLeftNotationRight(dc);
+        }
+      }
       for (int32_t k = 0; k <= 10; k += s) {
         const double v = ((xMax - xMin) * k / 10.0 + xMin) / xLabelDivisor;
         const float fx = static_cast<float>(a.left) + static_cast<float>(k) * static_cast<float>(width - 1) / 10.0f;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/gui/image_dc.h"
+#include "platform/gui/recording_dc.h"
 #include "plots/color_map.h"
 #include "plots/colors.h"
 #include "plots/plot2d.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/text_layout.h"
 
 namespace {
 
@@ -49,10 +51,17 @@ TEST_F(PlotsGallery, ColourMapsAndThePalette) {
   EXPECT_EQ(dc.GetBitmap().Pixel(20 + 3 * 70 + 5, 20), MakeRgb(251, 255, 255));
 }
 
+// Saves the plot drawn at w x h; every text of it (axis labels, legend,
+// notations) is whole inside the picture and clear of the others.
 void SavePlot(CWPlot2D& p, int w, int h, const std::string& name, lv::Color clear) {
+  SCOPED_TRACE(name);
   lv::ImageDc dc(w, h, clear);
+  lv::RecordingDc recorded(lv::Size{w, h}, &dc);
   p.drawRect = lv::Rect{0, 0, w, h};
-  p.DrawAll(dc, false);
+  p.DrawAll(recorded, false);
+  const std::vector<lv_test::DrawnText> texts = lv_test::DrawnTexts(recorded);
+  EXPECT_FALSE(texts.empty());
+  EXPECT_EQ(lv_test::TextLayoutFaults(texts, p.drawRect), "");
   ASSERT_TRUE(dc.GetBitmap().Save(lv_test::GalleryFolder("plots") + "/" + name));
 }
 

@@ -53,8 +53,10 @@ class SpectrumPlot : public CWPlot2D {
 class WindowsGallery : public ::testing::Test {
  protected:
   void SetUp() override { lv_test::EnsureGuiApplication(); }
-  // In the windows' screen colours.
+  // In the windows' screen colours; every text of the picture whole inside
+  // it and clear of the others.
   static void Save(CWPlot2D& p, const std::string& name, int32_t width = 800, int32_t height = 450) {
+    SCOPED_TRACE(name);
     const CWColorScheme s = CWColorScheme::Screen();
     p.SetColors(s.axesLabel, s.notation, 0, s.background);
     p.gridColor = s.grid;
@@ -62,8 +64,12 @@ class WindowsGallery : public ::testing::Test {
     p.memoryColor[0] = s.memory[0];
     p.memoryColor[1] = s.memory[1];
     lv::ImageDc dc(width, height, s.offScreenBackground);
+    lv::RecordingDc recorded(lv::Size{width, height}, &dc);
     p.drawRect = lv::Rect{0, 0, width, height};
-    p.DrawAll(dc, false);
+    p.DrawAll(recorded, false);
+    const std::vector<lv_test::DrawnText> texts = lv_test::DrawnTexts(recorded);
+    EXPECT_FALSE(texts.empty());
+    EXPECT_EQ(lv_test::TextLayoutFaults(texts, p.drawRect), "");
     ASSERT_TRUE(dc.GetBitmap().Save(lv_test::GalleryFolder("plots_windows") + "/" + name));
   }
 };

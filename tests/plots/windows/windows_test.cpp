@@ -14,6 +14,7 @@
 #include "core/arrays/carray.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/recording_dc.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "plots/colors.h"
@@ -24,6 +25,7 @@
 #include "plots/windows/time_domain_window.h"
 #include "tests/support/errors.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/text_layout.h"
 
 namespace {
 
@@ -138,9 +140,17 @@ class PlotWindows : public ::testing::Test {
     ASSERT_TRUE(hooks::SendKey(w.Window()->Id(), false, key, 0));
     Pump();
   }
+  // Saves the window's picture; every text of it whole inside the plot's
+  // drawing and clear of the others.
   void Gallery(CWPlot2DToolWndw& w, const std::string& name) {
+    SCOPED_TRACE(name);
     w.Redraw();
     Pump();
+    lv::RecordingDc recorded(lv::Size{w.drawRect.right, w.drawRect.bottom});
+    w.DrawAll(recorded, false);
+    const std::vector<lv_test::DrawnText> texts = lv_test::DrawnTexts(recorded);
+    EXPECT_FALSE(texts.empty());
+    EXPECT_EQ(lv_test::TextLayoutFaults(texts, w.drawRect), "");
     ASSERT_TRUE(w.LastFrame().Save(lv_test::GalleryFolder("plots_windows") + "/" + name));
   }
 
