@@ -4,15 +4,10 @@
 // takes as no ordering). The sanitizer must report that race: a suppression
 // that matched any frame of Qt's event loop, beneath which every GUI-thread
 // handler runs, would hide it, and with it every real race of a handler.
-#include <QObject>
-#include <QTimer>
-
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
-#include "platform/gui/gui_runtime.h"
-#include "tests/support/gui_app.h"
+#include "tests/platform/gui/gui_runtime/unordered_hand_over.h"
 
 namespace {
 
@@ -29,26 +24,10 @@ __attribute__((noinline)) int ReadOnTheGuiThread() { return g_unguarded; }
 }  // namespace
 
 int main() {
-  lv_test::EnsureGuiApplication();
-  if (!lv::StartGuiRuntime()) {
-    std::puts("canary failed: the GUI runtime did not start");
+  int seen = -1;
+  if (!lv_test::RunUnorderedHandOver(WriteOnTheWorker, g_written, [&] { seen = ReadOnTheGuiThread(); })) {
     return 1;
   }
-  std::thread worker(WriteOnTheWorker);
-  int seen = -1;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (seen < 0 && g_written.load(std::memory_order_relaxed)) {
-      seen = ReadOnTheGuiThread();
-    }
-  });
-  timer.start(1);
-  for (int i = 0; i < 2000 && seen < 0; ++i) {
-    lv::ServeGuiEvents(5);
-  }
-  timer.stop();
-  worker.join();
-  lv::ShutDownGuiRuntime();
   if (seen != 42) {
     std::puts("canary failed: the handler did not read the worker's value");
     return 1;
