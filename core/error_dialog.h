@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,22 +48,32 @@ void ShowErrorDialog(CQError* error);
 namespace lv {
 
 // The handler's end of the call-stack idiom (lv::Named in call_stack.h is the
-// middle's): runs body; a CQError gets name appended and is shown to the user
-// with ShowErrorDialog instead of going further. For the handlers of
-// commands, messages and dialogs, where nobody above would catch it.
+// middle's, lv::Swallowed there the deliberate drop): runs body; a CQError
+// gets name appended and is shown to the user with ShowErrorDialog instead of
+// going further. For the handlers of commands, messages and dialogs, where
+// nobody above would catch it.
+// Returns false when an error was shown, otherwise true - or, for a body that
+// returns bool, what the body returned. So "show it and return false" reads
+// `return lv::NamedShown(name, [&] { ...; return true; });`.
 template <typename F>
-void NamedShown(const char* name, F&& body) {
+bool NamedShown(const char* name, F&& body) {
   try {
-    std::forward<F>(body)();
+    if constexpr (std::is_same_v<decltype(body()), bool>) {
+      return std::forward<F>(body)();
+    } else {
+      std::forward<F>(body)();
+      return true;
+    }
   } catch (CQError* e) {
     e->AddToCallStack(name);
     ShowErrorDialog(e);
+    return false;
   }
 }
 
 template <typename F>
-void NamedShown(const std::string& name, F&& body) {
-  NamedShown(name.c_str(), std::forward<F>(body));
+bool NamedShown(const std::string& name, F&& body) {
+  return NamedShown(name.c_str(), std::forward<F>(body));
 }
 
 }  // namespace lv

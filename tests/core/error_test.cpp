@@ -4,6 +4,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -218,6 +219,34 @@ TEST_F(ErrorReportTest, NamedShownShowsTheErrorWithTheHandlersNameLast) {
                                               L"CQCArrayTD::MakeCopy", L"CWPlot::OnCommand", L""};
   ASSERT_EQ(details.size(), 1u);
   EXPECT_EQ(details[0], expected);
+}
+
+// What a handler returns after NamedShown: false when an error was shown,
+// otherwise true or a bool body's own answer.
+TEST_F(ErrorReportTest, NamedShownTellsWhetherTheBodyFinished) {
+  EXPECT_TRUE(lv::NamedShown("A::Void", [] {}));
+  EXPECT_TRUE(lv::NamedShown("A::True", [] { return true; }));
+  EXPECT_FALSE(lv::NamedShown("A::False", [] { return false; }));
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_FALSE(lv::NamedShown(std::string("A::Throws"), []() -> bool { throw new CQError("Refused."); }));
+  EXPECT_FALSE(lv::NamedShown("A::ThrowsVoid", [] { throw new CQError("Refused again."); }));
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[0], std::vector<std::wstring>{L"Refused."});
+  EXPECT_EQ(shown_[1], std::vector<std::wstring>{L"Refused again."});
+}
+
+// A deliberate drop shows nothing, and only a CQError is dropped.
+TEST_F(ErrorReportTest, SwallowedDropsACQErrorWithoutAWord) {
+  int ran = 0;
+  EXPECT_TRUE(lv::Swallowed("the count is only a hint", [&] { ++ran; }));
+  EXPECT_FALSE(lv::Swallowed("the count is only a hint", [&] {
+    ++ran;
+    throw new CQError("Not counted.", "A::Count");
+  }));
+  EXPECT_EQ(ran, 2);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_THROW(lv::Swallowed("only CQError is meant", [] { throw std::runtime_error("other"); }),
+               std::runtime_error);
 }
 
 TEST_F(ErrorReportTest, ShowErrorDialogPresentsAndDeletesTheError) {
