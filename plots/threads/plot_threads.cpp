@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "platform/gui/window.h"
 #include "workers/get_set_data.h"
@@ -78,13 +79,8 @@ void CWUIPlotThread::OnMsgSetParam(CWGetSetData& request) {
 
 void CWUIPlotThread::OnMsgSetParamNoWait(CWGetSetData& request) {
   if (!ui_) return;
-  try {
-    ui_->SetParamNoWait(&request);
-  } catch (CQError* e) {
-    // Nobody waits for this answer: a refused move or bounding rectangle is
-    // dropped.
-    delete e;
-  }
+  lv::Swallowed("nobody waits for this answer: a refused move or bounding rectangle is dropped",
+                [&] { ui_->SetParamNoWait(&request); });
 }
 
 void CWUIPlotThread::OnMsgSaveSettings(CQAppSettings& settings) {

@@ -31,12 +31,8 @@ bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, cons
   if (path.empty()) {
     return false;
   }
-  try {
+  return lv::NamedShown("CWPlotCTDWndw::OnPopupMenuSaveIQData", [&] {
     model.SaveIQDataToFile(path.c_str(), plotHasData);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlotCTDWndw::OnPopupMenuSaveIQData");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }

@@ -610,16 +610,8 @@ void CWPlotPersSpecWndw::DrawPicture(lv::DeviceContext& dc) {
   const lv::Color oldColor = dc.SetTextColor(CWColors::GetRGBColor(textColor_));
   const lv::BkMode oldMode = dc.SetBkMode(lv::BkMode::kTransparent);
   const lv::TextAlign oldAlign = dc.GetTextAlign();
-  try {
-    DrawFrequencyAxis(dc);
-  } catch (CQError* e) {
-    delete e;
-  }
-  try {
-    DrawPowerAxis(dc);
-  } catch (CQError* e) {
-    delete e;
-  }
+  lv::Swallowed("an axis that cannot be labelled is left out", [&] { DrawFrequencyAxis(dc); });
+  lv::Swallowed("an axis that cannot be labelled is left out", [&] { DrawPowerAxis(dc); });
   if (hasImage_ && NotationsFit(dc)) {
     DrawNotations(dc);
   }

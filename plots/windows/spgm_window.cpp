@@ -778,16 +778,8 @@ void CWPlotSpgmWndw::DrawPicture(lv::DeviceContext& dc) {
     dc.StretchDib(imageRect_, lv::Rect{0, 0, bitmap.GetWidth(), bitmap.GetHeight()}, bitmap.GetPixels(),
                   bitmap.GetHeader(), nullptr);
   }
-  try {
-    DrawFreqAxis(dc);
-  } catch (CQError* e) {
-    delete e;  // an axis that cannot be labelled is left out
-  }
-  try {
-    DrawTimeAxis(dc);
-  } catch (CQError* e) {
-    delete e;
-  }
+  lv::Swallowed("an axis that cannot be labelled is left out", [&] { DrawFreqAxis(dc); });
+  lv::Swallowed("an axis that cannot be labelled is left out", [&] { DrawTimeAxis(dc); });
   if (engine_->drawn && NotationsFit(dc)) {
     DrawNotations(dc);
   }
@@ -810,11 +802,8 @@ void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
   dc.SetTextColor(text);
   const int32_t ascent = dc.GetTextMetrics().ascent;
   int32_t d = 1;
-  try {
-    d = CQAxisScale::CountDecimals(settings_.minPower, settings_.maxPower, 6);
-  } catch (CQError* e) {
-    delete e;
-  }
+  lv::Swallowed("a scale whose decimals cannot be counted gets one",
+                [&] { d = CQAxisScale::CountDecimals(settings_.minPower, settings_.maxPower, 6); });
   // A scale too short for six labels shows its ends only.
   const int step = colorScaleRect_.bottom - colorScaleRect_.top < 5 * (ascent + 4) ? 5 : 1;
   for (int k = 0; k <= 5; k += step) {

@@ -51,7 +51,7 @@ bool CWPlot2DToolWndw::CreateToolWindow(const wchar_t* title, const lv::Rect& re
   if (window_) {
     return true;
   }
-  try {
+  const bool created = lv::NamedShown("CWPlot2DToolWndw::CreateToolWindow", [&] {
     window_ = std::make_unique<lv::ChildWindow>(parent, title != nullptr ? title : L"", rect);
     window_->SetMessageHandler([this](const lv::WindowMessage& m) { OnWindowMessage(m); });
     window_->SetCursor(lv::CursorKind::kArrow);
@@ -65,13 +65,9 @@ bool CWPlot2DToolWndw::CreateToolWindow(const wchar_t* title, const lv::Rect& re
     valueWindow_.CreateValueWindow(window_.get());
     UpdateToolbarPressed();
     Present();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWPlot2DToolWndw::CreateToolWindow");
-    ShowErrorDialog(e);
-    window_.reset();
-    return false;
-  }
-  return true;
+  });
+  if (!created) window_.reset();
+  return created;
 }
 
 void CWPlot2DToolWndw::MakeToolbar() {
