@@ -255,11 +255,7 @@ void CWSorvekEngine::CheckFileRate(int i, double rate) {
   const double high = CQInstrADI::HighestTxSampleRate() * kMaxWorkingSamples;
   if (std::isfinite(rate) && rate >= low && rate <= high) return;
   std::wstring name;
-  try {
-    links_.dataManager->GetParam(&name, kDataMgrFileName, i);
-  } catch (CQError* e) {
-    delete e;  // the name only helps the message
-  }
+  lv::Swallowed("the name only helps the message", [&] { links_.dataManager->GetParam(&name, kDataMgrFileName, i); });
   std::string text = "The input file of transmitter " + std::to_string(i + 1) +
                      (name.empty() ? std::string() : " (\"" + lv::WideToUtf8(name) + "\")") + " gives a sample rate of ";
   if (!std::isfinite(rate)) {

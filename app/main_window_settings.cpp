@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/main_window.h"
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/gui/dialogs.h"
@@ -25,11 +26,8 @@ lv::FileDialogOptions SettingsFileDialog(const wchar_t* title) {
   o.title = title;
   o.filters = {{L"Settings Files (*.config)", L"*.config"}, {L"All Files (*.*)", L"*.*"}};
   std::wstring folder;
-  try {
-    folder = CWAppDirectories::GetUserDirectoryText();
-  } catch (CQError* e) {
-    delete e;  // no folder yet: the dialog starts wherever it likes
-  }
+  lv::Swallowed("no folder yet: the dialog starts wherever it likes",
+                [&] { folder = CWAppDirectories::GetUserDirectoryText(); });
   o.initialPath = folder + CQAppType::DefaultSettingsFileName(CQAppType::kLumvardSorvek);
   return o;
 }
@@ -95,22 +93,23 @@ void CWSorvekMainWndw::DoMenuFileRecallStartupSettings() {
 
 void CWSorvekMainWndw::OnMsgBeginSaveSettings() {
   CQAppSettings& settings = CWAppSettings::GetSettings();
-  try {
-    RefuseWhileChainRuns();
-    // Everything goes to a temporary file beside the target until the last
-    // link has written.
-    settings.BeginSave();
-    const lv::Rect g = frame_->Geometry();
-    settings.SetValue(kMainWindowRectKey, CWRect{g.left, g.top, g.right, g.bottom});
-    chain_ = Chain::kSave;
-    chainLinks_ = ChainLinks();
-    chainFailed_ = false;
-    ContinueChain(0);
-  } catch (CQError* e) {
-    if (chain_ == Chain::kNone) settings.AbortSave();
-    e->AddToCallStack("CWSorvekMainWndw::OnMsgBeginSaveSettings");
-    ShowErrorDialog(e);
-  }
+  lv::NamedShown("CWSorvekMainWndw::OnMsgBeginSaveSettings", [&] {
+    try {
+      RefuseWhileChainRuns();
+      // Everything goes to a temporary file beside the target until the last
+      // link has written.
+      settings.BeginSave();
+      const lv::Rect g = frame_->Geometry();
+      settings.SetValue(kMainWindowRectKey, CWRect{g.left, g.top, g.right, g.bottom});
+      chain_ = Chain::kSave;
+      chainLinks_ = ChainLinks();
+      chainFailed_ = false;
+      ContinueChain(0);
+    } catch (CQError*) {
+      if (chain_ == Chain::kNone) settings.AbortSave();
+      throw;
+    }
+  });
 }
 
 void CWSorvekMainWndw::OnMsgBeginRecallSettings() {

@@ -85,15 +85,12 @@ bool CWSorvekApp::InitInstance() {
   if (options_.installErrorWindow) InstallErrorDialogWindow();
   InstallCQErrorNewHandler();
   InitProcessorDispatch();  // start-up goes on whatever it answers
-  try {
+  const bool identified = lv::NamedShown("CWSorvekApp::InitInstance", [&] {
     CQAppType::Initialize();
     CWAppDirectories::Initialize();
     CWAppSettings::Initialize();
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekApp::InitInstance");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
+  if (!identified) return false;
 
   mainWnd_ = std::make_unique<CWSorvekMainWndw>(kTransmitters, kReceivers, threads_, options_.timings);
   if (!mainWnd_->Create()) return false;
@@ -101,7 +98,7 @@ bool CWSorvekApp::InitInstance() {
 
   // The worker objects: the plot threads need the main window as the parent
   // of their windows, the engine every thread it talks to.
-  try {
+  const bool made = lv::NamedShown("CWSorvekApp::InitInstance", [&] {
     threads_.dataManager = std::make_unique<CWMultiDataMgrThread>(new CQMultiDataMgr());
     threads_.instrumentManager = std::make_unique<CWInstrIIOMultiXcvrMgrThread>(kTransmitters, kReceivers);
     for (int x = 1; x <= kTransmitters; ++x) {
@@ -121,11 +118,8 @@ bool CWSorvekApp::InitInstance() {
                              threads_.Plot(CWPlotKind::kPersistence, i), threads_.Plot(CWPlotKind::kSpectrogram, i)});
     }
     threads_.engine = std::make_unique<CWSorvekEngineThread>(kTransmitters, kReceivers, links);
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekApp::InitInstance");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
+  if (!made) return false;
   if (!mainWnd_->CreateDialogs()) return false;
 
   // Started one at a time, in order, with a pause after each; the GUI keeps

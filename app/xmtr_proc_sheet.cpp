@@ -251,7 +251,7 @@ CWSorvekXmtrProcPage* CWSorvekXmtrProcSheet::Page(int i) const {
 }
 
 bool CWSorvekXmtrProcSheet::Create() {
-  try {
+  return lv::NamedShown("CWSorvekXmtrProcSheet::Create", [&] {
     if (procPages_.empty()) {
       for (int i = 0; i < numXmtrs_; ++i) {
         procPages_.push_back(std::make_unique<CWSorvekXmtrProcPage>(i + 1));
@@ -265,11 +265,7 @@ bool CWSorvekXmtrProcSheet::Create() {
     for (int i = 0; i < numXmtrs_; ++i) SetActivePage(i);
     SetActivePage(0);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekXmtrProcSheet::Create");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }
 
 bool CWSorvekXmtrProcSheet::OnInitDialog() {
@@ -322,7 +318,7 @@ void CWSorvekXmtrProcSheet::OnCancel() {
 
 bool CWSorvekXmtrProcSheet::OnOKButton() {
   if (engine_ == nullptr) return true;
-  try {
+  return lv::NamedShown("CWSorvekXmtrProcSheet::OnOKButton", [&] {
     // Every page must parse before any transmitter changes.
     for (int i = 0; i < numXmtrs_; ++i) {
       const std::wstring bad = procPages_[static_cast<size_t>(i)]->FirstBadField();
@@ -344,9 +340,5 @@ bool CWSorvekXmtrProcSheet::OnOKButton() {
       engine_->SetParam(static_cast<void*>(record.get()), kEngineParamProcessing, i);
     }
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekXmtrProcSheet::OnOKButton");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }
