@@ -201,7 +201,7 @@ void CWSorvekInstrAD9081Dlg::Hide() {
 }
 
 bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
-  try {
+  return lv::NamedShown("CWSorvekInstrAD9081Dlg::OnApplyButton", [&] {
     if (appXmtrs_ < kDacs) throw new CQError("Incompatible number of transmitter channels.");
     if (instr_ == nullptr || dataMgr_ == nullptr || engine_ == nullptr) {
       throw new CQError("Null pointer to transceiver settings.");
@@ -259,9 +259,5 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
     }
     instr_->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWSorvekInstrAD9081Dlg::OnApplyButton");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }

@@ -227,7 +227,7 @@ void CWSorvekInstrCommonPage::CheckSettings() const {
 
 bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
   if (record == nullptr) return true;
-  try {
+  return lv::NamedShown(Name("GetSettings"), [&] {
     CheckSettings();
     if (freqUnits_ != nullptr) {
       double v = 0.0;
@@ -251,11 +251,7 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
     }
     SetModified(false);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("GetSettings").c_str());
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }
 
 CWSorvekInstrAD9081CommonPage::CWSorvekInstrAD9081CommonPage(int32_t model, CWUIThread* instr)
@@ -369,7 +365,7 @@ CWSorvekInstrXmtrPage* CWSorvekInstrBoardSheet::XmtrPage(int i) const {
 }
 
 bool CWSorvekInstrBoardSheet::Create() {
-  try {
+  return lv::NamedShown(Name("Create"), [&] {
     if (commonPage_ == nullptr) {
       commonPage_ = kind_.makeCommonPage(instr_);
       AddPage(commonPage_.get());
@@ -385,11 +381,7 @@ bool CWSorvekInstrBoardSheet::Create() {
     for (int i = 0; i <= kind_.boardXmtrs; ++i) SetActivePage(i);
     SetActivePage(0);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("Create").c_str());
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }
 
 bool CWSorvekInstrBoardSheet::OnInitDialog() {
@@ -446,7 +438,7 @@ void CWSorvekInstrBoardSheet::OnCancel() { Hide(); }
 
 bool CWSorvekInstrBoardSheet::OnOKButton() {
   if (instr_ == nullptr || commonPage_ == nullptr) return true;
-  try {
+  return lv::NamedShown(Name("OnOKButton"), [&] {
     // Every field must hold what OK would send before anything is sent.
     try {
       commonPage_->CheckSettings();
@@ -483,11 +475,7 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
     record->connectionSet = false;
     instr_->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack(Name("OnOKButton").c_str());
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }
 
 // ---- the five sheets ----------------------------------------------------------

@@ -121,16 +121,12 @@ CWUIInstrMultiConnDlg::CWUIInstrMultiConnDlg(int transmitters)
 CWUIInstrMultiConnDlg::~CWUIInstrMultiConnDlg() = default;
 
 bool CWUIInstrMultiConnDlg::Create() {
-  try {
+  return lv::NamedShown("CWUIInstrMultiConnDlg::Create", [&] {
     if (!lv::Dialog::Create()) {
       throw new CQError("The window could not be created.");
     }
     return true;
-  } catch (CQError* e) {
-    e->AddToCallStack("CWUIInstrMultiConnDlg::Create");
-    ShowErrorDialog(e);
-    return false;
-  }
+  });
 }
 
 bool CWUIInstrMultiConnDlg::OnInitDialog() {

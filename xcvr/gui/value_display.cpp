@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "core/numbers.h"
@@ -144,18 +145,9 @@ void DescribeIQFile(const wchar_t* name, lv::Dialog& dialog, const CQFileDisplay
 
 bool ShowIQFileDescription(const wchar_t* name, bool report, const std::string& where, lv::Dialog& dialog,
                            const CQFileDisplayIds& ids, CQFileInfo& info) {
-  try {
-    DescribeIQFile(name, dialog, ids, info);
-    return true;
-  } catch (CQError* e) {
-    if (report) {
-      e->AddToCallStack(where.c_str());
-      ShowErrorDialog(e);
-    } else {
-      delete e;
-    }
-    return false;
-  }
+  const auto describe = [&] { DescribeIQFile(name, dialog, ids, info); };
+  if (report) return lv::NamedShown(where, describe);
+  return lv::Swallowed("a description nobody asked for leaves the fields it could not fill", describe);
 }
 
 bool BrowseIQFileIntoField(lv::Dialog& dialog, int nameId, const std::string& where, const CQFileDisplayIds& ids,
