@@ -264,11 +264,7 @@ CQRSWvdhFile::CQRSWvdhFile() : CQIntPairFile(lv_iq::kWvdh) {}
 CQRSWvdhFile::~CQRSWvdhFile() {
   // A save that was not finished is committed here only when it passes every
   // check FinishDataFile makes; otherwise it is dropped and the old pair stays.
-  try {
-    CommitPair();
-  } catch (CQError* e) {
-    delete e;  // the destructor reports nothing; the temporary files are removed
-  }
+  lv::Swallowed("the destructor reports nothing; the temporary files are removed", [&] { CommitPair(); });
 }
 
 void CQRSWvdhFile::DropPair() {

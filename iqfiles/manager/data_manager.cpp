@@ -197,7 +197,7 @@ void CQMultiDataMgr::SetIQFileName(const wchar_t* name, int32_t index) {
 }
 
 void CQMultiDataMgr::SetRootFileName(int32_t index) {
-  try {
+  lv::Swallowed("a root name is only shown; failing to make one is not an error", [&] {
     Input& in = At(index, nullptr);
     in.rootName.reset();
     in.typeCode = kTypeNone;
@@ -207,9 +207,7 @@ void CQMultiDataMgr::SetRootFileName(int32_t index) {
         in.rootName = std::wstring(root);
       }
     }
-  } catch (CQError* e) {
-    delete e;  // a root name is only shown; failing to make one is not an error
-  }
+  });
 }
 
 void CQMultiDataMgr::GiveNameToReader(Input& in, const wchar_t* name) {
