@@ -47,10 +47,7 @@ bool CWUIThread::StartUIThread() {
     }
     thread_.Join();  // an ended thread may be started again
   }
-  try {
-    Initialize();
-  } catch (CQError* e) {
-    delete e;
+  if (!lv::Swallowed("a worker that did not start answers every request with its own error", [&] { Initialize(); })) {
     return false;
   }
   if (!thread_.Start([this] { Run(); }, threadName_)) {
@@ -71,11 +68,7 @@ bool CWUIThread::StopAndJoin(uint32_t timeoutMs) {
     return false;
   }
   if (thread_.IsRunning() && GetCapacity() != 0) {
-    try {
-      PutMessage(kMsgQuit);
-    } catch (CQError* e) {
-      delete e;
-    }
+    lv::Swallowed("a quit that cannot be queued is waited for all the same", [&] { PutMessage(kMsgQuit); });
   }
   return thread_.Join(timeoutMs);
 }
@@ -129,23 +122,22 @@ bool CWUIThread::OnIdle(long /*count*/) {
     lv::PostToUi(kWmWorkerReady, this);
     readyPosted_ = true;
   }
-  try {
+  bool retrieved = true;
+  lv::NamedShown(NameOf("OnIdle"), [&] {
     // Window messages of the thread's own windows come before queue messages.
     bool handledWindowMessage = false;
     AsCQError([&] { handledWindowMessage = lv::DispatchOneWindowMessage(); });
     if (handledWindowMessage) {
-      return true;
+      return;
     }
     CWThreadMessage msg;
     if (!RetrieveMessage(&msg)) {
-      return false;
+      retrieved = false;
+      return;
     }
     AsCQError([&] { OnMessage(msg); });
-  } catch (CQError* e) {
-    e->AddToCallStack(NameOf("OnIdle").c_str());
-    ShowErrorDialog(e);
-  }
-  return true;
+  });
+  return retrieved;
 }
 
 void CWUIThread::WaitForWork() { lv::WaitForQueueOrWindowMessages(MessagesPresentEvent()); }
