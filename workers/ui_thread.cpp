@@ -270,45 +270,32 @@ void CWUIThread::RunAnswerWork(const char* handler) {
 }
 
 void CWUIThread::OnMsgSaveSettings(void* parameter) {
-  CQError* failure = nullptr;
-  try {
-    if (parameter == nullptr) {
-      throw new CQError("Null pointer to settings object.");
-    }
-    AsCQError([&] { OnMsgSaveSettings(*static_cast<CQAppSettings*>(parameter)); });
-  } catch (CQError* e) {
-    failure = e;
-  }
   // The reply goes out whatever happened, so that the save chain goes on;
   // lParam 1 tells the main window this link's keys were not written. The
   // link's own error is shown first (with the lines the message loop would
   // add), so that it always comes before what the main window says when the
   // chain ends, however fast the other links answer.
-  const bool failed = failure != nullptr;
-  if (failed) {
-    failure->AddToCallStack(NameOf("OnMsgSaveSettings").c_str());
-    failure->AddToCallStack(NameOf("OnIdle").c_str());
-    ShowErrorDialog(failure);
-  }
+  const bool failed = !lv::NamedShown(NameOf("OnIdle"), [&] {
+    lv::Named(NameOf("OnMsgSaveSettings"), [&] {
+      if (parameter == nullptr) {
+        throw new CQError("Null pointer to settings object.");
+      }
+      AsCQError([&] { OnMsgSaveSettings(*static_cast<CQAppSettings*>(parameter)); });
+    });
+  });
   lv::PostToUi(kWmWorkerSaved, this, 0, failed ? 1 : 0);
 }
 
 void CWUIThread::OnMsgRecallSettings(void* parameter) {
-  CQError* failure = nullptr;
-  try {
-    if (parameter == nullptr) {
-      throw new CQError("Null pointer to settings object.");
-    }
-    AsCQError([&] { OnMsgRecallSettings(*static_cast<CQAppSettings*>(parameter)); });
-  } catch (CQError* e) {
-    failure = e;
-  }
   // As for a save: the link's error is shown before its reply goes out.
-  if (failure != nullptr) {
-    failure->AddToCallStack(NameOf("OnMsgRecallSettings").c_str());
-    failure->AddToCallStack(NameOf("OnIdle").c_str());
-    ShowErrorDialog(failure);
-  }
+  lv::NamedShown(NameOf("OnIdle"), [&] {
+    lv::Named(NameOf("OnMsgRecallSettings"), [&] {
+      if (parameter == nullptr) {
+        throw new CQError("Null pointer to settings object.");
+      }
+      AsCQError([&] { OnMsgRecallSettings(*static_cast<CQAppSettings*>(parameter)); });
+    });
+  });
   lv::PostToUi(kWmWorkerRecalled, this);
 }
 
