@@ -172,6 +172,13 @@ void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
     return;
   }
+  if (shown != nullptr) {
+    // A dialog deleted before it finished (with the window it was shown
+    // over, which its owner let go meanwhile) never sends its finished
+    // signal: its deletion answers cancel, or the call would wait for ever.
+    // After the dialog's own answer this is ignored.
+    QObject::connect(shown, &QObject::destroyed, [request] { Answer(request, request->cancelResult); });
+  }
   // The observer sees the thing once its show events have been served.
   QTimer::singleShot(0, gui_internal::RuntimeObject(), [request] {
     if (IsAnswered(request)) {

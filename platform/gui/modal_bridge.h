@@ -7,8 +7,9 @@
 // dialog finishes (its finished signal) and returns the top-level widget it
 // showed (null when it showed none, for instance when it called done at
 // once). The bridge hands the result back on the first done call; later
-// calls are ignored. The widget returned is the one shut-down closes and the
-// one the observer of shown modal things sees.
+// calls are ignored; a widget deleted before any done call (with a window it
+// was shown over) answers cancelResult. The widget returned is the one
+// shut-down closes and the one the observer of shown modal things sees.
 //
 // From a worker, RunModal posts the request and blocks until the result comes
 // back; the worker does not serve its queue meanwhile, as a modal loop does

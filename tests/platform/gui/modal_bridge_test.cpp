@@ -433,6 +433,47 @@ TEST_F(ModalBridge, ADialogOpenedInsideABlockingWaitStillTakesInput) {
   EXPECT_EQ(starts, 1);
 }
 
+// A dialog shown over a window that is deleted while the dialog is open (the
+// window's owner lets it go, or it was a finished dialog waiting for its
+// deferred deletion) goes with it, without its finished signal: the call
+// returns cancel instead of waiting for ever, from the GUI thread and from a
+// worker.
+TEST_F(ModalBridge, ADialogDeletedWithItsParentReturnsCancel) {
+  constexpr int kStillWaiting = 99;
+  for (const bool fromWorker : {false, true}) {
+    QObject guard;  // the timers go with the case
+    auto open = [&guard](lv::ModalDone done) -> QWidget* {
+      auto* owner = new QWidget;
+      owner->setWindowTitle(QStringLiteral("Owner"));
+      owner->show();
+      auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Over the owner"),
+                                  QStringLiteral("Proceed?"), QMessageBox::Ok | QMessageBox::Cancel, owner);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      QObject::connect(box, &QDialog::finished, [done](int result) { done(result); });
+      box->open();
+      QTimer::singleShot(20, owner, [owner] { delete owner; });
+      // Only so that the case ends when the call would wait for ever.
+      QTimer::singleShot(3000, &guard, [done] { done(kStillWaiting); });
+      return box;
+    };
+    std::atomic<int> result{0};
+    if (fromWorker) {
+      std::atomic<bool> ended{false};
+      std::thread worker([&] {
+        result = lv::RunModal(open, kCancel);
+        ended = true;
+      });
+      EXPECT_TRUE(ServeUntil([&] { return ended.load(); }));
+      worker.join();
+    } else {
+      result = lv::RunModal(open, kCancel);
+    }
+    EXPECT_EQ(result.load(), kCancel) << (fromWorker ? "from a worker" : "from the GUI thread");
+    EXPECT_EQ(lv::OpenModalCount(), 0);
+    EXPECT_FALSE(lv::IsModalActive());
+  }
+}
+
 TEST_F(ModalBridge, ClosedBridgeReturnsCancelWithoutOpening) {
   lv::ShutDownGuiRuntime();
   bool opened = false;
