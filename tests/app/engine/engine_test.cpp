@@ -28,12 +28,12 @@
 #include "core/on_exit.h"
 #include "tests/fakes/fake_iiod.h"
 #include "iqfiles/manager/data_manager_thread.h"
-#include "iqfiles/formats/iqbin.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
 #include "workers/settings_file.h"
 #include "tests/app/engine/engine_workers.h"
 #include "tests/app/engine/pushed_samples.h"
+#include "tests/iqfiles/formats/write_iqbin.h"
 #include "tests/support/errors.h"
 #include "tests/support/temp_dir.h"
 #include "xcvr/instr_thread.h"
@@ -363,6 +363,21 @@ TEST_F(EngineThreadTest, UnknownIdsFailToTheRequester) {
   EXPECT_NE(e.callStack.find("CWSorvekEngine::SetParam"), std::string::npos) << e.callStack;
 }
 
+// The one cyclic buffer of two transmitters as the AD9361 family gets it:
+// w0 and w1, each normalised to its peak and scaled with the family's 2 dB
+// backoff, interleaved frame by frame.
+std::vector<uint8_t> TwoTransmitterFrames(const std::vector<CQComplex>& w0, const std::vector<CQComplex>& w1) {
+  const int n = static_cast<int>(w0.size());
+  std::vector<uint8_t> frames(w0.size() * 8);
+  const float gain = DbToAmplitude(-2.0f) * 32767.0f;
+  for (int t = 0; t < 2; ++t) {
+    std::vector<CQComplex> v = t == 0 ? w0 : w1;
+    CQArrayMath::NormalizeToOne(v.data(), n);
+    ScaleIntoFrames(v.data(), n, gain, false, frames.data() + 4 * t, 8);
+  }
+  return frames;
+}
+
 // End to end: the real instrument-manager thread and the fake AD9361 board.
 class EngineEndToEndTest : public ::testing::Test {
  protected:
@@ -394,6 +409,34 @@ class EngineEndToEndTest : public ::testing::Test {
     instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
     instr.SetParam(static_cast<void*>(&s), kInstrSetSettings);
   }
+  // Starts the data-manager and instrument-manager threads, then an engine
+  // thread linked to them and to the plots (a row for each transmitter, or
+  // none); null when a thread did not start.
+  static std::unique_ptr<CWSorvekEngineThread> StartEngine(CWUIThread& data, CWUIThread& instr,
+                                                           std::vector<CWEnginePlots> plots = {}) {
+    if (!data.StartUIThread() || !instr.StartUIThread()) return nullptr;
+    CWEngineLinks links;
+    links.dataManager = &data;
+    links.instrumentManager = &instr;
+    links.plots = std::move(plots);
+    auto engine = std::make_unique<CWSorvekEngineThread>(4, 4, links);
+    if (!engine->StartUIThread()) return nullptr;
+    return engine;
+  }
+  // A data-manager test worker that hands out waveforms from memory and the
+  // real instrument-manager thread, with an engine thread between them
+  // (null when a thread did not start).
+  struct MemoryDataRig {
+    lv_test::MemoryDataManager data{4};
+    CWInstrIIOMultiXcvrMgrThread instr{4, 4};
+    std::unique_ptr<CWSorvekEngineThread> engine = StartEngine(data, instr);
+  };
+  // The engine thread's state: kEngineStateIdle between passes.
+  static int32_t State(CWSorvekEngineThread& engine) {
+    int32_t state = 0;
+    engine.GetParam(&state, kEngineParamState);
+    return state;
+  }
   std::filesystem::path dir_;
   std::unique_ptr<lv_fake::FakeIiod> fake_;
 };
@@ -404,17 +447,11 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
   CWInstrIIOMultiXcvrMgrThread instr(4, 4);
   lv_test::TestPlotWorker plots[2];
   lv_test::RecordingSink sink;
-  ASSERT_TRUE(data.StartUIThread());
-  ASSERT_TRUE(instr.StartUIThread());
   for (auto& p : plots) ASSERT_TRUE(p.StartUIThread());
-  CWEngineLinks links;
-  links.dataManager = &data;
-  links.instrumentManager = &instr;
-  links.plots.push_back({&plots[0], nullptr, nullptr, nullptr});
-  links.plots.push_back({&plots[1], nullptr, nullptr, nullptr});
-  CWSorvekEngineThread engine(4, 4, links);
-  ASSERT_TRUE(engine.StartUIThread());
-  engine.SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&sink)), kEngineParamStatusBar);
+  const auto engine =
+      StartEngine(data, instr, {{&plots[0], nullptr, nullptr, nullptr}, {&plots[1], nullptr, nullptr, nullptr}});
+  ASSERT_TRUE(engine);
+  engine->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&sink)), kEngineParamStatusBar);
 
   CQInstrIIOMultiXcvrSettings s = BoardSettings({0, 1});
   s.rcvrCenterFreq = 1e9;
@@ -426,16 +463,12 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
   data.SetWave(0, w0, 2e6);
   data.SetWave(1, w1, 2e6);
 
-  engine.PutMessage(kMsgEngineStart, nullptr);
+  engine->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(fake_->WaitForEvent("WRITEBUF", 10000));
-  ASSERT_TRUE(WaitUntil([&] {
-    int32_t state = 0;
-    engine.GetParam(&state, kEngineParamState);
-    return state == kEngineStateIdle;
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return State(*engine) == kEngineStateIdle; }));
   // Stop as the main window gives it: the engine marks it, the instrument
   // manager disconnects.
-  engine.PutMessage(kMsgEngineStop, nullptr);
+  engine->PutMessage(kMsgEngineStop, nullptr);
   instr.PutMessage(kMsgInstrDisconnect, nullptr);
   const bool exited = fake_->WaitForEvent("EXIT", 10000);
   ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
@@ -463,7 +496,7 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
     ASSERT_EQ(got.size(), 2000u);
     EXPECT_EQ(got[1999].re, (k == 0 ? w0 : w1)[1999].re);
   }
-  engine.StopAndJoin(10000);
+  engine->StopAndJoin(10000);
 }
 
 // A board restarted between two Starts without a Stop (power cycle, its
@@ -473,30 +506,18 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
 // the board is gone shows that the connection was lost, and where.
 TEST_F(EngineEndToEndTest, ABoardRestartedBetweenTwoStartsIsConfiguredAgain) {
   ShownErrors shown;
-  lv_test::MemoryDataManager data(4);
-  CWInstrIIOMultiXcvrMgrThread instr(4, 4);
-  ASSERT_TRUE(data.StartUIThread());
-  ASSERT_TRUE(instr.StartUIThread());
-  CWEngineLinks links;
-  links.dataManager = &data;
-  links.instrumentManager = &instr;
-  CWSorvekEngineThread engine(4, 4, links);
-  ASSERT_TRUE(engine.StartUIThread());
+  MemoryDataRig rig;
+  ASSERT_TRUE(rig.engine);
   CQInstrIIOMultiXcvrSettings s = BoardSettings({0});
   s.rcvrCenterFreq = 1e9;
   s.Xmtr(0).attenuation = 20;
-  Configure(instr, s);
-  data.SetWave(0, Ramp(1000, 0.5f), 2e6);
+  Configure(rig.instr, s);
+  rig.data.SetWave(0, Ramp(1000, 0.5f), 2e6);
   const char* dds = "cf-ad9361-dds-core-lpc";
   auto startAndWait = [&](size_t pushes) {
-    engine.PutMessage(kMsgEngineStart, nullptr);
-    return WaitUntil(
-        [&] {
-          int32_t state = 0;
-          engine.GetParam(&state, kEngineParamState);
-          return fake_->Pushes(dds).size() == pushes && state == kEngineStateIdle;
-        },
-        10000);
+    rig.engine->PutMessage(kMsgEngineStart, nullptr);
+    return WaitUntil([&] { return fake_->Pushes(dds).size() == pushes && State(*rig.engine) == kEngineStateIdle; },
+                     10000);
   };
   ASSERT_TRUE(startAndWait(1)) << ::testing::PrintToString(fake_->EventStrings());
   const auto first = fake_->EventStrings({"WRITE", "OPEN"});
@@ -512,11 +533,11 @@ TEST_F(EngineEndToEndTest, ABoardRestartedBetweenTwoStartsIsConfiguredAgain) {
   EXPECT_EQ(pushes[1], pushes[0]);
 
   fake_->Stop();
-  engine.PutMessage(kMsgEngineStart, nullptr);
+  rig.engine->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return !shown.Messages().empty(); }, 10000));
   EXPECT_EQ(shown.Messages()[0].rfind("The connection to the board at " + fake_->Address() + " was lost", 0), 0u)
       << shown.Messages()[0];
-  engine.StopAndJoin(10000);
+  rig.engine->StopAndJoin(10000);
 }
 
 // Stop pressed while the pass reads and processes, as the main window gives
@@ -524,37 +545,26 @@ TEST_F(EngineEndToEndTest, ABoardRestartedBetweenTwoStartsIsConfiguredAgain) {
 // ends without the board ever being connected or written to.
 TEST_F(EngineEndToEndTest, AStopDuringProcessingLeavesTheBoardUntouched) {
   ShownErrors shown;
-  lv_test::MemoryDataManager data(4);
-  CWInstrIIOMultiXcvrMgrThread instr(4, 4);
-  ASSERT_TRUE(data.StartUIThread());
-  ASSERT_TRUE(instr.StartUIThread());
-  CWEngineLinks links;
-  links.dataManager = &data;
-  links.instrumentManager = &instr;
-  CWSorvekEngineThread engine(4, 4, links);
-  ASSERT_TRUE(engine.StartUIThread());
-  Configure(instr, BoardSettings({0}));
-  data.SetWave(0, Ramp(1000, 0.5f), 1e6);
+  MemoryDataRig rig;
+  ASSERT_TRUE(rig.engine);
+  Configure(rig.instr, BoardSettings({0}));
+  rig.data.SetWave(0, Ramp(1000, 0.5f), 1e6);
   CQSampleRateMgrSettings chain;
   chain.interpolationOn = true;
   chain.interpolationRate = 2;
-  engine.SetParam(static_cast<void*>(&chain), kEngineParamProcessing, 0);
+  rig.engine->SetParam(static_cast<void*>(&chain), kEngineParamProcessing, 0);
 
-  data.infoGate.Close();
-  engine.PutMessage(kMsgEngineStart, nullptr);
-  ASSERT_TRUE(data.infoGate.Entered(5000));
-  engine.PutMessage(kMsgEngineStop, nullptr);
-  instr.PutMessage(kMsgInstrDisconnect, nullptr);
-  data.infoGate.Open();
-  ASSERT_TRUE(WaitUntil([&] {
-    int32_t state = 0;
-    engine.GetParam(&state, kEngineParamState);
-    return state == kEngineStateIdle && data.readRequests == 1;
-  }));
+  rig.data.infoGate.Close();
+  rig.engine->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(rig.data.infoGate.Entered(5000));
+  rig.engine->PutMessage(kMsgEngineStop, nullptr);
+  rig.instr.PutMessage(kMsgInstrDisconnect, nullptr);
+  rig.data.infoGate.Open();
+  ASSERT_TRUE(WaitUntil([&] { return State(*rig.engine) == kEngineStateIdle && rig.data.readRequests == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the disconnect that follows the pass
   EXPECT_TRUE(shown.Messages().empty());
   EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
-  engine.StopAndJoin(10000);
+  rig.engine->StopAndJoin(10000);
 }
 
 // The main road with the real threads: the data-manager thread reads two
@@ -567,18 +577,14 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   CWInstrIIOMultiXcvrMgrThread instr(4, 4);
   lv_test::TestPlotWorker plots[2][4];
   lv_test::RecordingSink sink;
-  ASSERT_TRUE(data.StartUIThread());
-  ASSERT_TRUE(instr.StartUIThread());
-  CWEngineLinks links;
-  links.dataManager = &data;
-  links.instrumentManager = &instr;
+  std::vector<CWEnginePlots> rows;
   for (auto& row : plots) {
     for (auto& p : row) ASSERT_TRUE(p.StartUIThread());
-    links.plots.push_back({&row[0], &row[1], &row[2], &row[3]});
+    rows.push_back({&row[0], &row[1], &row[2], &row[3]});
   }
-  CWSorvekEngineThread engine(4, 4, links);
-  ASSERT_TRUE(engine.StartUIThread());
-  engine.SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&sink)), kEngineParamStatusBar);
+  const auto engine = StartEngine(data, instr, rows);
+  ASSERT_TRUE(engine);
+  engine->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&sink)), kEngineParamStatusBar);
 
   // Transmitter 1: a 50 kHz tone with a slow ramp, 1000 samples at 1 Msps;
   // transmitter 2: a ramp, 2000 samples at 2 Msps.
@@ -589,18 +595,10 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
                                            static_cast<float>(0.4 * std::sin(ph)));
   }
   const auto w1 = Ramp(2000, 0.3f);
-  auto writeIqbin = [&](const char* name, const std::vector<CQComplex>& w, double rate) {
-    CQCArrayTD a;
-    a.Set(w.data(), static_cast<int>(w.size()), rate, 0.0);
-    a.SetCenterFreq(2.4e9);
-    const std::wstring path = lv::Utf8ToWide((dir_ / name).string());
-    CLumvardBinFile file;
-    file.SetFileName(path.c_str());
-    file.WriteToFile(&a);
-    return path;
-  };
-  data.SetParam(writeIqbin("first.iqbin", w0, 1e6).c_str(), CWMultiDataMgrThread::kParamFileName, 0);
-  data.SetParam(writeIqbin("second.iqbin", w1, 2e6).c_str(), CWMultiDataMgrThread::kParamFileName, 1);
+  const std::wstring f0 = lv_test::WriteIqbinFile(dir_ / "first.iqbin", w0, 1e6);
+  const std::wstring f1 = lv_test::WriteIqbinFile(dir_ / "second.iqbin", w1, 2e6);
+  data.SetParam(f0.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+  data.SetParam(f1.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
 
   CQInstrIIOMultiXcvrSettings s = BoardSettings({0, 1});
   s.rcvrCenterFreq = 1e9;
@@ -610,15 +608,11 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   chain.interpolationRate = 2;
   chain.freqShiftOn = true;
   chain.freqShift = 1e5;
-  engine.SetParam(static_cast<void*>(&chain), kEngineParamProcessing, 0);
+  engine->SetParam(static_cast<void*>(&chain), kEngineParamProcessing, 0);
 
-  engine.PutMessage(kMsgEngineStart, nullptr);
+  engine->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(fake_->WaitForEvent("WRITEBUF", 10000)) << ::testing::PrintToString(fake_->EventStrings());
-  ASSERT_TRUE(WaitUntil([&] {
-    int32_t state = 0;
-    engine.GetParam(&state, kEngineParamState);
-    return state == kEngineStateIdle;
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return State(*engine) == kEngineStateIdle; }));
   ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
 
   // The board's attributes were written before the buffer was opened.
@@ -640,13 +634,7 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   ASSERT_EQ(p0.size(), 2000u);
   const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
   ASSERT_EQ(pushes.size(), 1u);
-  std::vector<uint8_t> expected(2000u * 8);
-  const float gain = DbToAmplitude(-2.0f) * 32767.0f;
-  for (int t = 0; t < 2; ++t) {
-    std::vector<CQComplex> v = t == 0 ? p0 : w1;
-    CQArrayMath::NormalizeToOne(v.data(), 2000);
-    ScaleIntoFrames(v.data(), 2000, gain, false, expected.data() + 4 * t, 8);
-  }
+  const std::vector<uint8_t> expected = TwoTransmitterFrames(p0, w1);
   ASSERT_EQ(pushes[0].size(), expected.size());
   size_t firstDiff = 0;
   while (firstDiff < expected.size() && pushes[0][firstDiff] == expected[firstDiff]) ++firstDiff;
@@ -679,7 +667,7 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   }
   ASSERT_NE(contextConn, bufferConn);
   fake_->ClearEvents();
-  engine.PutMessage(kMsgEngineStop, nullptr);
+  engine->PutMessage(kMsgEngineStop, nullptr);
   instr.PutMessage(kMsgInstrDisconnect, nullptr);
   auto ended = [&](const char* kind, int conn) {
     const auto ev = fake_->Events();
@@ -690,7 +678,7 @@ TEST_F(EngineEndToEndTest, TwoIqbinFilesGoThroughTheRealThreadsIntoOneCyclicBuff
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(fake_->EventStrings({"OPEN", "WRITEBUF", "WRITE"}).empty());  // nothing new after Stop
   EXPECT_TRUE(shown.Messages().empty());
-  engine.StopAndJoin(10000);
+  engine->StopAndJoin(10000);
 }
 
 // A waveform in a folder whose name Latin-1 cannot hold (Cyrillic and CJK):
@@ -718,18 +706,9 @@ TEST_F(EngineEndToEndTest, AWaveformUnderACyrillicAndCjkFolderIsSavedRecalledAnd
   const auto w0 = Ramp(2000, 0.5f);
   std::vector<CQComplex> w1(2000);
   for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(0.25f, -w0[static_cast<size_t>(i)].re);
-  auto writeIqbin = [&](const char* name, const std::vector<CQComplex>& w) {
-    CQCArrayTD a;
-    a.Set(w.data(), static_cast<int>(w.size()), 2e6, 0.0);
-    a.SetCenterFreq(2.4e9);
-    const std::wstring path = lv::Utf8ToWide((folder / name).string());
-    CLumvardBinFile file;
-    file.SetFileName(path.c_str());
-    file.WriteToFile(&a);
-    return path;
-  };
-  const std::wstring names[2] = {writeIqbin("\xD0\xB2\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB0.iqbin", w0),
-                                 writeIqbin("\xE6\xB3\xA2.iqbin", w1)};
+  const std::wstring names[2] = {
+      lv_test::WriteIqbinFile(folder / "\xD0\xB2\xD0\xBE\xD0\xBB\xD0\xBD\xD0\xB0.iqbin", w0, 2e6),
+      lv_test::WriteIqbinFile(folder / "\xE6\xB3\xA2.iqbin", w1, 2e6)};
 
   CQAppSettings store;
   store.SetFileName(dir_ / "saved.config");
@@ -752,48 +731,33 @@ TEST_F(EngineEndToEndTest, AWaveformUnderACyrillicAndCjkFolderIsSavedRecalledAnd
 
   CWMultiDataMgrThread data;
   CWInstrIIOMultiXcvrMgrThread instr(4, 4);
-  ASSERT_TRUE(data.StartUIThread());
-  ASSERT_TRUE(instr.StartUIThread());
+  const auto engine = StartEngine(data, instr);
+  ASSERT_TRUE(engine);
   data.PutMessage(kMsgRecallSettings, &store);
   ASSERT_TRUE(waitForUi(kWmWorkerRecalled, &data, &failed));
   ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
-  CWEngineLinks links;
-  links.dataManager = &data;
-  links.instrumentManager = &instr;
-  CWSorvekEngineThread engine(4, 4, links);
-  ASSERT_TRUE(engine.StartUIThread());
   CQInstrIIOMultiXcvrSettings s = BoardSettings({0, 1});
   s.rcvrCenterFreq = 1e9;
   Configure(instr, s);
 
-  engine.PutMessage(kMsgEngineStart, nullptr);
+  engine->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(fake_->WaitForEvent("WRITEBUF", 10000))
       << ::testing::PrintToString(fake_->EventStrings()) << (shown.Messages().empty() ? "" : shown.Messages()[0]);
-  ASSERT_TRUE(WaitUntil([&] {
-    int32_t state = 0;
-    engine.GetParam(&state, kEngineParamState);
-    return state == kEngineStateIdle;
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return State(*engine) == kEngineStateIdle; }));
   ASSERT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
 
   // The board's one cyclic buffer holds both waveforms, each normalised to
   // its peak and scaled with the family's 2 dB backoff, interleaved.
   const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
   ASSERT_EQ(pushes.size(), 1u);
-  std::vector<uint8_t> expected(2000u * 8);
-  const float gain = DbToAmplitude(-2.0f) * 32767.0f;
-  for (int t = 0; t < 2; ++t) {
-    std::vector<CQComplex> v = t == 0 ? w0 : w1;
-    CQArrayMath::NormalizeToOne(v.data(), 2000);
-    ScaleIntoFrames(v.data(), 2000, gain, false, expected.data() + 4 * t, 8);
-  }
+  const std::vector<uint8_t> expected = TwoTransmitterFrames(w0, w1);
   ASSERT_EQ(pushes[0].size(), expected.size());
   EXPECT_TRUE(pushes[0] == expected);
 
-  engine.PutMessage(kMsgEngineStop, nullptr);
+  engine->PutMessage(kMsgEngineStop, nullptr);
   instr.PutMessage(kMsgInstrDisconnect, nullptr);
   EXPECT_TRUE(fake_->WaitForEvent("EXIT", 10000));
-  engine.StopAndJoin(10000);
+  engine->StopAndJoin(10000);
 }
 
 }  // namespace

@@ -11,10 +11,9 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window_icon.h"
-#include "core/arrays/carray.h"
-#include "iqfiles/formats/iqbin.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "platform/text.h"
+#include "tests/iqfiles/formats/write_iqbin.h"
 #include "tests/support/gui_app.h"
 #include "workers/app_identity.h"
 #include "xcvr/instr_settings.h"
@@ -126,14 +125,7 @@ bool AppFixture::Command(uint32_t id) {
 }
 
 std::wstring AppFixture::WriteIqbin(const char* name, const std::vector<CQComplex>& w, double sampleRate) {
-  CQCArrayTD a;
-  a.Set(w.data(), static_cast<int>(w.size()), sampleRate, 0.0);
-  a.SetCenterFreq(2.4e9);
-  const std::wstring path = lv::Utf8ToWide((root_ / name).string());
-  CLumvardBinFile file;
-  file.SetFileName(path.c_str());
-  file.WriteToFile(&a);
-  return path;
+  return WriteIqbinFile(root_ / name, w, sampleRate);
 }
 
 std::filesystem::path AppFixture::StartupFile() const {
