@@ -88,6 +88,16 @@ class TransceiverTest : public ::testing::Test {
     fake_ = std::make_unique<FakeIiod>(xml);
     fake_->Start();
   }
+  // The fake board of the fixture's name, and a transceiver for it (MakeXcvr).
+  void StartFamily(const char* fixture, int model, int rate) {
+    StartBoard(lv_fake::ReadBoardFixture(fixture));
+    MakeXcvr(model, rate);
+  }
+  // Ends a case of a table: the transceiver and the board go.
+  void EndCase() {
+    xcvr_.reset();
+    fake_.reset();
+  }
 
   // A transceiver set up for the model, connected over LAN to the fake, with
   // transmitter 0 on.
@@ -107,6 +117,23 @@ class TransceiverTest : public ::testing::Test {
     s.Xmtr(0).centerFreq = 100e6;
     xcvr_->SetSettings(&s);
   }
+  // Changes the transceiver's settings as change says.
+  void ChangeSettings(const std::function<void(CQInstrIIOMultiXcvrSettings&)>& change) {
+    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
+    change(s);
+    xcvr_->SetSettings(&s);
+  }
+  // Gives transmitter 1 the waveform and transmits it.
+  bool TransmitOnFirst(const CQCArrayTD& wave) {
+    xcvr_->SetXmtrData(&wave, 0);
+    return xcvr_->Transmit();
+  }
+  // The family's board and a transceiver for it, which transmits 64 samples
+  // at the family's rate.
+  bool StartFamilyAndTransmit(const Family& f) {
+    StartFamily(f.fixture, f.model, f.rate);
+    return TransmitOnFirst(*Waveform(64, f.txRate));
+  }
 
   // The int16 pairs of the first push.
   std::vector<int16_t> Pushed(const char* device, size_t index = 0) {
@@ -124,8 +151,7 @@ class TransceiverTest : public ::testing::Test {
 };
 
 TEST_F(TransceiverTest, Ad9361FirstTransmitWritesInOrderThenPushesScaledSamples) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
+  StartFamily("ad9361", kModelFmcomms3, 1);
   auto wave = Waveform(1000, 2e6);
   xcvr_->SetXmtrData(wave.get(), 0);
   ASSERT_TRUE(xcvr_->GetTransmitNow());
@@ -164,8 +190,7 @@ TEST_F(TransceiverTest, Ad9361FirstTransmitWritesInOrderThenPushesScaledSamples)
 }
 
 TEST_F(TransceiverTest, SecondTransmitRebuildsOnlyTheBufferAndRateOrModelChangesAct) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
+  StartFamily("ad9361", kModelFmcomms3, 1);
   auto wave = Waveform(1000, 2e6);
   xcvr_->SetXmtrData(wave.get(), 0);
   xcvr_->Transmit();
@@ -251,11 +276,7 @@ TEST_F(TransceiverTest, EveryFamilysDistinctiveWritesAndBuffer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f.fixture);
-    StartBoard(lv_fake::ReadBoardFixture(c.f.fixture));
-    MakeXcvr(c.f.model, c.f.rate);
-    auto wave = Waveform(64, c.f.txRate);
-    xcvr_->SetXmtrData(wave.get(), 0);
-    ASSERT_TRUE(xcvr_->Transmit());
+    ASSERT_TRUE(StartFamilyAndTransmit(c.f));
     const auto events = fake_->EventStrings({"WRITE", "OPEN"});
     size_t at = 0;
     for (const auto& line : c.mustContain) {
@@ -269,8 +290,7 @@ TEST_F(TransceiverTest, EveryFamilysDistinctiveWritesAndBuffer) {
     ASSERT_EQ(s.size(), static_cast<size_t>(64 * c.samplesPerFrame));
     const int16_t peak = c.f.model == kModelAd9371 ? 26027 : 18426;  // 2 dB and 5 dB backoff
     EXPECT_EQ(s[static_cast<size_t>(63 * c.samplesPerFrame)], peak);
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -292,8 +312,7 @@ TEST_F(TransceiverTest, ConnectionFailuresGiveTheirMessages) {
     const auto e = Catch([&] { xcvr_->Transmit(); });
     EXPECT_EQ(e.message.rfind(c.prefix, 0), 0u) << e.message;
     EXPECT_EQ(e.callStack, "CQInstrIIOMultiXcvr::IIOConnect\nCQInstrIIOMultiXcvr::Connect\nCQInstrIIOMultiXcvr::Transmit\n");
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
   // Nothing listening at the address.
   int port;
@@ -333,11 +352,8 @@ TEST_F(TransceiverTest, RefusedOpenAndDroppedConnection) {
 }
 
 TEST_F(TransceiverTest, WaveformChecks) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
-  CQInstrIIOMultiXcvrSettings both(*xcvr_->GetSettings());
-  both.Xmtr(1).on = true;
-  xcvr_->SetSettings(&both);
+  StartFamily("ad9361", kModelFmcomms3, 1);
+  ChangeSettings([&](CQInstrIIOMultiXcvrSettings& both) { both.Xmtr(1).on = true; });
   auto a = Waveform(1000, 2e6);
   auto b = Waveform(1001, 2e6);
   xcvr_->SetXmtrData(a.get(), 0);
@@ -385,17 +401,14 @@ TEST_F(TransceiverTest, WaveformChecks) {
   EXPECT_EQ(Pushed("cf-ad9361-dds-core-lpc", 1)[4 * 999], 18426);  // frames hold I0 Q0 I1 Q1
 
   // Every transmitter off: the buffer goes and the answer is still true.
-  CQInstrIIOMultiXcvrSettings off(*xcvr_->GetSettings());
-  off.Xmtr(0).on = off.Xmtr(1).on = false;
-  xcvr_->SetSettings(&off);
+  ChangeSettings([&](CQInstrIIOMultiXcvrSettings& off) { off.Xmtr(0).on = off.Xmtr(1).on = false; });
   fake_->ClearEvents();
   EXPECT_TRUE(xcvr_->Transmit());
   ASSERT_TRUE(fake_->WaitForEvent("EOF", 2000));
 }
 
 TEST_F(TransceiverTest, NoDataAndFilterFileLimits) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
+  StartFamily("ad9361", kModelFmcomms3, 1);
   EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, "No data to transmit.");
   // A filter file must leave room for its terminating zero.
   std::ofstream(dir_ / "AD9361_8Msps.ftr") << std::string(4096, 'x');
@@ -412,10 +425,10 @@ TEST_F(TransceiverTest, NoDataAndFilterFileLimits) {
   EXPECT_TRUE(xcvr_->Transmit());
   // A Pluto refuses rates above 30.72 Msps before anything of the new rate is written.
   xcvr_->Disconnect();
-  CQInstrIIOMultiXcvrSettings pluto(*xcvr_->GetSettings());
-  pluto.model = kModelPluto;
-  pluto.rateIndex = 10;
-  xcvr_->SetSettings(&pluto);
+  ChangeSettings([&](CQInstrIIOMultiXcvrSettings& pluto) {
+    pluto.model = kModelPluto;
+    pluto.rateIndex = 10;
+  });
   fake_->ClearEvents();
   EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, "The maximum sample rate for Pluto 2Rx 2Tx, is 30.72 Msps.");
   EXPECT_TRUE(fake_->EventStrings({"WRITE"}).empty());
@@ -448,16 +461,15 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.hz));
-    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
-    MakeXcvr(c.model, c.rate);
-    CQInstrIIOMultiXcvrSettings bad(*xcvr_->GetSettings());
-    if (c.receive) {
-      bad.rcvrCenterFreq = c.hz;
-    } else {
-      bad.xmtrCenterFreq = c.hz;
-      bad.Xmtr(0).centerFreq = c.hz;
-    }
-    xcvr_->SetSettings(&bad);
+    StartFamily(c.fixture, c.model, c.rate);
+    ChangeSettings([&](CQInstrIIOMultiXcvrSettings& bad) {
+      if (c.receive) {
+        bad.rcvrCenterFreq = c.hz;
+      } else {
+        bad.xmtrCenterFreq = c.hz;
+        bad.Xmtr(0).centerFreq = c.hz;
+      }
+    });
     auto wave = Waveform(64, c.txRate);
     xcvr_->SetXmtrData(wave.get(), 0);
     const auto e = Catch([&] { xcvr_->Transmit(); });
@@ -487,8 +499,7 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
       EXPECT_EQ(line.rfind("WRITE ", 0), 0u) << line;
     }
     EXPECT_EQ(std::find(xcvr_->texts.begin(), xcvr_->texts.end(), L"Transmitting"), xcvr_->texts.end());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -513,19 +524,14 @@ TEST_F(TransceiverTest, AttenuationZeroIsWrittenWithoutASign) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.write);
-    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
-    MakeXcvr(c.model, c.rate);
-    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-    s.Xmtr(0).attenuation = c.attenuation;
-    xcvr_->SetSettings(&s);
+    StartFamily(c.fixture, c.model, c.rate);
+    ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = c.attenuation; });
     auto wave = Waveform(100, c.txRate);
-    xcvr_->SetXmtrData(wave.get(), 0);
-    ASSERT_TRUE(xcvr_->Transmit());
+    ASSERT_TRUE(TransmitOnFirst(*wave));
     const auto writes = fake_->EventStrings({"WRITE"});
     EXPECT_NE(std::find(writes.begin(), writes.end(), c.write), writes.end()) << ::testing::PrintToString(writes);
     for (const auto& w : writes) EXPECT_EQ(w.find("hardwaregain -0.000000"), std::string::npos) << w;
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -551,19 +557,17 @@ TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
-    MakeXcvr(c.model, c.rate);
-    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-    s.Xmtr(0).on = false;
-    for (int i : c.on) s.Xmtr(i).on = true;
-    xcvr_->SetSettings(&s);
+    StartFamily(c.fixture, c.model, c.rate);
+    ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) {
+      s.Xmtr(0).on = false;
+      for (int i : c.on) s.Xmtr(i).on = true;
+    });
     auto wave = Waveform(100, c.txRate);
     for (int i : c.on) xcvr_->SetXmtrData(wave.get(), i);
     EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, c.message);
     EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
     EXPECT_FALSE(xcvr_->IsConnected());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -674,11 +678,8 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    StartBoard(lv_fake::ReadBoardFixture(c.fixture));
-    MakeXcvr(c.model, c.rate);
-    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-    c.settings(s);
-    xcvr_->SetSettings(&s);
+    StartFamily(c.fixture, c.model, c.rate);
+    ChangeSettings(c.settings);
     c.waves(*xcvr_);
     const auto e = Catch([&] { xcvr_->Transmit(); });
     ASSERT_TRUE(e.thrown);
@@ -686,8 +687,7 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
     EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
     EXPECT_FALSE(xcvr_->IsConnected());
     EXPECT_EQ(std::find(xcvr_->texts.begin(), xcvr_->texts.end(), L"Connecting"), xcvr_->texts.end());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -713,18 +713,14 @@ TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f.fixture);
-    StartBoard(lv_fake::ReadBoardFixture(c.f.fixture));
-    MakeXcvr(c.f.model, c.f.rate);
-    auto wave = Waveform(64, c.f.txRate);
-    xcvr_->SetXmtrData(wave.get(), 0);
-    ASSERT_TRUE(xcvr_->Transmit());
+    ASSERT_TRUE(StartFamilyAndTransmit(c.f));
     const auto first = fake_->EventStrings({"WRITE", "OPEN"});
     ASSERT_EQ(fake_->Pushes(c.f.txDevice).size(), 1u);
+    const auto wave = Waveform(64, c.f.txRate);  // the same waveform again
 
     // Left alone: the values are read back, nothing is written.
     fake_->ClearEvents();
-    xcvr_->SetXmtrData(wave.get(), 0);
-    ASSERT_TRUE(xcvr_->Transmit());
+    ASSERT_TRUE(TransmitOnFirst(*wave));
     EXPECT_EQ(fake_->EventStrings({"READ"}), std::vector<std::string>{c.read});
     EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
 
@@ -743,27 +739,22 @@ TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
     ASSERT_EQ(pushes.size(), 3u);
     EXPECT_EQ(pushes[2], pushes[0]);
     EXPECT_NE(std::find(xcvr_->texts.begin(), xcvr_->texts.end(), L"Transmitting"), xcvr_->texts.end());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
 // A Start with changed settings on a restarted board writes everything too,
 // not only what changed (the rest would stay at the board's power-on values).
 TEST_F(TransceiverTest, ARestartedBoardGetsEverythingAlsoWhenTheSettingsChanged) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
+  StartFamily("ad9361", kModelFmcomms3, 1);
   auto wave = Waveform(100, 2e6);
-  xcvr_->SetXmtrData(wave.get(), 0);
-  ASSERT_TRUE(xcvr_->Transmit());
+  ASSERT_TRUE(TransmitOnFirst(*wave));
   std::vector<std::string> expected = fake_->EventStrings({"WRITE", "OPEN"});
   std::replace(expected.begin(), expected.end(), std::string("WRITE ad9361-phy OUTPUT voltage0 hardwaregain -40.000000"),
                std::string("WRITE ad9361-phy OUTPUT voltage0 hardwaregain -25.000000"));
   fake_->Restart();
   fake_->ClearEvents();
-  CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-  s.Xmtr(0).attenuation = 25;
-  xcvr_->SetSettings(&s);
+  ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = 25; });
   xcvr_->SetXmtrData(wave.get(), 0);
   const auto e = Catch([&] { xcvr_->Transmit(); });
   ASSERT_FALSE(e.thrown) << e.message;
@@ -774,23 +765,19 @@ TEST_F(TransceiverTest, ARestartedBoardGetsEverythingAlsoWhenTheSettingsChanged)
 // A board that kept its connection but lost what was written (it reset) is
 // configured again as well, on a new connection.
 TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
+  StartFamily("ad9361", kModelFmcomms3, 1);
   auto wave = Waveform(100, 2e6);
-  xcvr_->SetXmtrData(wave.get(), 0);
-  ASSERT_TRUE(xcvr_->Transmit());
+  ASSERT_TRUE(TransmitOnFirst(*wave));
   const auto first = fake_->EventStrings({"WRITE", "OPEN"});
   fake_->SetValue("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000 dB");
   fake_->ClearEvents();
-  xcvr_->SetXmtrData(wave.get(), 0);
-  ASSERT_TRUE(xcvr_->Transmit());
+  ASSERT_TRUE(TransmitOnFirst(*wave));
   EXPECT_EQ(fake_->EventStrings({"PRINT"}).size(), 1u);
   EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), first);
   // A board that answers as written, with its unit, is left as it is.
   fake_->SetValue("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "-40.000000 dB");
   fake_->ClearEvents();
-  xcvr_->SetXmtrData(wave.get(), 0);
-  ASSERT_TRUE(xcvr_->Transmit());
+  ASSERT_TRUE(TransmitOnFirst(*wave));
   EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
 }
 
@@ -798,11 +785,9 @@ TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain)
 // where, instead of "Error creating transmit buffer."; once the board is
 // back, the next transmit configures it whole.
 TEST_F(TransceiverTest, ATransmitWhileTheBoardIsGoneSaysTheConnectionWasLost) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9361"));
-  MakeXcvr(kModelFmcomms3, 1);
+  StartFamily("ad9361", kModelFmcomms3, 1);
   auto wave = Waveform(100, 2e6);
-  xcvr_->SetXmtrData(wave.get(), 0);
-  ASSERT_TRUE(xcvr_->Transmit());
+  ASSERT_TRUE(TransmitOnFirst(*wave));
   const auto first = fake_->EventStrings({"WRITE", "OPEN"});
   fake_->Stop();
   xcvr_->SetXmtrData(wave.get(), 0);
@@ -825,11 +810,10 @@ TEST_F(TransceiverTest, ATransmitWhileTheBoardIsGoneSaysTheConnectionWasLost) {
 // with streaming stores through the four-way interleave: every frame the
 // board receives is each transmitter's own sample, scaled, in channel order.
 TEST_F(TransceiverTest, FourTransmittersFillALargeBufferFrameByFrame) {
-  StartBoard(lv_fake::ReadBoardFixture("ad9081"));
-  MakeXcvr(kModelAd9081, 400);
-  CQInstrIIOMultiXcvrSettings all(*xcvr_->GetSettings());
-  for (int t = 0; t < 4; ++t) all.Xmtr(t).on = true;
-  xcvr_->SetSettings(&all);
+  StartFamily("ad9081", kModelAd9081, 400);
+  ChangeSettings([](CQInstrIIOMultiXcvrSettings& all) {
+    for (int t = 0; t < 4; ++t) all.Xmtr(t).on = true;
+  });
   constexpr int n = 1 << 20;
   // Transmitter t: a ramp with its own peak and sign pattern, so that a
   // frame placed in another transmitter's slot or at another index shows.
