@@ -79,22 +79,29 @@ std::string ToNarrowAscii(std::basic_string_view<Char> text) {
   return out;
 }
 
-}  // namespace
-
-std::wstring Utf8ToWide(std::string_view utf8) {
+// Decodes UTF-8 as far as it is valid; a byte that starts no valid
+// sequence becomes the one character stray(byte) gives.
+template <typename Stray>
+std::wstring DecodeUtf8Leniently(std::string_view bytes, Stray stray) {
   std::wstring out;
-  out.reserve(utf8.size());
+  out.reserve(bytes.size());
   size_t i = 0;
-  while (i < utf8.size()) {
+  while (i < bytes.size()) {
     char32_t cp;
-    if (DecodeUtf8(utf8, i, cp)) {
+    if (DecodeUtf8(bytes, i, cp)) {
       out.push_back(static_cast<wchar_t>(cp));
     } else {
-      out.push_back(static_cast<wchar_t>(kReplacement));
+      out.push_back(static_cast<wchar_t>(stray(static_cast<unsigned char>(bytes[i]))));
       ++i;
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+  return DecodeUtf8Leniently(utf8, [](unsigned char) { return kReplacement; });
 }
 
 std::string WideToUtf8(std::wstring_view wide) {
@@ -125,19 +132,7 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 std::wstring FileNameToWide(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp;
-    if (DecodeUtf8(bytes, i, cp)) {
-      out.push_back(static_cast<wchar_t>(cp));
-    } else {
-      out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
-      ++i;
-    }
-  }
-  return out;
+  return DecodeUtf8Leniently(bytes, [](unsigned char b) { return static_cast<char32_t>(0xDC00 + b); });
 }
 
 std::optional<std::string> WideToFileName(std::wstring_view name) {
