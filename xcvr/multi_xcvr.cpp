@@ -264,32 +264,19 @@ struct BoardRanges {
 };
 
 BoardRanges RangesOf(int model) {
-  BoardRanges r;
   if (IsAd9361Family(model)) {
-    r.loLow = 70e6;
-    r.loHigh = 6e9;
-    r.txLo = true;
-    r.maxAttenuation = 70;
-    r.maxRxGain = 70;
-  } else if (model == kModelAd9371) {
-    r.loLow = 300e6;
-    r.loHigh = 6e9;
-    r.txLo = true;
-    r.maxAttenuation = 41;
-    r.maxRxGain = 30;
-  } else if (model == kModelAdrv9009) {
-    // One oscillator for both directions, tuned from the receive centre.
-    r.loLow = 75e6;
-    r.loHigh = 6e9;
-    r.maxAttenuation = 41;
-    r.maxRxGain = 30;
-  } else if (IsAd908x(model)) {
-    r.rxNco = true;
-    r.txNco = true;
-  } else if (model == kModelAd9172) {
-    r.txNco = true;
+    return {.loLow = 70e6, .loHigh = 6e9, .txLo = true, .maxAttenuation = 70, .maxRxGain = 70};
   }
-  return r;
+  if (model == kModelAd9371) {
+    return {.loLow = 300e6, .loHigh = 6e9, .txLo = true, .maxAttenuation = 41, .maxRxGain = 30};
+  }
+  if (model == kModelAdrv9009) {
+    // One oscillator for both directions, tuned from the receive centre.
+    return {.loLow = 75e6, .loHigh = 6e9, .maxAttenuation = 41, .maxRxGain = 30};
+  }
+  if (IsAd908x(model)) return {.rxNco = true, .txNco = true};
+  if (model == kModelAd9172) return {.txNco = true};
+  return {};
 }
 
 }  // namespace
@@ -810,22 +797,21 @@ void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed
       CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, range.loLow, range.loHigh);
     }
   }
+  // The NCO frequency of a receiver or transmitter (the channel's number
+  // goes after what), when it is on.
+  const auto checkNco = [&](const char* what, int i, const auto& req, const auto& applied) {
+    if (req.on && mayWrite(req.centerFreq, applied.centerFreq)) {
+      CheckFrequency(lv::FormatC("%s %d", what, i + 1).c_str(), req.centerFreq, -kNcoLimit, kNcoLimit);
+    }
+  };
   if (range.rxNco) {
     for (int i = 0; i < rxUsed; ++i) {
-      const auto& req = requested_.Rcvr(i);
-      if (req.on && mayWrite(req.centerFreq, applied_.Rcvr(i).centerFreq)) {
-        CheckFrequency(lv::FormatC("The receive NCO frequency of receiver %d", i + 1).c_str(), req.centerFreq,
-                       -kNcoLimit, kNcoLimit);
-      }
+      checkNco("The receive NCO frequency of receiver", i, requested_.Rcvr(i), applied_.Rcvr(i));
     }
   }
   if (range.txNco) {
     for (int i = 0; i < txUsed; ++i) {
-      const auto& req = requested_.Xmtr(i);
-      if (req.on && mayWrite(req.centerFreq, applied_.Xmtr(i).centerFreq)) {
-        CheckFrequency(lv::FormatC("The transmit NCO frequency of transmitter %d", i + 1).c_str(), req.centerFreq,
-                       -kNcoLimit, kNcoLimit);
-      }
+      checkNco("The transmit NCO frequency of transmitter", i, requested_.Xmtr(i), applied_.Xmtr(i));
     }
   }
   if (range.maxAttenuation > 0) {
