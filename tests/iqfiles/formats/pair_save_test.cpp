@@ -43,17 +43,23 @@ class PairSaveTest : public lv_test::TempDirTest {
     a->SetCenterFreq(2.4e9);
     return a;
   }
+  // The header, a data call for each chunk, then (unless finish is false)
+  // the data file's finish.
+  static void WriteChunks(CQRSWvdhFile& w, const std::vector<std::vector<CQComplex>>& chunks, bool finish = true) {
+    std::vector<std::unique_ptr<CQCArrayTD>> arrays;
+    for (const auto& c : chunks) arrays.push_back(Array(c));
+    w.WriteHeader();
+    for (const auto& a : arrays) w.WriteData(a.get());
+    if (finish) w.FinishDataFile();
+  }
   // A whole save of a.wvh/a.wvd as the time-domain plot makes it.
   void SavePair(const std::vector<CQComplex>& samples) {
-    const auto a = Array(samples);
     CQRSWvdhFile w;
     w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
     w.SetSampleRate(1e6);
     w.SetCenterFreq(2.4e9);
     w.SetFileName(W("a.wvh").c_str());
-    w.WriteHeader();
-    w.WriteData(a.get());
-    w.FinishDataFile();
+    WriteChunks(w, {samples});
   }
   std::vector<CQComplex> ReadPair(double* rate = nullptr) {
     CQRSWvdhFile r;
@@ -81,35 +87,20 @@ TEST_F(PairSaveTest, ASaveThatFailsAtAnyStepLeavesTheOldPair) {
     std::function<void(CQRSWvdhFile&)> steps;  // after SetFileName
     const char* message;
   } cases[] = {
-      {"no samples at all",
-       [](CQRSWvdhFile& w) {
-         const auto none = Array({});
-         w.WriteHeader();
-         w.WriteData(none.get());
-         w.FinishDataFile();
-       },
+      {"no samples at all", [](CQRSWvdhFile& w) { WriteChunks(w, {std::vector<CQComplex>{}}); },
        "There are no samples to write to the R&S wvd data file."},
-      {"a header and no data call",
-       [](CQRSWvdhFile& w) {
-         w.WriteHeader();
-         w.FinishDataFile();
-       },
+      {"a header and no data call", [](CQRSWvdhFile& w) { WriteChunks(w, {}); },
        "There are no samples to write to the R&S wvd data file."},
       {"a denormal scale (its level would read back as -200 dBm)",
        [&](CQRSWvdhFile& w) {
-         const auto a = Array({{1e-38f, 0.0f}});
          w.SetScale(tiny);
-         w.WriteHeader();
-         w.WriteData(a.get());
-         w.FinishDataFile();
+         WriteChunks(w, {{{1e-38f, 0.0f}}});
        },
        "The level of the samples to write is beyond what an R&S wvh header file holds."},
       {"a scale of 0, the header left to the destructor",
        [](CQRSWvdhFile& w) {
-         const auto a = Array({{0.5f, 0.5f}});
          w.SetScale(0.0f);
-         w.WriteHeader();
-         w.WriteData(a.get());
+         WriteChunks(w, {{{0.5f, 0.5f}}}, false);
        },
        "The level of the samples to write is beyond what an R&S wvh header file holds."},
       {"a scale set to 0 after the header, the header left to the destructor",
@@ -129,24 +120,10 @@ TEST_F(PairSaveTest, ASaveThatFailsAtAnyStepLeavesTheOldPair) {
        },
        "Null pointer to input data."},
       {"a NaN in the second data call",
-       [](CQRSWvdhFile& w) {
-         const auto a = Array({{0.5f, 0.5f}});
-         const auto b = Array({{std::numeric_limits<float>::quiet_NaN(), 0.0f}});
-         w.WriteHeader();
-         w.WriteData(a.get());
-         w.WriteData(b.get());
-         w.FinishDataFile();
-       },
+       [](CQRSWvdhFile& w) { WriteChunks(w, {{{0.5f, 0.5f}}, {{std::numeric_limits<float>::quiet_NaN(), 0.0f}}}); },
        "The samples to write include values that are not finite."},
       {"every chunk too quiet for the level",
-       [](CQRSWvdhFile& w) {
-         const auto a = Array({{1e-9f, 0.0f}});
-         const auto b = Array({{0.0f, -1e-9f}});
-         w.WriteHeader();
-         w.WriteData(a.get());
-         w.WriteData(b.get());
-         w.FinishDataFile();
-       },
+       [](CQRSWvdhFile& w) { WriteChunks(w, {{{1e-9f, 0.0f}}, {{0.0f, -1e-9f}}}); },
        "The samples to write are too small for their level: all would be written as zero."},
   };
   SavePair({{0.25f, -0.5f}, {1.0f, 0.0f}});
@@ -170,8 +147,8 @@ TEST_F(PairSaveTest, ASaveThatFailsAtAnyStepLeavesTheOldPair) {
 
 // A quiet chunk is part of the waveform when the save as a whole has signal.
 TEST_F(PairSaveTest, AQuietChunkAmongOthersIsSavedAsZeros) {
-  const auto loud = Array({{1.0f, -0.5f}, {0.25f, 0.0f}});
-  const auto quiet = Array({{1e-9f, -1e-9f}});
+  const std::vector<CQComplex> loud = {{1.0f, -0.5f}, {0.25f, 0.0f}};
+  const std::vector<CQComplex> quiet = {{1e-9f, -1e-9f}};
   for (const bool quietFirst : {false, true}) {
     SCOPED_TRACE(quietFirst ? "quiet first" : "quiet last");
     {
@@ -179,10 +156,7 @@ TEST_F(PairSaveTest, AQuietChunkAmongOthersIsSavedAsZeros) {
       w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
       w.SetSampleRate(1e6);
       w.SetFileName(W("a.wvd").c_str());
-      w.WriteHeader();
-      w.WriteData(quietFirst ? quiet.get() : loud.get());
-      w.WriteData(quietFirst ? loud.get() : quiet.get());
-      w.FinishDataFile();
+      WriteChunks(w, {quietFirst ? quiet : loud, quietFirst ? loud : quiet});
     }
     const std::vector<CQComplex> got = ReadPair();
     ASSERT_EQ(got.size(), 3u);
@@ -199,13 +173,10 @@ TEST_F(PairSaveTest, TinyRatesReadBack) {
   for (const double rate : {1e-7, 4.9e-7, 1e-300}) {
     SCOPED_TRACE(rate);
     CQRSWvdhFile w;
-    const auto a = Array({{0.5f, 0.5f}});
     w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
     w.SetSampleRate(rate);
     w.SetFileName(W("a.wvd").c_str());
-    w.WriteHeader();
-    w.WriteData(a.get());
-    w.FinishDataFile();
+    WriteChunks(w, {{{0.5f, 0.5f}}});
     double got = 0.0;
     ASSERT_EQ(ReadPair(&got).size(), 1u);
     EXPECT_EQ(got, rate);
@@ -254,20 +225,18 @@ struct Writer {
   std::function<void(const std::wstring&, const CQCArrayTD&)> save;
 };
 
+// The save of the writers that take the whole array in one call.
+template <typename File>
+void WriteWhole(const std::wstring& name, const CQCArrayTD& a) {
+  File w;
+  w.SetFileName(name.c_str());
+  w.WriteToFile(&a);
+}
+
 std::vector<Writer> Writers() {
   return {
-      {".iqbin",
-       [](const std::wstring& name, const CQCArrayTD& a) {
-         CLumvardBinFile w;
-         w.SetFileName(name.c_str());
-         w.WriteToFile(&a);
-       }},
-      {".iqtxt",
-       [](const std::wstring& name, const CQCArrayTD& a) {
-         CLumvardTxtFile w;
-         w.SetFileName(name.c_str());
-         w.WriteToFile(&a);
-       }},
+      {".iqbin", WriteWhole<CLumvardBinFile>},
+      {".iqtxt", WriteWhole<CLumvardTxtFile>},
       {".wv",
        [](const std::wstring& name, const CQCArrayTD& a) {
          CQWriteRSWvFile w;
@@ -276,12 +245,7 @@ std::vector<Writer> Writers() {
          w.WriteHeader();
          w.WriteData(&a);
        }},
-      {".txt",
-       [](const std::wstring& name, const CQCArrayTD& a) {
-         CQADIVSATxtFile w;
-         w.SetFileName(name.c_str());
-         w.WriteToFile(&a);
-       }},
+      {".txt", WriteWhole<CQADIVSATxtFile>},
       {".wvd",
        [](const std::wstring& name, const CQCArrayTD& a) {
          CQRSWvdhFile w;
