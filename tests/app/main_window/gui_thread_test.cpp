@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,18 @@ class WaitFixture : public AppFixture {
   }
   // Clicks Apply; returns once its handler has.
   void ClickApply() { ASSERT_TRUE(lv::MouseClickControl(*dlg_, kIdcActivePlotsApply, lv::Point{5, 5})); }
+  // Clicks Apply and, every 10 ms of the wait that follows, runs look until
+  // it says it is done; then the busy thread gets on.
+  void ClickApplyLookingDuringTheWait(const std::function<bool()>& look) {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!look()) return;
+      watch.stop();
+      busy_->setGate.Set();
+    });
+    watch.start(10);
+    ClickApply();
+  }
   std::vector<QPushButton*> Buttons() const {
     const QList<QPushButton*> list = dialog_->findChildren<QPushButton*>();
     return std::vector<QPushButton*>(list.begin(), list.end());
@@ -119,25 +132,22 @@ TEST_F(WaitFixture, TheCloseBoxDuringAWaitHidesNothingAndTheProgramEndsOnceTheWa
   bool endedInside = true;
   // While Apply waits on the busy thread, the user presses the close box of
   // the main window and that of the dialog; a while later the thread gets on.
-  QTimer user;
   int pressedAt = -1;
   int ticks = 0;
-  QObject::connect(&user, &QTimer::timeout, [&] {
+  ClickApplyLookingDuringTheWait([&] {
     ++ticks;
     if (pressedAt < 0 && lv::IsModalActive()) {
-      ASSERT_TRUE(hooks::UserClose(Main().WindowId()));
-      ASSERT_TRUE(hooks::PressCloseBox(dialog_));
+      EXPECT_TRUE(hooks::UserClose(Main().WindowId()));
+      EXPECT_TRUE(hooks::PressCloseBox(dialog_));
       pressedAt = ticks;
     } else if (pressedAt >= 0 && ticks >= pressedAt + 25) {
       frameShown = frame_->isVisible();
       dialogShown = dialog_->isVisible();
       endedInside = app_->HasShutDown();
-      user.stop();
-      busy_->setGate.Set();
+      return true;
     }
+    return false;
   });
-  user.start(10);
-  ClickApply();
   EXPECT_TRUE(frameShown) << "the main window went from the screen during the wait";
   EXPECT_TRUE(dialogShown) << "the dialog went from the screen during the wait";
   EXPECT_FALSE(endedInside);
@@ -181,22 +191,16 @@ TEST_F(WaitFixture, ALongWaitShowsTheBusyCursorAndHoldsTheDialogsButtonsUntilItE
   bool signShown = false;
   bool buttonsHeld = false;
   bool programSees = false;  // what the dialog's own code reads meanwhile
-  QTimer watch;
   const auto began = Clock::now();
-  QObject::connect(&watch, &QTimer::timeout, [&] {
+  ClickApplyLookingDuringTheWait([&] {
     const QCursor* c = QApplication::overrideCursor();
     if (c != nullptr && c->shape() == Qt::WaitCursor) {
       signShown = true;
       buttonsHeld = std::none_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
       programSees = dlg_->IsItemEnabled(kIdcActivePlotsApply);
     }
-    if (signShown || Clock::now() - began > std::chrono::seconds(5)) {
-      watch.stop();
-      busy_->setGate.Set();
-    }
+    return signShown || Clock::now() - began > std::chrono::seconds(5);
   });
-  watch.start(10);
-  ClickApply();
   EXPECT_TRUE(signShown) << "no busy cursor during the wait";
   EXPECT_TRUE(buttonsHeld) << "the dialog's buttons took clicks during the wait";
   EXPECT_TRUE(programSees) << "the dialog's code saw its own state changed";
