@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/main_dialogs.h"
+#include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window_icon.h"
@@ -126,6 +128,18 @@ bool AppFixture::Command(uint32_t id) {
 
 std::wstring AppFixture::WriteIqbin(const char* name, const std::vector<CQComplex>& w, double sampleRate) {
   return WriteIqbinFile(root_ / name, w, sampleRate);
+}
+
+void AppFixture::ShowEveryPlotKind(int transmitters) {
+  ASSERT_TRUE(Command(kCmdActiveWindows));
+  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+  ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+  for (int box : {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
+                  kIdcActivePlotsShowSpectrogram}) {
+    dlg.SetCheck(box, lv::kChecked);
+  }
+  dlg.SetCurSel(kIdcActivePlotsNumber, transmitters - 1);
+  ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
 }
 
 std::filesystem::path AppFixture::StartupFile() const {

@@ -55,6 +55,9 @@ class AppFixture : public ::testing::Test {
   // transmitters 1 and 2, an AD9361-family board at boardAddress (network),
   // 2 Msps, transmitters 1 and 2 on.
   void ChooseTwoTransmitters(const std::wstring& f0, const std::wstring& f1, const std::string& boardAddress);
+  // Opens Active Windows, ticks every plot kind for the first transmitters
+  // and applies; the dialog stays open.
+  void ShowEveryPlotKind(int transmitters);
 
  private:
   void StartWith(CWSorvekApp::Options options);

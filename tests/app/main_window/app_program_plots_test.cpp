@@ -86,16 +86,8 @@ TEST_F(ProgramPlotsTest, GalleryEightWindowsArrangedAtTwoSizes) {
   ASSERT_NE(app_->Threads().Plot(CWPlotKind::kTimeDomain, 0), nullptr);
   const uint32_t mainId = Main().WindowId();
   ChooseTwoTransmitters(f0, f1, fake_->Address());
-  ASSERT_TRUE(Command(kCmdActiveWindows));
-  CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
-  ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
-  for (int box : {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
-                  kIdcActivePlotsShowSpectrogram}) {
-    dlg.SetCheck(box, lv::kChecked);
-  }
-  dlg.SetCurSel(kIdcActivePlotsNumber, 1);  // two transmitters
-  ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
-  ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsClose));
+  ASSERT_NO_FATAL_FAILURE(ShowEveryPlotKind(2));
+  ASSERT_TRUE(lv::ClickControl(*Main().ActivePlotsDialog(), kIdcActivePlotsClose));
   ASSERT_TRUE(Command(kCmdStart));
   ASSERT_TRUE(ServeUntil([&] { return fake_->Pushes("cf-ad9361-dds-core-lpc").size() == 1; }, 20000));
   for (const auto& [name, size] : {std::pair<std::string, lv::Rect>{"main_window_eight_plots_1270x1000", {0, 0, 1270, 1000}},

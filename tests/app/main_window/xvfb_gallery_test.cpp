@@ -90,15 +90,7 @@ class PlotsUnderXvfb : public AppFixture {
     const uint32_t id = Main().WindowId();
     ChooseTwoTransmitters(f0, f1, fake.Address());
 
-    ASSERT_TRUE(Command(kCmdActiveWindows));
-    CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
-    ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
-    for (int box : {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
-                    kIdcActivePlotsShowSpectrogram}) {
-      dlg.SetCheck(box, lv::kChecked);
-    }
-    dlg.SetCurSel(kIdcActivePlotsNumber, transmitters - 1);
-    ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
+    ASSERT_NO_FATAL_FAILURE(ShowEveryPlotKind(transmitters));
     std::vector<uint32_t> plots;
     for (int x = 1; x <= transmitters; ++x) {
       for (CWPlotKind kind :
