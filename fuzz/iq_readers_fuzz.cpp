@@ -131,6 +131,19 @@ std::optional<std::vector<std::string>> Lines(std::string_view text) {
   return lines;
 }
 
+// The tokens of a line: the runs of characters between those of space.
+std::vector<std::string> Tokens(const std::string& line, const char* space) {
+  std::vector<std::string> tokens;
+  size_t from = 0;
+  while ((from = line.find_first_not_of(space, from)) != std::string::npos) {
+    size_t end = line.find_first_of(space, from);
+    if (end == std::string::npos) end = line.size();
+    tokens.push_back(line.substr(from, end - from));
+    from = end;
+  }
+  return tokens;
+}
+
 // text with each line end (CR, LF or CR LF) replaced by lineEnd; the lines
 // themselves, a last line without line end included, stay as they are.
 std::string Relined(std::string_view text, std::string_view lineEnd) {
@@ -371,13 +384,7 @@ std::optional<Samples> RefText(std::string_view file, int layout) {
       hasDigit = hasDigit || IsDigit(c);
     }
     if (!hasDigit) continue;  // no number at all: not a sample line
-    size_t from = 0;
-    while (true) {
-      from = line.find_first_not_of(" \t\r\v\f", from);
-      if (from == std::string::npos) break;
-      size_t end = line.find_first_of(" \t\r\v\f", from);
-      if (end == std::string::npos) end = line.size();
-      const std::string token = line.substr(from, end - from);
+    for (const std::string& token : Tokens(line, " \t\r\v\f")) {
       // The I and Q columns convert as floats, a time column as a double.
       const bool asFloat = !(layout == 5 && values.empty());
       const auto value = Convert(token, asFloat);
@@ -389,7 +396,6 @@ std::optional<Samples> RefText(std::string_view file, int layout) {
       }
       if (full != 0 && std::fabs(full) < 1.2e-38) return std::nullopt;  // a float underflow
       values.push_back(**value);
-      from = end;
     }
     if (other) return std::nullopt;
     if (values.size() < needed) {
@@ -438,19 +444,13 @@ size_t FirstNonFiniteSampleLine(std::string_view text, int txtType) {
     }
     std::vector<double> values;
     bool whole = true;
-    size_t from = 0;
-    while (whole) {
-      from = line.find_first_not_of(" \t\v\f", from);
-      if (from == std::string::npos) break;
-      size_t end = line.find_first_of(" \t\v\f", from);
-      if (end == std::string::npos) end = line.size();
-      const auto value = WholeNumber(line.substr(from, end - from));
-      if (value) {
-        values.push_back(*value);
-      } else {
+    for (const std::string& token : Tokens(line, " \t\v\f")) {
+      const auto value = WholeNumber(token);
+      if (!value) {
         whole = false;
+        break;
       }
-      from = end;
+      values.push_back(*value);
     }
     if (!whole || values.size() != needed) continue;
     if (time == 1 && !std::isfinite(values[0])) return i + 1;
