@@ -35,4 +35,19 @@ std::filesystem::path BasebandDirectory() {
   return cwd / "Baseband";
 }
 
+bool ReplaceThroughTemporary(const std::filesystem::path& target, const std::filesystem::path& temp,
+                             const std::function<bool()>& write) {
+  std::error_code ec;
+  if (!write()) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace lv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace lv {
@@ -20,5 +21,11 @@ bool EnsureDirectory(const std::filesystem::path& dir);
 
 // <current directory>/Baseband: where the board filter files live.
 std::filesystem::path BasebandDirectory();
+
+// Writes a file by way of a temporary beside it: write() makes temp, which is
+// then renamed over target. False when write() or the rename fails, with temp
+// removed; target is then as it was.
+bool ReplaceThroughTemporary(const std::filesystem::path& target, const std::filesystem::path& temp,
+                             const std::function<bool()>& write);
 
 }  // namespace lv

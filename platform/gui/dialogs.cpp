@@ -21,6 +21,7 @@
 #include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
+#include "platform/paths.h"
 
 namespace lv {
 
@@ -234,19 +235,10 @@ bool SaveImageFile(const Bitmap& bitmap, const std::string& utf8Path) {
   std::filesystem::path temp = path;
   temp += ".partial";
   const std::string tempName = temp.string();
-  const bool written = qtFormat != nullptr ? bitmap.Image()->save(QString::fromStdString(tempName), qtFormat)
-                                           : WriteGif(*bitmap.Image(), tempName);
-  std::error_code ec;
-  if (!written) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return ReplaceThroughTemporary(path, temp, [&] {
+    return qtFormat != nullptr ? bitmap.Image()->save(QString::fromStdString(tempName), qtFormat)
+                               : WriteGif(*bitmap.Image(), tempName);
+  });
 }
 
 }  // namespace lv

@@ -6,6 +6,7 @@
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/save_file_choice.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -84,15 +85,6 @@ bool WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFi
   const std::filesystem::path target(path);
   std::filesystem::path temp = target;
   temp += std::wstring(L".part") + EntryOf(type).extension;
-  std::error_code ec;
-  if (!lv::SaveImageFile(picture, lv::WideToUtf8(temp.wstring()))) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return lv::ReplaceThroughTemporary(target, temp,
+                                     [&] { return lv::SaveImageFile(picture, lv::WideToUtf8(temp.wstring())); });
 }
