@@ -502,7 +502,13 @@ TEST_F(FileTrustTest, ClearMessagesForEmptyFilesAndUnplayableValues) {
     std::string data;
     std::string message;  // %s: the file it names
     std::string named;
-  } cases[] = {
+  };
+  // The text file name, whose line `line` holds a value that is not a finite number.
+  const auto notFinite = [](const char* what, int txtType, const char* name, const char* text, int line) {
+    return Case{what, txtType, name, text, "", "",
+                "The value on line " + std::to_string(line) + " of the file \"%s\" is not a finite number.", name};
+  };
+  const Case cases[] = {
       {".wvd without samples", 0, "e.wvh", "{TYPE:RAW16LE}{CLOCK:1000}", "e.wvd", "",
        "The file \"%s\" holds no samples.", "e.wvd"},
       {".siqd of 3 bytes", 0, "e.siqh", "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:1000\nDataScale:1\n", "e.siqd",
@@ -519,19 +525,13 @@ TEST_F(FileTrustTest, ClearMessagesForEmptyFilesAndUnplayableValues) {
        "v.txt"},
       {"a negative .bin step", 0, "n.bin.txt", "YScale 1\nXDelta -1e-6\n", "n.bin", Int16Pairs({1, 2}),
        "The value of \"XDelta\" in the file \"%s\" is not valid.", "n.bin.txt"},
-      {"a pattern-generator value beyond the float range", 12, "p.txt", "0.5\n0.25\n1e39\n0\n", "", "",
-       "The value on line 3 of the file \"%s\" is not a finite number.", "p.txt"},
-      {"a generic value beyond the float range", 9, "g.txt", "0.5 0.25\n1 -1e39\n", "", "",
-       "The value on line 2 of the file \"%s\" is not a finite number.", "g.txt"},
+      notFinite("a pattern-generator value beyond the float range", 12, "p.txt", "0.5\n0.25\n1e39\n0\n", 3),
+      notFinite("a generic value beyond the float range", 9, "g.txt", "0.5 0.25\n1 -1e39\n", 2),
       // VSA text refuses what the generic and pattern-generator readers refuse.
-      {"an Agilent VSA value nan", 6, "a.txt", "XDelta 1e-6\n1 2\nnan 3\n", "", "",
-       "The value on line 3 of the file \"%s\" is not a finite number.", "a.txt"},
-      {"an ADI VSA value inf", 7, "b.txt", "XDelta 1e-6\n1,2\n3,inf\n", "", "",
-       "The value on line 3 of the file \"%s\" is not a finite number.", "b.txt"},
-      {"an ADI VSA value beyond the float range (microseconds)", 8, "c.txt", "XDelta 1\n-1e39,0\n", "", "",
-       "The value on line 2 of the file \"%s\" is not a finite number.", "c.txt"},
-      {"an Agilent VSA value -infinity", 6, "d.txt", "XDelta 1e-6\nY\n1 -infinity\n", "", "",
-       "The value on line 3 of the file \"%s\" is not a finite number.", "d.txt"},
+      notFinite("an Agilent VSA value nan", 6, "a.txt", "XDelta 1e-6\n1 2\nnan 3\n", 3),
+      notFinite("an ADI VSA value inf", 7, "b.txt", "XDelta 1e-6\n1,2\n3,inf\n", 3),
+      notFinite("an ADI VSA value beyond the float range (microseconds)", 8, "c.txt", "XDelta 1\n-1e39,0\n", 2),
+      notFinite("an Agilent VSA value -infinity", 6, "d.txt", "XDelta 1e-6\nY\n1 -infinity\n", 3),
       // A time step of 1e308: a rate whose period is not finite.
       {"a time step of 1e308", 10, "s.txt", "0,1,2\n1e308,3,4\n", "", "",
        "The value of \"time\" in the file \"%s\" is not valid.", "s.txt"},
