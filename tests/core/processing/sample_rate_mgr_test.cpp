@@ -37,6 +37,20 @@ struct Chain {
   CQSampleRateMgr mgr;
 };
 
+// A step of the chain switched on with its value, for the tables of chains.
+void Interpolate(CQSampleRateMgrSettings* r, int32_t rate) {
+  r->interpolationOn = true;
+  r->interpolationRate = rate;
+}
+void Decimate(CQSampleRateMgrSettings* r, int32_t rate) {
+  r->decimationOn = true;
+  r->decimationRate = rate;
+}
+void LimitSamples(CQSampleRateMgrSettings* r, int32_t maxSamples) {
+  r->samplesLimitOn = true;
+  r->maxSamples = maxSamples;
+}
+
 // A chain of n samples that the settings set gives is refused with message
 // before any step computes.
 struct RefusedCase {
@@ -239,27 +253,17 @@ TEST(SampleRateMgr, FailuresLeaveTheManagerReadyToRerun) {
 // before any step computes (it used to compute for minutes and gigabytes).
 TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
   const RefusedCase cases[] = {
-      {1000, [](CQSampleRateMgrSettings* r) { r->interpolationOn = true; r->interpolationRate = 1 << 20; },
+      {1000, [](CQSampleRateMgrSettings* r) { Interpolate(r, 1 << 20); },
        "The interpolation result of 1048576000 samples is over the working limit (16777216 samples)."},
-      {1 << 20, [](CQSampleRateMgrSettings* r) { r->interpolationOn = true; r->interpolationRate = 64; },
+      {1 << 20, [](CQSampleRateMgrSettings* r) { Interpolate(r, 64); },
        "The interpolation result of 67108864 samples is over the working limit (16777216 samples)."},
       // A limit at the end does not make the intermediate waveform any shorter.
-      {1 << 20, [](CQSampleRateMgrSettings* r) {
-         r->interpolationOn = true;
-         r->interpolationRate = 64;
-         r->samplesLimitOn = true;
-         r->maxSamples = 1000;
-       },
+      {1 << 20, [](CQSampleRateMgrSettings* r) { Interpolate(r, 64); LimitSamples(r, 1000); },
        "The interpolation result of 67108864 samples is over the working limit (16777216 samples)."},
-      {1 << 20, [](CQSampleRateMgrSettings* r) { r->interpolationOn = true; r->interpolationRate = 4; },
+      {1 << 20, [](CQSampleRateMgrSettings* r) { Interpolate(r, 4); },
        "The interpolation result of 4194304 samples is over the transmit limit (2097152 samples)."},
       // A sample limit that shortens it too little: the step's own count, then the limit's.
-      {1 << 20, [](CQSampleRateMgrSettings* r) {
-         r->interpolationOn = true;
-         r->interpolationRate = 4;
-         r->samplesLimitOn = true;
-         r->maxSamples = 3000000;
-       },
+      {1 << 20, [](CQSampleRateMgrSettings* r) { Interpolate(r, 4); LimitSamples(r, 3000000); },
        "The interpolation result of 4194304 samples, cut to 3000000 by the sample limit, is still over the transmit "
        "limit (2097152 samples)."},
       // 1000 samples at 1 Msps last 1 ms; at 5 Gsps that is 5,000,000 samples.
@@ -272,8 +276,7 @@ TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
          r->doFreqShiftFirst = true;
          r->freqShiftOn = true;
          r->freqShift = 1e3;
-         r->interpolationOn = true;
-         r->interpolationRate = 1 << 20;
+         Interpolate(r, 1 << 20);
        },
        "The interpolation result of 1048576000 samples is over the working limit (16777216 samples)."},
   };
@@ -286,24 +289,17 @@ TEST(SampleRateMgr, OversizedResultsAreRefusedBeforeComputing) {
 // sizes: the count the step is given and what it needs.
 TEST(SampleRateMgr, EmptyResultsAreRefusedBeforeComputingWithTheirSizes) {
   const RefusedCase cases[] = {
-      {1000, [](CQSampleRateMgrSettings* r) { r->decimationOn = true; r->decimationRate = 2000; },
+      {1000, [](CQSampleRateMgrSettings* r) { Decimate(r, 2000); },
        "The decimation by 2000 of 1000 samples leaves no sample: it needs at least 2000 samples."},
       // The count the decimation is given is the interpolation's result.
       {1000, [](CQSampleRateMgrSettings* r) {
-         r->interpolationOn = true;
-         r->interpolationRate = 2;
-         r->decimationOn = true;
-         r->decimationRate = 2058;  // 2 * 3 * 7 * 7 * 7
+         Interpolate(r, 2);
+         Decimate(r, 2058);  // 2 * 3 * 7 * 7 * 7
        },
        "The decimation by 2058 of 2000 samples leaves no sample: it needs at least 2058 samples."},
-      {1000, [](CQSampleRateMgrSettings* r) { r->samplesLimitOn = true; r->maxSamples = 0; },
+      {1000, [](CQSampleRateMgrSettings* r) { LimitSamples(r, 0); },
        "The sample limit of 0 samples leaves none of the 1000 samples it is given: it must be at least 1 sample."},
-      {1000, [](CQSampleRateMgrSettings* r) {
-         r->decimationOn = true;
-         r->decimationRate = 10;
-         r->samplesLimitOn = true;
-         r->maxSamples = 0;
-       },
+      {1000, [](CQSampleRateMgrSettings* r) { Decimate(r, 10); LimitSamples(r, 0); },
        "The sample limit of 0 samples leaves none of the 100 samples it is given: it must be at least 1 sample."},
   };
   for (const RefusedCase& c : cases) {
@@ -312,8 +308,7 @@ TEST(SampleRateMgr, EmptyResultsAreRefusedBeforeComputingWithTheirSizes) {
   // Exactly the rate's count leaves one sample.
   Chain chain(2000);
   CQSampleRateMgrSettings s;
-  s.decimationOn = true;
-  s.decimationRate = 2000;
+  Decimate(&s, 2000);
   EXPECT_EQ(chain.Run(s)->GetNumPoints(), 1);
 }
 
@@ -325,19 +320,9 @@ TEST(SampleRateMgr, LongIntermediateOrInputWaveformsAreAccepted) {
     void (*set)(CQSampleRateMgrSettings*);
     int expected;
   } cases[] = {
-      {300000, [](CQSampleRateMgrSettings* r) {
-         r->interpolationOn = true;
-         r->interpolationRate = 8;
-         r->decimationOn = true;
-         r->decimationRate = 8;
-       },
+      {300000, [](CQSampleRateMgrSettings* r) { Interpolate(r, 8); Decimate(r, 8); },
        300000},
-      {300000, [](CQSampleRateMgrSettings* r) {
-         r->interpolationOn = true;
-         r->interpolationRate = 8;
-         r->samplesLimitOn = true;
-         r->maxSamples = 100000;
-       },
+      {300000, [](CQSampleRateMgrSettings* r) { Interpolate(r, 8); LimitSamples(r, 100000); },
        100000},
       {kMaxProcessedSamples + 10, [](CQSampleRateMgrSettings* r) { r->gainAdjustOn = true; },
        kMaxProcessedSamples + 10},
