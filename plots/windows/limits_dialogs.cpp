@@ -59,11 +59,15 @@ void CWPlotLimitsDlgBase::ReadScale(int autoId, int manualId, bool& automaticSca
 void CWPlotLimitsDlgBase::NameVertical() {
   // The labels say "Max" and "Min" beside each axis's fields; a screen
   // reader hears which axis too.
-  SetItemAccessibleName(kYMax, L"Y max");
-  SetItemAccessibleName(kYMin, L"Y min");
+  NameAxis(L"Y", kYMin, kYMax, kYAuto, kYManual);
   SetItemAccessibleName(kYStep, L"Y per division");
-  SetItemAccessibleName(kYAuto, L"Y Auto Scale");
-  SetItemAccessibleName(kYManual, L"Y Manual Scale");
+}
+
+void CWPlotLimitsDlgBase::NameAxis(const std::wstring& axis, int minId, int maxId, int autoId, int manualId) {
+  SetItemAccessibleName(minId, axis + L" min");
+  SetItemAccessibleName(maxId, axis + L" max");
+  SetItemAccessibleName(autoId, axis + L" Auto Scale");
+  SetItemAccessibleName(manualId, axis + L" Manual Scale");
 }
 
 void CWPlotLimitsDlgBase::ShowVertical(int mode, double maximum, double secondValue, bool automaticScale,
@@ -205,10 +209,7 @@ CWPlot2DLimitsDlg::CWPlot2DLimitsDlg(int mode_, double xMinimum_, double xMaximu
 
 bool CWPlot2DLimitsDlg::OnInitDialog() {
   NameVertical();
-  SetItemAccessibleName(kXMin, L"X min");
-  SetItemAccessibleName(kXMax, L"X max");
-  SetItemAccessibleName(kXAuto, L"X Auto Scale");
-  SetItemAccessibleName(kXManual, L"X Manual Scale");
+  NameAxis(L"X", kXMin, kXMax, kXAuto, kXManual);
   SetItemText(kXMin, Six(xMinimum));
   SetItemText(kXMax, Six(xMaximum));
   ShowScale(kXAuto, kXManual, xAutomaticScale);

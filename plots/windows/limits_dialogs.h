@@ -50,6 +50,9 @@ class CWPlotLimitsDlgBase : public lv::Dialog {
   // Names the vertical axis's fields and buttons for screen readers by
   // their axis ("Y max").
   void NameVertical();
+  // Names an axis's limit fields and scale buttons for screen readers:
+  // "<axis> min", "<axis> max", "<axis> Auto Scale", "<axis> Manual Scale".
+  void NameAxis(const std::wstring& axis, int minId, int maxId, int autoId, int manualId);
   // Writes the vertical axis's fields: the maximum, the minimum (mode 0) or
   // the step (mode 1) with the other field and its label hidden, the scale
   // buttons and the title.
