@@ -171,7 +171,7 @@ void CWImagePlotWndw::PrintPicture(const wchar_t* jobName) {
   }
   lv::Bitmap picture;
   {
-    SchemeBack back([this](bool screen) { SetScheme(screen); }, ScreenSchemeOn());
+    SchemeBack back([this](bool screen) { SetScheme(screen); }, ScreenScheme());
     SetScheme(false);
     picture = RenderPicture();
   }

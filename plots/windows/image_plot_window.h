@@ -10,7 +10,9 @@
 // - composing the frame (surface, the derived window's overlay, value
 //   window) and handing it to the widget;
 // - copying (SVG and bitmap), saving and printing the picture, through the
-//   derived window's DrawPicture, PictureSize and colour schemes.
+//   derived window's DrawPicture, PictureSize and colour schemes;
+// - the grid switch and the colour scheme's state (which scheme, its text,
+//   grid and background colour indices), which the derived window sets.
 // Everything runs on the owning thread.
 #pragma once
 
@@ -70,6 +72,11 @@ class CWImagePlotWndw {
   std::vector<lv::ToolbarButton> ToolbarButtons() const;
   // The composed client area as the last paint handed it over.
   const lv::Bitmap& LastFrame() const { return lastFrame_; }
+  bool GridOn() const { return gridOn_; }
+  // The screen colours (true) or the paper ones.
+  bool ScreenScheme() const { return screenScheme_; }
+  int32_t TextColor() const { return textColor_; }
+  int32_t BackgroundColor() const { return backgroundColor_; }
 
   // The picture (no toolbar, no value window) as saved and printed.
   lv::Bitmap RenderPicture();
@@ -92,7 +99,6 @@ class CWImagePlotWndw {
   virtual lv::Color BackgroundRgb() const = 0;
   // Switches the colours to the screen (true) or paper scheme.
   virtual void SetScheme(bool screen) = 0;
-  virtual bool ScreenSchemeOn() const = 0;
 
   // Shows or hides the toolbar; false when it was already so.
   bool SetToolbarShown(bool shown);
@@ -116,6 +122,11 @@ class CWImagePlotWndw {
   std::unique_ptr<lv::ChildWindow> window_;
   std::unique_ptr<CWPlot2DValueWndw> valueWindow_;
   bool toolbarShown_ = true;
+  bool gridOn_ = true;
+  bool screenScheme_ = true;
+  int32_t textColor_ = 10;  // CWColors indices
+  int32_t gridColor_ = 2;
+  int32_t backgroundColor_ = 0;
 
  private:
   lv::Bitmap frame_;

@@ -148,8 +148,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
 
   // State, for the plot thread and tests.
   bool HasImage() const { return hasImage_; }
-  bool GridOn() const { return gridOn_; }
-  bool ScreenScheme() const { return screenScheme_; }
   int32_t MouseMode() const { return mouseMode_; }
   bool DragActive() const { return dragActive_; }
   const lv::Rect& ImageRect() const { return imageRect_; }
@@ -161,8 +159,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   double StopFreq() const { return stopFreq_; }
   double EffectiveRBW() const { return effectiveRBW_; }
   double CenterFreq() const { return centerFreq_; }
-  int32_t TextColor() const { return textColor_; }
-  int32_t BackgroundColor() const { return backgroundColor_; }
   CWPlotPersSpec& PersPlot() { return *persPlot_; }
   CQMultiSpectrum& MultiSpectrum() { return *multiSpectrum_; }
   const std::vector<lv::MenuItem>& PopupMenu() const { return popup_; }
@@ -174,7 +170,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   bool IsToolPressed(uint32_t id) const override;
   lv::Color BackgroundRgb() const override;
   void SetScheme(bool screen) override { SetColors(screen); }
-  bool ScreenSchemeOn() const override { return screenScheme_; }
 
  private:
   void Layout(int32_t h, int32_t w);
@@ -193,8 +188,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   void DrawNotations(lv::DeviceContext& dc);
   void UpdateCursor(int32_t x, int32_t y);
 
-  bool gridOn_ = true;
-  bool screenScheme_ = true;
   bool hasImage_ = false;
   bool overlayTrace_ = true;
   bool autoFreqRange_ = true;
@@ -222,9 +215,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   lv::Rect freqAxisBox_{};
   lv::Rect powerAxisBox_{};
   lv::Rect dragRect_{};
-  int32_t textColor_ = 10;
-  int32_t gridColor_ = 2;
-  int32_t backgroundColor_ = 0;
   lv::Font normalFont_{};
   lv::Font verticalFont_{};
   std::unique_ptr<CWOffScreenDC> offScreen_;

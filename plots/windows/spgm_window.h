@@ -145,11 +145,7 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   const CQCArrayTD* Input() const { return input_.get(); }
   const lv::Rect& DragRect() const { return dragRect_; }
   bool Dragging() const { return dragBoth_ || dragFreq_ || dragTime_; }
-  bool GridOn() const { return gridOn_; }
-  bool ScreenScheme() const { return screenScheme_; }
   int32_t MouseMode() const { return mouseMode_; }
-  int32_t TextColor() const { return textColor_; }
-  int32_t BackgroundColor() const { return backgroundColor_; }
   double TimeStart() const { return timeStart_; }
   // The RBW of the last computation (the settings hold the one asked for).
   double EffectiveRBW() const { return effectiveRBW_; }
@@ -168,7 +164,6 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   bool IsToolPressed(uint32_t id) const override;
   lv::Color BackgroundRgb() const override;
   void SetScheme(bool screen) override;
-  bool ScreenSchemeOn() const override { return screenScheme_; }
 
  private:
   void OnCreate();
@@ -194,15 +189,10 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   bool InImage(int32_t x, int32_t y) const;
   void FillSubset(int32_t first, int32_t n);
 
-  bool gridOn_ = true;
-  bool screenScheme_ = true;
   CWPlotSpgmSettings settings_;  // as asked for, automatic values as last computed
   double timeStart_ = 0.0;
   double effectiveRBW_ = 0.0;
   int32_t mouseMode_ = kModeValue;
-  int32_t textColor_ = 10;
-  int32_t gridColor_ = 2;
-  int32_t backgroundColor_ = 0;
   lv::Rect imageRect_{};
   lv::Rect colorScaleRect_{48, 10, 63, 130};
   lv::Rect colorScaleBox_{3, 10, 63, 130};
