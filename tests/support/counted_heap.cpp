@@ -6,23 +6,31 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "core/arrays/work_blocks.h"
+
 namespace {
 
 std::atomic<int64_t> g_live{0};
 std::atomic<int64_t> g_peak{0};
 
-[[maybe_unused]] void Grew(void* p) {
-  if (p == nullptr) return;
-  const auto size = static_cast<int64_t>(malloc_usable_size(p));
-  const int64_t now = g_live.fetch_add(size) + size;
+void Changed(int64_t delta) {
+  const int64_t now = g_live.fetch_add(delta) + delta;
   int64_t peak = g_peak.load();
   while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
   }
 }
 
+[[maybe_unused]] void Grew(void* p) {
+  if (p != nullptr) Changed(static_cast<int64_t>(malloc_usable_size(p)));
+}
+
 [[maybe_unused]] void Shrank(void* p) {
   if (p != nullptr) g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
 }
+
+// A pass's large blocks are mapped by its keeper, not taken from malloc:
+// they count as heap bytes too.
+const bool g_countsKeptPages = (lv_arrays::ObserveMappedWorkBlocks(&Changed), true);
 
 }  // namespace
 

@@ -2,8 +2,10 @@
 // peak (a test) or report one (a benchmark). Linking counted_heap.cpp into a
 // program replaces malloc and its relatives with wrappers around glibc's own
 // entry points, so the count has every byte: ours, the standard library's,
-// the FFT plans'. Under the address and thread sanitizers, which replace
-// malloc themselves, nothing is replaced and kHeapCounted is false.
+// the FFT plans', and the pages a pass's work-block keeper maps
+// (core/arrays/work_blocks.h). Under the address and thread sanitizers,
+// which replace malloc themselves, nothing is replaced and kHeapCounted is
+// false.
 #pragma once
 
 #include <cstdint>
