@@ -489,6 +489,29 @@ void RecallPlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettin
   });
 }
 
+// ---- What the persistence spectrum and the spectrogram share ---------------------
+
+// The power scale's limits, and the RBW: automatic, or the one given.
+template <typename Settings>
+void SavePowerScale(Keys& k, const Settings& v) {
+  k.Set(L"Power scale min", v.minPower);
+  k.Set(L"Power scale max", v.maxPower);
+}
+template <typename Settings>
+void SaveRbw(Keys& k, const Settings& v) {
+  k.Set(L"Auto RBW", v.autoRBW);
+  k.Set(L"RBW", v.rbw);
+}
+template <typename Settings>
+void RecallPowerScale(Keys& k, Settings& v) {
+  RecallLoosePair(k, L"Power scale min", L"Power scale max", &v.minPower, &v.maxPower);
+}
+template <typename Settings>
+void RecallRbw(Keys& k, Settings& v) {
+  RecallBool(k, L"Auto RBW", &v.autoRBW);
+  RecallPositive(k, L"RBW", &v.rbw);
+}
+
 // ---- Persistence spectrum --------------------------------------------------------
 
 void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
@@ -497,13 +520,11 @@ void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSe
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);
     const CWPersSpecSettings v = w.GetSettings();
-    k.Set(L"Power scale min", v.minPower);
-    k.Set(L"Power scale max", v.maxPower);
+    SavePowerScale(k, v);
     k.Set(L"Auto freq limits", v.autoFreqRange);
     k.Set(L"Freq min", v.startFreq);
     k.Set(L"Freq max", v.stopFreq);
-    k.Set(L"Auto RBW", v.autoRBW);
-    k.Set(L"RBW", v.rbw);
+    SaveRbw(k, v);
     k.Set(L"Persistence type", v.persistenceType);
     k.Set(L"Overlay spectrum", v.overlayTrace);
     k.Set(L"Num spectra", v.spectraPerInput);
@@ -517,11 +538,10 @@ void RecallPlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQApp
     Keys k(prefix, s);
     RecallPlacement(k, w.Window(), false);
     CWPersSpecSettings v = w.GetSettings();
-    RecallLoosePair(k, L"Power scale min", L"Power scale max", &v.minPower, &v.maxPower);
+    RecallPowerScale(k, v);
     RecallBool(k, L"Auto freq limits", &v.autoFreqRange);
     RecallLoosePair(k, L"Freq min", L"Freq max", &v.startFreq, &v.stopFreq);
-    RecallBool(k, L"Auto RBW", &v.autoRBW);
-    RecallPositive(k, L"RBW", &v.rbw);
+    RecallRbw(k, v);
     RecallChecked(k, L"Persistence type", &v.persistenceType,
                   [](int32_t t) { return t >= 0 && t < kNumPersistenceTypes; });
     RecallBool(k, L"Overlay spectrum", &v.overlayTrace);
@@ -537,15 +557,13 @@ void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettin
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);
     const CWPlotSpgmSettings v = w.GetSettings();
-    k.Set(L"Power scale min", v.minPower);
-    k.Set(L"Power scale max", v.maxPower);
+    SavePowerScale(k, v);
     k.Set(L"Auto time range", v.autoTimeRange);
     k.Set(L"Time range", v.timeRange);
     k.Set(L"Auto freq", v.autoFreqRange);
     k.Set(L"Start freq", v.startFreq);
     k.Set(L"Stop freq", v.stopFreq);
-    k.Set(L"Auto RBW", v.autoRBW);
-    k.Set(L"RBW", v.rbw);
+    SaveRbw(k, v);
     k.Set(L"DSP window", v.windowShape);
   });
 }
@@ -557,13 +575,12 @@ void RecallPlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSett
     Keys k(prefix, s);
     RecallPlacement(k, w.Window(), false);
     CWPlotSpgmSettings v = w.GetSettings();
-    RecallLoosePair(k, L"Power scale min", L"Power scale max", &v.minPower, &v.maxPower);
+    RecallPowerScale(k, v);
     RecallBool(k, L"Auto time range", &v.autoTimeRange);
     RecallPositive(k, L"Time range", &v.timeRange);
     RecallBool(k, L"Auto freq", &v.autoFreqRange);
     RecallLoosePair(k, L"Start freq", L"Stop freq", &v.startFreq, &v.stopFreq);
-    RecallBool(k, L"Auto RBW", &v.autoRBW);
-    RecallPositive(k, L"RBW", &v.rbw);
+    RecallRbw(k, v);
     RecallChecked(k, L"DSP window", &v.windowShape,
                   [](int32_t shape) { return shape >= kWindowRectangular && shape <= kWindowGaussian430; });
     w.StoreSettings(v);
