@@ -11,8 +11,10 @@
 //   window) and handing it to the widget;
 // - copying (SVG and bitmap), saving and printing the picture, through the
 //   derived window's DrawPicture, PictureSize and colour schemes;
-// - the grid switch and the colour scheme's state (which scheme, its text,
-//   grid and background colour indices), which the derived window sets.
+// - the state both pictures have, which the derived window sets: the
+//   image's rectangle and the frequency axis's box under it, the RBW of the
+//   last computation, the grid switch and the colour scheme (which scheme,
+//   its text, grid and background colour indices).
 // Everything runs on the owning thread.
 #pragma once
 
@@ -84,6 +86,11 @@ class CWImagePlotWndw {
   virtual void DrawPicture(lv::DeviceContext& dc) = 0;
   // The size of the saved or printed picture.
   virtual lv::Size PictureSize() const = 0;
+  // Where the image and the frequency axis under it lie on the surface.
+  const lv::Rect& ImageRect() const { return imageRect_; }
+  const lv::Rect& FreqAxisBox() const { return freqAxisBox_; }
+  // The RBW of the last computation (the settings hold the one asked for).
+  double EffectiveRBW() const { return effectiveRBW_; }
 
  protected:
   CWImagePlotWndw();
@@ -122,6 +129,9 @@ class CWImagePlotWndw {
   std::unique_ptr<lv::ChildWindow> window_;
   std::unique_ptr<CWPlot2DValueWndw> valueWindow_;
   bool toolbarShown_ = true;
+  lv::Rect imageRect_{};
+  lv::Rect freqAxisBox_{};
+  double effectiveRBW_ = 0.0;
   bool gridOn_ = true;
   bool screenScheme_ = true;
   int32_t textColor_ = 10;  // CWColors indices

@@ -150,14 +150,11 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   bool HasImage() const { return hasImage_; }
   int32_t MouseMode() const { return mouseMode_; }
   bool DragActive() const { return dragActive_; }
-  const lv::Rect& ImageRect() const { return imageRect_; }
-  const lv::Rect& FreqAxisBox() const { return freqAxisBox_; }
   const lv::Rect& PowerAxisBox() const { return powerAxisBox_; }
   float MinPower() const { return minPower_; }
   float MaxPower() const { return maxPower_; }
   double StartFreq() const { return startFreq_; }
   double StopFreq() const { return stopFreq_; }
-  double EffectiveRBW() const { return effectiveRBW_; }
   double CenterFreq() const { return centerFreq_; }
   CWPlotPersSpec& PersPlot() { return *persPlot_; }
   CQMultiSpectrum& MultiSpectrum() { return *multiSpectrum_; }
@@ -200,7 +197,6 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   float minPower_ = -100.0f;
   float maxPower_ = 0.0f;
   double rbw_ = 0.0;
-  double effectiveRBW_ = 0.0;
   double startFreq_ = -1e6;
   double stopFreq_ = 1e6;
   double centerFreq_ = 0.0;
@@ -209,10 +205,8 @@ class CWPlotPersSpecWndw : public CWImagePlotWndw {
   lv::Point lastMouse_{};
   lv::Point dragStart_{};
   std::vector<lv::MenuItem> popup_;
-  lv::Rect imageRect_{};
   lv::Rect rbwBox_{2, 10, 52, 40};
   lv::Rect spanBox_{2, 50, 52, 80};
-  lv::Rect freqAxisBox_{};
   lv::Rect powerAxisBox_{};
   lv::Rect dragRect_{};
   lv::Font normalFont_{};

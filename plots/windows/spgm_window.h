@@ -147,12 +147,8 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
   bool Dragging() const { return dragBoth_ || dragFreq_ || dragTime_; }
   int32_t MouseMode() const { return mouseMode_; }
   double TimeStart() const { return timeStart_; }
-  // The RBW of the last computation (the settings hold the one asked for).
-  double EffectiveRBW() const { return effectiveRBW_; }
   // Rectangles of the surface.
-  const lv::Rect& ImageRect() const { return imageRect_; }
   const lv::Rect& ColorScaleRect() const { return colorScaleRect_; }
-  const lv::Rect& FreqAxisBox() const { return freqAxisBox_; }
   const lv::Rect& TimeAxisBox() const { return timeAxisBox_; }
   // The pop-up menu as built now (ticks follow the switches).
   std::vector<lv::MenuItem> PopupMenuItems() const;
@@ -191,14 +187,11 @@ class CWPlotSpgmWndw : public CWImagePlotWndw {
 
   CWPlotSpgmSettings settings_;  // as asked for, automatic values as last computed
   double timeStart_ = 0.0;
-  double effectiveRBW_ = 0.0;
   int32_t mouseMode_ = kModeValue;
-  lv::Rect imageRect_{};
   lv::Rect colorScaleRect_{48, 10, 63, 130};
   lv::Rect colorScaleBox_{3, 10, 63, 130};
   lv::Rect rbwBox_{3, 150, 63, 180};
   lv::Rect spanBox_{3, 190, 63, 220};
-  lv::Rect freqAxisBox_{};
   lv::Rect timeAxisBox_{};
   std::unique_ptr<CWPlotSpgm> engine_;
   std::unique_ptr<CWOffScreenDC> surface_;
