@@ -133,20 +133,34 @@ void BM_Decimate4_Ours(benchmark::State& st) {
   Finish(st, in->GetNumPoints());
 }
 
-void BM_Decimate4_LiquidFirdecim(benchmark::State& st) {
-  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
-  const int n = in->GetNumPoints();
-  std::vector<CQComplex> mid(n / 2), out(n / 4);
-  firdecim_crcf a = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
-  firdecim_crcf b = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
-  for (auto _ : st) {
+// The peer's decimation by 4: two liquid decimators by 2 and their arrays.
+struct LiquidDecimate4 {
+  explicit LiquidDecimate4(const CQCArrayTD* input)
+      : in(input), n(input->GetNumPoints()), mid(static_cast<size_t>(n / 2)), out(static_cast<size_t>(n / 4)) {}
+  ~LiquidDecimate4() {
+    firdecim_crcf_destroy(a);
+    firdecim_crcf_destroy(b);
+  }
+  LiquidDecimate4(const LiquidDecimate4&) = delete;
+  LiquidDecimate4& operator=(const LiquidDecimate4&) = delete;
+
+  void Run() {
     firdecim_crcf_execute_block(a, Lq(in->GetDataPtr()), n / 2, Lq(mid.data()));
     firdecim_crcf_execute_block(b, Lq(mid.data()), n / 4, Lq(out.data()));
     benchmark::DoNotOptimize(out.data());
   }
-  firdecim_crcf_destroy(a);
-  firdecim_crcf_destroy(b);
-  Finish(st, n);
+
+  const CQCArrayTD* in;
+  int n;
+  std::vector<CQComplex> mid, out;
+  firdecim_crcf a = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
+  firdecim_crcf b = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
+};
+
+void BM_Decimate4_LiquidFirdecim(benchmark::State& st) {
+  LiquidDecimate4 peer(Input(static_cast<int>(st.range(0))));
+  for (auto _ : st) peer.Run();
+  Finish(st, peer.n);
 }
 
 // Decimation by 4 as a pass meets it: between two calls other steps take
@@ -183,18 +197,8 @@ void BM_Decimate4AllocBetween_Ours(benchmark::State& st) {
 }
 
 void BM_Decimate4AllocBetween_LiquidFirdecim(benchmark::State& st) {
-  const CQCArrayTD* in = Input(static_cast<int>(st.range(0)));
-  const int n = in->GetNumPoints();
-  std::vector<CQComplex> mid(n / 2), out(n / 4);
-  firdecim_crcf a = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
-  firdecim_crcf b = firdecim_crcf_create(2, Taps(kDecimateBy2Taps), Len(kDecimateBy2Taps));
-  TimeBetweenOtherSteps(st, n, [&] {
-    firdecim_crcf_execute_block(a, Lq(in->GetDataPtr()), n / 2, Lq(mid.data()));
-    firdecim_crcf_execute_block(b, Lq(mid.data()), n / 4, Lq(out.data()));
-    benchmark::DoNotOptimize(out.data());
-  });
-  firdecim_crcf_destroy(a);
-  firdecim_crcf_destroy(b);
+  LiquidDecimate4 peer(Input(static_cast<int>(st.range(0))));
+  TimeBetweenOtherSteps(st, peer.n, [&] { peer.Run(); });
 }
 
 // 1 Msps to 1.6 Msps. Ours rebuilds its transforms only when the length or
