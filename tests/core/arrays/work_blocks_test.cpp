@@ -121,10 +121,14 @@ TEST_F(PassBlocks, ALargerBlockIsMadeOfSmallerKeptPiecesWithTheirContents) {
   // A 1 MiB request is larger than either piece: both move into it, pages and
   // contents, and touching all of it faults in no page (a new 1 MiB block of
   // small pages faults 256 times).
-  const long before = MinorFaults();
+  [[maybe_unused]] const long before = MinorFaults();
   CQComplex* joined = CQArrayMath::AllocComplex(kMiBComplex);
   for (int i = 0; i < kMiBComplex; i += 512) joined[i].im += 0.0f;
+#if !defined(__SANITIZE_THREAD__)
+  // (The thread sanitizer's shadow of the block's new address faults in a
+  // page for every page touched, which says nothing of the block's own.)
   EXPECT_LT(MinorFaults() - before, 16);
+#endif
   EXPECT_EQ(KeptWorkBlockBytes(), 0);
   EXPECT_EQ(Mapped::added, mappedBefore) << "no new page was mapped";
   // The two halves hold the two marked blocks, whole, in either order.
