@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <optional>
+#include <string>
 
+#include "platform/file_names.h"
 #include "platform/text.h"
 
 namespace {
@@ -142,7 +145,8 @@ bool CQError::WriteToFile(const wchar_t* path, const CQErrorReportTime& t) const
     text += message_ ? "Error: " + lv::WideToUtf8(*message_) + "\n" : "Error: None specified\n";
     text += callStack_ ? "Call Stack: " + *callStack_ + "\n\n\n" : "Call Stack: None specified\n\n\n";
     const std::string bytes = WithCrLf(text);
-    FILE* f = std::fopen(lv::WideToUtf8(path).c_str(), "wb");
+    const std::optional<std::string> name = lv::WideToFileName(path);  // the name's own bytes
+    FILE* f = name ? std::fopen(name->c_str(), "wb") : nullptr;
     if (f == nullptr) {
       return false;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/file_names.h"
 #include "platform/text.h"
 
 namespace {
@@ -69,9 +70,10 @@ void CQErrorDlg::OnWriteToFile() {
   // The report goes into the current folder; the dialog names it with its
   // folder, so the user can find it.
   const std::wstring relative = lv::FormatCW(L"Error Details %d.txt", number);
+  // The folder's name is bytes, which need be neither ASCII nor UTF-8.
   std::error_code ec;
-  std::filesystem::path where = std::filesystem::absolute(relative, ec);
-  const std::wstring name = ec ? relative : where.wstring();
+  const std::filesystem::path where = std::filesystem::absolute(lv::WideToUtf8(relative), ec);
+  const std::wstring name = ec ? relative : lv::FileNameToWide(where.string());
   const bool written = error_->WriteToFile(name.c_str());
   lines_.clear();
   lines_.emplace_back(written ? L"Error details written to the file:"

@@ -1,5 +1,5 @@
 """The command line shared by the tree checks (check_wording.py,
-check_test_tree.py, check_layering.py): `SCRIPT [ROOT]` checks the tree at ROOT (default: the
+check_test_tree.py, check_layering.py, check_paths.py): `SCRIPT [ROOT]` checks the tree at ROOT (default: the
 current folder) and lists each finding; `SCRIPT --self-test` proves the
 check's rules on made-up input. Exit status 1 on any finding."""
 

@@ -2,7 +2,11 @@
 
 #include <gif_lib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
@@ -10,6 +14,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -113,9 +119,15 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
   return result == kIdOk ? gui_internal::ChosenFileName(*chosen) : std::wstring();
 }
 
-// Encodes the picture as GIF with giflib. A picture of at most 256 colours
-// keeps them exactly; a richer one maps to a 6x7x6 colour cube.
-bool WriteGif(const QImage& image, const std::string& path) {
+// giflib's output function: appends to the string the encoder was opened with.
+int AppendGifBytes(GifFileType* gif, const GifByteType* bytes, int n) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+  return n;
+}
+
+// Encodes the picture as GIF with giflib into out. A picture of at most 256
+// colours keeps them exactly; a richer one maps to a 6x7x6 colour cube.
+bool EncodeGif(const QImage& image, std::string& out) {
   const int w = image.width();
   const int h = image.height();
   std::map<QRgb, int> colours;
@@ -144,7 +156,7 @@ bool WriteGif(const QImage& image, const std::string& path) {
                                                       static_cast<GifByteType>(b * 255 / 5)};
   }
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  GifFileType* gif = EGifOpen(&out, AppendGifBytes, &error);
   if (gif == nullptr) {
     return false;
   }
@@ -219,26 +231,73 @@ void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap) {
   }
 }
 
-bool SaveImageFile(const Bitmap& bitmap, const std::string& utf8Path) {
-  if (bitmap.IsNull()) {
+bool SaveImageFile(const Bitmap& bitmap, const std::string& path, std::string* why) {
+  return SaveImageFileAs(bitmap, path, std::filesystem::path(path).extension().string(), why);
+}
+
+bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::string& extension, std::string* why) {
+  std::string reason;
+  const auto fail = [&](std::string text) {
+    if (why != nullptr) {
+      *why = std::move(text);
+    }
     return false;
+  };
+  if (bitmap.IsNull()) {
+    return fail("there is no picture");
   }
-  const std::filesystem::path path = std::filesystem::u8path(utf8Path);
-  std::string ext = path.extension().string();
+  std::string ext = extension;
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const char* qtFormat = ext == ".bmp" ? "BMP" : (ext == ".jpg" || ext == ".jpeg") ? "JPG" : ext == ".png" ? "PNG" : nullptr;
   if (qtFormat == nullptr && ext != ".gif") {
-    return false;
+    return fail("\"" + extension + "\" is no image format this program writes");
+  }
+  // Encoded in memory, then written by the name's own bytes: Qt's file names
+  // are text, and a name that is not UTF-8 would come out as another name.
+  std::string bytes;
+  if (qtFormat != nullptr) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !bitmap.Image()->save(&buffer, qtFormat)) {
+      return fail("the picture could not be encoded");
+    }
+    bytes.assign(encoded.constData(), static_cast<size_t>(encoded.size()));
+  } else if (!EncodeGif(*bitmap.Image(), bytes)) {
+    return fail("the picture could not be encoded");
   }
   // Written beside the target and renamed into place: a failed write leaves
   // an existing file as it was.
-  std::filesystem::path temp = path;
-  temp += ".partial";
-  const std::string tempName = temp.string();
-  return ReplaceThroughTemporary(path, temp, [&] {
-    return qtFormat != nullptr ? bitmap.Image()->save(QString::fromStdString(tempName), qtFormat)
-                               : WriteGif(*bitmap.Image(), tempName);
-  });
+  const std::filesystem::path target(path);
+  const std::filesystem::path temp = TemporaryBeside(target);
+  const bool written = ReplaceThroughTemporary(
+      target, temp,
+      [&] {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+          reason = std::strerror(errno);
+          return false;
+        }
+        size_t done = 0;
+        while (done < bytes.size()) {
+          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+          if (n < 0 && errno == EINTR) {
+            continue;
+          }
+          if (n <= 0) {
+            reason = std::strerror(n < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+          }
+          done += static_cast<size_t>(n);
+        }
+        if (::close(fd) != 0) {
+          reason = std::strerror(errno);
+          return false;
+        }
+        return true;
+      },
+      &reason);
+  return written || fail(reason);
 }
 
 }  // namespace lv

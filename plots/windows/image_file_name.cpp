@@ -1,12 +1,16 @@
 #include "plots/windows/image_file_name.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "core/error.h"
+#include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/save_file_choice.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -31,14 +35,31 @@ const TypeEntry& EntryOf(ImageFileType type) {
   return kTypes[i >= 0 && i < kTypeCount ? i : static_cast<int>(ImageFileType::kPng)];
 }
 
-// Lower-case ASCII copy, for finding an extension anywhere in a name.
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) {
-    if (c >= L'A' && c <= L'Z') {
-      c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
+// True when the last component of name ends with extension, in any case of
+// ASCII letters ("shot.PNG" ends with ".png"); a folder's name ("old.png.d/x")
+// or an earlier part of the name ("plot.png.bak") does not count.
+bool NameEndsWith(const std::wstring& name, const wchar_t* extension) {
+  const std::wstring_view ext(extension);
+  const size_t slash = name.rfind(L'/');
+  const std::wstring_view last = std::wstring_view(name).substr(slash == std::wstring::npos ? 0 : slash + 1);
+  if (last.size() <= ext.size()) {
+    return false;  // nothing before the extension: no name of its own
   }
-  return s;
+  const std::wstring_view tail = last.substr(last.size() - ext.size());
+  return std::equal(tail.begin(), tail.end(), ext.begin(), [](wchar_t a, wchar_t b) {
+    return (a >= L'A' && a <= L'Z' ? static_cast<wchar_t>(a - L'A' + L'a') : a) == b;
+  });
+}
+
+// The bytes of a chosen name, which reach the file system as they are.
+std::string FileNameBytes(const std::wstring& name) {
+  const std::optional<std::string> bytes = lv::WideToFileName(name);
+  if (!bytes) {
+    throw new CQError(
+        lv::FormatC("The file name \"%s\" holds characters that no file name can hold.", lv::WideToUtf8(name).c_str())
+            .c_str());
+  }
+  return *bytes;
 }
 
 }  // namespace
@@ -60,15 +81,15 @@ ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType pres
                                                                            : preselected;
   const TypeEntry& entry = EntryOf(choice.type);
   std::wstring name = answer.path;
-  const std::wstring lower = Lower(name);
-  const bool hasExtension = lower.find(entry.extension) != std::wstring::npos ||
-                            (entry.alsoKnown != nullptr && lower.find(entry.alsoKnown) != std::wstring::npos);
+  const bool hasExtension =
+      NameEndsWith(name, entry.extension) || (entry.alsoKnown != nullptr && NameEndsWith(name, entry.alsoKnown));
   if (!hasExtension) {
     name += entry.extension;
+    const std::filesystem::path path(FileNameBytes(name));
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(name), ec)) {
+    if (std::filesystem::exists(path, ec)) {
       const std::wstring question =
-          std::filesystem::path(name).filename().wstring() + L" already exists.\nDo you want to replace it?";
+          lv::FileNameToWide(path.filename().string()) + L" already exists.\nDo you want to replace it?";
       if (lv::ShowMessageBox(question, L"Save Image", lv::MessageSeverity::kWarning, lv::MessageButtons::kYesNo) !=
           lv::kIdYes) {
         return {};
@@ -79,12 +100,14 @@ ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType pres
   return choice;
 }
 
-bool WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type) {
-  // The encoder follows the type: the picture is written under a name with
-  // the type's extension next to the target, then renamed into place.
-  const std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += std::wstring(L".part") + EntryOf(type).extension;
-  return lv::ReplaceThroughTemporary(target, temp,
-                                     [&] { return lv::SaveImageFile(picture, lv::WideToUtf8(temp.wstring())); });
+void WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type, const char* failure) {
+  // The encoder follows the type, whatever the name's extension says; the
+  // picture goes to a file beside the target, renamed into place.
+  const std::string bytes = FileNameBytes(path);
+  std::string why;
+  if (!lv::SaveImageFileAs(picture, bytes, lv::WideToUtf8(EntryOf(type).extension), &why)) {
+    throw new CQError(lv::FormatC("%s The file \"%s\" cannot be written: %s.", failure,
+                                  lv::WideToUtf8(lv::FileNameToWide(bytes)).c_str(), why.c_str())
+                          .c_str());
+  }
 }

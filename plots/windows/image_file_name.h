@@ -18,15 +18,18 @@ struct ImageFileChoice {
 
 // Asks for the file: title "Save Image", "Bitmap Files (*.bmp)", "JPEG Files
 // (*.jpg)", "GIF Files (*.gif)", "PNG Files (*.png)", initialName typed in
-// and preselected chosen at first. A name that does not contain the chosen
-// type's extension anywhere (in any case; ".jpeg" counts for JPEG) gets it
-// appended; when the name so made is an existing file, a question asks
-// before it is replaced (the dialog itself only asked about the name as
-// typed).
+// and preselected chosen at first. A name that does not end with the chosen
+// type's extension (in any case; ".jpeg" counts for JPEG) gets it appended
+// ("plot.png.bak" becomes "plot.png.bak.png"; a folder's name such as
+// "old.png.d" does not count); when the name so made is an existing file, a
+// question asks before it is replaced (the dialog itself only asked about
+// the name as typed). A name reaches the file system as its own bytes, in
+// any folder.
 ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType preselected);
 
 // Writes the picture to path encoded as type, whatever the path's
-// extension says: into a file beside it, renamed into place. False when it
-// cannot be written; nothing is left behind then and an existing file
-// stays as it was.
-bool WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type);
+// extension says: into a file beside it, renamed into place. When it cannot
+// be written, nothing is left behind, an existing file stays as it was, and
+// a CQError says failure followed by the file and the cause (" The file
+// "/x/plot.png" cannot be written: Not a directory.").
+void WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type, const char* failure);

@@ -144,9 +144,7 @@ void CWImagePlotWndw::SavePicture(const std::wstring& initialName, ImageFileType
   if (choice.path.empty()) {
     return;
   }
-  if (!WriteImageFile(RenderPicture(), choice.path, choice.type)) {
-    throw new CQError("Error writing the image file.");
-  }
+  WriteImageFile(RenderPicture(), choice.path, choice.type, "Error writing the image file.");
 }
 
 namespace {

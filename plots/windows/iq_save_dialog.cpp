@@ -1,9 +1,14 @@
 #include "plots/windows/iq_save_dialog.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/error_dialog.h"
+#include "platform/file_names.h"
+#include "platform/text.h"
 #include "platform/gui/typed_save_dialog.h"
 #include "plots/windows/iq_save.h"
 #include "plots/windows/time_domain_model.h"
@@ -20,18 +25,32 @@ std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
       {L"ADI VSA txt Files", L"*.txt"},
   };
   o.selectedFilter = 1;
-  const std::filesystem::path folder = folder_.empty() ? std::filesystem::current_path() : std::filesystem::path(folder_);
-  o.file.initialPath = (folder / kInitialName).wstring();
+  // The folder as bytes (the current folder's name need not be ASCII, nor
+  // UTF-8), shown through the file-name conversion that keeps those bytes.
+  std::filesystem::path folder;
+  if (folder_.empty()) {
+    std::error_code ec;
+    folder = std::filesystem::current_path(ec);  // none (a removed folder): the name alone
+  } else {
+    const std::optional<std::string> bytes = lv::WideToFileName(folder_);
+    if (!bytes) {
+      throw new CQError(lv::FormatC("The folder name \"%s\" holds characters that no file name can hold.",
+                                    lv::WideToUtf8(folder_).c_str())
+                            .c_str());
+    }
+    folder = *bytes;
+  }
+  o.file.initialPath = lv::FileNameToWide((folder / lv::WideToUtf8(kInitialName)).string());
   o.onTypeChange = [](int index, const std::wstring& name) { return IQSaveNameForFilter(name, index); };
   return lv::ShowTypedSaveFileDialog(o);
 }
 
 bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, const std::wstring& folder) {
-  const std::wstring path = CWPlotCTDSaveFileDlg(folder).DoModal();
-  if (path.empty()) {
-    return false;
-  }
   return lv::NamedShown("CWPlotCTDWndw::OnPopupMenuSaveIQData", [&] {
+    const std::wstring path = CWPlotCTDSaveFileDlg(folder).DoModal();
+    if (path.empty()) {
+      return false;
+    }
     model.SaveIQDataToFile(path.c_str(), plotHasData);
     return true;
   });

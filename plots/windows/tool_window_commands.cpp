@@ -141,13 +141,12 @@ void CWPlot2DToolWndw::CopyImage() {
 }
 
 void CWPlot2DToolWndw::SaveImage() {
-  const ImageFileChoice choice = AskImageFile(L"Plot.png", ImageFileType::kPng);
-  if (choice.path.empty()) {
-    return;
-  }
-  if (!WriteImageFile(offDc_.GetBitmap(), choice.path, choice.type)) {
-    ShowError("Error saving the image file.", "CWPlot2DToolWndw::SaveImage");
-  }
+  lv::NamedShown("CWPlot2DToolWndw::SaveImage", [&] {
+    const ImageFileChoice choice = AskImageFile(L"Plot.png", ImageFileType::kPng);
+    if (!choice.path.empty()) {
+      WriteImageFile(offDc_.GetBitmap(), choice.path, choice.type, "Error saving the image file.");
+    }
+  });
 }
 
 void CWPlot2DToolWndw::PrintImage() {

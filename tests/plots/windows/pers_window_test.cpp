@@ -44,7 +44,9 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/child_toolbar.h"
 #include "tests/support/errors.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -590,6 +592,25 @@ TEST_F(PersWindow, PopupAndToolbarCommands) {
   EXPECT_FALSE(w_->PersPlot().IsReady());
   w_->HandleMessage(lv::WindowMessage{w_->Window()->Id(), lv::WindowMessageKind::kClose});
   EXPECT_FALSE(w_->Window()->IsVisible());
+}
+
+// Save Image into folders whose names are not ASCII (a localized Pictures
+// folder): the picture lands in the folder named.
+TEST_F(PersWindow, SaveImageIntoFoldersNamedBeyondAscii) {
+  Feed(*MakeWave(1 << 15, kTwoTones, kNoise, 29));
+  lv_test::TempDir top;
+  lv_test::ShownErrors errors;
+  for (const lv_test::FolderName& f : lv_test::kNonAsciiFolderNames) {
+    SCOPED_TRACE(f.what);
+    const std::filesystem::path dir = top.Path() / f.bytes;
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    hooks::PushFileAnswer(lv_test::AsName((dir / "persistence").string()));
+    w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
+    Settle();
+    const std::string png = lv_test::ReadBytes(dir / "persistence.png");
+    EXPECT_FALSE(QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG").isNull());
+  }
+  EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
 }
 
 TEST_F(PersWindow, SaveCopyAndPrintTheImage) {

@@ -37,6 +37,8 @@
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"
+#include "tests/support/folder_names.h"
+#include "tests/support/temp_dir.h"
 #include "plots/color_map.h"
 #include "plots/plot_spgm.h"
 #include "tests/support/chirp.h"
@@ -692,6 +694,35 @@ TEST_F(SpgmWindow, SaveImageFollowsTheChosenTypeInNameAndEncoding) {
   EXPECT_EQ(std::filesystem::file_size(tmp_ / "x.txt.png"), size);
   EXPECT_EQ(hooks::PendingAnswers(), 0u);
   EXPECT_TRUE(errors_.empty());
+}
+
+// Save Image into folders whose names are not ASCII (a localized Pictures
+// folder): the picture lands in the folder named; a
+// folder that cannot take it is named with the cause.
+TEST_F(SpgmWindow, SaveImageIntoFoldersNamedBeyondAscii) {
+  W& w = Make(400, 300);
+  auto chirp = spgm_test::MakeChirp(20000, 1e6, -4e5, 4e5);
+  Feed(*chirp);
+  for (const lv_test::FolderName& f : lv_test::kNonAsciiFolderNames) {
+    SCOPED_TRACE(f.what);
+    const std::filesystem::path dir = tmp_ / f.bytes;
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    hooks::PushFileAnswerWithFilter(lv_test::AsName((dir / "spectrogram").string()), 3);
+    w.OnCommand(W::kCmdSaveImage);
+    Settle();
+    const std::string png = lv_test::ReadBytes(dir / "spectrogram.png");
+    EXPECT_FALSE(QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG").isNull());
+  }
+  EXPECT_TRUE(errors_.empty());
+  lv_test::ShownErrors shown;
+  std::filesystem::create_directory(tmp_ / "taken.png");
+  hooks::PushFileAnswerWithFilter((tmp_ / "taken").wstring(), 3);
+  hooks::PushMessageBoxAnswer(lv::kIdYes);
+  w.OnCommand(W::kCmdSaveImage);
+  Settle();
+  EXPECT_EQ(shown.Messages(), std::vector<std::string>{"Error writing the image file. The file \"" +
+                                                       (tmp_ / "taken.png").string() +
+                                                       "\" cannot be written: Is a directory."});
 }
 
 TEST_F(SpgmWindow, SavePrintAndCopy) {

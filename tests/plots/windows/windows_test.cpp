@@ -4,18 +4,24 @@
 // dialogs answered by script.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QImage>
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/arrays/carray.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/recording_dc.h"
+#include "platform/gui/save_file_choice.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/gui/typed_save_dialog.h"
 #include "platform/gui/window.h"
 #include "plots/colors.h"
 #include "plots/windows/acpr_dialog.h"
@@ -24,7 +30,9 @@
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/time_domain_window.h"
 #include "tests/support/errors.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/text_layout.h"
 
 namespace {
@@ -271,6 +279,47 @@ TEST_F(PlotWindows, TimeDomainClearAndEmptyInput) {
   td_->SetData(&empty);
   td_->DrawPlot();
   EXPECT_FALSE(td_->hasData);
+}
+
+// Save Image of the time-domain and spectrum windows and Save IQ Data, in
+// folders whose names are not ASCII (a localized Pictures folder): each file
+// lands in the folder named, whether the dialog starts in the window's save
+// folder or in the current folder.
+TEST_F(PlotWindows, SaveImageAndIQDataIntoFoldersNamedBeyondAscii) {
+  auto tone = Tone(200, 1e6, 0.5);
+  MakeTD(tone.get(), 0);
+  MakeSA(tone.get());
+  lv_test::TempDir top;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  lv_test::ShownErrors errors;
+  for (const lv_test::FolderName& f : lv_test::kNonAsciiFolderNames) {
+    SCOPED_TRACE(f.what);
+    const std::filesystem::path dir = top.Path() / f.bytes;
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::pair<CWPlot2DToolWndw*, const char*> windows[] = {{td_.get(), "time"}, {sa_.get(), "spectrum"}};
+    for (const auto& [w, name] : windows) {
+      hooks::PushFileAnswerWithFilter(lv_test::AsName((dir / name).string()), 3);
+      w->OnCommand(CWPlot2DToolWndw::kCmdSaveImage);
+      Pump();
+      const std::string png = lv_test::ReadBytes(dir / (std::string(name) + ".png"));
+      EXPECT_FALSE(QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG").isNull())
+          << name;
+    }
+    // The dialog opens in the window's folder, then in the current folder.
+    td_->saveFolder = lv_test::AsName(dir.string());
+    lv::test_hooks::PushTypedSaveAnswer(lv_test::AsName((dir / "given").string()), 2, true);
+    td_->OnCommand(CWPlotCTDWndw::kCmdSaveIQData);
+    td_->saveFolder.clear();
+    std::filesystem::current_path(dir);
+    lv::test_hooks::PushTypedSaveAnswer(lv_test::AsName((dir / "current").string()), 2, true);
+    td_->OnCommand(CWPlotCTDWndw::kCmdSaveIQData);
+    std::filesystem::current_path(previous);
+    Pump();
+    EXPECT_GT(std::filesystem::file_size(dir / "given.iqbin"), 0u);
+    EXPECT_GT(std::filesystem::file_size(dir / "current.iqbin"), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 4);
+  }
+  EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
 }
 
 TEST_F(PlotWindows, TimeDomainGallery) {

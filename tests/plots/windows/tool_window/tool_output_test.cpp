@@ -15,11 +15,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "core/error.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/save_file_choice.h"
 #include "platform/text.h"
 #include "tests/support/errors.h"
+#include "tests/support/folder_names.h"
+#include "plots/windows/image_file_name.h"
 #include "tests/plots/windows/tool_window/tool_fixture.h"
 
 namespace {
@@ -109,9 +114,11 @@ TEST_F(ToolOutput, SaveImageInTheFourFormatsWithTheExtensionRules) {
     const char* saved;
     const char* format;  // what the file holds
   };
+  fs::create_directory(dir_ / "old.png.d");
   const Case cases[] = {
       {"plot", 1, "plot.jpg", "jpeg"},               // no extension: ".jpg" appended
-      {"plot.png.old", 3, "plot.png.old", "png"},    // ".png" anywhere: kept, PNG inside
+      {"plot.png.old", 3, "plot.png.old.png", "png"},  // ".png" not at the end: appended
+      {"old.png.d/plot", 3, "old.png.d/plot.png", "png"},  // ".png" in the folder's name: appended
       {"pic", 0, "pic.bmp", "bmp"},
       {"pic2.bmp", 0, "pic2.bmp", "bmp"},
       {"anim", 2, "anim.gif", "gif"},
@@ -139,8 +146,9 @@ TEST_F(ToolOutput, SaveImageInTheFourFormatsWithTheExtensionRules) {
       EXPECT_EQ(image.size(), QSize(plot.Width(), plot.Height()));
     }
   }
-  // Nothing left behind but the saved files.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 7);
+  // Nothing left behind but the saved files (and the folder with one).
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 8);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "old.png.d"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ToolOutput, SaveImageAsksBeforeReplacingAFileWhoseNameGotAnExtension) {
@@ -180,19 +188,78 @@ TEST_F(ToolOutput, SaveDialogsOverAFolderWithANamedPipeDoNotBlock) {
 
 TEST_F(ToolOutput, FailedImageSaveShowsTheErrorDialogAndKeepsTheWindow) {
   Make(0);
-  // The image is written next to the target first: a folder in that place
-  // makes the write fail.
-  fs::create_directories(dir_ / "x.png.part.png");
+  // "x" becomes "x.png", which is a folder: the question about replacing it
+  // is answered yes, and the picture cannot take the folder's place.
+  fs::create_directories(dir_ / "x.png");
   lv_test::ShownErrors errors;
   lv::test_hooks::PushFileAnswerWithFilter(In("x"), 3);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
   Command(W::kCmdSaveImage);
-  ASSERT_EQ(errors.Messages(), std::vector<std::string>{"Error saving the image file."});
+  ASSERT_EQ(errors.Messages(), std::vector<std::string>{"Error saving the image file. The file \"" +
+                                                        (dir_ / "x.png").string() +
+                                                        "\" cannot be written: Is a directory."});
   EXPECT_NE(errors.Entries()[0].callStack.find("CWPlot2DToolWndw::SaveImage"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "x.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
   // The window goes on working.
   lv::test_hooks::PushFileAnswerWithFilter(In("y"), 3);
   Command(W::kCmdSaveImage);
   EXPECT_TRUE(fs::exists(dir_ / "y.png"));
+}
+
+// The picture reaches the file system under the name's own bytes, in
+// folders named beyond ASCII and in one whose name is not UTF-8.
+TEST_F(ToolOutput, ImageSaveTakesTheNameAsItsBytes) {
+  Make(3);
+  std::vector<lv_test::FolderName> folders(std::begin(lv_test::kNonAsciiFolderNames),
+                                           std::end(lv_test::kNonAsciiFolderNames));
+  folders.push_back(lv_test::kNonUtf8FolderName);
+  for (const lv_test::FolderName& f : folders) {
+    SCOPED_TRACE(f.what);
+    const fs::path dir = dir_ / f.bytes;
+    ASSERT_TRUE(fs::create_directory(dir));
+    WriteImageFile(window_->OffScreenBitmap(), lv_test::AsName((dir / "plot.gif").string()), ImageFileType::kGif,
+                   "Saving failed.");
+    EXPECT_GT(GifSize((dir / "plot.gif").string()).first, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+}
+
+// A picture that cannot be written names the file and the system's reason,
+// after the caller's own words; nothing is left behind.
+TEST_F(ToolOutput, ImageSaveFailuresNameTheFileAndTheCause) {
+  Make(0);
+  std::ofstream(dir_ / "plain-file") << "x";
+  fs::create_directories(dir_ / "folder.png");
+  struct Case {
+    std::string path;
+    const char* cause;
+  };
+  std::vector<Case> cases = {
+      {(dir_ / "plain-file" / "plot.png").string(), "Not a directory"},
+      {(dir_ / "missing" / "plot.png").string(), "No such file or directory"},
+      {(dir_ / "folder.png").string(), "Is a directory"},
+  };
+  if (::geteuid() != 0) {  // the superuser writes in any folder
+    fs::create_directories(dir_ / "read-only");
+    fs::permissions(dir_ / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({(dir_ / "read-only" / "plot.png").string(), "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      WriteImageFile(window_->OffScreenBitmap(), lv::Utf8ToWide(c.path), ImageFileType::kPng, "Saving failed.");
+      ADD_FAILURE() << "written";
+    } catch (CQError* e) {
+      EXPECT_EQ(lv::WideToUtf8(e->GetMessage()),
+                "Saving failed. The file \"" + c.path + "\" cannot be written: " + c.cause + ".");
+      delete e;
+    }
+  }
+  std::error_code ec;
+  fs::permissions(dir_ / "read-only", fs::perms::owner_all, ec);  // for the clean-up
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir_), fs::recursive_directory_iterator()),
+            ::geteuid() != 0 ? 3 : 2);
 }
 
 TEST_F(ToolOutput, CopyImagePutsSvgAndABitmapOnTheClipboard) {
