@@ -2,8 +2,6 @@
 // commands, its own key "MainWindow:Rect" and the chain that hands the
 // settings store from worker to worker. The GUI thread never waits here: each
 // link answers with a posted message, on which the next link gets the store.
-#include <cstdio>
-#include <filesystem>
 #include <system_error>
 
 #include "app/main_window.h"
@@ -30,14 +28,6 @@ lv::FileDialogOptions SettingsFileDialog(const wchar_t* title) {
                 [&] { folder = CWAppDirectories::GetUserDirectoryText(); });
   o.initialPath = folder + CQAppType::DefaultSettingsFileName(CQAppType::kLumvardSorvek);
   return o;
-}
-
-bool CanOpenForReading(const std::filesystem::path& path) {
-  if (path.empty()) return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
 }
 
 }  // namespace
@@ -87,7 +77,9 @@ void CWSorvekMainWndw::DoMenuFileRecallStartupSettings() {
   lv::NamedShown("CWSorvekMainWndw::DoMenuFileRecallStartupSettings", [&] {
     RefuseWhileChainRuns();
     CWAppSettings::SetFileNameToStartupSettings();
-    if (CanOpenForReading(CWAppSettings::GetSettings().GetFileName())) OnMsgBeginRecallSettings();
+    // A file that cannot be opened is no error (there may be none yet); one
+    // that is not a regular file or far too large is refused, naming it.
+    if (CWAppSettings::GetSettings().CanRead()) OnMsgBeginRecallSettings();
   });
 }
 
@@ -116,7 +108,7 @@ void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
   CQAppSettings& settings = CWAppSettings::GetSettings();
   lv::NamedShown("CWSorvekMainWndw::OnMsgBeginRecallSettings", [&] {
     RefuseWhileChainRuns();
-    if (!CanOpenForReading(settings.GetFileName())) return;
+    if (!settings.CanRead()) return;
     CWRect r;
     if (settings.GetValue(kMainWindowRectKey, &r)) {
       const lv::Rect rect{r.left, r.top, r.right, r.bottom};

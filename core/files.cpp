@@ -175,6 +175,19 @@ bool File::ReadLine(std::string& line) {
   return any;
 }
 
+const char* KindOfFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return "not a regular file";
+  }
+  if (S_ISFIFO(st.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  return "not a regular file";
+}
+
 namespace {
 std::atomic<unsigned> g_tempCounter{0};
 

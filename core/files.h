@@ -69,6 +69,11 @@ class File {
   int64_t lineNumber_ = 0;
 };
 
+// What a path that is not a regular file is, for a message: "a FIFO (named
+// pipe)", "a socket", "a character device", "a block device", "a folder", or
+// "not a regular file".
+const char* KindOfFile(const std::string& path);
+
 // Writes a new file next to the target and renames it over the target on
 // Commit, so a failed or interrupted write leaves no partial file and no
 // damaged original. Every write is checked; failures are CQError code 4.

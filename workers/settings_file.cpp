@@ -45,18 +45,43 @@ bool HasNonAscii(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// The text of a value's bytes: UTF-8 when they are valid UTF-8 holding a
-// character beyond ASCII (a name Latin-1 cannot hold, or one typed in a UTF-8
-// editor), Latin-1 otherwise.
+// A string value that holds a file name with bytes that are not UTF-8 is
+// written as those bytes, marked by this word before its opening quote
+// (Key = bytes "...") so that it reads back as the same name; a string the
+// program writes otherwise always starts with its quote.
+constexpr std::string_view kBytesMark = "bytes \"";
+
+bool IsFileNameByte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// The text of a value's bytes: a marked file name as its bytes; UTF-8 when
+// they are valid UTF-8 holding a character beyond ASCII (a name Latin-1
+// cannot hold, or one typed in a UTF-8 editor), Latin-1 otherwise.
 std::wstring DecodeValue(std::string_view bytes) {
+  if (bytes.substr(0, kBytesMark.size()) == kBytesMark) {
+    return lv::FileNameToWide(bytes.substr(kBytesMark.size() - 1));
+  }
   return HasNonAscii(bytes) && lv::IsValidUtf8(bytes) ? lv::Utf8ToWide(bytes) : lv::Latin1ToWide(bytes);
 }
 
 // The bytes of a value: Latin-1 when Latin-1 holds every character and the
 // bytes read back as the same text, UTF-8 otherwise (a character above
 // U+00FF, or a Latin-1 text whose bytes happen to form UTF-8, such as the
-// two characters of the bytes C3 A9, which would read back as one). Nothing when even UTF-8 cannot carry the text back unchanged.
+// two characters of the bytes C3 A9, which would read back as one); a
+// quoted file name with bytes that are not UTF-8 (held as U+DC80..U+DCFF)
+// as those bytes after the mark. Nothing when no form carries the text back
+// unchanged.
 std::optional<std::string> EncodeValue(std::wstring_view text) {
+  if (std::any_of(text.begin(), text.end(), IsFileNameByte)) {
+    const std::optional<std::string> bytes = lv::WideToFileName(text);
+    if (!bytes || text.empty() || text.front() != L'"') {
+      return std::nullopt;
+    }
+    std::string marked = std::string(kBytesMark.substr(0, kBytesMark.size() - 1)) + *bytes;
+    if (DecodeValue(marked) != text) {
+      return std::nullopt;
+    }
+    return marked;
+  }
   std::optional<std::string> latin1 = lv::WideToLatin1(text);
   if (latin1 && DecodeValue(*latin1) == text) {
     return latin1;
@@ -231,18 +256,30 @@ void CQAppSettings::AbortSave() {
   saver.swap(saver_);
 }
 
-void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText) {
+void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText, std::wstring_view shownValue) {
   if (key == nullptr) {
     throw new CQError(kNullString);
   }
   const std::filesystem::path path = FileNameOrThrow(nullptr);
   // Keys are the program's own names: Latin-1 always. A value is Latin-1
-  // when Latin-1 holds it, so files stay byte-compatible, and UTF-8 when not
-  // (a file name with Cyrillic or CJK characters).
+  // when Latin-1 holds it, so files stay byte-compatible, UTF-8 when not (a
+  // file name with Cyrillic or CJK characters), and a file name's own bytes
+  // when they are not UTF-8.
   std::optional<std::string> bytes = lv::WideToLatin1(key);
+  if (!bytes) {
+    throw new CQError(lv::FormatC("The key \"%s\" cannot be written to the settings file \"%s\": a key may hold "
+                                  "only characters up to U+00FF.",
+                                  lv::WideToUtf8(key).c_str(), ShownFileName().c_str())
+                          .c_str());
+  }
+  // A line end would end the line: the rest would be read as a line of its
+  // own, which could even pass for another key.
+  if (valueText.find_first_of(L"\r\n") != std::wstring::npos) {
+    FailUnsavable(key, shownValue, "it holds a line end, which a settings line cannot hold");
+  }
   const std::optional<std::string> value = EncodeValue(valueText);
-  if (!bytes || !value) {
-    throw new CQError(kWriteError);
+  if (!value) {
+    FailUnsavable(key, shownValue, "it holds characters that would not read back the same");
   }
   *bytes += " = ";
   *bytes += *value;
@@ -258,6 +295,10 @@ void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText
     return;
   }
   WriteAndClose(OpenFileForAppending(path), *bytes);
+}
+
+void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText) {
+  AppendLine(key, valueText, valueText);
 }
 
 void CQAppSettings::SetValue(const wchar_t* key, bool value) {
@@ -286,7 +327,9 @@ void CQAppSettings::SetValue(const wchar_t* key, const wchar_t* value) {
     if (value == nullptr) {
       return;
     }
-    AppendLine(key, L"\"" + std::wstring(value) + L"\"");
+    // Nothing escaped: a look-up reads up to the last quote of the line,
+    // so quotes inside the text come back as they were.
+    AppendLine(key, L"\"" + std::wstring(value) + L"\"", value);
   });
 }
 
@@ -296,28 +339,76 @@ void CQAppSettings::SetValue(const wchar_t* key, const CWRect& value) {
   });
 }
 
-FILE* CQAppSettings::OpenFileForReading() const {
-  return OpenOrThrow(FileNameOrThrow(nullptr), "rb", "CQAppSettings::OpenFileForReading");
-}
-
 FILE* CQAppSettings::OpenFileForAppending(const std::filesystem::path& writePath) {
   return OpenOrThrow(writePath, "ab", "CQAppSettings::OpenFileForAppending");
 }
 
 std::string CQAppSettings::ReadBytes() const {
-  FILE* f = OpenFileForReading();
+  const std::filesystem::path path = FileNameOrThrow(nullptr);
+  lv::File file;
+  OpenForReading(file, path);
+  // A settings file holds a few hundred short lines; a file far beyond that
+  // is not one, and reading it whole would only claim memory.
+  const int64_t size = file.Size();
   std::string bytes;
+  if (size > kMaxFileBytes) {
+    FailTooLarge(path);
+  }
+  bytes.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)));
   char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    if (bytes.size() + n > static_cast<size_t>(kMaxFileBytes)) {
+      FailTooLarge(path);  // it grew while being read
+    }
     bytes.append(chunk, n);
   }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
+  if (std::ferror(file.get()) != 0) {
     throw new CQError("Error reading settings file.", "CQAppSettings::OpenFileForReading");
   }
   return bytes;
+}
+
+void CQAppSettings::OpenForReading(lv::File& file, const std::filesystem::path& path) {
+  // Without blocking, and only a regular file: a FIFO would hold the open
+  // until some writer came, and a device such as /dev/zero never ends.
+  if (file.Open(path.c_str(), "rb")) {
+    return;
+  }
+  if (file.NotRegular()) {
+    const std::string name = lv::WideToUtf8(lv::FileNameToWide(path.string()));
+    throw new CQError(lv::FormatC("The settings file \"%s\" is %s, not a regular file: only regular files can be read.",
+                                  name.c_str(), lv::KindOfFile(path.string()))
+                          .c_str(),
+                      "CQAppSettings::OpenFileForReading");
+  }
+  throw new CQError(kOpenError, "CQAppSettings::OpenFileForReading");
+}
+
+void CQAppSettings::FailTooLarge(const std::filesystem::path& path) {
+  const std::string name = lv::WideToUtf8(lv::FileNameToWide(path.string()));
+  throw new CQError(lv::FormatC("The settings file \"%s\" is larger than %lld MiB: no settings file is that large.",
+                                name.c_str(), static_cast<long long>(kMaxFileBytes >> 20))
+                        .c_str(),
+                    "CQAppSettings::OpenFileForReading");
+}
+
+bool CQAppSettings::CanRead() const {
+  return Named("CQAppSettings::CanRead", [&]() -> bool {
+    const std::filesystem::path path = GetFileName();
+    if (path.empty()) {
+      return false;
+    }
+    lv::File file;
+    if (!file.Open(path.c_str(), "rb") && !file.NotRegular()) {
+      return false;  // missing or unreadable: nothing to recall
+    }
+    OpenForReading(file, path);  // refuses what is not a regular file, naming it
+    if (file.Size() > kMaxFileBytes) {
+      FailTooLarge(path);
+    }
+    return true;
+  });
 }
 
 template <typename F>
@@ -452,16 +543,29 @@ std::optional<std::wstring> CQAppSettings::StrictValueText(const wchar_t* key, v
   return std::wstring(t);
 }
 
+std::string CQAppSettings::ShownFileName() const { return lv::WideToUtf8(lv::FileNameToWide(GetFileName().string())); }
+
+void CQAppSettings::FailUnsavable(const wchar_t* key, std::wstring_view value, const char* why) const {
+  // Line ends shown as \r and \n, so that the message names the value on one line.
+  std::string shown;
+  for (const char c : lv::WideToUtf8(value)) {
+    shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  throw new CQError(lv::FormatC("The value \"%s\" of the key \"%s\" cannot be saved in the settings file \"%s\": %s.",
+                                shown.c_str(), lv::WideToUtf8(key).c_str(), ShownFileName().c_str(), why)
+                        .c_str());
+}
+
 void CQAppSettings::FailTooLong(const wchar_t* key, const char* what) const {
   const std::string message = lv::FormatC("The value of the key \"%s\" in the settings file \"%s\" is %s.",
-                                          lv::WideToUtf8(key).c_str(), GetFileName().string().c_str(), what);
+                                          lv::WideToUtf8(key).c_str(), ShownFileName().c_str(), what);
   throw new CQError(message.c_str());
 }
 
 void CQAppSettings::FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const {
   const std::string message =
       lv::FormatC("The value \"%s\" of the key \"%s\" in the settings file \"%s\" is not %s.",
-                  lv::WideToUtf8(value).c_str(), lv::WideToUtf8(key).c_str(), GetFileName().string().c_str(), expected);
+                  lv::WideToUtf8(value).c_str(), lv::WideToUtf8(key).c_str(), ShownFileName().c_str(), expected);
   throw new CQError(message.c_str(), "CQAppSettings::GetValueStrict");
 }
 
@@ -569,12 +673,15 @@ bool CQAppSettings::GetValue(const wchar_t* key, std::wstring* out) {
   if (!Named("CQAppSettings::GetValue", [&] { return FindValueString(key, &valueText); })) {
     return false;
   }
+  // The text runs from the first quote to the last quote of the line (files
+  // the program writes end each string line with its closing quote), so a
+  // text that holds quotes itself ("sweep 10" dish") comes back whole.
   const size_t first = valueText.find(L'"');
-  const size_t second = first == std::wstring::npos ? first : valueText.find(L'"', first + 1);
-  if (second == std::wstring::npos || second == first + 1) {
+  const size_t last = valueText.rfind(L'"');
+  if (first == std::wstring::npos || last <= first + 1) {
     return false;  // fewer than two quotes, or an empty string
   }
-  out->assign(valueText, first + 1, second - first - 1);
+  out->assign(valueText, first + 1, last - first - 1);
   return true;
 }
 

@@ -8,6 +8,9 @@
 //   float       9 significant digits          "Key = 1.25000000e-01"
 //   double      17 significant digits         "Key = 2.4123456780000000e+09"
 //   string      between double quotes, nothing escaped   "Key = \"text\""
+//               (read up to the last quote of its line, so a text that
+//               holds quotes comes back whole; a text with a line end is
+//               refused when saved, naming key, value and file)
 //   rectangle   top left bottom right         "MainWindow:Rect = 10 100 610 800"
 // Floats and doubles are written so that they read back exactly; files with
 // six decimals ("%e") read as before. Infinities and NaN are written "inf",
@@ -17,9 +20,16 @@
 // Latin-1, one byte a character, so files stay byte-compatible; a string
 // value that Latin-1 cannot hold (a file name in a Cyrillic or CJK folder)
 // is written as UTF-8. A value is read as UTF-8 when its bytes are valid
-// UTF-8 holding a character beyond ASCII, and as Latin-1 otherwise. A key
-// with a character above U+00FF cannot be written ("Error writing to
-// settings file.").
+// UTF-8 holding a character beyond ASCII, and as Latin-1 otherwise. A file
+// name whose bytes are not UTF-8 (held as U+DC80..U+DCFF, platform/
+// file_names.h) is written as those bytes after the word "bytes"
+// ("Key = bytes \"/data/caf\xE9.wv\"") and reads back as the same name. A key
+// with a character above U+00FF, or a value that no form carries back
+// unchanged, is refused naming it and the file.
+//
+// Reading: only a regular file is opened, without blocking (a FIFO would
+// hold the open until a writer came, a device such as /dev/zero never
+// ends), and a file larger than kMaxFileBytes is refused, naming it.
 //
 // Lines: LF, CR LF and CR alone each end a line, and a UTF-8 byte-order mark
 // before the first line is skipped, so files from any editor read alike. A
@@ -74,11 +84,20 @@ class CQAppSettings {
   // The longest line a settings file may hold, in bytes (line end aside).
   static constexpr int32_t kMaxLineBytes = 8192;
   static constexpr const char* kHeader = "Settings File v1";
+  // The largest settings file read, in bytes: far beyond any the program
+  // writes (a few hundred lines of at most kMaxLineBytes).
+  static constexpr int64_t kMaxFileBytes = int64_t{8} << 20;
 
   CQAppSettings();
   ~CQAppSettings();
   CQAppSettings(const CQAppSettings&) = delete;
   CQAppSettings& operator=(const CQAppSettings&) = delete;
+
+  // True when the file can be read: false when there is no name or the file
+  // is missing or cannot be opened (nothing to recall); a CQError naming it
+  // when it is not a regular file (a FIFO would block the open, a device
+  // never ends) or is larger than kMaxFileBytes. Never blocks.
+  bool CanRead() const;
 
   // Sets the file (a copy is kept). Null: nothing happens. A wide name
   // reaches the file system as its bytes (UTF-8, and U+DC80..U+DCFF as the
@@ -155,14 +174,18 @@ class CQAppSettings {
 
  private:
   std::filesystem::path FileNameOrThrow(const char* name) const;
-  // The settings file opened for reading (bytes as stored; ForEachLine strips
-  // the CR of each line end). The caller closes it. "Error opening settings
-  // file." when it cannot be opened.
-  FILE* OpenFileForReading() const;
+  // Opens path for reading without blocking: "Error opening settings file."
+  // when it cannot be opened, and a message naming it and what it is when it
+  // is not a regular file (a FIFO, a device, a folder).
+  static void OpenForReading(lv::File& file, const std::filesystem::path& path);
+  [[noreturn]] static void FailTooLarge(const std::filesystem::path& path);
   // writePath opened for appending; the caller closes it. The same error.
   static FILE* OpenFileForAppending(const std::filesystem::path& writePath);
+  // Appends "key = value"; the value as shownValue in a refusal's message.
+  void AppendLine(const wchar_t* key, const std::wstring& valueText, std::wstring_view shownValue);
   void AppendLine(const wchar_t* key, const std::wstring& valueText);
-  // The file's bytes as stored; "Error reading settings file." on a read error.
+  // The file's bytes as stored; "Error reading settings file." on a read
+  // error, and a refusal naming the file when it is larger than kMaxFileBytes.
   std::string ReadBytes() const;
   // Calls f with each line of bytes (without its line end, a leading
   // byte-order mark skipped) until f returns false.
@@ -176,6 +199,10 @@ class CQAppSettings {
   std::optional<std::wstring> StrictValueText(const wchar_t* key, void* out);
   // "The value of the key ... in the settings file ... is <what>."
   [[noreturn]] void FailTooLong(const wchar_t* key, const char* what) const;
+  // "The value ... of the key ... cannot be saved in the settings file ...: <why>."
+  [[noreturn]] void FailUnsavable(const wchar_t* key, std::wstring_view value, const char* why) const;
+  // The file's name for a message.
+  std::string ShownFileName() const;
   [[noreturn]] void FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const;
 
   mutable std::mutex nameMutex_;  // guards fileName_ and saver_

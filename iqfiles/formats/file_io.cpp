@@ -79,28 +79,10 @@ void WorkBuffers::Prepare(int n) {
   capacity_ = elements;
 }
 
-namespace {
-
-// What a path that is not a regular file is, for a message.
-const char* KindOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    return "not a regular file";
-  }
-  if (S_ISFIFO(st.st_mode)) return "a FIFO (named pipe)";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  if (S_ISCHR(st.st_mode)) return "a character device";
-  if (S_ISBLK(st.st_mode)) return "a block device";
-  if (S_ISDIR(st.st_mode)) return "a folder";
-  return "not a regular file";
-}
-
-}  // namespace
-
 void RefuseNotRegular(const std::string& path) {
   throw new CQError(
       lv::FormatC("The file \"%s\" is %s, not a regular file: only regular files can be read.", path.c_str(),
-                  KindOf(path))
+                  lv::KindOfFile(path))
           .c_str());
 }
 

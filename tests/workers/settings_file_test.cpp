@@ -9,6 +9,7 @@
 
 #include "workers/settings_file.h"
 #include "core/error.h"
+#include "platform/file_names.h"
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/errors.h"
@@ -67,12 +68,14 @@ TEST_F(SettingsFile, EveryValueFormByteForByte) {
   EXPECT_EQ(text, L"kept");
 }
 
+// Keys are Latin-1; a key beyond it is refused naming the key and the file,
+// and nothing is written.
 TEST_F(SettingsFile, KeysAboveLatin1AreRefused) {
   store.ResetContents();
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", 1); }, "Error writing to settings file.",
-                                   "CQAppSettings::SetValue\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", L"x"); }, "Error writing to settings file.",
-                                   "CQAppSettings::SetValue\n"));
+  const std::string message = "The key \"Key\xC4\x81\" cannot be written to the settings file \"" + file.string() +
+                              "\": a key may hold only characters up to U+00FF.";
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", 1); }, message, "CQAppSettings::SetValue\n"));
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", L"x"); }, message, "CQAppSettings::SetValue\n"));
   EXPECT_EQ(ReadBytes(file), "Settings File v1\r\n");
 }
 
@@ -142,12 +145,143 @@ TEST_F(SettingsFile, MissingKeysAndUnreadableValuesLeaveTheOwnersValue) {
   EXPECT_EQ(s, L"mine");
 }
 
-TEST_F(SettingsFile, AQuoteInsideAStringCutsIt) {
-  store.ResetContents();
-  store.SetValue(L"File", L"say \"hi\" now");
-  std::wstring s;
-  ASSERT_TRUE(store.GetValue(L"File", &s));
-  EXPECT_EQ(s, L"say ");
+// A string is read up to the last quote of its line, so quotes inside it
+// come back whole (a folder named for a 10" dish), also through a section.
+TEST_F(SettingsFile, QuotesInsideAStringComeBackWhole) {
+  const wchar_t* values[] = {L"say \"hi\" now", L"/data/sweep 10\" dish/a.wv", L"\"", L"\"\"", L"ends with \"",
+                             L"\"starts", L"a\"\"b", L"x = \"y\""};
+  for (const wchar_t* v : values) {
+    SCOPED_TRACE(lv::WideToUtf8(v));
+    store.ResetContents();
+    store.SetValue(L"File", v);
+    store.SetValue(L"Next", L"n");
+    EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nFile = \"" + lv::WideToUtf8(v) + "\"\r\nNext = \"n\"\r\n");
+    std::wstring back;
+    ASSERT_TRUE(store.GetValue(L"File", &back));
+    EXPECT_EQ(back, v);
+    store.ExtractSection(L"File");
+    store.SetUseSection(1);
+    back.clear();
+    ASSERT_TRUE(store.GetValue(L"File", &back));
+    store.SetUseSection(0);
+    EXPECT_EQ(back, v);
+  }
+  // Blanks after the closing quote (an editor's) are not part of the text.
+  Given("Settings File v1\r\nFile = \"a\"b\"  \r\n");
+  std::wstring back;
+  ASSERT_TRUE(store.GetValue(L"File", &back));
+  EXPECT_EQ(back, L"a\"b");
+}
+
+// A value holding a line end would split its line (the rest could pass for
+// another key): the save refuses it, naming key, value and file, and the
+// previous file stays as it was.
+TEST_F(SettingsFile, ALineEndInAValueIsRefusedAtSave) {
+  Given("Settings File v1\r\nKept = 1\r\n");
+  const std::string before = ReadBytes(file);
+  struct Case {
+    const wchar_t* value;
+    const char* shown;
+  };
+  const Case cases[] = {{L"a\nKept = 2", "a\\nKept = 2"}, {L"a\rb", "a\\rb"}, {L"\r\n", "\\r\\n"}, {L"end\n", "end\\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    store.BeginSave();
+    EXPECT_TRUE(lv_test::ThrowsError(
+        [&] { store.SetValue(L"DataManager:File 0:Input file", c.value); },
+        std::string("The value \"") + c.shown + "\" of the key \"DataManager:File 0:Input file\" cannot be saved in "
+            "the settings file \"" + file.string() + "\": it holds a line end, which a settings line cannot hold.",
+        "CQAppSettings::SetValue\n"));
+    store.AbortSave();
+    EXPECT_EQ(ReadBytes(file), before);
+  }
+}
+
+// A file name whose bytes are not UTF-8 (held as U+DC80..U+DCFF) is stored
+// as its bytes, marked, and reads back as the same name, through the file
+// and a section; text that no form carries back is refused naming key,
+// value and file.
+TEST_F(SettingsFile, FileNamesThatAreNotUtf8AreStoredAsTheirBytes) {
+  const std::string names[] = {"/data/caf\xE9.wv", "/data/\xFF\xFE/x.iqbin", "/\xD0\x92/\xC3/\"q\".wv",
+                               "/data/Im\xE1genes/sweep 10\" dish.wv"};
+  for (const std::string& bytes : names) {
+    SCOPED_TRACE(bytes);
+    const std::wstring name = lv::FileNameToWide(bytes);
+    store.BeginSave();
+    store.SetValue(L"DataManager:File 0:Input file", name.c_str());
+    store.SetValue(L"DataManager:File 1:Input file", L"caf\u00e9");
+    store.CommitSave();
+    EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nDataManager:File 0:Input file = bytes \"" + bytes +
+                                   "\"\r\nDataManager:File 1:Input file = \"caf\xE9\"\r\n");
+    std::wstring back;
+    ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &back));
+    EXPECT_EQ(back, name);
+    ASSERT_TRUE(store.GetValue(L"DataManager:File 1:Input file", &back));
+    EXPECT_EQ(back, L"caf\u00e9") << "a Latin-1 text stays Latin-1";
+    store.ExtractSection(L"DataManager:File 0:");
+    store.SetUseSection(1);
+    back.clear();
+    ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &back));
+    store.SetUseSection(0);
+    EXPECT_EQ(back, name);
+  }
+  // A lone surrogate that stands for no byte, and bytes that would read back
+  // as UTF-8 (U+DCC3 U+DCA9 are the bytes of "\u00e9").
+  const std::wstring refused[] = {std::wstring(L"/data/x") + wchar_t(0xD800), std::wstring(L"/x") + wchar_t(0xDCC3) + wchar_t(0xDCA9)};
+  for (const std::wstring& v : refused) {
+    store.BeginSave();
+    EXPECT_TRUE(lv_test::ThrowsError(
+        [&] { store.SetValue(L"K", v.c_str()); },
+        "The value \"" + lv::WideToUtf8(v) + "\" of the key \"K\" cannot be saved in the settings file \"" +
+            file.string() + "\": it holds characters that would not read back the same.",
+        "CQAppSettings::SetValue\n"));
+    store.AbortSave();
+  }
+}
+
+// The store reads only regular files, without blocking, and no more than a
+// settings file can be: a FIFO, a device and a folder are refused naming
+// them and what they are, a file beyond the bound naming it; CanRead says
+// the same before a recall, and false for a file that is not there.
+TEST_F(SettingsFile, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const std::filesystem::path fifo = dir.Path() / "pipe.config";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path big = dir.Path() / "big.config";
+  WriteBytes(big, "Settings File v1\r\nA = 1\r\n");
+  std::filesystem::resize_file(big, CQAppSettings::kMaxFileBytes + 1);  // sparse
+  struct Case {
+    std::filesystem::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fifo, "The settings file \"" + fifo.string() + "\" is a FIFO (named pipe), not a regular file: only regular "
+             "files can be read."},
+      {"/dev/zero", "The settings file \"/dev/zero\" is a character device, not a regular file: only regular files "
+                    "can be read."},
+      {dir.Path(), "The settings file \"" + dir.Path().string() + "\" is a folder, not a regular file: only regular "
+                   "files can be read."},
+      {big, "The settings file \"" + big.string() + "\" is larger than 8 MiB: no settings file is that large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    store.SetFileName(c.path);
+    int32_t v = 0;
+    EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"A", &v); }, c.message,
+                                     "CQAppSettings::OpenFileForReading\nCQAppSettings::FindValueString\n"
+                                     "CQAppSettings::GetValue\n"));
+    EXPECT_TRUE(lv_test::ThrowsError([&] { store.ExtractSection(L"A"); }, c.message,
+                                     "CQAppSettings::OpenFileForReading\nCQAppSettings::ExtractSection\n"));
+    EXPECT_TRUE(lv_test::ThrowsError([&] { store.CanRead(); }, c.message,
+                                     "CQAppSettings::OpenFileForReading\nCQAppSettings::CanRead\n"));
+  }
+  store.SetFileName(dir.Path() / "missing.config");
+  EXPECT_FALSE(store.CanRead());
+  store.SetFileName(file);
+  Given("Settings File v1\r\nA = 7\r\n");
+  EXPECT_TRUE(store.CanRead());
+  int32_t v = 0;
+  EXPECT_TRUE(store.GetValue(L"A", &v));
+  EXPECT_EQ(v, 7);
 }
 
 TEST_F(SettingsFile, DoublesAndFloatsComeBackExactly) {

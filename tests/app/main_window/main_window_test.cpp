@@ -2,11 +2,19 @@
 // main window's menu, toolbar and panes, the start-up order and handshake,
 // the window layout, the active plots and About dialogs, the settings chain
 // and the shut-down sequence.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -518,6 +526,46 @@ TEST_F(MainWindowTest, SaveRecallSaveGivesTheSameFileAndTheStartupFileIsWrittenA
   ASSERT_TRUE(WaitChainEnd());
   EXPECT_EQ(ReadFile(StartupFile()), saved);
   EXPECT_TRUE(shown_->Messages().empty());
+}
+
+// Recall Settings of a named pipe or a device (the dialog's "All Files"
+// lists them) says what it is instead of freezing the window on the open
+// or filling memory from /dev/zero; nothing is recalled.
+TEST_F(MainWindowTest, RecallingANamedPipeOrADeviceSaysWhatItIsAndNeverBlocks) {
+  StartApp();
+  const std::filesystem::path fifo = root_ / "pipe.config";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Should an open of the pipe wait for a writer (as a plain open does),
+  // a writer comes after a while and goes again, so that the test fails
+  // instead of hanging.
+  std::atomic<bool> finished{false};
+  std::thread releaser([&] {
+    for (int k = 0; !finished; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (k >= 300) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  });
+  Plot(kTd, 0)->SetShown(true);
+  hooks::PushFileAnswer(lv::Utf8ToWide(fifo.string()));
+  const bool commanded = Command(kCmdRecallSettings);
+  const bool shown = ServeUntil([&] { return !shown_->Messages().empty(); });
+  hooks::PushFileAnswer(L"/dev/zero");
+  const bool commandedDevice = Command(kCmdRecallSettings);
+  const bool shownDevice = ServeUntil([&] { return shown_->Messages().size() >= 2; });
+  finished = true;
+  releaser.join();
+  ASSERT_TRUE(commanded && shown && commandedDevice && shownDevice);
+  EXPECT_EQ(shown_->Messages(),
+            (std::vector<std::string>{"The settings file \"" + fifo.string() +
+                                          "\" is a FIFO (named pipe), not a regular file: only regular files can be "
+                                          "read.",
+                                      "The settings file \"/dev/zero\" is a character device, not a regular file: "
+                                      "only regular files can be read."}));
+  EXPECT_FALSE(Main().IsSettingsChainRunning());
+  EXPECT_TRUE(Plot(kTd, 0)->Shown()) << "nothing was recalled";
 }
 
 TEST_F(MainWindowTest, AFailedSaveLeavesThePreviousFileIntact) {
