@@ -123,7 +123,7 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
         std::wstring name;
         dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, k);
         if (!name.empty()) {
-          SetItemText(kIdcAD9081DlgFileName, name);
+          fileName_.Set(*this, name);
           ShowFileParameters(name.c_str(), false);
           break;
         }
@@ -161,8 +161,7 @@ bool CWSorvekInstrAD9081Dlg::ShowFileParameters(const wchar_t* name, bool report
 }
 
 void CWSorvekInstrAD9081Dlg::OnBrowse() {
-  BrowseIQFileIntoField(*this, kIdcAD9081DlgFileName, "CWSorvekInstrAD9081Dlg::ShowFileParameters", kDisplay,
-                        *fileInfo_);
+  BrowseIQFileIntoField(*this, fileName_, "CWSorvekInstrAD9081Dlg::ShowFileParameters", kDisplay, *fileInfo_);
 }
 
 void CWSorvekInstrAD9081Dlg::OnButtonClicked(int id) {
@@ -213,7 +212,7 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
     if (live == nullptr) throw new CQError("Null pointer to transceiver settings.");
     if (live->NumXmtrs() < kDacs) throw new CQError("Incompatible number of transmitter channels.");
     auto record = std::make_unique<CQInstrIIOMultiXcvrSettings>(*live);
-    const std::wstring fileName = GetItemText(kIdcAD9081DlgFileName);
+    const std::wstring fileName = fileName_.Name(*this);  // the kept bytes unless edited
     for (int k = 0; k < kDacs; ++k) {
       const CQAD9081DacIds& d = kDacIds[k];
       const std::unique_ptr<CQSampleRateMgrSettings> engineRecord = GetProcessing(engine_, k);

@@ -97,5 +97,6 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
   CWUIThread* dataMgr_;
   CWUIThread* engine_;
   std::unique_ptr<CQFileInfo> fileInfo_;
+  CQFileNameField fileName_{kIdcAD9081DlgFileName};  // the file field and the name it stands for
   lv::OwnerWindow owner_;
 };

@@ -93,7 +93,8 @@ CWSorvekInstrXmtrPage::CWSorvekInstrXmtrPage(lv::DialogTemplate tmpl, const CQXm
       index_(index),
       dataMgr_(dataMgr),
       fileInfo_(std::make_unique<CQFileInfo>()),
-      freqUnits_(layout.frequencyField ? std::make_unique<CWUnitsButton>(CWUnitsButton::kGHz) : nullptr) {}
+      freqUnits_(layout.frequencyField ? std::make_unique<CWUnitsButton>(CWUnitsButton::kGHz) : nullptr),
+      fileName_(layout.fileName) {}
 
 CWSorvekInstrXmtrPage::~CWSorvekInstrXmtrPage() = default;
 
@@ -145,7 +146,7 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
     if (dataMgr_ != nullptr) {
       std::wstring name;
       dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, index_);
-      SetItemText(layout_.fileName, name);
+      fileName_.Set(*this, name);
       if (!name.empty()) {
         ShowFileParameters(name.c_str(), false);
       } else {
@@ -186,7 +187,9 @@ void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
       if (ParseIntField(text, v)) record->attenuation = v;
     }
     if (dataMgr_ != nullptr) {
-      const std::wstring name = GetItemText(layout_.fileName);
+      // The name kept beside the field (its bytes, also those the field
+      // cannot show), unless the user typed another.
+      const std::wstring name = fileName_.Name(*this);
       dataMgr_->SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
     }
     SetModified(false);
@@ -198,7 +201,7 @@ bool CWSorvekInstrXmtrPage::ShowFileParameters(const wchar_t* name, bool report)
 }
 
 void CWSorvekInstrXmtrPage::OnBrowse() {
-  if (BrowseIQFileIntoField(*this, layout_.fileName, Name("ShowFileParameters"), layout_.display, *fileInfo_)) {
+  if (BrowseIQFileIntoField(*this, fileName_, Name("ShowFileParameters"), layout_.display, *fileInfo_)) {
     SetModified(true);
   }
 }

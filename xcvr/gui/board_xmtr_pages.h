@@ -137,6 +137,7 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   CWUIThread* dataMgr_;
   std::unique_ptr<CQFileInfo> fileInfo_;
   std::unique_ptr<CWUnitsButton> freqUnits_;
+  CQFileNameField fileName_;  // the file field and the name it stands for
 };
 
 class CWSorvekInstrAD9081XmtrPage : public CWSorvekInstrXmtrPage {

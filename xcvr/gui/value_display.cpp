@@ -150,14 +150,25 @@ bool ShowIQFileDescription(const wchar_t* name, bool report, const std::string& 
   return lv::Swallowed("a description nobody asked for leaves the fields it could not fill", describe);
 }
 
-bool BrowseIQFileIntoField(lv::Dialog& dialog, int nameId, const std::string& where, const CQFileDisplayIds& ids,
-                           CQFileInfo& info) {
+void CQFileNameField::Set(lv::Dialog& dialog, const std::wstring& name) {
+  dialog.SetItemText(id_, name);
+  kept_ = name;
+  shown_ = dialog.GetItemText(id_);
+}
+
+std::wstring CQFileNameField::Name(const lv::Dialog& dialog) const {
+  std::wstring text = dialog.GetItemText(id_);
+  return text == shown_ ? kept_ : text;
+}
+
+bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std::string& where,
+                           const CQFileDisplayIds& ids, CQFileInfo& info) {
   const std::wstring chosen = BrowseForIQFile();
   if (chosen.empty()) return false;
   // The field takes the picked name whether or not its header can be
   // described: the user sees what was picked and why it cannot play, and the
   // Start check refuses the file all the same.
-  dialog.SetItemText(nameId, chosen);
+  field.Set(dialog, chosen);
   ShowIQFileDescription(chosen.c_str(), true, where, dialog, ids, info);
   return true;
 }

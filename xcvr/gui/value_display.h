@@ -58,9 +58,28 @@ void DescribeIQFile(const wchar_t* name, lv::Dialog& dialog, const CQFileDisplay
 bool ShowIQFileDescription(const wchar_t* name, bool report, const std::string& where, lv::Dialog& dialog,
                            const CQFileDisplayIds& ids, CQFileInfo& info);
 
+// The file name a dialog's file field stands for. A name is bytes, which
+// need not be UTF-8 (held as U+DC80..U+DCFF); the field shows such bytes as
+// U+FFFD and its text would name another file. So the name put in the field
+// is kept beside it: Name gives the kept name while the field still shows
+// what was put there, and the field's text once the user has edited it.
+class CQFileNameField {
+ public:
+  explicit CQFileNameField(int id) : id_(id) {}
+  // Shows name in the field and keeps it.
+  void Set(lv::Dialog& dialog, const std::wstring& name);
+  std::wstring Name(const lv::Dialog& dialog) const;
+  int Id() const { return id_; }
+
+ private:
+  int id_;
+  std::wstring kept_;
+  std::wstring shown_;  // the field's text as Set left it
+};
+
 // The Browse button of a file field: asks for an IQ file, puts its path in
 // the field and describes it; a file that cannot be described is reported
 // (the display then shows no time and no points). True when a file was
 // picked, false when the user cancelled.
-bool BrowseIQFileIntoField(lv::Dialog& dialog, int nameId, const std::string& where, const CQFileDisplayIds& ids,
-                           CQFileInfo& info);
+bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std::string& where,
+                           const CQFileDisplayIds& ids, CQFileInfo& info);

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "tests/xcvr/gui/sheet_fixture.h"
+#include "platform/file_names.h"
+#include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "xcvr/gui/board_sheets.h"
 #include "xcvr/gui/board_xmtr_pages.h"
@@ -239,6 +241,33 @@ TEST_F(FileDisplayTest, ShowingDisplaysTheDataManagersFileSilently) {
   EXPECT_TRUE(shown_.empty());
   EXPECT_FALSE(Page().IsModified());
   EXPECT_FALSE(first.IsModified());
+}
+
+// A name whose bytes are not UTF-8 shows in the field with U+FFFD in their
+// place, yet OK sends the name itself, so the file chosen is the file that
+// plays; once the user types over it, OK sends the text typed.
+TEST_F(FileDisplayTest, ANameThatIsNotUtf8IsSentAsItsBytes) {
+  const std::wstring file = lv::FileNameToWide((dir_ / "caf\xE9 dish.iqbin").string());
+  {
+    CLumvardBinFile f;
+    f.SetFileName(file.c_str());
+    f.WriteToFile(Wave(1000, 2e6).get());
+  }
+  data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
+  sheet_->ShowWindow(true);
+  sheet_->SetActivePage(2);
+  EXPECT_NE(Page().GetItemText(kIdcAD9361XmtrFileName), file) << "the field cannot show those bytes";
+  EXPECT_EQ(Display()[2], L"1,000");
+  ASSERT_TRUE(lv::RunSheetStep(*sheet_, lv::DialogStep::Click(lv::kIdOk)));
+  EXPECT_EQ(FileNameOf(1), file);
+
+  // Typed over: the text typed goes.
+  sheet_->ShowWindow(true);
+  sheet_->SetActivePage(2);
+  ASSERT_TRUE(lv::RunDialogStep(Page(), lv::DialogStep::Type(kIdcAD9361XmtrFileName, L"/tmp/typed.iqbin")));
+  ASSERT_TRUE(lv::RunSheetStep(*sheet_, lv::DialogStep::Click(lv::kIdOk)));
+  EXPECT_EQ(FileNameOf(1), L"/tmp/typed.iqbin");
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
 TEST_F(FileDisplayTest, APageWithoutAFileShowsBlankFileFields) {
