@@ -164,7 +164,11 @@ def settings():
             # blanks around "=" and a name Latin-1 cannot hold (UTF-8).
             "settings_bom": b"\xef\xbb\xbf" + good,
             "settings_cr_only": good.replace(b"\r\n", b"\r"),
-            "settings_spacing_utf8": good.replace(b" = ", b"  =  ").replace(b"/tmp/a.wv", "/tmp/Волна 波形/a.wv".encode())}
+            "settings_spacing_utf8": good.replace(b" = ", b"  =  ").replace(b"/tmp/a.wv", "/tmp/Волна 波形/a.wv".encode()),
+            # Quotes inside a name (read up to the line's last quote), and a
+            # name whose bytes are not UTF-8, stored as its bytes.
+            "settings_quoted": good.replace(b'"/tmp/a.wv"', b'"/tmp/sweep 10" dish/"a".wv"  '),
+            "settings_name_bytes": good.replace(b'"/tmp/a.wv"', b'bytes "/tmp/caf\xe9/\xff.wv"')}
 
 
 def writers():

@@ -8,15 +8,28 @@
 // Oracle: a bad file or value fails with a CQError or is left unread, never
 // a crash; a refused save leaves neither the file nor its temporary file;
 // settings survive save and recall: the second save is byte-equal
-// to the first, and the processing records recalled from the saved file
-// equal the ones recalled from the input (where they hold no NaN).
+// to the first, and the processing records and the input file names
+// recalled from the saved file equal the ones recalled from the input
+// (where they hold no NaN).
+//
+// The input's bytes are also one string value (up to its first zero byte),
+// taken as a file name's bytes and as Latin-1 text: saved between two other
+// keys it comes back exactly (quotes inside it, a last quote followed by
+// more text, bytes that are not UTF-8 included) and leaves the keys around
+// it as they were; a value holding a line end is refused at save, and the
+// previous file then stays byte for byte.
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/file_names.h"
+#include "platform/text.h"
 #include "iqfiles/manager/data_manager.h"
 #include "workers/settings_file.h"
 #include "xcvr/instr_settings.h"
@@ -69,10 +82,61 @@ bool Save(const std::string& name, Everything& all) {
   }
 }
 
+// One string value saved between two keys and read back (see above).
+void CheckStringValue(const std::wstring& text) {
+  const std::string old = "Settings File v1\r\nOld = 1\r\n";
+  lv_fuzz::WriteFile("value.config", old);
+  CQAppSettings store;
+  store.SetFileName(lv_fuzz::ScratchDir() / "value.config");
+  bool refused = false;
+  try {
+    store.BeginSave();
+    store.SetValue(L"A:Before", L"before");
+    store.SetValue(L"A:Text", text.c_str());
+    store.SetValue(L"A:After", L"after");
+    store.CommitSave();
+  } catch (CQError* e) {
+    delete e;
+    store.AbortSave();
+    refused = true;
+  }
+  const bool lineEnd = text.find_first_of(L"\r\n") != std::wstring::npos;
+  LV_FUZZ_CHECK(kTarget, refused || !lineEnd, "a value with a line end was saved");
+  if (refused) {
+    // Beyond a line end, only a line too long for a settings line is refused.
+    LV_FUZZ_CHECK(kTarget, lineEnd || text.size() * 4 + 16 > CQAppSettings::kMaxLineBytes,
+                  "a string value was refused");
+    LV_FUZZ_CHECK(kTarget, lv_fuzz::ReadFile("value.config") == old, "a refused save changed the file");
+    return;
+  }
+  try {
+    std::wstring back;
+    const bool found = store.GetValue(L"A:Text", &back);
+    LV_FUZZ_CHECK(kTarget, found == !text.empty(), "a saved string value is not found (or an empty one is)");
+    LV_FUZZ_CHECK(kTarget, !found || back == text, "a string value did not come back as saved");
+    for (const auto& [key, want] : {std::pair{L"A:Before", L"before"}, std::pair{L"A:After", L"after"}}) {
+      std::wstring other;
+      LV_FUZZ_CHECK(kTarget, store.GetValue(key, &other) && other == want,
+                    "a string value changed the key next to it");
+    }
+    int32_t shadow = 0;
+    LV_FUZZ_CHECK(kTarget, !store.GetValue(L"Old", &shadow), "a string value passed for another key");
+  } catch (CQError* e) {
+    const std::string message = lv::WideToUtf8(e->GetMessage() != nullptr ? e->GetMessage() : L"");
+    delete e;
+    lv_fuzz::Fail(kTarget, "a saved string value does not read back: " + message);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  lv_fuzz::WriteFile("in.config", std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view value = input.substr(0, std::min(input.find('\0'), size_t{4096}));
+  CheckStringValue(lv::FileNameToWide(value));
+  CheckStringValue(lv::Latin1ToWide(value));
+  std::filesystem::remove(lv_fuzz::ScratchDir() / "value.config");
+  lv_fuzz::WriteFile("in.config", input);
   std::filesystem::remove(lv_fuzz::ScratchDir() / "one.config");
   std::filesystem::remove(lv_fuzz::ScratchDir() / "two.config");
   Everything first;
@@ -91,6 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LV_FUZZ_CHECK(kTarget, Save("two.config", second), "settings recalled from a saved file do not save");
   LV_FUZZ_CHECK(kTarget, lv_fuzz::ReadFile("one.config") == lv_fuzz::ReadFile("two.config"),
                 "save, recall and save again changed the file");
+  for (int32_t i = 0; i < CQMultiDataMgr::kNumInputs; ++i) {
+    const wchar_t* a = first.files.GetIQFileName(i);
+    const wchar_t* b = second.files.GetIQFileName(i);
+    LV_FUZZ_CHECK(kTarget, std::wstring(a != nullptr ? a : L"") == std::wstring(b != nullptr ? b : L""),
+                  "the file name of input " + std::to_string(i) + " changed in save and recall");
+  }
   for (size_t i = 0; i < first.processing.size(); ++i) {
     const bool noNaN = first.processing[i] == first.processing[i];
     LV_FUZZ_CHECK(kTarget, !noNaN || first.processing[i] == second.processing[i],
