@@ -118,9 +118,10 @@ void CQCFIR::Filter(const CQComplex* x, int n, int r, CQComplex* out) {
     return;
   }
   for (int j = 0; j < first; ++j) FilterOneWrapped(x, n, r * j - c, &out[j]);
-  // The middle fused and in blocks on the cores when taps and input are
-  // finite (the same bits); otherwise through the array multiply and sum.
-  if (tapsFused_ && lv_fir::AllFinite(x, n)) {
+  // The middle fused and in blocks on the cores when the taps are finite
+  // (chunks with a non-finite sample take the array multiply and sum there:
+  // the same bits); otherwise through the array multiply and sum.
+  if (tapsFused_) {
     lv_fir::FilterMiddle(taps_, numTaps_, x, n, r, first, last, out);
   } else {
     DoMiddleFiltering(x, first, last, r, out);

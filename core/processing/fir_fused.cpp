@@ -19,9 +19,10 @@ constexpr long long kMinFiniteCheck = 1LL << 18;
 constexpr long long kMinBlockProducts = 1LL << 21;
 
 // A block's own samples, from the array allocator (whose failure is a
-// CQError like every other allocation of the chain), freed on leaving.
+// CQError like every other allocation of the chain), freed on leaving; none
+// for n = 0.
 struct Scratch {
-  explicit Scratch(int n) : data(CQArrayMath::AllocComplex(n)) {}
+  explicit Scratch(int n) : data(n > 0 ? CQArrayMath::AllocComplex(n) : nullptr) {}
   ~Scratch() { CQArrayMath::Free(data); }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -67,9 +68,7 @@ inline uint32_t NonFiniteBit(float v) {
   return (b & 0x7f800000u) == 0x7f800000u;
 }
 
-// Whether any float of the n samples (times gain, rounded to float) is not
-// finite, in blocks on the block threads.
-bool AnyNonFinite(const CQComplex* x, int n, bool scaled, float gain) {
+bool AllFiniteScaled(const CQComplex* x, int n, float gain) {
   const float* f = reinterpret_cast<const float*>(x);
   const int64_t floats = 2 * static_cast<int64_t>(n);
   const int blocks = lv_parallel::SplitCount(floats, kMinFiniteCheck);
@@ -77,51 +76,83 @@ bool AnyNonFinite(const CQComplex* x, int n, bool scaled, float gain) {
   lv_parallel::RunBlocks(blocks, [&](int b) {
     const int64_t lo = floats * b / blocks, hi = floats * (b + 1) / blocks;
     uint32_t bad = 0;
-    if (scaled) {
-      for (int64_t i = lo; i < hi; ++i) bad |= NonFiniteBit(f[i] * gain);
-    } else {
-      for (int64_t i = lo; i < hi; ++i) bad |= NonFiniteBit(f[i]);
-    }
+    for (int64_t i = lo; i < hi; ++i) bad |= NonFiniteBit(f[i] * gain);
     if (bad) any.store(1, std::memory_order_relaxed);
   });
-  return any.load(std::memory_order_relaxed) != 0;
+  return any.load(std::memory_order_relaxed) == 0;
 }
 
-bool AllFinite(const CQComplex* x, int n) { return !AnyNonFinite(x, n, false, 1.0f); }
+// A chunk of a block's outputs whose samples are read while in L1 or L2: the
+// phase split of its inputs (decimation) and their finiteness check stay in
+// cache until its sums read them, so the input streams in once.
+constexpr int kChunkInputs = 8192;
 
-bool AllFiniteScaled(const CQComplex* x, int n, float gain) { return !AnyNonFinite(x, n, true, gain); }
+// The array multiply and sum for outputs j = ja .. jb-1 (the road of
+// non-finite samples), with the taps as complex numbers.
+void ArraySums(const CQComplex* complexTaps, int m, const CQComplex* x, int r, int ja, int jb, CQComplex* products,
+               CQComplex* out) {
+  const int c = m / 2;
+  for (int j = ja; j < jb; ++j) {
+    CQArrayMath::ArrayMult(x + (static_cast<int64_t>(r) * j - c), complexTaps, products, m);
+    out[j] = CQArrayMath::Sum(products, m);
+  }
+}
 
 void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, int first, int last,
                   CQComplex* out) {
   if (last <= first) return;
   const int c = m / 2;
   const int blocks = lv_parallel::SplitCount(static_cast<long long>(last - first) * m, kMinBlockProducts);
+  const int chunk = std::max(64, kChunkInputs / r);
+  const int lenMost = chunk + (m - 1) / r + 1;
   lv_parallel::RunBlocks(blocks, [&](int b) {
     const int ja = BlockStart(first, last, b, blocks), jb = BlockStart(first, last, b + 1, blocks);
     if (jb <= ja) return;
-    const int count = jb - ja;
     const CQComplex* src[FirDots::kMaxEntries];
-    const int64_t w0 = static_cast<int64_t>(r) * ja - c;  // the block's first input
-    if (r == 1) {
-      for (int k = 0; k < m; ++k) src[k] = x + (w0 + k);
-      AllTaps(taps, m, src, count, out + ja);
-      return;
+    Scratch comps(r > 1 ? r * lenMost : 0);
+    for (int j0 = ja; j0 < jb; j0 += chunk) {
+      const int j1 = std::min(jb, j0 + chunk);
+      const int count = j1 - j0;
+      const int64_t w0 = static_cast<int64_t>(r) * j0 - c;  // the chunk's first input
+      uint32_t bad = 0;
+      if (r == 1) {
+        const float* f = reinterpret_cast<const float*>(x + w0);
+        const int64_t floats = 2 * (static_cast<int64_t>(count) + m - 1);
+        for (int64_t i = 0; i < floats; ++i) bad |= NonFiniteBit(f[i]);
+        if (bad == 0) {
+          for (int k = 0; k < m; ++k) src[k] = x + (w0 + k);
+          AllTaps(taps, m, src, count, out + j0);
+        }
+      } else {
+        // The chunk's inputs split by phase: component p holds x[w0 + r*i + p],
+        // so that the chunk's outputs read each tap's samples one after the other.
+        const int len = count + (m - 1) / r + 1;
+        const int64_t end = std::min<int64_t>(static_cast<int64_t>(r) * (j1 - 1) - c + m, n);  // past the last input read
+        for (int p = 0; p < r; ++p) {
+          CQComplex* comp = comps.data + static_cast<size_t>(p) * len;
+          const int64_t have = end - w0 - p > 0 ? (end - w0 - p + r - 1) / r : 0;
+          const int valid = static_cast<int>(std::min<int64_t>(have, len));
+          const CQComplex* from = x + (w0 + p);
+          for (int i = 0; i < valid; ++i) {
+            const CQComplex v = from[static_cast<int64_t>(r) * i];
+            bad |= NonFiniteBit(v.re) | NonFiniteBit(v.im);
+            comp[i] = v;
+          }
+          for (int i = valid; i < len; ++i) comp[i] = CQComplex(0.0f, 0.0f);
+        }
+        if (bad == 0) {
+          for (int k = 0; k < m; ++k) src[k] = comps.data + static_cast<size_t>(k % r) * len + k / r;
+          AllTaps(taps, m, src, count, out + j0);
+        }
+      }
+      if (bad != 0) {
+        // A non-finite sample in reach: this chunk's outputs through the
+        // array multiply and sum, whose complex products it changes.
+        Scratch complexTaps(m), products(m);
+        for (int k = 0; k < m; ++k) complexTaps.data[k] = CQComplex(taps[k], 0.0f);
+        ArraySums(complexTaps.data, m, x, r, j0, j1, products.data, out);
+      }
     }
-    // The block's inputs split by phase: component p holds x[w0 + r*i + p],
-    // so that the block's outputs read each tap's samples one after the other.
-    const int len = count + (m - 1) / r + 1;
-    const int64_t end = std::min<int64_t>(static_cast<int64_t>(r) * (jb - 1) - c + m, n);  // past the last input read
-    Scratch comps(r * len);
-    for (int p = 0; p < r; ++p) {
-      CQComplex* comp = comps.data + static_cast<size_t>(p) * len;
-      const int64_t have = end - w0 - p > 0 ? (end - w0 - p + r - 1) / r : 0;
-      const int valid = static_cast<int>(std::min<int64_t>(have, len));
-      const CQComplex* from = x + (w0 + p);
-      for (int i = 0; i < valid; ++i) comp[i] = from[static_cast<int64_t>(r) * i];
-      for (int i = valid; i < len; ++i) comp[i] = CQComplex(0.0f, 0.0f);
-    }
-    for (int k = 0; k < m; ++k) src[k] = comps.data + static_cast<size_t>(k % r) * len + k / r;
-    AllTaps(taps, m, src, count, out + ja);
   });
 }
 

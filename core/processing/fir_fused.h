@@ -1,8 +1,9 @@
 // The middle outputs of the chain's filters (those whose taps need no
 // wrap-around) through the fused sums (fir_dots.h), in blocks of outputs run
 // side by side (parallel_blocks.h). Bit for bit the array multiply and sum of
-// the dispatched class, output by output; usable only when every tap and
-// every sample read is finite (FusedFilterApplies, FusedStageApplies).
+// the dispatched class, output by output; the fused sums are taken only where
+// every tap and every sample read is finite (FusedTapsApply; the filter checks
+// its samples itself, interpolation through AllFiniteScaled).
 #pragma once
 
 #include "core/arrays/complex.h"
@@ -12,13 +13,14 @@ namespace lv_fir {
 // True when m taps can go through the fused sums (their number in range and
 // all finite).
 bool FusedTapsApply(const float* taps, int m);
-// True when every part of the n samples is finite.
-bool AllFinite(const CQComplex* x, int n);
 // True when every part of the n samples times gain (rounded to float) is finite.
 bool AllFiniteScaled(const CQComplex* x, int n, float gain);
 
 // out[j] = sum_k taps[k] * x[r*j - m/2 + k] for j = first .. last-1, where
-// every index lies within 0 .. n-1.
+// every index lies within 0 .. n-1; the taps must pass FusedTapsApply. The
+// input is read in chunks that stay in cache: a chunk whose samples are all
+// finite goes through the fused sums, any other through the array multiply
+// and sum (the same bits the fused sums give where both apply).
 void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, int first, int last, CQComplex* out);
 
 // One interpolation stage's middle outputs j = first .. last-1: the filter

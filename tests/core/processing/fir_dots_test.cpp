@@ -18,6 +18,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/array_math.h"
@@ -214,6 +215,23 @@ TEST_P(FirDotsTest, NonFiniteSamplesAndTapsKeepTheArraySum) {
   for (int r : {1, 2}) {
     fir.Apply(x.data(), 3000, r);
     EXPECT_TRUE(SameBits(fir.GetOutput(), ReferenceFir(kDecimateBy2Taps, Len(kDecimateBy2Taps), x, r))) << r;
+  }
+  // Long enough that the filter reads its input in many chunks: those with a
+  // non-finite sample in reach take the array road, the others the fused
+  // sums, a chunk boundary falling between the two samples of a pair that
+  // both hit the NaN.
+  Samples w = Hard(90001, 10);
+  w[777] = CQComplex(inf, 0.5f);
+  w[41000] = CQComplex(0.25f, -inf);
+  w[41001] = CQComplex(nan, nan);
+  w[90000] = CQComplex(nan, 1.0f);  // reached by the wrapped ends only
+  for (const auto& [h, m] : {std::pair{kDecimateBy2Taps, Len(kDecimateBy2Taps)},
+                             std::pair{kDecimateBy7Taps, Len(kDecimateBy7Taps)}}) {
+    fir.SetTaps(h, m);
+    for (int r : {1, 2, 3, 7}) {
+      fir.Apply(w.data(), static_cast<int>(w.size()), r);
+      EXPECT_TRUE(SameBits(fir.GetOutput(), ReferenceFir(h, m, w, r))) << "m " << m << " r " << r;
+    }
   }
   std::vector<float> taps(kDecimateBy2Taps, kDecimateBy2Taps + Len(kDecimateBy2Taps));
   taps[3] = inf;
