@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/on_exit.h"
 #include "core/processing/fir.h"
+#include "core/processing/fir_fused.h"
 #include "core/processing/fir_tables.h"
 
 CQCDecimate::~CQCDecimate() { delete output_; }
@@ -50,11 +51,59 @@ void CQCDecimate::Decimate(const CQComplex* data, int n, double sampleRate) {
     numPoints_ = n;
     sampleRate_ = sampleRate;
     bandwidth_ = output_->GetBandwidth();
+    if (DecimateAllStages()) {
+      FreeWork();
+      return;
+    }
     for (int i = 0; i < factors_.by7; ++i) DecimateBy7();
     for (int i = 0; i < factors_.by5; ++i) DecimateBy5();
     for (int i = 0; i < factors_.by3; ++i) DecimateBy3();
     for (int i = 0; i < factors_.by2; ++i) DecimateBy2();
     FreeWork();
+  });
+}
+
+bool CQCDecimate::DecimateAllStages() {
+  lv_fir::DecimatingStage stages[32];
+  int count = 0;
+  const auto add = [&](int times, int r, const float* taps, int m) {
+    for (int i = 0; i < times && count < 32; ++i) stages[count++] = {taps, m, r};
+  };
+  add(factors_.by7, 7, kDecimateBy7Taps, static_cast<int>(sizeof kDecimateBy7Taps / sizeof(float)));
+  add(factors_.by5, 5, kDecimateBy5Taps, static_cast<int>(sizeof kDecimateBy5Taps / sizeof(float)));
+  add(factors_.by3, 3, kDecimateBy3Taps, static_cast<int>(sizeof kDecimateBy3Taps / sizeof(float)));
+  add(factors_.by2, 2, kDecimateBy2Taps, static_cast<int>(sizeof kDecimateBy2Taps / sizeof(float)));
+  if (count != stagesLeft_ || !lv_fir::DecimateStagesApply(stages, count, numPoints_)) return false;
+  return lv::Named("CQCDecimate::DecimateStages", [&] {
+    // The rates and bandwidths the stages one after the other would leave.
+    int f = numPoints_;
+    for (int s = 0; s < count; ++s) {
+      const int r = stages[s].r;
+      const double newRate = r == 2 ? sampleRate_ * 0.5 : sampleRate_ / r;
+      double newBandwidth = 0.8 * newRate;
+      if (bandwidth_ < newBandwidth) newBandwidth = bandwidth_;
+      sampleRate_ = newRate;
+      bandwidth_ = newBandwidth;
+      f /= r;
+    }
+    if (source_ == output_->GetDataPtr()) {
+      // Decimating the output array itself: through a work array.
+      work_ = CQArrayMath::AllocComplex(f);
+      lv_fir::DecimateStages(stages, count, source_, numPoints_, work_);
+      output_->SetSize(f);
+      CQArrayMath::CopyArray(work_, output_->GetDataPtr(), f);
+      FreeWork();
+    } else {
+      output_->SetSize(f);
+      lv_fir::DecimateStages(stages, count, source_, numPoints_, output_->GetDataPtr());
+    }
+    output_->SetValid(true);
+    output_->SetTimeOrigin(0.0);
+    output_->SetSampleRate(sampleRate_);
+    output_->SetBandwidth(bandwidth_);
+    numPoints_ = f;
+    stagesLeft_ = 0;
+    return true;
   });
 }
 

@@ -31,6 +31,10 @@ class CQCDecimate {
   // writes numPoints_/r into a new work array, or into the output array on the
   // last stage.
   void DecimateStage(int r, const float* taps, int numTaps, const char* name);
+  // Every stage at once, without the arrays between them, when the fused
+  // sums apply to all of them (DecimateStagesApply); false (nothing done)
+  // otherwise.
+  bool DecimateAllStages();
   void FreeWork();
 
   CQRateFactors factors_;

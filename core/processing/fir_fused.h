@@ -23,6 +23,26 @@ bool AllFiniteScaled(const CQComplex* x, int n, float gain);
 // and sum (the same bits the fused sums give where both apply).
 void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, int first, int last, CQComplex* out);
 
+// One stage of a row of decimating filters: m taps, decimation r.
+struct DecimatingStage {
+  const float* taps = nullptr;
+  int m = 0;
+  int r = 1;
+};
+
+// True when DecimateStages applies: at least two stages, every stage's taps
+// pass FusedTapsApply, and every stage's input is at least 2m + r samples.
+bool DecimateStagesApply(const DecimatingStage* stages, int count, int n);
+
+// count circular decimating filters one after the other on the n samples of
+// x (stage s filters what stage s-1 gives: y[j] = sum_k taps[k] *
+// in[(r*j - m/2 + k) mod nIn], j = 0 .. nIn/r - 1), the last one's output
+// into out: bit for bit what the filters one after the other give, without
+// the arrays between them. Chunks of the output pull the samples they need
+// through each stage in cache-sized buffers, so that the input is read once
+// and only the output is written. Call only when DecimateStagesApply.
+void DecimateStages(const DecimatingStage* stages, int count, const CQComplex* x, int n, CQComplex* out);
+
 // One interpolation stage's middle outputs j = first .. last-1: the filter
 // over the stuffed stream (sample i of src times gain at index i*l, zeros
 // between), whose taps at the zeros are left out.

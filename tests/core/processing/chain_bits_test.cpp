@@ -185,11 +185,12 @@ TEST_P(ChainBitsTest, DecimationMatchesTheDecimatingFilterEveryStage) {
 }
 
 // Both blocks may be handed their own output as input, with one stage (the
-// last stage's source is the output array itself) and with several.
+// last stage's source is the output array itself) and with several (long
+// enough that decimation runs its stages at once on its own output too).
 TEST_P(ChainBitsTest, BlocksTakeTheirOwnOutputAsInput) {
-  const Samples x = Random(700, 5);
+  const Samples x = Random(2000, 5);
   CQCArrayTD in;
-  in.Set(x.data(), 700, 1e6, 0.0);
+  in.Set(x.data(), 2000, 1e6, 0.0);
   for (int rate : {2, 6}) {
     CQCDecimate dec;
     ASSERT_TRUE(dec.SetDecimationRate(rate));

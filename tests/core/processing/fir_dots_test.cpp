@@ -233,6 +233,24 @@ TEST_P(FirDotsTest, NonFiniteSamplesAndTapsKeepTheArraySum) {
       EXPECT_TRUE(SameBits(fir.GetOutput(), ReferenceFir(h, m, w, r))) << "m " << m << " r " << r;
     }
   }
+  // Decimation by 4 and by 35 (stages run at once, whose samples between the
+  // stages are non-finite too) against the filters one stage after the other.
+  struct Stage {
+    const float* h;
+    int m, r;
+  };
+  const std::vector<std::pair<int, std::vector<Stage>>> rows = {
+      {4, {{kDecimateBy2Taps, Len(kDecimateBy2Taps), 2}, {kDecimateBy2Taps, Len(kDecimateBy2Taps), 2}}},
+      {35, {{kDecimateBy7Taps, Len(kDecimateBy7Taps), 7}, {kDecimateBy5Taps, Len(kDecimateBy5Taps), 5}}}};
+  for (const auto& [rate, stages] : rows) {
+    Samples want = w;
+    for (const Stage& st : stages) want = ReferenceFir(st.h, st.m, want, st.r);
+    CQCDecimate dec;
+    ASSERT_TRUE(dec.SetDecimationRate(rate));
+    dec.Decimate(w.data(), static_cast<int>(w.size()), 1e6);
+    ASSERT_EQ(dec.GetOutput()->GetNumPoints(), static_cast<int>(want.size()));
+    EXPECT_TRUE(SameBits(dec.GetOutput()->GetDataPtr(), want)) << "rate " << rate;
+  }
   std::vector<float> taps(kDecimateBy2Taps, kDecimateBy2Taps + Len(kDecimateBy2Taps));
   taps[3] = inf;
   fir.SetTaps(taps.data(), static_cast<int>(taps.size()));
