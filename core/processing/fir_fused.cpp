@@ -85,10 +85,11 @@ bool AllFiniteScaled(const CQComplex* x, int n, float gain) {
 
 namespace {
 
-// A chunk of a block's outputs whose samples are read while in L1 or L2: the
-// phase split of its inputs (decimation) and their finiteness check stay in
-// cache until its sums read them, so the input streams in once.
-constexpr int kChunkInputs = 8192;
+// A chunk of a block's outputs whose samples are read while in L2: the phase
+// split of its inputs (decimation) and their finiteness check stay in cache
+// until its sums read them, so the input streams in once. 128 KiB of input
+// and as much again of phases, well within a core's L2 (1 MiB or more).
+constexpr int kChunkInputs = 16384;
 
 // The phase split of a chunk of a decimating filter's inputs, at most
 // PhaseScratch(m, r) samples.
@@ -165,8 +166,9 @@ void FilterMiddle(const float* taps, int m, const CQComplex* x, int n, int r, in
 
 namespace {
 
-// Final outputs per chunk of DecimateStages: about this many inputs each.
-constexpr int kStageChunkInputs = 16384;
+// Final outputs per chunk of DecimateStages: about this many inputs each
+// (256 KiB), so that the samples between the stages of a chunk stay in L2.
+constexpr int kStageChunkInputs = 32768;
 
 // One stage of DecimateStages: its input of nIn samples (x or the stage
 // before's output), its outputs first .. last-1 that need no wrap-around, and
