@@ -16,8 +16,13 @@
 // run on (the peers run on one thread): every figure is wall-clock time.
 // Pinned to one core (taskset -c N) ours runs on one thread too, which is how
 // tools/bench-report compares it with the peers; on every core it is a
-// figure of its own. The program runs as one pass of the program does: the
-// blocks a call frees are kept for the next one (core/arrays/work_blocks.h).
+// figure of its own. Each block's benchmark runs as the steps of one pass
+// do: the blocks a call frees are kept for the next one
+// (core/arrays/work_blocks.h). Each pass of a whole chain opens its own
+// keeper, as the engine does, and so starts with no kept pages; the chain
+// with the chirp-z blocks also runs with no keeper at all, for the row that
+// sets it against a heap tuned to keep its blocks (run under
+// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432).
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <sys/resource.h>
@@ -47,6 +52,9 @@
 namespace {
 
 constexpr int kN = 1 << 20;
+
+// The limit of the kept pages of one pass, as the engine gives it.
+constexpr int64_t kPassLimit = int64_t{1200} << 20;
 
 // A tone of 2^log2n samples at 1 Msps, made once per length.
 CQCArrayTD* Input(int log2n) {
@@ -282,14 +290,25 @@ CQSampleRateMgrSettings ChainSettings() {
 }
 
 // Times the whole chain of the settings on the input; with untimedFirstPass
-// the tables built by the first pass stay outside the timing.
-void TimeChain(benchmark::State& st, const CQSampleRateMgrSettings& s, bool untimedFirstPass) {
+// the tables built by the first pass stay outside the timing. With keeper,
+// each pass opens a keeper of its own, as a pass of the engine does (and
+// closes it, releasing its pages, inside the timing); without, the blocks
+// come from the heap.
+void TimeChain(benchmark::State& st, const CQSampleRateMgrSettings& s, bool untimedFirstPass, bool keeper = true) {
   CQSampleRateMgr mgr;
+  const auto pass = [&] {
+    if (keeper) {
+      lv_arrays::KeepWorkBlocks keep(kPassLimit);
+      mgr.ComputeAll();
+    } else {
+      mgr.ComputeAll();
+    }
+  };
   try {
     mgr.SetSettings(s);
     mgr.SetInput(Input());
-    if (untimedFirstPass) mgr.ComputeAll();
-    for (auto _ : st) mgr.ComputeAll();
+    if (untimedFirstPass) pass();
+    for (auto _ : st) pass();
   } catch (CQError* e) {
     // A failing chain is a fault to see, not a crash of the whole program.
     std::string text;
@@ -316,42 +335,57 @@ void BM_WholeChain(benchmark::State& st) {
 // The chain with the chirp-z blocks: x4 / 2 to 2 Msps, resampling to
 // 1.6 Msps (the result stays under the transmit limit of 2^21 samples),
 // frequency shift and a fractional circular delay.
-void BM_WholeChainWithResamplingAndTimeShift(benchmark::State& st) {
+CQSampleRateMgrSettings WithResamplingAndTimeShift() {
   CQSampleRateMgrSettings s = ChainSettings();
   s.arbResampleOn = true;
   s.outputSampleRate = 1.6e6;
   s.timeShiftOn = true;
   s.timeDelay = 0.3 / 1.6e6;
-  TimeChain(st, s, true);
+  return s;
 }
 
-}  // namespace
+void BM_WholeChainWithResamplingAndTimeShift(benchmark::State& st) {
+  TimeChain(st, WithResamplingAndTimeShift(), true);
+}
 
-#define LV_SIZES(B) BENCHMARK(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->UseRealTime()
+// The same with no keeper: every block from the heap and back.
+void BM_WholeChainWithResamplingAndTimeShiftNoKeeper(benchmark::State& st) {
+  TimeChain(st, WithResamplingAndTimeShift(), true, false);
+}
+
+// The blocks' benchmarks, each as the steps of one pass: one keeper open
+// while it runs.
+#define LV_IN_ONE_PASS(B) \
+  benchmark::RegisterBenchmark(#B, [](benchmark::State& st) { \
+    lv_arrays::KeepWorkBlocks pass(kPassLimit);              \
+    B(st);                                                  \
+  })
+#define LV_SIZES(B)                                                                                            \
+  [[maybe_unused]] const auto* const B##_registered =                                                          \
+      LV_IN_ONE_PASS(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define LV_SIZES_MANUAL(B)                                                                                     \
+  [[maybe_unused]] const auto* const B##_registered =                                                          \
+      LV_IN_ONE_PASS(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->UseManualTime()
+#define LV_ONE(B) \
+  [[maybe_unused]] const auto* const B##_registered = LV_IN_ONE_PASS(B)->Unit(benchmark::kMillisecond)->UseRealTime()
 LV_SIZES(BM_LowPass_Ours);
 LV_SIZES(BM_LowPass_LiquidFirfilt);
 LV_SIZES(BM_Interpolate4_Ours);
 LV_SIZES(BM_Interpolate4_LiquidFirinterp);
 LV_SIZES(BM_Decimate4_Ours);
 LV_SIZES(BM_Decimate4_LiquidFirdecim);
-#define LV_SIZES_MANUAL(B) BENCHMARK(B)->Arg(18)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->UseManualTime()
 LV_SIZES_MANUAL(BM_Decimate4AllocBetween_Ours);
 LV_SIZES_MANUAL(BM_Decimate4AllocBetween_LiquidFirdecim);
 LV_SIZES(BM_Resample1p6_Ours);
 LV_SIZES(BM_Resample1p6_LibsamplerateMedium);
-BENCHMARK(BM_LowPass_PeerPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrequencyShift)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+LV_ONE(BM_LowPass_PeerPlainLoop);
+LV_ONE(BM_FrequencyShift);
+LV_ONE(BM_Noise);
+// The whole chains open a keeper per pass themselves (TimeChain).
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeChainWithResamplingAndTimeShift)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeChainWithResamplingAndTimeShiftNoKeeper)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every benchmark runs as the steps of one pass run: the blocks a call frees
-// are kept for the next call, within the same limit as a pass of the program.
-int main(int argc, char** argv) {
-  lv_arrays::KeepWorkBlocks pass(int64_t{1200} << 20);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace
+
+BENCHMARK_MAIN();
