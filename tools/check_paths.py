@@ -20,7 +20,6 @@ Usage: check_paths.py [ROOT]      checks the git tree at ROOT (default: .)
 """
 import os
 import re
-import subprocess
 import sys
 
 import tree_check
@@ -87,15 +86,8 @@ def findings_in_text(path, text):
 
 
 def product_sources(root):
-    try:
-        paths = subprocess.check_output(["git", "-C", root, "ls-files"], text=True,
-                                        stderr=subprocess.DEVNULL).split("\n")
-    except (OSError, subprocess.CalledProcessError):
-        paths = []
-        for folder, subfolders, names in os.walk(root):
-            subfolders[:] = [d for d in subfolders if d not in (".git", "build")]
-            paths += [os.path.relpath(os.path.join(folder, n), root) for n in names]
-    return [p for p in paths if p.endswith(SOURCE_SUFFIXES) and not p.startswith(NOT_PRODUCT)]
+    return [p for p in tree_check.tracked_paths(root)
+            if p.endswith(SOURCE_SUFFIXES) and not p.startswith(NOT_PRODUCT)]
 
 
 def check_tree(root):
@@ -133,13 +125,7 @@ def self_test():
         "const QString q = QString::fromStdWString(text);",
         "return q.toStdWString();",
     ]
-    failures = []
-    for line in must_fire:
-        if not findings_in_text("x.cpp", line):
-            failures.append(f"not caught: {line}")
-    for line in must_stay_quiet:
-        if findings_in_text("x.cpp", line):
-            failures.append(f"caught by mistake: {line}")
+    failures = tree_check.line_rule_failures(findings_in_text, must_fire, must_stay_quiet)
     if findings_in_text("x.cpp", "/* a block\n p.wstring() \n*/ int x = 0;"):
         failures.append("caught inside a block comment")
     for f in failures:

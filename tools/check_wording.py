@@ -18,7 +18,6 @@ Usage: check_wording.py [ROOT]      checks the git tree at ROOT (default: .)
 import codecs
 import os
 import re
-import subprocess
 import sys
 
 import tree_check
@@ -60,21 +59,8 @@ def findings_in_path(path):
     return [f"{path}: file name refers to a design document"] if PATH_RULE.search(path) else []
 
 
-def tracked_paths(root):
-    """The files git tracks; without git, every file outside build folders."""
-    try:
-        return subprocess.check_output(["git", "-C", root, "ls-files"], text=True,
-                                       stderr=subprocess.DEVNULL).split("\n")
-    except (OSError, subprocess.CalledProcessError):
-        paths = []
-        for folder, subfolders, names in os.walk(root):
-            subfolders[:] = [d for d in subfolders if d not in (".git", "build")]
-            paths += [os.path.relpath(os.path.join(folder, n), root) for n in names]
-        return paths
-
-
 def check_tree(root):
-    paths = tracked_paths(root)
+    paths = tree_check.tracked_paths(root)
     out = []
     for path in filter(None, paths):
         out += findings_in_path(path)
@@ -109,13 +95,7 @@ def self_test():
         "// The real part of each element.",
         "// Spectrum window: RBW, span and ACPR read-outs.",
     ]
-    failures = []
-    for line in must_fire:
-        if not findings_in_text("x.cpp", line):
-            failures.append(f"not caught: {line}")
-    for line in must_stay_quiet:
-        if findings_in_text("x.cpp", line):
-            failures.append(f"caught by mistake: {line}")
+    failures = tree_check.line_rule_failures(findings_in_text, must_fire, must_stay_quiet)
     for path in [p.format(**words) for p in ["fft/setup/fft_{h}.h", "plots/plot_pers_{h}.cpp", "plots/{h}_window.h"]]:
         if not findings_in_path(path):
             failures.append(f"path not caught: {path}")

@@ -28,6 +28,16 @@ class SettingsFile : public ::testing::Test {
   }
   // A store over a file with these bytes.
   void Given(const std::string& bytes) { WriteBytes(file, bytes); }
+  // The string value of key as an owner looks it up: in the section of
+  // prefix. "<not found>" when it is not.
+  std::wstring FromSection(const wchar_t* prefix, const wchar_t* key) {
+    store.ExtractSection(prefix);
+    store.SetUseSection(1);
+    std::wstring back;
+    const bool found = store.GetValue(key, &back);
+    store.SetUseSection(0);
+    return found ? back : L"<not found>";
+  }
 
   lv_test::TempDir dir;
   std::filesystem::path file;
@@ -159,12 +169,7 @@ TEST_F(SettingsFile, QuotesInsideAStringComeBackWhole) {
     std::wstring back;
     ASSERT_TRUE(store.GetValue(L"File", &back));
     EXPECT_EQ(back, v);
-    store.ExtractSection(L"File");
-    store.SetUseSection(1);
-    back.clear();
-    ASSERT_TRUE(store.GetValue(L"File", &back));
-    store.SetUseSection(0);
-    EXPECT_EQ(back, v);
+    EXPECT_EQ(FromSection(L"File", L"File"), v);
   }
   // Blanks after the closing quote (an editor's) are not part of the text.
   Given("Settings File v1\r\nFile = \"a\"b\"  \r\n");
@@ -218,12 +223,7 @@ TEST_F(SettingsFile, FileNamesThatAreNotUtf8AreStoredAsTheirBytes) {
     EXPECT_EQ(back, name);
     ASSERT_TRUE(store.GetValue(L"DataManager:File 1:Input file", &back));
     EXPECT_EQ(back, L"caf\u00e9") << "a Latin-1 text stays Latin-1";
-    store.ExtractSection(L"DataManager:File 0:");
-    store.SetUseSection(1);
-    back.clear();
-    ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &back));
-    store.SetUseSection(0);
-    EXPECT_EQ(back, name);
+    EXPECT_EQ(FromSection(L"DataManager:File 0:", L"DataManager:File 0:Input file"), name);
   }
   // A lone surrogate that stands for no byte, and bytes that would read back
   // as UTF-8 (U+DCC3 U+DCA9 are the bytes of "\u00e9").

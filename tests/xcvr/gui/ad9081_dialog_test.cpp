@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/processing/sample_rate_mgr_settings.h"
+#include "platform/file_names.h"
 #include "platform/gui/gui_runtime.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
@@ -214,6 +215,26 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
   EXPECT_FLOAT_EQ(engine_.Record(1).phaseDeg, 10.0f);
   EXPECT_FALSE(engine_.Record(1).timeShiftOn);
   EXPECT_FALSE(engine_.Record(3).gainAdjustOn);
+}
+
+// A name whose bytes are not UTF-8 shows in the field with U+FFFD in their
+// place; Apply sends the name itself to the DACs in use.
+TEST_F(AD9081DialogTest, ANameThatIsNotUtf8IsAppliedAsItsBytes) {
+  const std::wstring file = lv::FileNameToWide((dir_ / "caf\xE9.iqbin").string());
+  {
+    CLumvardBinFile f;
+    f.SetFileName(file.c_str());
+    f.WriteToFile(Wave(500, 1e6).get());
+  }
+  data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 3);
+  dlg_->ShowWindow(true);
+  EXPECT_NE(dlg_->GetItemText(kIdcAD9081DlgFileName), file) << "the field cannot show that byte";
+  EXPECT_EQ(dlg_->GetItemText(kIdcAD9081DlgPoints), L"500");
+  ASSERT_TRUE(Tick(AD9081DacIds(0).use, lv::kChecked));
+  ASSERT_TRUE(Click(kIdcAD9081DlgApply));
+  EXPECT_EQ(FileNameOf(0), file);
+  EXPECT_EQ(FileNameOf(3), file);
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
 TEST_F(AD9081DialogTest, CloseSendsNothingAndApplyAndCloseHides) {
