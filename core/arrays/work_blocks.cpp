@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <mutex>
@@ -11,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "core/arrays/work_blocks_testing.h"
 #include "core/primitive_entry_points.h"
 
 namespace lv_arrays {
@@ -19,6 +25,27 @@ namespace {
 
 constexpr int64_t kPage = 4096;
 constexpr int64_t kHugePage = int64_t{2} << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Under AddressSanitizer, pages the keeper holds but nobody may touch (kept
+// pages, the rest of a block's last page) are poisoned; pages leave the
+// keeper (unmapped or moved away) unpoisoned, so that whatever is mapped
+// there later starts clean.
+void Poison([[maybe_unused]] const char* at, [[maybe_unused]] int64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (bytes > 0) __asan_poison_memory_region(at, static_cast<size_t>(bytes));
+#endif
+}
+void Unpoison([[maybe_unused]] const char* at, [[maybe_unused]] int64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (bytes > 0) __asan_unpoison_memory_region(at, static_cast<size_t>(bytes));
+#endif
+}
 
 // Pages inside one mapping of the kernel's: mremap moves pages only within
 // one, so every range the keeper holds is a list of such runs.
@@ -69,6 +96,11 @@ struct Block {
   Pages pages;  // mapped blocks only
 };
 
+// The registry's keys are the blocks' addresses disguised, so that it holds
+// no pointer to a heap block: one that its user never frees is still a leak
+// to LeakSanitizer.
+uintptr_t Key(const void* block) { return ~reinterpret_cast<uintptr_t>(block); }
+
 std::atomic<void (*)(int64_t)> g_observer{nullptr};
 
 void TellMapped(int64_t delta) {
@@ -76,8 +108,22 @@ void TellMapped(int64_t delta) {
   if (auto* observe = g_observer.load(std::memory_order_relaxed)) observe(delta);
 }
 
+void UnmapRun(char* at, int64_t bytes) {
+  Unpoison(at, bytes);
+  munmap(at, static_cast<size_t>(bytes));
+}
+
 void Unmap(const Pages& p) {
-  for (const Run& r : p.runs) munmap(r.at, static_cast<size_t>(r.bytes));
+  for (const Run& r : p.runs) UnmapRun(r.at, r.bytes);
+}
+
+int64_t UnmapAll(const std::vector<Pages>& all) {
+  int64_t bytes = 0;
+  for (const Pages& p : all) {
+    Unmap(p);
+    bytes += p.bytes;
+  }
+  return bytes;
 }
 
 // A block's size in whole pages.
@@ -101,36 +147,69 @@ char* Reserve(int64_t bytes) {
   return at;
 }
 
-// Moves kept pages to `to` (inside a reserved range) with their contents:
-// the kernel hands the page tables over, and nothing is faulted in or
-// cleared again. Where the kernel refuses a move, the old pages go and fresh
-// ones take their place. False (every run of `p` unmapped) when not even
-// those could be placed; `placed` gets the runs now at `to`.
-bool MoveTo(const Pages& p, char* to, std::vector<Run>& placed) {
-  bool ok = true;
-  for (const Run& r : p.runs) {
-    const auto n = static_cast<size_t>(r.bytes);
-    char* dest = to + (r.at - p.at);
-    if (ok && mremap(r.at, n, n, MREMAP_MAYMOVE | MREMAP_FIXED, dest) != MAP_FAILED) {
-      placed.push_back({dest, r.bytes});
-      continue;
+void* KernelRemap(void* from, size_t bytes, void* to) {
+  void* moved = mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+  return moved == MAP_FAILED ? nullptr : moved;
+}
+
+std::atomic<WorkBlockRemapFn> g_remap{&KernelRemap};
+
+// After a refused move onto [at, at + bytes): the kernel may have unmapped
+// those pages of ours before it refused, and another thread may have mapped
+// something there since. Pages mapped there now only if nothing is (never
+// over anything) are ours and go at once; whatever else is there is left
+// alone (at worst our own untouched pages, when the kernel refused before
+// unmapping them).
+void ReleaseRefusedDestination(char* at, int64_t bytes) {
+  void* m = mmap(at, static_cast<size_t>(bytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (m != MAP_FAILED) munmap(m, static_cast<size_t>(bytes));  // ours (also where a kernel took the address as a hint)
+}
+
+// Assembles a block of `size` bytes at `start` (a range just reserved): the
+// pieces are moved there in order, pages, tables and contents (nothing is
+// copied, faulted or cleared), and the reserved pages after them stay as the
+// block's new pages. `runs` gets the block's runs. When the kernel refuses a
+// move, the keeper unmaps only what it knows to be its own (the pieces'
+// pages wherever they are now and the part of the range no move reached) and
+// returns false.
+bool MovePiecesInto(char* start, int64_t size, const std::vector<Pages>& pieces, std::vector<Run>& runs) {
+  const WorkBlockRemapFn remap = g_remap.load(std::memory_order_relaxed);
+  int64_t off = 0;
+  for (size_t j = 0; j < pieces.size(); ++j) {
+    const Pages& p = pieces[j];
+    for (size_t i = 0; i < p.runs.size(); ++i) {
+      const Run& r = p.runs[i];
+      char* dest = start + off + (r.at - p.at);
+      Unpoison(r.at, r.bytes);  // its shadow stays behind
+      if (remap(r.at, static_cast<size_t>(r.bytes), dest) == dest) {
+        runs.push_back({dest, r.bytes});
+        continue;
+      }
+      for (const Run& placed : runs) UnmapRun(placed.at, placed.bytes);
+      runs.clear();
+      for (size_t k = i; k < p.runs.size(); ++k) UnmapRun(p.runs[k].at, p.runs[k].bytes);
+      for (size_t k = j + 1; k < pieces.size(); ++k) Unmap(pieces[k]);
+      char* reached = dest + r.bytes;
+      if (reached < start + size) munmap(reached, static_cast<size_t>(start + size - reached));
+      ReleaseRefusedDestination(dest, r.bytes);
+      return false;
     }
-    munmap(r.at, n);
-    if (ok) {
-      ok = mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
-      if (ok) placed.push_back({dest, r.bytes});
-    }
+    off += p.bytes;
   }
-  return ok;
+  if (off < size) runs.push_back({start + off, size - off});
+  return true;
 }
 
 struct Keeper {
   std::mutex mutex;
   int scopes = 0;
   int64_t limit = 0;
-  std::unordered_map<void*, Block> inUse;  // large blocks handed out
-  std::vector<Pages> kept;                 // oldest first
-  int64_t inUseBytes = 0;
+  bool passesMap = !kAddressSanitizer;
+  std::unordered_map<uintptr_t, Block> inUse;  // blocks handed out, by Key
+  std::vector<Pages> kept;                     // oldest first; never adjoining
+  int64_t inUseBytes = 0;   // heap and mapped blocks of 64 KiB and more
+  int64_t mappedInUse = 0;  // mapped blocks in use (and being assembled)
+  int64_t mostMappedInUse = 0;
   int64_t keptBytes = 0;
 
   // Takes kept pages out, oldest first, while more than `room` would be
@@ -148,6 +227,7 @@ struct Keeper {
   // Keeps `p`, joined with kept pages that adjoin it (so that a block cut
   // from them and given back makes them whole again).
   void Keep(Pages p) {
+    Poison(p.at, p.bytes);
     keptBytes += p.bytes;
     for (size_t i = 0; i < kept.size();) {
       Pages& q = kept[i];
@@ -179,9 +259,74 @@ struct Keeper {
     return best;
   }
 
-  void Hand(void* at, Block b) {
-    inUseBytes += b.bytes;
-    inUse.emplace(at, std::move(b));
+  // Takes kept piece i out whole.
+  Pages TakeOut(size_t i) {
+    Pages p = std::move(kept[i]);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    keptBytes -= p.bytes;
+    return p;
+  }
+
+  // The first road: kept pages of about `size` go out as they are; larger
+  // kept pages give their front and keep the rest (a rest too small to keep
+  // goes to `release`). False when every kept piece is smaller.
+  bool TakeKeptPiece(int64_t size, Pages& block, std::vector<Pages>& release) {
+    ptrdiff_t i = Smallest(size, size + size / 16);
+    if (i < 0) i = Smallest(size, INT64_MAX);
+    if (i < 0) return false;
+    Pages& piece = kept[static_cast<size_t>(i)];
+    if (piece.bytes - size <= size / 16) {
+      block = TakeOut(static_cast<size_t>(i));
+      return true;
+    }
+    block = piece.TakeFront(size);
+    keptBytes -= size;
+    if (piece.bytes < kSmallestKeptBlock) release.push_back(TakeOut(static_cast<size_t>(i)));
+    return true;
+  }
+
+  // The second road, its part under the lock: every kept piece is smaller
+  // than `size`, so kept pieces (the largest first, so that the block takes
+  // few moves) are taken out to be moved into a new block, as many as it
+  // holds; new pages are mapped only for the rest, when no kept page is left.
+  // So blocks in use and kept together never hold more than the pass has had
+  // in use at once (a pass keeping pages holds no more than the same pass
+  // handing every block back would).
+  // The new block counts as in use from here on: the pages it maps are
+  // never more than the blocks in use hold at this moment.
+  void TakePiecesFor(int64_t size, std::vector<Pages>& pieces, std::vector<Pages>& release) {
+    Count(size, true);
+    int64_t need = size;
+    while (need > 0 && !kept.empty()) {
+      size_t largest = 0;
+      for (size_t j = 1; j < kept.size(); ++j) {
+        if (kept[j].bytes > kept[largest].bytes) largest = j;
+      }
+      Pages& q = kept[largest];
+      if (q.bytes <= need) {
+        need -= q.bytes;
+        pieces.push_back(TakeOut(largest));
+        continue;
+      }
+      pieces.push_back(q.TakeFront(need));
+      keptBytes -= need;
+      need = 0;
+      if (q.bytes < kSmallestKeptBlock) release.push_back(TakeOut(largest));
+    }
+  }
+
+  void Count(int64_t bytes, bool mapped) {
+    inUseBytes += bytes;
+    if (mapped) {
+      mappedInUse += bytes;
+      mostMappedInUse = std::max(mostMappedInUse, mappedInUse);
+    }
+  }
+
+  // Registers a block handed out (counted already when `counted`).
+  void Hand(void* at, Block b, bool counted = false) {
+    if (!counted) Count(b.bytes, b.mapped);
+    inUse.emplace(Key(at), std::move(b));
   }
 };
 
@@ -191,13 +336,57 @@ Keeper& TheKeeper() {
   return *keeper;
 }
 
-int64_t UnmapAll(const std::vector<Pages>& all) {
-  int64_t bytes = 0;
-  for (const Pages& p : all) {
-    Unmap(p);
-    bytes += p.bytes;
+// The asked bytes of a mapped block open to its user; the rest of its last
+// page poisoned.
+void* Open(const Pages& block, int64_t bytes) {
+  Unpoison(block.at, bytes);
+  Poison(block.at + bytes, block.bytes - bytes);
+  return block.at;
+}
+
+// A block from the heap, registered so that GiveWorkBlock knows it.
+void* FromHeap(Keeper& k, int64_t bytes, void* (*fresh)(int32_t), int32_t n) {
+  void* block = fresh(n);
+  if (block != nullptr) {
+    std::lock_guard<std::mutex> lock(k.mutex);
+    k.Hand(block, Block{bytes, false, {}});
   }
-  return bytes;
+  return block;
+}
+
+// The second and third roads, outside the lock: a new range of `size`
+// bytes, the pieces moved in at its front (none on the third road: only new
+// pages). Where the kernel refuses, the block comes from the heap.
+void* Assemble(Keeper& k, int64_t bytes, int64_t size, std::vector<Pages> pieces, void* (*fresh)(int32_t), int32_t n) {
+  int64_t moved = 0;
+  for (const Pages& p : pieces) moved += p.bytes;
+  char* start = Reserve(size);
+  if (start == nullptr) {
+    std::lock_guard<std::mutex> lock(k.mutex);
+    k.Count(-size, true);
+    for (Pages& p : pieces) k.Keep(std::move(p));
+    return nullptr;
+  }
+  Pages block{start, size, {}};
+  if (!MovePiecesInto(start, size, pieces, block.runs)) {
+    TellMapped(-moved);
+    {
+      std::lock_guard<std::mutex> lock(k.mutex);
+      k.Count(-size, true);
+    }
+    return FromHeap(k, bytes, fresh, n);
+  }
+  TellMapped(size - moved);
+  void* at = Open(block, bytes);
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.Hand(at, Block{size, true, std::move(block)}, true);
+  return at;
+}
+
+WorkBlockPieceState StateOf(const Pages& p) {
+  WorkBlockPieceState s{reinterpret_cast<uintptr_t>(p.at), p.bytes, {}};
+  for (const Run& r : p.runs) s.runs.push_back({reinterpret_cast<uintptr_t>(r.at), r.bytes});
+  return s;
 }
 
 }  // namespace
@@ -228,116 +417,26 @@ void* TakeWorkBlock(int64_t bytes, void* (*fresh)(int32_t), int32_t n) {
   if (bytes < kSmallestKeptBlock || bytes > INT32_MAX) return fresh(n);  // larger: refused below
   Keeper& k = TheKeeper();
   const int64_t size = MappedSize(bytes);
-  std::vector<Pages> moveIn;  // kept pages that fill the new block, in its order
-  std::vector<Pages> release;
-  std::unique_lock<std::mutex> lock(k.mutex);
-  if (k.scopes == 0) {
-    // Outside a pass the heap serves, as for any other block.
-    lock.unlock();
-    void* block = fresh(n);
-    if (block != nullptr) {
-      lock.lock();
-      k.Hand(block, Block{bytes, false, {}});
-    }
-    return block;
-  }
-  // Kept pages of about the size go out as they are; larger kept pages give
-  // their front and keep the rest (a rest too small to keep goes).
-  ptrdiff_t i = k.Smallest(size, size + size / 16);
-  if (i < 0) i = k.Smallest(size, INT64_MAX);
-  if (i >= 0) {
-    const auto at = k.kept.begin() + i;
+  std::vector<Pages> release;  // unmapped outside the lock
+  std::vector<Pages> pieces;   // moved into a new block
+  void* kept = nullptr;        // the first road's block
+  bool heap = false;
+  {
+    std::lock_guard<std::mutex> lock(k.mutex);
     Pages block;
-    if (at->bytes - size > size / 16) {
-      block = at->TakeFront(size);
-      k.keptBytes -= size;
-      if (at->bytes < kSmallestKeptBlock) {
-        k.keptBytes -= at->bytes;
-        release.push_back(std::move(*at));
-        k.kept.erase(at);
-      }
+    if (k.scopes == 0 || !k.passesMap) {
+      heap = true;  // outside a pass the heap serves, as for any other block
+    } else if (k.TakeKeptPiece(size, block, release)) {
+      kept = Open(block, bytes);
+      k.Hand(kept, Block{block.bytes, true, std::move(block)});
     } else {
-      block = std::move(*at);
-      k.keptBytes -= block.bytes;
-      k.kept.erase(at);
-    }
-    void* start = block.at;
-    k.Hand(start, Block{block.bytes, true, std::move(block)});
-    lock.unlock();
-    TellMapped(-UnmapAll(release));
-    return start;
-  }
-  // Every kept piece is smaller: a new block, filled with kept pages (the
-  // largest first, so that it takes few moves), new pages only for the rest.
-  std::vector<size_t> bySize(k.kept.size());
-  for (size_t j = 0; j < bySize.size(); ++j) bySize[j] = j;
-  std::sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return k.kept[a].bytes > k.kept[b].bytes; });
-  std::vector<bool> used(k.kept.size(), false);
-  int64_t need = size;
-  for (size_t j : bySize) {
-    if (need == 0) break;
-    Pages& q = k.kept[j];
-    if (q.bytes <= need) {
-      need -= q.bytes;
-      k.keptBytes -= q.bytes;
-      moveIn.push_back(std::move(q));
-      used[j] = true;
-    } else {
-      moveIn.push_back(q.TakeFront(need));
-      k.keptBytes -= need;
-      need = 0;
-      if (q.bytes < kSmallestKeptBlock) {
-        k.keptBytes -= q.bytes;
-        release.push_back(std::move(q));
-        used[j] = true;
-      }
+      k.TakePiecesFor(size, pieces, release);
     }
   }
-  size_t left = 0;
-  for (size_t j = 0; j < k.kept.size(); ++j) {
-    if (used[j]) continue;
-    if (left != j) k.kept[left] = std::move(k.kept[j]);  // a vector moved onto itself would empty
-    ++left;
-  }
-  k.kept.resize(left);
-  // New pages are mapped only when no kept page is left, so blocks in use
-  // and kept together never hold more than the pass has had in use at once
-  // (a pass keeping pages holds no more than the same pass handing every
-  // block back would).
-  lock.unlock();
-
-  const int64_t released = UnmapAll(release);
-  int64_t moved = 0;
-  for (const Pages& p : moveIn) moved += p.bytes;
-  char* start = Reserve(size);
-  if (start == nullptr) {
-    lock.lock();
-    for (Pages& p : moveIn) k.Keep(std::move(p));
-    lock.unlock();
-    TellMapped(-released);
-    return nullptr;
-  }
-  Pages block{start, size, {}};
-  int64_t off = 0;
-  bool placed = true;
-  for (const Pages& p : moveIn) {
-    if (placed) {
-      placed = MoveTo(p, start + off, block.runs);
-    } else {
-      Unmap(p);
-    }
-    off += p.bytes;
-  }
-  if (!placed) {
-    munmap(start, static_cast<size_t>(size));  // what was placed and the new pages
-    TellMapped(-moved - released);
-    return nullptr;
-  }
-  if (off < size) block.runs.push_back({start + off, size - off});
-  TellMapped(size - moved - released);
-  lock.lock();
-  k.Hand(start, Block{size, true, std::move(block)});
-  return start;
+  TellMapped(-UnmapAll(release));
+  if (heap) return FromHeap(k, bytes, fresh, n);
+  if (kept != nullptr) return kept;
+  return Assemble(k, bytes, size, std::move(pieces), fresh, n);
 }
 
 void GiveWorkBlock(void* block) {
@@ -346,11 +445,11 @@ void GiveWorkBlock(void* block) {
   std::vector<Pages> release;
   {
     std::lock_guard<std::mutex> lock(k.mutex);
-    const auto it = k.inUse.find(block);
+    const auto it = k.inUse.find(Key(block));
     if (it != k.inUse.end()) {
       Block b = std::move(it->second);
       k.inUse.erase(it);
-      k.inUseBytes -= b.bytes;
+      k.Count(-b.bytes, b.mapped);
       if (b.mapped) {
         if (k.scopes > 0) {
           k.Keep(std::move(b.pages));
@@ -371,5 +470,49 @@ int64_t KeptWorkBlockBytes() {
   std::lock_guard<std::mutex> lock(k.mutex);
   return k.keptBytes;
 }
+
+WorkBlockKeeperState WorkBlockKeeperStateForTesting() {
+  Keeper& k = TheKeeper();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  WorkBlockKeeperState s;
+  for (const Pages& p : k.kept) s.kept.push_back(StateOf(p));
+  for (const auto& [key, b] : k.inUse) {
+    if (b.mapped) {
+      s.mapped.push_back(StateOf(b.pages));
+    } else {
+      ++s.heapBlocks;
+    }
+  }
+  s.keptBytes = k.keptBytes;
+  s.inUseBytes = k.inUseBytes;
+  s.mappedInUseBytes = k.mappedInUse;
+  return s;
+}
+
+int64_t MostMappedWorkBlockBytesInUse() {
+  Keeper& k = TheKeeper();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  return k.mostMappedInUse;
+}
+
+void ResetMostMappedWorkBlockBytesInUse() {
+  Keeper& k = TheKeeper();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.mostMappedInUse = k.mappedInUse;
+}
+
+void SetPassesMapWorkBlocks(bool on) {
+  Keeper& k = TheKeeper();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.passesMap = on;
+}
+
+bool PassesMapWorkBlocks() {
+  Keeper& k = TheKeeper();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  return k.passesMap;
+}
+
+void SetWorkBlockRemapForTesting(WorkBlockRemapFn remap) { g_remap.store(remap != nullptr ? remap : &KernelRemap); }
 
 }  // namespace lv_arrays

@@ -13,7 +13,9 @@
 // use and kept together never hold more than the pass has had in use at once
 // (keeping never raises the pass's peak); they also stay within the limit the
 // pass gives, beyond which freed pages are released. Outside a pass every
-// block comes from the heap and goes back to it at once.
+// block comes from the heap and goes back to it at once; so does every block
+// under AddressSanitizer, whose heap sees a block's bounds, lifetime and leaks
+// (the keeper's own tests map there too, with kept pages poisoned).
 //
 // CQArrayMath's allocation and Free go through here; the keeper is shared by
 // every thread (the chains of a pass run side by side and their blocks are
