@@ -9,6 +9,10 @@
 #include <climits>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "cpu/dispatch.h"
 #include "primitives/alloc/alloc_testing.h"
 
@@ -63,11 +67,29 @@ void* AllocateInt16(int32_t n) { return AllocateElements<2>(n); }
 void* AllocateFloat32(int32_t n) { return AllocateElements<4>(n); }
 void* AllocateComplexFloat32(int32_t n) { return AllocateElements<8>(n); }  // also Float64
 
+// Under AddressSanitizer the heap's slack around the payload (up to 71 bytes
+// before it, the word holding the heap pointer included, and the rest after
+// it) is poisoned, so that a sample before or past the block is reported as
+// it would be past any heap block.
+void PoisonSlack([[maybe_unused]] void* heap, [[maybe_unused]] uintptr_t payload, [[maybe_unused]] int32_t bytes,
+                 [[maybe_unused]] int32_t total) {
+#if defined(__SANITIZE_ADDRESS__)
+  const auto start = reinterpret_cast<uintptr_t>(heap);
+  __asan_poison_memory_region(heap, payload - start);
+  __asan_poison_memory_region(reinterpret_cast<void*>(payload + static_cast<uintptr_t>(bytes)),
+                              start + static_cast<uintptr_t>(total) - payload - static_cast<uintptr_t>(bytes));
+#endif
+}
+
 void Free(void* pointer) {
   if (pointer == nullptr) {
     return;
   }
-  g_heapRelease.load(std::memory_order_relaxed)(static_cast<void**>(pointer)[-1]);
+  void** word = static_cast<void**>(pointer) - 1;
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(word, sizeof *word);
+#endif
+  g_heapRelease.load(std::memory_order_relaxed)(*word);
 }
 
 // Allocation does not depend on the processor class: one implementation fills
@@ -103,6 +125,7 @@ void* AlignedAllocate(int32_t bytes) {
   if (bytes >= static_cast<int32_t>(kHugePage)) {
     AdviseHugePages(heap, payload, bytes);
   }
+  PoisonSlack(heap, payload, bytes, total);
   return reinterpret_cast<void*>(payload);
 }
 

@@ -8,10 +8,32 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "primitives/alloc/alloc.h"
 #include "primitives/alloc/alloc_testing.h"
 
 namespace {
+
+// The heap pointer kept in the word below a payload. Under AddressSanitizer
+// that word is poisoned with the rest of the slack around the payload (which
+// is checked here first) and opened for the read.
+void* HeapWordOf([[maybe_unused]] uint8_t* p, [[maybe_unused]] size_t bytes,
+                 [[maybe_unused]] const uint8_t* heap, [[maybe_unused]] size_t total) {
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__asan_region_is_poisoned(p, bytes), nullptr) << "payload not open";
+  for (const uint8_t* q = heap; q < p; ++q) {
+    EXPECT_TRUE(__asan_address_is_poisoned(q)) << "slack before the payload open at " << (p - q);
+  }
+  for (const uint8_t* q = p + bytes; q < heap + total; ++q) {
+    EXPECT_TRUE(__asan_address_is_poisoned(q)) << "slack after the payload open at " << (q - p - bytes);
+  }
+  __asan_unpoison_memory_region(p - sizeof(void*), sizeof(void*));
+#endif
+  return reinterpret_cast<void**>(p)[-1];
+}
 
 // A fake heap that records every request. It hands out real memory only for
 // small requests; large ones are recorded and refused, so the size limits can
@@ -99,7 +121,8 @@ TEST_F(AllocTest, LayoutAlignmentAndRelease) {
       ASSERT_EQ(heap_.requests.size(), 1u);
       EXPECT_EQ(heap_.requests[0], static_cast<size_t>(n) * elementSize[f] + 72);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
-      void* heapBlock = reinterpret_cast<void**>(p)[-1];
+      void* heapBlock = HeapWordOf(p, static_cast<size_t>(n) * elementSize[f],
+                                   static_cast<const uint8_t*>(heap_.lastBlock), heap_.requests[0]);
       EXPECT_EQ(heapBlock, heap_.lastBlock);
       const intptr_t below = reinterpret_cast<intptr_t>(p) - reinterpret_cast<intptr_t>(heapBlock);
       EXPECT_GE(below, 8);
@@ -203,5 +226,46 @@ TEST(AllocRealHeap, LargeBlocksAskForHugePages) {
     VectorFree(p);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer one element before or past a block is reported,
+// though the heap block around it is larger.
+[[gnu::noinline]] void StoreByte(uint8_t* p, std::ptrdiff_t i) {
+  volatile std::ptrdiff_t index = i;
+  p[index] = 1;
+}
+
+TEST(AllocRealHeap, OneElementBeforeOrPastABlockIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    AllocateFn fn;
+    int32_t n;
+    int size;
+  };
+  const Case cases[] = {{"Uint8", &VectorAllocateUint8, 13, 1},
+                        {"Int16", &VectorAllocateInt16, 1000, 2},
+                        {"Float32", &VectorAllocateFloat32, 64, 4},
+                        {"Complex", &VectorAllocateComplexFloat32, 1 << 14, 8}};
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          auto* p = static_cast<uint8_t*>(c.fn(c.n));
+          StoreByte(p, std::ptrdiff_t{c.n} * c.size - 1);
+          StoreByte(p, std::ptrdiff_t{c.n} * c.size);
+        },
+        "AddressSanitizer: use-after-poison")
+        << c.name << " past";
+    EXPECT_DEATH(
+        {
+          auto* p = static_cast<uint8_t*>(c.fn(c.n));
+          StoreByte(p, 0);
+          StoreByte(p, -c.size);
+        },
+        "AddressSanitizer: use-after-poison")
+        << c.name << " before";
+  }
+}
+#endif
 
 }  // namespace
