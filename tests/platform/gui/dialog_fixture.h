@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -18,10 +20,21 @@
 
 namespace lv_test {
 
+// Delivers what was posted to the GUI thread, the deferred deletions of
+// finished windows among it (also those asked for inside a dialog's own loop
+// that has returned), so that no window outlives the test that made it.
+inline void DeliverPostedEventsAndDeletions() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Tests find windows by title: each starts and ends with no window of
+// another test left (a finished dialog waits for its deferred deletion).
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureGuiApplication();
+    DeliverPostedEventsAndDeletions();
     ASSERT_TRUE(lv::StartGuiRuntime());
     lv::ClearDialogAnswers();
   }
@@ -30,6 +43,7 @@ class DialogTest : public ::testing::Test {
     if (lv::IsGuiRuntimeStarted()) {
       lv::ShutDownGuiRuntime();
     }
+    DeliverPostedEventsAndDeletions();
   }
 };
 
@@ -56,15 +70,28 @@ class RecordingDialog : public lv::Dialog {
   void OnSelectionChanged(int id) override { events.push_back("select " + std::to_string(id)); }
 };
 
-// The visible or hidden top-level widget with this title (the newest one).
-inline QWidget* TopLevelByTitle(const std::wstring& title) {
-  QWidget* found = nullptr;
+// The top-level widgets, visible or hidden, with this title.
+inline std::vector<QWidget*> TopLevelsByTitle(const std::wstring& title) {
+  std::vector<QWidget*> found;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->windowTitle() == QString::fromStdWString(title)) {
-      found = w;
+      found.push_back(w);
     }
   }
   return found;
+}
+
+// The one top-level widget, visible or hidden, with this title; null when
+// there is none, and a failure when there are several (the list's order says
+// nothing of which is whose).
+inline QWidget* TopLevelByTitle(const std::wstring& title) {
+  const std::vector<QWidget*> found = TopLevelsByTitle(title);
+  if (found.size() > 1) {
+    ADD_FAILURE() << found.size() << " windows titled \"" << QString::fromStdWString(title).toStdString()
+                  << "\": one of them is not this test's";
+    return nullptr;
+  }
+  return found.empty() ? nullptr : found.front();
 }
 
 // The child widget whose geometry is exactly r (null when none).

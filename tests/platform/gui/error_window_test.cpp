@@ -89,6 +89,23 @@ TEST_F(ErrorWindow, TemplateGeometryFollowsTheDialogUnits) {
   EXPECT_EQ(ListEntries(&window), (std::vector<std::wstring>{L"Invalid sample rate."}));
 }
 
+// A finished error dialog waits for its deferred deletion; the fixture
+// delivers it when the test ends, so that the next test finds only its own.
+TEST(ErrorWindowFixture, AFinishedDialogIsGoneWhenItsTestEnds) {
+  struct Probe : ErrorWindow {
+    void TestBody() override {}
+    void Run() {
+      SetUp();
+      lv::AnswerNextDialog({DialogStep::Click(kErrorOkId)});
+      ShowErrorDialog(SampleError());
+      TearDown();
+    }
+  };
+  Probe().Run();
+  EXPECT_TRUE(lv_test::TopLevelsByTitle(L"An Error Occurred").empty())
+      << "a finished dialog outlived its test";
+}
+
 TEST_F(ErrorWindow, EntriesAndShowDetails) {
   std::vector<std::wstring> first;
   std::vector<std::wstring> details;
