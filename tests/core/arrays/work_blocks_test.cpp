@@ -149,7 +149,7 @@ TEST_F(PassBlocks, APassTakesBackWhatItFreedAndReleasesItAtItsEnd) {
     CQComplex* a = CQArrayMath::AllocComplex(kMiBComplex);
     EXPECT_EQ(a, big);
     EXPECT_EQ(KeptWorkBlockBytes(), int64_t{7} << 20);
-    a[kMiBComplex - 1] = CQComplex(1.0f, 2.0f);
+    a[kMiBComplex / 2] = CQComplex(1.0f, 2.0f);
     CQArrayMath::Free(a);
     // Given back, it joins the rest again, and any element type of about the
     // size takes it (whole pages, 64-byte aligned like every block).
@@ -157,7 +157,7 @@ TEST_F(PassBlocks, APassTakesBackWhatItFreedAndReleasesItAtItsEnd) {
     float* b = CQArrayMath::AllocFloat(2 * kMiBComplex - 1000);
     EXPECT_EQ(static_cast<void*>(b), static_cast<void*>(a));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
-    EXPECT_EQ(b[2 * kMiBComplex - 2], 1.0f) << "the pages came back with what they held";
+    EXPECT_EQ(b[kMiBComplex], 1.0f) << "the pages came back with what they held";
     CQArrayMath::Free(b);
     // The kept pages cover a block of exactly their size, and nothing new was mapped.
     CQComplex* whole = CQArrayMath::AllocComplex(8 * kMiBComplex);
