@@ -253,25 +253,28 @@ TEST_F(SettingsFile, OnlyRegularFilesOfBoundedSizeAreRead) {
     std::filesystem::path path;
     std::string message;
   };
+  // In this order, each case asserted: where the file were read as it is,
+  // the test stops at the folder, before a pipe could block it or
+  // /dev/zero fill memory.
   const Case cases[] = {
+      {dir.Path(), "The settings file \"" + dir.Path().string() + "\" is a folder, not a regular file: only regular "
+                   "files can be read."},
+      {big, "The settings file \"" + big.string() + "\" is larger than 8 MiB: no settings file is that large."},
       {fifo, "The settings file \"" + fifo.string() + "\" is a FIFO (named pipe), not a regular file: only regular "
              "files can be read."},
       {"/dev/zero", "The settings file \"/dev/zero\" is a character device, not a regular file: only regular files "
                     "can be read."},
-      {dir.Path(), "The settings file \"" + dir.Path().string() + "\" is a folder, not a regular file: only regular "
-                   "files can be read."},
-      {big, "The settings file \"" + big.string() + "\" is larger than 8 MiB: no settings file is that large."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
     store.SetFileName(c.path);
     int32_t v = 0;
-    EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"A", &v); }, c.message,
+    ASSERT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"A", &v); }, c.message,
                                      "CQAppSettings::OpenFileForReading\nCQAppSettings::FindValueString\n"
                                      "CQAppSettings::GetValue\n"));
-    EXPECT_TRUE(lv_test::ThrowsError([&] { store.ExtractSection(L"A"); }, c.message,
+    ASSERT_TRUE(lv_test::ThrowsError([&] { store.ExtractSection(L"A"); }, c.message,
                                      "CQAppSettings::OpenFileForReading\nCQAppSettings::ExtractSection\n"));
-    EXPECT_TRUE(lv_test::ThrowsError([&] { store.CanRead(); }, c.message,
+    ASSERT_TRUE(lv_test::ThrowsError([&] { store.CanRead(); }, c.message,
                                      "CQAppSettings::OpenFileForReading\nCQAppSettings::CanRead\n"));
   }
   store.SetFileName(dir.Path() / "missing.config");

@@ -552,12 +552,14 @@ TEST_F(MainWindowTest, RecallingANamedPipeOrADeviceSaysWhatItIsAndNeverBlocks) {
   hooks::PushFileAnswer(lv::Utf8ToWide(fifo.string()));
   const bool commanded = Command(kCmdRecallSettings);
   const bool shown = ServeUntil([&] { return !shown_->Messages().empty(); });
-  hooks::PushFileAnswer(L"/dev/zero");
-  const bool commandedDevice = Command(kCmdRecallSettings);
-  const bool shownDevice = ServeUntil([&] { return shown_->Messages().size() >= 2; });
   finished = true;
   releaser.join();
-  ASSERT_TRUE(commanded && shown && commandedDevice && shownDevice);
+  // Stops here where the pipe was opened as a file: /dev/zero would then be
+  // read until memory ran out.
+  ASSERT_TRUE(commanded && shown);
+  hooks::PushFileAnswer(L"/dev/zero");
+  ASSERT_TRUE(Command(kCmdRecallSettings));
+  ASSERT_TRUE(ServeUntil([&] { return shown_->Messages().size() >= 2; }));
   EXPECT_EQ(shown_->Messages(),
             (std::vector<std::string>{"The settings file \"" + fifo.string() +
                                           "\" is a FIFO (named pipe), not a regular file: only regular files can be "
