@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "core/processing/sample_rate_mgr_settings.h"
-#include "platform/file_names.h"
 #include "platform/gui/gui_runtime.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
@@ -220,12 +219,7 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
 // A name whose bytes are not UTF-8 shows in the field with U+FFFD in their
 // place; Apply sends the name itself to the DACs in use.
 TEST_F(AD9081DialogTest, ANameThatIsNotUtf8IsAppliedAsItsBytes) {
-  const std::wstring file = lv::FileNameToWide((dir_ / "caf\xE9.iqbin").string());
-  {
-    CLumvardBinFile f;
-    f.SetFileName(file.c_str());
-    f.WriteToFile(Wave(500, 1e6).get());
-  }
+  const std::wstring file = WriteIqbin("caf\xE9.iqbin", 500, 1e6);
   data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 3);
   dlg_->ShowWindow(true);
   EXPECT_NE(dlg_->GetItemText(kIdcAD9081DlgFileName), file) << "the field cannot show that byte";

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "tests/xcvr/gui/sheet_fixture.h"
-#include "platform/file_names.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "xcvr/gui/board_sheets.h"
@@ -247,12 +246,7 @@ TEST_F(FileDisplayTest, ShowingDisplaysTheDataManagersFileSilently) {
 // place, yet OK sends the name itself, so the file chosen is the file that
 // plays; once the user types over it, OK sends the text typed.
 TEST_F(FileDisplayTest, ANameThatIsNotUtf8IsSentAsItsBytes) {
-  const std::wstring file = lv::FileNameToWide((dir_ / "caf\xE9 dish.iqbin").string());
-  {
-    CLumvardBinFile f;
-    f.SetFileName(file.c_str());
-    f.WriteToFile(Wave(1000, 2e6).get());
-  }
+  const std::wstring file = WriteIqbin("caf\xE9 dish.iqbin", 1000, 2e6);
   data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
   sheet_->ShowWindow(true);
   sheet_->SetActivePage(2);

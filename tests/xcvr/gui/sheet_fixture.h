@@ -17,6 +17,7 @@
 #include "iqfiles/formats/iqbin.h"
 #include "iqfiles/formats/wv.h"
 #include "iqfiles/manager/data_manager_thread.h"
+#include "platform/file_names.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
@@ -69,8 +70,10 @@ class BoardDialogFixture : public ::testing::Test {
     a->Set(v.data(), n, rate, 0.0);
     return a;
   }
+  // name is the file's bytes (not necessarily UTF-8); the result is the
+  // name as the program holds it.
   std::wstring WriteIqbin(const std::string& name, int n, double rate) {
-    const std::wstring path = lv::Utf8ToWide((dir_ / name).string());
+    const std::wstring path = lv::FileNameToWide((dir_ / name).string());
     CLumvardBinFile f;
     f.SetFileName(path.c_str());
     f.WriteToFile(Wave(n, rate).get());
