@@ -181,6 +181,13 @@ TEST(WorkBlocks, SmallBlocksAreLeftToTheHeap) {
   EXPECT_EQ(KeptWorkBlockBytes(), 0);
 }
 
+// n samples of a rotation by `step` radians a sample, at 1 MHz.
+void SetRotation(CQCArrayTD& in, int n, float step) {
+  std::vector<CQComplex> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = CQComplex(std::cos(step * i), std::sin(step * i));
+  in.Set(v.data(), n, 1e6, 0.0);
+}
+
 // Minor page faults of the whole process so far.
 long MinorFaults() {
   rusage ru{};
@@ -309,14 +316,12 @@ TEST_F(PassBlocks, PagesFreedBeyondTheLimitAreReleased) {
 // much of a later call's need the kept pages cover depends on both. What holds
 // on any number of cores: a call maps pages only where its blocks in use
 // outgrow what the pass holds (never beyond the most it has in use at once),
-// and the blocks it frees stay kept (the work block among them), so the next
-// call finds them.
+// and the blocks it frees stay kept (fewer bytes go than its output holds:
+// only rests too small to keep), so the next call finds them.
 TEST_F(PassBlocks, ADecimationsLaterCallsMapPagesOnlyBeyondWhatThePassHolds) {
-  constexpr int n = 1 << 21;  // 16 MiB in, an 8 MiB work block, 4 MiB out
-  std::vector<CQComplex> v(n);
-  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = CQComplex(std::cos(0.01f * i), std::sin(0.01f * i));
+  constexpr int n = 1 << 21;  // 16 MiB in, 4 MiB out
   CQCArrayTD in;
-  in.Set(v.data(), n, 1e6, 0.0);
+  SetRotation(in, n, 0.01f);
   KeepWorkBlocks pass(int64_t{256} << 20);
   CQCDecimate d;
   d.SetDecimationRate(4);
@@ -331,7 +336,8 @@ TEST_F(PassBlocks, ADecimationsLaterCallsMapPagesOnlyBeyondWhatThePassHolds) {
     const int64_t most = lv_arrays::MostMappedWorkBlockBytesInUse();
     EXPECT_LE(Mapped::now, std::max(held, most))
         << "call " << call << " mapped pages beyond the most the pass had in use at once";
-    EXPECT_LT(Mapped::released, int64_t{8} << 20) << "call " << call << " released freed blocks instead of keeping them";
+    EXPECT_LT(Mapped::released, int64_t{n / 4} * 8)
+        << "call " << call << " released the blocks it freed instead of keeping them";
     const lv_arrays::WorkBlockKeeperState state = lv_arrays::WorkBlockKeeperStateForTesting();
     EXPECT_EQ(state.keptBytes + state.mappedInUseBytes, Mapped::now) << "call " << call;
     ASSERT_EQ(d.GetOutput()->GetNumPoints(), n / 4);
@@ -373,11 +379,9 @@ struct RefusingMove {
 // the same to the bit, every page the keeper held is unmapped by the end of
 // the pass, and a mapping placed where the keeper's pages were is untouched.
 TEST_F(PassBlocks, ARefusedMoveTouchesNoOtherMappingAndChangesNoResult) {
-  constexpr int n = 1 << 19;  // 4 MiB in, a 2 MiB work block, 1 MiB out
-  std::vector<CQComplex> v(n);
-  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = CQComplex(std::sin(0.003f * i), std::cos(0.007f * i));
+  constexpr int n = 1 << 19;  // 4 MiB in, 1 MiB out
   CQCArrayTD in;
-  in.Set(v.data(), n, 1e6, 0.0);
+  SetRotation(in, n, 0.003f);
   std::vector<CQComplex> expected;
   {
     CQCDecimate d;
@@ -392,7 +396,7 @@ TEST_F(PassBlocks, ARefusedMoveTouchesNoOtherMappingAndChangesNoResult) {
     RefusingMove::planted.clear();
     {
       KeepWorkBlocks pass(int64_t{256} << 20);
-      // Kept pieces apart, each smaller than the work block: it is assembled
+      // Kept pieces apart, each smaller than the output: it is assembled
       // from them, and the kernel refuses the first move.
       CQComplex* a = CQArrayMath::AllocComplex(kMiBComplex / 4);
       CQComplex* held = CQArrayMath::AllocComplex(kMiBComplex / 4);
