@@ -191,6 +191,17 @@ const char* KindOfFile(const std::string& path) {
 namespace {
 std::atomic<unsigned> g_tempCounter{0};
 
+// A short hidden name in folder (which ends in '/' or is empty) that no
+// other writer of this process uses.
+std::string HiddenName(const std::string& folder) {
+  return folder + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // The file a save to path replaces: path itself, or the file its symbolic
 // link (or chain of links) points to; a relative link is taken from the
 // link's folder. The target need not exist yet.
@@ -225,14 +236,20 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* create
   if (exists && S_ISDIR(old.st_mode)) {
     throw new CQError(createError);
   }
+  // A FIFO, a socket or a device is not a file to replace: the rename would
+  // put a regular file in its place.
+  if (exists && !S_ISREG(old.st_mode)) {
+    throw new CQError(lv::FormatC("The file \"%s\" is %s, not a regular file: a save replaces only a regular file.",
+                                  target_.c_str(), KindOfFile(target_))
+                          .c_str());
+  }
   // A file without write permission is not replaced (the rename would
   // succeed: only the folder's permission counts for it). No write bit at
   // all counts as read-only for every user, the superuser included.
   if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
     throw new CQError(4, CQMessage{lv::FormatC("The file \"%s\" is read-only.", target_.c_str()).c_str()});
   }
-  const size_t slash = target_.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string folder = FolderOf(target_);
   const std::string name = target_.substr(folder.size());
   // A name the folder cannot take would fail only at the rename, after all
   // the writing: refused now, saying why.
@@ -245,7 +262,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* create
   // earlier process with the same id is skipped, never reused.
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp_ = folder + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+    temp_ = HiddenName(folder);
     fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       break;
@@ -294,6 +311,64 @@ void AtomicFileWriter::Commit(const char* writeError) {
     throw new CQError(4, CQMessage{writeError});
   }
   committed_ = true;
+}
+
+void AtomicFileWriter::CommitTogether(AtomicFileWriter& first, const char* firstError, AtomicFileWriter& second,
+                                      const char* secondError) {
+  first.Finish(firstError);
+  second.Finish(secondError);
+  // The file first replaces is kept under a hidden name until second is in
+  // place: a hard link where the file system has them (the target is never
+  // missing), else the file itself moved aside.
+  const std::string& target = first.target_;
+  struct stat st {};
+  const bool hadOld = ::lstat(target.c_str(), &st) == 0;
+  std::string kept;
+  bool movedAside = false;
+  if (hadOld) {
+    const std::string folder = FolderOf(target);
+    for (int attempt = 0; attempt < 100 && kept.empty(); ++attempt) {
+      std::string name = HiddenName(folder);
+      if (::link(target.c_str(), name.c_str()) == 0) {
+        kept = std::move(name);
+      } else if (errno != EEXIST) {
+        if (std::rename(target.c_str(), name.c_str()) != 0) {
+          throw new CQError(4, CQMessage{firstError});
+        }
+        kept = std::move(name);
+        movedAside = true;
+      }
+    }
+    if (kept.empty()) {
+      throw new CQError(4, CQMessage{firstError});
+    }
+  }
+  // Puts the old file back (or takes the new one away); best effort, as the
+  // caller reports the failure anyway.
+  auto restore = [&] {
+    if (hadOld) {
+      std::rename(kept.c_str(), target.c_str());
+    } else {
+      ::unlink(target.c_str());
+    }
+  };
+  if (std::rename(first.temp_.c_str(), target.c_str()) != 0) {
+    if (movedAside) {
+      restore();
+    } else if (hadOld) {
+      ::unlink(kept.c_str());
+    }
+    throw new CQError(4, CQMessage{firstError});
+  }
+  first.committed_ = true;
+  if (std::rename(second.temp_.c_str(), second.target_.c_str()) != 0) {
+    restore();
+    throw new CQError(4, CQMessage{secondError});
+  }
+  second.committed_ = true;
+  if (hadOld) {
+    ::unlink(kept.c_str());
+  }
 }
 
 }  // namespace lv

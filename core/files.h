@@ -79,7 +79,8 @@ const char* KindOfFile(const std::string& path);
 // damaged original. Every write is checked; failures are CQError code 4.
 // A target that is a symbolic link is followed: the file it points to is
 // replaced and the link stays. The new file keeps the mode of the file it
-// replaces; a read-only target is refused before anything is written.
+// replaces; a read-only target is refused before anything is written, and
+// so is a target that is a FIFO, a socket or a device (naming what it is).
 // The temporary file is a short hidden name in the target's folder, so that
 // any name the folder can hold can be saved; a name longer than the folder
 // takes is refused as such.
@@ -98,6 +99,11 @@ class AtomicFileWriter {
   void Finish(const char* writeError);
   // Finishes and renames the temporary file over the target.
   void Commit(const char* writeError);
+  // Commits first and then second as one step: when second cannot be put in
+  // place, first's target gets back the file it held before (or is removed
+  // when it held none), so a failure leaves both old files byte for byte.
+  static void CommitTogether(AtomicFileWriter& first, const char* firstError, AtomicFileWriter& second,
+                             const char* secondError);
   // The file the commit replaces (symbolic links followed).
   const std::string& Target() const { return target_; }
 

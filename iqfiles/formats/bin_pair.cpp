@@ -1,6 +1,7 @@
 #include "iqfiles/formats/bin_pair.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/array_math.h"
 #include "core/error.h"
@@ -29,14 +30,24 @@ std::wstring CQAgilentBinFile::MakeBaseFileName(const wchar_t* name) {
 std::wstring CQAgilentBinFile::MakeHeaderFileName(const wchar_t* name) {
   return Named("CQAgilentBinFile::MakeHeaderFileName", [&] {
     // Twice: a stored base of "x.bin.txt" is "x.bin", and both lead to "x".
-    return MakeBaseFileName(MakeBaseFileName(name).c_str()) + L".bin.txt";
+    const std::wstring base = MakeBaseFileName(MakeBaseFileName(name).c_str());
+    return RecordingFileName(name, base, L".bin.txt");
   });
 }
 
 std::wstring CQAgilentBinFile::MakeDataFileName(const wchar_t* name) {
   return Named("CQAgilentBinFile::MakeDataFileName", [&] {
-    return MakeBaseFileName(MakeBaseFileName(name).c_str()) + L".bin";
+    const std::wstring base = MakeBaseFileName(MakeBaseFileName(name).c_str());
+    return RecordingFileName(name, base, L".bin");
   });
+}
+
+std::string CQAgilentBinFile::HeaderPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeHeaderFileName(name_.c_str())), std::strlen(".bin.txt"));
+}
+
+std::string CQAgilentBinFile::DataPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeDataFileName(name_.c_str())), std::strlen(".bin"));
 }
 
 bool CQAgilentBinFile::IsBinFileName(const wchar_t* name) {
@@ -50,10 +61,12 @@ void CQAgilentBinFile::SetFileName(const wchar_t* name) {
       throw new CQError("Null pointer to file name.");
     }
     baseName_.clear();
+    name_.clear();
     std::wstring base = MakeBaseFileName(name);
     // "x.bin.txt" is kept as "x.bin"; both lead to the pair's name "x".
     CheckPairBaseName(name, MakeBaseFileName(base.c_str()));
     baseName_ = std::move(base);
+    name_ = name;
   });
 }
 
@@ -62,7 +75,7 @@ void CQAgilentBinFile::ReadHeader() {
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadHeader().");
     }
-    const std::string path = FileNameBytes(MakeHeaderFileName(baseName_.c_str()));
+    const std::string path = HeaderPath();
     lv_iq::File file;
     lv_iq::OpenInput(file, path, "Error opening Agilent bin header file.");
     std::optional<double> yScale, xDelta, centre, validMin, validMax, xStart;
@@ -95,6 +108,7 @@ void CQAgilentBinFile::ReadHeader() {
     if (!std::isfinite(static_cast<float>(*yScale)) || static_cast<float>(*yScale) == 0.0f) {
       lv_iq::RefuseHeaderField(path, "YScale");
     }
+    lv_iq::SampleScaleField(static_cast<float>(*yScale), path, "YScale");
     if (centre && !std::isfinite(*centre)) lv_iq::RefuseHeaderField(path, "InputCenter");
     if (xStart && !std::isfinite(*xStart)) lv_iq::RefuseHeaderField(path, "XStart");
     if (validMax && !std::isfinite(*validMax)) lv_iq::RefuseHeaderField(path, "FreqValidMax");
@@ -118,11 +132,9 @@ void CQAgilentBinFile::ReadHeader() {
 void CQAgilentBinFile::RefuseDataFileThatIsTheHeader(const std::string& dataPath) const {
   // A data file that is its own header (one a link to the other) would be
   // read as samples made of the header's text.
-  const std::string headerPath = FileNameBytes(MakeHeaderFileName(baseName_.c_str()));
+  const std::string headerPath = HeaderPath();
   if (lv_iq::SameFile(dataPath, headerPath)) {
-    throw new CQError(lv::FormatC("The data file \"%s\" and the header file \"%s\" are one file.", dataPath.c_str(),
-                                  headerPath.c_str())
-                          .c_str());
+    lv_iq::RefuseOneFile(dataPath, headerPath);
   }
 }
 
@@ -131,7 +143,7 @@ void CQAgilentBinFile::ReadNumDataPoints() {
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling ReadNumDataPoints().");
     }
-    const std::string path = FileNameBytes(MakeDataFileName(baseName_.c_str()));
+    const std::string path = DataPath();
     lv_iq::File file;
     lv_iq::OpenInput(file, path, "Error opening Agilent bin data file.");
     RefuseDataFileThatIsTheHeader(path);
@@ -172,7 +184,7 @@ void CQAgilentBinFile::ReadData() {
       throw new CQError(
           "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
     }
-    const std::string path = FileNameBytes(MakeDataFileName(baseName_.c_str()));
+    const std::string path = DataPath();
     lv_iq::File file;
     lv_iq::OpenInput(file, path, "Error opening Agilent bin data file.");
     RefuseDataFileThatIsTheHeader(path);

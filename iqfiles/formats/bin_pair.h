@@ -29,8 +29,9 @@ class CQAgilentBinFile {
   // The name without one extension when its file-name part contains ".BIN"
   // (".BIN.TXT" included); otherwise unchanged.
   static std::wstring MakeBaseFileName(const wchar_t* name);
-  // The name with up to two extensions cut as above, plus ".bin.txt" or ".bin":
-  // "x.bin", "x.bin.txt" and the stored base "x.bin" of the latter all give "x".
+  // The name with up to two extensions cut as above, plus ".bin.txt" or ".bin"
+  // (upper-case when the extension of name is): "x.bin", "x.bin.txt" and the
+  // stored base "x.bin" of the latter all give "x".
   static std::wstring MakeHeaderFileName(const wchar_t* name);
   static std::wstring MakeDataFileName(const wchar_t* name);
   static bool IsBinFileName(const wchar_t* name);
@@ -51,6 +52,10 @@ class CQAgilentBinFile {
 
  private:
   void RefuseDataFileThatIsTheHeader(const std::string& dataPath) const;
+  // The files of the name set: the partner's extension in the case of the
+  // name given, or the partner that differs from it in case.
+  std::string HeaderPath() const;
+  std::string DataPath() const;
   int64_t numPoints_ = 0;
   float yScale_ = 0.0f;
   double sampleRate_ = 0.0;
@@ -58,6 +63,7 @@ class CQAgilentBinFile {
   double bandwidth_ = 0.0;
   double timeOrigin_ = 0.0;
   std::wstring baseName_;
+  std::wstring name_;  // the name set, with its extension
   lv_iq::WorkBuffers buffers_;
   std::unique_ptr<CQCArrayTD> output_;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/array_math.h"
@@ -95,10 +96,26 @@ void OpenInput(File& file, const std::string& path, const char* openError, bool 
     RefuseNotRegular(path);
   }
   if (messageNamesFile) {
-    throw new CQError(openError);
+    // The message names the file already: the reason follows it.
+    throw new CQError(lv::FormatC("%s: %s.", openError, std::strerror(reason)).c_str());
   }
   throw new CQError(
       lv::FormatC("%s The file \"%s\" cannot be opened: %s.", openError, path.c_str(), std::strerror(reason)).c_str());
+}
+
+void RefuseOneFile(const std::string& dataPath, const std::string& headerPath) {
+  throw new CQError(lv::FormatC("The data file \"%s\" and the header file \"%s\" are one file.", dataPath.c_str(),
+                                headerPath.c_str())
+                        .c_str());
+}
+
+void RefuseDataFileThatIsTheHeader(File& data, const std::string& dataPath, const std::string& headerPath) {
+  struct stat header {}, opened {};
+  if (::stat(headerPath.c_str(), &header) == 0 && ::fstat(fileno(data.get()), &opened) == 0 &&
+      header.st_dev == opened.st_dev && header.st_ino == opened.st_ino) {
+    data.Close();
+    RefuseOneFile(dataPath, headerPath);
+  }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -106,10 +123,18 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
-  std::error_code ea, eb;
-  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::path(a), ea);
-  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::path(b), eb);
-  return !ea && !eb && pa == pb;
+  // Absolute first: a bare relative name has no existing part for
+  // weakly_canonical to resolve, and would never equal "./name".
+  auto resolved = [](const std::string& path) -> std::optional<std::filesystem::path> {
+    std::error_code e;
+    const std::filesystem::path whole = std::filesystem::absolute(path, e);
+    if (e) return std::nullopt;
+    std::filesystem::path p = std::filesystem::weakly_canonical(whole, e);
+    if (e) return std::nullopt;
+    return p;
+  };
+  const auto pa = resolved(a), pb = resolved(b);
+  return pa && pb && *pa == *pb;
 }
 
 std::string ReadableNumber(double v) {

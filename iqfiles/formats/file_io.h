@@ -59,11 +59,20 @@ using AtomicFileWriter = lv::AtomicFileWriter;
 // Opens an input file for reading (File::Open: without blocking, regular
 // files only) or throws a CQError: for a path that is not a regular file, a
 // message naming the file and what it is; for a file that cannot be opened,
-// openError followed by the file's name and the system's reason, unless
-// messageNamesFile says that openError names the file already.
+// openError followed by the file's name and the system's reason, or (when
+// messageNamesFile says that openError ends with the file's name) openError,
+// ": " and the reason.
 void OpenInput(File& file, const std::string& path, const char* openError, bool messageNamesFile = false);
 // The refusal of a path that is not a regular file, naming it and what it is.
 [[noreturn]] void RefuseNotRegular(const std::string& path);
+
+// A pair whose data file is its header file (one a link to the other): a
+// CQError naming both.
+[[noreturn]] void RefuseOneFile(const std::string& dataPath, const std::string& headerPath);
+// Refuses the data file just opened (closing it) when it is the header file
+// under another name, a symbolic or a hard link: its samples would be the
+// header's text.
+void RefuseDataFileThatIsTheHeader(File& data, const std::string& dataPath, const std::string& headerPath);
 
 // True when the two names lead to one file: the same device and inode when
 // both exist, else the same path once links and dots are resolved.

@@ -1,7 +1,14 @@
 #include "iqfiles/formats/file_name.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <vector>
 
 #include "core/call_stack.h"
 #include "core/error.h"
@@ -25,6 +32,65 @@ void CheckPairBaseName(const wchar_t* name, const std::wstring& base) {
     throw new CQError(
         lv::FormatC("The file name \"%s\" has no name before its extension.", lv::WideToUtf8(name).c_str()).c_str());
   }
+}
+
+std::wstring RecordingFileName(const std::wstring& given, const std::wstring& base, const wchar_t* ext) {
+  bool anyLetter = false, anyLower = false;
+  if (given.size() > base.size() && given.compare(0, base.size(), base) == 0) {
+    for (size_t k = base.size(); k < given.size(); ++k) {
+      const wchar_t c = given[k];
+      anyLetter = anyLetter || std::iswalpha(static_cast<wint_t>(c));
+      anyLower = anyLower || std::iswlower(static_cast<wint_t>(c));
+    }
+  }
+  std::wstring name = base + ext;
+  if (anyLetter && !anyLower) {
+    for (size_t k = base.size(); k < name.size(); ++k) {
+      name[k] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(name[k])));
+    }
+  }
+  return name;
+}
+
+std::string ExistingCaseOf(const std::string& path, size_t extLength) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    return path;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = path.substr(folder.size());
+  if (extLength > name.size()) {
+    return path;
+  }
+  const size_t stem = name.size() - extLength;
+  auto sameIgnoringCase = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!dir) {
+    return path;
+  }
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view other(entry->d_name);
+    if (other.size() == name.size() && other.compare(0, stem, name, 0, stem) == 0 &&
+        std::equal(other.begin() + static_cast<std::ptrdiff_t>(stem), other.end(),
+                   name.begin() + static_cast<std::ptrdiff_t>(stem), sameIgnoringCase)) {
+      found.emplace_back(other);
+    }
+  }
+  if (found.empty()) {
+    return path;
+  }
+  std::sort(found.begin(), found.end());
+  if (found.size() > 1) {
+    throw new CQError(lv::FormatC("The files \"%s\" and \"%s\" differ only in the case of their extension: "
+                                  "which of them belongs to the recording is not clear.",
+                                  (folder + found[0]).c_str(), (folder + found[1]).c_str())
+                          .c_str());
+  }
+  return folder + found[0];
 }
 
 void CQFileName::Set(const wchar_t* name) {

@@ -18,6 +18,19 @@ std::string FileNameBytes(std::wstring_view name);
 // and is refused, saying so.
 void CheckPairBaseName(const wchar_t* name, const std::wstring& base);
 
+// The name of one file of a recording kept in several files: base plus
+// ext (given in lower case), in the case of the name the user gave: all
+// upper-case when the extension given (the part of given after base) holds
+// a letter and no lower-case one ("REC1.WVH" gives "REC1.WVD"), else lower.
+std::wstring RecordingFileName(const std::wstring& given, const std::wstring& base, const wchar_t* ext);
+
+// The file a recording's half is read from or saved to: path itself when
+// anything is there (a dangling link too), else the one file in its folder
+// whose name differs from it only in the case of its last extLength bytes
+// (the extension): the halves of a pair copied from a medium that keeps
+// no case can differ in case. Two such files are refused, naming both.
+std::string ExistingCaseOf(const std::string& path, size_t extLength);
+
 class CQFileName {
  public:
   // Null fails with "Null pointer to file name."; an empty name leaves none.

@@ -235,6 +235,18 @@ void CLumvardBinFile::WriteToFile(const CQCArrayTD* array) {
       throw new CQError("Null pointer to file name.");
     }
     lv_iq::CheckFiniteSamples(*array);
+    // The header numbers are written as they are: what its reader would
+    // refuse (a rate that is infinite, subnormal or without a finite period,
+    // a centre or time origin that is not finite) is refused here.
+    if (!lv_iq::IsUsableRate(array->GetSampleRate())) {
+      throw new CQError("Invalid sample rate.");
+    }
+    if (!std::isfinite(array->GetCenterFreq())) {
+      throw new CQError("Invalid center frequency.");
+    }
+    if (!std::isfinite(array->GetTimeOrigin())) {
+      throw new CQError("Invalid time origin.");
+    }
     lv_iq::AtomicFileWriter out(name_.Utf8(), "Error creating the output IQ binary file.");
     lv_iqbin::Header h{2, array->GetNumPoints(), array->GetSampleRate(), array->GetTimeOrigin(),
                        array->GetCenterFreq()};

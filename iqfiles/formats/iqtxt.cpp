@@ -136,10 +136,21 @@ void CLumvardTxtFile::WriteToFile(const CQCArrayTD* array) {
       throw new CQError("Null pointer to file name.");
     }
     lv_iq::CheckFiniteSamples(*array);
+    // The header carries three decimals: a rate its reader would refuse as
+    // written ("0.000" below half a millihertz, "inf") is refused here, and
+    // so is a centre frequency that is not finite.
+    const std::string rate = lv::FormatC("%.3lf", array->GetSampleRate());
+    const std::optional<double> rateBack = lv::ParseDoubleC(std::string_view(rate));
+    if (!lv_iq::IsUsableRate(array->GetSampleRate()) || !rateBack || !lv_iq::IsUsableRate(*rateBack)) {
+      throw new CQError("Invalid sample rate.");
+    }
+    if (!std::isfinite(array->GetCenterFreq())) {
+      throw new CQError("Invalid center frequency.");
+    }
     const char* writeError = "Error writing the output IQTxt file.";
     lv_iq::AtomicFileWriter out(*name_, "Error creating the output IQTxt file.");
-    out.WriteText(lv::FormatC("IQTxt v1\r\nNumSamples %12d\r\nSampleRate %.3lf\r\nCenterFreq %.3lf\r\n",
-                              array->GetNumPoints(), array->GetSampleRate(), array->GetCenterFreq()),
+    out.WriteText(lv::FormatC("IQTxt v1\r\nNumSamples %12d\r\nSampleRate %s\r\nCenterFreq %.3lf\r\n",
+                              array->GetNumPoints(), rate.c_str(), array->GetCenterFreq()),
                   writeError);
     const CQComplex* p = array->GetDataPtr();
     std::string chunk;

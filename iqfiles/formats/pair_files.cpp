@@ -1,10 +1,9 @@
 #include "iqfiles/formats/pair_files.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 
 #include "core/array_math.h"
@@ -114,7 +113,13 @@ CQIntPairFile::CQIntPairFile(const lv_iq::PairFormat& format) : format_(format) 
 
 CQIntPairFile::~CQIntPairFile() = default;
 
-std::string CQIntPairFile::Utf8Of(const std::wstring& name) const { return FileNameBytes(name); }
+std::string CQIntPairFile::HeaderPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeHeaderFileName(name_.c_str())), std::wcslen(format_.headerExt));
+}
+
+std::string CQIntPairFile::DataPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeDataFileName(name_.c_str())), std::wcslen(format_.dataExt));
+}
 
 std::wstring CQIntPairFile::MakeBaseFileName(const wchar_t* name) const {
   return Named(std::string(format_.cls) + "::MakeBaseFileName", [&] {
@@ -136,24 +141,30 @@ std::wstring CQIntPairFile::MakeBaseFileName(const wchar_t* name) const {
 }
 
 std::wstring CQIntPairFile::MakeHeaderFileName(const wchar_t* name) const {
-  return Named(std::string(format_.cls) + "::MakeHeaderFileName",
-               [&] { return MakeBaseFileName(name) + format_.headerExt; });
+  return Named(std::string(format_.cls) + "::MakeHeaderFileName", [&] {
+    const std::wstring base = MakeBaseFileName(name);
+    return RecordingFileName(name, base, format_.headerExt);
+  });
 }
 
 std::wstring CQIntPairFile::MakeDataFileName(const wchar_t* name) const {
-  return Named(std::string(format_.cls) + "::MakeDataFileName",
-               [&] { return MakeBaseFileName(name) + format_.dataExt; });
+  return Named(std::string(format_.cls) + "::MakeDataFileName", [&] {
+    const std::wstring base = MakeBaseFileName(name);
+    return RecordingFileName(name, base, format_.dataExt);
+  });
 }
 
 void CQIntPairFile::SetFileName(const wchar_t* name) {
   Named(std::string(format_.cls) + "::SetFileName", [&] {
     baseName_.clear();
+    name_.clear();
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
     std::wstring base = MakeBaseFileName(name);
     CheckPairBaseName(name, base);
     baseName_ = std::move(base);
+    name_ = name;
   });
 }
 
@@ -175,22 +186,10 @@ void CQIntPairFile::OpenDataFile() {
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling OpenDataFile().");
     }
-    const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
+    const std::string path = DataPath();
     lv_iq::OpenInput(dataFile_, path, lv::FormatC(format_.openDataError, path.c_str()).c_str(), true);
-    RefuseDataFileThatIsTheHeader(path);
+    lv_iq::RefuseDataFileThatIsTheHeader(dataFile_, path, HeaderPath());
   });
-}
-
-void CQIntPairFile::RefuseDataFileThatIsTheHeader(const std::string& dataPath) {
-  // A data file that is its own header (one a link to the other) would be
-  // read as samples made of the header's text.
-  const std::string headerPath = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
-  struct stat header {}, data {};
-  if (::stat(headerPath.c_str(), &header) == 0 && ::fstat(fileno(dataFile_.get()), &data) == 0 &&
-      header.st_dev == data.st_dev && header.st_ino == data.st_ino) {
-    dataFile_.Close();
-    RefuseOneFile(dataPath, headerPath);
-  }
 }
 
 void CQIntPairFile::CloseDataFile() { dataFile_.Close(); }
@@ -200,9 +199,9 @@ int64_t CQIntPairFile::OpenDescribedDataFile(const char* openError) {
   // handle: a file replaced or rewritten after the description is not
   // mixed with it, and no bytes buffered from an earlier version remain.
   dataFile_.Close();
-  const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
+  const std::string path = DataPath();
   lv_iq::OpenInput(dataFile_, path, openError);
-  RefuseDataFileThatIsTheHeader(path);
+  lv_iq::RefuseDataFileThatIsTheHeader(dataFile_, path, HeaderPath());
   const int64_t points = dataFile_.Size() / 4;
   lv_iq::CheckSampleCount(points, -1, 4);
   return points;
@@ -241,7 +240,7 @@ void CQIntPairFile::ReadData() {
       output_ = std::make_unique<CQCArrayTD>();
     }
     if (!partialRead && numPoints_ == 0) {
-      lv_iq::RefuseEmptyFile(Utf8Of(MakeDataFileName(baseName_.c_str())));
+      lv_iq::RefuseEmptyFile(DataPath());
     }
     const lv_iq::ReadWindow w =
         lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, timeOrigin_);
@@ -262,9 +261,9 @@ constexpr const char* kLevelBeyondHeader =
 CQRSWvdhFile::CQRSWvdhFile() : CQIntPairFile(lv_iq::kWvdh) {}
 
 CQRSWvdhFile::~CQRSWvdhFile() {
-  // A save that was not finished is committed here only when it passes every
-  // check FinishDataFile makes; otherwise it is dropped and the old pair stays.
-  lv::Swallowed("the destructor reports nothing; the temporary files are removed", [&] { CommitPair(); });
+  // A save that was not finished (its data may have more calls to come) is
+  // dropped: the temporary files go and the old pair stays.
+  DropPair();
 }
 
 void CQRSWvdhFile::DropPair() {
@@ -303,23 +302,15 @@ void CQRSWvdhFile::CommitPair() {
       throw new CQError(4, CQMessage{"The samples to write are too small for their level: all would be written as zero."});
     }
     if (lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
-      RefuseOneFile(Utf8Of(MakeDataFileName(baseName_.c_str())), Utf8Of(MakeHeaderFileName(baseName_.c_str())));
+      lv_iq::RefuseOneFile(DataPath(), HeaderPath());
     }
     // Both files are complete on the disk before either replaces an old
-    // one; the data file goes first, so that a data file that cannot be
-    // placed (a folder of that name, say) leaves the old pair as it was.
-    writer_->Finish(kDataWriteError);
-    headerWriter_->Finish(kHeaderWriteError);
-    writer_->Commit(kDataWriteError);
-    headerWriter_->Commit(kHeaderWriteError);
+    // one; the data file goes first and its old file is kept until the
+    // header is in place too, so that a half that cannot be placed leaves
+    // the old pair as it was.
+    lv_iq::AtomicFileWriter::CommitTogether(*writer_, kDataWriteError, *headerWriter_, kHeaderWriteError);
   });
   DropPair();
-}
-
-void CQIntPairFile::RefuseOneFile(const std::string& data, const std::string& header) {
-  throw new CQError(lv::FormatC("The data file \"%s\" and the header file \"%s\" are one file.", data.c_str(),
-                                header.c_str())
-                        .c_str());
 }
 
 bool CQRSWvdhFile::IsWvdhFileName(const wchar_t* name) {
@@ -383,7 +374,7 @@ void CQRSWvdhFile::GetFileInfo(CQFileInfo* info) {
     Named("CQRSWvdhFile::GetFileInfo", [&] {
       // Whatever this description finds, the data file read before belongs to an older one.
       dataFile_.Close();
-      const std::string headerName = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
+      const std::string headerName = HeaderPath();
       lv_iq::File header;
       lv_iq::OpenInput(header, headerName, "Error opening R&S wvh header file.");
       bool type = false, components = false;
@@ -431,13 +422,13 @@ void CQRSWvdhFile::CreateDataFile() {
       if (baseName_.empty()) {
         throw new CQError("Programming error: file name must be set before calling CreateDataFile().");
       }
-      const std::string path = Utf8Of(MakeDataFileName(baseName_.c_str()));
+      const std::string path = DataPath();
       writer_ = std::make_unique<lv_iq::AtomicFileWriter>(
           path, lv::FormatC("Error creating R&S wvd data file: %s", path.c_str()).c_str());
       // Refused as early as it can be seen: the data file is the header
       // file under another name (a link), and the save would leave one of them.
       if (headerWriter_ && lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
-        RefuseOneFile(path, Utf8Of(MakeHeaderFileName(baseName_.c_str())));
+        lv_iq::RefuseOneFile(path, HeaderPath());
       }
     });
   });
@@ -470,9 +461,8 @@ void CQRSWvdhFile::WriteHeader() {
       text += "{REFLEVEL:" + *level + "}";
       text += "{FREQUENCY:" + lv_iq::ReadableNumber(centerFreq_) + "}";
       // The header is written now but replaces the old one only together
-      // with the data file (FinishDataFile or the destructor).
-      auto header = std::make_unique<lv_iq::AtomicFileWriter>(Utf8Of(MakeHeaderFileName(baseName_.c_str())),
-                                                              "Error creating R&S wvh header file.");
+      // with the data file (FinishDataFile).
+      auto header = std::make_unique<lv_iq::AtomicFileWriter>(HeaderPath(), "Error creating R&S wvh header file.");
       header->WriteText(text, kHeaderWriteError);
       headerWriter_ = std::move(header);
       headerScale_ = scale_;
@@ -553,7 +543,7 @@ void CQSIQFile::GetFileInfo(CQFileInfo* info) {
     Named("CQSIQFile::GetFileInfo", [&] {
       // Whatever this description finds, the data file read before belongs to an older one.
       dataFile_.Close();
-      const std::string headerName = Utf8Of(MakeHeaderFileName(baseName_.c_str()));
+      const std::string headerName = HeaderPath();
       lv_iq::File header;
       lv_iq::OpenInput(header, headerName, "Error opening SIQ header file.");
       bool designation = false, format = false;
@@ -590,6 +580,7 @@ void CQSIQFile::GetFileInfo(CQFileInfo* info) {
       }
       lv_iq::RateField(*rate, headerName, "SampleRate");
       lv_iq::PositiveField(static_cast<float>(*dataScale), headerName, "DataScale");
+      lv_iq::SampleScaleField(static_cast<float>(*dataScale), headerName, "DataScale");
       if (centre && !std::isfinite(*centre)) lv_iq::RefuseHeaderField(headerName, "CenterFrequency");
       if (acqBw && !std::isfinite(*acqBw)) lv_iq::RefuseHeaderField(headerName, "AcqBandwidth");
       numPoints_ = OpenDescribedDataFile("Error opening SIQ data file.");

@@ -32,6 +32,8 @@ class CQIntPairFile {
   const std::wstring& GetBaseName() const { return baseName_; }
   // name with the pair's extension cut off (when it has one).
   std::wstring MakeBaseFileName(const wchar_t* name) const;
+  // The base name plus the header's or data file's extension, in the case of
+  // the extension name has ("A.WVD" gives "A.WVH"; lower case by default).
   std::wstring MakeHeaderFileName(const wchar_t* name) const;
   std::wstring MakeDataFileName(const wchar_t* name) const;
 
@@ -57,14 +59,13 @@ class CQIntPairFile {
   // Stores what a header read found and measures the data file.
   void StoreHeader(CQFileInfo* info, float scale, double rate, double centre, double bandwidth,
                    const std::optional<CQDateTime>& date);
-  std::string Utf8Of(const std::wstring& name) const;
+  // The header and data files of the name set: the partner's extension in
+  // the case of the name given, or the partner that differs from it in case.
+  std::string HeaderPath() const;
+  std::string DataPath() const;
   // Opens the data file the description goes with (closing any earlier one)
   // and returns its number of samples; the reads that follow use this handle.
   int64_t OpenDescribedDataFile(const char* openError);
-  // Refuses the data file just opened when it is the header file.
-  void RefuseDataFileThatIsTheHeader(const std::string& dataPath);
-  // A pair whose data file is its header file (a link): refused, naming both.
-  [[noreturn]] static void RefuseOneFile(const std::string& data, const std::string& header);
 
   const lv_iq::PairFormat& format_;
   int64_t numPoints_ = 0;
@@ -75,6 +76,7 @@ class CQIntPairFile {
   double timeOrigin_ = 0.0;
   std::unique_ptr<CQDateTime> date_;
   std::wstring baseName_;
+  std::wstring name_;  // the name set, with its extension
   lv_iq::File dataFile_;
   lv_iq::WorkBuffers buffers_;
   std::unique_ptr<CQCArrayTD> output_;
@@ -101,8 +103,8 @@ class CQRSWvdhFile : public CQIntPairFile {
   // Commits the pair: refuses a save without samples, one whose samples
   // would all be written as zero, and one whose data file and header are
   // one file; then both files complete on the disk, and the data file and
-  // the header renamed over the old ones. The destructor commits a save
-  // that passes these checks too, silently.
+  // the header renamed over the old ones. A save that never reaches this
+  // call is dropped by the destructor: nothing of it is committed.
   void FinishDataFile();
 
   static bool IsWvdhFileName(const wchar_t* name);

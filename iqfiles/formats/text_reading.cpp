@@ -99,6 +99,15 @@ double PositiveField(double value, const std::string& file, const char* field) {
   return value;
 }
 
+float SampleScaleField(float scale, const std::string& file, const char* field) {
+  // The largest 16-bit magnitude is 32768; the product is a power-of-two
+  // multiple, so it overflows exactly when some sample would.
+  if (!std::isfinite(scale) || !std::isfinite(scale * 32768.0f)) {
+    RefuseHeaderField(file, field);
+  }
+  return scale;
+}
+
 bool IsUsableRate(double rate) {
   return std::isfinite(rate) && rate > 0.0 && std::isnormal(rate) && std::isfinite(1.0 / rate);
 }

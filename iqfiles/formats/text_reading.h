@@ -47,6 +47,10 @@ int64_t SampleCountField(double value, const std::string& file, const char* fiel
 // Refuses value (of field) unless it is finite and greater than zero.
 double PositiveField(double value, const std::string& file, const char* field);
 
+// Refuses the scale (given by field) that turns a 16-bit sample into a float
+// sample when some 16-bit value times it is not finite in float.
+float SampleScaleField(float scale, const std::string& file, const char* field);
+
 // Refuses a sample rate (given by field) unless it is finite, greater than
 // zero and not so small that its period is not finite either: a rate below
 // the smallest normal double (1e-320, or the 1e-308 of a step of 1e308)

@@ -139,31 +139,54 @@ std::wstring CQReadXdatFile::MakeBaseFileName(const wchar_t* name) {
 }
 
 std::wstring CQReadXdatFile::MakeHeaderFileName(const wchar_t* name) {
-  return Named("CQReadXdatFile::MakeHeaderFileName", [&] { return MakeBaseFileName(name) + L".xhdr"; });
+  return Named("CQReadXdatFile::MakeHeaderFileName", [&] {
+    const std::wstring base = MakeBaseFileName(name);
+    return RecordingFileName(name, base, L".xhdr");
+  });
 }
 
 std::wstring CQReadXdatFile::MakeDataFileName(const wchar_t* name) {
-  return Named("CQReadXdatFile::MakeDataFileName", [&] { return MakeBaseFileName(name) + L".xdat"; });
+  return Named("CQReadXdatFile::MakeDataFileName", [&] {
+    const std::wstring base = MakeBaseFileName(name);
+    return RecordingFileName(name, base, L".xdat");
+  });
 }
 
 std::wstring CQReadXdatFile::MakeMarkerFileName(const wchar_t* name) {
-  return Named("CQReadXdatFile::MakeMarkerFileName", [&] { return MakeBaseFileName(name) + L".xmrk"; });
+  return Named("CQReadXdatFile::MakeMarkerFileName", [&] {
+    const std::wstring base = MakeBaseFileName(name);
+    return RecordingFileName(name, base, L".xmrk");
+  });
 }
 
 bool CQReadXdatFile::IsXdatFileName(const wchar_t* name) {
   return FileNameContains(name, {L".XDAT", L".XHDR", L".XMRK"});
 }
 
+std::string CQReadXdatFile::HeaderPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeHeaderFileName(name_.c_str())), std::strlen(".xhdr"));
+}
+
+std::string CQReadXdatFile::DataPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeDataFileName(name_.c_str())), std::strlen(".xdat"));
+}
+
+std::string CQReadXdatFile::MarkerPath() const {
+  return ExistingCaseOf(FileNameBytes(MakeMarkerFileName(name_.c_str())), std::strlen(".xmrk"));
+}
+
 void CQReadXdatFile::SetFileName(const wchar_t* name) {
   Named("CQReadXdatFile::SetFileName", [&] {
     baseName_.clear();
+    name_.clear();
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
-    const std::wstring limited = std::wstring(name).substr(0, 260);
-    std::wstring base = MakeBaseFileName(limited.c_str());
-    CheckPairBaseName(limited.c_str(), base);
+    // The whole name, however long: a path cut short names another file.
+    std::wstring base = MakeBaseFileName(name);
+    CheckPairBaseName(name, base);
     baseName_ = std::move(base);
+    name_ = name;
   });
 }
 
@@ -203,14 +226,19 @@ void CQReadXdatFile::Parse() {
   // A data file opened under an earlier header may be an older version of
   // the recording: the next read opens the one that goes with this header.
   dataFile_.Close();
-  const std::wstring headerName = MakeHeaderFileName(baseName_.c_str());
-  const std::string path = FileNameBytes(headerName);
+  const std::string path = HeaderPath();
   lv_iq::File file;
-  lv_iq::OpenInput(file, path, lv::WideToUtf8(lv::FormatCW(L"Error opening Xdat header file: %ls", headerName.c_str())).c_str(),
-                   true);
+  lv_iq::OpenInput(file, path, lv::FormatC("Error opening Xdat header file: %s", path.c_str()).c_str(), true);
   const int64_t size = file.Size();
-  if (size < 0 || size > (int64_t{1} << 30)) {
+  if (size < 0) {
     throw new CQError("Error reading from Xdat header file.");
+  }
+  // A header is a few kilobytes of XML: one far larger is no header, and is
+  // refused before it takes that much memory.
+  if (size > kMaxHeaderBytes) {
+    throw new CQError(lv::FormatC("The Xdat header file \"%s\" is larger than %lld MiB: no Xdat header is that large.",
+                                  path.c_str(), static_cast<long long>(kMaxHeaderBytes >> 20))
+                          .c_str());
   }
   std::string text(static_cast<size_t>(size), '\0');
   if (!file.Read(text.data(), text.size())) {
@@ -236,11 +264,24 @@ void CQReadXdatFile::Parse() {
   lv_iq::CheckSampleCount(sampleCount, -1, 4);
   lv_iq::RateField(*rate, path, "sample_rate");
   lv_iq::PositiveField(static_cast<float>(*scale), path, "scale_factor");
+  // A sample is its integer times scale_factor x 65536, in float.
+  lv_iq::SampleScaleField(static_cast<float>(*scale) * 65536.0f, path, "scale_factor");
   const auto attenuation = DoubleAttribute(text, "attenuation");
   const auto centre = FrequencyAttribute(text, "center_frequency");
-  auto bandwidth = FrequencyAttribute(text, "span");
+  const auto span = FrequencyAttribute(text, "span");
+  auto bandwidth = span;
   if (!bandwidth) {
     bandwidth = FrequencyAttribute(text, "acquisition_bandwidth");
+  }
+  // "inf", "nan" or numbers beyond the range of their type describe nothing.
+  if (attenuation && !std::isfinite(static_cast<float>(*attenuation))) {
+    lv_iq::RefuseHeaderField(path, "attenuation");
+  }
+  if (centre && !std::isfinite(*centre)) {
+    lv_iq::RefuseHeaderField(path, "center_frequency");
+  }
+  if (bandwidth && !std::isfinite(*bandwidth)) {
+    lv_iq::RefuseHeaderField(path, span ? "span" : "acquisition_bandwidth");
   }
   int resolution = 16;
   if (const auto enc = AttributeValue(text, "data_encoding")) {
@@ -288,7 +329,7 @@ void CQReadXdatFile::Parse() {
     const double delta = -static_cast<double>(u) / sampleRate_;
     // A shift beyond about 3000 years cannot come from a recording.
     if (!(std::fabs(delta) <= 1e11)) {
-      lv_iq::RefuseHeaderField(lv::WideToUtf8(MakeMarkerFileName(baseName_.c_str())),
+      lv_iq::RefuseHeaderField(MarkerPath(),
                                inFile ? "file_sample_number" : "absolute_sample_number");
     }
     start = Shift(marker.timeStamp, delta);
@@ -302,7 +343,7 @@ bool CQReadXdatFile::ReadFirstMarker(CQXdatMarker* marker, int format) {
     if (marker == nullptr || format != 1 || baseName_.empty()) {
       return false;
     }
-    const std::string path = FileNameBytes(MakeMarkerFileName(baseName_.c_str()));
+    const std::string path = MarkerPath();
     lv_iq::File file;
     if (!file.Open(path.c_str(), "rb")) {
       // No marker file is no marker; a FIFO or device there is refused.
@@ -350,10 +391,9 @@ void CQReadXdatFile::OpenDataFile() {
     if (baseName_.empty()) {
       throw new CQError("Programming error: file name must be set before calling OpenDataFile().");
     }
-    const std::wstring dataName = MakeDataFileName(baseName_.c_str());
-    const std::string path = FileNameBytes(dataName);
-    lv_iq::OpenInput(dataFile_, path, lv::WideToUtf8(lv::FormatCW(L"Error opening Xdat data file: %ls", dataName.c_str())).c_str(),
-                     true);
+    const std::string path = DataPath();
+    lv_iq::OpenInput(dataFile_, path, lv::FormatC("Error opening Xdat data file: %s", path.c_str()).c_str(), true);
+    lv_iq::RefuseDataFileThatIsTheHeader(dataFile_, path, HeaderPath());
     lv_iq::CheckSampleCount(numPoints_, dataFile_.Size(), 4);
   });
 }
@@ -373,7 +413,7 @@ void CQReadXdatFile::ReadData() {
       output_ = std::make_unique<CQCArrayTD>();
     }
     if (!partialRead && numPoints_ == 0) {
-      lv_iq::RefuseEmptyFile(FileNameBytes(MakeDataFileName(baseName_.c_str())));
+      lv_iq::RefuseEmptyFile(DataPath());
     }
     const lv_iq::ReadWindow w = lv_iq::ComputeReadWindow(partialRead, start, count, numPoints_, sampleRate_, 0.0);
     // A whole read seeks to the beginning too, wherever earlier reads left the file.

@@ -43,6 +43,8 @@ class CQReadXdatFile {
   // The name with one extension cut when its file-name part contains ".XDAT",
   // ".XHDR" or ".XMRK".
   static std::wstring MakeBaseFileName(const wchar_t* name);
+  // The base name plus ".xhdr", ".xdat" or ".xmrk", upper-case when the
+  // extension of name is ("REC.XDAT" gives "REC.XHDR").
   static std::wstring MakeHeaderFileName(const wchar_t* name);
   static std::wstring MakeDataFileName(const wchar_t* name);
   static std::wstring MakeMarkerFileName(const wchar_t* name);
@@ -67,8 +69,16 @@ class CQReadXdatFile {
   const std::wstring& GetBaseName() const { return baseName_; }
   CQCArrayTD* GetOutput() { return output_.get(); }
 
+  // The largest header read: far beyond any real one.
+  static constexpr int64_t kMaxHeaderBytes = int64_t{16} << 20;
+
  private:
   void Parse();
+  // The files of the name set: each extension in the case of the name
+  // given, or the file that differs from that name in case.
+  std::string HeaderPath() const;
+  std::string DataPath() const;
+  std::string MarkerPath() const;
 
   int32_t markerCount_ = 0;
   int32_t resolution_ = 16;
@@ -85,4 +95,5 @@ class CQReadXdatFile {
   lv_iq::WorkBuffers buffers_;
   std::unique_ptr<CQCArrayTD> output_;
   std::wstring baseName_;
+  std::wstring name_;  // the name set, with its extension
 };

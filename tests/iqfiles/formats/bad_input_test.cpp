@@ -2,6 +2,7 @@
 // samples that are not finite, and text files that changed between their
 // description and their read. Each fails with a clear CQError.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "iqfiles/formats/bin_pair.h"
 #include "iqfiles/formats/iqbin.h"
+#include "iqfiles/formats/iqbin_layout.h"
 #include "iqfiles/formats/iqtxt.h"
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/vsa_text.h"
@@ -129,6 +131,23 @@ TEST_F(BadInputTest, HeaderNumbersAreRefusedNamingFileAndField) {
       {kAgilentBin, "YScale 1\nXDelta: NaN\n", "", "XDelta", "x.bin.txt"},
       {kIqbin, "centre", "", "CenterFreq", "a.iqbin"},
       {kIqbin, "origin", "", "TimeOrigin", "a.iqbin"},
+      // Xdat frequencies and attenuation spelled "inf" or "nan", or beyond their range.
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" center_frequency=\"inf\"", "",
+       "center_frequency", "rec.xhdr"},
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" center_frequency=\"nan GHz\"", "",
+       "center_frequency", "rec.xhdr"},
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" span=\"nan\"", "", "span", "rec.xhdr"},
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" span=\"1e300 GHz\"", "", "span", "rec.xhdr"},
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" acquisition_bandwidth=\"-inf\"", "",
+       "acquisition_bandwidth", "rec.xhdr"},
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" attenuation=\"inf\"", "", "attenuation",
+       "rec.xhdr"},
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" attenuation=\"1e39\"", "", "attenuation",
+       "rec.xhdr"},
+      // Scales so large that a 16-bit value times the scale overflows a float sample.
+      {kXdat, "samples=\"4\" sample_rate=\"1000\" scale_factor=\"1e30\"", "", "scale_factor", "rec.xhdr"},
+      {kSiq, "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:1e6\nDataScale:1e35\n", "", "DataScale", "a.siqh"},
+      {kAgilentBin, "YScale -2e34\nXDelta 1\n", "", "YScale", "x.bin.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " | " + c.marker);
@@ -197,12 +216,20 @@ TEST_F(BadInputTest, HeaderNumbersAreRefusedNamingFileAndField) {
         const double inf = std::numeric_limits<double>::infinity();
         const CQComplex one(1.0f, 2.0f);
         CQCArrayTD a;
-        const double rate = c.text == "rate" ? inf : c.text == "tiny rate" ? 1e-320 : 1e3;
-        a.Set(&one, 1, rate, c.text == "origin" ? -inf : 0.0);
-        a.SetCenterFreq(c.text == "centre" ? std::numeric_limits<double>::quiet_NaN() : 0.0);
+        a.Set(&one, 1, 1e3, 0.0);
         CLumvardBinFile r;
         r.SetFileName(W("a.iqbin").c_str());
-        r.WriteToFile(&a);  // the writer keeps header values as they are
+        r.WriteToFile(&a);
+        // The writer refuses such header values: the file is changed afterwards.
+        std::string bytes = Slurp("a.iqbin");
+        lv_iqbin::Header h;
+        std::memcpy(&h, bytes.data(), sizeof h);
+        if (c.text == "rate") h.sampleRate = inf;
+        if (c.text == "tiny rate") h.sampleRate = 1e-320;
+        if (c.text == "origin") h.timeOrigin = -inf;
+        if (c.text == "centre") h.centerFreq = std::numeric_limits<double>::quiet_NaN();
+        std::memcpy(bytes.data(), &h, sizeof h);
+        Write("a.iqbin", bytes);
         e = Catch([&] { r.GetFileInfo(P("a.iqbin").c_str(), &info); });
         break;
       }
@@ -296,6 +323,56 @@ TEST_F(BadInputTest, WritersRefuseHeaderNumbersTheirReadersRefuse) {
   // The usual numbers keep their six-decimal form.
   EXPECT_NE(Slurp("a.wv").find("{CLOCK:2500000.000000}{LEVEL OFFS:0.0, 0.0}{FREQUENCY:2412345678.900000}"),
             std::string::npos);
+  // The system's own formats: .iqtxt writes the rate with three decimals
+  // ("0.000" below half a millihertz), .iqbin the double itself; both
+  // refuse what their readers would, and the old file stays.
+  struct Own {
+    const char* file;
+    double rate, centre, origin;
+    const char* message;  // null: written and read back
+  } own[] = {
+      {"a.iqtxt", 4e-4, 0.0, 0.0, "Invalid sample rate."},
+      {"a.iqtxt", 1e-300, 0.0, 0.0, "Invalid sample rate."},
+      {"a.iqtxt", inf, 0.0, 0.0, "Invalid sample rate."},
+      {"a.iqtxt", 1e3, nan, 0.0, "Invalid center frequency."},
+      {"a.iqtxt", 1e-3, -2.5e6, 0.0, nullptr},
+      {"a.iqbin", inf, 0.0, 0.0, "Invalid sample rate."},
+      {"a.iqbin", 1e-310, 0.0, 0.0, "Invalid sample rate."},
+      {"a.iqbin", 1e3, inf, 0.0, "Invalid center frequency."},
+      {"a.iqbin", 1e3, 0.0, -inf, "Invalid time origin."},
+      {"a.iqbin", 1e-300, 2.4e9, 0.5, nullptr},
+  };
+  for (const Own& c : own) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.rate));
+    const bool text = std::string(c.file) == "a.iqtxt";
+    Write(c.file, "old");
+    CQCArrayTD array;
+    array.Set(samples, 2, c.rate, c.origin);
+    array.SetCenterFreq(c.centre);
+    CLumvardTxtFile t;
+    CLumvardBinFile b;
+    const CaughtError e = Catch([&] {
+      if (text) {
+        t.SetFileName(W(c.file).c_str());
+        t.WriteToFile(&array);
+      } else {
+        b.SetFileName(W(c.file).c_str());
+        b.WriteToFile(&array);
+      }
+    });
+    if (c.message != nullptr) {
+      EXPECT_EQ(e.message, c.message);
+      EXPECT_EQ(Slurp(c.file), "old");
+      continue;
+    }
+    ASSERT_FALSE(e.thrown) << e.message;
+    CQFileInfo info;
+    const CaughtError read = Catch([&] { text ? t.GetFileInfo(P(c.file).c_str(), &info) : b.GetFileInfo(P(c.file).c_str(), &info); });
+    ASSERT_FALSE(read.thrown) << read.message;
+    EXPECT_EQ(info.sampleRate, c.rate);
+    EXPECT_EQ(info.centerFreq, c.centre);
+    EXPECT_EQ(info.numPoints, 2);
+  }
   // VSA text: XDelta = 1/rate must be finite, the centre finite.
   for (const auto& [rate, centre] :
        {std::pair{1e-310, 0.0}, std::pair{1e-308, 0.0}, std::pair{inf, 0.0}, std::pair{1e3, nan}}) {

@@ -36,8 +36,11 @@ TEST_F(BinPairTest, NamesLeadToThePair) {
   }
   EXPECT_TRUE(CQAgilentBinFile::IsBinFileName(L"/d/x.bin"));
   EXPECT_TRUE(CQAgilentBinFile::IsBinFileName(L"/d/x.bin.txt"));
-  EXPECT_EQ(CQAgilentBinFile::MakeDataFileName(L"/d/X.BIN.TXT"), L"/d/X.bin");
-  EXPECT_EQ(CQAgilentBinFile::MakeHeaderFileName(L"/d/X.BIN.TXT"), L"/d/X.bin.txt");
+  // The partner's extension takes the case of the one given.
+  EXPECT_EQ(CQAgilentBinFile::MakeDataFileName(L"/d/X.BIN.TXT"), L"/d/X.BIN");
+  EXPECT_EQ(CQAgilentBinFile::MakeHeaderFileName(L"/d/X.BIN.TXT"), L"/d/X.BIN.TXT");
+  EXPECT_EQ(CQAgilentBinFile::MakeHeaderFileName(L"/d/X.BIN"), L"/d/X.BIN.TXT");
+  EXPECT_EQ(CQAgilentBinFile::MakeHeaderFileName(L"/d/X.Bin"), L"/d/X.bin.txt");
   EXPECT_TRUE(CQAgilentBinFile::IsBinFileName(L"X.BIN.TXT"));
   EXPECT_FALSE(CQAgilentBinFile::IsBinFileName(L"x.iqbin"));
   EXPECT_FALSE(CQAgilentBinFile::IsBinFileName(nullptr));

@@ -341,4 +341,56 @@ TEST_F(PairSaveTest, APairNamedOnlyByItsExtensionIsRefusedClearly) {
   EXPECT_FALSE(Catch([&] { CQAgilentBinFile().SetFileName(W("x.bin").c_str()); }).thrown);
 }
 
+// A save given up after its first data call (more may have been planned)
+// is not committed by the destructor: the old pair stays, and so does no
+// pair where there was none.
+TEST_F(PairSaveTest, TheDestructorOfAnUnfinishedSaveCommitsNothing) {
+  SavePair({{0.25f, -0.5f}, {1.0f, 0.0f}});
+  const std::string header = Slurp("a.wvh"), data = Slurp("a.wvd");
+  for (const char* name : {"a.wvh", "b.wvh"}) {
+    SCOPED_TRACE(name);
+    {
+      CQRSWvdhFile w;
+      w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+      w.SetSampleRate(5e5);
+      w.SetFileName(W(name).c_str());
+      WriteChunks(w, {{{0.5f, 0.5f}}, {{-0.5f, 0.25f}}}, false);
+    }
+    EXPECT_EQ(Slurp("a.wvh"), header);
+    EXPECT_EQ(Slurp("a.wvd"), data);
+    EXPECT_FALSE(fs::exists(dir_ / "b.wvh"));
+    EXPECT_FALSE(fs::exists(dir_ / "b.wvd"));
+  }
+  ExpectNoTemporaryFiles();
+}
+
+// A new pair whose data file is a dangling link to the header ("./a.wvh"),
+// saved by a bare relative name: both halves would be renamed onto one
+// file and the samples lost. Refused, naming both; the link stays.
+TEST_F(PairSaveTest, ADanglingLinkToTheOtherHalfIsRefusedByARelativeName) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  for (const auto& [link, to] : {std::pair{"a.wvd", "./a.wvh"}, std::pair{"a.wvh", "./a.wvd"}}) {
+    SCOPED_TRACE(link);
+    fs::remove("a.wvh");
+    fs::remove("a.wvd");
+    fs::create_symlink(to, link);
+    const auto a = Array({{0.5f, 0.5f}});
+    const CaughtError e = Catch([&] {
+      CQRSWvdhFile w;
+      w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+      w.SetSampleRate(1e6);
+      w.SetFileName(L"a.wvh");
+      w.WriteHeader();
+      w.WriteData(a.get());
+      w.FinishDataFile();
+    });
+    EXPECT_EQ(e.message, "The data file \"a.wvd\" and the header file \"a.wvh\" are one file.");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(to));
+  }
+  fs::current_path(before);
+  ExpectNoTemporaryFiles();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "iqfiles/formats/xdat.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,10 @@ TEST_F(XdatTest, NamesAndBaseName) {
     EXPECT_TRUE(CQReadXdatFile::IsXdatFileName(name));
   }
   EXPECT_EQ(CQReadXdatFile::MakeDataFileName(L"/d/rec.xhdr"), L"/d/rec.xdat");
-  EXPECT_EQ(CQReadXdatFile::MakeHeaderFileName(L"/d/rec.XDAT"), L"/d/rec.xhdr");
+  EXPECT_EQ(CQReadXdatFile::MakeHeaderFileName(L"/d/rec.xdat"), L"/d/rec.xhdr");
+  // The partner's extension takes the case of the one given.
+  EXPECT_EQ(CQReadXdatFile::MakeHeaderFileName(L"/d/rec.XDAT"), L"/d/rec.XHDR");
+  EXPECT_EQ(CQReadXdatFile::MakeMarkerFileName(L"/d/REC.XHDR"), L"/d/REC.XMRK");
   EXPECT_EQ(CQReadXdatFile::MakeMarkerFileName(L"/d/rec"), L"/d/rec.xmrk");
   EXPECT_FALSE(CQReadXdatFile::IsXdatFileName(L"/d.xdat/rec.wv"));
   EXPECT_EQ(Catch([] { CQReadXdatFile::MakeBaseFileName(nullptr); }).message, "Null pointer to file name.");
@@ -131,7 +136,8 @@ TEST_F(XdatTest, HeaderFailures) {
   CQReadXdatFile f;
   f.SetFileName(W("none.xhdr").c_str());
   CQFileInfo info;
-  EXPECT_EQ(Catch([&] { f.GetFileInfo(&info); }).message, "Error opening Xdat header file: " + P("none.xhdr"));
+  EXPECT_EQ(Catch([&] { f.GetFileInfo(&info); }).message, "Error opening Xdat header file: " + P("none.xhdr") +
+                                                                ": No such file or directory.");
   CQReadXdatFile unnamed;
   EXPECT_EQ(Catch([&] { unnamed.GetFileInfo(&info); }).message,
             "Programming error: file name must be set before calling GetFileInfo().");
@@ -160,7 +166,8 @@ TEST_F(XdatTest, SampleCountIsCheckedAgainstTheDataFile) {
   EXPECT_EQ(e.message, "The file is shorter than its header states.");
   EXPECT_EQ(e.callStack.find("CQReadXdatFile::OpenDataFile"), 0u);
   std::remove(P("rec.xdat").c_str());
-  EXPECT_EQ(Catch([&] { f.OpenDataFile(); }).message, "Error opening Xdat data file: " + P("rec.xdat"));
+  EXPECT_EQ(Catch([&] { f.OpenDataFile(); }).message, "Error opening Xdat data file: " + P("rec.xdat") +
+                                                           ": No such file or directory.");
 }
 
 TEST_F(XdatTest, WindowedReads) {
@@ -225,6 +232,106 @@ TEST_F(XdatTest, StartFromTheFirstMarker) {
   EXPECT_EQ(m.irig, 1);
   EXPECT_GE(m.timeStamp.year, 2024);  // a time of day without a year takes the current one
   EXPECT_FALSE(f.ReadFirstMarker(&m, 2));
+}
+
+// A recording deeper than 260 characters is read by its whole name: a name
+// cut short names a file that does not exist, or another recording.
+TEST_F(XdatTest, ALongPathIsReadWhole) {
+  const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/";
+  std::filesystem::create_directories(dir_ / deep);
+  const std::string rec = deep + "rec";
+  ASSERT_GT(P(rec + ".xhdr").size(), 260u);
+  Write(rec + ".xhdr", "<data_file samples=\"2\" sample_rate=\"1000\" scale_factor=\"1.52587890625e-05\" />");
+  Write(rec + ".xdat", Ints({1, -1, 2, -2}));
+  // The name cut at 260 characters (inside the second folder's name) plus
+  // the extensions is another recording, of one sample.
+  const std::string cut = P(rec + ".xhdr").substr(0, 260);
+  ASSERT_EQ(cut.find('.'), std::string::npos);
+  for (const char* ext : {".xhdr", ".xdat"}) {
+    std::ofstream(cut + ext, std::ios::binary)
+        << (std::string(ext) == ".xhdr" ? "<data_file samples=\"1\" sample_rate=\"5\" scale_factor=\"1\" />"
+                                        : Ints({7, 7}));
+  }
+  CQReadXdatFile f;
+  f.SetFileName(W(rec + ".xhdr").c_str());
+  CQFileInfo info;
+  f.GetFileInfo(&info);
+  EXPECT_EQ(info.numPoints, 2);
+  EXPECT_EQ(info.sampleRate, 1000.0);
+  f.ReadData();
+  ASSERT_EQ(f.GetOutput()->GetNumPoints(), 2);
+  EXPECT_EQ(f.GetOutput()->GetDataPtr()[1], CQComplex(2.0f, -2.0f));
+}
+
+// A header far larger than any real one is refused, naming the file, before
+// it is read into memory; one at the limit is read.
+TEST_F(XdatTest, TheHeaderSizeIsBounded) {
+  const std::string header = "<data_file samples=\"1\" sample_rate=\"1000\" scale_factor=\"1\" />";
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "one byte over the limit" : "at the limit");
+    Write("rec.xhdr", header);
+    Write("rec.xdat", Ints({1, 2}));
+    // A sparse file: its size costs no disk.
+    std::filesystem::resize_file(dir_ / "rec.xhdr", (uintmax_t{16} << 20) + (over ? 1 : 0));
+    CQReadXdatFile f;
+    f.SetFileName(W("rec.xhdr").c_str());
+    CQFileInfo info;
+    const auto e = Catch([&] { f.GetFileInfo(&info); });
+    if (over) {
+      EXPECT_EQ(e.message, "The Xdat header file \"" + P("rec.xhdr") +
+                               "\" is larger than 16 MiB: no Xdat header is that large.");
+    } else {
+      EXPECT_FALSE(e.thrown) << e.message;
+      EXPECT_EQ(info.numPoints, 1);
+    }
+  }
+}
+
+// A data file that is its header under another name (a symbolic or a hard
+// link) is refused, naming both, as the other pairs refuse it: its XML is
+// not played as samples.
+TEST_F(XdatTest, ADataFileThatIsTheHeaderIsRefused) {
+  const std::string header = "<data_file samples=\"4\" sample_rate=\"1000\" scale_factor=\"1\" />";
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    std::filesystem::remove(dir_ / "rec.xdat");
+    Write("rec.xhdr", header);
+    if (hard) {
+      std::filesystem::create_hard_link(dir_ / "rec.xhdr", dir_ / "rec.xdat");
+    } else {
+      std::filesystem::create_symlink("rec.xhdr", dir_ / "rec.xdat");
+    }
+    CQReadXdatFile f;
+    f.SetFileName(W("rec.xdat").c_str());
+    CQFileInfo info;
+    const auto e = Catch([&] {
+      f.GetFileInfo(&info);
+      f.ReadData();
+    });
+    EXPECT_EQ(e.message, "The data file \"" + P("rec.xdat") + "\" and the header file \"" + P("rec.xhdr") +
+                             "\" are one file.");
+  }
+}
+
+// A header or data file that is there but cannot be opened (here a link to
+// itself) is refused naming the file and the system's reason.
+TEST_F(XdatTest, AnUnreadableFileIsRefusedWithItsReason) {
+  for (const char* unreadable : {"rec.xhdr", "rec.xdat"}) {
+    SCOPED_TRACE(unreadable);
+    Recording("samples=\"1\" sample_rate=\"1000\" scale_factor=\"1\"", {1, 2});
+    std::filesystem::remove(dir_ / unreadable);
+    std::filesystem::create_symlink(unreadable, dir_ / unreadable);
+    CQReadXdatFile f;
+    f.SetFileName(W("rec.xhdr").c_str());
+    CQFileInfo info;
+    const auto e = Catch([&] {
+      f.GetFileInfo(&info);
+      f.OpenDataFile();
+    });
+    const std::string kind = std::string(unreadable) == "rec.xhdr" ? "header" : "data";
+    EXPECT_EQ(e.message,
+              "Error opening Xdat " + kind + " file: " + P(unreadable) + ": Too many levels of symbolic links.");
+  }
 }
 
 }  // namespace

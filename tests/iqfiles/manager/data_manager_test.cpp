@@ -1056,7 +1056,8 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
   CQFileDataBlock block;
   block.partialRead = false;
   e = Catch([&] { m.ReadFileData(&block, 1); });
-  EXPECT_EQ(e.message, "Transmitter 2: Error opening Xdat header file: " + lv::WideToUtf8(W("r.xhdr")));
+  EXPECT_EQ(e.message, "Transmitter 2: Error opening Xdat header file: " + lv::WideToUtf8(W("r.xhdr")) +
+                           ": No such file or directory.");
   EXPECT_NE(e.callStack.find("CQMultiDataMgr::ReadFileData"), std::string::npos);
 
   // Pattern-generator text needs a positive rate.

@@ -359,31 +359,30 @@ TEST_F(FileTrustTest, DataRewrittenInPlaceIsReadAsItIsNow) {
   }
 }
 
-// Every writer, saving over a symbolic link, replaces the file the link
-// points to and keeps the link; it keeps the mode of the file it replaces;
-// and it refuses a read-only file, naming it, leaving it as it was.
-TEST_F(FileTrustTest, SavesFollowLinksKeepModesAndRefuseReadOnlyFiles) {
-  const std::vector<CQComplex> v = {{0.5f, -0.25f}, {0.125f, 1.0f}};
-  struct Writer {
-    const char* what;
-    std::vector<std::string> files;  // the files a save writes
-    std::function<void(const std::string&)> save;
-  };
-  const std::vector<Writer> writers = {
+// Every writer, saving two samples to the path of its first file.
+struct Writer {
+  const char* what;
+  std::vector<std::string> files;  // the files a save writes
+  std::function<void(const std::string&)> save;
+};
+
+std::vector<Writer> Writers() {
+  static const std::vector<CQComplex> v = {{0.5f, -0.25f}, {0.125f, 1.0f}};
+  return {
       {".iqbin", {"a.iqbin"},
-       [&](const std::string& path) {
+       [](const std::string& path) {
          CLumvardBinFile f;
          f.SetFileName(lv::Utf8ToWide(path).c_str());
          f.WriteToFile(Array(v, 1e6).get());
        }},
       {".iqtxt", {"a.iqtxt"},
-       [&](const std::string& path) {
+       [](const std::string& path) {
          CLumvardTxtFile f;
          f.SetFileName(lv::Utf8ToWide(path).c_str());
          f.WriteToFile(Array(v, 1e6).get());
        }},
       {".wv", {"a.wv"},
-       [&](const std::string& path) {
+       [](const std::string& path) {
          CQWriteRSWvFile f;
          f.clock = 1e6;
          f.SetFileName(lv::Utf8ToWide(path).c_str());
@@ -391,14 +390,20 @@ TEST_F(FileTrustTest, SavesFollowLinksKeepModesAndRefuseReadOnlyFiles) {
          f.WriteData(Array(v, 1e6).get());
        }},
       {"VSA text", {"a.txt"},
-       [&](const std::string& path) {
+       [](const std::string& path) {
          CQADIVSATxtFile f;
          f.SetFileName(lv::Utf8ToWide(path).c_str());
          f.WriteToFile(Array(v, 1e6).get());
        }},
-      {".wvh/.wvd", {"a.wvh", "a.wvd"}, [&](const std::string& path) { SavePair(path, *Array(v, 1e6)); }},
+      {".wvh/.wvd", {"a.wvh", "a.wvd"}, [](const std::string& path) { SavePair(path, *Array(v, 1e6)); }},
   };
-  for (const Writer& w : writers) {
+}
+
+// Every writer, saving over a symbolic link, replaces the file the link
+// points to and keeps the link; it keeps the mode of the file it replaces;
+// and it refuses a read-only file, naming it, leaving it as it was.
+TEST_F(FileTrustTest, SavesFollowLinksKeepModesAndRefuseReadOnlyFiles) {
+  for (const Writer& w : Writers()) {
     SCOPED_TRACE(w.what);
     const std::string target = P(w.files[0]);
 
@@ -653,6 +658,186 @@ TEST_F(FileTrustTest, BinPairByBareNameInTheWorkingFolder) {
   fs::current_path(before);
   ASSERT_TRUE(p.ok) << p.message;
   EXPECT_EQ(p.samples, (std::vector<CQComplex>{{1.0f, -2.0f}, {3.0f, -4.0f}}));
+}
+
+// A save to a name that is a FIFO, a socket or a device (a link to
+// /dev/null) is refused, naming what it is, before anything is written: the
+// node stays, never replaced by a regular file.
+TEST_F(FileTrustTest, SavesRefuseFifosSocketsAndDevices) {
+  enum Kind { kFifo, kSocket, kDevice };
+  const struct {
+    Kind kind;
+    const char* is;
+  } kinds[] = {{kFifo, "a FIFO (named pipe)"}, {kSocket, "a socket"}, {kDevice, "a character device"}};
+  for (const Writer& w : Writers()) {
+    for (const std::string& special : w.files) {
+      for (const auto& k : kinds) {
+        SCOPED_TRACE(std::string(w.what) + ": " + special + " is " + k.is);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const std::string& f : w.files) {
+          if (f != special) Write(f, "old");
+        }
+        const std::string path = P(special);
+        int socketFd = -1;
+        switch (k.kind) {
+          case kFifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+          case kSocket: {
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(socketFd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            break;
+          }
+          case kDevice:
+            fs::create_symlink("/dev/null", path);
+            break;
+        }
+        const auto e = Catch([&] { w.save(P(w.files[0])); });
+        if (socketFd >= 0) ::close(socketFd);
+        const std::string named = k.kind == kDevice ? "/dev/null" : path;
+        EXPECT_EQ(e.message,
+                  "The file \"" + named + "\" is " + k.is + ", not a regular file: a save replaces only a regular file.");
+        const fs::file_status st = fs::symlink_status(path);
+        EXPECT_TRUE(k.kind == kFifo ? fs::is_fifo(st) : k.kind == kSocket ? fs::is_socket(st) : fs::is_symlink(st))
+            << "the node was replaced";
+        for (const std::string& f : w.files) {
+          if (f != special) {
+            EXPECT_EQ(Slurp(f), "old") << f;
+          }
+        }
+        EXPECT_EQ(Strays(w.files), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// The pair is committed by two renames, data file first. When the
+// header's rename fails after the data file's succeeded (here a folder has
+// taken the header's place meanwhile), the old data file is put back: the
+// next Start plays the old samples, never new samples at the old rate and
+// level; a new pair leaves no data file.
+TEST_F(FileTrustTest, AFailedHeaderRenamePutsTheOldDataFileBack) {
+  const std::vector<CQComplex> old = {{0.5f, -0.25f}, {0.125f, 1.0f}, {-1.0f, 0.0f}};
+  const auto newer = Array({{1.0f, 1.0f}}, 2e6);
+  for (const bool oldPair : {true, false}) {
+    SCOPED_TRACE(oldPair ? "over an old pair" : "a new pair");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (oldPair) SavePair(P("w.wvh"), *Array(old, 1e6));
+    const std::string oldData = oldPair ? Slurp("w.wvd") : "";
+    CQRSWvdhFile f;
+    f.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.5f));
+    f.SetSampleRate(2e6);
+    f.SetFileName(W("w.wvh").c_str());
+    f.WriteHeader();
+    f.WriteData(newer.get());
+    fs::remove(dir_ / "w.wvh");
+    fs::create_directories(dir_ / "w.wvh" / "inside");
+    const auto e = Catch([&] { f.FinishDataFile(); });
+    EXPECT_EQ(e.message, "Error writing to R&S wvh header file.");
+    if (oldPair) {
+      EXPECT_EQ(Slurp("w.wvd"), oldData) << "the old data file was replaced";
+    } else {
+      EXPECT_FALSE(Exists("w.wvd")) << "the new data file stayed without its header";
+    }
+    EXPECT_EQ(Strays({"w.wvh", "w.wvd"}), std::vector<std::string>{});
+  }
+}
+
+// Pairs from tools that write upper-case names (FAT media) are read by the
+// name of either half, also when the halves differ in the case of their
+// extension; the partner is never looked for under a lower-case name alone.
+TEST_F(FileTrustTest, PairsWithUpperCaseExtensionsAreRead) {
+  const std::string data = Int16Pairs({2, -4, 6, -8});
+  struct Format {
+    const char* what;
+    std::string headerExt, dataExt;  // lower-case
+    std::string headerText;
+    float scale;
+  } formats[] = {
+      {".wvh/.wvd", ".wvh", ".wvd", "{TYPE:RAW16LE}{CLOCK:1000}", 1.0f / 32767.0f},
+      {".siqh/.siqd", ".siqh", ".siqd", "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:1000\nDataScale:0.5\n", 0.5f},
+      {".bin.txt/.bin", ".bin.txt", ".bin", "YScale 0.5\nXDelta 1e-3\n", 0.5f},
+      {".xhdr/.xdat", ".xhdr", ".xdat",
+       "<data_file samples=\"2\" sample_rate=\"1000\" scale_factor=\"1.52587890625e-05\" />", 1.0f},
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const Format& f : formats) {
+    // The names on the disk, and the half the user picks.
+    const struct {
+      std::string header, data;
+      bool pickHeader;
+    } cases[] = {
+        {"REC1" + upper(f.headerExt), "REC1" + upper(f.dataExt), true},
+        {"REC1" + upper(f.headerExt), "REC1" + upper(f.dataExt), false},
+        {"REC1" + upper(f.headerExt), "REC1" + f.dataExt, true},
+        {"REC1" + f.headerExt, "REC1" + upper(f.dataExt), false},
+        {"rec1" + f.headerExt, "rec1" + upper(f.dataExt), true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + ": " + c.header + " and " + c.data + ", picked " +
+                   (c.pickHeader ? c.header : c.data));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      Write(c.header, f.headerText);
+      Write(c.data, data);
+      auto m = Manager(c.pickHeader ? c.header : c.data, 0);
+      const Played p = Play(*m);
+      ASSERT_TRUE(p.ok) << p.message;
+      EXPECT_EQ(p.rate, 1000.0);
+      EXPECT_EQ(p.samples, (std::vector<CQComplex>{{2 * f.scale, -4 * f.scale}, {6 * f.scale, -8 * f.scale}}));
+    }
+    // Two data files that differ only in case: which one is meant is not
+    // clear, and neither is taken.
+    SCOPED_TRACE(std::string(f.what) + ": two partners");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write("REC1" + upper(f.headerExt), f.headerText);
+    Write("REC1" + f.dataExt, data);
+    std::string mixed = "REC1" + f.dataExt;
+    mixed[5] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[5])));
+    Write(mixed, data);
+    auto m = Manager("REC1" + upper(f.headerExt), 0);
+    const Played p = Play(*m);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.message, "Transmitter 1: The files \"" + P(std::min(mixed, "REC1" + f.dataExt)) + "\" and \"" +
+                             P(std::max(mixed, "REC1" + f.dataExt)) +
+                             "\" differ only in the case of their extension: which of them belongs to the recording "
+                             "is not clear.");
+  }
+}
+
+// A save to an upper-case name writes both halves in upper case; over a
+// pair whose halves differ in case, it replaces that pair's files rather
+// than writing a second data file beside the old one.
+TEST_F(FileTrustTest, PairsSavedByUpperCaseNamesKeepTheirCase) {
+  const auto a = Array({{0.5f, -0.25f}, {0.125f, 1.0f}}, 1e6);
+  auto names = [&] {
+    std::vector<std::string> n = Strays({});
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  SavePair(P("NEW.WVH"), *a);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVD", "NEW.WVH"}));
+  SavePair(P("new.wvd"), *a);
+  fs::remove(dir_ / "NEW.WVD");
+  Write("NEW.wvd", "old data");
+  SavePair(P("NEW.WVH"), *a);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVH", "NEW.wvd", "new.wvd", "new.wvh"}));
+  EXPECT_NE(Slurp("NEW.wvd"), "old data");
+  auto m = Manager("NEW.WVH", 0);
+  const Played p = Play(*m);
+  ASSERT_TRUE(p.ok) << p.message;
+  EXPECT_EQ(p.samples.size(), 2u);
 }
 
 }  // namespace
