@@ -2,7 +2,10 @@
 //
 // Input: format selector, flags, two part lengths, a read window, then the
 // bytes of the files (header, data, marker for the formats of two or three
-// files). The manager describes the file and reads it, whole and through a
+// files). The selector also chooses the case of the extensions (selector /
+// number of formats, mod 4): all lower-case, all upper-case ("F.WVH" and
+// "F.WVD", as tools writing to FAT media name them), or the two halves of a
+// pair in different case. The manager describes the file and reads it, whole and through a
 // window; with a flag, the data file is cut or rewritten between
 // description and read. With another flag a second Start follows on the
 // same manager after the files were rewritten in place: a text file (or a
@@ -24,7 +27,11 @@
 // whole reads and windows alike (zeros outside the file). The second Start
 // must see the files as they are then: it gives what a new manager gives
 // for them (success or the same message, count, rate and samples), and,
-// when only the line ends changed, what the first Start gave.
+// when only the line ends changed, what the first Start gave. Files named
+// with upper-case or mixed-case extensions read as the same files named in
+// lower case do (success, count, rate and samples).
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -78,6 +85,24 @@ const Format kFormats[] = {
     {{"f.txt", nullptr, nullptr}, 13, kWholeOnly, kNoReference, true},
     {{"f.iqtxt", nullptr, nullptr}, 0, kNone, kNoReference, true},
 };
+
+// The names of a format's files (empty: none) with the extensions in the
+// case the variant chooses: 0 lower, 1 upper, 2 the header upper and the
+// other files lower, 3 the header lower and the other files upper. base
+// replaces the "f" of the format's names.
+std::array<std::string, 3> CasedNames(const Format& format, int variant, const std::string& base) {
+  std::array<std::string, 3> names;
+  for (int k = 0; k < 3; ++k) {
+    if (format.names[k] == nullptr) continue;
+    std::string ext = std::string(format.names[k]).substr(1);
+    const bool upper = variant == 1 || (variant == 2 && k == 0) || (variant == 3 && k != 0);
+    if (upper) {
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    names[k] = base + ext;
+  }
+  return names;
+}
 
 // Runs f; true when it succeeded, false when it failed with a CQError (the
 // one way a bad file may fail). Anything else escapes and is a finding.
@@ -549,9 +574,10 @@ Outcome Start(CQMultiDataMgr& manager, const std::wstring& path, int64_t start, 
   return out;
 }
 
-// Two Starts saw the same files the same way.
-void CheckSameOutcome(const std::string& which, const Outcome& a, const Outcome& b) {
-  LV_FUZZ_CHECK(kTarget, a.ok == b.ok && a.message == b.message,
+// Two Starts saw the same files the same way (sameMessage: and refused them
+// with the same message; files under other names are named otherwise).
+void CheckSameOutcome(const std::string& which, const Outcome& a, const Outcome& b, bool sameMessage = true) {
+  LV_FUZZ_CHECK(kTarget, a.ok == b.ok && (!sameMessage || a.message == b.message),
                 which + "one Start says \"" + a.message + "\", the other \"" + b.message + "\"");
   if (!a.ok) return;
   LV_FUZZ_CHECK(kTarget, a.described == b.described,
@@ -571,27 +597,56 @@ void CheckSameOutcome(const std::string& which, const Outcome& a, const Outcome&
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lv_fuzz::Bytes in(data, size);
-  const Format& format = kFormats[in.U8() % std::size(kFormats)];
-  const std::string which = std::string(format.names[0]) + " (text type " + std::to_string(format.txtType) + "): ";
+  const uint8_t selector = in.U8();
+  const Format& format = kFormats[selector % std::size(kFormats)];
+  const int caseVariant = static_cast<int>((selector / std::size(kFormats)) % 4);
+  const std::array<std::string, 3> names = CasedNames(format, caseVariant, "f");
+  const bool pair = !names[1].empty();
+  const std::string which = names[0] + " (text type " + std::to_string(format.txtType) + "): ";
   const uint8_t flags = in.U8();
   const size_t headerBytes = in.U16();
   const size_t dataBytes = in.U16();
   const int64_t start = static_cast<int8_t>(in.U8());
   const int32_t count = in.U8();
-  const std::string header(in.Take(format.names[1] != nullptr ? headerBytes : in.Left()));
-  const std::string dataPart(in.Take(format.names[2] != nullptr ? dataBytes : in.Left()));
+  const std::string header(in.Take(pair ? headerBytes : in.Left()));
+  const std::string dataPart(in.Take(!names[2].empty() ? dataBytes : in.Left()));
   const std::string marker(in.Rest());
 
-  for (const char* name : format.names) {
-    if (name != nullptr) std::filesystem::remove(lv_fuzz::ScratchDir() / name);
+  // Files of earlier inputs, under any of their names, are gone first: a
+  // partner is also found when its name differs in case.
+  for (int variant = 0; variant < 4; ++variant) {
+    for (const char* base : {"f", "l"}) {
+      for (const std::string& name : CasedNames(format, variant, base)) {
+        if (!name.empty()) std::filesystem::remove(lv_fuzz::ScratchDir() / name);
+      }
+    }
   }
-  lv_fuzz::WriteFile(format.names[0], header);
-  if (format.names[1] != nullptr) lv_fuzz::WriteFile(format.names[1], dataPart);
-  if (format.names[2] != nullptr) lv_fuzz::WriteFile(format.names[2], marker);
+  auto writeFiles = [&](const std::array<std::string, 3>& as) {
+    lv_fuzz::WriteFile(as[0], header);
+    if (!as[1].empty()) lv_fuzz::WriteFile(as[1], dataPart);
+    if (!as[2].empty()) lv_fuzz::WriteFile(as[2], marker);
+  };
+  writeFiles(names);
+  const std::wstring path = lv_fuzz::WidePath(names[0]);
+
+  if (caseVariant != 0) {
+    // The same files in lower case, beside them under another name: both
+    // read alike.
+    const std::array<std::string, 3> lower = CasedNames(format, 0, "l");
+    writeFiles(lower);
+    const std::wstring lowerPath = lv_fuzz::WidePath(lower[0]);
+    CQMultiDataMgr cased, plain;
+    Configure(cased, format, flags).SetIQFileName(path.c_str(), 0);
+    Configure(plain, format, flags).SetIQFileName(lowerPath.c_str(), 0);
+    CheckSameOutcome(which + "upper-case and lower-case extensions: ", Start(cased, path, start, count),
+                     Start(plain, lowerPath, start, count), false);
+    for (const std::string& name : lower) {
+      if (!name.empty()) std::filesystem::remove(lv_fuzz::ScratchDir() / name);
+    }
+  }
 
   CQMultiDataMgr manager;
   Configure(manager, format, flags);
-  const std::wstring path = lv_fuzz::WidePath(format.names[0]);
   manager.SetIQFileName(path.c_str(), 0);
 
   // ---- The first Start ----
@@ -624,14 +679,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (changed) {
-      const char* victim = format.names[1] != nullptr ? format.names[1] : format.names[0];
+      const std::string& victim = pair ? names[1] : names[0];
       std::string bytes = lv_fuzz::ReadFile(victim);
       if ((flags & 0x10) != 0) {
         bytes.resize(bytes.size() / 2);
       } else {
         for (char& c : bytes) c = static_cast<char>(~c);
       }
-      const std::string temp = std::string(victim) + ".new";
+      const std::string temp = victim + ".new";
       lv_fuzz::WriteFile(temp, bytes);
       std::filesystem::rename(lv_fuzz::ScratchDir() / temp, lv_fuzz::ScratchDir() / victim);
     }
@@ -641,7 +696,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The samples the files hold, decoded here, when the files were left alone.
     const std::optional<Samples> reference =
         changed ? std::nullopt
-                : ReferenceSamples(format, header, format.names[1] != nullptr ? dataPart : std::string());
+                : ReferenceSamples(format, header, pair ? dataPart : std::string());
     CQFileDataBlock block;
     if ((flags & 1) == 0) {
       block.partialRead = false;
@@ -700,11 +755,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (format.lineText) {
     // The text file itself (its content reshaped when it is the only file),
     // or a pair's header with new line ends only.
-    const std::string text = lv_fuzz::ReadFile(format.names[0]);
-    lv_fuzz::WriteFile(format.names[0], Relined(format.names[1] != nullptr ? text : reshaped(text), lineEnd));
+    const std::string text = lv_fuzz::ReadFile(names[0]);
+    lv_fuzz::WriteFile(names[0], Relined(pair ? text : reshaped(text), lineEnd));
   }
-  const char* dataFile = format.names[1] != nullptr ? format.names[1] : format.lineText ? nullptr : format.names[0];
-  if (dataFile != nullptr) {
+  const std::string dataFile = pair ? names[1] : format.lineText ? std::string() : names[0];
+  if (!dataFile.empty()) {
     lv_fuzz::WriteFile(dataFile, reshaped(lv_fuzz::ReadFile(dataFile)));
   }
   const Outcome second = Start(manager, path, start, count);

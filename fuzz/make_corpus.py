@@ -128,6 +128,15 @@ def iq_readers():
         "wv_tiny_clock": iq_reader_seed(0, 0, wv.replace(b"CLOCK:1000000", b"CLOCK:1e-320")),
         "siq_rate_inf": iq_reader_seed(2, 0, siq.replace(b"SampleRate:4000000.0", b"SampleRate:inf"), pairs(n)),
         "binpair_step_1e308": iq_reader_seed(4, 0, binpair.replace(b"XDelta: 2.5e-7", b"XDelta: 1e308"), pairs(n)),
+        # Extensions in upper case: the selector / 15 (the number of formats)
+        # chooses 1 all upper, 2 the header upper only, 3 the other files upper.
+        "wv_upper": iq_reader_seed(0 + 15, 0, wv),
+        "wvh_upper": iq_reader_seed(1 + 15, 2, wvh, pairs(n)),
+        "siq_header_upper": iq_reader_seed(2 + 30, 2, siq, pairs(n)),
+        "binpair_data_upper": iq_reader_seed(4 + 45, 2, binpair, pairs(n)),
+        "xdat_upper": iq_reader_seed(5 + 15, 0, xhdr, pairs(n), xmrk),
+        "xdat_header_upper_second_start": iq_reader_seed(5 + 30, 0x40, xhdr, pairs(n), xmrk, start=3),
+        "generic_upper": iq_reader_seed(9 + 15, 2, generic),
     }
     return seeds
 

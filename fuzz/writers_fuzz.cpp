@@ -13,7 +13,8 @@
 // Oracle: samples that are not finite are refused with a CQError and the
 // file keeps its old bytes; a file that was written reads back with the
 // same number of samples and the same samples (to the format's precision:
-// 16 bits of the peak for .wv, six decimals for text). A pair save is whole
+// 16 bits of the peak for .wv, six decimals for text). A pair save left
+// unfinished (to the destructor) commits nothing. A pair save is whole
 // or nothing: refused (not finite, no samples, a missing array, a scale the
 // header cannot state, all samples written as zero) it leaves the old pair
 // byte for byte and no temporary file; written, the pair reads back with the
@@ -118,14 +119,16 @@ void PairSave(const std::vector<CQComplex>& samples, double rate, double centre,
       }
       if (!byDestructor) w.FinishDataFile();
     });
-  }  // the destructor commits a save left unfinished
-  if (written && byDestructor) {
-    // The destructor reports nothing: whether it saved shows in the files.
-    written = lv_fuzz::ReadFile("p.wvd") != kOldData;
-  }
+  }  // the destructor drops a save left unfinished
   for (const auto& entry : std::filesystem::directory_iterator(lv_fuzz::ScratchDir())) {
     LV_FUZZ_CHECK(kTarget, entry.path().filename().string().find(".tmp-") == std::string::npos,
                   "a temporary file stayed behind: " + entry.path().string());
+  }
+  if (byDestructor) {
+    // More data calls may have been meant: nothing of the save is committed.
+    LV_FUZZ_CHECK(kTarget, lv_fuzz::ReadFile("p.wvh") == kOldHeader && lv_fuzz::ReadFile("p.wvd") == kOldData,
+                  "the destructor committed an unfinished pair save");
+    return;
   }
   // A rate below the smallest normal double has no finite period: no reader takes it.
   const bool ordinary = finite && !rawScale && !missing && std::isfinite(rate) &&
