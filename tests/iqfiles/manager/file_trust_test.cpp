@@ -552,12 +552,44 @@ TEST_F(FileTrustTest, ClearMessagesForEmptyFilesAndUnplayableValues) {
   }
 }
 
+// What a test puts where a file would be.
+enum Special { kFifo, kSocket, kDevice, kFolder };
+
+// Makes path a FIFO, a bound socket, a link to /dev/null or a folder; returns
+// the socket's descriptor (for the caller to close) or -1, and -2 when the
+// node could not be made.
+int MakeSpecial(Special kind, const std::string& path) {
+  switch (kind) {
+    case kFifo:
+      return ::mkfifo(path.c_str(), 0600) == 0 ? -1 : -2;
+    case kSocket: {
+      sockaddr_un address{};
+      if (path.size() >= sizeof address.sun_path) return -2;
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (fd < 0) return -2;
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -2;
+      }
+      return fd;
+    }
+    case kDevice:
+      fs::create_symlink("/dev/null", path);
+      return -1;
+    case kFolder:
+      fs::create_directory(path);
+      return -1;
+  }
+  return -2;
+}
+
 // A FIFO, socket, device or folder given as an input (or as the data or
 // header half of a pair) is refused at once, naming the file and what it
 // is: the open never waits for a writer, so a Start never freezes the
 // data-manager thread.
 TEST_F(FileTrustTest, SpecialFilesAreRefusedWithoutBlocking) {
-  enum Kind { kFifo, kSocket, kDevice, kFolder };
   const std::string xhdr =
       "<data_files>\r\n<data_file samples=\"1\" sample_rate=\"1000\" scale_factor=\"1\" />\r\n</data_files>\r\n";
   struct Case {
@@ -567,7 +599,7 @@ TEST_F(FileTrustTest, SpecialFilesAreRefusedWithoutBlocking) {
     std::string special;  // the file made special
     std::string other;    // the other file of a pair, written as a good file ("" none)
     std::string otherText;
-    Kind kind;
+    Special kind;
     const char* is;
   } cases[] = {
       {".wv", 0, "a.wv", "a.wv", "", "", kFifo, "a FIFO (named pipe)"},
@@ -600,28 +632,8 @@ TEST_F(FileTrustTest, SpecialFilesAreRefusedWithoutBlocking) {
     fs::create_directories(dir_);
     if (!c.other.empty()) Write(c.other, c.otherText);
     const std::string special = P(c.special);
-    int socketFd = -1;
-    switch (c.kind) {
-      case kFifo:
-        ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0);
-        break;
-      case kSocket: {
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(socketFd, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(special.size(), sizeof address.sun_path);
-        std::memcpy(address.sun_path, special.c_str(), special.size() + 1);
-        ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        break;
-      }
-      case kDevice:
-        fs::create_symlink("/dev/null", special);
-        break;
-      case kFolder:
-        fs::create_directory(special);
-        break;
-    }
+    const int socketFd = MakeSpecial(c.kind, special);
+    ASSERT_NE(socketFd, -2) << "cannot make " << special;
     auto m = Manager(c.name, c.txtType);
     // The Start runs on a thread of its own: should an open wait for a
     // writer, the test opens the FIFO for writing (which releases it) and
@@ -664,9 +676,8 @@ TEST_F(FileTrustTest, BinPairByBareNameInTheWorkingFolder) {
 // /dev/null) is refused, naming what it is, before anything is written: the
 // node stays, never replaced by a regular file.
 TEST_F(FileTrustTest, SavesRefuseFifosSocketsAndDevices) {
-  enum Kind { kFifo, kSocket, kDevice };
   const struct {
-    Kind kind;
+    Special kind;
     const char* is;
   } kinds[] = {{kFifo, "a FIFO (named pipe)"}, {kSocket, "a socket"}, {kDevice, "a character device"}};
   for (const Writer& w : Writers()) {
@@ -679,25 +690,8 @@ TEST_F(FileTrustTest, SavesRefuseFifosSocketsAndDevices) {
           if (f != special) Write(f, "old");
         }
         const std::string path = P(special);
-        int socketFd = -1;
-        switch (k.kind) {
-          case kFifo:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
-          case kSocket: {
-            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            ASSERT_GE(socketFd, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            ASSERT_LT(path.size(), sizeof address.sun_path);
-            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-            ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-            break;
-          }
-          case kDevice:
-            fs::create_symlink("/dev/null", path);
-            break;
-        }
+        const int socketFd = MakeSpecial(k.kind, path);
+        ASSERT_NE(socketFd, -2) << "cannot make " << path;
         const auto e = Catch([&] { w.save(P(w.files[0])); });
         if (socketFd >= 0) ::close(socketFd);
         const std::string named = k.kind == kDevice ? "/dev/null" : path;
