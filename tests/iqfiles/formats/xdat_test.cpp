@@ -318,6 +318,7 @@ TEST_F(XdatTest, ADataFileThatIsTheHeaderIsRefused) {
 TEST_F(XdatTest, AnUnreadableFileIsRefusedWithItsReason) {
   for (const char* unreadable : {"rec.xhdr", "rec.xdat"}) {
     SCOPED_TRACE(unreadable);
+    for (const char* name : {"rec.xhdr", "rec.xdat"}) std::filesystem::remove(dir_ / name);
     Recording("samples=\"1\" sample_rate=\"1000\" scale_factor=\"1\"", {1, 2});
     std::filesystem::remove(dir_ / unreadable);
     std::filesystem::create_symlink(unreadable, dir_ / unreadable);
