@@ -8,7 +8,8 @@
 // Layouts of the working array (always 32-byte aligned):
 // - after the first pass, blocks of 4 points: 4 real parts, then 4 imaginary;
 // - from the 16-point pass on, blocks of 8 points: 8 real parts, then 8
-//   imaginary parts (point p: real at float 16*(p/8) + p%8, imaginary 8 later).
+//   imaginary parts (point p: real at float 16*(p/8) + p%8, imaginary 8 later);
+//   class 7 blocks of 16 points instead (butterfly_512.inl).
 // Every point stays within the bytes it occupies as an interleaved pair.
 //
 // Arithmetic (direction kSign: -1 forward, +1 inverse; j = kSign*i):
@@ -390,6 +391,23 @@ LV_BF_INLINE void SixteenBlocks(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s
 
 template <int kSign>
 LV_BF_INLINE void Sixteen(const Cx* leg, V c1, V s1, V c2, V s2, V c3, V s3, float* b0, float* b1) {
+  if constexpr (kClass == kClassAvx512) {
+    // Class 7's 16-point blocks: the transform written to b0 is the low
+    // halves of the outputs, points 4q..4q+3 in output q; that written to b1
+    // the high halves.
+    Cx out[4];
+    Radix4<kSign>(leg[0], TwiddleRegs<kSign>(leg[2], c1, s1), TwiddleRegs<kSign>(leg[1], c2, s2),
+                  TwiddleRegs<kSign>(leg[3], c3, s3), out);
+    #pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      const Cx a = out[2 * h], b = out[2 * h + 1];
+      StoreA(b0 + 8 * h, _mm256_permute2f128_ps(a.re, b.re, 0x20));
+      StoreA(b0 + 16 + 8 * h, _mm256_permute2f128_ps(a.im, b.im, 0x20));
+      StoreA(b1 + 8 * h, _mm256_permute2f128_ps(a.re, b.re, 0x31));
+      StoreA(b1 + 16 + 8 * h, _mm256_permute2f128_ps(a.im, b.im, 0x31));
+    }
+    return;
+  }
   if constexpr (kLowHalvesAsStores) {
     // The blocks of SixteenBlocks: those of the transform written to b0 from
     // the low halves of the outputs, with 128-bit stores.

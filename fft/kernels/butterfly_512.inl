@@ -1,20 +1,23 @@
 // Class 7's 512-bit forms of the 256-bit passes, included by
 // butterfly_256.inl (the radix-4 and radix-8 passes themselves, which need the
-// output kinds, in butterfly_512_passes.inl): the same passes, operations and results as the 256-bit
-// ones, with each 8-point block (8 real parts, then 8 imaginary parts: 64
-// bytes) held in one 512-bit register instead of two 256-bit ones.
+// output kinds, in butterfly_512_passes.inl): the same passes, operations and
+// results as the 256-bit ones, on 512-bit registers.
 //
-// On a core with full-width 512-bit pipes a block's sums and differences are
-// one instruction instead of two. The rotations by j (an exchange of real and
-// imaginary parts with one sign change) become an exchange of the register's
-// halves and a sign flip of one half; a twiddle product becomes one product,
-// one fused operation and one half exchange, with the twiddle held as (c | c)
-// and (s | s) with the sign of one half flipped.
+// Class 7's working array holds 16-point blocks from the 16-point pass on: 16
+// real parts, then 16 imaginary parts (128 bytes; point p: real at float
+// 32*(p/16) + p%16, imaginary 16 later), in the same bytes the points occupy
+// as interleaved pairs. A block is two registers, one of real and one of
+// imaginary parts, so a pass's twiddle products, sums and rotations by j (an
+// exchange of the real and imaginary registers with one sign change) are
+// whole-register operations without any exchange of lanes: with the 8-point
+// blocks of the 256-bit kernels in one 512-bit register, every twiddle product
+// and every rotation by j also took a lane exchange, which competes with the
+// arithmetic for the vector pipes (on some cores only one of the two pipes
+// that run 512-bit arithmetic exchanges lanes). The passes' last outputs go
+// back to interleaved pairs or to the 8-point blocks of the in-place kernel's
+// contract; the layout between the passes is the kernels' own.
 //
-// Every lane computes exactly what the 256-bit passes compute: a - (-b) and
-// a + b, a + (-b) and a - b round alike in every case (signed zeros included),
-// and the fused forms are the same products and sums with the same single
-// rounding.
+// Every lane computes exactly what the 256-bit passes compute.
 
 using Z = __m512;
 
@@ -27,95 +30,6 @@ LV_BF_INLINE void StoreZ(float* p, Z v) { _mm512_storeu_ps(p, v); }
 LV_BF_INLINE Z Add(Z a, Z b) { return _mm512_add_ps(a, b); }
 LV_BF_INLINE Z Sub(Z a, Z b) { return _mm512_sub_ps(a, b); }
 LV_BF_INLINE Z Mul(Z a, Z b) { return _mm512_mul_ps(a, b); }
-
-// The register's halves exchanged: (re | im) becomes (im | re).
-LV_BF_INLINE Z SwapHalves(Z v) { return _mm512_shuffle_f32x4(v, v, 0x4E); }
-
-// The sign bit in the low (real) or high (imaginary) half.
-LV_BF_INLINE Z SignLow() {
-  return _mm512_castsi512_ps(_mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, int32_t(0x80000000), int32_t(0x80000000),
-                                              int32_t(0x80000000), int32_t(0x80000000), int32_t(0x80000000),
-                                              int32_t(0x80000000), int32_t(0x80000000), int32_t(0x80000000)));
-}
-LV_BF_INLINE Z SignHigh() { return SwapHalves(SignLow()); }
-
-// j*b (j = -i forward, +i inverse): forward (im | -re), inverse (-im | re).
-// AddJ(a, b) of the 256-bit passes is a + JTimes(b), SubJ(a, b) is a - JTimes(b).
-template <int kSign>
-LV_BF_INLINE Z JTimes(Z b) {
-  return _mm512_xor_ps(SwapHalves(b), kSign < 0 ? SignHigh() : SignLow());
-}
-
-// A stored twiddle (c at tw, s at tw + 8) as (c | c) and (s | s) with the sign
-// of the half that subtracts its sine term flipped: forward (-s | s), inverse
-// (s | -s).
-struct TwZ {
-  Z c, s;
-};
-template <int kSign>
-LV_BF_INLINE TwZ LoadTwiddleZ(const float* tw) {
-  const Z c = _mm512_broadcast_f32x8(_mm256_loadu_ps(tw));
-  const Z s = _mm512_broadcast_f32x8(_mm256_loadu_ps(tw + 8));
-  return {c, _mm512_xor_ps(s, kSign < 0 ? SignLow() : SignHigh())};
-}
-
-// z times the twiddle: (c*re rounded, then -+ s*im fused | c*im rounded, then
-// +- s*re fused), as TwiddleRegs.
-LV_BF_INLINE Z TwiddleZ(Z z, TwZ w) { return _mm512_fmadd_ps(w.s, SwapHalves(z), Mul(w.c, z)); }
-
-// Radix4 on whole blocks.
-template <int kSign>
-LV_BF_INLINE void Radix4Z(Z a, Z t1, Z t2, Z t3, Z* y) {
-  const Z r = Add(a, t2);
-  const Z s = Sub(a, t2);
-  const Z p = Add(t1, t3);
-  const Z q = Sub(t1, t3);
-  y[0] = Add(r, p);
-  y[2] = Sub(r, p);
-  const Z jq = JTimes<kSign>(q);
-  y[1] = Add(s, jq);
-  y[3] = Sub(s, jq);
-}
-
-// Radix8Streamed on whole blocks: leg(e) gives residue e (twiddled for e > 0),
-// store(q, y) takes output q.
-template <int kSign, class Leg, class Store>
-LV_BF_INLINE void Radix8Z(Leg leg, Store store) {
-  const Z h = _mm512_set1_ps(__builtin_bit_cast(float, 0x3F3504F4u));
-  const Z g = _mm512_set1_ps(__builtin_bit_cast(float, 0xBF3504F4u));
-  Z s0, d0, u, v;
-  {
-    const Z a = leg(0), t4 = leg(4);
-    const Z p = Add(a, t4), m = Sub(a, t4);
-    const Z t2 = leg(2), t6 = leg(6);
-    const Z p26 = Add(t2, t6), m26 = Sub(t2, t6);
-    s0 = Add(p, p26);
-    d0 = Sub(p, p26);
-    const Z jm26 = JTimes<kSign>(m26);
-    u = Add(m, jm26);
-    v = Sub(m, jm26);
-  }
-  const Z t1 = leg(1), t5 = leg(5);
-  const Z p15 = Add(t1, t5), m15 = Sub(t1, t5);
-  const Z t3 = leg(3), t7 = leg(7);
-  const Z p37 = Add(t3, t7), m37 = Sub(t3, t7);
-  const Z s1 = Add(p15, p37);
-  store(0, Add(s0, s1));
-  store(4, Sub(s0, s1));
-  const Z d1 = Sub(p15, p37);
-  const Z jd1 = JTimes<kSign>(d1);
-  store(2, Add(d0, jd1));
-  store(6, Sub(d0, jd1));
-  const Z jm37 = JTimes<kSign>(m37);
-  const Z hd = Mul(h, Add(m15, jm37));
-  const Z pp = Add(hd, JTimes<kSign>(hd));
-  store(1, Add(u, pp));
-  store(5, Sub(u, pp));
-  const Z gf = Mul(g, Sub(m15, jm37));
-  const Z qq = Sub(gf, JTimes<kSign>(gf));
-  store(3, Add(v, qq));
-  store(7, Sub(v, qq));
-}
 
 // ---- two columns side by side ----
 //
@@ -224,25 +138,36 @@ LV_BF_INLINE void Radix4SplitZ(CxZ a, CxZ t1, CxZ t2, CxZ t3, CxZ* y) {
   y[3] = SubJ<kSign>(s, q);
 }
 
-// Sixteen for two steps at once, one per 256-bit half: the low halves' blocks
-// go to b0 and b1, the high halves' to b0 + far and b1 + far. Each output
-// pair (a, b) of Sixteen makes four 64-byte blocks, one 128-bit quarter of
-// a.re, b.re, a.im and b.im each: a 4 x 4 transposition of quarters.
+// A 4 x 4 transposition of 128-bit quarters: k[j] holds quarter j of o0, o1,
+// o2 and o3, in that order.
+LV_BF_INLINE void TransposeQuarters(Z o0, Z o1, Z o2, Z o3, Z* k) {
+  const Z t0 = _mm512_shuffle_f32x4(o0, o1, 0x44), t1 = _mm512_shuffle_f32x4(o0, o1, 0xEE);
+  const Z t2 = _mm512_shuffle_f32x4(o2, o3, 0x44), t3 = _mm512_shuffle_f32x4(o2, o3, 0xEE);
+  k[0] = _mm512_shuffle_f32x4(t0, t2, 0x88);
+  k[1] = _mm512_shuffle_f32x4(t0, t2, 0xDD);
+  k[2] = _mm512_shuffle_f32x4(t1, t3, 0x88);
+  k[3] = _mm512_shuffle_f32x4(t1, t3, 0xDD);
+}
+
+// Sixteen for two steps at once, one per 256-bit half, into 16-point blocks.
+// Quarter k of output q holds points 4q..4q+3 of one 16-point transform: k = 0
+// the one written to b0, 1 to b1, 2 to b0 + far, 3 to b1 + far. A
+// transposition of quarters makes each transform's 16 real parts one register
+// and its 16 imaginary parts another.
 template <int kSign>
 LV_BF_INLINE void SixteenZ(const CxZ* leg, Z c1, Z s1, Z c2, Z s2, Z c3, Z s3, float* b0, float* b1,
                            int64_t far) {
   CxZ out[4];
   Radix4SplitZ<kSign>(leg[0], TwiddleSplitZ<kSign>(leg[2], c1, s1), TwiddleSplitZ<kSign>(leg[1], c2, s2),
                       TwiddleSplitZ<kSign>(leg[3], c3, s3), out);
-  #pragma GCC unroll 2
-  for (int h = 0; h < 2; ++h) {
-    const CxZ a = out[2 * h], b = out[2 * h + 1];
-    const Z p0 = _mm512_shuffle_f32x4(a.re, b.re, 0x88), p1 = _mm512_shuffle_f32x4(a.re, b.re, 0xDD);
-    const Z q0 = _mm512_shuffle_f32x4(a.im, b.im, 0x88), q1 = _mm512_shuffle_f32x4(a.im, b.im, 0xDD);
-    StoreZ(b0 + 16 * h, _mm512_shuffle_f32x4(p0, q0, 0x88));
-    StoreZ(b1 + 16 * h, _mm512_shuffle_f32x4(p1, q1, 0x88));
-    StoreZ(b0 + far + 16 * h, _mm512_shuffle_f32x4(p0, q0, 0xDD));
-    StoreZ(b1 + far + 16 * h, _mm512_shuffle_f32x4(p1, q1, 0xDD));
+  Z re[4], im[4];
+  TransposeQuarters(out[0].re, out[1].re, out[2].re, out[3].re, re);
+  TransposeQuarters(out[0].im, out[1].im, out[2].im, out[3].im, im);
+  float* const to[4] = {b0, b1, b0 + far, b1 + far};
+  #pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    StoreZ(to[k], re[k]);
+    StoreZ(to[k] + 16, im[k]);
   }
 }
 

@@ -1,34 +1,59 @@
-// Class 7's radix-4 and radix-8 passes on whole 8-point blocks in 512-bit
-// registers (see butterfly_512.inl), included by butterfly_256.inl after the
-// output kinds of the passes.
+// Class 7's radix-4 and radix-8 passes on 16-point blocks (16 real parts,
+// then 16 imaginary parts; see butterfly_512.inl), included by
+// butterfly_256.inl after the output kinds of the passes. A column of a pass
+// is 16 consecutive positions j, whose twiddles are those of two 8-lane
+// groups of the table (groups 2h and 2h + 1 for the column at 16h), joined
+// into one register per cosine and sine.
+
+// A 16-point block of the working array.
+LV_BF_INLINE CxZ LoadBlockZ(const float* f) { return {LoadZ(f), LoadZ(f + 16)}; }
 
 // Block stores of the pass outputs (ToWorking, ToPairs, ToBlocks).
-LV_BF_INLINE void StoreBlockZ(ToWorking, float* f, Z v) { StoreZ(f, v); }
-LV_BF_INLINE void StoreBlockZ(ToBlocks, float* f, Z v) { StoreZ(f, v); }
-LV_BF_INLINE void StoreBlockZ(ToPairs, float* f, Z v) {
-  const __m512i order = _mm512_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-  StoreZ(f, _mm512_permutexvar_ps(order, v));
+LV_BF_INLINE void StoreBlockZ(ToWorking, float* f, CxZ v) {
+  StoreZ(f, v.re);
+  StoreZ(f + 16, v.im);
+}
+// Points 0-7 and 8-15 of the block as the two 8-point blocks of the in-place
+// kernel's result.
+LV_BF_INLINE void StoreBlockZ(ToBlocks, float* f, CxZ v) {
+  StoreZ(f, _mm512_shuffle_f32x4(v.re, v.im, 0x44));
+  StoreZ(f + 16, _mm512_shuffle_f32x4(v.re, v.im, 0xEE));
+}
+LV_BF_INLINE void StoreBlockZ(ToPairs, float* f, CxZ v) { StorePairsBothColumns(f, v); }
+
+// The twiddle of entry e (1 .. radix - 1) of the column whose first 8-lane
+// group starts at twg, groups `stride` floats apart.
+struct TwSplitZ {
+  Z c, s;
+};
+LV_BF_INLINE TwSplitZ TwiddleOfColumn(const float* twg, int64_t stride, int e) {
+  const float* w = twg + 16 * (e - 1);
+  return {HalvesFrom(w, w + stride), HalvesFrom(w + 8, w + stride + 8)};
+}
+template <int kSign>
+LV_BF_INLINE CxZ TwiddleZ(CxZ z, TwSplitZ w) {
+  return TwiddleSplitZ<kSign>(z, w.c, w.s);
 }
 
-// PassR4 on whole blocks.
+// PassR4 on 16-point blocks.
 template <int kSign, class Out>
 LV_BF_INLINE void PassR4Z(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   if constexpr (kTwiddlesHeldAcrossGroups) {
     if (2 * points > 4 * legF && points <= kHeldTwiddlesPoints) {
-      const float* twg = run;
-      for (int64_t f = 0; f < legF; f += 16, twg += 48) {
-        const TwZ w2 = LoadTwiddleZ<kSign>(twg + 16);
-        const TwZ w1 = LoadTwiddleZ<kSign>(twg);
-        const TwZ w3 = LoadTwiddleZ<kSign>(twg + 32);
+      for (int64_t f = 0; f < legF; f += 32) {
+        const float* twg = run + 3 * f;
+        const TwSplitZ w2 = TwiddleOfColumn(twg, 48, 2);
+        const TwSplitZ w1 = TwiddleOfColumn(twg, 48, 1);
+        const TwSplitZ w3 = TwiddleOfColumn(twg, 48, 3);
         for (int64_t g = f; g < 2 * points; g += 4 * legF) {
-          const Z a = LoadZ(y + g);
-          const Z t2 = TwiddleZ(LoadZ(y + g + legF), w2);
-          const Z t1 = TwiddleZ(LoadZ(y + g + 2 * legF), w1);
-          const Z t3 = TwiddleZ(LoadZ(y + g + 3 * legF), w3);
-          Z r[4];
-          Radix4Z<kSign>(a, t1, t2, t3, r);
+          const CxZ a = LoadBlockZ(y + g);
+          const CxZ t2 = TwiddleZ<kSign>(LoadBlockZ(y + g + legF), w2);
+          const CxZ t1 = TwiddleZ<kSign>(LoadBlockZ(y + g + 2 * legF), w1);
+          const CxZ t3 = TwiddleZ<kSign>(LoadBlockZ(y + g + 3 * legF), w3);
+          CxZ r[4];
+          Radix4SplitZ<kSign>(a, t1, t2, t3, r);
           StoreBlockZ(Out{}, out + g, r[0]);
           StoreBlockZ(Out{}, out + g + legF, r[1]);
           StoreBlockZ(Out{}, out + g + 2 * legF, r[2]);
@@ -39,14 +64,14 @@ LV_BF_INLINE void PassR4Z(const float* y, float* out, int64_t points, int64_t sp
     }
   }
   for (int64_t g = 0; g < 2 * points; g += 4 * legF) {
-    const float* twg = run;
-    for (int64_t f = g; f < g + legF; f += 16, twg += 48) {
-      const Z a = LoadZ(y + f);
-      const Z t2 = TwiddleZ(LoadZ(y + f + legF), LoadTwiddleZ<kSign>(twg + 16));
-      const Z t1 = TwiddleZ(LoadZ(y + f + 2 * legF), LoadTwiddleZ<kSign>(twg));
-      const Z t3 = TwiddleZ(LoadZ(y + f + 3 * legF), LoadTwiddleZ<kSign>(twg + 32));
-      Z r[4];
-      Radix4Z<kSign>(a, t1, t2, t3, r);
+    for (int64_t f = g; f < g + legF; f += 32) {
+      const float* twg = run + 3 * (f - g);
+      const CxZ a = LoadBlockZ(y + f);
+      const CxZ t2 = TwiddleZ<kSign>(LoadBlockZ(y + f + legF), TwiddleOfColumn(twg, 48, 2));
+      const CxZ t1 = TwiddleZ<kSign>(LoadBlockZ(y + f + 2 * legF), TwiddleOfColumn(twg, 48, 1));
+      const CxZ t3 = TwiddleZ<kSign>(LoadBlockZ(y + f + 3 * legF), TwiddleOfColumn(twg, 48, 3));
+      CxZ r[4];
+      Radix4SplitZ<kSign>(a, t1, t2, t3, r);
       StoreBlockZ(Out{}, out + f, r[0]);
       StoreBlockZ(Out{}, out + f + legF, r[1]);
       StoreBlockZ(Out{}, out + f + 2 * legF, r[2]);
@@ -55,28 +80,32 @@ LV_BF_INLINE void PassR4Z(const float* y, float* out, int64_t points, int64_t sp
   }
 }
 
-// PassR8 on whole blocks.
+// PassR8 on 16-point blocks: leg r holds residue rev3(r).
 template <int kSign, class Out>
 LV_BF_INLINE void PassR8Z(const float* y, float* out, int64_t points, int64_t span, const float* tw) {
   const float* run = RunOf(tw, span);
   const int64_t legF = 2 * span;
   constexpr int kLegOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int64_t g = 0; g < 2 * points; g += 8 * legF) {
-    const float* twg = run;
-    for (int64_t f = g; f < g + legF; f += 16, twg += 112) {
+    for (int64_t f = g; f < g + legF; f += 32) {
+      const float* twg = run + 7 * (f - g);
       const float* in = y + f;
+      CxZ t[8];
+      t[0] = LoadBlockZ(in);
+      #pragma GCC unroll 8
+      for (int e = 1; e < 8; ++e) {
+        t[e] = TwiddleZ<kSign>(LoadBlockZ(in + kLegOf[e] * legF), TwiddleOfColumn(twg, 112, e));
+      }
+      CxZ r[8];
+      Radix8SplitZ<kSign>(t[0], t, r);
       float* o = out + f;
-      Radix8Z<kSign>(
-          [&](int e) __attribute__((always_inline)) {
-            const Z z = LoadZ(in + kLegOf[e] * legF);
-            return e == 0 ? z : TwiddleZ(z, LoadTwiddleZ<kSign>(twg + 16 * (e - 1)));
-          },
-          [&](int q, Z r) __attribute__((always_inline)) { StoreBlockZ(Out{}, o + q * legF, r); });
+      #pragma GCC unroll 8
+      for (int q = 0; q < 8; ++q) StoreBlockZ(Out{}, o + q * legF, r[q]);
     }
   }
 }
 
-// PassR4Twice on whole blocks.
+// PassR4Twice on 16-point blocks.
 template <int kSign, class Out>
 LV_BF_INLINE void PassR4TwiceZ(float* y, float* out, int64_t points, int64_t span, const float* tw) {
   const float* run1 = RunOf(tw, span);
@@ -84,29 +113,26 @@ LV_BF_INLINE void PassR4TwiceZ(float* y, float* out, int64_t points, int64_t spa
   const int64_t legF = 2 * span;
   for (int64_t g = 0; g < 2 * points; g += 16 * legF) {
     #pragma GCC unroll 1
-    for (int64_t f = 0; f < legF; f += 16) {
+    for (int64_t f = 0; f < legF; f += 32) {
       const float* tw1 = run1 + 3 * f;
-      Z o[4][4];
-      const TwZ w2 = LoadTwiddleZ<kSign>(tw1 + 16);
-      const TwZ w1 = LoadTwiddleZ<kSign>(tw1);
-      const TwZ w3 = LoadTwiddleZ<kSign>(tw1 + 32);
+      CxZ o[4][4];
       #pragma GCC unroll 4
       for (int m = 0; m < 4; ++m) {
         const float* b = y + g + f + 4 * legF * m;
-        const Z a = LoadZ(b);
-        const Z t2 = TwiddleZ(LoadZ(b + legF), w2);
-        const Z t1 = TwiddleZ(LoadZ(b + 2 * legF), w1);
-        const Z t3 = TwiddleZ(LoadZ(b + 3 * legF), w3);
-        Radix4Z<kSign>(a, t1, t2, t3, o[m]);
+        const CxZ a = LoadBlockZ(b);
+        const CxZ t2 = TwiddleZ<kSign>(LoadBlockZ(b + legF), TwiddleOfColumn(tw1, 48, 2));
+        const CxZ t1 = TwiddleZ<kSign>(LoadBlockZ(b + 2 * legF), TwiddleOfColumn(tw1, 48, 1));
+        const CxZ t3 = TwiddleZ<kSign>(LoadBlockZ(b + 3 * legF), TwiddleOfColumn(tw1, 48, 3));
+        Radix4SplitZ<kSign>(a, t1, t2, t3, o[m]);
       }
       #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i) {
         const float* tw2 = run2 + 3 * (f + legF * i);
-        const Z t2 = TwiddleZ(o[1][i], LoadTwiddleZ<kSign>(tw2 + 16));
-        const Z t1 = TwiddleZ(o[2][i], LoadTwiddleZ<kSign>(tw2));
-        const Z t3 = TwiddleZ(o[3][i], LoadTwiddleZ<kSign>(tw2 + 32));
-        Z r[4];
-        Radix4Z<kSign>(o[0][i], t1, t2, t3, r);
+        const CxZ t2 = TwiddleZ<kSign>(o[1][i], TwiddleOfColumn(tw2, 48, 2));
+        const CxZ t1 = TwiddleZ<kSign>(o[2][i], TwiddleOfColumn(tw2, 48, 1));
+        const CxZ t3 = TwiddleZ<kSign>(o[3][i], TwiddleOfColumn(tw2, 48, 3));
+        CxZ r[4];
+        Radix4SplitZ<kSign>(o[0][i], t1, t2, t3, r);
         float* b = out + g + f + legF * i;
         #pragma GCC unroll 4
         for (int m = 0; m < 4; ++m) StoreBlockZ(Out{}, b + 4 * legF * m, r[m]);
@@ -126,15 +152,6 @@ LV_BF_INLINE void PassR4TwiceZ(float* y, float* out, int64_t points, int64_t spa
 // the 256-bit kernel's blocks are paired for Radix8SplitZ. Every source point
 // is read before the first store, so src may be dst. Same operations per
 // lane, same results as the 256-bit Medium128.
-LV_BF_INLINE void TransposeQuarters(Z o0, Z o1, Z o2, Z o3, Z* k) {
-  const Z t0 = _mm512_shuffle_f32x4(o0, o1, 0x44), t1 = _mm512_shuffle_f32x4(o0, o1, 0xEE);
-  const Z t2 = _mm512_shuffle_f32x4(o2, o3, 0x44), t3 = _mm512_shuffle_f32x4(o2, o3, 0xEE);
-  k[0] = _mm512_shuffle_f32x4(t0, t2, 0x88);
-  k[1] = _mm512_shuffle_f32x4(t0, t2, 0xDD);
-  k[2] = _mm512_shuffle_f32x4(t1, t3, 0x88);
-  k[3] = _mm512_shuffle_f32x4(t1, t3, 0xDD);
-}
-
 template <int kSign>
 void Medium128Z(const float* x, float* out, const int32_t* list, const float* tw) {
   const Z c1 = _mm512_broadcast_f32x4(_mm_load_ps(tw));
