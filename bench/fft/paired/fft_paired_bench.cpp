@@ -8,8 +8,9 @@
 // the fastest round's ratio. Out of place, unscaled (flag 8), 64-byte-aligned
 // arrays, one untimed call first; the same signal as bench_fft_dispatched.
 //
-// Usage: bench_fft_paired [ORDER_FIRST [ORDER_LAST [ROUNDS]]] [fwd|inv] [c5|c6|c7 ...]
-// (the classes named, all three when none is).
+// Usage: bench_fft_paired [ORDER_FIRST [ORDER_LAST [ROUNDS]]] [fwd|inv] [inplace] [c5|c6|c7 ...]
+// (the classes named, all three when none is; inplace: every side transforms
+// its source array in place).
 // With LV_FFTW_WISDOM naming a file, FFTW's plans are read from it when it
 // exists and written to it otherwise, so that every process times the same
 // FFTW plans (FFTW_MEASURE chooses anew in each process otherwise).
@@ -40,7 +41,7 @@ const lv_bench::FftClass kClasses[] = {LV_FFT_BENCH_CLASS(5, Avx2), LV_FFT_BENCH
 
 int main(int argc, char** argv) {
   int first = 7, last = 18, rounds = 41;
-  bool doFwd = true, doInv = true;
+  bool doFwd = true, doInv = true, inPlace = false;
   std::vector<int> nums;
   std::vector<int> only;
   for (int i = 1; i < argc; ++i) {
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
       doInv = false;
     } else if (std::strcmp(argv[i], "inv") == 0) {
       doFwd = false;
+    } else if (std::strcmp(argv[i], "inplace") == 0) {
+      inPlace = true;
     } else if (argv[i][0] == 'c') {
       only.push_back(std::atoi(argv[i] + 1));
     } else {
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
       const int64_t n = int64_t{1} << order;
       std::vector<lv_bench::PairedContestant> cs;
       // FFTW: one FFTW_MEASURE plan, with the wisdom read from the file if any.
-      const lv_bench::FftwSide fftw(order, inverse, false, FFTW_MEASURE, 1, false);
+      const lv_bench::FftwSide fftw(order, inverse, inPlace, FFTW_MEASURE, 1, false);
       cs.push_back({"fftw", [&fftw](int calls) { fftw.Run(calls); }, {}});
       // Ours.
       std::vector<std::unique_ptr<lv_bench::AlignedBytes>> keep;
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
         FftSpecComplexFloat32* spec = nullptr;
         c.init(&spec, order, kFftNoScale, 2, specMem->get(), ib ? init->get() : nullptr);
         auto* x = reinterpret_cast<lv_bench::FftC*>(in->get());
-        auto* y = reinterpret_cast<lv_bench::FftC*>(out->get());
+        auto* y = inPlace ? x : reinterpret_cast<lv_bench::FftC*>(out->get());
         uint8_t* w = wb ? work->get() : nullptr;
         lv_bench::FillFftSignal(x, n);
         const lv_bench::FftTransformFn fn = inverse ? c.inverse : c.forward;
