@@ -17,9 +17,10 @@
 // - classes 4 to 7: n = 2^L, 64 <= n <= 2^18; twiddles: the radix-4 twiddle
 //   table of order L of the class (32-byte aligned, 8n - 32 bytes read);
 //   swapList: the complete-format bit-reversal list of order L (entries 16, 32,
-//   ..., n/4 read); work (8n bytes, 32-byte aligned) is used only when
-//   src == dst or dst is not 32-byte aligned, otherwise never touched and may
-//   be null;
+//   ..., n/4 read); work (8n bytes, 32-byte aligned) is used only when dst
+//   is not 32-byte aligned or src == dst below 2^16 points (an aligned
+//   in-place transform of 2^16 points or more works on dst itself), otherwise
+//   never touched and may be null;
 // - classes 1 to 3: n = 2^L, 64 <= n <= 2^15 (class 1) or 2^17, the class's
 //   table (16-byte aligned); list entries 4, 8, ..., n/4 read; work (8n
 //   bytes, 16-byte aligned) used only when src == dst or dst is not 16-byte

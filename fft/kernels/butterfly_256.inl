@@ -490,6 +490,95 @@ LV_BF_INLINE void FetchSourceAhead(const float* x, const int32_t* entry, int64_t
 static_assert(kFetchSourcePoints / 128 > kFetchSteps, "the sweep's n / 128 steps outnumber the steps ahead");
 LV_BF_INLINE int64_t FetchUntil(int64_t n) { return n >= kFetchSourcePoints ? n / 4 - 32 * kFetchSteps : 0; }
 
+// The source lines of step g of the first sweep (below), fetched ahead as
+// FetchSourceAhead does for the sweep in list order.
+LV_BF_INLINE void FetchStepSource(const float* x, const int32_t* list, int64_t g, int64_t n) {
+  const int64_t half = n, quarter = n / 2, eighth = n / 4;  // floats
+  #pragma GCC unroll 2
+  for (const int32_t e : {list[32 * g], list[32 * g + 16]}) {
+    const char* r = reinterpret_cast<const char*>(x + 8 * static_cast<int64_t>(e));
+    #pragma GCC unroll 4
+    for (const int64_t o : {int64_t{0}, half, quarter, half + quarter}) {
+      _mm_prefetch(r + 4 * o, _MM_HINT_T0);
+      _mm_prefetch(r + 4 * (o + eighth), _MM_HINT_T0);
+    }
+  }
+}
+
+LV_BF_INLINE int64_t ReverseLowBits(int64_t v, int bits) {
+  int64_t r = 0;
+  for (int b = 0; b < bits; ++b) r |= ((v >> b) & 1) << (bits - 1 - b);
+  return r;
+}
+
+// The first sweep (FirstAndSixteenFromList, below) in place, for n >= 256.
+// Step g (g < n/128) writes the 16-point transforms at 16g + j n/8 points,
+// j = 0..7, and reads the source points at the bit-reversed positions of
+// those. With H = n/256, steps m and m + H (m < H) together write every
+// position whose bits 4 .. L-5 are m (the other eight bits take every value),
+// and so read every position whose bits 4 .. L-5 are rev(m), m reversed over
+// those L - 8 bits: the positions that steps rev(m) and rev(m) + H write. The
+// sweep therefore runs in place pair of steps by pair: steps m and m + H into
+// a small buffer, then steps rev(m) and rev(m) + H straight into their places
+// (whose sources, the places of steps m and m + H, are read by then), then
+// the buffer into the places of steps m and m + H. The working array is the
+// data itself, not a second array: an in-place transform keeps one array in
+// the caches rather than two. Same operations, same results as the sweep into
+// a second array.
+//
+// step(p0, p1, out, e): the step whose list entries give the source points p0
+// and p1, its 8 transforms written at out + j e floats.
+//
+// The medium kernels sweep in place from kInPlaceSweepPoints points on (see
+// WorkingArray), where one array fits the level-2 cache and two may not.
+constexpr int64_t kInPlaceSweepPoints = int64_t{1} << 16;
+
+template <class Step>
+LV_BF_INLINE void FirstSweepInPlace(float* y, int64_t n, const int32_t* list, Step step) {
+  constexpr int64_t kStepFloats = 256;  // a step's 8 transforms of 16 points
+  constexpr int64_t kAhead = 4;         // pairs of steps fetched ahead
+  alignas(64) float held[2 * kStepFloats];
+  const int64_t pairs = n / 256;
+  int bits = 0;  // log2(pairs) by a loop: a trailing-zero count would be tzcnt (BMI), outside class 4
+  while ((int64_t{1} << bits) < pairs) ++bits;
+  const int64_t eighth = n / 4;  // floats of n/8 points
+  const bool fetch = n >= kFetchSourcePoints;
+  const auto stepAt = [&](int64_t g, float* out, int64_t e) __attribute__((always_inline)) {
+    step(4 * static_cast<int64_t>(list[32 * g]), 4 * static_cast<int64_t>(list[32 * g + 16]), out, e);
+  };
+  for (int64_t m = 0; m < pairs; ++m) {
+    const int64_t r = ReverseLowBits(m, bits);
+    if (r < m) continue;
+    if (fetch && m + kAhead < pairs) {
+      const int64_t a = m + kAhead, ra = ReverseLowBits(a, bits);
+      if (ra >= a) {
+        FetchStepSource(y, list, a, n);
+        FetchStepSource(y, list, a + pairs, n);
+        if (ra != a) {
+          FetchStepSource(y, list, ra, n);
+          FetchStepSource(y, list, ra + pairs, n);
+        }
+      }
+    }
+    stepAt(m, held, 32);
+    stepAt(m + pairs, held + kStepFloats, 32);
+    if (r != m) {
+      stepAt(r, y + 32 * r, eighth);
+      stepAt(r + pairs, y + 32 * (r + pairs), eighth);
+    }
+    #pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      float* to = y + 32 * (m + k * pairs);
+      const float* from = held + k * kStepFloats;
+      #pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        #pragma GCC unroll 4
+        for (int f = 0; f < 32; f += 8) _mm256_store_ps(to + j * eighth + f, _mm256_load_ps(from + 32 * j + f));
+      }
+    }
+  }
+}
+
 #if LV_CLASS == 7
 #include "fft/kernels/butterfly_512.inl"
 #endif
@@ -507,7 +596,7 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   if constexpr (kN > 0) n = kN;
 #if LV_CLASS == 7
   if constexpr (true) {
-    FirstAndSixteenFromListZ<kSign>(x, y, n, list, run);
+    FirstAndSixteenFromListZ<kSign, kN == 0 || kN >= kInPlaceSweepPoints>(x, y, n, list, run);
     return;
   }
 #endif
@@ -529,13 +618,8 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
   const int64_t half = n;         // floats of n/2 points
   const int64_t quarter = n / 2;  // floats of n/4 points
   const int64_t eighth = n / 4;   // floats of n/8 points
-  int64_t p0 = 0;
-  int64_t base = 0;  // floats of 16g points
-  const int32_t* entry = list + 16;
-  const int64_t fetchUntil = FetchUntil(n);
-  for (;;) {
-    const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
-    if (base < fetchUntil) FetchSourceAhead(x, entry, n);
+  // One step: source points from p0 and p1, the 8 transforms at out + j e.
+  const auto step = [&](int64_t p0, int64_t p1, float* out, int64_t e) __attribute__((always_inline)) {
     if constexpr (kFirstSweepInterleaved) {
       const auto legsOf = [&](int dlow, Cx* leg02, Cx* leg13, int first = 0, int last = 4)
                               __attribute__((always_inline)) {
@@ -553,18 +637,18 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
         const float* h = held;
         asm("" : "+r"(h));
         const auto at = [h](int k) { return _mm256_load_ps(h + 8 * k); };
-        Sixteen<kSign>(leg, at(0), at(1), at(2), at(3), at(4), at(5), b0, b0 + quarter);
+        Sixteen<kSign>(leg, at(0), at(1), at(2), at(3), at(4), at(5), b0, b0 + 2 * e);
       };
       Cx a02[4], a13[4], b02[4], b13[4];
-      float* t0 = y + base;
-      float* t1 = y + base + eighth;
+      float* t0 = out;
+      float* t1 = out + e;
       legsOf(0, a02, a13);
       sixteen(a02, t0);
       legsOf(1, b02, b13, 0, kHalfOneLegsEarly);
-      sixteen(a13, t0 + half);
+      sixteen(a13, t0 + 4 * e);
       legsOf(1, b02, b13, kHalfOneLegsEarly, 4);
       sixteen(b02, t1);
-      sixteen(b13, t1 + half);
+      sixteen(b13, t1 + 4 * e);
     } else
     #pragma GCC unroll 2
     for (int dlow = 0; dlow < 2; ++dlow) {
@@ -579,7 +663,7 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
         FirstButterfliesHalves<kSign>(LoadU(r), LoadU(r + half), LoadU(r + quarter), LoadU(r + half + quarter),
                                       &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
       }
-      float* t = y + base + (dlow ? eighth : 0);
+      float* t = out + (dlow ? e : 0);
       if constexpr (kTwiddlesFromMemoryInFirstSweep) {
         // The compiler cannot tell that the six twiddles stay the same, so it
         // reads them from the stack as memory operands at their uses rather
@@ -587,13 +671,28 @@ void FirstAndSixteenFromList(const float* x, float* y, int64_t n, const int32_t*
         const float* h = held;
         asm("" : "+r"(h));
         const auto at = [h](int k) { return _mm256_load_ps(h + 8 * k); };
-        Sixteen<kSign>(leg02, at(0), at(1), at(2), at(3), at(4), at(5), t, t + quarter);
-        Sixteen<kSign>(leg13, at(0), at(1), at(2), at(3), at(4), at(5), t + half, t + half + quarter);
+        Sixteen<kSign>(leg02, at(0), at(1), at(2), at(3), at(4), at(5), t, t + 2 * e);
+        Sixteen<kSign>(leg13, at(0), at(1), at(2), at(3), at(4), at(5), t + 4 * e, t + 6 * e);
       } else {
-        Sixteen<kSign>(leg02, c1, s1, c2, s2, c3, s3, t, t + quarter);
-        Sixteen<kSign>(leg13, c1, s1, c2, s2, c3, s3, t + half, t + half + quarter);
+        Sixteen<kSign>(leg02, c1, s1, c2, s2, c3, s3, t, t + 2 * e);
+        Sixteen<kSign>(leg13, c1, s1, c2, s2, c3, s3, t + 4 * e, t + 6 * e);
       }
     }
+  };
+  if constexpr (kN == 0 || kN >= kInPlaceSweepPoints) {
+    if (x == y) {
+      FirstSweepInPlace(y, n, list, step);
+      return;
+    }
+  }
+  int64_t p0 = 0;
+  int64_t base = 0;  // floats of 16g points
+  const int32_t* entry = list + 16;
+  const int64_t fetchUntil = FetchUntil(n);
+  for (;;) {
+    const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
+    if (base < fetchUntil) FetchSourceAhead(x, entry, n);
+    step(p0, p1, y + base, eighth);
     const int32_t next = entry[16];
     if (next == 0) break;
     p0 = 4 * static_cast<int64_t>(next);
@@ -1051,11 +1150,19 @@ void SmallOrderPasses(const float* x, float* y, float* out, const int32_t* list,
   }
 }
 
-// The working array of the medium kernels: the destination when the transform
-// is out of place and the destination 32-byte aligned, else the work buffer.
-LV_BF_INLINE float* WorkingArray(const ComplexFloat32* src, ComplexFloat32* dst, uint8_t* work) {
+// The working array of the medium kernels: the destination when it is 32-byte
+// aligned and the transform out of place, or in place from kInPlaceSweepPoints
+// points on; else the work buffer. In place, the first sweep then runs on the
+// data itself (FirstSweepInPlace), so that the transform keeps one array in
+// the level-2 cache rather than two where they would not both fit; below, the
+// work buffer spares the sweep the copy of half the data through its small
+// buffer (in place at orders 9 to 12, class 7 ran about a tenth slower on the
+// data itself in paired runs).
+LV_BF_INLINE float* WorkingArray(const ComplexFloat32* src, ComplexFloat32* dst, uint64_t n, uint8_t* work) {
   float* out = &dst->re;
-  return (src != dst && (reinterpret_cast<uintptr_t>(out) & 31) == 0) ? out : reinterpret_cast<float*>(work);
+  const bool aligned = (reinterpret_cast<uintptr_t>(out) & 31) == 0;
+  const bool onData = src != dst || n >= static_cast<uint64_t>(kInPlaceSweepPoints);
+  return aligned && onData ? out : reinterpret_cast<float*>(work);
 }
 
 // The medium kernel at every order but 7 in classes 4 and 5 (MediumKernel
@@ -1072,7 +1179,7 @@ template <int kSign>
     _mm256_zeroupper();
     return;
   }
-  float* y = WorkingArray(src, dst, work);
+  float* y = WorkingArray(src, dst, nPoints, work);
   switch (L) {
     case 6:
       FirstPassFromList<kSign>(x, y, n, list);
@@ -1115,7 +1222,7 @@ template <int kSign, int L>
                                                       const int32_t* list, uint8_t* work) {
   const float* x = &src->re;
   float* out = &dst->re;
-  float* y = WorkingArray(src, dst, work);
+  float* y = WorkingArray(src, dst, uint64_t{1} << L, work);
   SmallOrderPasses<kSign, L>(x, y, out, list, tw);
   _mm256_zeroupper();
 }

@@ -173,8 +173,9 @@ LV_BF_INLINE void SixteenZ(const CxZ* leg, Z c1, Z s1, Z c2, Z s2, Z c3, Z s3, f
 
 // FirstAndSixteenFromList with its two steps dlow = 0 and 1 in the halves of
 // 512-bit registers: their source runs are adjacent, so one 512-bit load
-// reads both.
-template <int kSign>
+// reads both. In place (x == y, where kMayRunInPlace) through
+// FirstSweepInPlace.
+template <int kSign, bool kMayRunInPlace>
 LV_BF_INLINE void FirstAndSixteenFromListZ(const float* x, float* y, int64_t n, const int32_t* list,
                                            const float* run) {
   const Z c1 = _mm512_broadcast_f32x4(_mm_load_ps(run));
@@ -186,13 +187,8 @@ LV_BF_INLINE void FirstAndSixteenFromListZ(const float* x, float* y, int64_t n, 
   const int64_t half = n;         // floats of n/2 points
   const int64_t quarter = n / 2;  // floats of n/4 points
   const int64_t eighth = n / 4;   // floats of n/8 points
-  int64_t p0 = 0;
-  int64_t base = 0;  // floats of 16g points
-  const int32_t* entry = list + 16;
-  const int64_t fetchUntil = FetchUntil(n);
-  for (;;) {
-    const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
-    if (base < fetchUntil) FetchSourceAhead(x, entry, n);
+  // One step: source points from p0 and p1, the 8 transforms at out + j e.
+  const auto step = [&](int64_t p0, int64_t p1, float* out, int64_t e) __attribute__((always_inline)) {
     const float* q[4] = {x + 2 * p0, x + 2 * p0 + eighth, x + 2 * p1, x + 2 * p1 + eighth};
     CxZ leg02[4], leg13[4];
     #pragma GCC unroll 4
@@ -201,9 +197,23 @@ LV_BF_INLINE void FirstAndSixteenFromListZ(const float* x, float* y, int64_t n, 
       FirstButterfliesHalvesZ<kSign>(LoadZ(r), LoadZ(r + half), LoadZ(r + quarter), LoadZ(r + half + quarter),
                                      &leg02[m].re, &leg02[m].im, &leg13[m].re, &leg13[m].im);
     }
-    float* t = y + base;
-    SixteenZ<kSign>(leg02, c1, s1, c2, s2, c3, s3, t, t + quarter, eighth);
-    SixteenZ<kSign>(leg13, c1, s1, c2, s2, c3, s3, t + half, t + half + quarter, eighth);
+    SixteenZ<kSign>(leg02, c1, s1, c2, s2, c3, s3, out, out + 2 * e, e);
+    SixteenZ<kSign>(leg13, c1, s1, c2, s2, c3, s3, out + 4 * e, out + 6 * e, e);
+  };
+  if constexpr (kMayRunInPlace) {
+    if (x == y) {
+      FirstSweepInPlace(y, n, list, step);
+      return;
+    }
+  }
+  int64_t p0 = 0;
+  int64_t base = 0;  // floats of 16g points
+  const int32_t* entry = list + 16;
+  const int64_t fetchUntil = FetchUntil(n);
+  for (;;) {
+    const int64_t p1 = 4 * static_cast<int64_t>(entry[0]);
+    if (base < fetchUntil) FetchSourceAhead(x, entry, n);
+    step(p0, p1, y + base, eighth);
     const int32_t next = entry[16];
     if (next == 0) break;
     p0 = 4 * static_cast<int64_t>(next);

@@ -63,6 +63,7 @@ struct KernelClass {
   int forwardsTo;             // the class whose code the kernels are; -1: their own
   int listStep;               // the medium kernel reads swap-list entries listStep, 2 listStep, ...
   int mediumLast;             // the medium kernel's largest order (its first is 6)
+  int inPlaceOnDataFrom;      // from this order an aligned in-place medium call leaves the work buffer alone (0: never)
 };
 
 std::vector<C> Class1Model(int sign, const std::vector<C>& z, const float* t, uint32_t bits) {
@@ -86,14 +87,14 @@ std::vector<C> FusedProductModel(int sign, const std::vector<C>& z, const float*
 const KernelClass& Kernels(int cls) {
   static const lv_test::ClassTable<KernelClass> kClasses = {{
       {},
-      {LV_IN_PLACE(Sse3), LV_MEDIUM(Sse3), LV_BUILDERS(Sse3), Class1Model, 4, 16, 12, 18, -1, 4, 15},
-      {LV_IN_PLACE(Ssse3), LV_MEDIUM(Ssse3), LV_BUILDERS(Ssse3), Class23Model, 4, 16, 6, 17, -1, 4, 17},
-      {LV_IN_PLACE(Sse42), LV_MEDIUM(Sse42), LV_BUILDERS(Sse42), Class23Model, 4, 16, 6, 17, -1, 4, 17},
-      {LV_IN_PLACE(Avx), LV_MEDIUM(Avx), LV_BUILDERS(Avx), SeparateProductModel, 8, 32, 12, 18, -1, 16, 18},
-      {LV_IN_PLACE(Avx2), LV_MEDIUM(Avx2), LV_BUILDERS(Avx2), FusedProductModel, 8, 32, 12, 18, -1, 16, 18},
+      {LV_IN_PLACE(Sse3), LV_MEDIUM(Sse3), LV_BUILDERS(Sse3), Class1Model, 4, 16, 12, 18, -1, 4, 15, 0},
+      {LV_IN_PLACE(Ssse3), LV_MEDIUM(Ssse3), LV_BUILDERS(Ssse3), Class23Model, 4, 16, 6, 17, -1, 4, 17, 0},
+      {LV_IN_PLACE(Sse42), LV_MEDIUM(Sse42), LV_BUILDERS(Sse42), Class23Model, 4, 16, 6, 17, -1, 4, 17, 0},
+      {LV_IN_PLACE(Avx), LV_MEDIUM(Avx), LV_BUILDERS(Avx), SeparateProductModel, 8, 32, 12, 18, -1, 16, 18, 16},
+      {LV_IN_PLACE(Avx2), LV_MEDIUM(Avx2), LV_BUILDERS(Avx2), FusedProductModel, 8, 32, 12, 18, -1, 16, 18, 16},
       {LV_IN_PLACE(Avx512ManyCore), LV_MEDIUM(Avx512ManyCore), LV_BUILDERS(Avx512ManyCore), FusedProductModel, 8, 32,
-       12, 18, 5, 16, 18},
-      {LV_IN_PLACE(Avx512), LV_MEDIUM(Avx512), LV_BUILDERS(Avx512), FusedProductModel, 8, 32, 12, 18, -1, 16, 18},
+       12, 18, 5, 16, 18, 16},
+      {LV_IN_PLACE(Avx512), LV_MEDIUM(Avx512), LV_BUILDERS(Avx512), FusedProductModel, 8, 32, 12, 18, -1, 16, 18, 16},
   }};
   return kClasses[cls];
 }
@@ -400,6 +401,10 @@ TEST_P(MediumKernelTest, EqualsScalarModel) {
           if (r.dstOffset % static_cast<size_t>(K().alignment) == 0) {
             EXPECT_TRUE(work.Untouched()) << "order " << L;
           }
+        } else if (K().inPlaceOnDataFrom > 0 && L >= K().inPlaceOnDataFrom &&
+                   r.srcOffset % static_cast<size_t>(K().alignment) == 0) {
+          // The whole transform runs on the data itself: one array in the caches, not two.
+          EXPECT_TRUE(work.Untouched()) << "in place, order " << L;
         }
       }
     }
