@@ -16,6 +16,7 @@
 #include "core/error_dialog.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
+#include "platform/gui/screens.h"
 #include "platform/gui/window_icon.h"
 #include "platform/text.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
@@ -100,7 +101,9 @@ CWSorvekMainWndw::~CWSorvekMainWndw() {
 uint32_t CWSorvekMainWndw::WindowId() const { return frame_ ? frame_->Id() : 0; }
 
 bool CWSorvekMainWndw::Create() {
-  frame_ = std::make_unique<lv::FrameWindow>(L"Lumvard Sorvek", lv::Rect{100, 10, 800, 610});
+  // The rectangle is the window's outer one, title bar included; a screen
+  // too small for it gets it moved and shrunk into what is free there.
+  frame_ = std::make_unique<lv::FrameWindow>(L"Lumvard Sorvek", lv::FitOnScreen(lv::Rect{100, 10, 800, 610}));
   frame_->SetMessageHandler([this](const lv::WindowMessage& m) { OnWindowMessage(m); });
   lv::SetWindowIcon(*frame_, SorvekIcon());
 

@@ -111,8 +111,11 @@ void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
     if (!settings.CanRead()) return;
     CWRect r;
     if (settings.GetValue(kMainWindowRectKey, &r)) {
-      const lv::Rect rect{r.left, r.top, r.right, r.bottom};
-      if (lv::IsOnAnyScreen(rect)) {
+      // A rectangle stored on another desktop (a larger screen, a monitor
+      // since removed) comes back inside the free area of a screen.
+      const lv::Rect stored{r.left, r.top, r.right, r.bottom};
+      const lv::Rect rect = lv::FitOnScreen(stored);
+      if (!stored.IsEmpty()) {
         const bool resized = rect.Width() != frame_->Geometry().Width() || rect.Height() != frame_->Geometry().Height();
         frame_->MoveSize(rect);
         // A move made here reports no size: tell the plot threads as a

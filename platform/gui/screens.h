@@ -11,5 +11,10 @@ namespace lv {
 std::vector<Rect> ScreenRects();
 // True when the rectangle overlaps at least one monitor.
 bool IsOnAnyScreen(const Rect& r);
+// The rectangle moved, and shrunk where it is larger, into the area that
+// the window system leaves for windows (panels excluded) on the monitor it
+// overlaps most, or on the primary monitor when it overlaps none. Unchanged
+// without a window system.
+Rect FitOnScreen(const Rect& r);
 
 }  // namespace lv

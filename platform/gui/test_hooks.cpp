@@ -368,7 +368,8 @@ Rect WidgetGeometry(uint32_t window) {
   if (w == nullptr) {
     return Rect{};
   }
-  const QRect g = w->geometry();
+  // A top-level window's rectangle is its frame's.
+  const QRect g = w->isWindow() ? w->frameGeometry() : w->geometry();
   return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
@@ -376,6 +377,14 @@ bool UserMoveSize(uint32_t window, const Rect& geometry) {
   QWidget* w = gui_internal::WidgetOf(window);
   if (w == nullptr) {
     return false;
+  }
+  if (w->isWindow()) {
+    // The user drags the frame: the client keeps what the borders leave.
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    w->resize(geometry.Width() - (f.width() - g.width()), geometry.Height() - (f.height() - g.height()));
+    w->move(geometry.left, geometry.top);
+    return true;
   }
   w->setGeometry(geometry.left, geometry.top, geometry.Width(), geometry.Height());
   return true;

@@ -69,7 +69,8 @@ std::vector<std::wstring> MenuTexts(uint32_t frame);
 std::vector<std::wstring> ToolbarTooltips(uint32_t frame);
 // The tooltip of a window's client area.
 std::wstring WindowToolTip(uint32_t window);
-// The widget's state: visible, geometry in its parent.
+// The widget's state: visible, geometry in its parent (a top-level
+// window's: its frame on the screen).
 bool IsShown(uint32_t window);
 Rect WidgetGeometry(uint32_t window);
 // Moves and sizes the widget as a user's drag would, or presses its close box.

@@ -565,22 +565,60 @@ void FrameWidget::FitStatusPanes() {
   }
 }
 
+QMargins FrameWidget::FrameMargins() const {
+  const QRect f = frameGeometry();
+  const QRect g = geometry();
+  return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+void FrameWidget::PlaceFrame(const QRect& frame) {
+  const QMargins m = FrameMargins();
+  const QSize client(std::max(1, frame.width() - m.left() - m.right()),
+                     std::max(1, frame.height() - m.top() - m.bottom()));
+  placedFrame_ = frame;
+  placedMargins_ = m;
+  lastApplied = client;
+  resize(client);
+  // A top-level window's position is its frame's (before it is shown too:
+  // the window manager is asked to keep the frame's corner there).
+  move(frame.topLeft());
+}
+
+void FrameWidget::FollowFrameMargins() {
+  if (placedFrame_.isEmpty() || FrameMargins() == placedMargins_) {
+    return;
+  }
+  PlaceFrame(placedFrame_);
+}
+
+void FrameWidget::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Some platforms know the borders at once, others report them a little
+  // later with a move or resize.
+  FollowFrameMargins();
+}
+
 void FrameWidget::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FitStatusPanes();
   if (event->size() == lastApplied) {
+    FollowFrameMargins();
     return;
   }
+  // Sized by the user or the window manager: their frame from now on.
+  placedFrame_ = QRect();
   ReportSize();
 }
 
 void FrameWidget::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  // The owner keeps the window's current rectangle (it is saved with the
-  // settings), so a move by the user or the window manager is reported as a
-  // resize is; an echo of the owner's own MoveSize carries what it holds.
-  const QRect g = geometry();
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left(), g.top()});
+  FollowFrameMargins();
+  // The owner keeps the window's current rectangle, frame included (it is
+  // saved with the settings), so a move by the user or the window manager
+  // is reported as a resize is; an echo of the owner's own MoveSize carries
+  // what it holds.
+  const QRect f = frameGeometry();
+  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, f.left(), f.top()});
 }
 
 void FrameWidget::SendKey(WindowMessageKind kind, QKeyEvent* e) {
@@ -607,7 +645,9 @@ bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
 void FrameWidget::ReportSize() {
   const QSize client = plotArea_->size();
   reportedPlotArea_ = client;
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), width(), height()});
+  const QSize frame = frameGeometry().size();
+  link_.Post(
+      WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), frame.width(), frame.height()});
 }
 
 ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : QMdiSubWindow(parent), link_(link) {
@@ -891,10 +931,12 @@ void LayerWindow::MoveSize(const Rect& geometry) {
   const Rect g = geometry_;
   Mirror([g](QWidget* w) {
     const QRect r(g.left, g.top, g.Width(), g.Height());
+    if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
+      frame->PlaceFrame(r);
+      return;
+    }
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->lastApplied = r;
-    } else if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
-      frame->lastApplied = r.size();
     }
     w->setGeometry(r);
   });
@@ -967,8 +1009,7 @@ FrameWindow::FrameWindow(std::wstring title, const Rect& geometry) : LayerWindow
   auto make = [link, t, g]() {
     auto* w = new FrameWidget(link);
     w->setWindowTitle(gui_internal::ToQString(t));
-    w->lastApplied = QSize(g.Width(), g.Height());
-    w->setGeometry(g.left, g.top, g.Width(), g.Height());
+    w->PlaceFrame(QRect(g.left, g.top, g.Width(), g.Height()));
     gui_internal::Register(link.id, w);
   };
   if (IsGuiThread()) {

@@ -117,7 +117,8 @@ class LayerWindow {
 
   // Moves and sizes the window (in its parent: the screen for a frame, the
   // plot area for a child); a child is kept inside its bounding rectangle.
-  // No size message comes back.
+  // A frame's geometry is its outer rectangle, title bar and borders
+  // included. No size message comes back.
   void MoveSize(const Rect& geometry);
   const Rect& Geometry() const { return geometry_; }
   // The client area's size: the geometry less the caption and frame (for a

@@ -124,12 +124,20 @@ class FrameWidget : public QMainWindow {
   // that every pane stays in the bar in its order; a pane is never shrunk
   // below its minimum text, the others give up that room.
   void FitStatusPanes();
-  QSize lastApplied;
+  // Puts the window's frame (title bar and borders included) at the
+  // rectangle, in screen coordinates: the client gets what the frame's
+  // borders leave. Until the window manager has said how wide its borders
+  // are they count as none; when it says, the frame is placed again.
+  void PlaceFrame(const QRect& frame);
+  // The window's frame in screen coordinates.
+  QRect FrameRect() const { return frameGeometry(); }
+  QSize lastApplied;  // the client size the owner set last
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Keys reach the owner whichever part of the frame has the focus: those
   // its plot area, toolbar, menu or status bar leave pass up to here.
@@ -139,8 +147,14 @@ class FrameWidget : public QMainWindow {
  private:
   void ReportSize();
   void SendKey(WindowMessageKind kind, QKeyEvent* event);
+  QMargins FrameMargins() const;
+  // Places the owner's frame again when the borders changed since it was
+  // placed (the window manager decorated the window after it was shown).
+  void FollowFrameMargins();
 
   WindowLink link_;
+  QRect placedFrame_;        // the owner's frame, until the user moves or sizes
+  QMargins placedMargins_;  // the borders counted when it was placed
   QMdiArea* plotArea_;
   QSize reportedPlotArea_;  // the plot area's size in the last size message
   QToolBar* toolbar_;

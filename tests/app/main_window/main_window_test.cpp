@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -95,7 +97,7 @@ TEST_F(MainWindowTest, TheConnectionPaneShowsAnAddressWithItsPortWhole) {
     SCOPED_TRACE(width);
     const lv::Rect g = Main().Frame().Geometry();
     Main().Frame().MoveSize(lv::Rect{g.left, g.top, g.left + width, g.bottom});
-    ASSERT_TRUE(ServeUntil([&] { return window->width() == width; }));
+    ASSERT_TRUE(ServeUntil([&] { return window->frameGeometry().width() == width; }));
     lv::ServeGuiEvents(20);
     QLabel* pane = nullptr;
     for (QLabel* label : window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -306,6 +308,67 @@ TEST_F(MainWindowTest, AMovedMainWindowIsSavedWhereItNowIs) {
   EXPECT_NE(saved.find("MainWindow:Rect = " + RectText(last.top, last.left, last.bottom, last.right) + "\r\n"),
             std::string::npos)
       << saved.substr(0, 80);
+}
+
+// The main window's rectangle is its outer one, frame included: the frame
+// stands at (100,10)-(800,610) and the client inside it.
+TEST_F(MainWindowTest, TheFrameOfTheMainWindowStandsAtItsRectangle) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  QWidget* top = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->inherits("QMainWindow") && w->windowTitle() == QStringLiteral("Lumvard Sorvek")) top = w;
+  }
+  ASSERT_NE(top, nullptr);
+  const QRect wanted(100, 10, 700, 600);
+  EXPECT_TRUE(ServeUntil([&] { return top->frameGeometry() == wanted; }, 3000))
+      << "frame at " << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
+      << top->frameGeometry().width() << "x" << top->frameGeometry().height();
+  EXPECT_TRUE(wanted.contains(top->geometry()));
+  EXPECT_EQ(Main().Frame().Geometry(), (lv::Rect{100, 10, 800, 610}));
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// A recalled rectangle that lies off the screen, partly above it or is
+// larger than it comes back inside the screen's free area, keeping its
+// size where it fits.
+TEST_F(MainWindowTest, ARecalledRectangleIsPlacedInsideTheScreen) {
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+  const int right = a.left() + a.width();
+  const int bottom = a.top() + a.height();
+  struct Case {
+    const char* what;
+    lv::Rect stored;
+    lv::Rect expected;
+  };
+  const Case cases[] = {
+      {"right of the screen", {right + 100, a.top() + 50, right + 700, a.top() + 550},
+       {right - 600, a.top() + 50, right, a.top() + 550}},
+      {"title bar above the top", {a.left() + 100, a.top() - 40, a.left() + 700, a.top() + 460},
+       {a.left() + 100, a.top(), a.left() + 700, a.top() + 500}},
+      {"larger than the screen", {a.left() - 10, a.top(), right + 300, bottom + 200}, {a.left(), a.top(), right, bottom}},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = root_ / "placed.config";
+    std::ofstream(file, std::ios::binary) << "Settings File v1\r\nMainWindow:Rect = "
+                                          << RectText(c.stored.top, c.stored.left, c.stored.bottom, c.stored.right)
+                                          << "\r\n";
+    hooks::PushFileAnswer(lv::Utf8ToWide(file.string()));
+    ASSERT_TRUE(Command(kCmdRecallSettings)) << c.what;
+    EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(id) == c.expected; }, 3000))
+        << c.what << ": frame at " << RectText(hooks::WidgetGeometry(id).left, hooks::WidgetGeometry(id).top,
+                                               hooks::WidgetGeometry(id).right, hooks::WidgetGeometry(id).bottom);
+    ASSERT_TRUE(WaitChainEnd()) << c.what;
+    EXPECT_EQ(Main().Frame().Geometry(), c.expected) << c.what;
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
 TEST_F(MainWindowTest, KeySOpensTheAd9081SingleFileDialog) {

@@ -5,10 +5,16 @@
 // and arranged after Start against the fake board, and with eight in a
 // main window of 1270 x 1000 (the run at one and a half times the scale
 // saves its own). Also what only a real X server shows: which window
-// is active after a dialog goes.
+// is active after a dialog goes, and, with a window manager running (the
+// test app_main_window_window_manager starts openbox), where the window's
+// frame stands.
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -60,6 +66,39 @@ TEST_F(AppFixture, MainWindowUnderXvfb) {
   lv_test::ExpectBuiltGeometryMatches(*sheet.Page(0));
   EXPECT_TRUE(lv::SaveSheetPng(sheet, lv_test::GalleryFolder("app") + "/xmtr_proc_sheet_xvfb.png"));
   sheet.ShowWindow(false);
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// With a window manager, the main window's rectangle is its frame's: the
+// title bar stands inside the screen where the rectangle says, at start-up
+// and after a move made by the program once the frame is decorated. The
+// whole screen is saved, decorations included.
+TEST_F(AppFixture, MainWindowFrameStandsAtItsRectangleUnderAWindowManager) {
+  const char* manager = std::getenv("LV_TEST_WINDOW_MANAGER");
+  if (manager == nullptr || *manager == '\0') {
+    GTEST_SKIP() << "no window manager runs here (the test app_main_window_window_manager starts one)";
+  }
+  StartApp();
+  QWidget* top = TopLevel(QStringLiteral("Lumvard Sorvek"), "QMainWindow");
+  ASSERT_NE(top, nullptr);
+  auto frameIs = [&](const QRect& r) { return top->frameGeometry() == r; };
+  // Decorated (a title bar above the client) and the frame at the rectangle.
+  const QRect wanted(100, 10, 700, 600);
+  EXPECT_TRUE(ServeUntil([&] { return top->geometry().top() > top->frameGeometry().top() && frameIs(wanted); }))
+      << manager << ": frame at " << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
+      << top->frameGeometry().width() << "x" << top->frameGeometry().height() << ", client at " << top->geometry().x()
+      << "," << top->geometry().y();
+  EXPECT_GE(top->frameGeometry().top(), top->screen()->availableGeometry().top());
+  EXPECT_EQ(Main().Frame().Geometry(), (lv::Rect{100, 10, 800, 610}));
+  lv::ServeGuiEvents(300);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+      QString::fromStdString(lv_test::GalleryFolder("app") + "/main_window_window_manager_xvfb.png")));
+  // Moved and sized by the program: the frame again.
+  Main().Frame().MoveSize(lv::Rect{40, 0, 640, 450});
+  EXPECT_TRUE(ServeUntil([&] { return frameIs(QRect(40, 0, 600, 450)); }))
+      << "frame at " << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
+      << top->frameGeometry().width() << "x" << top->frameGeometry().height();
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }

@@ -256,7 +256,7 @@ TEST_F(Windows, StatusPanesFitTheWindowInTheirOrder) {
   for (const Case& c : {Case{{0, 0, 700, 600}, false}, Case{{0, 0, 400, 300}, false}, Case{{0, 0, 1600, 900}, true}}) {
     SCOPED_TRACE(c.geometry.Width());
     frame->MoveSize(c.geometry);
-    ASSERT_TRUE(ServeUntil([&] { return window->width() == c.geometry.Width(); }));
+    ASSERT_TRUE(ServeUntil([&] { return window->frameGeometry().width() == c.geometry.Width(); }));
     lv::ServeGuiEvents(20);
     QStatusBar* bar = window->statusBar();
     std::vector<QLabel*> panes;
@@ -306,7 +306,7 @@ TEST_F(Windows, AStatusTextTooLongForItsPaneHasItsWholeTextInTheTooltip) {
   for (const int width : {700, 400, 1600}) {
     SCOPED_TRACE(width);
     frame->MoveSize(lv::Rect{0, 0, width, 600});
-    ASSERT_TRUE(ServeUntil([&] { return window->width() == width; }));
+    ASSERT_TRUE(ServeUntil([&] { return window->frameGeometry().width() == width; }));
     lv::ServeGuiEvents(20);
     QLabel* pane = nullptr;
     QLabel* first = nullptr;

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Runs a test program on a private X server (Xvfb, through xvfb-run) with
+# the openbox window manager running, so that the program's windows get
+# title bars and borders as on a desktop. Exit code 77 (skipped) where
+# xvfb-run, xprop or openbox is missing; tools/install-deps installs them.
+for p in xvfb-run xprop openbox; do
+  command -v "$p" >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed (tools/install-deps installs it)"; exit 77; }
+done
+exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  # The window manager is ready once it has announced itself on the root window.
+  tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ]; then echo "openbox did not start"; kill "$wm" 2>/dev/null; exit 1; fi
+    sleep 0.1
+  done
+  LV_TEST_WINDOW_MANAGER=openbox QT_QPA_PLATFORM=xcb "$@"
+  rc=$?
+  kill "$wm" 2>/dev/null
+  wait "$wm" 2>/dev/null
+  exit "$rc"
+' sh "$@"
