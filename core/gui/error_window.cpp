@@ -47,7 +47,9 @@ void CWErrorDialogWindow::FillList() {
 
 bool CWErrorDialogWindow::OnInitDialog() {
   shown_ = true;
-  SetHorizontalExtent(kErrorListId, CQErrorDlg::kListBoxExtentPixels);
+  // The list scrolls sideways only as far as its widest line: a fixed
+  // extent wider than the list would give short messages a scroll bar.
+  SetHorizontalExtent(kErrorListId, 0);
   FillList();
   return true;
 }

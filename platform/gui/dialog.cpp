@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -114,14 +115,56 @@ void BringToFront(QWidget* w) {
     w->raise();
     w->activateWindow();
   }
+  if (!w->isModal()) {
+    KeepModalInFront(w);
+  }
 }
 
+namespace {
+
+// Watches the window a modal dialog was shown over: when that window hides
+// while the dialog is open (a sheet that ends while an error it waited for
+// is shown), the dialog moves over the window a modal dialog would be shown
+// over now (the main window) and comes to the front.
+class OwnerWatch : public QObject {
+ public:
+  OwnerWatch(QWidget* dialog, QWidget* owner) : QObject(dialog), dialog_(dialog), owner_(owner) {
+    setObjectName(QStringLiteral("lv-owner-watch"));
+    owner->installEventFilter(this);
+  }
+  ~OwnerWatch() override {
+    if (owner_) {
+      owner_->removeEventFilter(this);
+    }
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == owner_ && event->type() == QEvent::Hide && dialog_ && dialog_->isVisible()) {
+      QPointer<QWidget> dialog = dialog_;
+      QTimer::singleShot(0, dialog_, [dialog] {
+        if (dialog && dialog->isVisible()) {
+          ShowOverOwner(dialog);
+        }
+      });
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> dialog_;
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
 void ShowOverOwner(QWidget* w) {
+  delete w->findChild<OwnerWatch*>(QStringLiteral("lv-owner-watch"), Qt::FindDirectChildrenOnly);
   if (QWidget* owner = ModalOwnerFor(w)) {
     w->createWinId();  // its native window, so that it can name its owner
     if (w->windowHandle() != nullptr && owner->windowHandle() != nullptr) {
       w->windowHandle()->setTransientParent(owner->windowHandle());
     }
+    new OwnerWatch(w, owner);
   }
   BringToFront(w);
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) {

@@ -426,6 +426,16 @@ QWidget* ModalOwnerFor(const QWidget* dialog) {
   return nullptr;
 }
 
+void KeepModalInFront(const QWidget* raised) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || modal == raised || !modal->isVisible() ||
+      QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    return;
+  }
+  modal->raise();
+  modal->activateWindow();
+}
+
 }  // namespace gui_internal
 
 bool StartGuiRuntime(const GuiRuntimeOptions& options) {

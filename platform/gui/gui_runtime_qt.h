@@ -57,6 +57,11 @@ bool IsControlEnabled(const QWidget* control);
 // The window a modal dialog shows over: the active window, else the window
 // that last took input, else a shown frame window; null when none is shown.
 QWidget* ModalOwnerFor(const QWidget* dialog);
+// After a window was raised (not a modal dialog itself): the open modal
+// dialog comes to the front again, so that the window raised never covers
+// the one thing that takes input (without a window manager nothing else
+// keeps it above).
+void KeepModalInFront(const QWidget* raised);
 
 // The GUI thread's wait; blockInput false leaves user input alone (the
 // bridge's own wait for the dialog it opened: the dialog's modality keeps the

@@ -923,6 +923,7 @@ void LayerWindow::BringToFront() {
       w->raise();
       w->activateWindow();
     }
+    gui_internal::KeepModalInFront(w);
   });
 }
 

@@ -1,9 +1,14 @@
 // The error dialog's window: the "ErrorDialog" table's geometry, its entries,
 // Show Details, Write to File, Escape, and ShowErrorDialog from any thread
 // through the modal bridge (standard error only without a window system).
+#include <QApplication>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include "tests/platform/gui/dialog_fixture.h"
 #include "tests/support/dialog_invariants.h"
 #include "platform/gui/modal_bridge.h"
+#include "platform/gui/window.h"
 
 namespace {
 
@@ -81,11 +87,8 @@ TEST_F(ErrorWindow, TemplateGeometryFollowsTheDialogUnits) {
   auto* list = qobject_cast<QListWidget*>(lv_test::ChildAtRect(top, window.GetItemRect(kErrorListId)));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
-  EXPECT_EQ(window.GetHorizontalExtent(kErrorListId), 800);
   window.Show(true);
   lv::ServeGuiEvents(20);
-  EXPECT_EQ(list->horizontalScrollBar()->maximum() + list->viewport()->width(), 800)
-      << "the list scrolls sideways over 800 pixels";
   EXPECT_EQ(ListEntries(&window), (std::vector<std::wstring>{L"Invalid sample rate."}));
 }
 
@@ -104,6 +107,48 @@ TEST(ErrorWindowFixture, AFinishedDialogIsGoneWhenItsTestEnds) {
   Probe().Run();
   EXPECT_TRUE(lv_test::TopLevelsByTitle(L"An Error Occurred").empty())
       << "a finished dialog outlived its test";
+}
+
+// The list scrolls sideways only when a line is wider than it: none for two
+// short lines (and Show Details' call stack), as far as the end of a long one.
+TEST_F(ErrorWindow, TheListScrollsSidewaysOnlyForLinesWiderThanIt) {
+  struct Case {
+    const char* name;
+    std::string message;
+    bool details;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"two short lines", "Invalid sample rate.\nThe rate must be above 0 Hz.", false, false},
+      {"details of two short lines", "Invalid sample rate.\nThe rate must be above 0 Hz.", true, false},
+      {"a long line", std::string(40, 'w') + " " + std::string(120, 'x'), false, true},
+  };
+  for (const Case& c : cases) {
+    auto* e = new CQError(c.message.c_str());
+    e->AddToCallStack("CQCArrayTD::Set");
+    CQErrorDlg content(e);
+    content.OnInitDialog();
+    if (c.details) content.OnShowDetails();
+    CWErrorDialogWindow window(content);
+    ASSERT_TRUE(window.Create()) << c.name;
+    window.Show(true);
+    lv::ServeGuiEvents(20);
+    QWidget* top = lv_test::TopLevelByTitle(L"An Error Occurred");
+    ASSERT_NE(top, nullptr) << c.name;
+    auto* list = qobject_cast<QListWidget*>(lv_test::ChildAtRect(top, window.GetItemRect(kErrorListId)));
+    ASSERT_NE(list, nullptr) << c.name;
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i) {
+      widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->isVisible(), c.scrolls) << c.name;
+    if (c.scrolls) {
+      EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), widest) << c.name;
+    } else {
+      EXPECT_LT(widest, list->viewport()->width()) << c.name << ": the lines fit";
+    }
+    window.Show(false);
+  }
 }
 
 TEST_F(ErrorWindow, EntriesAndShowDetails) {
@@ -255,6 +300,62 @@ TEST_F(ErrorWindow, ShowErrorDialogFromAWorkerGoesThroughTheBridge) {
   EXPECT_EQ(title, L"An Error Occurred");
   EXPECT_TRUE(onGui);
   EXPECT_EQ(err.find("Worker failure."), std::string::npos) << "no longer written to standard error";
+}
+
+// An error a worker shows over a window that hides while it is open (a
+// sheet ending with OK) moves over the main window, and the main window
+// brought to the front does not cover it.
+TEST_F(ErrorWindow, AnErrorOverAWindowThatHidesMovesOverTheMainWindow) {
+  lv::FrameWindow frame(L"Main window", lv::Rect{20, 20, 620, 420});
+  frame.Show(true);
+  QWidget sheet;
+  sheet.setWindowTitle(QStringLiteral("Sheet"));
+  sheet.resize(300, 200);
+  sheet.show();
+  sheet.activateWindow();
+  // The user's last click went to the sheet.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&sheet, &press);
+  QWidget* main = lv_test::TopLevelByTitle(L"Main window");
+  ASSERT_NE(main, nullptr);
+  for (int i = 0; i < 200 && !main->isVisible(); ++i) lv::ServeGuiEvents(5);
+  ASSERT_TRUE(main->isVisible());
+
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    ShowErrorDialog(new CQError("The connection was lost."));
+    done = true;
+  });
+  QWidget* error = nullptr;
+  for (int i = 0; i < 2000 && (error == nullptr || !error->isVisible()); ++i) {
+    lv::ServeGuiEvents(5);
+    error = lv_test::TopLevelByTitle(L"An Error Occurred");
+  }
+  ASSERT_NE(error, nullptr);
+  ASSERT_NE(error->windowHandle(), nullptr);
+  EXPECT_EQ(error->windowHandle()->transientParent(), sheet.windowHandle());
+
+  sheet.hide();
+  frame.BringToFront();
+  for (int i = 0; i < 100 && error->windowHandle()->transientParent() != main->windowHandle(); ++i) {
+    lv::ServeGuiEvents(5);
+  }
+  EXPECT_EQ(error->windowHandle()->transientParent(), main->windowHandle()) << "still owned by the hidden window";
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    // A real X server: the error is the active window, in front of the main window.
+    for (int i = 0; i < 100 && QApplication::activeWindow() != error; ++i) lv::ServeGuiEvents(5);
+    EXPECT_EQ(QApplication::activeWindow(), error);
+  }
+  QPushButton* ok = nullptr;
+  for (QPushButton* b : error->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("OK")) ok = b;
+  }
+  ASSERT_NE(ok, nullptr);
+  ok->click();
+  const bool finished = ServeUntil(done);
+  worker.join();
+  EXPECT_TRUE(finished);
 }
 
 TEST_F(ErrorWindow, WithoutTheRuntimeErrorsGoToStandardError) {
