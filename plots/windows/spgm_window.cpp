@@ -37,6 +37,8 @@ namespace {
 
 constexpr lv::Color kAxisGrey = lv::MakeRgb(128, 128, 128);
 constexpr lv::Color kWindowFrame = lv::MakeRgb(0, 0, 0);
+// Half the frequency span the axis is labelled over before the first data.
+constexpr double kEmptyHalfSpan = 1e6;
 constexpr int32_t kImageLeft = 129;  // colour-scale box right + 66
 constexpr int32_t kImageTop = 10;
 constexpr int32_t kRightMargin = 30;
@@ -823,8 +825,15 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
   dc.SetTextColor(CWColors::GetRGBColor(textColor_));
   dc.SetBkMode(lv::BkMode::kTransparent);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-  const double f0 = engine_->centerFreq + engine_->startFreq;
-  const double f1 = engine_->centerFreq + engine_->stopFreq;
+  double f0 = engine_->centerFreq + engine_->startFreq;
+  double f1 = engine_->centerFreq + engine_->stopFreq;
+  if (!(f1 > f0)) {
+    // No range yet (no data): the axis is labelled over the starting span of
+    // the persistence spectrum, 2 MHz about the centre, as every empty plot
+    // labels its axes.
+    f0 = engine_->centerFreq - kEmptyHalfSpan;
+    f1 = engine_->centerFreq + kEmptyHalfSpan;
+  }
   std::wstring title;
   double divisor = 1.0;
   CQAxisScale::MakeAxisLabel(2, f0, f1, title, divisor);
@@ -840,8 +849,6 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{x, imageRect_.bottom});
       dc.LineTo(lv::Point{x, imageRect_.top});
     }
-    // No range yet (no data): the grid without a row of identical numbers.
-    if (!(f1 > f0)) continue;
     const std::wstring label = Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor);
     DrawFrequencyAxisLabel(dc, x, imageRect_.bottom + 5, label, narrow_, freqAxisBox_, labelsRight);
   }
@@ -854,12 +861,12 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
   dc.SetBkMode(lv::BkMode::kTransparent);
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
   const double t0 = engine_->startTime;
-  const double t1 = engine_->stopTime;
+  // Without a range yet (no data) the axis is labelled over one second, as
+  // the empty time-domain plot's.
+  const double t1 = engine_->stopTime > t0 ? engine_->stopTime : t0 + 1.0;
   std::wstring title;
   double divisor = 1.0;
-  // Without a range yet the title names seconds (not the picoseconds an
-  // empty range would choose).
-  CQAxisScale::MakeAxisLabel(0, t0, t1 > t0 ? t1 : t0 + 1.0, title, divisor);
+  CQAxisScale::MakeAxisLabel(0, t0, t1, title, divisor);
   DrawFittedTitle(dc, timeAxisBox_.left, imageRect_.top, std::max(imageRect_.bottom, timeAxisBox_.bottom), title);
   dc.SelectFont(lv::NormalFont());
   const int d = std::clamp(RoundToInt(std::log10(divisor / 1e-6)) + 2, 1, 3);
@@ -874,12 +881,10 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{imageRect_.left, y});
       dc.LineTo(lv::Point{imageRect_.right, y});
     }
-    if (t1 > t0) {
-      // The lowest label stands just above the frequency axis's labels.
-      const int32_t baseline = k == 0 ? std::min(y + ascent / 2, imageRect_.bottom + 4 + tm.internalLeading - tm.descent)
-                                      : y + ascent / 2;
-      dc.TextOut(timeAxisBox_.right - 3, baseline, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
-    }
+    // The lowest label stands just above the frequency axis's labels.
+    const int32_t baseline = k == 0 ? std::min(y + ascent / 2, imageRect_.bottom + 4 + tm.internalLeading - tm.descent)
+                                    : y + ascent / 2;
+    dc.TextOut(timeAxisBox_.right - 3, baseline, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
   }
 }
 

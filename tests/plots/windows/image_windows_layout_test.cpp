@@ -136,6 +136,25 @@ TEST_F(ImageWindowsLayout, APersistenceWindowWithoutDataShowsItsPowerRange) {
   EXPECT_EQ(std::find(texts.begin(), texts.end(), L"-130.00"), texts.end());
 }
 
+// Before its first data the spectrogram labels its axes as the other empty
+// plots do: frequencies over the persistence spectrum's starting 2 MHz about
+// the centre, times over one second, at the window's default size and as one
+// of eight arranged plots.
+TEST_F(ImageWindowsLayout, ASpectrogramWithoutDataLabelsItsAxes) {
+  for (const lv::Size size : {lv::Size{0, 0}, lv::Size{560, 190}}) {
+    CWPlotSpgmWndw w;
+    w.Create(*frame_, L"Spectrogram 1", lv::Rect{0, 0, 600, 400});
+    if (size.cx > 0) {
+      Fit(*w.Window(), size);
+      w.OnSize(size.cx, size.cy);
+    }
+    const lv::Size client = w.Window()->ClientSize();
+    w.OnPaint();
+    const std::string name = "window_spgm_empty_" + SizeName(client);
+    Check(w, client, w.ImageRect(), name, {L"Frequency (MHz)", L"-1.0", L"1.0", L"0.000", L"1.000"});
+  }
+}
+
 TEST_F(ImageWindowsLayout, SpectrogramAtEverySize) {
   for (const lv::Size size : kSizes) {
     for (const double centre : {0.0, 2.4e9}) {
