@@ -69,8 +69,19 @@ void CWSorvekEngineThread::OnMsgEngineContinue() {
       PutMessageIfAbsent(kMsgEngineContinue);
       return;
     }
-    if (engine_->Execute() && engine_->State() != kEngineStateIdle) {
-      PutMessageIfAbsent(kMsgEngineContinue);
+    try {
+      if (engine_->Execute() && engine_->State() != kEngineStateIdle) {
+        PutMessageIfAbsent(kMsgEngineContinue);
+      }
+    } catch (CQError* e) {
+      // The user pressed Stop while this step waited (on a board that did
+      // not answer): the pass has ended as the Stop asked, and the step's
+      // error (a connection lost, "start again") would only contradict it.
+      if (IsMessageInQueue(kMsgEngineStop, false)) {
+        delete e;
+        return;
+      }
+      throw;
     }
   });
 }

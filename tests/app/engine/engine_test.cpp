@@ -567,6 +567,28 @@ TEST_F(EngineEndToEndTest, AStopDuringProcessingLeavesTheBoardUntouched) {
   rig.engine->StopAndJoin(10000);
 }
 
+// Stop pressed while the Start waits on a board that does not answer, as the
+// main window gives it: when the wait ends in a lost connection, the pass
+// ends without that Start's error (the user stopped it), and the board is
+// let go.
+TEST_F(EngineEndToEndTest, AStopWhileTheStartWaitsOnTheBoardShowsNoErrorAfterIt) {
+  ShownErrors shown;
+  MemoryDataRig rig;
+  ASSERT_TRUE(rig.engine);
+  Configure(rig.instr, BoardSettings({0}));
+  rig.data.SetWave(0, Ramp(1000, 0.5f), 2e6);
+  fake_->SetStall("OPEN", 8000);
+  rig.engine->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(fake_->WaitForEvent("OPEN", 10000)) << ::testing::PrintToString(fake_->EventStrings());
+  rig.engine->PutMessage(kMsgEngineStop, nullptr);
+  rig.instr.PutMessage(kMsgInstrDisconnect, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return State(*rig.engine) == kEngineStateIdle; }, 30000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // an error would be shown by now
+  EXPECT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
+  EXPECT_TRUE(fake_->Pushes("cf-ad9361-dds-core-lpc").empty());
+  rig.engine->StopAndJoin(10000);
+}
+
 // The main road with the real threads: the data-manager thread reads two
 // .iqbin files, the engine runs the first one's chain (interpolation by 2 and
 // a 100 kHz shift) and hands both to the instrument-manager thread, which
