@@ -1454,10 +1454,24 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
     // A transmitter the board does not have would be left out of the buffer
     // while the others play: refused whether or not others are on, with the
     // first one named and the board's count, so the user knows what to change.
+    // The way out: the OK of the board's sheet in the Instrument menu
+    // switches off the transmitters the board lacks.
+    const char* sheet = IsAd9361Family(model)     ? "AD9361 (and PLUTO) Control..."
+                        : model == kModelAd9371   ? "AD9371 Control..."
+                        : model == kModelAdrv9009 ? "ADRV9009 Control..."
+                        : model == kModelAd9082   ? "AD9082 Control..."
+                                                  : nullptr;
     for (int i = txUsed; i < numXmtrs_; ++i) {
       if (requested_.Xmtr(i).on) {
-        throw new CQError(lv::FormatC("Transmitter %d is on, but this board has %d transmitter%s.", i + 1, txUsed,
-                                      txUsed == 1 ? "" : "s")
+        const std::string advice =
+            sheet != nullptr ? lv::FormatC("\nTo switch it off, open Instrument > %s and press OK: it switches off the "
+                                           "transmitters this board does not have.",
+                                           sheet)
+                             : std::string("\nSwitch it off where it was switched on, or recall settings made for this "
+                                           "board.");
+        throw new CQError((lv::FormatC("Transmitter %d is on, but this board has %d transmitter%s.", i + 1, txUsed,
+                                       txUsed == 1 ? "" : "s") +
+                           advice)
                               .c_str());
       }
     }

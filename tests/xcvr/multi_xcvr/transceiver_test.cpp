@@ -545,15 +545,23 @@ TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
     int rate;
     double txRate;
     std::vector<int> on;
-    const char* message;
+    const char* message;  // the first line
+    const char* advice;   // what the second line tells the user to do
   } cases[] = {
-      {"ad9361", kModelFmcomms3, 1, 2e6, {2}, "Transmitter 3 is on, but this board has 2 transmitters."},
-      {"ad9361", kModelFmcomms3, 1, 2e6, {0, 2}, "Transmitter 3 is on, but this board has 2 transmitters."},
-      {"ad9371", kModelAd9371, 100, 245.76e6, {0, 1, 3}, "Transmitter 4 is on, but this board has 2 transmitters."},
-      {"adrv9009", kModelAdrv9009, 200, 245.76e6, {1, 2}, "Transmitter 3 is on, but this board has 2 transmitters."},
-      {"ad9082", kModelAd9082, 401, 1.5e9, {0, 2, 3}, "Transmitter 3 is on, but this board has 2 transmitters."},
-      {"fmcdaq2", kModelFmcdaq2, 500, 500e6, {0, 3}, "Transmitter 4 is on, but this board has 2 transmitters."},
-      {"ad9172", kModelAd9172, 800, 368.64e6, {0, 1}, "Transmitter 2 is on, but this board has 1 transmitter."},
+      {"ad9361", kModelFmcomms3, 1, 2e6, {2}, "Transmitter 3 is on, but this board has 2 transmitters.",
+       "Instrument > AD9361 (and PLUTO) Control... and press OK"},
+      {"ad9361", kModelFmcomms3, 1, 2e6, {0, 2}, "Transmitter 3 is on, but this board has 2 transmitters.",
+       "Instrument > AD9361 (and PLUTO) Control... and press OK"},
+      {"ad9371", kModelAd9371, 100, 245.76e6, {0, 1, 3}, "Transmitter 4 is on, but this board has 2 transmitters.",
+       "Instrument > AD9371 Control... and press OK"},
+      {"adrv9009", kModelAdrv9009, 200, 245.76e6, {1, 2}, "Transmitter 3 is on, but this board has 2 transmitters.",
+       "Instrument > ADRV9009 Control... and press OK"},
+      {"ad9082", kModelAd9082, 401, 1.5e9, {0, 2, 3}, "Transmitter 3 is on, but this board has 2 transmitters.",
+       "Instrument > AD9082 Control... and press OK"},
+      {"fmcdaq2", kModelFmcdaq2, 500, 500e6, {0, 3}, "Transmitter 4 is on, but this board has 2 transmitters.",
+       "recall settings made for this board"},
+      {"ad9172", kModelAd9172, 800, 368.64e6, {0, 1}, "Transmitter 2 is on, but this board has 1 transmitter.",
+       "recall settings made for this board"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -564,7 +572,9 @@ TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
     });
     auto wave = Waveform(100, c.txRate);
     for (int i : c.on) xcvr_->SetXmtrData(wave.get(), i);
-    EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, c.message);
+    const std::string message = Catch([&] { xcvr_->Transmit(); }).message;
+    EXPECT_EQ(message.substr(0, message.find('\n')), c.message);
+    EXPECT_NE(message.find(c.advice), std::string::npos) << message;
     EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
     EXPECT_FALSE(xcvr_->IsConnected());
     EndCase();
