@@ -1,12 +1,16 @@
 #!/bin/sh
 # Runs a test program on a private X server (Xvfb, through xvfb-run) with
 # the openbox window manager running, so that the program's windows get
-# title bars and borders as on a desktop. Exit code 77 (skipped) where
-# xvfb-run, xprop or openbox is missing; tools/install-deps installs them.
+# title bars and borders as on a desktop. The first argument is the X
+# server's arguments, the rest the program and its arguments. Exit code 77
+# (skipped) where xvfb-run, xprop or openbox is missing; tools/install-deps
+# installs them.
+server="$1"
+shift
 for p in xvfb-run xprop openbox; do
   command -v "$p" >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed (tools/install-deps installs it)"; exit 77; }
 done
-exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+exec xvfb-run -a -s "$server" sh -c '
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
   # The window manager is ready once it has announced itself on the root window.
