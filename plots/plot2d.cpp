@@ -498,6 +498,15 @@ void CWPlot2D::AutoScale() {
     plotArea.right = drawRect.right - rightMargin;
     const int32_t spare = SpareBottomMargin();
     plotArea.bottom = drawRect.bottom - bottomMargin + (spare > 0 ? std::min(spare, bottomMargin) : 0);
+    // A drawing too short for its margins and a usable data area (a small
+    // window, one of many arranged) keeps the data: the x axis's labels and
+    // title are left out, and the bottom margin keeps only the room the
+    // lowest y label reaches below the area.
+    xAxisRowShown_ = plotArea.bottom - plotArea.top >= kMinDataHeight;
+    if (!xAxisRowShown_) {
+      constexpr int32_t kLowestLabelRoom = 8;
+      plotArea.bottom = std::max(plotArea.bottom, drawRect.bottom - std::min(bottomMargin, kLowestLabelRoom));
+    }
     // A drawing rectangle smaller than the margins still gets a plot area
     // of at least one pixel, so no scale divides by zero.
     if (plotArea.right <= plotArea.left) plotArea.right = plotArea.left + 1;

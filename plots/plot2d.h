@@ -57,6 +57,16 @@ class CWPlot2D {
   int32_t BottomLeftNotationRight(lv::DeviceContext& dc) const;
   // The same, measured in the plot's text font without a device context.
   int32_t BottomLeftNotationRight() const;
+  // The read-outs of the left corners are drawn only where they fit: the
+  // top-left one inside the drawing, the bottom-left one below it.
+  bool TopLeftNotationShown() const;
+  bool BottomLeftNotationShown() const;
+  // False when the drawing is too short for the x axis's labels and title
+  // beside a usable data area: they are left out and the data keep the room
+  // (known once the margins are set, at each drawing).
+  bool XAxisRowShown() const { return xAxisRowShown_; }
+  // The least height the data area keeps while the margins allow it.
+  static constexpr int32_t kMinDataHeight = 24;
   // Colours are palette indices 0..17; each is stored once it passed its
   // check. The third argument has no effect.
   void SetColors(int32_t axesLabel, int32_t notation, int32_t unused, int32_t background);
@@ -212,6 +222,7 @@ class CWPlot2D {
   std::wstring yAxisTitle_;
   std::wstring topLeftNotation_;
   std::wstring bottomLeftNotation_;
+  bool xAxisRowShown_ = true;
   std::wstring labels_[kMaxDatasets];
   CWBackgroundBlockList backgroundBlocks_;
   int32_t tempCapacity_ = 0;

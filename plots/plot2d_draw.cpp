@@ -166,7 +166,9 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
     wchar_t buf[64];
     // x labels
     dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
-    if (xLog) {
+    if (!xAxisRowShown_) {
+      // No room below the data for the x axis's row.
+    } else if (xLog) {
       const double l0 = std::log10(xMin), l1 = std::log10(xMax);
       PenScope pen(dc, lv::Pen::Solid(Rgb(axesLabelColor), 0));
       for (double c = FirstDecade(xMin); c / xMax < 1.1 && std::isfinite(c); c *= 10.0) {
@@ -182,7 +184,7 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
       // A label that would run into the one before it (a very narrow plot)
       // or into a bottom-left read-out beside the labels' row is left out.
       int32_t previousRight = INT32_MIN / 2;
-      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+      if (BottomLeftNotationShown()) {
         int32_t lines = 1;
         for (wchar_t ch : bottomLeftNotation_) lines += ch == L'|' ? 1 : 0;
         if (drawRect.bottom - 12 * lines - 2 < a.bottom + 6 + dc.GetTextMetrics().height) {
@@ -200,14 +202,14 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
         previousRight = x - w / 2 + w;
       }
     }
-    if (!xAxisTitle_.empty()) {
+    if (xAxisRowShown_ && !xAxisTitle_.empty()) {
       // Centred under the plot, moved (and shortened with an ellipsis) so
       // that it stays inside the drawing, right of the y title's column and
       // of the bottom-left read-out.
       std::wstring title = xAxisTitle_;
       int32_t leftEdge = drawRect.left + 2;
       if (!yAxisTitle_.empty()) leftEdge = std::max(leftEdge, a.left - 44 + 2);
-      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+      if (BottomLeftNotationShown()) {
         leftEdge = std::max(leftEdge, BottomLeftNotationRight(dc) + 4);
       }
       const int32_t room = drawRect.right - 2 - leftEdge;
@@ -252,10 +254,10 @@ void CWPlot2D::PaintAxes(lv::DeviceContext& dc) {
       };
       int32_t bandTop = drawRect.top;
       int32_t bandBottom = drawRect.bottom;
-      if (topLeftNotationOn && !topLeftNotation_.empty()) {
+      if (TopLeftNotationShown()) {
         bandTop = std::max(bandTop, 2 + 12 * lines(topLeftNotation_) + 2);
       }
-      if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+      if (BottomLeftNotationShown()) {
         bandBottom = std::min(bandBottom, drawRect.bottom - 12 * lines(bottomLeftNotation_) - 4);
       }
       const int32_t room = bandBottom - bandTop;
@@ -326,15 +328,45 @@ int32_t ReadOutRight(const std::wstring& text, Measure measure) {
 
 }  // namespace
 
-int32_t CWPlot2D::BottomLeftNotationRight(lv::DeviceContext& dc) const {
+namespace {
+
+int32_t LineCount(const std::wstring& text) { return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), L'|')); }
+
+}  // namespace
+
+bool CWPlot2D::TopLeftNotationShown() const {
+  if (!topLeftNotationOn || topLeftNotation_.empty()) {
+    return false;
+  }
+  // Its lines stand 12 pixels apart from y = 2 (DrawTextLines).
+  const int32_t lineHeight = lv::MeasureText(normalFont_, L"0").cy;
+  return 2 + 12 * (LineCount(topLeftNotation_) - 1) + lineHeight <= drawRect.bottom;
+}
+
+bool CWPlot2D::BottomLeftNotationShown() const {
   if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
+    return false;
+  }
+  const int32_t top = drawRect.bottom - 12 * LineCount(bottomLeftNotation_) - 2;
+  if (top < drawRect.top) {
+    return false;
+  }
+  if (!TopLeftNotationShown()) {
+    return true;
+  }
+  const int32_t lineHeight = lv::MeasureText(normalFont_, L"0").cy;
+  return top >= 2 + 12 * (LineCount(topLeftNotation_) - 1) + lineHeight;
+}
+
+int32_t CWPlot2D::BottomLeftNotationRight(lv::DeviceContext& dc) const {
+  if (!BottomLeftNotationShown()) {
     return drawRect.left;
   }
   return ReadOutRight(bottomLeftNotation_, [&](std::wstring_view t) { return dc.GetTextExtent(t).cx; });
 }
 
 int32_t CWPlot2D::BottomLeftNotationRight() const {
-  if (!bottomLeftNotationOn || bottomLeftNotation_.empty()) {
+  if (!BottomLeftNotationShown()) {
     return drawRect.left;
   }
   return ReadOutRight(bottomLeftNotation_, [&](std::wstring_view t) { return lv::MeasureText(normalFont_, t).cx; });
@@ -350,11 +382,11 @@ void CWPlot2D::PaintNotations(lv::DeviceContext& dc) {
       dc.SetTextColor(Rgb(notationColor));
       dc.TextOut(plotArea.right, plotArea.top - 4, topRightNotation);
     }
-    if (topLeftNotationOn && !topLeftNotation_.empty()) {
+    if (TopLeftNotationShown()) {
       dc.SetTextAlign(lv::TextAlign{lv::HAlign::kLeft, lv::VAlign::kTop});
       DrawTextLines(dc, topLeftNotation_, 2);
     }
-    if (bottomLeftNotationOn && !bottomLeftNotation_.empty()) {
+    if (BottomLeftNotationShown()) {
       dc.SetTextAlign(lv::TextAlign{lv::HAlign::kLeft, lv::VAlign::kTop});
       int32_t lines = 1;
       for (wchar_t ch : bottomLeftNotation_) lines += ch == L'|' ? 1 : 0;

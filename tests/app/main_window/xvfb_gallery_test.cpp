@@ -145,7 +145,7 @@ class PlotsUnderXvfb : public AppFixture {
       Main().Frame().MoveSize(lv::Rect{g.left, g.top, g.left + frame.cx, g.top + frame.cy});
       QWidget* top = TopLevel(QStringLiteral("Lumvard Sorvek"), "QMainWindow");
       ASSERT_NE(top, nullptr);
-      ASSERT_TRUE(ServeUntil([&] { return top->size() == QSize(frame.cx, frame.cy); }));
+      ASSERT_TRUE(ServeUntil([&] { return top->frameGeometry().size() == QSize(frame.cx, frame.cy); }));
       ASSERT_TRUE(Command(kCmdArrangeWindows));
     }
     ASSERT_TRUE(Command(kCmdStart));
@@ -178,6 +178,10 @@ TEST_F(PlotsUnderXvfb, SixteenPlotWindowsArrangedAfterStart) {
 
 TEST_F(PlotsUnderXvfb, EightPlotWindowsArrangedIn1270By1000) {
   ShowArrangedPlots(2, lv::Size{1270, 1000}, "main_window_eight_plots_1270x1000_xvfb.png");
+}
+
+TEST_F(PlotsUnderXvfb, EightPlotWindowsArrangedIn500By400) {
+  ShowArrangedPlots(2, lv::Size{500, 400}, "main_window_eight_plots_500x400_xvfb.png");
 }
 
 TEST_F(AppFixture, ActiveWindowsCloseAndApplyBringTheMainWindowToTheFrontUnderXvfb) {

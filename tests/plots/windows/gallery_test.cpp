@@ -133,9 +133,9 @@ void BuildSpectrum(SpectrumPlot& p, const CQCArrayTD& w, int which) {
 }
 
 // The drawing sizes: a window alone, one of eight arranged in a 1270 x 1000
-// and in a 700 x 600 main window, and one of sixteen in a 700 x 600 one
-// (and a little narrower).
-constexpr lv::Size kSizes[] = {{800, 450}, {560, 190}, {300, 100}, {130, 95}, {110, 95}};
+// and in a 700 x 600 main window, one of sixteen in a 700 x 600 one (and a
+// little narrower), and one of eight in a 500 x 400 one.
+constexpr lv::Size kSizes[] = {{800, 450}, {560, 190}, {300, 100}, {130, 95}, {110, 95}, {200, 50}};
 
 TEST_F(WindowsGallery, SpectrumAndMeasurements) {
   const std::unique_ptr<CQCArrayTD> w = ThreeTones();
@@ -175,10 +175,11 @@ TEST_F(WindowsGallery, NoTextOverlapsOrIsClippedAtAnySize) {
       const std::vector<lv_test::DrawnText> texts = lv_test::DrawnTexts(dc);
       EXPECT_EQ(lv_test::TextLayoutFaults(texts, p.drawRect), "");
       if (which == 1 || which == 3) {
-        // The ACPR texts are there, in full at the larger sizes.
+        // The ACPR texts are there, in full at the larger sizes (a plot of
+        // 50 pixels keeps its room for the data).
         bool centre = false;
         for (const lv_test::DrawnText& t : texts) centre = centre || t.text.find(L"Center") != std::wstring::npos;
-        EXPECT_TRUE(centre || size.cx < 200);
+        EXPECT_TRUE(centre || size.cx < 200 || size.cy < 95);
         if (size.cy >= 190) {
           for (const wchar_t* label : {L"Lower", L"Upper"}) {
             bool found = false;
@@ -193,9 +194,41 @@ TEST_F(WindowsGallery, NoTextOverlapsOrIsClippedAtAnySize) {
         EXPECT_GE(p.plotArea.bottom - p.plotArea.top, size.cy / 3);
       } else if (size.cy >= 100) {
         EXPECT_GE(p.plotArea.bottom - p.plotArea.top, 30);
+      } else {
+        EXPECT_GE(p.plotArea.bottom - p.plotArea.top, CWPlot2D::kMinDataHeight);
       }
     }
   }
+}
+
+// One of eight plots in a 500 x 400 main window: the time-domain and
+// spectrum plots keep a data area (the x axis's row gives way), the
+// spectrum's RBW read-out stays and its Span read-out, which would be drawn
+// over it, is left out.
+TEST_F(WindowsGallery, OneOfEightPlotsInA500By400MainWindowKeepsItsDataArea) {
+  constexpr lv::Size kSize{200, 50};
+  auto tone = Signal(false, 200);
+  CWPlot2D td;
+  CWTimeDomainModel m;
+  m.iqNaming = true;
+  m.SetData(tone.get());
+  ASSERT_TRUE(m.BuildDatasets(td));
+  Save(td, "td_tone_200x50.png", kSize.cx, kSize.cy);
+  EXPECT_GE(td.plotArea.bottom - td.plotArea.top, CWPlot2D::kMinDataHeight);
+  EXPECT_FALSE(td.XAxisRowShown());
+
+  const std::unique_ptr<CQCArrayTD> w = ThreeTones();
+  SpectrumPlot sa;
+  BuildSpectrum(sa, *w, 0);
+  Save(sa, "sa_spectrum_200x50.png", kSize.cx, kSize.cy);
+  EXPECT_GE(sa.plotArea.bottom - sa.plotArea.top, CWPlot2D::kMinDataHeight);
+  EXPECT_TRUE(sa.TopLeftNotationShown());
+  EXPECT_FALSE(sa.BottomLeftNotationShown());
+  // At the larger sizes both read-outs and the x axis's row stay.
+  Save(sa, "sa_spectrum.png");
+  EXPECT_TRUE(sa.TopLeftNotationShown());
+  EXPECT_TRUE(sa.BottomLeftNotationShown());
+  EXPECT_TRUE(sa.XAxisRowShown());
 }
 
 }  // namespace
