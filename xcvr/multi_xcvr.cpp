@@ -25,79 +25,6 @@
 
 namespace {
 
-// The libiio devices of each board family, looked up in the order phy, receive, transmit.
-struct BoardDevices {
-  const char* phy;
-  const char* rx;
-  const char* tx;
-  const char* phyMissing;
-  const char* rxMissing;
-  const char* txMissing;
-  int txUsed;
-  int rxUsed;
-};
-
-std::optional<BoardDevices> FindBoard(int model) {
-  switch (model) {
-    case kModelAdrv9361:
-    case kModelFmcomms3:
-    case kModelPluto:
-      return BoardDevices{"ad9361-phy",
-                          "cf-ad9361-lpc",
-                          "cf-ad9361-dds-core-lpc",
-                          "Error finding IIO device ad9361-phy.",
-                          "Error finding IIO device ad9361-lpc.",
-                          "Error finding IIO device ad9361-dds-core-lpc.",
-                          2,
-                          2};
-    case kModelAd9371:
-      return BoardDevices{"ad9371-phy",
-                          "axi-ad9371-rx-hpc",
-                          "axi-ad9371-tx-hpc",
-                          "Error finding IIO device ad9371-phy.",
-                          "Error finding IIO device axi-ad9371-rx-hpc.",
-                          "Error finding IIO device axi-ad9371-tx-hpc.",
-                          2,
-                          2};
-    case kModelAdrv9009:
-      return BoardDevices{"adrv9009-phy",
-                          "axi-adrv9009-rx-hpc",
-                          "axi-adrv9009-tx-hpc",
-                          "Error finding IIO device adrv9009-phy.",
-                          "Error finding IIO device axi-adrv9009-rx-hpc.",
-                          "Error finding IIO device axi-adrv9009-tx-hpc.",
-                          2,
-                          2};
-    case kModelAd9081:
-    case kModelAd9082:
-      return BoardDevices{nullptr,
-                          "axi-ad9081-rx-hpc",
-                          "axi-ad9081-tx-hpc",
-                          nullptr,
-                          "Error finding IIO device axi-ad9081-rx-hpc.",
-                          "Error finding IIO device axi-ad9081-tx-hpc.",
-                          model == kModelAd9081 ? 4 : 2,
-                          model == kModelAd9081 ? 4 : 2};
-    case kModelFmcdaq2:
-      return BoardDevices{nullptr,
-                          "axi-ad9680-hpc",
-                          "axi-ad9144-hpc",
-                          nullptr,
-                          "Error finding IIO device axi-ad9680-hpc.",
-                          "Error finding IIO device axi-ad9144-hpc.",
-                          2,
-                          2};
-    case kModelAd9172:
-      return BoardDevices{nullptr, nullptr, "axi-ad9172-hpc", nullptr, nullptr,
-                          "Error finding IIO device axi-ad9172-hpc.", 1, 0};
-    default:
-      return std::nullopt;
-  }
-}
-
-bool IsMykonos(int model) { return model == kModelAd9371 || model == kModelAdrv9009; }
-bool IsAd908x(int model) { return model == kModelAd9081 || model == kModelAd9082; }
-
 std::string Format(const char* format, int index) { return lv::FormatC(format, index); }
 
 std::string LibiioError(int err) {
@@ -156,19 +83,6 @@ void Checked(int result, iio_device* dev, const std::string& channel, const char
   }
 }
 
-void WriteText(iio_device* dev, const std::string& channel, bool output, const char* attr, const char* value) {
-  Checked(static_cast<int>(iio_channel_attr_write(NeedChannel(dev, channel, output), attr, value)), dev, channel, attr);
-}
-void WriteLongLong(iio_device* dev, const std::string& channel, bool output, const char* attr, long long value) {
-  Checked(iio_channel_attr_write_longlong(NeedChannel(dev, channel, output), attr, value), dev, channel, attr);
-}
-void WriteDouble(iio_device* dev, const std::string& channel, bool output, const char* attr, double value) {
-  Checked(iio_channel_attr_write_double(NeedChannel(dev, channel, output), attr, value), dev, channel, attr);
-}
-void WriteBool(iio_device* dev, const std::string& channel, bool output, const char* attr, bool value) {
-  Checked(iio_channel_attr_write_bool(NeedChannel(dev, channel, output), attr, value), dev, channel, attr);
-}
-
 using lv::Named;
 
 const char* ChannelId(const iio_channel* ch) {
@@ -217,17 +131,6 @@ void NeedSixteenBitStream(iio_channel* ch, iio_device* dev) {
 
 bool Differs(double a, double b) { return !IsNearlyEqual(a, b, 1.0); }
 
-// The rate index a family's parameter pass uses for the requested one.
-int NormalizedRateIndex(int model, int rate) {
-  if (IsAd9361Family(model)) return (rate < 1 || rate > 22) ? 6 : rate;
-  if (model == kModelAd9371) return 100;
-  if (model == kModelAdrv9009) return (rate == 200 || rate == 201) ? rate : 200;
-  if (model == kModelAd9081) return 400;
-  if (model == kModelAd9082) return (rate == 401 || rate == 402 || rate == 405) ? rate : 401;
-  if (model == kModelAd9172) return 800;
-  return rate;
-}
-
 // Refuses a frequency that is not finite or lies outside [low, high] before
 // anything is written: converted to an integer it would reach the board as 0
 // or as the ends of the 64-bit range.
@@ -248,35 +151,179 @@ void CheckLevel(const char* what, int32_t dB, double low, double high, const cha
   }
 }
 
+// ---- board families ----------------------------------------------------------
+
+// How a family's parameter pass runs (each has its own order of writes).
+enum class Pass { kAd9361, kAd9371, kAdrv9009, kAd908x, kFmcdaq2, kAd9172 };
+
+// How the channels that carry a transmitter's or receiver's samples are found.
+enum class Streams {
+  kScanOrder,  // the device's streaming channels in scan order: I and Q of channel 0 at 0 and 1, of channel 1 at 2 and 3
+  kNamedIQ,    // "voltage%d_i" and "voltage%d_q"
+  kNamedReal,  // "voltage%d", real samples only
+};
+
+// An attribute of a channel: the channel's name or id and the attribute.
+struct ChannelAttr {
+  const char* channel = nullptr;  // null: the family has none
+  const char* attr = nullptr;
+};
+
+// A per-channel NCO or DDS: on the converter (receive) device or the transmit
+// device, named by a format over the channel's number plus an offset.
+struct NcoChannels {
+  bool onConverter = false;
+  const char* format = nullptr;  // null: the family has none
+  int offset = 0;
+  const char* enable = nullptr;  // the attribute that switches the channel on
+};
+
+// Everything the program knows of one board family: its devices, the ranges
+// of the values its pass writes, where it writes them, its tone generators,
+// its rates and its sample scaling. The parameter pass, the checks made before
+// connecting and the channel set-up all read this one record.
+struct BoardFamily {
+  Pass pass;
+  // The libiio devices, looked up in the order phy, receive, transmit (null: none).
+  const char* phy;
+  const char* rx;
+  const char* tx;
+  const char* phyMissing;
+  const char* rxMissing;
+  const char* txMissing;
+  int txUsed;
+  int rxUsed;
+  Streams streams;
+  // Ranges of what the pass writes (a limit of 0: nothing such is written).
+  double loLow;  // local oscillators, Hz
+  double loHigh;
+  int maxAttenuation;  // dB
+  int maxRxGain;       // dB, manual gain
+  // Local oscillators on the phy device. A family whose one oscillator serves
+  // both directions has only rxLo, tuned from the receive centre.
+  ChannelAttr rxLo;
+  ChannelAttr txLo;
+  NcoChannels rxNco;
+  NcoChannels txNco;
+  // Tone generators on the transmit device ("altvoltage0" onwards), switched
+  // off once per connection: scale 0, and frequency 1 where toneFrequency.
+  int tones;
+  bool toneFrequency;
+  // The debug switch of the transmit path's DDR FIFO, set on connecting where the board has it.
+  bool fifoSwitch;
+  float backoffDb;    // automatic amplitude backoff
+  double rxFullScale; // receive samples are divided by this (before the calibration)
+  int (*normalizeRate)(int rate);
+};
+
 // Converter NCOs and DDS tones: within +-6 GHz.
 constexpr double kNcoLimit = 6e9;
 
-// What the parameter pass of each family writes, and the ranges it writes
-// within (a limit of 0: the family writes no such value).
-struct BoardRanges {
-  double loLow = 0.0;       // local oscillators, Hz
-  double loHigh = 0.0;
-  bool txLo = false;        // the transmit centre tunes an oscillator of its own
-  bool rxNco = false;       // per-receiver NCO frequencies
-  bool txNco = false;       // per-transmitter NCO or DDS frequencies
-  int maxAttenuation = 0;   // dB
-  int maxRxGain = 0;        // dB, manual gain
-};
+constexpr BoardFamily kAd9361Family{
+    .pass = Pass::kAd9361,
+    .phy = "ad9361-phy", .rx = "cf-ad9361-lpc", .tx = "cf-ad9361-dds-core-lpc",
+    .phyMissing = "Error finding IIO device ad9361-phy.",
+    .rxMissing = "Error finding IIO device ad9361-lpc.",
+    .txMissing = "Error finding IIO device ad9361-dds-core-lpc.",
+    .txUsed = 2, .rxUsed = 2, .streams = Streams::kScanOrder,
+    .loLow = 70e6, .loHigh = 6e9, .maxAttenuation = 70, .maxRxGain = 70,
+    .rxLo = {"RX_LO", "frequency"}, .txLo = {"TX_LO", "frequency"}, .rxNco = {}, .txNco = {},
+    .tones = 0, .toneFrequency = false, .fifoSwitch = false,
+    .backoffDb = 2.0f, .rxFullScale = 2048.0,
+    .normalizeRate = [](int rate) { return (rate < 1 || rate > 22) ? 6 : rate; }};
 
-BoardRanges RangesOf(int model) {
-  if (IsAd9361Family(model)) {
-    return {.loLow = 70e6, .loHigh = 6e9, .txLo = true, .maxAttenuation = 70, .maxRxGain = 70};
+constexpr BoardFamily kAd9371Family{
+    .pass = Pass::kAd9371,
+    .phy = "ad9371-phy", .rx = "axi-ad9371-rx-hpc", .tx = "axi-ad9371-tx-hpc",
+    .phyMissing = "Error finding IIO device ad9371-phy.",
+    .rxMissing = "Error finding IIO device axi-ad9371-rx-hpc.",
+    .txMissing = "Error finding IIO device axi-ad9371-tx-hpc.",
+    .txUsed = 2, .rxUsed = 2, .streams = Streams::kScanOrder,
+    .loLow = 300e6, .loHigh = 6e9, .maxAttenuation = 41, .maxRxGain = 30,
+    .rxLo = {"altvoltage0", "RX_LO_frequency"}, .txLo = {"altvoltage1", "TX_LO_frequency"}, .rxNco = {},
+    .txNco = {}, .tones = 8, .toneFrequency = false, .fifoSwitch = false,
+    .backoffDb = 2.0f, .rxFullScale = 8192.0,
+    .normalizeRate = [](int) { return 100; }};
+
+constexpr BoardFamily kAdrv9009Family{
+    .pass = Pass::kAdrv9009,
+    .phy = "adrv9009-phy", .rx = "axi-adrv9009-rx-hpc", .tx = "axi-adrv9009-tx-hpc",
+    .phyMissing = "Error finding IIO device adrv9009-phy.",
+    .rxMissing = "Error finding IIO device axi-adrv9009-rx-hpc.",
+    .txMissing = "Error finding IIO device axi-adrv9009-tx-hpc.",
+    .txUsed = 2, .rxUsed = 2, .streams = Streams::kScanOrder,
+    .loLow = 75e6, .loHigh = 6e9, .maxAttenuation = 41, .maxRxGain = 30,
+    .rxLo = {"TRX_LO", "frequency"}, .txLo = {}, .rxNco = {}, .txNco = {},
+    .tones = 8, .toneFrequency = false, .fifoSwitch = false,
+    .backoffDb = 5.0f, .rxFullScale = 8192.0,
+    .normalizeRate = [](int rate) { return (rate == 200 || rate == 201) ? rate : 200; }};
+
+constexpr BoardFamily Ad908xFamily(int channels, int tones, int (*normalizeRate)(int)) {
+  return {.pass = Pass::kAd908x,
+          .phy = nullptr, .rx = "axi-ad9081-rx-hpc", .tx = "axi-ad9081-tx-hpc",
+          .phyMissing = nullptr,
+          .rxMissing = "Error finding IIO device axi-ad9081-rx-hpc.",
+          .txMissing = "Error finding IIO device axi-ad9081-tx-hpc.",
+          .txUsed = channels, .rxUsed = channels, .streams = Streams::kNamedIQ,
+          .loLow = 0.0, .loHigh = 0.0, .maxAttenuation = 0, .maxRxGain = 0,
+          .rxLo = {}, .txLo = {},
+          .rxNco = {.onConverter = true, .format = "voltage%d_i", .offset = 0, .enable = nullptr},
+          .txNco = {.onConverter = true, .format = "voltage%d_i", .offset = 0, .enable = "en"},
+          .tones = tones, .toneFrequency = true, .fifoSwitch = true,
+          .backoffDb = 5.0f, .rxFullScale = 16536.0, .normalizeRate = normalizeRate};
+}
+constexpr BoardFamily kAd9081Family = Ad908xFamily(4, 16, [](int) { return 400; });
+constexpr BoardFamily kAd9082Family =
+    Ad908xFamily(2, 8, [](int rate) { return (rate == 401 || rate == 402 || rate == 405) ? rate : 401; });
+
+constexpr BoardFamily kFmcdaq2Family{
+    .pass = Pass::kFmcdaq2,
+    .phy = nullptr, .rx = "axi-ad9680-hpc", .tx = "axi-ad9144-hpc",
+    .phyMissing = nullptr,
+    .rxMissing = "Error finding IIO device axi-ad9680-hpc.",
+    .txMissing = "Error finding IIO device axi-ad9144-hpc.",
+    .txUsed = 2, .rxUsed = 2, .streams = Streams::kNamedReal,
+    .loLow = 0.0, .loHigh = 0.0, .maxAttenuation = 0, .maxRxGain = 0,
+    .rxLo = {}, .txLo = {}, .rxNco = {}, .txNco = {},
+    .tones = 0, .toneFrequency = false, .fifoSwitch = false,
+    .backoffDb = 5.0f, .rxFullScale = 16536.0,  // times the channel's own scale
+    .normalizeRate = [](int rate) { return rate; }};
+
+constexpr BoardFamily kAd9172Family{
+    .pass = Pass::kAd9172,
+    .phy = nullptr, .rx = nullptr, .tx = "axi-ad9172-hpc",
+    .phyMissing = nullptr, .rxMissing = nullptr,
+    .txMissing = "Error finding IIO device axi-ad9172-hpc.",
+    .txUsed = 1, .rxUsed = 0, .streams = Streams::kNamedIQ,
+    .loLow = 0.0, .loHigh = 0.0, .maxAttenuation = 0, .maxRxGain = 0,
+    .rxLo = {}, .txLo = {}, .rxNco = {},
+    .txNco = {.onConverter = false, .format = "voltage%d", .offset = 6, .enable = "enable"},
+    .tones = 8, .toneFrequency = true, .fifoSwitch = false,
+    .backoffDb = 5.0f, .rxFullScale = 16536.0,
+    .normalizeRate = [](int) { return 800; }};
+
+// The family record of a model; null for a model the program does not drive.
+const BoardFamily* FamilyOf(int model) {
+  switch (model) {
+    case kModelAdrv9361:
+    case kModelFmcomms3:
+    case kModelPluto: return &kAd9361Family;
+    case kModelAd9371: return &kAd9371Family;
+    case kModelAdrv9009: return &kAdrv9009Family;
+    case kModelAd9081: return &kAd9081Family;
+    case kModelAd9082: return &kAd9082Family;
+    case kModelFmcdaq2: return &kFmcdaq2Family;
+    case kModelAd9172: return &kAd9172Family;
+    default: return nullptr;
   }
-  if (model == kModelAd9371) {
-    return {.loLow = 300e6, .loHigh = 6e9, .txLo = true, .maxAttenuation = 41, .maxRxGain = 30};
+}
+
+const BoardFamily& NeedFamily(int model) {
+  const BoardFamily* family = FamilyOf(model);
+  if (family == nullptr) {
+    throw new CQError("Unsupported instrument model.");
   }
-  if (model == kModelAdrv9009) {
-    // One oscillator for both directions, tuned from the receive centre.
-    return {.loLow = 75e6, .loHigh = 6e9, .maxAttenuation = 41, .maxRxGain = 30};
-  }
-  if (IsAd908x(model)) return {.rxNco = true, .txNco = true};
-  if (model == kModelAd9172) return {.txNco = true};
-  return {};
+  return *family;
 }
 
 }  // namespace
@@ -297,6 +344,7 @@ CQInstrIIOMultiXcvr::CQInstrIIOMultiXcvr(int transmitters, int receivers)
   rxQ_.assign(static_cast<size_t>(numRcvrs_), nullptr);
   txI_.assign(static_cast<size_t>(numXmtrs_), nullptr);
   txQ_.assign(static_cast<size_t>(numXmtrs_), nullptr);
+  ForgetAppliedCentres();
 }
 
 CQInstrIIOMultiXcvr::~CQInstrIIOMultiXcvr() { IIODisconnect(); }
@@ -427,10 +475,7 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     }
     txChannelsUsed_ = 0;
     rxChannelsUsed_ = 0;
-    const std::optional<BoardDevices> board = FindBoard(requested_.model);
-    if (!board) {
-      throw new CQError("Unsupported instrument model.");
-    }
+    const BoardFamily& board = NeedFamily(requested_.model);
     auto find = [&](const char* name, const char* missing) -> iio_device* {
       if (name == nullptr) {
         return nullptr;
@@ -441,22 +486,23 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
       }
       return dev;
     };
-    phy_ = find(board->phy, board->phyMissing);
-    rxDev_ = find(board->rx, board->rxMissing);
-    txDev_ = find(board->tx, board->txMissing);
-    txChannelsUsed_ = std::min(board->txUsed, numXmtrs_);
-    rxChannelsUsed_ = std::min(board->rxUsed, numRcvrs_);
+    phy_ = find(board.phy, board.phyMissing);
+    rxDev_ = find(board.rx, board.rxMissing);
+    txDev_ = find(board.tx, board.txMissing);
+    txChannelsUsed_ = std::min(board.txUsed, numXmtrs_);
+    rxChannelsUsed_ = std::min(board.rxUsed, numRcvrs_);
     iio_context_set_timeout(ctx, 1000);
     // A daemon without debug access, or a design without the DDR FIFO, declares
     // no such attribute: there is no FIFO mode to choose and the DMA feeds the
     // converter directly, so the connection goes on without it.
-    if (IsAd908x(requested_.model) && iio_device_find_debug_attr(txDev_, "pl_ddr_fifo_enable") != nullptr) {
+    if (board.fifoSwitch && iio_device_find_debug_attr(txDev_, "pl_ddr_fifo_enable") != nullptr) {
       const int r = iio_device_debug_attr_write_bool(txDev_, "pl_ddr_fifo_enable", true);
       if (r < 0) {
         throw new CQError(lv::FormatC("Error writing debug attribute pl_ddr_fifo_enable of device %s: %s",
                                       DeviceName(txDev_), Reason(r).c_str())
                               .c_str());
       }
+      Controlled(txDev_, nullptr, "pl_ddr_fifo_enable", true);
     }
     tonesOff_ = false;
     applied_.model = requested_.model;
@@ -493,11 +539,11 @@ void CQInstrIIOMultiXcvr::IIOFindUSBDescriptor() {
 
 void CQInstrIIOMultiXcvr::IIOCreateReceive() {
   Named("CQInstrIIOMultiXcvr::IIOCreateReceive", [&] {
-    const int model = applied_.model;
+    const Streams streams = NeedFamily(applied_.model).streams;
     for (int i = 0; i < rxChannelsUsed_; ++i) {
       const auto u = static_cast<size_t>(i);
       if (!requested_.Rcvr(i).on) {
-        if (model == kModelFmcdaq2 && rxI_[u] == nullptr) {
+        if (streams == Streams::kNamedReal && rxI_[u] == nullptr) {
           rcvrScale_[u] = 1.0f;
         }
         continue;
@@ -505,14 +551,14 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
       if (rxI_[u] != nullptr) {
         continue;
       }
-      if (IsAd9361Family(model) || IsMykonos(model)) {
-        const std::vector<iio_channel*> streams = StreamChannels(rxDev_, false);
-        rxI_[u] = StreamChannelAt(streams, i == 0 ? 0 : 2);
-        rxQ_[u] = StreamChannelAt(streams, i == 0 ? 1 : 3);
-      } else if (IsAd908x(model)) {
+      if (streams == Streams::kScanOrder) {
+        const std::vector<iio_channel*> found = StreamChannels(rxDev_, false);
+        rxI_[u] = StreamChannelAt(found, i == 0 ? 0 : 2);
+        rxQ_[u] = StreamChannelAt(found, i == 0 ? 1 : 3);
+      } else if (streams == Streams::kNamedIQ) {
         rxI_[u] = iio_device_find_channel(rxDev_, Format("voltage%d_i", i).c_str(), false);
         rxQ_[u] = iio_device_find_channel(rxDev_, Format("voltage%d_q", i).c_str(), false);
-      } else if (model == kModelFmcdaq2) {
+      } else {
         iio_channel* const ch = iio_device_find_channel(rxDev_, Format("voltage%d", i).c_str(), false);
         if (ch == nullptr) {
           throw new CQError("Error finding IIO receive channel.");
@@ -522,8 +568,6 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
         iio_channel_enable(rxI_[u]);
         const iio_data_format* fmt = iio_channel_get_data_format(rxI_[u]);
         rcvrScale_[u] = (fmt != nullptr && fmt->with_scale) ? static_cast<float>(fmt->scale) : 1.0f;
-        continue;
-      } else {
         continue;
       }
       if (rxI_[u] == nullptr) {
@@ -548,7 +592,7 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
 
 void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
   Named("CQInstrIIOMultiXcvr::IIOCreateTransmit", [&] {
-    const int model = applied_.model;
+    const Streams streams = NeedFamily(applied_.model).streams;
     for (int i = 0; i < txChannelsUsed_; ++i) {
       const auto u = static_cast<size_t>(i);
       if (!requested_.Xmtr(i).on || txI_[u] != nullptr) {
@@ -556,14 +600,14 @@ void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
       }
       iio_channel* ci = nullptr;
       iio_channel* cq = nullptr;
-      if (IsAd9361Family(model) || IsMykonos(model)) {
-        const std::vector<iio_channel*> streams = StreamChannels(txDev_, true);
-        ci = StreamChannelAt(streams, i == 0 ? 0 : 2);
-        cq = StreamChannelAt(streams, i == 0 ? 1 : 3);
-      } else if (IsAd908x(model) || model == kModelAd9172) {
+      if (streams == Streams::kScanOrder) {
+        const std::vector<iio_channel*> found = StreamChannels(txDev_, true);
+        ci = StreamChannelAt(found, i == 0 ? 0 : 2);
+        cq = StreamChannelAt(found, i == 0 ? 1 : 3);
+      } else if (streams == Streams::kNamedIQ) {
         ci = iio_device_find_channel(txDev_, Format("voltage%d_i", i).c_str(), true);
         cq = iio_device_find_channel(txDev_, Format("voltage%d_q", i).c_str(), true);
-      } else if (model == kModelFmcdaq2) {
+      } else {
         ci = iio_device_find_channel(txDev_, Format("voltage%d", i).c_str(), true);
         if (ci == nullptr) {
           throw new CQError("Error finding IIO transmit channel I.");
@@ -571,8 +615,6 @@ void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
         NeedSixteenBitStream(ci, txDev_);
         iio_channel_enable(ci);
         txI_[u] = ci;
-        continue;
-      } else {
         continue;
       }
       if (ci == nullptr) {
@@ -630,7 +672,9 @@ void CQInstrIIOMultiXcvr::IIODisconnect() {
   IIODestroyTransmit();
   context_.reset();
   phy_ = rxDev_ = txDev_ = nullptr;
+  controlled_.clear();
   applied_.Reset();
+  ForgetAppliedCentres();
 }
 
 void CQInstrIIOMultiXcvr::Disconnect() {
@@ -662,6 +706,87 @@ void CQInstrIIOMultiXcvr::ReadRateFile(int rateIndex, const wchar_t* dir, char* 
       throw new CQError("The number of bytes in the baseband rate file exceeds the buffer size.");
     }
   });
+}
+
+// ---- controlled values -------------------------------------------------------
+
+void CQInstrIIOMultiXcvr::WriteText(iio_device* dev, const std::string& channel, bool output, const char* attr,
+                                    const char* value) {
+  iio_channel* ch = NeedChannel(dev, channel, output);
+  Checked(static_cast<int>(iio_channel_attr_write(ch, attr, value)), dev, channel, attr);
+  Controlled(dev, ch, attr, false);
+}
+void CQInstrIIOMultiXcvr::WriteLongLong(iio_device* dev, const std::string& channel, bool output, const char* attr,
+                                        long long value) {
+  iio_channel* ch = NeedChannel(dev, channel, output);
+  Checked(iio_channel_attr_write_longlong(ch, attr, value), dev, channel, attr);
+  Controlled(dev, ch, attr, false);
+}
+void CQInstrIIOMultiXcvr::WriteDouble(iio_device* dev, const std::string& channel, bool output, const char* attr,
+                                      double value) {
+  iio_channel* ch = NeedChannel(dev, channel, output);
+  Checked(iio_channel_attr_write_double(ch, attr, value), dev, channel, attr);
+  Controlled(dev, ch, attr, false);
+}
+void CQInstrIIOMultiXcvr::WriteBool(iio_device* dev, const std::string& channel, bool output, const char* attr,
+                                    bool value) {
+  iio_channel* ch = NeedChannel(dev, channel, output);
+  Checked(iio_channel_attr_write_bool(ch, attr, value), dev, channel, attr);
+  Controlled(dev, ch, attr, false);
+}
+
+void CQInstrIIOMultiXcvr::Controlled(iio_device* dev, iio_channel* ch, const char* attr, bool debug) {
+  for (ControlledValue& v : controlled_) {
+    if (v.dev == dev && v.ch == ch && v.attr == attr && v.debug == debug) {
+      v.held.reset();
+      return;
+    }
+  }
+  controlled_.push_back({dev, ch, attr, debug, std::nullopt});
+}
+
+namespace {
+
+// What the board answers for a controlled value now: the text up to its
+// terminating zero (a board counts it in the reply), or "#<errno>" when the
+// read fails; link is set when the connection itself failed.
+std::string ReadHeld(iio_device* dev, iio_channel* ch, const std::string& attr, bool debug, bool& link) {
+  // Large enough for a whole filter configuration as some daemons echo it.
+  std::vector<char> text(8192, '\0');
+  ssize_t got;
+  if (ch != nullptr) {
+    got = iio_channel_attr_read(ch, attr.c_str(), text.data(), text.size());
+  } else if (debug) {
+    got = iio_device_debug_attr_read(dev, attr.c_str(), text.data(), text.size());
+  } else {
+    got = iio_device_attr_read(dev, attr.c_str(), text.data(), text.size());
+  }
+  if (got < 0) {
+    link = link || IsLinkError(static_cast<int>(got));
+    return "#" + std::to_string(-got);
+  }
+  std::string_view read(text.data(), std::min(static_cast<size_t>(got), text.size()));
+  return std::string(read.substr(0, read.find('\0')));
+}
+
+}  // namespace
+
+void CQInstrIIOMultiXcvr::ReadControlledValues() {
+  for (ControlledValue& v : controlled_) {
+    if (!v.held) {
+      // A broken connection is noticed by the check that follows: a read
+      // that fails on the link never counts as the board holding a value.
+      bool link = false;
+      v.held = ReadHeld(v.dev, v.ch, v.attr, v.debug, link);
+    }
+  }
+}
+
+void CQInstrIIOMultiXcvr::ForgetAppliedCentres() {
+  const double unknown = std::numeric_limits<double>::quiet_NaN();
+  applied_.xmtrCenterFreq = applied_.rcvrCenterFreq = unknown;
+  for (int i = 0; i < numXmtrs_; ++i) applied_.Xmtr(i).centerFreq = unknown;
+  for (int i = 0; i < numRcvrs_; ++i) applied_.Rcvr(i).centerFreq = unknown;
 }
 
 // ---- parameter pass -----------------------------------------------------------
@@ -712,64 +837,101 @@ void CQInstrIIOMultiXcvr::TransmitterAttenuationBlock() {
   }
 }
 
-void CQInstrIIOMultiXcvr::TonesOff(int count, bool withFrequency) {
-  for (int i = 0; i < count; ++i) {
+void CQInstrIIOMultiXcvr::TonesOff() {
+  const BoardFamily& family = NeedFamily(applied_.model);
+  for (int i = 0; i < family.tones; ++i) {
     const std::string ch = Format("altvoltage%d", i);
-    if (withFrequency) {
+    if (family.toneFrequency) {
       WriteLongLong(txDev_, ch, true, "frequency", 1);
     }
     WriteLongLong(txDev_, ch, true, "scale", 0);
   }
 }
 
+namespace {
+
+bool AnyXmtrOn(const CQInstrIIOMultiXcvrSettings& s, int used) {
+  for (int i = 0; i < used; ++i) {
+    if (s.Xmtr(i).on) return true;
+  }
+  return false;
+}
+
+bool AnyRcvrOn(const CQInstrIIOMultiXcvrSettings& s, int used) {
+  for (int i = 0; i < used; ++i) {
+    if (s.Rcvr(i).on) return true;
+  }
+  return false;
+}
+
+// Whether a pass tunes the receive oscillator (or the one both directions
+// share): always while a channel it serves is on, whatever the centre (0 Hz
+// included, which is then refused where the range excludes it); with none on
+// only when a centre is set (0 Hz: none).
+bool RxLoWanted(const BoardFamily& f, const CQInstrIIOMultiXcvrSettings& s, int txUsed, int rxUsed) {
+  const bool shared = f.txLo.channel == nullptr;
+  const bool on = AnyRcvrOn(s, rxUsed) || (shared && AnyXmtrOn(s, txUsed));
+  return f.rxLo.channel != nullptr && (on || s.rcvrCenterFreq != 0.0);
+}
+
+// The same for the transmit oscillator of a family that has one.
+bool TxLoWanted(const BoardFamily& f, const CQInstrIIOMultiXcvrSettings& s, int txUsed) {
+  return f.txLo.channel != nullptr && (AnyXmtrOn(s, txUsed) || s.xmtrCenterFreq != 0.0);
+}
+
+}  // namespace
+
 void CQInstrIIOMultiXcvr::IIOSetParams() {
   Named("CQInstrIIOMultiXcvr::IIOSetParams", [&] {
     const int model = applied_.model;
-    const std::optional<BoardDevices> board = FindBoard(model);
-    if (!board) {
-      throw new CQError("Unsupported instrument model.");
-    }
+    const BoardFamily& family = NeedFamily(model);
     int& rate = requested_.rateIndex;
-    rate = NormalizedRateIndex(model, rate);
+    rate = family.normalizeRate(rate);
 
-    CheckRequestedValues(model, txChannelsUsed_, rxChannelsUsed_);
+    CheckRequestedValues(model, txChannelsUsed_, rxChannelsUsed_, false);
 
     bool rebuildRx = false;
     bool rebuildTx = false;
-    if (IsAd9361Family(model) || IsMykonos(model)) {
-      if (IsAd9361Family(model)) {
-        SetParamsAd9361(rebuildRx, rebuildTx);
-      } else {
-        SetParamsMykonos(rebuildRx, rebuildTx, model == kModelAdrv9009);
+    switch (family.pass) {
+      case Pass::kAd9361:
+      case Pass::kAd9371:
+      case Pass::kAdrv9009:
+        if (family.pass == Pass::kAd9361) {
+          SetParamsAd9361(rebuildRx, rebuildTx);
+        } else {
+          SetParamsMykonos(rebuildRx, rebuildTx, family.pass == Pass::kAdrv9009);
+        }
+        if (rebuildRx) {
+          IIODestroyReceive();
+        }
+        if (rebuildTx || changed_) {
+          IIODestroyTransmit();
+        }
+        if (rebuildRx) {
+          IIOCreateReceive();
+        }
+        if (rebuildTx || changed_) {
+          IIOCreateTransmit();
+        }
+        break;
+      case Pass::kAd908x:
+      case Pass::kFmcdaq2: {
+        const bool rateChanged = rate != applied_.rateIndex;
+        if (rateChanged) {
+          TakeRate(rate);
+        }
+        if (family.pass == Pass::kAd908x) {
+          SetParamsAd908x(rateChanged);
+        } else {
+          SetParamsFmcdaq2(rateChanged);
+        }
+        break;
       }
-      if (rebuildRx) {
-        IIODestroyReceive();
-      }
-      if (rebuildTx || changed_) {
-        IIODestroyTransmit();
-      }
-      if (rebuildRx) {
-        IIOCreateReceive();
-      }
-      if (rebuildTx || changed_) {
-        IIOCreateTransmit();
-      }
-    } else if (IsAd908x(model)) {
-      const bool rateChanged = rate != applied_.rateIndex;
-      if (rateChanged) {
-        TakeRate(rate);
-      }
-      SetParamsAd908x(rateChanged);
-    } else if (model == kModelFmcdaq2) {
-      const bool rateChanged = rate != applied_.rateIndex;
-      if (rateChanged) {
-        TakeRate(rate);
-      }
-      SetParamsFmcdaq2(rateChanged);
-    } else {
-      SetParamsAd9172();
+      case Pass::kAd9172:
+        SetParamsAd9172();
+        break;
     }
-    if (model != kModelAd9172) {
+    if (family.pass != Pass::kAd9172) {
       applied_.rcvrNumSamples = requested_.rcvrNumSamples;
       applied_.rcvrCalFactor = requested_.rcvrCalFactor;
     }
@@ -782,20 +944,18 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
 // attenuation puts more power on the air than asked, a clamped oscillator
 // another frequency), except that an attenuation below 0 dB is written as
 // 0 dB: that gives less power than asked, never more.
-// A centre frequency is checked when the pass may write it: when it differs
-// from what the board was given, or from the 0 Hz a first pass starts from.
-void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed) const {
-  const BoardRanges range = RangesOf(model);
-  const auto mayWrite = [](double requested, double applied) {
-    return Differs(requested, applied) || Differs(requested, 0.0);
-  };
-  if (range.loHigh > 0.0) {
-    if (mayWrite(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-      CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, range.loLow, range.loHigh);
-    }
-    if (range.txLo && mayWrite(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-      CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, range.loLow, range.loHigh);
-    }
+// A centre frequency is checked when the pass will write it: when it differs
+// from what the board was given. After a connect what the board holds is
+// unknown, so every centre the pass uses is written and checked then, 0 Hz
+// included.
+void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed, bool fresh) const {
+  const BoardFamily& family = NeedFamily(model);
+  const auto mayWrite = [&](double requested, double applied) { return fresh || Differs(requested, applied); };
+  if (RxLoWanted(family, requested_, txUsed, rxUsed) && mayWrite(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
+    CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, family.loLow, family.loHigh);
+  }
+  if (TxLoWanted(family, requested_, txUsed) && mayWrite(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
+    CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, family.loLow, family.loHigh);
   }
   // The NCO frequency of a receiver or transmitter (the channel's number
   // goes after what), when it is on.
@@ -804,31 +964,31 @@ void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed
       CheckFrequency(lv::FormatC("%s %d", what, i + 1).c_str(), req.centerFreq, -kNcoLimit, kNcoLimit);
     }
   };
-  if (range.rxNco) {
+  if (family.rxNco.format != nullptr) {
     for (int i = 0; i < rxUsed; ++i) {
       checkNco("The receive NCO frequency of receiver", i, requested_.Rcvr(i), applied_.Rcvr(i));
     }
   }
-  if (range.txNco) {
+  if (family.txNco.format != nullptr) {
     for (int i = 0; i < txUsed; ++i) {
       checkNco("The transmit NCO frequency of transmitter", i, requested_.Xmtr(i), applied_.Xmtr(i));
     }
   }
-  if (range.maxAttenuation > 0) {
+  if (family.maxAttenuation > 0) {
     for (int i = 0; i < txUsed; ++i) {
       const auto& req = requested_.Xmtr(i);
       if (req.on) {
         // Below 0 dB it is written as 0 dB: only the upper edge is refused.
         CheckLevel(lv::FormatC("The attenuation of transmitter %d", i + 1).c_str(), req.attenuation,
-                   -std::numeric_limits<double>::max(), range.maxAttenuation, "attenuation");
+                   -std::numeric_limits<double>::max(), family.maxAttenuation, "attenuation");
       }
     }
   }
-  if (range.maxRxGain > 0) {
+  if (family.maxRxGain > 0) {
     for (int i = 0; i < rxUsed; ++i) {
       const auto& req = requested_.Rcvr(i);
       if (req.on && req.gainMode == 1) {
-        CheckLevel(lv::FormatC("The gain of receiver %d", i + 1).c_str(), req.gain, 0.0, range.maxRxGain, "gain");
+        CheckLevel(lv::FormatC("The gain of receiver %d", i + 1).c_str(), req.gain, 0.0, family.maxRxGain, "gain");
       }
     }
   }
@@ -874,6 +1034,7 @@ static bool TransmittersDiffer(const CQInstrIIOMultiXcvrSettings& req, const CQI
 }
 
 void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
+  const BoardFamily& family = NeedFamily(applied_.model);
   const int rate = requested_.rateIndex;
   if (rate != applied_.rateIndex) {
     const double rx = CQInstrADI::GetRxSampleRate(rate);
@@ -904,6 +1065,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
       }
       throw new CQError(message.c_str());
     }
+    Controlled(phy_, nullptr, "filter_fir_config", false);
     for (int i = 0; i < txChannelsUsed_; ++i) {
       if (requested_.Xmtr(i).on) {
         WriteBool(phy_, Format("voltage%d", i), true, "filter_fir_en", true);
@@ -921,52 +1083,51 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
   if (ReceiversDiffer(requested_, applied_, rxChannelsUsed_, rebuildRx)) {
     ReceiverGainBlock();
   }
-  // The local oscillators are retuned whenever their centre moved by more than 1 Hz.
-  if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-    WriteLongLong(phy_, "RX_LO", true, "frequency", RoundToInt64(requested_.rcvrCenterFreq));
+  // The local oscillators are retuned whenever their centre moved by more
+  // than 1 Hz, and after every connect.
+  if (RxLoWanted(family, requested_, txChannelsUsed_, rxChannelsUsed_) &&
+      Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
+    WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(requested_.rcvrCenterFreq));
     applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
-    for (int i = 0; i < numRcvrs_; ++i) {
-      applied_.Rcvr(i).centerFreq = requested_.Rcvr(i).centerFreq;
-    }
   }
   if (TransmittersDiffer(requested_, applied_, txChannelsUsed_, rebuildTx)) {
     TransmitterAttenuationBlock();
   }
-  if (Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-    WriteLongLong(phy_, "TX_LO", true, "frequency", RoundToInt64(requested_.xmtrCenterFreq));
+  if (TxLoWanted(family, requested_, txChannelsUsed_) && Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
+    WriteLongLong(phy_, family.txLo.channel, true, family.txLo.attr, RoundToInt64(requested_.xmtrCenterFreq));
     applied_.xmtrCenterFreq = requested_.xmtrCenterFreq;
-    for (int i = 0; i < numXmtrs_; ++i) {
-      applied_.Xmtr(i).centerFreq = requested_.Xmtr(i).centerFreq;
-    }
   }
   RecordUnwrittenFields();
 }
 
 void CQInstrIIOMultiXcvr::SetParamsMykonos(bool& rebuildRx, bool& rebuildTx, bool adrv9009) {
+  const BoardFamily& family = NeedFamily(applied_.model);
   if (requested_.rateIndex != applied_.rateIndex) {
     TakeRate(requested_.rateIndex);
     rebuildRx = rebuildTx = true;
   }
   if (!tonesOff_) {
-    TonesOff(8, false);
+    TonesOff();
     tonesOff_ = true;
   }
   const bool rxDiffer = ReceiversDiffer(requested_, applied_, rxChannelsUsed_, rebuildRx);
   const bool txDiffer = TransmittersDiffer(requested_, applied_, txChannelsUsed_, rebuildTx);
+  const bool rxCentre = RxLoWanted(family, requested_, txChannelsUsed_, rxChannelsUsed_) &&
+                        Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq);
   if (!adrv9009) {
-    const bool rxCentre = Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq);
     if (rxDiffer || rxCentre) {
       ReceiverGainBlock();
       if (rxCentre) {
-        WriteLongLong(phy_, "altvoltage0", true, "RX_LO_frequency", RoundToInt64(requested_.rcvrCenterFreq));
+        WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(requested_.rcvrCenterFreq));
         applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
       }
     }
-    const bool txCentre = Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq);
+    const bool txCentre = TxLoWanted(family, requested_, txChannelsUsed_) &&
+                          Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq);
     if (txDiffer || txCentre) {
       TransmitterAttenuationBlock();
       if (txCentre) {
-        WriteLongLong(phy_, "altvoltage1", true, "TX_LO_frequency", RoundToInt64(requested_.xmtrCenterFreq));
+        WriteLongLong(phy_, family.txLo.channel, true, family.txLo.attr, RoundToInt64(requested_.xmtrCenterFreq));
         applied_.xmtrCenterFreq = requested_.xmtrCenterFreq;
       }
     }
@@ -978,12 +1139,12 @@ void CQInstrIIOMultiXcvr::SetParamsMykonos(bool& rebuildRx, bool& rebuildTx, boo
       TransmitterAttenuationBlock();
     }
     // One local oscillator for both directions, tuned from the receive centre.
-    if (Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-      WriteLongLong(phy_, "TRX_LO", true, "frequency", RoundToInt64(requested_.rcvrCenterFreq));
+    if (rxCentre) {
+      WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(requested_.rcvrCenterFreq));
       applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
     }
     requested_.xmtrCenterFreq = requested_.rcvrCenterFreq;
-    applied_.xmtrCenterFreq = requested_.rcvrCenterFreq;
+    applied_.xmtrCenterFreq = applied_.rcvrCenterFreq;
   }
   RecordUnwrittenFields();
 }
@@ -1003,12 +1164,13 @@ void CQInstrIIOMultiXcvr::RecordUnwrittenFields() {
 }
 
 void CQInstrIIOMultiXcvr::SetParamsAd908x(bool rateChanged) {
+  const BoardFamily& family = NeedFamily(applied_.model);
   iio_device* converter = rxDev_;
   if (!tonesOff_) {
-    TonesOff(applied_.model == kModelAd9081 ? 16 : 8, true);
+    TonesOff();
     for (int i = 0; i < txChannelsUsed_; ++i) {
-      const std::string ch = Format("voltage%d_i", i);
-      WriteLongLong(converter, ch, true, "en", 0);
+      const std::string ch = Format(family.txNco.format, i + family.txNco.offset);
+      WriteLongLong(converter, ch, true, family.txNco.enable, 0);
       WriteLongLong(converter, ch, true, "main_nco_frequency", 0);
     }
     tonesOff_ = true;
@@ -1019,7 +1181,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd908x(bool rateChanged) {
     app.on = req.on;
     if (req.on) {
       if (Differs(req.centerFreq, app.centerFreq)) {
-        const std::string ch = Format("voltage%d_i", i);
+        const std::string ch = Format(family.rxNco.format, i + family.rxNco.offset);
         WriteLongLong(converter, ch, false, "main_nco_frequency", RoundToInt64(req.centerFreq));
         WriteLongLong(converter, ch, false, "channel_nco_frequency", 0);
         app.centerFreq = req.centerFreq;
@@ -1033,9 +1195,9 @@ void CQInstrIIOMultiXcvr::SetParamsAd908x(bool rateChanged) {
   for (int i = 0; i < txChannelsUsed_; ++i) {
     CQInstrXmtrSettings& req = requested_.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
-    const std::string ch = Format("voltage%d_i", i);
+    const std::string ch = Format(family.txNco.format, i + family.txNco.offset);
     if (req.on != app.on) {
-      WriteLongLong(converter, ch, true, "en", req.on ? 1 : 0);
+      WriteLongLong(converter, ch, true, family.txNco.enable, req.on ? 1 : 0);
       app.on = req.on;
     }
     if (req.on) {
@@ -1064,7 +1226,6 @@ void CQInstrIIOMultiXcvr::SetParamsFmcdaq2(bool rateChanged) {
     }
     app.phase = req.phase;
   }
-  applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
   FinishReceivePass(rateChanged);
   for (int i = 0; i < txChannelsUsed_; ++i) {
     CQInstrXmtrSettings& req = requested_.Xmtr(i);
@@ -1080,6 +1241,7 @@ void CQInstrIIOMultiXcvr::SetParamsFmcdaq2(bool rateChanged) {
 }
 
 void CQInstrIIOMultiXcvr::SetParamsAd9172() {
+  const BoardFamily& family = NeedFamily(applied_.model);
   bool stepOne = false;
   if (!tonesOff_ || requested_.rateIndex != applied_.rateIndex) {
     stepOne = true;
@@ -1087,18 +1249,18 @@ void CQInstrIIOMultiXcvr::SetParamsAd9172() {
       TakeRate(requested_.rateIndex);
     }
     if (!tonesOff_) {
-      TonesOff(8, true);
-      WriteLongLong(txDev_, "voltage0", true, "enable", 0);
-      WriteLongLong(txDev_, "voltage1", true, "enable", 0);
+      TonesOff();
+      WriteLongLong(txDev_, "voltage0", true, family.txNco.enable, 0);
+      WriteLongLong(txDev_, "voltage1", true, family.txNco.enable, 0);
       tonesOff_ = true;
     }
   }
   for (int i = 0; i < txChannelsUsed_; ++i) {
     CQInstrXmtrSettings& req = requested_.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
-    const std::string ch = Format("voltage%d", i + 6);
+    const std::string ch = Format(family.txNco.format, i + family.txNco.offset);
     if (req.on != app.on) {
-      WriteLongLong(txDev_, ch, true, "enable", req.on ? 1 : 0);
+      WriteLongLong(txDev_, ch, true, family.txNco.enable, req.on ? 1 : 0);
       app.on = req.on;
     }
     if (req.on) {
@@ -1113,9 +1275,12 @@ void CQInstrIIOMultiXcvr::SetParamsAd9172() {
   FinishTransmitPass(changed_ || stepOne);
 }
 
+// The ends of the converter boards' passes. Their centres are per channel;
+// the common receive and transmit centres tune nothing and are taken as they are.
 void CQInstrIIOMultiXcvr::FinishReceivePass(bool rebuild) {
   applied_.rcvrNumSamples = requested_.rcvrNumSamples;
   applied_.rcvrCalFactor = requested_.rcvrCalFactor;
+  applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
   if (rebuild) {
     IIODestroyReceive();
     IIOCreateReceive();
@@ -1287,75 +1452,40 @@ std::string CQInstrIIOMultiXcvr::LostMessage(const std::string& reason) const {
 
 // A pass on a connection made earlier writes only what changed (often
 // nothing), trusting the board to hold what the earlier passes wrote. A
-// board that restarted (power cycle, its daemon restarted) holds its
-// power-on values instead, while a new buffer would still open and play.
-// So one attribute the passes wrote is read back on the control connection
-// and compared: a board that no longer answers there (the old connection
-// ends with the daemon that served it) or answers with another value is not
-// the board that was configured. Families that write nothing to compare
-// (FMCDAQ2) read any attribute, which shows the connection alive.
+// board that restarted (power cycle, its daemon restarted) or whose
+// transceiver was set up again holds its power-on values instead, and
+// another client of the same board (a second copy of the program, an
+// attribute tool) may have changed any of them, while a new buffer would
+// still open and play. So every value the passes wrote on this connection
+// (rate and filter, oscillators and NCOs, attenuations, gain scales, tone
+// generators, channel switches) is read back and compared with what the
+// board answered right after the pass: a read that fails or another answer
+// means the board is not configured as the settings say. A family whose
+// passes write nothing (FMCDAQ2) reads any attribute, which shows the
+// connection alive.
 bool CQInstrIIOMultiXcvr::StillConfigured() const {
-  const int model = applied_.model;
-  int first = -1;  // the first transmitter the passes switched on
-  for (int i = 0; i < txChannelsUsed_; ++i) {
-    if (applied_.Xmtr(i).on) {
-      first = i;
-      break;
-    }
-  }
-  iio_channel* ch = nullptr;
-  const char* attr = nullptr;
-  double expected = 0.0;
-  if (first >= 0) {
-    if ((IsAd9361Family(model) || IsMykonos(model)) && phy_ != nullptr) {
-      // The attenuation, read back as a negative gain (a board adds " dB").
-      ch = iio_device_find_channel(phy_, Format("voltage%d", first).c_str(), true);
-      attr = "hardwaregain";
-      expected = -static_cast<double>(applied_.Xmtr(first).attenuation);
-    } else if (IsAd908x(model) && rxDev_ != nullptr) {
-      ch = iio_device_find_channel(rxDev_, Format("voltage%d_i", first).c_str(), true);
-      attr = "en";
-      expected = 1.0;
-    } else if (model == kModelAd9172 && txDev_ != nullptr) {
-      ch = iio_device_find_channel(txDev_, Format("voltage%d", first + 6).c_str(), true);
-      attr = "enable";
-      expected = 1.0;
-    }
-  }
-  const bool compare = ch != nullptr && attr != nullptr && iio_channel_find_attr(ch, attr) != nullptr;
-  if (!compare) {
-    // Any channel attribute of the transmit device answers whether the
-    // connection is alive.
-    ch = nullptr;
-    const unsigned count = txDev_ != nullptr ? iio_device_get_channels_count(txDev_) : 0;
-    for (unsigned k = 0; k < count && ch == nullptr; ++k) {
-      iio_channel* c = iio_device_get_channel(txDev_, k);
-      if (c != nullptr && iio_channel_get_attrs_count(c) > 0) {
-        ch = c;
-        attr = iio_channel_get_attr(c, 0);
+  if (!controlled_.empty()) {
+    for (const ControlledValue& v : controlled_) {
+      bool link = false;
+      const std::string now = ReadHeld(v.dev, v.ch, v.attr, v.debug, link);
+      if (link || !v.held || now != *v.held) {
+        return false;
       }
     }
-    if (ch == nullptr || attr == nullptr) {
-      return true;  // nothing to read back: the connection is taken as it is
-    }
-  }
-  char text[256];
-  const ssize_t got = iio_channel_attr_read(ch, attr, text, sizeof text);
-  if (got < 0) {
-    return false;
-  }
-  if (!compare) {
     return true;
   }
-  // The text up to its terminating zero (a board counts it in the reply),
-  // and the number it starts with (a board may add its unit).
-  std::string_view read(text, std::min(static_cast<size_t>(got), sizeof text));
-  read = read.substr(0, read.find('\0'));
-  const std::optional<double> value = lv::ParseDoubleC(read);
-  return value && std::fabs(*value - expected) <= 0.5;
+  const unsigned count = txDev_ != nullptr ? iio_device_get_channels_count(txDev_) : 0;
+  for (unsigned k = 0; k < count; ++k) {
+    iio_channel* c = iio_device_get_channel(txDev_, k);
+    if (c != nullptr && iio_channel_get_attrs_count(c) > 0) {
+      char text[256];
+      return iio_channel_attr_read(c, iio_channel_get_attr(c, 0), text, sizeof text) >= 0;
+    }
+  }
+  return true;  // nothing to read back: the connection is taken as it is
 }
 
-void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
+void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit, bool suspect) {
   tLinkLost = false;
   try {
     // A connection an earlier pass made and configured is used as it stands.
@@ -1363,14 +1493,18 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
     // with the rest: first make sure the board still holds what was written.
     const bool reused = context_ && requested_.SameConnection(&applied_) && requested_.model == applied_.model;
     Connect();
-    if (reused && !StillConfigured()) {
+    if (reused && (suspect || !StillConfigured())) {
       // What was written is not on the board any more, or the board is gone:
       // connect afresh, so that the pass writes everything as a first does.
       IIODisconnect();
       try {
         Connect();
       } catch (CQError* e) {
-        e->SetMessage(LostMessage(connectFailure_).c_str());
+        // Only a connection that could not be made is a lost one; a board
+        // that answered but is not the one the settings name says so.
+        if (!context_) {
+          e->SetMessage(LostMessage(connectFailure_).c_str());
+        }
         throw;
       }
     }
@@ -1380,6 +1514,9 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit) {
     if (!same || applied_.rateIndex != requested_.rateIndex) {
       IIOSetParams();
     }
+    // What the board holds now for what this pass wrote: the reference the
+    // next check compares with.
+    ReadControlledValues();
   } catch (CQError*) {
     // A connection out of step cannot be used again: the next attempt reconnects
     // and rewrites the whole board.
@@ -1445,12 +1582,9 @@ int CQInstrIIOMultiXcvr::CheckWaveforms(int txUsed, double txRate, bool scan) co
 void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
   Named("CQInstrIIOMultiXcvr::CheckBeforeConnecting", [&] {
     const int model = requested_.model;
-    const std::optional<BoardDevices> board = FindBoard(model);
-    if (!board) {
-      throw new CQError("Unsupported instrument model.");
-    }
-    const int txUsed = std::min(board->txUsed, numXmtrs_);
-    const int rxUsed = std::min(board->rxUsed, numRcvrs_);
+    const BoardFamily& family = NeedFamily(model);
+    const int txUsed = std::min(family.txUsed, numXmtrs_);
+    const int rxUsed = std::min(family.rxUsed, numRcvrs_);
     // A transmitter the board does not have would be left out of the buffer
     // while the others play: refused whether or not others are on, with the
     // first one named and the board's count, so the user knows what to change.
@@ -1475,17 +1609,15 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
                               .c_str());
       }
     }
-    const int rate = NormalizedRateIndex(model, requested_.rateIndex);
+    const int rate = family.normalizeRate(requested_.rateIndex);
     const double txRate = CQInstrADI::GetTxSampleRate(rate);
-    if (IsAd9361Family(model)) {
-      CheckPlutoRate(model, CQInstrADI::GetRxSampleRate(rate), txRate);
-    }
+    CheckPlutoRate(model, CQInstrADI::GetRxSampleRate(rate), txRate);
     // A new connection (or the first) writes the whole board.
     const bool reconnect =
         !context_ || !requested_.SameConnection(&applied_) || requested_.model != applied_.model;
-    CheckRequestedValues(model, txUsed, rxUsed);
+    CheckRequestedValues(model, txUsed, rxUsed, reconnect);
     // The filter file the pass will write, when the rate is to be written.
-    if (IsAd9361Family(model) && (reconnect || rate != applied_.rateIndex)) {
+    if (family.pass == Pass::kAd9361 && (reconnect || rate != applied_.rateIndex)) {
       std::vector<char> config(4096, '\0');
       ReadRateFile(rate, basebandDir_.c_str(), config.data(), 4096);
     }
@@ -1506,8 +1638,26 @@ bool CQInstrIIOMultiXcvr::Transmit() {
     // Whatever the settings and the waveforms alone decide is refused here,
     // before the connection is made and the first attribute written.
     CheckBeforeConnecting();
-    ConnectAndApply(true);
-    IIOTransmit();
+    // The board may restart, be set up again or be changed by another client
+    // while the buffer is made and filled: once the samples are out, what the
+    // pass left on the board is read back once more. A board found changed is
+    // connected afresh and configured whole, and the samples go out again;
+    // a board that changes again at once is reported, never as transmitting.
+    for (int attempt = 0;; ++attempt) {
+      ConnectAndApply(true, attempt > 0);
+      IIOTransmit();
+      if (StillConfigured()) {
+        break;
+      }
+      if (attempt > 0) {
+        throw new CQError(("The board at " + BoardAddress() +
+                           " changed its settings while the transmission started, twice in a row.\nMake sure that "
+                           "no other program is changing the board, then start again.")
+                              .c_str());
+      }
+    }
+    ShowStatusText(L"Transmitting");
+    changed_ = false;
     return true;
   });
 }
@@ -1515,8 +1665,8 @@ bool CQInstrIIOMultiXcvr::Transmit() {
 void CQInstrIIOMultiXcvr::IIOTransmit() {
   Named("CQInstrIIOMultiXcvr::IIOTransmit", [&] {
     IIOCreateTransmit();
-    const int model = applied_.model;
-    const bool real = model == kModelFmcdaq2;
+    const BoardFamily& family = NeedFamily(applied_.model);
+    const bool real = family.streams == Streams::kNamedReal;
     // Checked before connecting; checked again (without the sample scan)
     // against the rate the board was given.
     const int n = CheckWaveforms(txChannelsUsed_, txSampleRate_, false);
@@ -1527,7 +1677,7 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
       txBufferSize_ = 0;
     }
     if (autoBackoff_) {
-      backoff_ = (IsAd9361Family(model) || model == kModelAd9371) ? 2.0f : 5.0f;
+      backoff_ = family.backoffDb;
     } else {
       backoff_ = std::fabs(backoff_);
     }
@@ -1598,8 +1748,6 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     if (sent / (real ? 2 : 4) < n) {
       throw new CQError("Error in number of samples sent to transmitter.");
     }
-    ShowStatusText(L"Transmitting");
-    changed_ = false;
   });
 }
 
@@ -1630,11 +1778,11 @@ void CQInstrIIOMultiXcvr::IIOReceive() {
       return;
     }
     IIOCreateReceive();
-    const int model = applied_.model;
-    if (model == kModelAd9172) {
+    const BoardFamily& family = NeedFamily(applied_.model);
+    if (family.rxUsed == 0) {
       return;
     }
-    const bool real = model == kModelFmcdaq2;
+    const bool real = family.streams == Streams::kNamedReal;
     requested_.rcvrNumSamples = std::clamp(requested_.rcvrNumSamples, 32, 0x100000);
     const int m = requested_.rcvrNumSamples;
     if (k * m != rxBufferSize_) {
@@ -1659,18 +1807,10 @@ void CQInstrIIOMultiXcvr::IIOReceive() {
       if (!app.on || rxI_[static_cast<size_t>(i)] == nullptr) {
         continue;
       }
-      double base;
-      if (IsAd9361Family(model)) {
-        base = 1.0 / 2048.0;
-      } else if (IsMykonos(model)) {
-        base = 1.0 / 8192.0;
-      } else if (IsAd908x(model)) {
-        base = 1.0 / 16536.0;
-      } else {
-        base = rcvrScale_[static_cast<size_t>(i)] / 0.125732 * 1.03 / 16536.0;
-      }
+      const double base = real ? rcvrScale_[static_cast<size_t>(i)] / 0.125732 * 1.03 / family.rxFullScale
+                               : 1.0 / family.rxFullScale;
       const double gainDb = app.gainMode == 1 ? app.gain : 0.0;
-      const float s = static_cast<float>(base * CQInstrADI::GetRxScaleFactor(model) *
+      const float s = static_cast<float>(base * CQInstrADI::GetRxScaleFactor(applied_.model) *
                                          std::pow(10.0, applied_.rcvrCalFactor / 20.0) / std::pow(10.0, gainDb / 20.0));
       CQCArrayTD& arr = *rcvrData_[static_cast<size_t>(i)];
       arr.SetSize(m);
@@ -1688,7 +1828,7 @@ void CQInstrIIOMultiXcvr::IIOReceive() {
         arr.SetCenterFreq(0.0);
         arr.SetValid(false);
       } else {
-        arr.SetCenterFreq(IsAd908x(model) ? app.centerFreq : applied_.rcvrCenterFreq);
+        arr.SetCenterFreq(family.rxNco.format != nullptr ? app.centerFreq : applied_.rcvrCenterFreq);
         arr.SetValid(true);
       }
     }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,9 @@ class CQInstrIIOMultiXcvr {
   // Every frequency, attenuation and gain the pass may write, over the
   // board's first txUsed transmitters and rxUsed receivers: finite and
   // inside the family's range.
-  void CheckRequestedValues(int model, int txUsed, int rxUsed) const;
+  // fresh: the board's values are unknown (a new connection), so every value
+  // the pass will write is checked, not only those that changed.
+  void CheckRequestedValues(int model, int txUsed, int rxUsed, bool fresh) const;
   // What the settings and the waveforms alone decide, before connecting.
   void CheckBeforeConnecting();
   int CheckWaveforms(int txUsed, double txRate, bool scan) const;
@@ -113,7 +116,23 @@ class CQInstrIIOMultiXcvr {
   void SetParamsAd9172();
   void ReceiverGainBlock();
   void TransmitterAttenuationBlock();
-  void TonesOff(int count, bool withFrequency);
+  void TonesOff();
+  // Checked attribute writes (an error names device, channel, attribute and
+  // libiio's reason), each remembered as a value the passes control.
+  void WriteText(iio_device* dev, const std::string& channel, bool output, const char* attr, const char* value);
+  void WriteLongLong(iio_device* dev, const std::string& channel, bool output, const char* attr, long long value);
+  void WriteDouble(iio_device* dev, const std::string& channel, bool output, const char* attr, double value);
+  void WriteBool(iio_device* dev, const std::string& channel, bool output, const char* attr, bool value);
+  // Remembers that the passes wrote this attribute (channel null: a device
+  // attribute; debug: a debug attribute); what the board holds for it is read
+  // after the pass.
+  void Controlled(iio_device* dev, iio_channel* ch, const char* attr, bool debug);
+  // Reads what the board holds now for every controlled value that has no
+  // reading yet.
+  void ReadControlledValues();
+  // Marks the centre frequencies applied as unknown: the next pass writes
+  // (and first checks) every centre it uses, whatever its value.
+  void ForgetAppliedCentres();
   void TakeRate(int rateIndex);
   void RecordUnwrittenFields();
   // The ends of the converter boards' passes: the receive fields that need no
@@ -125,9 +144,11 @@ class CQInstrIIOMultiXcvr {
   // connection no longer holds what was written), then re-runs the parameter
   // pass when the direction's settings or the rate index differ from what
   // was applied.
-  void ConnectAndApply(bool transmit);
-  // Whether the board on the open connection still answers with what the
-  // passes wrote (one attribute read back).
+  // suspect: the board is known to have changed (a check after the buffer
+  // found it so): it is connected afresh without reading back first.
+  void ConnectAndApply(bool transmit, bool suspect = false);
+  // Whether the board on the open connection still holds every value the
+  // passes wrote on it, as read after they wrote it.
   bool StillConfigured() const;
   // The address the user gave (LAN) or the USB URI.
   std::string BoardAddress() const;
@@ -153,6 +174,17 @@ class CQInstrIIOMultiXcvr {
   std::wstring basebandDir_ = L" ";
   std::wstring description_;
   std::string connectFailure_;  // libiio's reason for the last failed connect
+
+  // A value the passes wrote on this connection, and the board's answer for
+  // it read after the pass (none yet: written since the last reading).
+  struct ControlledValue {
+    iio_device* dev = nullptr;
+    iio_channel* ch = nullptr;  // null: a device attribute
+    std::string attr;
+    bool debug = false;
+    std::optional<std::string> held;  // the text read, or "#<errno>" when the read failed
+  };
+  std::vector<ControlledValue> controlled_;
 
   std::unique_ptr<iio_context, ContextCloser> context_;
   iio_device* phy_ = nullptr;

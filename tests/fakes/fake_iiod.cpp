@@ -285,11 +285,16 @@ int FakeIiod::Start() {
   return port_;
 }
 
+int FakeIiod::StartOn(int port) {
+  Listen(port);
+  return port_;
+}
+
 void FakeIiod::Restart() {
   Stop();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    values_.clear();
+    values_ = powerOn_;
     cyclicOpen_.clear();
   }
   // SO_REUSEADDR lets the port be bound again while the old connections
@@ -431,6 +436,10 @@ void FakeIiod::Serve(Connection* conn) {
       auto s = stalls_.find(w[0]);
       stall = s != stalls_.end() ? s->second : 0;
       drop = dropOn_ == w[0];
+      if (resetTimes_ > 0 && resetOn_ == w[0]) {
+        --resetTimes_;
+        values_ = powerOn_;
+      }
     }
     auto stallAndCheckDrop = [&]() {
       if (stall > 0) {
@@ -709,6 +718,24 @@ void FakeIiod::SetValue(const std::string& device, const std::string& attrKind, 
   values_[Key(device, attrKind, channel, attr)] = value;
 }
 
+void FakeIiod::SetPowerOnValue(const std::string& device, const std::string& attrKind, const std::string& channel,
+                               const std::string& attr, const std::string& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string key = Key(device, attrKind, channel, attr);
+  powerOn_[key] = value;
+  values_[key] = value;
+}
+
+void FakeIiod::ResetValues() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  values_ = powerOn_;
+}
+
+std::map<std::string, std::string> FakeIiod::Values() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return values_;
+}
+
 std::vector<std::vector<uint8_t>> FakeIiod::Pushes(const std::string& device) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = pushes_.find(device);
@@ -743,6 +770,12 @@ void FakeIiod::SetWriteError(const std::string& attr, int negativeErrno) {
 void FakeIiod::SetDropOn(const std::string& command) {
   std::lock_guard<std::mutex> lock(mutex_);
   dropOn_ = command;
+}
+
+void FakeIiod::SetResetValuesOn(const std::string& command, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  resetOn_ = command;
+  resetTimes_ = times;
 }
 
 void FakeIiod::SetReadSuffix(const std::string& suffix) {

@@ -74,12 +74,18 @@ class FakeIiod {
 
   // Binds 127.0.0.1 on an ephemeral port and starts accepting. Returns the port.
   int Start();
+  // Binds the given port (another board taking over an address).
+  int StartOn(int port);
   // Closes every connection and joins every thread.
   void Stop();
   // A board that restarts: Stop, then every stored attribute value and open
   // buffer is forgotten (the board is back at its power-on state) and the
   // fake listens again on the same port. The event log is kept.
   void Restart();
+  // A transceiver re-initialised under a running daemon: every stored
+  // attribute value goes back to its power-on value while the connections
+  // and buffers stay as they are.
+  void ResetValues();
   int Port() const { return port_; }
   // "ip:127.0.0.1:PORT", and "127.0.0.1:PORT" as a user would type it.
   std::string Uri() const;
@@ -100,6 +106,12 @@ class FakeIiod {
                     const std::string& attr) const;
   void SetValue(const std::string& device, const std::string& attrKind, const std::string& channel,
                 const std::string& attr, const std::string& value);
+  // A value the board holds at power-on (and from now on, until written):
+  // what a read answers after Restart or ResetValues. Unset values read "0".
+  void SetPowerOnValue(const std::string& device, const std::string& attrKind, const std::string& channel,
+                       const std::string& attr, const std::string& value);
+  // Every stored value, keyed "device|attrKind|channel|attr".
+  std::map<std::string, std::string> Values() const;
 
   // Every block pushed into the device's buffers, in order.
   std::vector<std::vector<uint8_t>> Pushes(const std::string& device) const;
@@ -111,6 +123,9 @@ class FakeIiod {
   void SetStallAttribute(const std::string& attr, int ms);  // wait before answering a READ or WRITE of it
   void SetWriteError(const std::string& attr, int negativeErrno);  // a WRITE of it answers this (0: accept)
   void SetDropOn(const std::string& command);        // close the connection when this command arrives
+  // The next `times` arrivals of this command first put every stored value
+  // back to its power-on value (a transceiver set up again at that moment).
+  void SetResetValuesOn(const std::string& command, int times);
 
   // Ways a real daemon differs (the defaults are the plain fake's).
   // The bytes that follow every READ value (default one NUL, as a daemon
@@ -148,6 +163,7 @@ class FakeIiod {
   std::vector<Connection*> connections_;
   std::vector<FakeEvent> events_;
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::string> powerOn_;
   std::map<std::string, std::vector<std::vector<uint8_t>>> pushes_;
   std::map<std::string, bool> cyclicOpen_;
   std::string shortWriteAttr_;
@@ -156,6 +172,8 @@ class FakeIiod {
   std::map<std::string, int> attrStalls_;
   std::map<std::string, int> writeErrors_;
   std::string dropOn_;
+  std::string resetOn_;
+  int resetTimes_ = 0;
   std::string readSuffix_ = std::string(1, '\0');
   size_t replyChunk_ = 0;
   int replyPauseMs_ = 0;

@@ -406,3 +406,37 @@ TEST(FakeBoard, FixtureVariations) {
 }
 
 }  // namespace
+
+// A transceiver set up again under a running daemon: the stored values go
+// back to their power-on values while the connections stay usable; the same
+// happens on the arrival of a chosen command, as many times as asked.
+TEST(FakeBoard, ResetValuesKeepsTheConnectionsAndRestoresPowerOnValues) {
+  FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  fake.SetPowerOnValue("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "-5.000000");
+  fake.Start();
+  Context ctx(Connect(fake));
+  ASSERT_TRUE(ctx);
+  iio_channel* out0 = iio_device_find_channel(iio_context_find_device(ctx.get(), "ad9361-phy"), "voltage0", true);
+  iio_channel* out1 = iio_device_find_channel(iio_context_find_device(ctx.get(), "ad9361-phy"), "voltage1", true);
+  ASSERT_NE(out0, nullptr);
+  ASSERT_NE(out1, nullptr);
+  double gain = 0.0;
+  ASSERT_EQ(iio_channel_attr_read_double(out0, "hardwaregain", &gain), 0);
+  EXPECT_EQ(gain, -5.0);
+  ASSERT_EQ(iio_channel_attr_write_double(out0, "hardwaregain", -10.0), 0);
+  ASSERT_EQ(iio_channel_attr_write_double(out1, "hardwaregain", -20.0), 0);
+  EXPECT_EQ(fake.Values().size(), 2u);
+
+  fake.ResetValues();
+  ASSERT_EQ(iio_channel_attr_read_double(out0, "hardwaregain", &gain), 0);
+  EXPECT_EQ(gain, -5.0);
+  EXPECT_EQ(fake.Value("ad9361-phy", "OUTPUT", "voltage1", "hardwaregain"), "");
+
+  fake.SetResetValuesOn("READ", 1);
+  ASSERT_EQ(iio_channel_attr_write_double(out0, "hardwaregain", -10.0), 0);
+  ASSERT_EQ(iio_channel_attr_read_double(out0, "hardwaregain", &gain), 0);
+  EXPECT_EQ(gain, -5.0);  // reset as the read arrived
+  ASSERT_EQ(iio_channel_attr_write_double(out0, "hardwaregain", -10.0), 0);
+  ASSERT_EQ(iio_channel_attr_read_double(out0, "hardwaregain", &gain), 0);
+  EXPECT_EQ(gain, -10.0);  // only once
+}

@@ -328,6 +328,7 @@ TEST_F(TransceiverTest, ConnectionFailuresGiveTheirMessages) {
   s.model = kModelFmcomms3;
   s.rateIndex = 1;
   s.SetIPAddress(lv::Utf8ToWide("127.0.0.1:" + std::to_string(port)).c_str());
+  s.xmtrCenterFreq = 2.4e9;
   s.Xmtr(0).on = true;
   xcvr_->SetSettings(&s);
   auto wave = Waveform(100, 2e6);
@@ -701,37 +702,53 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
   }
 }
 
+// Every attribute the events wrote, once, in the order first written, as
+// the READ of it would be logged.
+std::vector<std::string> ReadsOfWrites(const std::vector<lv_fake::FakeEvent>& events) {
+  std::vector<std::string> reads;
+  for (const auto& e : events) {
+    if (e.kind != "WRITE") continue;
+    const std::string read =
+        "READ " + e.device + " " + e.attrKind + (e.channel.empty() ? "" : " " + e.channel) + " " + e.attr;
+    if (std::find(reads.begin(), reads.end(), read) == reads.end()) reads.push_back(read);
+  }
+  return reads;
+}
+
 // A board that restarts between two transmits (power cycle, its daemon
 // restarted; no Stop in between) is back at its power-on values while a new
-// buffer still opens and plays. The second transmit finds that out (one
-// attribute read back on the old connection), connects afresh and writes
+// buffer still opens and plays. The second transmit finds that out (what
+// was written read back on the old connection), connects afresh and writes
 // every attribute of the first again before the samples go out. With the
-// board left alone, the second transmit writes nothing (it reads one value).
+// board left alone, the second transmit writes nothing: it reads back every
+// value the first wrote before the pass and once more after the buffer.
 TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
   const struct {
     Family f;
-    std::string read;  // what the second transmit reads back on a board left alone
+    std::string alive;  // a family that writes nothing reads this to see the connection alive
   } cases[] = {
-      {{"ad9361", kModelFmcomms3, 1, 2e6, "cf-ad9361-dds-core-lpc"}, "READ ad9361-phy OUTPUT voltage0 hardwaregain"},
-      {{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"}, "READ ad9371-phy OUTPUT voltage0 hardwaregain"},
-      {{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"},
-       "READ adrv9009-phy OUTPUT voltage0 hardwaregain"},
-      {{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc"}, "READ axi-ad9081-rx-hpc OUTPUT voltage0_i en"},
-      {{"ad9082", kModelAd9082, 401, 1.5e9, "axi-ad9081-tx-hpc"}, "READ axi-ad9081-rx-hpc OUTPUT voltage0_i en"},
+      {{"ad9361", kModelFmcomms3, 1, 2e6, "cf-ad9361-dds-core-lpc"}, ""},
+      {{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"}, ""},
+      {{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"}, ""},
+      {{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc"}, ""},
+      {{"ad9082", kModelAd9082, 401, 1.5e9, "axi-ad9081-tx-hpc"}, ""},
       {{"fmcdaq2", kModelFmcdaq2, 500, 500e6, "axi-ad9144-hpc"}, "READ axi-ad9144-hpc OUTPUT altvoltage0 frequency"},
-      {{"ad9172", kModelAd9172, 800, 368.64e6, "axi-ad9172-hpc"}, "READ axi-ad9172-hpc OUTPUT voltage6 enable"},
+      {{"ad9172", kModelAd9172, 800, 368.64e6, "axi-ad9172-hpc"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f.fixture);
     ASSERT_TRUE(StartFamilyAndTransmit(c.f));
     const auto first = fake_->EventStrings({"WRITE", "OPEN"});
+    const std::vector<std::string> once = c.alive.empty() ? ReadsOfWrites(fake_->Events()) : std::vector{c.alive};
+    std::vector<std::string> reads = once;
+    reads.insert(reads.end(), once.begin(), once.end());
     ASSERT_EQ(fake_->Pushes(c.f.txDevice).size(), 1u);
     const auto wave = Waveform(64, c.f.txRate);  // the same waveform again
 
     // Left alone: the values are read back, nothing is written.
     fake_->ClearEvents();
     ASSERT_TRUE(TransmitOnFirst(*wave));
-    EXPECT_EQ(fake_->EventStrings({"READ"}), std::vector<std::string>{c.read});
+    EXPECT_EQ(fake_->EventStrings({"READ"}), reads);
     EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
 
     // Restarted on the same port: a new connection and every write again.
@@ -784,8 +801,10 @@ TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain)
   ASSERT_TRUE(TransmitOnFirst(*wave));
   EXPECT_EQ(fake_->EventStrings({"PRINT"}).size(), 1u);
   EXPECT_EQ(fake_->EventStrings({"WRITE", "OPEN"}), first);
-  // A board that answers as written, with its unit, is left as it is.
-  fake_->SetValue("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "-40.000000 dB");
+  // A board that answers in its own way (a real one adds its unit, " dB")
+  // is compared with its own answers: once configured, it is left as it is.
+  fake_->SetReadSuffix(std::string(" dB") + '\0');
+  ASSERT_TRUE(TransmitOnFirst(*wave));
   fake_->ClearEvents();
   ASSERT_TRUE(TransmitOnFirst(*wave));
   EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
