@@ -366,6 +366,24 @@ std::string CQAppSettings::ReadBytes() const {
   if (std::ferror(file.get()) != 0) {
     throw new CQError("Error reading settings file.", "CQAppSettings::OpenFileForReading");
   }
+  // Text in an encoding with zero bytes (UTF-16, UTF-32) matches no key, so
+  // every value would quietly keep its default: such a file is refused whole.
+  const char* wide = nullptr;
+  if (bytes.compare(0, 4, std::string("\xFF\xFE\0\0", 4)) == 0 ||
+      bytes.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0) {
+    wide = "it is saved as UTF-32";
+  } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    wide = "it is saved as UTF-16";
+  } else if (bytes.find('\0') != std::string::npos) {
+    wide = "it holds zero bytes, as UTF-16 text does";
+  }
+  if (wide != nullptr) {
+    throw new CQError(lv::FormatC("The file \"%s\" is not a settings file in a supported encoding: %s. Settings "
+                                  "files are Latin-1 or UTF-8 text.",
+                                  path.string().c_str(), wide)
+                          .c_str(),
+                      "CQAppSettings::OpenFileForReading");
+  }
   return bytes;
 }
 

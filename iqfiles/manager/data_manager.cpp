@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/call_stack.h"
@@ -10,6 +11,7 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "iqfiles/formats/bin_pair.h"
+#include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/file_name.h"
 #include "iqfiles/formats/generic_text.h"
 #include "iqfiles/formats/iqbin.h"
@@ -18,6 +20,8 @@
 #include "iqfiles/formats/vsa_text.h"
 #include "iqfiles/formats/wv.h"
 #include "iqfiles/formats/xdat.h"
+#include "platform/file_names.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -96,6 +100,22 @@ auto ForTransmitter(int32_t index, F&& body) -> decltype(body()) {
     }
     throw;
   }
+}
+
+// The data manager has no reader for .iqtxt files: a missing one gives the
+// open error every reader gives, an existing one says what to play instead
+// (its header alone would describe a waveform of no samples at 0 Hz).
+[[noreturn]] void RefuseIqTxt(const wchar_t* name) {
+  const std::optional<std::string> path = lv::WideToFileName(name != nullptr ? name : L"");
+  if (path) {
+    lv_iq::File file;
+    lv_iq::OpenInput(file, *path, "Error opening IQTxt input file.");
+  }
+  throw new CQError(lv::FormatC("The file \"%s\" cannot be played: .iqtxt files are not read as a transmitter's "
+                                "input. Use the waveform as an .iqbin file, or as a text file of I and Q values "
+                                "(.txt or .csv), instead.",
+                                lv::WideToUtf8(name != nullptr ? name : L"").c_str())
+                        .c_str());
 }
 
 }  // namespace
@@ -411,6 +431,9 @@ CQFileInfo* CQMultiDataMgr::GetIQFileInfo(const wchar_t* name, int32_t index) {
     }
     ForTransmitter(index, [&] {
       DetermineType(in, name);
+      if (in.typeCode == kTypeIqTxt) {
+        RefuseIqTxt(in.name ? in.name->c_str() : name);
+      }
       DescribeByType(in, info.get());
     });
     in.headerRead = true;

@@ -456,6 +456,40 @@ TEST_F(SettingsFile, AByteOrderMarkAndCrOnlyLineEndsReadAsTheirTwins) {
   }
 }
 
+// A settings file saved in an encoding with zero bytes (UTF-16 or UTF-32,
+// as some editors save text) matches no key: instead of every value keeping
+// its default, a look-up says that the file is not in a supported encoding.
+TEST_F(SettingsFile, AFileInUtf16OrUtf32IsRefusedAsSuch) {
+  const std::string text = "Settings File v1\r\nInstr:MultiXcvr:0:Xmtr on = 1\r\n";
+  const auto wide = [&](const std::string& mark, int width, bool big) {
+    std::string bytes = mark;
+    for (char c : text) {
+      std::string unit(static_cast<size_t>(width), '\0');
+      unit[big ? static_cast<size_t>(width - 1) : 0] = c;
+      bytes += unit;
+    }
+    return bytes;
+  };
+  const struct {
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {wide("\xFF\xFE", 2, false), "it is saved as UTF-16"},
+      {wide("\xFE\xFF", 2, true), "it is saved as UTF-16"},
+      {wide("", 2, false), "it holds zero bytes, as UTF-16 text does"},
+      {wide(std::string("\xFF\xFE\0\0", 4), 4, false), "it is saved as UTF-32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Given(c.bytes);
+    bool on = false;
+    const auto e = lv_test::Catch([&] { store.GetValue(L"Instr:MultiXcvr:0:Xmtr on", &on); });
+    ASSERT_TRUE(e.thrown);
+    EXPECT_EQ(e.message, "The file \"" + file.string() + "\" is not a settings file in a supported encoding: " +
+                             c.why + ". Settings files are Latin-1 or UTF-8 text.");
+  }
+}
+
 // A value longer than a settings line may be is refused when it is written
 // and, in a hand-made file, fails its look-up with a message naming the key
 // and the file; a line at the limit reads whole.

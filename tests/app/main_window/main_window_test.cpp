@@ -633,6 +633,31 @@ TEST_F(MainWindowTest, RecallingANamedPipeOrADeviceSaysWhatItIsAndNeverBlocks) {
   EXPECT_TRUE(Plot(kTd, 0)->Shown()) << "nothing was recalled";
 }
 
+// A settings file saved as UTF-16 matches none of the keys: instead of a
+// recall that quietly leaves every value at its default (and a Start that
+// then finds no transmitter on), the recall stops with one message.
+TEST_F(MainWindowTest, ASettingsFileSavedAsUtf16IsRefusedWithOneMessage) {
+  StartApp();
+  const std::string text = "Settings File v1\r\nPlotTD1:Shown = 1\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  const std::filesystem::path path = root_ / "wide.config";
+  std::ofstream(path, std::ios::binary) << bytes;
+  hooks::PushFileAnswer(lv::Utf8ToWide(path.string()));
+  ASSERT_TRUE(Command(kCmdRecallSettings));
+  ASSERT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }));
+  ASSERT_TRUE(WaitChainEnd());
+  EXPECT_EQ(shown_->Messages()[0], "The file \"" + path.string() +
+                                       "\" is not a settings file in a supported encoding: it is saved as UTF-16. "
+                                       "Settings files are Latin-1 or UTF-8 text.");
+  lv::ServeGuiEvents(20);
+  EXPECT_EQ(shown_->Messages().size(), 1u);
+  EXPECT_FALSE(Plot(kTd, 0)->Shown());
+}
+
 TEST_F(MainWindowTest, AFailedSaveLeavesThePreviousFileIntact) {
   StartApp();
   // The startup file (saved without a file dialog) exists from before.

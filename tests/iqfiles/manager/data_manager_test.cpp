@@ -293,15 +293,19 @@ TEST_F(DataManagerThreadTest, DescribesEachReadableFormatWithANewRecord) {
     }
     EXPECT_EQ(second->numPoints, kN);
   }
-  // .iqtxt: recognised, described as an empty record.
-  thread_.SetParam(WriteIqtxt("d.iqtxt").c_str(), T::kParamFileName, 2);
-  auto txt = Describe(2);
-  ASSERT_TRUE(txt);
-  EXPECT_TRUE(txt->complex);
-  EXPECT_FALSE(txt->floatData);
-  EXPECT_EQ(txt->numPoints, 0);
-  EXPECT_EQ(txt->scale, 1.0f);
-  EXPECT_EQ(txt->sampleRate, 0.0);
+  // .iqtxt: recognised, but no transmitter plays it: the description says
+  // so and what to use instead; a missing one gives the open error.
+  const std::wstring iqtxt = WriteIqtxt("d.iqtxt");
+  thread_.SetParam(iqtxt.c_str(), T::kParamFileName, 2);
+  auto e = Catch([&] { Describe(2); });
+  EXPECT_EQ(e.message, "Transmitter 3: The file \"" + lv::WideToUtf8(iqtxt) +
+                           "\" cannot be played: .iqtxt files are not read as a transmitter's input. Use the waveform "
+                           "as an .iqbin file, or as a text file of I and Q values (.txt or .csv), instead.");
+  const std::wstring missing = W("none.iqtxt");
+  thread_.SetParam(missing.c_str(), T::kParamFileName, 2);
+  e = Catch([&] { Describe(2); });
+  EXPECT_EQ(e.message, "Transmitter 3: Error opening IQTxt input file. The file \"" + lv::WideToUtf8(missing) +
+                           "\" cannot be opened: No such file or directory.");
 }
 
 TEST_F(DataManagerThreadTest, SetNineReadsAWholeIqbinWhileTheRequesterWaits) {
