@@ -43,6 +43,7 @@ TEST_F(InstrThreadTest, TransmitThroughRequestsAndStatusTexts) {
   s.model = kModelAd9371;
   s.rateIndex = 100;
   s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+  s.xmtrCenterFreq = 2.4e9;
   s.Xmtr(0).on = true;
   thread_.SetParam(static_cast<void*>(&s), kInstrSetSettings);
 

@@ -269,7 +269,9 @@ TEST_F(BoardValuesTest, EveryStartLeavesTheSettingsOnTheBoard) {
 }
 
 // The board set up again between the read-back and the buffer (inside one
-// Start): the values are read back once more after the samples are out, so
+// Start; here as the samples arrive, which happens once per buffer, where an
+// opening may be repeated while the board releases the old buffer): the
+// values are read back once more after the samples are out, so
 // the Start configures the board again and sends the samples again before it
 // reports that it transmits. A board that changes again at once is reported.
 TEST_F(BoardValuesTest, ABoardResetWhileTheBufferIsMadeIsConfiguredAgain) {
@@ -281,13 +283,13 @@ TEST_F(BoardValuesTest, ABoardResetWhileTheBufferIsMadeIsConfiguredAgain) {
     ASSERT_EQ(Start(c.txRate), "");
     const std::map<std::string, std::string> configured = fake_->Values();
 
-    fake_->SetResetValuesOn("OPEN", 1);
+    fake_->SetResetValuesOn("WRITEBUF", 1);
     ASSERT_EQ(Start(c.txRate), "");
     EXPECT_TRUE(xcvr_->Transmitting());
     EXPECT_EQ(fake_->Values(), configured);
     ExpectOnBoard(c.settled);
 
-    fake_->SetResetValuesOn("OPEN", 2);
+    fake_->SetResetValuesOn("WRITEBUF", 2);
     const std::string message = Start(c.txRate);
     EXPECT_EQ(message, "The board at " + fake_->Address() +
                            " changed its settings while the transmission started, twice in a row.\nMake sure that no "
