@@ -65,12 +65,13 @@ lv::Bitmap ArrangeImage() {
   return b;
 }
 
-lv::ToolbarButton Button(uint32_t id, lv::Bitmap image, const wchar_t* text) {
+lv::ToolbarButton Button(uint32_t id, lv::Bitmap image, const wchar_t* text, const wchar_t* shortcut) {
   lv::ToolbarButton b;
   b.id = id;
   b.image = std::move(image);
   b.text = text;
   b.tooltip = text;
+  b.shortcut = shortcut;
   return b;
 }
 
@@ -132,13 +133,15 @@ bool CWSorvekMainWndw::Create() {
   frame_->AppendMenuItem(2, Disabled(MenuItem::Command(kCmdAdrv9009Control, L"ADRV9009 Control...")));
   frame_->AppendMenuItem(2, Disabled(MenuItem::Command(kCmdAd9371Control, L"AD9371 Control...")));
 
+  // Each command has a key (shown in its tooltip) besides Tab to its button:
+  // Start and Stop as debuggers start and stop a run.
   std::vector<lv::ToolbarButton> buttons;
-  buttons.push_back(Button(kCmdStart, StartImage(), L"Start"));
-  buttons.push_back(Button(kCmdStop, StopImage(), L"Stop"));
+  buttons.push_back(Button(kCmdStart, StartImage(), L"Start", L"F5"));
+  buttons.push_back(Button(kCmdStop, StopImage(), L"Stop", L"Shift+F5"));
   lv::ToolbarButton separator;
   separator.separator = true;
   buttons.push_back(separator);
-  buttons.push_back(Button(kCmdArrangeWindows, ArrangeImage(), L"Arrange windows"));
+  buttons.push_back(Button(kCmdArrangeWindows, ArrangeImage(), L"Arrange windows", L"Ctrl+Shift+A"));
   frame_->SetToolbar(std::move(buttons));
 
   frame_->SetStatusPanes({150, 300, 600, 1100, -1});

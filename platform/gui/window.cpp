@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -215,22 +216,35 @@ void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
     if (a->text() != name) {
       a->setText(name);
     }
-    if (a->toolTip() != tip) {
-      a->setToolTip(tip);
+    const QKeySequence keys = QKeySequence::fromString(ToQ(b.shortcut), QKeySequence::PortableText);
+    if (a->shortcut() != keys) {
+      a->setShortcut(keys);
+    }
+    // The tooltip says the key, as desktop programs' toolbars do.
+    const QString shownTip = keys.isEmpty() ? tip
+                                            : (tip.isEmpty() ? name : tip) + QStringLiteral(" (") +
+                                                  keys.toString(QKeySequence::NativeText) + QStringLiteral(")");
+    if (a->toolTip() != shownTip) {
+      a->setToolTip(shownTip);
     }
     SetModelChecked(a, b.checkable, b.checked);
     a->setEnabled(b.enabled);
-    // Screen readers name the button by its tooltip (the button shows no text).
+    // Screen readers name the button by its tooltip without the key (the
+    // button shows no text); the key is in its description (the tooltip).
     if (QWidget* button = bar->widgetForAction(a)) {
       button->setAccessibleName(tip.isEmpty() ? name : tip);
     }
   }
 }
 
-void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link) {
+void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link,
+                   QWidget* keyScope, QWidget* tabNext) {
   if (!SameButtons(bar->actions(), buttons)) {
     for (QAction* old : bar->actions()) {
       bar->removeAction(old);
+      if (keyScope != nullptr) {
+        keyScope->removeAction(old);  // its key goes with it at once
+      }
       if (old->parent() == bar) {
         old->deleteLater();  // it may be the one whose click is running now
       }
@@ -246,6 +260,12 @@ void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, con
       }
       QAction* action = bar->addAction(icon, ToQ(b.text.empty() ? b.tooltip : b.text));
       action->setData(b.id);
+      if (keyScope != nullptr) {
+        // The key works while the focus is anywhere inside the scope (a
+        // child window), so that children with the same keys never clash.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        keyScope->addAction(action);
+      }
       ConnectCommand(action, b.id, link);
     }
   }
@@ -253,6 +273,23 @@ void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, con
     if (!b.separator) {
       MirrorToolbarButton(bar, b);
     }
+  }
+  // The keyboard's way to the buttons: Tab reaches each in its order (a
+  // toolbar's buttons otherwise take no focus), then what follows them.
+  QWidget* previous = nullptr;
+  for (QAction* a : bar->actions()) {
+    QWidget* button = a->isSeparator() ? nullptr : bar->widgetForAction(a);
+    if (button == nullptr) {
+      continue;
+    }
+    button->setFocusPolicy(Qt::TabFocus);
+    if (previous != nullptr) {
+      QWidget::setTabOrder(previous, button);
+    }
+    previous = button;
+  }
+  if (previous != nullptr && tabNext != nullptr) {
+    QWidget::setTabOrder(previous, tabNext);
   }
 }
 
@@ -836,7 +873,11 @@ void LayerWindow::SetToolbar(std::vector<ToolbarButton> buttons) {
       link = child->Link();
     }
     if (QToolBar* bar = ToolbarOf(w)) {
-      gui_internal::MirrorToolbar(bar, buttons, link);
+      // A child's keys belong to the child (its client area and toolbar),
+      // and Tab goes from its buttons to its client area.
+      auto* child = dynamic_cast<ChildWidget*>(w);
+      gui_internal::MirrorToolbar(bar, buttons, link, child != nullptr ? child->widget() : nullptr,
+                                  child != nullptr ? child->View() : nullptr);
     }
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->SetToolbarShown(shown);

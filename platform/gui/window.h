@@ -72,6 +72,12 @@ struct ToolbarButton {
   Bitmap image;        // 24 x 24
   std::wstring text;   // the button's name
   std::wstring tooltip;  // also its name for screen readers
+  // The key that runs the command, written as menus show keys ("F5",
+  // "Shift+F5", "Ctrl+L"); "" for none. The tooltip shows it after the
+  // name. A frame's keys work wherever the focus is in the frame (outside
+  // its child windows' own keys); a child's only while the focus is in
+  // that child, so that children may share keys.
+  std::wstring shortcut;
   bool separator = false;
   bool checkable = false;
   bool checked = false;  // shows pressed
@@ -136,7 +142,9 @@ class LayerWindow {
   // are the owner's and change only through the calls below, each of which
   // updates the one button in place (nothing is posted when unchanged). A
   // toolbar too long for its window keeps every button reachable through
-  // its extension button. SetToolbar replaces the buttons whole.
+  // its extension button. The buttons take the focus by Tab (in their
+  // order, a child's before its client area), and Space runs the focused
+  // one. SetToolbar replaces the buttons whole.
   void SetToolbar(std::vector<ToolbarButton> buttons);
   const std::vector<ToolbarButton>& Toolbar() const { return toolbar_; }
   // False when no button has the id.

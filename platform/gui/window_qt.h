@@ -200,8 +200,12 @@ int32_t ChildToolbarWidth();
 
 // Makes the toolbar show the buttons: actions whose ids and order already
 // match are updated in place; otherwise the old actions are removed and
-// deleted and new ones made. Every button's widget is named by its tooltip.
-void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link);
+// deleted and new ones made. Every button's widget is named by its tooltip,
+// takes the focus by Tab (the buttons in their order, then tabNext if given)
+// and its key works in the whole window, or only while the focus is inside
+// keyScope when one is given.
+void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link,
+                   QWidget* keyScope = nullptr, QWidget* tabNext = nullptr);
 // Updates the toolbar action with the id in place.
 void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& button);
 

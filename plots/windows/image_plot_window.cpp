@@ -56,6 +56,7 @@ void CWImagePlotWndw::CreatePlotWindow(const lv::FrameWindow& parent, const std:
       buttons.push_back(lv::ToolbarButton::Separator());
     } else {
       lv::ToolbarButton b = lv::ToolbarButton::Command(t.id, ToolbarImage(t.id), t.name);
+      b.shortcut = ToolbarShortcut(t.id);
       b.checkable = t.kind == ToolKind::kMode;
       b.checked = b.checkable && IsToolPressed(t.id);
       buttons.push_back(std::move(b));

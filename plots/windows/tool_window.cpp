@@ -81,6 +81,7 @@ void CWPlot2DToolWndw::MakeToolbar() {
       continue;
     }
     lv::ToolbarButton b = lv::ToolbarButton::Command(ids[i], ToolbarImage(ids[i]), TooltipOf(ids[i]));
+    b.shortcut = ToolbarShortcut(ids[i]);
     b.checkable = ids[i] != kCmdAxesLimits;
     b.checked = IsButtonPressed(ids[i]);
     buttons.push_back(std::move(b));

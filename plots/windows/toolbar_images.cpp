@@ -157,3 +157,19 @@ const lv::Bitmap& ToolbarImage(uint32_t commandId) {
   }
   return it->second;
 }
+
+const wchar_t* ToolbarShortcut(uint32_t commandId) {
+  switch (SameImageAs(commandId)) {
+    case 40034: return L"Ctrl+1";
+    case 40035: return L"Ctrl+2";
+    case 40036: return L"Ctrl+3";
+    case 40037: return L"Ctrl+4";
+    case 40041: return L"Ctrl+L";
+    case 40046: return L"Ctrl+0";
+    case 40038: return L"Ctrl+Shift+V";
+    case 40039: return L"Ctrl+Shift+H";
+    case 40047: return L"Ctrl+M";
+    case 40048: return L"Ctrl+Shift+M";
+    default: return L"";
+  }
+}

@@ -117,7 +117,9 @@ TEST_F(MainWindowTest, OpensWithMenuToolbarAndFivePanesAndStartsWorkersInOrder) 
   StartApp();
   const uint32_t id = Main().WindowId();
   EXPECT_EQ(hooks::WindowTitle(id), L"Lumvard Sorvek");
-  EXPECT_EQ(hooks::ToolbarTooltips(id), (std::vector<std::wstring>{L"Start", L"Stop", L"Arrange windows"}));
+  // Each button's tooltip names its command and its key.
+  EXPECT_EQ(hooks::ToolbarTooltips(id),
+            (std::vector<std::wstring>{L"Start (F5)", L"Stop (Shift+F5)", L"Arrange windows (Ctrl+Shift+A)"}));
   EXPECT_EQ(hooks::StatusPaneTexts(id).size(), 5u);
   const std::vector<std::wstring> menu = hooks::MenuTexts(id);
   for (const wchar_t* item :

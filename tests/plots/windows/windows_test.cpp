@@ -2,6 +2,10 @@
 // the offscreen platform owned by the test's thread (also the GUI thread),
 // real mouse and key events, the pop-up menu's commands and the measurement
 // dialogs answered by script.
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -29,6 +33,7 @@
 #include "plots/windows/spectrum_dialog.h"
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/time_domain_window.h"
+#include "tests/support/child_toolbar.h"
 #include "tests/support/errors.h"
 #include "tests/support/folder_names.h"
 #include "tests/support/gui_app.h"
@@ -494,6 +499,74 @@ TEST_F(PlotWindows, SpectrumSettingsDialogAndMarkerKeys) {
   EXPECT_DOUBLE_EQ(sa_->markerX, s->GetStartFreq() + (index + 1) * s->GetFreqStep());
   EXPECT_EQ(sa_->markerValue, s->GetDataPtr()[index + 1]);
   Gallery(*sa_, "window_sa_tone_marker.png");
+}
+
+// The keyboard's way to a plot window's toolbar: its keys (shown in the
+// tooltips) while the focus is in that window, and Tab to its buttons. Two
+// windows with the same keys never clash: a key runs the command of the
+// window that has the focus.
+TEST_F(PlotWindows, ToolbarCommandsByKeysInTheFocusedWindowAndByTab) {
+  const auto input = Tone(4096, 1e6, 0.5);
+  MakeTD(input.get());
+  MakeSA(input.get());
+  QMdiSubWindow* sub = lv_test::SubWindowTitled(L"Time Domain 1");
+  ASSERT_NE(sub, nullptr);
+  QWidget* frame = sub->window();
+  frame->activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == frame; }));
+  // The focus in the time-domain window's plot, as Tab or a click leaves it.
+  QWidget* view = nullptr;
+  for (QWidget* c : sub->widget()->findChildren<QWidget*>()) {
+    if (c->focusPolicy() == Qt::StrongFocus) view = c;
+  }
+  ASSERT_NE(view, nullptr);
+  view->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == view; }));
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers m) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no focus for key " << key;
+    QTest::keyClick(focus, key, m);
+    Pump();
+  };
+
+  EXPECT_EQ(lv_test::ChildToolAction(L"Time Domain 1", CWPlot2DToolWndw::kCmdAxesLimits)->toolTip(),
+            QStringLiteral("Axes Limits... (Ctrl+L)"));
+  EXPECT_EQ(lv_test::ChildToolAction(L"Spectrum 1", CWPlot2DToolWndw::kCmdMarkerOnOff)->toolTip(),
+            QStringLiteral("Marker On/Off (Ctrl+M)"));
+  // The zoom tools and the marker of the focused window only.
+  press(Qt::Key_2, Qt::ControlModifier);
+  EXPECT_EQ(td_->MouseMode(), CWPlot2DToolWndw::kModeVerticalZoom);
+  press(Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(td_->MouseMode(), CWPlot2DToolWndw::kModeBothZoom);
+  EXPECT_EQ(sa_->MouseMode(), CWPlot2DToolWndw::kModeLocation);
+  press(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(td_->markerOn);
+  EXPECT_FALSE(sa_->markerOn);
+  EXPECT_TRUE(lv_test::ChildToolChecked(L"Time Domain 1", CWPlot2DToolWndw::kCmdMarkerOnOff));
+  // Ctrl+L opens the limits dialog.
+  std::wstring caption;
+  lv::AnswerNextDialog({lv::DialogStep::Inspect([&](lv::Dialog* d) { caption = d->GetCaption(); }),
+                        lv::DialogStep::Escape()});
+  press(Qt::Key_L, Qt::ControlModifier);
+  ASSERT_TRUE(PumpUntil([&] { return !caption.empty(); }));
+  EXPECT_EQ(caption, L"Axes Limits");
+  // The window system gives the frame back its activation (the offscreen
+  // platform has no window manager to do it); the plot has the focus again.
+  frame->activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == frame; }));
+  ASSERT_EQ(QApplication::focusWidget(), view);
+
+  // Shift+Tab from the plot goes back to the window's last button, Tab
+  // then on to the plot; Space presses the focused button.
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Place Marker"));
+  press(Qt::Key_Space, Qt::NoModifier);
+  EXPECT_EQ(td_->MouseMode(), CWPlot2DToolWndw::kModeMarker);
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Marker On/Off"));
+  press(Qt::Key_Tab, Qt::NoModifier);
+  press(Qt::Key_Tab, Qt::NoModifier);
+  EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
 }  // namespace
