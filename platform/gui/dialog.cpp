@@ -299,6 +299,40 @@ QString LabelName(const QString& text) {
   return name.trimmed();
 }
 
+// The titled group box around the rectangle (the innermost one), or null.
+QGroupBox* GroupAround(const std::vector<Control>& controls, const QRect& r) {
+  QGroupBox* group = nullptr;
+  for (const Control& c : controls) {
+    if (c.kind != ControlKind::kGroupBox || c.widget == nullptr) {
+      continue;
+    }
+    auto* box = static_cast<QGroupBox*>(c.widget);
+    const QRect g = box->geometry();
+    if (g.contains(r) && !box->title().isEmpty() && (group == nullptr || group->geometry().contains(g))) {
+      group = box;
+    }
+  }
+  return group;
+}
+
+// The nearest label on the rectangle's row to its left, or null.
+QLabel* LabelLeftOf(const std::vector<Control>& controls, const QRect& r) {
+  QLabel* best = nullptr;
+  for (const Control& c : controls) {
+    if (c.kind != ControlKind::kStaticText || c.widget == nullptr || !c.widget->isVisibleTo(c.widget->parentWidget())) {
+      continue;
+    }
+    auto* label = static_cast<QLabel*>(c.widget);
+    const QRect l = label->geometry();
+    const int middle = l.center().y();
+    if (!LabelName(label->text()).isEmpty() && middle >= r.top() && middle <= r.bottom() && l.right() <= r.left() + 2 &&
+        (best == nullptr || l.right() > best->geometry().right())) {
+      best = label;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void DialogWindow::NameFieldsByLabels() {
@@ -331,20 +365,13 @@ void DialogWindow::NameFieldsByLabels() {
     Rank leftRank;
     QLabel* above = nullptr;
     Rank aboveRank;
-    QGroupBox* group = nullptr;
+    QGroupBox* group = GroupAround(controls, f);
     for (size_t ci = 0; ci < controls.size(); ++ci) {
       const Control& c = controls[ci];
       if (c.widget == nullptr) {
         continue;
       }
       const QRect r = c.widget->geometry();
-      if (c.kind == ControlKind::kGroupBox) {
-        auto* box = static_cast<QGroupBox*>(c.widget);
-        if (r.contains(f) && !box->title().isEmpty() && (group == nullptr || group->geometry().contains(r))) {
-          group = box;
-        }
-        continue;
-      }
       if (c.kind != ControlKind::kStaticText) {
         continue;
       }
@@ -394,6 +421,34 @@ void DialogWindow::NameFieldsByLabels() {
     // An editable combo box's edit field is a field of its own to a reader.
     if (auto* combo = qobject_cast<QComboBox*>(n.field->widget); combo != nullptr && combo->lineEdit() != nullptr) {
       combo->lineEdit()->setAccessibleName(name);
+    }
+  }
+}
+
+void DialogWindow::NameTwinButtonsByPlace() {
+  // Check boxes and radio buttons with one text ("Auto" beside three
+  // fields, "Band on" in the boxes "Band 1" and "Band 2") are told apart by
+  // the title of the box around each, else by the label on its row.
+  for (Control& c : controls) {
+    if ((c.kind != ControlKind::kCheckBox && c.kind != ControlKind::kRadioButton) || c.widget == nullptr || c.ownName) {
+      continue;
+    }
+    const QString text = static_cast<QAbstractButton*>(c.widget)->text().remove(QLatin1Char('&'));
+    const auto twins = std::count_if(controls.begin(), controls.end(), [&](const Control& o) {
+      return (o.kind == ControlKind::kCheckBox || o.kind == ControlKind::kRadioButton) && o.widget != nullptr &&
+             static_cast<QAbstractButton*>(o.widget)->text().remove(QLatin1Char('&')) == text;
+    });
+    if (twins < 2) {
+      continue;
+    }
+    const QRect r = c.widget->geometry();
+    if (QGroupBox* group = GroupAround(controls, r)) {
+      c.place = LabelName(group->title());
+    } else if (QLabel* label = LabelLeftOf(controls, r)) {
+      c.place = LabelName(label->text());
+    }
+    if (!c.place.isEmpty()) {
+      c.widget->setAccessibleName(c.place + QStringLiteral(": ") + text);
     }
   }
 }
@@ -630,6 +685,7 @@ DialogWindow* DialogWindow::Build(Dialog& owner, QWidget* root) {
     win->AddControl(t, QRect(r.left, r.top, r.Width(), r.Height()));
   }
   win->NameFieldsByLabels();
+  win->NameTwinButtonsByPlace();
   if (win->dialog != nullptr) {
     win->dialog->cancel = [win] { win->CancelRequested(); };
     QObject::connect(win->dialog, &QDialog::finished, win->dialog, [win](int r) { win->Finished(r); });
@@ -939,7 +995,8 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
   }
   // A button or label is named by its text; a field keeps its label's name.
   if (!c->ownName && !gui_internal::IsField(c->kind)) {
-    w->setAccessibleName(QString(q).remove(QLatin1Char('&')));
+    const QString name = QString(q).remove(QLatin1Char('&'));
+    w->setAccessibleName(c->place.isEmpty() ? name : c->place + QStringLiteral(": ") + name);
   }
   return true;
 }
@@ -1282,17 +1339,33 @@ bool Dialog::CreateControl(const ControlTemplate& control, const Rect& pixels) {
   if (window_ == nullptr) {
     return false;
   }
-  // A control that takes an existing id takes the place of that control.
-  for (auto it = window_->controls.begin(); it != window_->controls.end(); ++it) {
+  // A control that takes an existing id takes the place of that control:
+  // its place in the template's order and in the Tab order too (a unit
+  // button made in place of its placeholder comes right after its field).
+  std::vector<Control>& controls = window_->controls;
+  size_t place = controls.size();
+  for (auto it = controls.begin(); it != controls.end(); ++it) {
     if (it->id == control.id && it->widget != nullptr && control.id != -1) {
       gui_internal::SilenceForTeardown(it->widget);
       delete it->widget;
-      window_->controls.erase(it);
+      place = static_cast<size_t>(it - controls.begin());
+      controls.erase(it);
       break;
     }
   }
-  Control* c = window_->AddControl(control, QRect(pixels.left, pixels.top, pixels.Width(), pixels.Height()));
-  c->widget->raise();
+  window_->AddControl(control, QRect(pixels.left, pixels.top, pixels.Width(), pixels.Height()));
+  std::rotate(controls.begin() + static_cast<std::ptrdiff_t>(place), controls.end() - 1, controls.end());
+  QWidget* made = controls[place].widget;
+  made->raise();
+  if ((made->focusPolicy() & Qt::TabFocus) != 0) {
+    for (size_t i = place; i-- > 0;) {
+      QWidget* before = controls[i].widget;
+      if (before != nullptr && (before->focusPolicy() & Qt::TabFocus) != 0) {
+        QWidget::setTabOrder(before, made);
+        break;
+      }
+    }
+  }
   return true;
 }
 

@@ -136,7 +136,9 @@ class Dialog {
 
   // Adds a control at run time at a pixel rectangle of the client area (a
   // control that takes over a placeholder's place and id takes the
-  // placeholder's id: the placeholder is removed). Gets the dialog's font.
+  // placeholder's id: the placeholder is removed, and the control takes its
+  // place in the Tab order, after the last control before it that Tab
+  // reaches). Gets the dialog's font.
   bool CreateControl(const ControlTemplate& control, const Rect& pixels);
 
  protected:

@@ -43,6 +43,7 @@ struct Control {
   int extent = 0;  // list box horizontal extent
   DialogFont font;
   bool ownName = false;  // named by the owner: a new text keeps the name
+  QString place;         // what tells it from a twin of the same text ("Band 1")
 };
 
 struct DialogWindow {
@@ -67,6 +68,10 @@ struct DialogWindow {
   // left, else the text just above it, else the title of the group box
   // around it. A field is never named by what it holds.
   void NameFieldsByLabels();
+  // Names check boxes and radio buttons that share a text by their place:
+  // "Band 1: Band on", "Time Range: Auto" (the group box around each, else
+  // the label on its row).
+  void NameTwinButtonsByPlace();
   // Disconnects every control and deletes the widgets (later when inside
   // one of their signals).
   void Dispose(bool later);

@@ -72,9 +72,23 @@ std::vector<AccessibleNode> AccessibleTree(QWidget* top) {
   return out;
 }
 
+std::vector<std::string> TabOrder(QWidget* top) {
+  // The widgets Tab stops at, as Qt's focus chain gives them: taking the
+  // focus by Tab, shown in the window and not standing in for another.
+  std::vector<std::string> names;
+  for (QWidget* w = top->nextInFocusChain(); w != nullptr && w != top; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->focusProxy() == nullptr && top->isAncestorOf(w) &&
+        w->isVisibleTo(top)) {
+      names.push_back(w->accessibleName().toStdString());
+    }
+  }
+  return names;
+}
+
 std::vector<std::string> AccessibilityFaults(QWidget* top) {
   std::vector<std::string> faults;
   std::map<std::string, int> fieldNames;
+  std::map<std::string, int> buttonNames;
   for (const AccessibleNode& n : AccessibleTree(top)) {
     const std::string what = n.role + " \"" + n.name + "\" (value \"" + n.value + "\")";
     if (IsField(n.role)) {
@@ -89,6 +103,9 @@ std::vector<std::string> AccessibilityFaults(QWidget* top) {
     } else if (n.role == "Graphic" && n.name.empty()) {
       faults.push_back("unnamed picture: " + what);
     } else if (n.role == "Button" || n.role == "PushButton" || n.role == "CheckBox" || n.role == "RadioButton") {
+      if (!n.name.empty() && ++buttonNames[n.name] == 2) {
+        faults.push_back("two buttons named \"" + n.name + "\"");
+      }
       if (n.name.empty()) {
         faults.push_back("unnamed button: " + what);
       } else if (IsUnitText(n.name)) {
@@ -102,6 +119,18 @@ std::vector<std::string> AccessibilityFaults(QWidget* top) {
       if (n.role == "CheckBox" && EndsWith(n.name, "...")) {
         faults.push_back("command exposed as a toggle: " + what);
       }
+    }
+  }
+  // A unit button comes right after its field ("Frequency" before
+  // "Frequency unit: MHz").
+  const std::vector<std::string> order = TabOrder(top);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const size_t unit = order[i].rfind(" unit: ");
+    if (unit == std::string::npos) continue;
+    const std::string field = order[i].substr(0, unit);
+    if (i == 0 || order[i - 1] != field) {
+      faults.push_back("unit button \"" + order[i] + "\" not right after its field in the Tab order (after \"" +
+                       (i == 0 ? std::string() : order[i - 1]) + "\")");
     }
   }
   return faults;

@@ -25,14 +25,19 @@ struct AccessibleNode {
 // Every visible element below (and with) the widget.
 std::vector<AccessibleNode> AccessibleTree(QWidget* top);
 
+// The names of the shown controls below the widget in the order Tab goes
+// through them from it (disabled ones too, in their places).
+std::vector<std::string> TabOrder(QWidget* top);
+
 // The faults in the tree of a window, one line each, empty when none:
 // a field (edit, combo box, list, spin box) or button without a name, a
-// field named by its content and labelled by no label, two fields sharing
-// one name (which is which?), a picture without a name; a button named by a
-// unit ("MHz") rather than what it sets, or a unit button ("Frequency
-// unit") that does not say its unit; a radio button that is exposed as a
-// check box; a command that opens a dialog ("Settings...") exposed as a
-// toggle.
+// field named by its content and labelled by no label, two fields or two
+// buttons (check boxes, radio buttons) sharing one name (which is which?),
+// a picture without a name; a button named by a unit ("MHz") rather than
+// what it sets, or a unit button ("Frequency unit") that does not say its
+// unit; a unit button ("Frequency unit: MHz") that Tab does not reach right
+// after its field ("Frequency"); a radio button that is exposed as a check
+// box; a command that opens a dialog ("Settings...") exposed as a toggle.
 std::vector<std::string> AccessibilityFaults(QWidget* top);
 
 }  // namespace lv_test

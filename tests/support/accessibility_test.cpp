@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,8 +44,30 @@ TEST(AccessibilityWalk, EachFaultIsFoundAndItsSoundTwinIsNot) {
   const Case cases[] = {
       {"unit button without its unit", [](QWidget* w) { (new QPushButton("MHz", w))->setAccessibleName("Frequency unit"); },
        "unit button that does not say its unit"},
-      {"unit button with its unit",
-       [](QWidget* w) { (new QPushButton("MHz", w))->setAccessibleName("Frequency unit: MHz"); }, nullptr},
+      {"unit button with its unit, after its field",
+       [](QWidget* w) {
+         Field(w, "Frequency", 0);
+         (new QPushButton("MHz", w))->setAccessibleName("Frequency unit: MHz");
+       },
+       nullptr},
+      {"unit button that Tab reaches before its field",
+       [](QWidget* w) {
+         (new QPushButton("MHz", w))->setAccessibleName("Frequency unit: MHz");
+         Field(w, "Frequency", 0);
+       },
+       "unit button \"Frequency unit: MHz\" not right after its field"},
+      {"two check boxes with one name",
+       [](QWidget* w) {
+         new QCheckBox("Auto", w);
+         new QCheckBox("Auto", w);
+       },
+       "two buttons named \"Auto\""},
+      {"two check boxes told apart by their places",
+       [](QWidget* w) {
+         (new QCheckBox("Auto", w))->setAccessibleName("Time Range: Auto");
+         (new QCheckBox("Auto", w))->setAccessibleName("RBW: Auto");
+       },
+       nullptr},
       {"button named by its unit", [](QWidget* w) { new QPushButton("MHz", w); }, "button named by its unit"},
       {"radio button shown as a check box",
        [](QWidget* w) {

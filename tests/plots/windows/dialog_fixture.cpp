@@ -65,14 +65,30 @@ void SettingsDialogTest::ExpectDialogInvariants(const lv::Dialog& dlg) {
   ExpectBuiltGeometryMatches(dlg);
 }
 
+namespace {
+// The shown window of the dialog.
+QWidget* ShownWindowOf(const lv::Dialog& d) {
+  QWidget* top = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowTitle() == QString::fromStdWString(d.GetCaption())) top = w;
+  }
+  return top;
+}
+}  // namespace
+
 lv::DialogStep SettingsDialogTest::ExpectAccessible() {
   return lv::DialogStep::Inspect([](lv::Dialog* d) {
-    QWidget* top = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle() == QString::fromStdWString(d->GetCaption())) top = w;
-    }
+    QWidget* top = ShownWindowOf(*d);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(AccessibilityFaults(top), std::vector<std::string>{});
+  });
+}
+
+lv::DialogStep SettingsDialogTest::ReadTabOrder(std::vector<std::string>& out) {
+  return lv::DialogStep::Inspect([&out](lv::Dialog* d) {
+    QWidget* top = ShownWindowOf(*d);
+    ASSERT_NE(top, nullptr);
+    out = TabOrder(top);
   });
 }
 

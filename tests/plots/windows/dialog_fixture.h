@@ -31,6 +31,9 @@ class SettingsDialogTest : public ::testing::Test {
   // A step that expects what a screen reader finds in the dialog to be
   // sound: every field named by its label, every button by what it does.
   static lv::DialogStep ExpectAccessible();
+  // A step that records the names of the dialog's controls in the order Tab
+  // reaches them.
+  static lv::DialogStep ReadTabOrder(std::vector<std::string>& out);
 
   // The dialog invariants (tests/support/dialog_invariants.h) of the
   // dialog's template and of its built controls.

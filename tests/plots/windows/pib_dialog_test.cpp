@@ -205,4 +205,19 @@ TEST_F(PiBDlgTest, Gallery) {
   EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("pib_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
+// A screen reader tells the two "Band on" boxes apart by their bands, and
+// Tab goes through each band in its order: box, field, unit button.
+TEST_F(PiBDlgTest, BandBoxesAreNamedByTheirBandsAndUnitButtonsFollowTheirFields) {
+  CWPiBDlg d;
+  Fill(d);
+  std::vector<std::string> order;
+  EXPECT_EQ(Run(d, {ReadTabOrder(order), DialogStep::Escape()}), 0);
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "Power in a band measurement on", "Band 1: Band on", "Band 1: Offset frequency",
+                       "Band 1: Offset frequency unit: MHz", "Band 1: Bandwidth", "Band 1: Bandwidth unit: kHz",
+                       "Band 2: Band on", "Band 2: Offset frequency", "Band 2: Offset frequency unit: MHz",
+                       "Band 2: Bandwidth", "Band 2: Bandwidth unit: MHz", "Averaging on", "Number of averages",
+                       "Accept", "Cancel"}));
+}
+
 }  // namespace

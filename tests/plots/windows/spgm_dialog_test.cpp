@@ -293,4 +293,17 @@ TEST_F(SpgmDlgTest, Gallery) {
   EXPECT_EQ(Run(d, {DialogStep::SavePng(lv_test::DialogPngPath("spgm_dialog")), ExpectAccessible(), DialogStep::Escape()}), 0);
 }
 
+// A screen reader tells the three "Auto" boxes apart by their places, and
+// Tab goes through each row in its order: field, unit button, box.
+TEST_F(SpgmDlgTest, AutoBoxesAreNamedByTheirPlacesAndUnitButtonsFollowTheirFields) {
+  CWPlotSpgmDlg d;
+  FillManual(d);
+  std::vector<std::string> order;
+  EXPECT_EQ(Run(d, {ReadTabOrder(order), DialogStep::Escape()}), 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"Desired range", "Desired range unit: msec", "Time Range: Auto", "Start",
+                                             "Start unit: MHz", "Stop", "Stop unit: MHz", "Frequencies: Auto", "RBW",
+                                             "RBW unit: kHz", "RBW: Auto", "DSP window", "Max", "Min", "Colors",
+                                             "Accept", "Cancel"}));
+}
+
 }  // namespace
