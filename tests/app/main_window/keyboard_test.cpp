@@ -16,6 +16,8 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "tests/app/main_window/app_fixture.h"
+#include "tests/support/gui_app.h"
+#include "tests/support/tool_tip.h"
 
 namespace {
 
@@ -107,6 +109,14 @@ TEST_F(KeyboardTest, StartStopAndArrangeByKeysAndByTabAndSpace) {
   Press(Qt::Key_Space);
   ASSERT_TRUE(ServeUntil([&] { return Arranged(td) > arrangedNow; }));
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+
+  // The focused button's tooltip, as hovering shows it: the command and its
+  // key, whole.
+  bool whole = false;
+  EXPECT_EQ(lv_test::ShowToolTipPng(QApplication::focusWidget(),
+                                    lv_test::GalleryFolder("app") + "/main_toolbar_tooltip.png", &whole),
+            "Arrange windows (Ctrl+Shift+A)");
+  EXPECT_TRUE(whole);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "tests/support/folder_names.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_tip.h"
 #include "tests/support/text_layout.h"
 
 namespace {
@@ -564,6 +565,12 @@ TEST_F(PlotWindows, ToolbarCommandsByKeysInTheFocusedWindowAndByTab) {
   EXPECT_EQ(td_->MouseMode(), CWPlot2DToolWndw::kModeMarker);
   press(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Marker On/Off"));
+  // Its tooltip as hovering shows it: the command and its key, whole.
+  bool whole = false;
+  EXPECT_EQ(lv_test::ShowToolTipPng(QApplication::focusWidget(),
+                                    lv_test::GalleryFolder("plots_windows") + "/toolbar_tooltip.png", &whole),
+            "Marker On/Off (Ctrl+M)");
+  EXPECT_TRUE(whole);
   press(Qt::Key_Tab, Qt::NoModifier);
   press(Qt::Key_Tab, Qt::NoModifier);
   EXPECT_EQ(QApplication::focusWidget(), view);
