@@ -72,6 +72,18 @@ inline std::vector<std::wstring> ChildToolTips(const std::wstring& title) {
   return tips;
 }
 
+// The names of the toolbar's buttons (what a screen reader says of each;
+// its tooltip adds its key), top to bottom.
+inline std::vector<std::wstring> ChildToolNames(const std::wstring& title) {
+  std::vector<std::wstring> names;
+  if (QToolBar* bar = ChildToolbar(title)) {
+    for (QAction* a : bar->actions()) {
+      if (!a->isSeparator()) names.push_back(a->text().toStdWString());
+    }
+  }
+  return names;
+}
+
 // The names of the buttons in the accessibility tree under the widget.
 inline void CollectAccessibleButtons(QAccessibleInterface* node, std::vector<std::wstring>& names, int depth = 0) {
   if (node == nullptr || depth > 12) return;

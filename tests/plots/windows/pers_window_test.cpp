@@ -527,17 +527,20 @@ TEST_F(PersWindow, PopupAndToolbarCommands) {
   EXPECT_EQ(w_->TextColor(), 10);
   EXPECT_EQ(w_->BackgroundColor(), 0);
 
-  // The toolbar: a real one, its buttons named by their tips (for screen
-  // readers too), its clicks switching the mouse mode and its pressed button
+  // The toolbar: a real one, its buttons named by their commands (for
+  // screen readers too; the tips add the keys), its clicks switching the mouse mode and its pressed button
   // the window's mode; hiding it widens the surface.
   w_->Window()->Show(true);
   Settle();
   const std::wstring title = L"Persistence Spectrum 1";
-  EXPECT_EQ(lv_test::ChildToolTips(title),
+  EXPECT_EQ(lv_test::ChildToolNames(title),
             (std::vector<std::wstring>{L"Location Tool", L"Vertical Axis Zoom Tool", L"Axes Limits..."}));
+  EXPECT_EQ(lv_test::ChildToolTips(title),
+            (std::vector<std::wstring>{L"Location Tool (Ctrl+1)", L"Vertical Axis Zoom Tool (Ctrl+2)",
+                                       L"Axes Limits... (Ctrl+L)"}));
   const std::vector<std::wstring> found = lv_test::AccessibleButtonNames(lv_test::SubWindowTitled(title));
-  for (const std::wstring& tip : lv_test::ChildToolTips(title)) {
-    EXPECT_NE(std::find(found.begin(), found.end(), tip), found.end()) << lv::WideToUtf8(tip);
+  for (const std::wstring& name : lv_test::ChildToolNames(title)) {
+    EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << lv::WideToUtf8(name);
   }
   EXPECT_TRUE(lv_test::ChildToolChecked(title, CWPlotPersSpecWndw::kCmdLocationTool));
   // "Axes Limits..." opens a dialog: a push button to a screen reader, not

@@ -169,7 +169,11 @@ TEST_F(SpgmWindow, ToolbarIsARealToolbarWithNamedButtonsAndTheWindowsMode) {
   lv::ServeGuiEvents(20);
   const std::vector<std::wstring> names{L"Value Tool", L"Time Axis Zoom Tool", L"Frequency Axis Zoom Tool",
                                         L"Both Axes Zoom Tool", L"Auto Limits"};
-  EXPECT_EQ(lv_test::ChildToolTips(L"Spectrogram 1"), names);
+  EXPECT_EQ(lv_test::ChildToolNames(L"Spectrogram 1"), names);
+  EXPECT_EQ(lv_test::ChildToolTips(L"Spectrogram 1"),
+            (std::vector<std::wstring>{L"Value Tool (Ctrl+1)", L"Time Axis Zoom Tool (Ctrl+2)",
+                                       L"Frequency Axis Zoom Tool (Ctrl+3)", L"Both Axes Zoom Tool (Ctrl+4)",
+                                       L"Auto Limits (Ctrl+0)"}));
   // A screen reader finds every button by its name.
   const std::vector<std::wstring> found = lv_test::AccessibleButtonNames(lv_test::SubWindowTitled(L"Spectrogram 1"));
   for (const std::wstring& name : names) {

@@ -64,16 +64,22 @@ TEST_F(ToolWindowTest, ToolbarOfEachKindWithTooltipsAndPressedMode) {
     window_.reset();
     Pump();
   }
-  // The tooltips of toolbar 216, top to bottom.
+  // The buttons of toolbar 216, top to bottom; each tooltip adds the key.
   Make(0);
   const std::vector<std::wstring> names{L"Location Tool", L"Vertical Axis Zoom Tool",
                                         L"Horizontal Axis Zoom Tool", L"Both Axes Zoom Tool",
                                         L"Axes Limits...", L"Lock Vertical Axis Scale",
                                         L"Lock Horizontal Axis Scale", L"Marker On/Off", L"Place Marker"};
-  EXPECT_EQ(lv_test::ChildToolTips(L"Time Domain"), names);
+  EXPECT_EQ(lv_test::ChildToolNames(L"Time Domain"), names);
+  EXPECT_EQ(lv_test::ChildToolTips(L"Time Domain"),
+            (std::vector<std::wstring>{L"Location Tool (Ctrl+1)", L"Vertical Axis Zoom Tool (Ctrl+2)",
+                                       L"Horizontal Axis Zoom Tool (Ctrl+3)", L"Both Axes Zoom Tool (Ctrl+4)",
+                                       L"Axes Limits... (Ctrl+L)", L"Lock Vertical Axis Scale (Ctrl+Shift+V)",
+                                       L"Lock Horizontal Axis Scale (Ctrl+Shift+H)", L"Marker On/Off (Ctrl+M)",
+                                       L"Place Marker (Ctrl+Shift+M)"}));
 }
 
-// The buttons are named in the accessibility tree by their tooltips, and
+// The buttons are named in the accessibility tree by their commands, and
 // the right-click menu is a real menu with named items.
 TEST_F(ToolWindowTest, ToolbarButtonsAndPopupMenuAreInTheAccessibilityTreeByName) {
   for (int32_t kind : {0, 3}) {
@@ -81,10 +87,10 @@ TEST_F(ToolWindowTest, ToolbarButtonsAndPopupMenuAreInTheAccessibilityTreeByName
     Make(kind);
     const std::wstring title = kind == 0 ? L"Time Domain" : L"Spectrum";
     const std::vector<std::wstring> found = lv_test::AccessibleButtonNames(lv_test::SubWindowTitled(title));
-    for (const std::wstring& tip : lv_test::ChildToolTips(title)) {
-      EXPECT_NE(std::find(found.begin(), found.end(), tip), found.end()) << lv::WideToUtf8(tip);
+    for (const std::wstring& name : lv_test::ChildToolNames(title)) {
+      EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << lv::WideToUtf8(name);
     }
-    EXPECT_EQ(lv_test::ChildToolTips(title).size(), kind == 0 ? 9u : 6u);
+    EXPECT_EQ(lv_test::ChildToolNames(title).size(), kind == 0 ? 9u : 6u);
     Mouse(A::kPress, PlotPoint(0.5, 0.5), 2, 2);
     Mouse(A::kRelease, PlotPoint(0.5, 0.5), 2, 0);
     QMenu* menu = nullptr;
