@@ -474,6 +474,11 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   toolbar_->setMovable(false);
   NameToolbarExtension(toolbar_);
   statusBar();
+  // The keyboard's first place when the frame is activated: the plot area
+  // (or, once there is one, its active plot window, which the area gives
+  // the focus to), not the first toolbar button, where a stray Space would
+  // start a transmission. Tab goes on from here to the buttons.
+  plotArea_->setFocus(Qt::OtherFocusReason);
 }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
@@ -707,9 +712,21 @@ ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : QMdiSubWindow(paren
   row->addWidget(toolbar_);
   row->addWidget(view_, 1);
   setWidget(client);
+  // Activating the window puts the keyboard on the plot (its keys, and no
+  // button a stray Space would press); Tab goes on to the buttons.
+  view_->setFocus(Qt::OtherFocusReason);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setOption(QMdiSubWindow::RubberBandResize, false);
+}
+
+void ChildWidget::changeEvent(QEvent* event) {
+  QMdiSubWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange) {
+    // The plot takes the keyboard when the window is activated; a screen
+    // reader names it as the window is named.
+    view_->setAccessibleName(windowTitle());
+  }
 }
 
 void ChildWidget::SetToolbarShown(bool shown) {

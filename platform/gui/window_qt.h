@@ -180,6 +180,7 @@ class ChildWidget : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   bool KeepInBounds();

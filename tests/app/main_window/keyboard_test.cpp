@@ -119,4 +119,31 @@ TEST_F(KeyboardTest, StartStopAndArrangeByKeysAndByTabAndSpace) {
   EXPECT_TRUE(whole);
 }
 
+// Activating the main window leaves the keyboard on the plot area, not on
+// a toolbar button: a Space pressed before anything else starts nothing,
+// the keys still work, and Tab then reaches Start first.
+TEST_F(KeyboardTest, ActivationLeavesNoButtonInTheFocus) {
+  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
+  const std::wstring f0 = WriteIqbin("first.iqbin", w);
+  const std::wstring f1 = WriteIqbin("second.iqbin", w);
+  StartApp();
+  ChooseTwoTransmitters(f0, f1, fake_->Address());
+  Plot(CWPlotKind::kTimeDomain, 0)->SetShown(true);
+  ASSERT_TRUE(Activate());
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->window(), MainWidget());
+  EXPECT_EQ(focus->inherits("QAbstractButton"), false) << FocusName();
+  Press(Qt::Key_Space);
+  EXPECT_EQ(QApplication::focusWidget(), focus);
+  // The press went to the plot area; the program is not transmitting. A
+  // start would have reached the board's control connection at once.
+  lv::ServeGuiEvents(200);
+  EXPECT_EQ(Count("WRITEBUF"), 0u) << ::testing::PrintToString(fake_->EventStrings());
+  Press(Qt::Key_F5);
+  ASSERT_TRUE(ServeUntil([&] { return Count("WRITEBUF") >= 1; }, 20000)) << ::testing::PrintToString(fake_->EventStrings());
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), "Start");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // real mouse and key events, the pop-up menu's commands and the measurement
 // dialogs answered by script.
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
@@ -574,6 +575,39 @@ TEST_F(PlotWindows, ToolbarCommandsByKeysInTheFocusedWindowAndByTab) {
   press(Qt::Key_Tab, Qt::NoModifier);
   press(Qt::Key_Tab, Qt::NoModifier);
   EXPECT_EQ(QApplication::focusWidget(), view);
+}
+
+// Activating a plot window puts the keyboard on its plot, named as the
+// window is, not on its first toolbar button: a stray Space presses
+// nothing, and the window's keys work at once.
+TEST_F(PlotWindows, ActivationPutsTheKeyboardOnThePlot) {
+  const auto input = Tone(4096, 1e6, 0.5);
+  MakeTD(input.get());
+  MakeSA(input.get());
+  QMdiSubWindow* tdSub = lv_test::SubWindowTitled(L"Time Domain 1");
+  QMdiSubWindow* saSub = lv_test::SubWindowTitled(L"Spectrum 1");
+  ASSERT_NE(tdSub, nullptr);
+  ASSERT_NE(saSub, nullptr);
+  QWidget* frame = tdSub->window();
+  frame->activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == frame; }));
+  for (QMdiSubWindow* sub : {tdSub, saSub, tdSub}) {
+    sub->mdiArea()->setActiveSubWindow(sub);
+    Pump();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(focus->inherits("QAbstractButton")) << focus->accessibleName().toStdString();
+    EXPECT_TRUE(sub->isAncestorOf(focus));
+    EXPECT_EQ(focus->accessibleName(), sub->windowTitle());
+  }
+  const int mode = td_->MouseMode();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  Pump();
+  EXPECT_EQ(td_->MouseMode(), mode);
+  EXPECT_FALSE(td_->markerOn);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
+  Pump();
+  EXPECT_TRUE(td_->markerOn);
 }
 
 }  // namespace
