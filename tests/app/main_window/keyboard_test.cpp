@@ -64,6 +64,17 @@ class KeyboardTest : public lv_test::AppWithBoardFixture {
     for (const std::string& e : fake_->EventStrings()) n += e.rfind(event, 0) == 0 ? 1 : 0;
     return n;
   }
+  // The program with two transmitters chosen on the fake board and a shown
+  // time-domain plot, its main window active.
+  void StartWithTwoTransmittersAndActivate() {
+    std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
+    const std::wstring f0 = WriteIqbin("first.iqbin", w);
+    const std::wstring f1 = WriteIqbin("second.iqbin", w);
+    StartApp();
+    ChooseTwoTransmitters(f0, f1, fake_->Address());
+    Plot(CWPlotKind::kTimeDomain, 0)->SetShown(true);
+    ASSERT_TRUE(Activate());
+  }
   size_t Arranged(lv_test::FakePlotThread* p) {
     size_t n = 0;
     for (const std::string& r : p->Requests()) n += r.rfind("arrange ", 0) == 0 ? 1 : 0;
@@ -72,14 +83,8 @@ class KeyboardTest : public lv_test::AppWithBoardFixture {
 };
 
 TEST_F(KeyboardTest, StartStopAndArrangeByKeysAndByTabAndSpace) {
-  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
-  const std::wstring f0 = WriteIqbin("first.iqbin", w);
-  const std::wstring f1 = WriteIqbin("second.iqbin", w);
-  StartApp();
-  ChooseTwoTransmitters(f0, f1, fake_->Address());
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoTransmittersAndActivate());
   lv_test::FakePlotThread* td = Plot(CWPlotKind::kTimeDomain, 0);
-  td->SetShown(true);
-  ASSERT_TRUE(Activate());
 
   // F5 starts: the waveform reaches the board.
   Press(Qt::Key_F5);
@@ -123,13 +128,7 @@ TEST_F(KeyboardTest, StartStopAndArrangeByKeysAndByTabAndSpace) {
 // a toolbar button: a Space pressed before anything else starts nothing,
 // the keys still work, and Tab then reaches Start first.
 TEST_F(KeyboardTest, ActivationLeavesNoButtonInTheFocus) {
-  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
-  const std::wstring f0 = WriteIqbin("first.iqbin", w);
-  const std::wstring f1 = WriteIqbin("second.iqbin", w);
-  StartApp();
-  ChooseTwoTransmitters(f0, f1, fake_->Address());
-  Plot(CWPlotKind::kTimeDomain, 0)->SetShown(true);
-  ASSERT_TRUE(Activate());
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoTransmittersAndActivate());
   QWidget* focus = QApplication::focusWidget();
   ASSERT_NE(focus, nullptr);
   EXPECT_EQ(focus->window(), MainWidget());
