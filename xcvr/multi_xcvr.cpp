@@ -214,6 +214,9 @@ struct BoardFamily {
   float backoffDb;    // automatic amplitude backoff
   double rxFullScale; // receive samples are divided by this (before the calibration)
   int (*normalizeRate)(int rate);
+  // The Instrument menu's item for the board's sheet, whose OK switches off
+  // the transmitters the board does not have (null: the family has none).
+  const char* controlSheet;
 };
 
 // Converter NCOs and DDS tones: within +-6 GHz.
@@ -230,7 +233,8 @@ constexpr BoardFamily kAd9361Family{
     .rxLo = {"RX_LO", "frequency"}, .txLo = {"TX_LO", "frequency"}, .rxNco = {}, .txNco = {},
     .tones = 0, .toneFrequency = false, .fifoSwitch = false,
     .backoffDb = 2.0f, .rxFullScale = 2048.0,
-    .normalizeRate = [](int rate) { return (rate < 1 || rate > 22) ? 6 : rate; }};
+    .normalizeRate = [](int rate) { return (rate < 1 || rate > 22) ? 6 : rate; },
+    .controlSheet = "AD9361 (and PLUTO) Control..."};
 
 constexpr BoardFamily kAd9371Family{
     .pass = Pass::kAd9371,
@@ -243,7 +247,8 @@ constexpr BoardFamily kAd9371Family{
     .rxLo = {"altvoltage0", "RX_LO_frequency"}, .txLo = {"altvoltage1", "TX_LO_frequency"}, .rxNco = {},
     .txNco = {}, .tones = 8, .toneFrequency = false, .fifoSwitch = false,
     .backoffDb = 2.0f, .rxFullScale = 8192.0,
-    .normalizeRate = [](int) { return 100; }};
+    .normalizeRate = [](int) { return 100; },
+    .controlSheet = "AD9371 Control..."};
 
 constexpr BoardFamily kAdrv9009Family{
     .pass = Pass::kAdrv9009,
@@ -256,9 +261,10 @@ constexpr BoardFamily kAdrv9009Family{
     .rxLo = {"TRX_LO", "frequency"}, .txLo = {}, .rxNco = {}, .txNco = {},
     .tones = 8, .toneFrequency = false, .fifoSwitch = false,
     .backoffDb = 5.0f, .rxFullScale = 8192.0,
-    .normalizeRate = [](int rate) { return (rate == 200 || rate == 201) ? rate : 200; }};
+    .normalizeRate = [](int rate) { return (rate == 200 || rate == 201) ? rate : 200; },
+    .controlSheet = "ADRV9009 Control..."};
 
-constexpr BoardFamily Ad908xFamily(int channels, int tones, int (*normalizeRate)(int)) {
+constexpr BoardFamily Ad908xFamily(int channels, int tones, int (*normalizeRate)(int), const char* controlSheet) {
   return {.pass = Pass::kAd908x,
           .phy = nullptr, .rx = "axi-ad9081-rx-hpc", .tx = "axi-ad9081-tx-hpc",
           .phyMissing = nullptr,
@@ -270,11 +276,13 @@ constexpr BoardFamily Ad908xFamily(int channels, int tones, int (*normalizeRate)
           .rxNco = {.onConverter = true, .format = "voltage%d_i", .offset = 0, .enable = nullptr},
           .txNco = {.onConverter = true, .format = "voltage%d_i", .offset = 0, .enable = "en"},
           .tones = tones, .toneFrequency = true, .fifoSwitch = true,
-          .backoffDb = 5.0f, .rxFullScale = 16536.0, .normalizeRate = normalizeRate};
+          .backoffDb = 5.0f, .rxFullScale = 16536.0, .normalizeRate = normalizeRate,
+          .controlSheet = controlSheet};
 }
-constexpr BoardFamily kAd9081Family = Ad908xFamily(4, 16, [](int) { return 400; });
-constexpr BoardFamily kAd9082Family =
-    Ad908xFamily(2, 8, [](int rate) { return (rate == 401 || rate == 402 || rate == 405) ? rate : 401; });
+// The AD9081 has as many transmitters as the program drives: none to switch off.
+constexpr BoardFamily kAd9081Family = Ad908xFamily(4, 16, [](int) { return 400; }, nullptr);
+constexpr BoardFamily kAd9082Family = Ad908xFamily(
+    2, 8, [](int rate) { return (rate == 401 || rate == 402 || rate == 405) ? rate : 401; }, "AD9082 Control...");
 
 constexpr BoardFamily kFmcdaq2Family{
     .pass = Pass::kFmcdaq2,
@@ -287,7 +295,8 @@ constexpr BoardFamily kFmcdaq2Family{
     .rxLo = {}, .txLo = {}, .rxNco = {}, .txNco = {},
     .tones = 0, .toneFrequency = false, .fifoSwitch = false,
     .backoffDb = 5.0f, .rxFullScale = 16536.0,  // times the channel's own scale
-    .normalizeRate = [](int rate) { return rate; }};
+    .normalizeRate = [](int rate) { return rate; },
+    .controlSheet = nullptr};
 
 constexpr BoardFamily kAd9172Family{
     .pass = Pass::kAd9172,
@@ -300,7 +309,8 @@ constexpr BoardFamily kAd9172Family{
     .txNco = {.onConverter = false, .format = "voltage%d", .offset = 6, .enable = "enable"},
     .tones = 8, .toneFrequency = true, .fifoSwitch = false,
     .backoffDb = 5.0f, .rxFullScale = 16536.0,
-    .normalizeRate = [](int) { return 800; }};
+    .normalizeRate = [](int) { return 800; },
+    .controlSheet = nullptr};
 
 // The family record of a model; null for a model the program does not drive.
 const BoardFamily* FamilyOf(int model) {
@@ -1590,11 +1600,7 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
     // first one named and the board's count, so the user knows what to change.
     // The way out: the OK of the board's sheet in the Instrument menu
     // switches off the transmitters the board lacks.
-    const char* sheet = IsAd9361Family(model)     ? "AD9361 (and PLUTO) Control..."
-                        : model == kModelAd9371   ? "AD9371 Control..."
-                        : model == kModelAdrv9009 ? "ADRV9009 Control..."
-                        : model == kModelAd9082   ? "AD9082 Control..."
-                                                  : nullptr;
+    const char* sheet = family.controlSheet;
     for (int i = txUsed; i < numXmtrs_; ++i) {
       if (requested_.Xmtr(i).on) {
         const std::string advice =
