@@ -14,6 +14,7 @@
 #include "app/xmtr_proc_sheet.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
+#include "platform/file_names.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/screens.h"
@@ -151,7 +152,8 @@ bool CWSorvekMainWndw::Create() {
   for (int pane = 0; pane < kStatusPanes; ++pane) frame_->SetPaneText(pane, L" ");
 
   std::error_code ec;
-  workingDir_ = lv::Utf8ToWide(std::filesystem::current_path(ec).string());
+  // The folder's own bytes, which need not be UTF-8 (see lv::FileNameToWide).
+  workingDir_ = lv::FileNameToWide(std::filesystem::current_path(ec).string());
   basebandDir_ = workingDir_ + L"/Baseband";
   frame_->Show(true);
   return true;
@@ -416,7 +418,8 @@ void CWSorvekMainWndw::OnMsgThreadReady(const void* thread) {
                                 kEngineParamStatusBar, 0);
     } else if (thread == threads_.instrumentManager.get()) {
       std::error_code ec;
-      if (std::filesystem::is_directory(lv::WideToUtf8(basebandDir_), ec)) {
+      const std::optional<std::string> baseband = lv::WideToFileName(basebandDir_);
+      if (baseband && std::filesystem::is_directory(*baseband, ec)) {
         threads_.instrumentManager->SetParam(basebandDir_.c_str(), kInstrSetBasebandDir);
       }
       threads_.instrumentManager->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(statusBar_.get())),

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "core/array_math.h"
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "platform/file_names.h"
 #include "platform/text.h"
 #include "plots/axis_scale.h"
 
@@ -555,7 +557,9 @@ void CWPlot2D::SaveDataToFile(const wchar_t* fileName) {
       }
       text += "\r\n";
     }
-    const std::string path = lv::WideToUtf8(fileName);
+    const std::optional<std::string> name = lv::WideToFileName(fileName);  // the name's own bytes
+    if (!name) throw new CQError("Error creating output file: the name holds a character no file name can hold.");
+    const std::string& path = *name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw new CQError("Error creating output file.");
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

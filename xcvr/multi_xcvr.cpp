@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/numbers.h"
 #include "core/value_text.h"
+#include "platform/file_names.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "primitives/arith/arith.h"
@@ -706,7 +707,8 @@ void CQInstrIIOMultiXcvr::ReadRateFile(int rateIndex, const wchar_t* dir, char* 
     std::memset(buffer, 0, static_cast<size_t>(size));
     wchar_t name[2048];
     CQInstrADI::MakeRateFileName(rateIndex, dir, name, 2048);
-    FILE* f = std::fopen(lv::WideToUtf8(name).c_str(), "rb");
+    const std::optional<std::string> bytes = lv::WideToFileName(name);  // the name's own bytes
+    FILE* f = bytes ? std::fopen(bytes->c_str(), "rb") : nullptr;
     if (f == nullptr) {
       throw new CQError(lv::FormatCW(L"Error opening baseband rate file \"%ls\".", name).substr(0, 1023).c_str());
     }

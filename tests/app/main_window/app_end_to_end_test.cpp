@@ -45,6 +45,31 @@ using Clock = std::chrono::steady_clock;
 
 class AppEndToEndTest : public lv_test::AppWithBoardFixture {};
 
+// The program started in a folder whose name is not UTF-8 (a Latin-1
+// "Données"): the board's filter file is found in its Baseband folder and
+// Start plays.
+class AppInALatin1Folder : public lv_test::AppWithBoardFixture {
+ protected:
+  void SetUp() override {
+    workFolder_ = "Donn\xe9" "es";
+    AppWithBoardFixture::SetUp();
+  }
+};
+
+TEST_F(AppInALatin1Folder, StartFindsTheFilterFileAndPlays) {
+  ASSERT_EQ(std::filesystem::current_path().filename().string(), "Donn\xe9" "es");
+  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
+  const std::wstring f0 = WriteIqbin("first.iqbin", w);
+  const std::wstring f1 = WriteIqbin("second.iqbin", w);
+  StartApp();
+  ChooseTwoTransmitters(f0, f1, fake_->Address());
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITEBUF", 0) || !shown_->Messages().empty(); }, 20000))
+      << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  EXPECT_TRUE(fake_->WaitForEvent("WRITEBUF", 0));
+}
+
 TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsStopDisconnectsExitEnds) {
   // Two waveforms of 2000 samples at the board's 2 Msps.
   std::vector<CQComplex> w0(2000);

@@ -41,7 +41,7 @@ void AppFixture::SetUp() {
   std::replace(name.begin(), name.end(), '/', '_');
   root_ = std::filesystem::temp_directory_path() / ("lv_app_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(root_);
-  work_ = root_ / "work";
+  work_ = root_ / workFolder_;
   config_ = root_ / "config";
   std::filesystem::create_directories(work_ / "Baseband");
   std::filesystem::create_directories(config_);

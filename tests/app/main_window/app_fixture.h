@@ -66,6 +66,7 @@ class AppFixture : public ::testing::Test {
 
   std::filesystem::path root_;     // removed at the end
   std::filesystem::path work_;     // the current directory while the test runs
+  std::string workFolder_ = "work";  // work_'s name (bytes); a test may change it before SetUp
   std::filesystem::path config_;   // XDG_CONFIG_HOME
   std::filesystem::path previousDir_;
   EventLog log_;

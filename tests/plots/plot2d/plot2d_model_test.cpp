@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/errors.h"
+#include "platform/file_names.h"
 #include "platform/gui/recording_dc.h"
 #include "platform/text.h"
 #include "plots/plot2d.h"
@@ -255,6 +256,39 @@ TEST_F(Plot2DModel, ExportWritesHeaderAndCrLfLines) {
   EXPECT_NE(r.callStack.find("CWPlot2D::SaveDataToFile"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(file2));
   std::filesystem::remove_all(dir);
+}
+
+// The export opens the name's own bytes: folders named in UTF-8 and in
+// bytes that are not UTF-8 (a Latin-1 "Données", as an older system or a
+// copied disk leaves them) alike.
+TEST_F(Plot2DModel, ExportGoesIntoFoldersWhoseNamesAreAnyBytes) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("lv_plot2d_names_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  CWPlot2D p;
+  p.drawRect = lv::Rect{0, 0, 640, 480};
+  p.SetNumDatasets(1);
+  std::vector<float> x{0.0f, 1.0f, 2.0f}, y{1.0f, 2.0f, 3.0f};
+  p.SetDatasetData(x.data(), y.data(), 3, 1);
+  p.AutoScale();
+  for (const std::string& folder : {std::string("Donn\xe9" "es"), std::string("Im\xc3\xa1genes"),
+                                   std::string("\xe7\x94\xbb\xe5\x83\x8f"), std::string("a\xff\xfe b")}) {
+    SCOPED_TRACE(folder);
+    const std::filesystem::path dir = root / folder;
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "data.txt";
+    const auto r = lv_test::Catch([&] { p.SaveDataToFile(lv::FileNameToWide(file.string()).c_str()); });
+    EXPECT_EQ(r.message, "");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_NE(ss.str().find("\r\n2.000000\t3.000000\r\n"), std::string::npos) << ss.str();
+  }
+  // A name no file can have (a lone surrogate that is not an escaped byte).
+  const std::wstring impossible = lv::FileNameToWide(root.string()) + L"/x" + wchar_t(0xD800) + L".txt";
+  const auto r = lv_test::Catch([&] { p.SaveDataToFile(impossible.c_str()); });
+  EXPECT_NE(r.message.find("Error creating output file"), std::string::npos) << r.message;
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
