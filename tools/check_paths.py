@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails where product code converts a std::filesystem path to or from wide text.
+"""Fails where product code converts a std::filesystem path to or from wide text,
+or opens a file by the UTF-8 form of a name held as wide text.
 
 File names are bytes on Linux. libstdc++ converts a wide string to a path,
 and a path to a wide string, through the "C" locale whatever the process
@@ -29,11 +30,21 @@ NOT_PRODUCT = ("tests/", "bench/", "fuzz/", "tools/", "build/")
 
 WIDE = r'(?:L["\']|std::wstring\b|std::wstring_view\b)'
 PATH = r'\b(?:std::filesystem::|std::experimental::filesystem::|fs::|filesystem::)?path'
+# The UTF-8 form of a name held as wide text is not the name's bytes when
+# they were not UTF-8 (lv::FileNameToWide keeps such bytes as U+DC80..U+DCFF).
+UTF8 = r'(?:lv::)?WideToUtf8\s*\('
+OPEN = (r'\b(?:fopen|open|opendir|stat|lstat|access|is_directory|is_regular_file|exists|remove|rename|'
+        r'ifstream|ofstream|fstream|path)')
 RULES = [
     (re.compile(r'(?:\.|->)\s*(?:generic_)?wstring\s*\(\s*\)'), "asks a path for wide text"),
     (re.compile(PATH + r'\s*[({]\s*' + WIDE), "makes a path from wide text"),
     (re.compile(PATH + r'\s+\w+\s*[({]\s*' + WIDE), "makes a path from wide text"),
     (re.compile(r'(?<![/*])/=?\s*' + WIDE), "joins wide text onto a path"),
+    (re.compile(OPEN + r'(?:\s+\w+)?\s*[({]\s*' + UTF8), "opens the UTF-8 form of a wide name"),
+    (re.compile(r'\bstd::string\s+\w*(?:path|file|dir|folder)\w*\s*=\s*' + UTF8, re.IGNORECASE),
+     "keeps the UTF-8 form of a wide name as a file's name"),
+    (re.compile(r'\bUtf8ToWide\s*\([^;]*(?:current_path|temp_directory_path|(?:\.|->)\s*(?:generic_)?string\s*\(\s*\))'),
+     "reads a path's bytes as UTF-8"),
 ]
 
 STRING = re.compile(r'(?:\bL|\bu8|\bu|\bU)?"(?:\\.|[^"\\])*"')
@@ -112,6 +123,13 @@ def self_test():
         "o.initialPath = (folder / L\"IQ data.iqbin\").string();",
         "const auto p = dir / std::wstring(name);",
         "p /= L\"Baseband\";",
+        "FILE* f = std::fopen(lv::WideToUtf8(name).c_str(), \"rb\");",
+        "if (std::filesystem::is_directory(lv::WideToUtf8(dir_), ec)) {",
+        "std::ofstream out(WideToUtf8(fileName));",
+        "const std::string path = lv::WideToUtf8(fileName);",
+        "std::string outputFile = WideToUtf8(name);",
+        "workingDir_ = lv::Utf8ToWide(std::filesystem::current_path(ec).string());",
+        "return Utf8ToWide(entry->path().string());",
     ]
     must_stay_quiet = [
         "const std::wstring name = lv::FileNameToWide(path.string());",
@@ -124,6 +142,12 @@ def self_test():
         "const std::filesystem::path p(*bytes);",
         "const QString q = QString::fromStdWString(text);",
         "return q.toStdWString();",
+        "const std::string shown = lv::WideToUtf8(name);",
+        "return lv::Utf8ToWide(bytes);",
+        "workingDir_ = lv::FileNameToWide(std::filesystem::current_path(ec).string());",
+        "const std::string name = lv::WideToUtf8(lv::FileNameToWide(path.string()));",
+        "FILE* f = bytes ? std::fopen(bytes->c_str(), \"rb\") : nullptr;",
+        "throw new CQError(lv::FormatC(\"%s\", lv::WideToUtf8(file).c_str()));",
     ]
     failures = tree_check.line_rule_failures(findings_in_text, must_fire, must_stay_quiet)
     if findings_in_text("x.cpp", "/* a block\n p.wstring() \n*/ int x = 0;"):
