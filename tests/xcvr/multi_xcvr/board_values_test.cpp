@@ -4,11 +4,6 @@
 // made), the values on the board equal the settings once a Start reports
 // that it transmits; and after a connect every centre in use is written and
 // checked, whatever its value.
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,34 +13,16 @@
 #include <gtest/gtest.h>
 #include <iio.h>
 
-#include "platform/text.h"
 #include "tests/fakes/fake_iiod.h"
 #include "tests/support/errors.h"
+#include "tests/xcvr/multi_xcvr/board_fixture.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {
 
 using lv_fake::FakeIiod;
 using lv_test::Catch;
-
-class StatusXcvr : public CQInstrIIOMultiXcvr {
- public:
-  StatusXcvr() : CQInstrIIOMultiXcvr(4, 4) {}
-  void ShowStatusText(const wchar_t* text) override { texts.emplace_back(text); }
-  bool Transmitting() const { return std::find(texts.begin(), texts.end(), L"Transmitting") != texts.end(); }
-  std::vector<std::wstring> texts;
-};
-
-std::unique_ptr<CQCArrayTD> Ramp(int n, double rate) {
-  std::vector<CQComplex> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const float x = 0.5f * static_cast<float>(i + 1) / static_cast<float>(n);
-    v[static_cast<size_t>(i)] = CQComplex(x, -x / 2);
-  }
-  auto a = std::make_unique<CQCArrayTD>();
-  a->Set(v.data(), n, rate, 0.0);
-  return a;
-}
+using lv_test::Family;
 
 // A value as the fake keys it.
 struct BoardValue {
@@ -55,6 +32,20 @@ struct BoardValue {
   const char* attr;
   const char* value;
 };
+
+// Values of one device's output channels, then the values of more.
+struct ChannelValue {
+  const char* channel;
+  const char* attr;
+  const char* value;
+};
+std::vector<BoardValue> Outputs(const char* device, const std::vector<ChannelValue>& values,
+                                std::vector<BoardValue> more = {}) {
+  std::vector<BoardValue> all;
+  for (const ChannelValue& v : values) all.push_back({device, "OUTPUT", v.channel, v.attr, v.value});
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
+}
 
 std::string Key(const BoardValue& v) {
   return std::string(v.device) + "|" + v.kind + "|" + v.channel + "|" + v.attr;
@@ -78,51 +69,28 @@ void WriteAsAnotherClient(const FakeIiod& fake, const std::vector<BoardValue>& v
   iio_context_destroy(ctx);
 }
 
-class BoardValuesTest : public ::testing::Test {
+class BoardValuesTest : public lv_test::BoardTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lv_board_values_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-  }
-  void TearDown() override {
-    xcvr_.reset();
-    fake_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
-  // The board of the fixture with the given power-on values (not started).
-  void MakeBoard(const char* fixture, const std::vector<BoardValue>& powerOn) {
-    fake_ = std::make_unique<FakeIiod>(lv_fake::ReadBoardFixture(fixture));
+  // The family's board with the given power-on values (not started).
+  void MakeBoard(const Family& family, const std::vector<BoardValue>& powerOn) {
+    family_ = family;
+    fake_ = std::make_unique<FakeIiod>(lv_fake::ReadBoardFixture(family.fixture));
     for (const BoardValue& v : powerOn) {
       fake_->SetPowerOnValue(v.device, v.kind, v.channel, v.attr, v.value);
     }
   }
-  // A transceiver for the model on the fake, with the settings change makes.
-  void MakeXcvr(int model, int rate, const std::function<void(CQInstrIIOMultiXcvrSettings&)>& change) {
-    xcvr_ = std::make_unique<StatusXcvr>();
-    xcvr_->SetBasebandDir(lv::Utf8ToWide(dir_.string()).c_str());
-    CQInstrIIOMultiXcvrSettings s(4, 4);
-    s.SetAllFlags(true);
-    s.model = model;
-    s.rateIndex = rate;
-    s.connectionType = kConnectionLan;
-    s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+  // A transceiver for the board's family on the fake, with the settings
+  // change makes.
+  void MakeXcvr(const std::function<void(CQInstrIIOMultiXcvrSettings&)>& change) {
+    CQInstrIIOMultiXcvrSettings s = lv_test::LanSettings(family_.model, family_.rate, fake_->Address());
     change(s);
-    xcvr_->SetSettings(&s);
-  }
-  void ChangeSettings(const std::function<void(CQInstrIIOMultiXcvrSettings&)>& change) {
-    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-    change(s);
-    xcvr_->SetSettings(&s);
+    xcvr_ = lv_test::NewXcvr(dir_, s);
   }
   // A Start as the engine makes it: new waveforms for the transmitters that
   // are on, then the transmit request. The error's message, empty when none.
-  std::string Start(double txRate) {
+  std::string Start() {
     xcvr_->texts.clear();
-    const auto wave = Ramp(64, txRate);
+    const auto wave = lv_test::Waveform(64, family_.txRate);
     for (int t = 0; t < 4; ++t) {
       if (xcvr_->GetSettings()->Xmtr(t).on) xcvr_->SetXmtrData(wave.get(), t);
     }
@@ -135,18 +103,13 @@ class BoardValuesTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path dir_;
-  std::unique_ptr<FakeIiod> fake_;
-  std::unique_ptr<StatusXcvr> xcvr_;
+  Family family_{};
 };
 
 // One family's board and settings for the cases below: transmitter 1 at
 // 0 dB (the commonest attenuation, and what the board powers up with).
 struct FamilyCase {
-  const char* fixture;
-  int model;
-  int rate;
-  double txRate;
+  Family family;
   std::function<void(CQInstrIIOMultiXcvrSettings&)> settings;
   std::vector<BoardValue> powerOn;   // what the board holds after power-on (the rest reads 0)
   std::vector<BoardValue> settled;   // values the settings put on the board
@@ -155,7 +118,7 @@ struct FamilyCase {
 
 std::vector<FamilyCase> Families() {
   return {
-      {"ad9361", kModelFmcomms3, 1, 2e6,
+      {lv_test::kAd9361,
        [](CQInstrIIOMultiXcvrSettings& s) {
          s.xmtrCenterFreq = 2.4e9;
          s.rcvrCenterFreq = 1e9;
@@ -163,68 +126,62 @@ std::vector<FamilyCase> Families() {
          s.Xmtr(0).attenuation = 0;
          s.Xmtr(1).attenuation = 20;
        },
-       {{"ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000"},
-        {"ad9361-phy", "OUTPUT", "voltage1", "hardwaregain", "0.000000"},
-        {"ad9361-phy", "OUTPUT", "altvoltage1", "frequency", "2450000000"},
-        {"ad9361-phy", "OUTPUT", "voltage0", "sampling_frequency", "30720000"}},
-       {{"ad9361-phy", "OUTPUT", "altvoltage1", "frequency", "2400000000"},
-        {"ad9361-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000"},
-        {"ad9361-phy", "OUTPUT", "voltage1", "hardwaregain", "-20.000000"},
-        {"ad9361-phy", "OUTPUT", "voltage0", "filter_fir_en", "1"},
-        {"ad9361-phy", "OUTPUT", "voltage1", "filter_fir_en", "1"},
-        {"ad9361-phy", "DEV", "", "filter_fir_config", "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n"}},
-       {{"ad9361-phy", "OUTPUT", "altvoltage1", "frequency", "1000000000"},
-        {"ad9361-phy", "OUTPUT", "voltage1", "hardwaregain", "0.000000"}}},
-      {"ad9081", kModelAd9081, 400, 250e6,
+       Outputs("ad9361-phy", {{"voltage0", "hardwaregain", "0.000000"}, {"voltage1", "hardwaregain", "0.000000"},
+                              {"altvoltage1", "frequency", "2450000000"},
+                              {"voltage0", "sampling_frequency", "30720000"}}),
+       Outputs("ad9361-phy",
+               {{"altvoltage1", "frequency", "2400000000"}, {"voltage0", "hardwaregain", "0.000000"},
+                {"voltage1", "hardwaregain", "-20.000000"}, {"voltage0", "filter_fir_en", "1"},
+                {"voltage1", "filter_fir_en", "1"}},
+               {{"ad9361-phy", "DEV", "", "filter_fir_config", "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n"}}),
+       Outputs("ad9361-phy", {{"altvoltage1", "frequency", "1000000000"}, {"voltage1", "hardwaregain", "0.000000"}})},
+      {lv_test::kAd9081,
        [](CQInstrIIOMultiXcvrSettings& s) {
          s.Xmtr(0).on = s.Xmtr(1).on = true;
          s.Xmtr(0).centerFreq = 100e6;
          s.Xmtr(1).centerFreq = -200e6;
        },
-       {{"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "en", "1"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage1_i", "en", "1"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "channel_nco_gain_scale", "1.000000"},
-        {"axi-ad9081-tx-hpc", "OUTPUT", "altvoltage0", "scale", "0.500000"}},
-       {{"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "en", "1"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "main_nco_frequency", "100000000"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "channel_nco_gain_scale", "0.500000"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage1_i", "main_nco_frequency", "-200000000"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage1_i", "channel_nco_gain_scale", "0.500000"},
-        {"axi-ad9081-tx-hpc", "OUTPUT", "altvoltage0", "scale", "0"}},
-       {{"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "main_nco_frequency", "1000000000"},
-        {"axi-ad9081-rx-hpc", "OUTPUT", "voltage1_i", "channel_nco_gain_scale", "1.000000"},
-        {"axi-ad9081-tx-hpc", "OUTPUT", "altvoltage3", "scale", "0.250000"}}},
-      {"ad9172", kModelAd9172, 800, 368.64e6,
+       Outputs("axi-ad9081-rx-hpc",
+               {{"voltage0_i", "en", "1"}, {"voltage1_i", "en", "1"},
+                {"voltage0_i", "channel_nco_gain_scale", "1.000000"}},
+               Outputs("axi-ad9081-tx-hpc", {{"altvoltage0", "scale", "0.500000"}})),
+       Outputs("axi-ad9081-rx-hpc",
+               {{"voltage0_i", "en", "1"}, {"voltage0_i", "main_nco_frequency", "100000000"},
+                {"voltage0_i", "channel_nco_gain_scale", "0.500000"},
+                {"voltage1_i", "main_nco_frequency", "-200000000"},
+                {"voltage1_i", "channel_nco_gain_scale", "0.500000"}},
+               Outputs("axi-ad9081-tx-hpc", {{"altvoltage0", "scale", "0"}})),
+       Outputs("axi-ad9081-rx-hpc",
+               {{"voltage0_i", "main_nco_frequency", "1000000000"},
+                {"voltage1_i", "channel_nco_gain_scale", "1.000000"}},
+               Outputs("axi-ad9081-tx-hpc", {{"altvoltage3", "scale", "0.250000"}}))},
+      {lv_test::kAd9172,
        [](CQInstrIIOMultiXcvrSettings& s) {
          s.Xmtr(0).on = true;
          s.Xmtr(0).centerFreq = 1.2e9;
        },
-       {{"axi-ad9172-hpc", "OUTPUT", "voltage6", "enable", "1"},
-        {"axi-ad9172-hpc", "OUTPUT", "altvoltage0", "scale", "0.5"}},
-       {{"axi-ad9172-hpc", "OUTPUT", "voltage6", "enable", "1"},
-        {"axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency", "1200000000"},
-        {"axi-ad9172-hpc", "OUTPUT", "altvoltage0", "scale", "0"}},
-       {{"axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency", "1000000000"},
-        {"axi-ad9172-hpc", "OUTPUT", "altvoltage2", "scale", "1"}}},
-      {"ad9371", kModelAd9371, 100, 245.76e6,
+       Outputs("axi-ad9172-hpc", {{"voltage6", "enable", "1"}, {"altvoltage0", "scale", "0.5"}}),
+       Outputs("axi-ad9172-hpc", {{"voltage6", "enable", "1"}, {"voltage6", "frequency", "1200000000"},
+                                  {"altvoltage0", "scale", "0"}}),
+       Outputs("axi-ad9172-hpc", {{"voltage6", "frequency", "1000000000"}, {"altvoltage2", "scale", "1"}})},
+      {lv_test::kAd9371,
        [](CQInstrIIOMultiXcvrSettings& s) {
          s.xmtrCenterFreq = 2.4e9;
          s.rcvrCenterFreq = 1e9;
          s.Xmtr(0).on = true;
        },
-       {{"ad9371-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000"}},
-       {{"ad9371-phy", "OUTPUT", "altvoltage1", "TX_LO_frequency", "2400000000"},
-        {"ad9371-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000"}},
-       {{"ad9371-phy", "OUTPUT", "altvoltage1", "TX_LO_frequency", "1000000000"}}},
-      {"adrv9009", kModelAdrv9009, 200, 245.76e6,
+       Outputs("ad9371-phy", {{"voltage0", "hardwaregain", "0.000000"}}),
+       Outputs("ad9371-phy",
+               {{"altvoltage1", "TX_LO_frequency", "2400000000"}, {"voltage0", "hardwaregain", "0.000000"}}),
+       Outputs("ad9371-phy", {{"altvoltage1", "TX_LO_frequency", "1000000000"}})},
+      {lv_test::kAdrv9009,
        [](CQInstrIIOMultiXcvrSettings& s) {
          s.rcvrCenterFreq = 2.4e9;
          s.Xmtr(0).on = true;
        },
-       {{"adrv9009-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000"}},
-       {{"adrv9009-phy", "OUTPUT", "altvoltage0", "frequency", "2400000000"},
-        {"adrv9009-phy", "OUTPUT", "voltage0", "hardwaregain", "0.000000"}},
-       {{"adrv9009-phy", "OUTPUT", "altvoltage0", "frequency", "1000000000"}}},
+       Outputs("adrv9009-phy", {{"voltage0", "hardwaregain", "0.000000"}}),
+       Outputs("adrv9009-phy", {{"altvoltage0", "frequency", "2400000000"}, {"voltage0", "hardwaregain", "0.000000"}}),
+       Outputs("adrv9009-phy", {{"altvoltage0", "frequency", "1000000000"}})},
   };
 }
 
@@ -239,11 +196,11 @@ std::vector<FamilyCase> Families() {
 TEST_F(BoardValuesTest, EveryStartLeavesTheSettingsOnTheBoard) {
   for (const FamilyCase& c : Families()) {
     for (const bool anotherClient : {false, true}) {
-      SCOPED_TRACE(std::string(c.fixture) + (anotherClient ? ": another client" : ": power-on values"));
-      MakeBoard(c.fixture, c.powerOn);
+      SCOPED_TRACE(std::string(c.family.fixture) + (anotherClient ? ": another client" : ": power-on values"));
+      MakeBoard(c.family, c.powerOn);
       fake_->Start();
-      MakeXcvr(c.model, c.rate, c.settings);
-      ASSERT_EQ(Start(c.txRate), "");
+      MakeXcvr(c.settings);
+      ASSERT_EQ(Start(), "");
       ExpectOnBoard(c.settled);
       const std::map<std::string, std::string> configured = fake_->Values();
 
@@ -253,17 +210,16 @@ TEST_F(BoardValuesTest, EveryStartLeavesTheSettingsOnTheBoard) {
         fake_->ResetValues();
       }
       ASSERT_NE(fake_->Values(), configured);
-      ASSERT_EQ(Start(c.txRate), "");
+      ASSERT_EQ(Start(), "");
       EXPECT_TRUE(xcvr_->Transmitting());
       EXPECT_EQ(fake_->Values(), configured);
       ExpectOnBoard(c.settled);
 
       // Left alone now: the next Start reads back and writes nothing.
       fake_->ClearEvents();
-      ASSERT_EQ(Start(c.txRate), "");
+      ASSERT_EQ(Start(), "");
       EXPECT_TRUE(fake_->EventStrings({"WRITE", "PRINT"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
-      xcvr_.reset();
-      fake_.reset();
+      EndCase();
     }
   }
 }
@@ -276,30 +232,29 @@ TEST_F(BoardValuesTest, EveryStartLeavesTheSettingsOnTheBoard) {
 // reports that it transmits. A board that changes again at once is reported.
 TEST_F(BoardValuesTest, ABoardResetWhileTheBufferIsMadeIsConfiguredAgain) {
   for (const FamilyCase& c : Families()) {
-    SCOPED_TRACE(c.fixture);
-    MakeBoard(c.fixture, c.powerOn);
+    SCOPED_TRACE(c.family.fixture);
+    MakeBoard(c.family, c.powerOn);
     fake_->Start();
-    MakeXcvr(c.model, c.rate, c.settings);
-    ASSERT_EQ(Start(c.txRate), "");
+    MakeXcvr(c.settings);
+    ASSERT_EQ(Start(), "");
     const std::map<std::string, std::string> configured = fake_->Values();
 
     fake_->SetResetValuesOn("WRITEBUF", 1);
-    ASSERT_EQ(Start(c.txRate), "");
+    ASSERT_EQ(Start(), "");
     EXPECT_TRUE(xcvr_->Transmitting());
     EXPECT_EQ(fake_->Values(), configured);
     ExpectOnBoard(c.settled);
 
     fake_->SetResetValuesOn("WRITEBUF", 2);
-    const std::string message = Start(c.txRate);
+    const std::string message = Start();
     EXPECT_EQ(message, "The board at " + fake_->Address() +
                            " changed its settings while the transmission started, twice in a row.\nMake sure that no "
                            "other program is changing the board, then start again.");
     EXPECT_FALSE(xcvr_->Transmitting());
     // The next Start, on a board left alone, configures it whole.
-    ASSERT_EQ(Start(c.txRate), "");
+    ASSERT_EQ(Start(), "");
     EXPECT_EQ(fake_->Values(), configured);
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -308,35 +263,35 @@ TEST_F(BoardValuesTest, ABoardResetWhileTheBufferIsMadeIsConfiguredAgain) {
 // board holds from an earlier Start or an earlier run of the program.
 TEST_F(BoardValuesTest, AZeroHertzCentreIsWrittenAfterEveryConnect) {
   // AD9172: NCO at 1.2 GHz, Stop, settings with 0 Hz, Start.
-  MakeBoard("ad9172", {});
+  MakeBoard(lv_test::kAd9172, {});
   fake_->Start();
-  MakeXcvr(kModelAd9172, 800, [](CQInstrIIOMultiXcvrSettings& s) {
+  MakeXcvr([](CQInstrIIOMultiXcvrSettings& s) {
     s.Xmtr(0).on = true;
     s.Xmtr(0).centerFreq = 1.2e9;
   });
-  ASSERT_EQ(Start(368.64e6), "");
+  ASSERT_EQ(Start(), "");
   EXPECT_EQ(fake_->Value("axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency"), "1200000000");
   xcvr_->Disconnect();
   ChangeSettings([](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).centerFreq = 0.0; });
-  ASSERT_EQ(Start(368.64e6), "");
+  ASSERT_EQ(Start(), "");
   EXPECT_EQ(fake_->Value("axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency"), "0");
 
   // A board that holds 1.2 GHz from an earlier run: the first Start of a
   // fresh program with 0 Hz.
   xcvr_.reset();
-  MakeBoard("ad9172", {{"axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency", "1200000000"}});
+  MakeBoard(lv_test::kAd9172, {{"axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency", "1200000000"}});
   fake_->Start();
-  MakeXcvr(kModelAd9172, 800, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).on = true; });
-  ASSERT_EQ(Start(368.64e6), "");
+  MakeXcvr([](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).on = true; });
+  ASSERT_EQ(Start(), "");
   EXPECT_EQ(fake_->Value("axi-ad9172-hpc", "OUTPUT", "voltage6", "frequency"), "0");
 
   // AD9081: the channel NCO and its gain scale for a 0 Hz centre.
   xcvr_.reset();
-  MakeBoard("ad9081", {{"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "channel_nco_gain_scale", "1.000000"},
-                       {"axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "channel_nco_frequency", "5000000"}});
+  MakeBoard(lv_test::kAd9081, Outputs("axi-ad9081-rx-hpc", {{"voltage0_i", "channel_nco_gain_scale", "1.000000"},
+                                                           {"voltage0_i", "channel_nco_frequency", "5000000"}}));
   fake_->Start();
-  MakeXcvr(kModelAd9081, 400, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).on = true; });
-  ASSERT_EQ(Start(250e6), "");
+  MakeXcvr([](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).on = true; });
+  ASSERT_EQ(Start(), "");
   EXPECT_EQ(fake_->Value("axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "main_nco_frequency"), "0");
   EXPECT_EQ(fake_->Value("axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "channel_nco_frequency"), "0");
   EXPECT_EQ(fake_->Value("axi-ad9081-rx-hpc", "OUTPUT", "voltage0_i", "channel_nco_gain_scale"), "0.500000");
@@ -348,40 +303,34 @@ TEST_F(BoardValuesTest, AZeroHertzCentreIsWrittenAfterEveryConnect) {
 // board happens to hold.
 TEST_F(BoardValuesTest, ACentreOutsideTheRangeIsRefusedOnEveryPassAlike) {
   const struct {
-    const char* fixture;
-    int model;
-    int rate;
-    double txRate;
+    Family family;
     std::function<void(CQInstrIIOMultiXcvrSettings&, double)> centre;
     const char* message;
   } cases[] = {
-      {"ad9361", kModelFmcomms3, 1, 2e6, [](CQInstrIIOMultiXcvrSettings& s, double hz) { s.xmtrCenterFreq = hz; },
+      {lv_test::kAd9361, [](CQInstrIIOMultiXcvrSettings& s, double hz) { s.xmtrCenterFreq = hz; },
        "The transmit centre frequency of 0 Hz is below the lowest frequency the board can use, 70 MHz."},
-      {"ad9371", kModelAd9371, 100, 245.76e6,
-       [](CQInstrIIOMultiXcvrSettings& s, double hz) { s.xmtrCenterFreq = hz; },
+      {lv_test::kAd9371, [](CQInstrIIOMultiXcvrSettings& s, double hz) { s.xmtrCenterFreq = hz; },
        "The transmit centre frequency of 0 Hz is below the lowest frequency the board can use, 300 MHz."},
-      {"adrv9009", kModelAdrv9009, 200, 245.76e6,
-       [](CQInstrIIOMultiXcvrSettings& s, double hz) { s.rcvrCenterFreq = hz; },
+      {lv_test::kAdrv9009, [](CQInstrIIOMultiXcvrSettings& s, double hz) { s.rcvrCenterFreq = hz; },
        "The receive centre frequency of 0 Hz is below the lowest frequency the board can use, 75 MHz."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    MakeBoard(c.fixture, {});
+    SCOPED_TRACE(c.family.fixture);
+    MakeBoard(c.family, {});
     fake_->Start();
     // The first Start: no centre at all (the record's default).
-    MakeXcvr(c.model, c.rate, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).on = true; });
-    EXPECT_EQ(Start(c.txRate), c.message);
+    MakeXcvr([](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).on = true; });
+    EXPECT_EQ(Start(), c.message);
     EXPECT_TRUE(fake_->EventStrings({"WRITE", "OPEN"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
     EXPECT_FALSE(xcvr_->Transmitting());
     // A later pass, after a Start with a centre in range.
     ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) { c.centre(s, 2.4e9); });
-    ASSERT_EQ(Start(c.txRate), "");
+    ASSERT_EQ(Start(), "");
     fake_->ClearEvents();
     ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) { c.centre(s, 0.0); });
-    EXPECT_EQ(Start(c.txRate), c.message);
+    EXPECT_EQ(Start(), c.message);
     EXPECT_TRUE(fake_->EventStrings({"WRITE", "OPEN"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -389,17 +338,17 @@ TEST_F(BoardValuesTest, ACentreOutsideTheRangeIsRefusedOnEveryPassAlike) {
 // message gives the real cause at once; "lost" is said only when the
 // connection could not be made.
 TEST_F(BoardValuesTest, AnotherFamilyAtTheAddressGivesItsCauseAtOnce) {
-  MakeBoard("ad9361", {});
+  MakeBoard(lv_test::kAd9361, {});
   const int port = fake_->Start();
-  MakeXcvr(kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) {
+  MakeXcvr([](CQInstrIIOMultiXcvrSettings& s) {
     s.xmtrCenterFreq = 2.4e9;
     s.Xmtr(0).on = true;
   });
-  ASSERT_EQ(Start(2e6), "");
+  ASSERT_EQ(Start(), "");
   fake_->Stop();
   FakeIiod other(lv_fake::ReadBoardFixture("ad9081"));
   other.StartOn(port);
-  EXPECT_EQ(Start(2e6), "Error finding IIO device ad9361-phy.");
+  EXPECT_EQ(Start(), "Error finding IIO device ad9361-phy.");
   EXPECT_FALSE(xcvr_->Transmitting());
 }
 

@@ -2,14 +2,10 @@
 // devices and channels in other orders, devices, channels and attributes the
 // program does not know, replies in pieces, a daemon asked for its version,
 // slow replies, and boards whose streaming channels do not fit.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/fake_iiod.h"
-#include "platform/text.h"
 #include "tests/support/errors.h"
+#include "tests/xcvr/multi_xcvr/board_fixture.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {
@@ -28,90 +24,28 @@ namespace {
 using lv_fake::FakeIiod;
 using lv_test::Catch;
 
-class StatusXcvr : public CQInstrIIOMultiXcvr {
- public:
-  StatusXcvr() : CQInstrIIOMultiXcvr(4, 4) {}
-  void ShowStatusText(const wchar_t* text) override { texts.emplace_back(text); }
-  bool Transmitting() const { return std::find(texts.begin(), texts.end(), L"Transmitting") != texts.end(); }
-  std::vector<std::wstring> texts;
-};
+using lv_test::Family;
+using lv_test::kAd9081;
+using lv_test::kAd9172;
+using lv_test::kAd9361;
+using lv_test::kAd9371;
+using lv_test::kAdrv9009;
+using lv_test::kFmcdaq2;
 
-struct Board {
-  const char* fixture;
-  int model;
-  int rate;
-  double txRate;
-  const char* txDevice;
-  const char* open;  // the OPEN the plain fixture gets for transmitter 1 with 64 samples
-};
-
-const Board kAd9361{"ad9361", kModelFmcomms3, 1, 2e6, "cf-ad9361-dds-core-lpc",
-                    "OPEN cf-ad9361-dds-core-lpc 64 00000003 CYCLIC"};
-const Board kAd9371{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc",
-                    "OPEN axi-ad9371-tx-hpc 64 00000003 CYCLIC"};
-const Board kAdrv9009{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc",
-                      "OPEN axi-adrv9009-tx-hpc 64 00000003 CYCLIC"};
-const Board kAd9081{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc",
-                    "OPEN axi-ad9081-tx-hpc 64 00000003 CYCLIC"};
-const Board kFmcdaq2{"fmcdaq2", kModelFmcdaq2, 500, 500e6, "axi-ad9144-hpc", "OPEN axi-ad9144-hpc 64 00000001 CYCLIC"};
-const Board kAd9172{"ad9172", kModelAd9172, 800, 368.64e6, "axi-ad9172-hpc", "OPEN axi-ad9172-hpc 64 00000003 CYCLIC"};
-
-std::unique_ptr<CQCArrayTD> Ramp(int n, double rate) {
-  std::vector<CQComplex> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const float x = 0.5f * static_cast<float>(i + 1) / static_cast<float>(n);
-    v[static_cast<size_t>(i)] = CQComplex(x, -x / 2);
-  }
-  auto a = std::make_unique<CQCArrayTD>();
-  a->Set(v.data(), n, rate, 0.0);
-  return a;
-}
-
-class OtherBoardTest : public ::testing::Test {
+class OtherBoardTest : public lv_test::BoardTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lv_other_board_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-  }
-  void TearDown() override {
-    xcvr_.reset();
-    fake_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
   // Starts the fake with the XML, then a transceiver for the board with the
   // given transmitters on and a 64-sample ramp each.
-  void Start(const Board& b, const std::string& xml, const std::function<void(FakeIiod&)>& setUp,
+  void Start(const Family& b, const std::string& xml, const std::function<void(FakeIiod&)>& setUp,
              std::vector<int> on = {0}) {
     fake_ = std::make_unique<FakeIiod>(xml);
     if (setUp) setUp(*fake_);
     fake_->Start();
-    xcvr_ = std::make_unique<StatusXcvr>();
-    xcvr_->SetBasebandDir(lv::Utf8ToWide(dir_.string()).c_str());
-    CQInstrIIOMultiXcvrSettings s(4, 4);
-    s.SetAllFlags(true);
-    s.model = b.model;
-    s.rateIndex = b.rate;
-    s.connectionType = kConnectionLan;
-    s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-    s.xmtrCenterFreq = 2.4e9;
-    s.rcvrCenterFreq = 1e9;
-    for (int i : on) {
-      s.Xmtr(i).on = true;
-      s.Xmtr(i).attenuation = 10;
-      s.Xmtr(i).centerFreq = 100e6;
-    }
-    xcvr_->SetSettings(&s);
-    wave_ = Ramp(64, b.txRate);
+    xcvr_ = lv_test::NewXcvr(dir_, lv_test::TransmitSettings(b.model, b.rate, fake_->Address(), 10, on));
+    wave_ = lv_test::Waveform(64, b.txRate);
     for (int i : on) xcvr_->SetXmtrData(wave_.get(), i);
   }
 
-  std::filesystem::path dir_;
-  std::unique_ptr<FakeIiod> fake_;
-  std::unique_ptr<StatusXcvr> xcvr_;
   std::unique_ptr<CQCArrayTD> wave_;
 };
 
@@ -123,27 +57,14 @@ struct Reference {
   std::vector<uint8_t> push;
 };
 
-Reference Plain(const Board& b, const std::filesystem::path& dir) {
+Reference Plain(const Family& b, const std::filesystem::path& dir) {
   Reference r;
   FakeIiod fake(lv_fake::ReadBoardFixture(b.fixture));
   fake.Start();
-  StatusXcvr x;
-  x.SetBasebandDir(lv::Utf8ToWide(dir.string()).c_str());
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = b.model;
-  s.rateIndex = b.rate;
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
-  s.xmtrCenterFreq = 2.4e9;
-  s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
-  s.Xmtr(0).attenuation = 10;
-  s.Xmtr(0).centerFreq = 100e6;
-  x.SetSettings(&s);
-  auto w = Ramp(64, b.txRate);
-  x.SetXmtrData(w.get(), 0);
-  EXPECT_TRUE(x.Transmit());
+  const auto x = lv_test::NewXcvr(dir, lv_test::TransmitSettings(b.model, b.rate, fake.Address(), 10));
+  auto w = lv_test::Waveform(64, b.txRate);
+  x->SetXmtrData(w.get(), 0);
+  EXPECT_TRUE(x->Transmit());
   r.writes = fake.EventStrings({"WRITE"});
   const auto opens = fake.EventStrings({"OPEN"});
   r.open = opens.empty() ? "" : opens.back();
@@ -158,7 +79,7 @@ TEST_F(OtherBoardTest, VariationsOfTheBoardTransmitAsThePlainFixtureDoes) {
   using Setup = std::function<void(FakeIiod&)>;
   const struct Case {
     const char* what;
-    Board board;
+    Family board;
     std::function<std::string(const std::string&)> xml;
     Setup setUp;
   } cases[] = {
@@ -200,8 +121,7 @@ TEST_F(OtherBoardTest, VariationsOfTheBoardTransmitAsThePlainFixtureDoes) {
     ASSERT_FALSE(pushes.empty());
     EXPECT_EQ(pushes.back(), want.push);
     xcvr_->Disconnect();
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -212,7 +132,7 @@ TEST_F(OtherBoardTest, StreamingChannelsThatDoNotFitGiveClearErrors) {
   const std::string ad9081 = lv_fake::ReadBoardFixture("ad9081");
   const struct Case {
     const char* what;
-    Board board;
+    Family board;
     std::string xml;
     std::vector<int> on;
     std::string message;
@@ -242,8 +162,7 @@ TEST_F(OtherBoardTest, StreamingChannelsThatDoNotFitGiveClearErrors) {
     EXPECT_FALSE(xcvr_->Transmitting());
     EXPECT_TRUE(fake_->Pushes(c.board.txDevice).empty());
     xcvr_->Disconnect();
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -289,8 +208,7 @@ TEST_F(OtherBoardTest, LateOrLostAnswersCloseTheConnectionAndTheNextStartWorks) 
               writes.end());
     EXPECT_EQ(fake_->EventStrings({"OPEN"}).size(), 1u);
     EXPECT_TRUE(xcvr_->Transmitting());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -313,7 +231,7 @@ TEST_F(OtherBoardTest, Ad9081WithoutTheFifoSwitchStillTransmits) {
   for (const auto& w : fake_->EventStrings({"WRITE"})) {
     EXPECT_EQ(w.find("pl_ddr_fifo_enable"), std::string::npos) << w;
   }
-  EXPECT_EQ(fake_->EventStrings({"OPEN"}).back(), kAd9081.open);
+  EXPECT_EQ(fake_->EventStrings({"OPEN"}).back(), "OPEN axi-ad9081-tx-hpc 64 00000003 CYCLIC");
 }
 
 // A board that refuses a value (or writes only part of the filter) is never
@@ -321,7 +239,7 @@ TEST_F(OtherBoardTest, Ad9081WithoutTheFifoSwitchStillTransmits) {
 // samples go out. The connection stays usable: a refusal is an answer.
 TEST_F(OtherBoardTest, RefusedWritesEndThePassWithTheirReason) {
   const struct Case {
-    Board board;
+    Family board;
     std::function<void(FakeIiod&)> fault;
     std::string message;
   } cases[] = {
@@ -345,8 +263,7 @@ TEST_F(OtherBoardTest, RefusedWritesEndThePassWithTheirReason) {
     EXPECT_EQ(e.message, c.message);
     EXPECT_FALSE(xcvr_->Transmitting());
     EXPECT_TRUE(fake_->Pushes(c.board.txDevice).empty());
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 
@@ -387,8 +304,7 @@ TEST_F(OtherBoardTest, ReceptionFindsItsChannelsOrSaysWhichAreMissing) {
         EXPECT_DOUBLE_EQ(xcvr_->GetRcvrData(r)->GetSampleRate(), 2e6);
       }
     }
-    xcvr_.reset();
-    fake_.reset();
+    EndCase();
   }
 }
 

@@ -1,6 +1,4 @@
 // The transceiver against the fake board: the real libiio client on loopback.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -17,19 +15,23 @@
 #include "tests/fakes/fake_iiod.h"
 #include "platform/text.h"
 #include "tests/support/errors.h"
+#include "tests/xcvr/multi_xcvr/board_fixture.h"
 #include "xcvr/multi_xcvr.h"
 
 namespace {
 
 using lv_fake::FakeIiod;
 using lv_test::Catch;
-
-class RecordingXcvr : public CQInstrIIOMultiXcvr {
- public:
-  RecordingXcvr() : CQInstrIIOMultiXcvr(4, 4) {}
-  void ShowStatusText(const wchar_t* text) override { texts.emplace_back(text); }
-  std::vector<std::wstring> texts;
-};
+using lv_test::Family;
+using lv_test::kAd9081;
+using lv_test::kAd9082;
+using lv_test::kAd9172;
+using lv_test::kAd9361;
+using lv_test::kAd9371;
+using lv_test::kAdrv9009;
+using lv_test::kFmcdaq2;
+using lv_test::StatusXcvr;
+using lv_test::Waveform;
 
 // Events with the retries of a refused buffer opening folded away. The old
 // cyclic buffer is cancelled, so the daemon releases its device when it sees
@@ -48,40 +50,11 @@ std::vector<std::string> WithoutBusyRetries(std::vector<std::string> events) {
   return events;
 }
 
-// A waveform of n samples whose largest component is `peak`: a ramp of I with Q = -I/2.
-std::unique_ptr<CQCArrayTD> Waveform(int n, double rate, float peak = 0.5f) {
-  std::vector<CQComplex> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const float x = peak * static_cast<float>(i + 1) / static_cast<float>(n);
-    v[static_cast<size_t>(i)] = CQComplex(x, -x / 2);
-  }
-  auto a = std::make_unique<CQCArrayTD>();
-  a->Set(v.data(), n, rate, 0.0);
-  return a;
-}
-
-struct Family {
-  const char* fixture;
-  int model;
-  int rate;
-  double txRate;
-  const char* txDevice;
-};
-
-class TransceiverTest : public ::testing::Test {
+class TransceiverTest : public lv_test::BoardTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lv_xcvr_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
+    BoardTest::SetUp();
     std::ofstream(dir_ / "AD9361_5Msps.ftr") << "RX 3 GAIN -6 DEC 4\n";
-  }
-  void TearDown() override {
-    xcvr_.reset();
-    fake_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   void StartBoard(const std::string& xml) {
@@ -93,35 +66,12 @@ class TransceiverTest : public ::testing::Test {
     StartBoard(lv_fake::ReadBoardFixture(fixture));
     MakeXcvr(model, rate);
   }
-  // Ends a case of a table: the transceiver and the board go.
-  void EndCase() {
-    xcvr_.reset();
-    fake_.reset();
-  }
+  void StartFamily(const Family& f) { StartFamily(f.fixture, f.model, f.rate); }
 
   // A transceiver set up for the model, connected over LAN to the fake, with
-  // transmitter 0 on.
+  // transmitter 0 on at 40 dB.
   void MakeXcvr(int model, int rate) {
-    xcvr_ = std::make_unique<RecordingXcvr>();
-    xcvr_->SetBasebandDir(lv::Utf8ToWide(dir_.string()).c_str());
-    CQInstrIIOMultiXcvrSettings s(4, 4);
-    s.SetAllFlags(true);
-    s.model = model;
-    s.rateIndex = rate;
-    s.connectionType = kConnectionLan;
-    s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-    s.xmtrCenterFreq = 2.4e9;
-    s.rcvrCenterFreq = 1e9;
-    s.Xmtr(0).on = true;
-    s.Xmtr(0).attenuation = 40;
-    s.Xmtr(0).centerFreq = 100e6;
-    xcvr_->SetSettings(&s);
-  }
-  // Changes the transceiver's settings as change says.
-  void ChangeSettings(const std::function<void(CQInstrIIOMultiXcvrSettings&)>& change) {
-    CQInstrIIOMultiXcvrSettings s(*xcvr_->GetSettings());
-    change(s);
-    xcvr_->SetSettings(&s);
+    xcvr_ = lv_test::NewXcvr(dir_, lv_test::TransmitSettings(model, rate, fake_->Address(), 40));
   }
   // Gives transmitter 1 the waveform and transmits it.
   bool TransmitOnFirst(const CQCArrayTD& wave) {
@@ -131,7 +81,7 @@ class TransceiverTest : public ::testing::Test {
   // The family's board and a transceiver for it, which transmits 64 samples
   // at the family's rate.
   bool StartFamilyAndTransmit(const Family& f) {
-    StartFamily(f.fixture, f.model, f.rate);
+    StartFamily(f);
     return TransmitOnFirst(*Waveform(64, f.txRate));
   }
 
@@ -144,14 +94,10 @@ class TransceiverTest : public ::testing::Test {
     std::memcpy(v.data(), pushes[index].data(), v.size() * 2);
     return v;
   }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<FakeIiod> fake_;
-  std::unique_ptr<RecordingXcvr> xcvr_;
 };
 
 TEST_F(TransceiverTest, Ad9361FirstTransmitWritesInOrderThenPushesScaledSamples) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   auto wave = Waveform(1000, 2e6);
   xcvr_->SetXmtrData(wave.get(), 0);
   ASSERT_TRUE(xcvr_->GetTransmitNow());
@@ -190,7 +136,7 @@ TEST_F(TransceiverTest, Ad9361FirstTransmitWritesInOrderThenPushesScaledSamples)
 }
 
 TEST_F(TransceiverTest, SecondTransmitRebuildsOnlyTheBufferAndRateOrModelChangesAct) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   auto wave = Waveform(1000, 2e6);
   xcvr_->SetXmtrData(wave.get(), 0);
   xcvr_->Transmit();
@@ -243,32 +189,32 @@ TEST_F(TransceiverTest, EveryFamilysDistinctiveWritesAndBuffer) {
     std::string open;
     int samplesPerFrame;  // int16 values per sample in the push
   } cases[] = {
-      {{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"},
+      {kAd9371,
        {"WRITE axi-ad9371-tx-hpc OUTPUT altvoltage0 scale 0", "WRITE axi-ad9371-tx-hpc OUTPUT altvoltage7 scale 0",
         "WRITE ad9371-phy OUTPUT altvoltage0 RX_LO_frequency 1000000000",
         "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -40.000000",
         "WRITE ad9371-phy OUTPUT altvoltage1 TX_LO_frequency 2400000000"},
        "OPEN axi-ad9371-tx-hpc 64 00000003 CYCLIC",
        2},
-      {{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"},
+      {kAdrv9009,
        {"WRITE axi-adrv9009-tx-hpc OUTPUT altvoltage0 scale 0",
         "WRITE adrv9009-phy OUTPUT voltage0 hardwaregain -40.000000",
         "WRITE adrv9009-phy OUTPUT altvoltage0 frequency 1000000000"},
        "OPEN axi-adrv9009-tx-hpc 64 00000003 CYCLIC",
        2},
-      {{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc"},
+      {kAd9081,
        {"WRITE axi-ad9081-tx-hpc DEBUG pl_ddr_fifo_enable 1", "WRITE axi-ad9081-tx-hpc OUTPUT altvoltage15 scale 0",
         "WRITE axi-ad9081-rx-hpc OUTPUT voltage0_i en 0", "WRITE axi-ad9081-rx-hpc OUTPUT voltage0_i en 1",
         "WRITE axi-ad9081-rx-hpc OUTPUT voltage0_i main_nco_frequency 100000000",
         "WRITE axi-ad9081-rx-hpc OUTPUT voltage0_i channel_nco_gain_scale 0.500000"},
        "OPEN axi-ad9081-tx-hpc 64 00000003 CYCLIC",
        2},
-      {{"ad9082", kModelAd9082, 401, 1.5e9, "axi-ad9081-tx-hpc"},
+      {kAd9082,
        {"WRITE axi-ad9081-tx-hpc DEBUG pl_ddr_fifo_enable 1", "WRITE axi-ad9081-tx-hpc OUTPUT altvoltage7 scale 0"},
        "OPEN axi-ad9081-tx-hpc 64 00000003 CYCLIC",
        2},
-      {{"fmcdaq2", kModelFmcdaq2, 500, 500e6, "axi-ad9144-hpc"}, {}, "OPEN axi-ad9144-hpc 64 00000001 CYCLIC", 1},
-      {{"ad9172", kModelAd9172, 800, 368.64e6, "axi-ad9172-hpc"},
+      {kFmcdaq2, {}, "OPEN axi-ad9144-hpc 64 00000001 CYCLIC", 1},
+      {kAd9172,
        {"WRITE axi-ad9172-hpc OUTPUT altvoltage0 frequency 1", "WRITE axi-ad9172-hpc OUTPUT voltage0 enable 0",
         "WRITE axi-ad9172-hpc OUTPUT voltage6 enable 1", "WRITE axi-ad9172-hpc OUTPUT voltage6 frequency 100000000"},
        "OPEN axi-ad9172-hpc 64 00000003 CYCLIC",
@@ -321,16 +267,10 @@ TEST_F(TransceiverTest, ConnectionFailuresGiveTheirMessages) {
     port = gone.Start();
   }
   fake_ = std::make_unique<FakeIiod>(xml);  // only for Address(): replaced below
-  xcvr_ = std::make_unique<RecordingXcvr>();
-  xcvr_->SetBasebandDir(lv::Utf8ToWide(dir_.string()).c_str());  // the filter file is checked first
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;
-  s.SetIPAddress(lv::Utf8ToWide("127.0.0.1:" + std::to_string(port)).c_str());
+  CQInstrIIOMultiXcvrSettings s = lv_test::LanSettings(kModelFmcomms3, 1, "127.0.0.1:" + std::to_string(port));
   s.xmtrCenterFreq = 2.4e9;
   s.Xmtr(0).on = true;
-  xcvr_->SetSettings(&s);
+  xcvr_ = lv_test::NewXcvr(dir_, s);  // with the baseband folder: the filter file is checked first
   auto wave = Waveform(100, 2e6);
   xcvr_->SetXmtrData(wave.get(), 0);
   const auto e = Catch([&] { xcvr_->Transmit(); });
@@ -353,7 +293,7 @@ TEST_F(TransceiverTest, RefusedOpenAndDroppedConnection) {
 }
 
 TEST_F(TransceiverTest, WaveformChecks) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   ChangeSettings([&](CQInstrIIOMultiXcvrSettings& both) { both.Xmtr(1).on = true; });
   auto a = Waveform(1000, 2e6);
   auto b = Waveform(1001, 2e6);
@@ -409,7 +349,7 @@ TEST_F(TransceiverTest, WaveformChecks) {
 }
 
 TEST_F(TransceiverTest, NoDataAndFilterFileLimits) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   EXPECT_EQ(Catch([&] { xcvr_->Transmit(); }).message, "No data to transmit.");
   // A filter file must leave room for its terminating zero.
   std::ofstream(dir_ / "AD9361_8Msps.ftr") << std::string(4096, 'x');
@@ -440,29 +380,26 @@ TEST_F(TransceiverTest, NoDataAndFilterFileLimits) {
 TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
-    const char* fixture;
-    int model;
-    int rate;
-    double txRate;
+    Family f;
     bool receive;  // the receive centre (else the transmit centre or NCO)
     double hz;
     const char* what;
   } cases[] = {
-      {"ad9361", kModelFmcomms3, 1, 2e6, false, std::nan(""), "transmit centre frequency"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, false, inf, "transmit centre frequency"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, false, -inf, "transmit centre frequency"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, false, 1e300, "transmit centre frequency"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, true, 1e6, "receive centre frequency"},  // below 70 MHz
-      {"ad9361", kModelFmcomms3, 1, 2e6, false, 6000000001.0, "transmit centre frequency"},  // 1 Hz above
-      {"ad9361", kModelFmcomms3, 1, 2e6, true, 69999999.5, "receive centre frequency"},      // just below
-      {"ad9371", kModelAd9371, 100, 245.76e6, true, std::nan(""), "receive centre frequency"},
-      {"adrv9009", kModelAdrv9009, 200, 245.76e6, true, inf, "receive centre frequency"},
-      {"ad9172", kModelAd9172, 800, 368.64e6, false, 1e300, "transmit NCO frequency"},
-      {"ad9081", kModelAd9081, 400, 250e6, false, -inf, "transmit NCO frequency"},
+      {kAd9361, false, std::nan(""), "transmit centre frequency"},
+      {kAd9361, false, inf, "transmit centre frequency"},
+      {kAd9361, false, -inf, "transmit centre frequency"},
+      {kAd9361, false, 1e300, "transmit centre frequency"},
+      {kAd9361, true, 1e6, "receive centre frequency"},  // below 70 MHz
+      {kAd9361, false, 6000000001.0, "transmit centre frequency"},  // 1 Hz above
+      {kAd9361, true, 69999999.5, "receive centre frequency"},      // just below
+      {kAd9371, true, std::nan(""), "receive centre frequency"},
+      {kAdrv9009, true, inf, "receive centre frequency"},
+      {kAd9172, false, 1e300, "transmit NCO frequency"},
+      {kAd9081, false, -inf, "transmit NCO frequency"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.hz));
-    StartFamily(c.fixture, c.model, c.rate);
+    SCOPED_TRACE(std::string(c.f.fixture) + " " + std::to_string(c.hz));
+    StartFamily(c.f);
     ChangeSettings([&](CQInstrIIOMultiXcvrSettings& bad) {
       if (c.receive) {
         bad.rcvrCenterFreq = c.hz;
@@ -471,7 +408,7 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
         bad.Xmtr(0).centerFreq = c.hz;
       }
     });
-    auto wave = Waveform(64, c.txRate);
+    auto wave = Waveform(64, c.f.txRate);
     xcvr_->SetXmtrData(wave.get(), 0);
     const auto e = Catch([&] { xcvr_->Transmit(); });
     ASSERT_TRUE(e.thrown);
@@ -509,25 +446,22 @@ TEST_F(TransceiverTest, BadFrequenciesAreRefusedBeforeAnyWrite) {
 // "0.000000", never "-0.000000"; the ends of the range are written as they are.
 TEST_F(TransceiverTest, AttenuationZeroIsWrittenWithoutASign) {
   const struct {
-    const char* fixture;
-    int model;
-    int rate;
-    double txRate;
+    Family f;
     int attenuation;
     const char* write;
   } cases[] = {
-      {"ad9361", kModelFmcomms3, 1, 2e6, 0, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, -5, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, 70, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -70.000000"},
-      {"ad9371", kModelAd9371, 100, 245.76e6, -1, "WRITE ad9371-phy OUTPUT voltage0 hardwaregain 0.000000"},
-      {"ad9371", kModelAd9371, 100, 245.76e6, 41, "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -41.000000"},
-      {"adrv9009", kModelAdrv9009, 200, 245.76e6, 41, "WRITE adrv9009-phy OUTPUT voltage0 hardwaregain -41.000000"},
+      {kAd9361, 0, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"},
+      {kAd9361, -5, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain 0.000000"},
+      {kAd9361, 70, "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -70.000000"},
+      {kAd9371, -1, "WRITE ad9371-phy OUTPUT voltage0 hardwaregain 0.000000"},
+      {kAd9371, 41, "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -41.000000"},
+      {kAdrv9009, 41, "WRITE adrv9009-phy OUTPUT voltage0 hardwaregain -41.000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.write);
-    StartFamily(c.fixture, c.model, c.rate);
+    StartFamily(c.f);
     ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = c.attenuation; });
-    auto wave = Waveform(100, c.txRate);
+    auto wave = Waveform(100, c.f.txRate);
     ASSERT_TRUE(TransmitOnFirst(*wave));
     const auto writes = fake_->EventStrings({"WRITE"});
     EXPECT_NE(std::find(writes.begin(), writes.end(), c.write), writes.end()) << ::testing::PrintToString(writes);
@@ -541,37 +475,34 @@ TEST_F(TransceiverTest, AttenuationZeroIsWrittenWithoutASign) {
 // while the others played), in every family.
 TEST_F(TransceiverTest, TransmitterBeyondTheBoardIsNamed) {
   const struct {
-    const char* fixture;
-    int model;
-    int rate;
-    double txRate;
+    Family f;
     std::vector<int> on;
     const char* message;  // the first line
     const char* advice;   // what the second line tells the user to do
   } cases[] = {
-      {"ad9361", kModelFmcomms3, 1, 2e6, {2}, "Transmitter 3 is on, but this board has 2 transmitters.",
+      {kAd9361, {2}, "Transmitter 3 is on, but this board has 2 transmitters.",
        "Instrument > AD9361 (and PLUTO) Control... and press OK"},
-      {"ad9361", kModelFmcomms3, 1, 2e6, {0, 2}, "Transmitter 3 is on, but this board has 2 transmitters.",
+      {kAd9361, {0, 2}, "Transmitter 3 is on, but this board has 2 transmitters.",
        "Instrument > AD9361 (and PLUTO) Control... and press OK"},
-      {"ad9371", kModelAd9371, 100, 245.76e6, {0, 1, 3}, "Transmitter 4 is on, but this board has 2 transmitters.",
+      {kAd9371, {0, 1, 3}, "Transmitter 4 is on, but this board has 2 transmitters.",
        "Instrument > AD9371 Control... and press OK"},
-      {"adrv9009", kModelAdrv9009, 200, 245.76e6, {1, 2}, "Transmitter 3 is on, but this board has 2 transmitters.",
+      {kAdrv9009, {1, 2}, "Transmitter 3 is on, but this board has 2 transmitters.",
        "Instrument > ADRV9009 Control... and press OK"},
-      {"ad9082", kModelAd9082, 401, 1.5e9, {0, 2, 3}, "Transmitter 3 is on, but this board has 2 transmitters.",
+      {kAd9082, {0, 2, 3}, "Transmitter 3 is on, but this board has 2 transmitters.",
        "Instrument > AD9082 Control... and press OK"},
-      {"fmcdaq2", kModelFmcdaq2, 500, 500e6, {0, 3}, "Transmitter 4 is on, but this board has 2 transmitters.",
+      {kFmcdaq2, {0, 3}, "Transmitter 4 is on, but this board has 2 transmitters.",
        "recall settings made for this board"},
-      {"ad9172", kModelAd9172, 800, 368.64e6, {0, 1}, "Transmitter 2 is on, but this board has 1 transmitter.",
+      {kAd9172, {0, 1}, "Transmitter 2 is on, but this board has 1 transmitter.",
        "recall settings made for this board"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    StartFamily(c.fixture, c.model, c.rate);
+    StartFamily(c.f);
     ChangeSettings([&](CQInstrIIOMultiXcvrSettings& s) {
       s.Xmtr(0).on = false;
       for (int i : c.on) s.Xmtr(i).on = true;
     });
-    auto wave = Waveform(100, c.txRate);
+    auto wave = Waveform(100, c.f.txRate);
     for (int i : c.on) xcvr_->SetXmtrData(wave.get(), i);
     const std::string message = Catch([&] { xcvr_->Transmit(); }).message;
     EXPECT_EQ(message.substr(0, message.find('\n')), c.message);
@@ -591,12 +522,12 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
     int model;
     int rate;
     std::function<void(CQInstrIIOMultiXcvrSettings&)> settings;
-    std::function<void(RecordingXcvr&)> waves;
+    std::function<void(StatusXcvr&)> waves;
     const char* message;  // start of the message
   };
   const auto keep = [](CQInstrIIOMultiXcvrSettings&) {};
   const auto one = [](double rate, int n = 100) {
-    return [rate, n](RecordingXcvr& x) { x.SetXmtrData(Waveform(n, rate).get(), 0); };
+    return [rate, n](StatusXcvr& x) { x.SetXmtrData(Waveform(n, rate).get(), 0); };
   };
   const Case cases[] = {
       {"ad9361", kModelFmcomms3, 1, keep, one(20e6), "The sample rate of the transmit waveform does not match"},
@@ -606,14 +537,14 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
       {"fmcdaq2", kModelFmcdaq2, 600, keep, one(1e6), "The sample rate of the transmit waveform does not match"},
       {"ad9361", kModelFmcomms3, 1, keep, one(2e6, kMaxTransmitSamples + 1), "The transmit waveform has 2097153"},
       {"ad9361", kModelFmcomms3, 1, keep,
-       [](RecordingXcvr& x) {
+       [](StatusXcvr& x) {
          auto w = Waveform(100, 2e6);
          w->GetDataPtr()[42] = CQComplex(NAN, 0.0f);
          x.SetXmtrData(w.get(), 0);
        },
        "The transmit waveform of transmitter 1 holds a sample that is not a finite number (sample 42)."},
       {"ad9361", kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(1).on = true; },
-       [](RecordingXcvr& x) {
+       [](StatusXcvr& x) {
          x.SetXmtrData(Waveform(100, 2e6).get(), 0);
          x.SetXmtrData(Waveform(101, 2e6).get(), 1);
        },
@@ -623,9 +554,9 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
          s.Xmtr(0).on = false;
          s.Xmtr(3).on = true;
        },
-       [](RecordingXcvr& x) { x.SetXmtrData(Waveform(100, 2e6).get(), 3); },
+       [](StatusXcvr& x) { x.SetXmtrData(Waveform(100, 2e6).get(), 3); },
        "Transmitter 4 is on, but this board has 2 transmitters."},
-      {"ad9361", kModelFmcomms3, 1, keep, [](RecordingXcvr&) {}, "No data to transmit."},
+      {"ad9361", kModelFmcomms3, 1, keep, [](StatusXcvr&) {}, "No data to transmit."},
       {"ad9361", kModelFmcomms3, 4, keep, one(10e6), "Error opening baseband rate file"},
       {"ad9361", kModelPluto, 10, keep, one(40e6), "The maximum sample rate for Pluto 2Rx 2Tx, is 30.72 Msps."},
       {"ad9361", kModelFmcomms3, 1, [](CQInstrIIOMultiXcvrSettings& s) { s.xmtrCenterFreq = 6.5e9; }, one(2e6),
@@ -641,7 +572,7 @@ TEST_F(TransceiverTest, RefusalsTheInputDecidesComeBeforeConnecting) {
          s.Xmtr(1).on = true;
          s.Xmtr(1).attenuation = 71;
        },
-       [](RecordingXcvr& x) {
+       [](StatusXcvr& x) {
          x.SetXmtrData(Waveform(100, 2e6).get(), 0);
          x.SetXmtrData(Waveform(100, 2e6).get(), 1);
        },
@@ -727,13 +658,13 @@ TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
     Family f;
     std::string alive;  // a family that writes nothing reads this to see the connection alive
   } cases[] = {
-      {{"ad9361", kModelFmcomms3, 1, 2e6, "cf-ad9361-dds-core-lpc"}, ""},
-      {{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"}, ""},
-      {{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"}, ""},
-      {{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc"}, ""},
-      {{"ad9082", kModelAd9082, 401, 1.5e9, "axi-ad9081-tx-hpc"}, ""},
-      {{"fmcdaq2", kModelFmcdaq2, 500, 500e6, "axi-ad9144-hpc"}, "READ axi-ad9144-hpc OUTPUT altvoltage0 frequency"},
-      {{"ad9172", kModelAd9172, 800, 368.64e6, "axi-ad9172-hpc"}, ""},
+      {kAd9361, ""},
+      {kAd9371, ""},
+      {kAdrv9009, ""},
+      {kAd9081, ""},
+      {kAd9082, ""},
+      {kFmcdaq2, "READ axi-ad9144-hpc OUTPUT altvoltage0 frequency"},
+      {kAd9172, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f.fixture);
@@ -773,7 +704,7 @@ TEST_F(TransceiverTest, ABoardRestartedBetweenTwoTransmitsIsConfiguredAgain) {
 // A Start with changed settings on a restarted board writes everything too,
 // not only what changed (the rest would stay at the board's power-on values).
 TEST_F(TransceiverTest, ARestartedBoardGetsEverythingAlsoWhenTheSettingsChanged) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   auto wave = Waveform(100, 2e6);
   ASSERT_TRUE(TransmitOnFirst(*wave));
   std::vector<std::string> expected = fake_->EventStrings({"WRITE", "OPEN"});
@@ -792,7 +723,7 @@ TEST_F(TransceiverTest, ARestartedBoardGetsEverythingAlsoWhenTheSettingsChanged)
 // A board that kept its connection but lost what was written (it reset) is
 // configured again as well, on a new connection.
 TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   auto wave = Waveform(100, 2e6);
   ASSERT_TRUE(TransmitOnFirst(*wave));
   const auto first = fake_->EventStrings({"WRITE", "OPEN"});
@@ -814,7 +745,7 @@ TEST_F(TransceiverTest, ABoardThatNoLongerHoldsTheWrittenValueIsConfiguredAgain)
 // where, instead of "Error creating transmit buffer."; once the board is
 // back, the next transmit configures it whole.
 TEST_F(TransceiverTest, ATransmitWhileTheBoardIsGoneSaysTheConnectionWasLost) {
-  StartFamily("ad9361", kModelFmcomms3, 1);
+  StartFamily(kAd9361);
   auto wave = Waveform(100, 2e6);
   ASSERT_TRUE(TransmitOnFirst(*wave));
   const auto first = fake_->EventStrings({"WRITE", "OPEN"});
@@ -839,7 +770,7 @@ TEST_F(TransceiverTest, ATransmitWhileTheBoardIsGoneSaysTheConnectionWasLost) {
 // with streaming stores through the four-way interleave: every frame the
 // board receives is each transmitter's own sample, scaled, in channel order.
 TEST_F(TransceiverTest, FourTransmittersFillALargeBufferFrameByFrame) {
-  StartFamily("ad9081", kModelAd9081, 400);
+  StartFamily(kAd9081);
   ChangeSettings([](CQInstrIIOMultiXcvrSettings& all) {
     for (int t = 0; t < 4; ++t) all.Xmtr(t).on = true;
   });
