@@ -107,14 +107,18 @@ class WindowWorker : public CWUIThread {
       if (std::this_thread::get_id() != owner_) {
         onOwnThread = false;
       }
+      {
+        // Recorded before it is acted on: a test that sees the effect (the
+        // window hidden) then finds the message among those seen.
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back(m);
+      }
       if (m.kind == WindowMessageKind::kPaint) {
         Paint();
       }
       if (m.kind == WindowMessageKind::kClose) {
         child_->Show(false);  // the close box hides
       }
-      std::lock_guard<std::mutex> lock(mutex_);
-      seen_.push_back(m);
     });
     owner_ = std::this_thread::get_id();
     windowId = child_->Id();
