@@ -14,6 +14,7 @@
 #include "core/error_dialog.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/dialog_test_hooks.h"
+#include "platform/gui/gui_runtime.h"
 #include "platform/gui/popup_menu.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
@@ -104,7 +105,13 @@ class XmtrProcSheetTest : public ::testing::Test {
   bool Type(int page, int id, const std::wstring& text) {
     return lv::RunDialogStep(Page(page), DialogStep::Type(id, text));
   }
-  bool Press(int id) { return lv::RunSheetStep(*sheet_, DialogStep::Click(id)); }
+  // A person's click reaches the sheet through the event loop, after what
+  // is already queued: among it the end of a busy period whose waits are
+  // over (a slow answer from a worker holds the buttons until then).
+  bool Press(int id) {
+    lv::ServeGuiEvents(1);
+    return lv::RunSheetStep(*sheet_, DialogStep::Click(id));
+  }
   // Clicks a unit button of a page and chooses command from its menu.
   void ChooseUnit(int page, int buttonId, uint32_t command) {
     lv::AnswerNextPopupMenu([command](const lv::ShownPopupMenu&) { return command; });

@@ -52,7 +52,13 @@ class BoardSheetTest : public lv_test::BoardDialogFixture {
   bool Type(lv::Dialog& page, int id, const std::wstring& text) {
     return lv::RunDialogStep(page, DialogStep::Type(id, text));
   }
-  bool Press(int id) { return lv::RunSheetStep(*sheet_, DialogStep::Click(id)); }
+  // A person's click reaches the sheet through the event loop, after what
+  // is already queued: among it the end of a busy period whose waits are
+  // over (a slow answer from a worker holds the buttons until then).
+  bool Press(int id) {
+    lv::ServeGuiEvents(1);
+    return lv::RunSheetStep(*sheet_, DialogStep::Click(id));
+  }
   bool Pick(int id, int entry) { return lv::RunDialogStep(Common(), DialogStep::Pick(id, entry)); }
 
   std::unique_ptr<CWSorvekInstrBoardSheet> sheet_;
