@@ -14,12 +14,12 @@
 #include "core/error_dialog.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/dialog_test_hooks.h"
-#include "platform/gui/gui_runtime.h"
 #include "platform/gui/popup_menu.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/sheet_press.h"
 
 namespace {
 
@@ -105,13 +105,7 @@ class XmtrProcSheetTest : public ::testing::Test {
   bool Type(int page, int id, const std::wstring& text) {
     return lv::RunDialogStep(Page(page), DialogStep::Type(id, text));
   }
-  // A person's click reaches the sheet through the event loop, after what
-  // is already queued: among it the end of a busy period whose waits are
-  // over (a slow answer from a worker holds the buttons until then).
-  bool Press(int id) {
-    lv::ServeGuiEvents(1);
-    return lv::RunSheetStep(*sheet_, DialogStep::Click(id));
-  }
+  bool Press(int id) { return lv_test::RunSheetStepAsUser(*sheet_, DialogStep::Click(id)); }
   // Clicks a unit button of a page and chooses command from its menu.
   void ChooseUnit(int page, int buttonId, uint32_t command) {
     lv::AnswerNextPopupMenu([command](const lv::ShownPopupMenu&) { return command; });
@@ -302,7 +296,7 @@ TEST_F(XmtrProcSheetTest, CancelEscapeAndTheCloseBoxChangeNothing) {
     sheet_->ShowWindow(true);
     ASSERT_TRUE(Type(0, kIdcXmtrProcFreq, L"7"));
     ChooseUnit(1, kIdcXmtrProcFreqUnits, 36205);  // GHz
-    ASSERT_TRUE(lv::RunSheetStep(*sheet_, close));
+    ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet_, close));
     EXPECT_FALSE(sheet_->IsVisible());
     ExpectUnchanged();
     // The next showing reads the engine again: the edits are gone.
@@ -343,7 +337,7 @@ TEST_F(XmtrProcSheetTest, AnEngineThatFailsIsShownWithTheCallersNames) {
   EXPECT_NE(shown_[0].callStack.find("CWSorvekXmtrProcSheet::RefreshSettings\n"), std::string::npos);
   EXPECT_EQ(wide.Page(3)->GetItemText(kIdcXmtrProcInterpRate), L"5");
   shown_.clear();
-  ASSERT_TRUE(lv::RunSheetStep(wide, DialogStep::Click(lv::kIdOk)));
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(wide, DialogStep::Click(lv::kIdOk)));
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].callStack.find("CWSorvekXmtrProcSheet::OnOKButton\n"), std::string::npos);
   EXPECT_TRUE(wide.IsVisible());

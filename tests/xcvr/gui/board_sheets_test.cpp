@@ -7,6 +7,7 @@
 #include "platform/gui/popup_menu.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/support/errors.h"
+#include "tests/support/sheet_press.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "xcvr/gui/board_sheets.h"
 
@@ -52,13 +53,7 @@ class BoardSheetTest : public lv_test::BoardDialogFixture {
   bool Type(lv::Dialog& page, int id, const std::wstring& text) {
     return lv::RunDialogStep(page, DialogStep::Type(id, text));
   }
-  // A person's click reaches the sheet through the event loop, after what
-  // is already queued: among it the end of a busy period whose waits are
-  // over (a slow answer from a worker holds the buttons until then).
-  bool Press(int id) {
-    lv::ServeGuiEvents(1);
-    return lv::RunSheetStep(*sheet_, DialogStep::Click(id));
-  }
+  bool Press(int id) { return lv_test::RunSheetStepAsUser(*sheet_, DialogStep::Click(id)); }
   bool Pick(int id, int entry) { return lv::RunDialogStep(Common(), DialogStep::Pick(id, entry)); }
 
   std::unique_ptr<CWSorvekInstrBoardSheet> sheet_;
@@ -245,7 +240,7 @@ TEST_F(BoardSheetTest, CancelSendsNothing) {
     ASSERT_TRUE(Type(Common(), kIdcADRV9009CommonFreq, L"3.5"));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcADRV9009XmtrAtten, L"30"));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcADRV9009XmtrFileName, L"/tmp/x.iqbin"));
-    ASSERT_TRUE(lv::RunSheetStep(*sheet_, close));
+    ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet_, close));
     EXPECT_FALSE(sheet_->IsVisible());
   }
   EXPECT_EQ(fronts, 3);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+#include "tests/support/sheet_press.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
@@ -252,14 +253,14 @@ TEST_F(FileDisplayTest, ANameThatIsNotUtf8IsSentAsItsBytes) {
   sheet_->SetActivePage(2);
   EXPECT_NE(Page().GetItemText(kIdcAD9361XmtrFileName), file) << "the field cannot show those bytes";
   EXPECT_EQ(Display()[2], L"1,000");
-  ASSERT_TRUE(lv::RunSheetStep(*sheet_, lv::DialogStep::Click(lv::kIdOk)));
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet_, lv::DialogStep::Click(lv::kIdOk)));
   EXPECT_EQ(FileNameOf(1), file);
 
   // Typed over: the text typed goes.
   sheet_->ShowWindow(true);
   sheet_->SetActivePage(2);
   ASSERT_TRUE(lv::RunDialogStep(Page(), lv::DialogStep::Type(kIdcAD9361XmtrFileName, L"/tmp/typed.iqbin")));
-  ASSERT_TRUE(lv::RunSheetStep(*sheet_, lv::DialogStep::Click(lv::kIdOk)));
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet_, lv::DialogStep::Click(lv::kIdOk)));
   EXPECT_EQ(FileNameOf(1), L"/tmp/typed.iqbin");
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
