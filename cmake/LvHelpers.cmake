@@ -150,6 +150,17 @@ function(lv_add_isa_audit_test)
   set_tests_properties(isa_audit PROPERTIES LABELS "quick;nosan")
 endfunction()
 
+# A check over the source tree by a script of tools/, and the script's own
+# proof that each of its rules fires (the script run with --self-test):
+#   lv_add_tree_check(<test name> <self-test name> <script> LABELS <labels>)
+function(lv_add_tree_check name self_test script)
+  cmake_parse_arguments(A "" "" "LABELS" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${name} COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/${script} ${PROJECT_SOURCE_DIR})
+  add_test(NAME ${self_test} COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/${script} --self-test)
+  set_tests_properties(${name} ${self_test} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 60)
+endfunction()
+
 # Adds every child folder of the current source folder that has a CMakeLists.txt.
 function(lv_add_child_dirs)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -228,12 +239,6 @@ function(lv_check_layering)
     endforeach()
   endforeach()
   if(LV_BUILD_TESTS)
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    # The check over the tree, and its own proof that each of its rules fires.
-    add_test(NAME layering COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layering.py
-             ${PROJECT_SOURCE_DIR})
-    add_test(NAME layering_catches_faults
-             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layering.py --self-test)
-    set_tests_properties(layering layering_catches_faults PROPERTIES LABELS quick)
+    lv_add_tree_check(layering layering_catches_faults check_layering.py LABELS quick)
   endif()
 endfunction()
