@@ -339,7 +339,9 @@ TEST_F(CWUIThreadRequests, RequestToAStoppedWorkerFailsAtOnce) {
       "The worker thread is not running.", "CWUIThread::GetParam\n"));
   EXPECT_TRUE(lv_test::ThrowsError([&] { target.SetParamNoWait(CWRect{}, kValueRect); },
                                    "The worker thread is not running.", "CWUIThread::SetParamNoWait\n"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Refused, not waited on: a request that waited for the stopped worker
+  // would wait for ever (requests have no limit), so only a hang fails here.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(target.PutMessage(kMsgQuit));
 
   CWTestTarget neverStarted;

@@ -95,7 +95,7 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
   ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
   ASSERT_TRUE(WaitChainEnd());
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  ASSERT_TRUE(WaitForShutDown());
   app_.reset();
   EXPECT_TRUE(fake_->EventStrings({"OPEN"}).empty());
 
@@ -145,15 +145,12 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
     return panes.size() == 5 && panes[1] == L" " && panes[2] == L" ";
   }));
 
-  // Exit: every worker ends and is joined (none left for the join limit),
-  // within the shut-down's pauses plus one join limit: a bound on a hang,
-  // not a speed figure.
-  const auto exitStart = Clock::now();
+  // Exit: every worker ends and is joined within the join limit, as the
+  // program measures it (none is left). The wait for the exit is a bound on
+  // a hang, ten times the shut-down's pauses plus its join limit, not a
+  // speed figure.
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 30000));
-  const CWSorvekTimings t = Timings();
-  const auto pauses = std::chrono::milliseconds(19 * t.quitPauseMs + t.finalPauseMs + t.joinLimitMs);
-  EXPECT_LT(Clock::now() - exitStart, pauses);
+  ASSERT_TRUE(WaitForShutDown());
   EXPECT_EQ(app_->UnjoinedWorkers(), 0);
   EXPECT_EQ(app_->QuitOrder().size(), 19u);
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];

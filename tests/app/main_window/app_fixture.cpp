@@ -62,6 +62,12 @@ void AppFixture::TearDown() {
   CWAppDirectories::ResetForTesting();
 }
 
+bool AppFixture::WaitForShutDown() {
+  const CWSorvekTimings& t = timings_;
+  return ServeUntil([&] { return app_->HasShutDown(); },
+                    10 * static_cast<int>(19 * t.quitPauseMs + t.finalPauseMs + t.joinLimitMs));
+}
+
 void AppFixture::StartApp(bool withPlots, std::function<int(CWPlotKind, int)> startDelayMs) {
   CWSorvekApp::Options o;
   o.timings = timings_;

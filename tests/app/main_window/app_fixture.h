@@ -25,6 +25,7 @@ namespace lv_test {
 // limitMs).
 bool ServeUntil(const std::function<bool()>& condition, int limitMs = 10000);
 
+
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,6 +41,10 @@ class AppFixture : public ::testing::Test {
   static CWSorvekTimings Timings() { return CWSorvekTimings{2, 2, 20, 10000, 10, 20}; }
   // Serves until no settings chain runs.
   bool WaitChainEnd(int limitMs = 10000);
+  // Serves until the application has shut down; false only on a hang: ten
+  // times the shut-down's pauses (after each of the 19 workers' quit
+  // messages and after the last) plus its join limit, as timings_ gives them.
+  bool WaitForShutDown();
   // Sends a menu or toolbar command through the window layer, as a click.
   bool Command(uint32_t id);
 

@@ -134,7 +134,7 @@ TEST_F(AppFixture, TheMainWindowEveryDialogAndThePlotThreadsGetTheProgramIcon) {
   child.reset();
 
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  ASSERT_TRUE(WaitForShutDown());
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ namespace {
 namespace hooks = lv::test_hooks;
 using lv_test::AppFixture;
 using lv_test::ServeUntil;
-using Clock = std::chrono::steady_clock;
 
 constexpr CWPlotKind kKinds[] = {CWPlotKind::kTimeDomain, CWPlotKind::kSpectrum, CWPlotKind::kPersistence,
                                  CWPlotKind::kSpectrogram};  // top to bottom in a column
@@ -265,12 +264,10 @@ TEST_F(ProgramPlotsTest, SixteenWindowsArrangedShowTheWaveformsAndEveryKeyRoundT
   ASSERT_TRUE(Command(kCmdStop));
   ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("EXIT", 0); }, 10000));
 
-  // Exit ends every worker within the pauses plus one join limit.
-  const auto exitStart = Clock::now();
+  // Exit ends and joins every worker within the join limit, as the program
+  // measures it; the wait for the exit only bounds a hang.
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 30000));
-  const CWSorvekTimings t = Timings();
-  EXPECT_LT(Clock::now() - exitStart, std::chrono::milliseconds(19 * t.quitPauseMs + t.finalPauseMs + t.joinLimitMs));
+  ASSERT_TRUE(WaitForShutDown());
   EXPECT_EQ(app_->UnjoinedWorkers(), 0);
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
 }

@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, TheConnectionPaneShowsAnAddressWithItsPortWhole) {
     EXPECT_LE(pane->geometry().right(), window->statusBar()->width() - 1);
   }
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  ASSERT_TRUE(WaitForShutDown());
 }
 
 TEST_F(MainWindowTest, OpensWithMenuToolbarAndFivePanesAndStartsWorkersInOrder) {
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, TheFrameOfTheMainWindowStandsAtItsRectangle) {
   EXPECT_TRUE(wanted.contains(top->geometry()));
   EXPECT_EQ(Main().Frame().Geometry(), (lv::Rect{100, 10, 800, 610}));
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  ASSERT_TRUE(WaitForShutDown());
 }
 
 // A recalled rectangle that lies off the screen, partly above it or is
@@ -370,7 +370,7 @@ TEST_F(MainWindowTest, ARecalledRectangleIsPlacedInsideTheScreen) {
   }
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  ASSERT_TRUE(WaitForShutDown());
 }
 
 TEST_F(MainWindowTest, KeySOpensTheAd9081SingleFileDialog) {
@@ -717,7 +717,7 @@ TEST_P(ShutDownTest, QuitsEveryWorkerOnceInOrderAndJoinsThem) {
   } else {
     ASSERT_TRUE(hooks::UserClose(id));
   }
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  ASSERT_TRUE(WaitForShutDown());
   EXPECT_EQ(app_->UnjoinedWorkers(), 0);
   const auto& quit = app_->QuitOrder();
   ASSERT_EQ(quit.size(), 19u);

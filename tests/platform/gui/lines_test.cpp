@@ -109,11 +109,17 @@ TEST_F(Lines, WalkMatchesTheModelOnRandomAndClippedSegments) {
 }
 
 TEST_F(Lines, FarOffEndPointsAreClippedWithoutWalkingToThem) {
+  // A thousand segments of 2^32 steps each: walked step by step to their
+  // far-off ends they would take hours; clipped, a moment. The bound only
+  // tells the two apart, over a hundred times from either.
   const auto start = std::chrono::steady_clock::now();
   ImageDc dc(32, 24);
   dc.SelectPen(Pen::Solid(kWhite, 0));
-  dc.MoveTo(Point{INT32_MIN, 7});
-  dc.LineTo(Point{INT32_MAX, 7});
+  for (int k = 0; k < 500; ++k) {
+    dc.MoveTo(Point{INT32_MIN, 7});
+    dc.LineTo(Point{INT32_MAX, 7});
+    dc.LineTo(Point{INT32_MIN, 7});
+  }
   PixelSet row;
   for (int x = 0; x < 32; ++x) row.insert({x, 7});
   EXPECT_EQ(LitPixels(dc), row);
@@ -130,7 +136,7 @@ TEST_F(Lines, FarOffEndPointsAreClippedWithoutWalkingToThem) {
     // The exact line passes through (0,0) with slope 2.
     EXPECT_LE(std::abs(2 * x - y), 1) << x << "," << y;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(Lines, PolylineDrawsEveryVertexOnceAndLeavesOutTheLast) {

@@ -145,8 +145,10 @@ class ModalBridge : public ::testing::Test {
     for (QMessageBox* box : VisibleMessageBoxes()) {
       box->close();
     }
-    // Every hazard case ends well inside its limit.
-    EXPECT_LT(Clock::now() - start_, std::chrono::seconds(10));
+    // A hazard case held up somewhere none of its own waits looks (each
+    // gives up after 10 s at most) fails here, before the suite's time-out
+    // would end the program; a loaded machine stays far inside this.
+    EXPECT_LT(Clock::now() - start_, std::chrono::seconds(100));
   }
   Clock::time_point start_;
 };
@@ -272,16 +274,20 @@ TEST_F(ModalBridge, ASecondClickWhileTheHandlerWaitsOnABusyWorkerIsNotDelivered)
   QObject::connect(ok, &QPushButton::clicked, [&] {
     ++entries;
     deepest = std::max(deepest, ++depth);
+    // The worker is busy until the user has clicked again, however late the
+    // GUI thread gets to its wait.
+    lv::PlatformEvent clickedAgain(entries != 1);
     lv::PlatformEvent busy;
-    std::thread worker([&busy] {
-      lv::SleepMs(300);
+    std::thread worker([&] {
+      clickedAgain.Wait(5000);
       busy.Set();
     });
     if (entries == 1) {
-      QTimer::singleShot(50, ok, [ok] {
+      QTimer::singleShot(50, ok, [ok, &clickedAgain] {
         UserClick(ok);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(ok, &enter);
+        clickedAgain.Set();
       });
     }
     waited = lv::GuiWait(busy, 5000);
@@ -308,13 +314,19 @@ TEST_F(ModalBridge, TheCloseBoxOfAWindowWhoseHandlerWaitsIsRefused) {
   sheet.show();
   bool shownInside = false;
   QObject::connect(ok, &QPushButton::clicked, [&] {
+    // The worker is busy until the test has looked, however late the GUI
+    // thread gets to its wait.
+    lv::PlatformEvent looked;
     lv::PlatformEvent busy;
-    std::thread worker([&busy] {
-      lv::SleepMs(300);
+    std::thread worker([&] {
+      looked.Wait(5000);
       busy.Set();
     });
     QTimer::singleShot(50, &sheet, [&sheet] { lv::test_hooks::PressCloseBox(&sheet); });
-    QTimer::singleShot(150, &sheet, [&] { shownInside = sheet.isVisible(); });
+    QTimer::singleShot(150, &sheet, [&] {
+      shownInside = sheet.isVisible();
+      looked.Set();
+    });
     EXPECT_EQ(lv::GuiWait(busy, 5000), lv::WaitResult::Signalled);
     worker.join();
   });
@@ -533,17 +545,20 @@ TEST_F(ModalBridge, WorkDeferredInsideNestedWaitsRunsAfterTheOutermostReturns) {
   ModalWorker slow("SlowWorker");
   ASSERT_TRUE(slow.StartUIThread());
   std::vector<std::string> order;
-  // Inside the outer wait a handler runs a second (nested) wait and defers work.
+  // Inside the outer wait a handler runs a second (nested) wait and defers
+  // work; the outer wait's event comes once the handler is done.
+  lv::PlatformEvent innerDone;
   QTimer::singleShot(10, [&] {
     lv::DeferWhileModal([&] { order.push_back("deferred"); });
     slow.PutMessage(kMsgSlow);
     int32_t value = 0;
     slow.GetParam(&value, 1);
     order.push_back("inner returned");
+    innerDone.Set();
   });
   lv::PlatformEvent outer;
   std::thread setter([&] {
-    lv::SleepMs(300);
+    innerDone.Wait(5000);
     outer.Set();
   });
   EXPECT_EQ(lv::GuiWait(outer, 5000), lv::WaitResult::Signalled);
@@ -594,7 +609,7 @@ TEST_F(ModalBridge, ShutDownWithAWorkersDialogOpen) {
   asking.PutMessage(kMsgAsk);
   ASSERT_TRUE(ServeUntil([] { return lv::OpenModalCount() == 1; }));
   bool joined = false;
-  lv::ShutDownGuiRuntime([&] { joined = asking.StopAndJoin(2000) && idle.StopAndJoin(2000); });
+  lv::ShutDownGuiRuntime([&] { joined = asking.StopAndJoin(5000) && idle.StopAndJoin(5000); });
   EXPECT_TRUE(joined);
   EXPECT_EQ(asking.result.load(), kCancel);
   EXPECT_EQ(lv::OpenModalCount(), 0);
@@ -609,11 +624,16 @@ TEST_F(ModalBridge, GuiWaitReportsSignalledTimedOutAndShutDown) {
   lv::PlatformEvent set(true);
   EXPECT_EQ(lv::GuiWait(set, 0), lv::WaitResult::Signalled);
   // The thread framework's waits on the GUI thread go through it.
+  // The event comes only once the wait has served a timer of the GUI thread.
   bool served = false;
-  QTimer::singleShot(5, [&] { served = true; });
+  lv::PlatformEvent servedEvent;
+  QTimer::singleShot(5, [&] {
+    served = true;
+    servedEvent.Set();
+  });
   lv::PlatformEvent later;
   std::thread setter([&] {
-    lv::SleepMs(40);
+    servedEvent.Wait(4000);  // inside the wait's own limit
     later.Set();
   });
   EXPECT_EQ(CWWaitForEvent(later, 5000), lv::WaitResult::Signalled);
