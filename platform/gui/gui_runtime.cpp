@@ -599,6 +599,13 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
   return result;
 }
 
+void gui_internal::ModalOpened() {
+  // Not left to the wait's next turn: the event loop may serve other work in
+  // the same turn (a late question and an overdue timer together, on a
+  // loaded machine), all of it under a cursor that says nothing takes input.
+  UpdateBusySign();
+}
+
 void gui_internal::AbortWaits() {
   g_closedCount.fetch_add(1);
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {

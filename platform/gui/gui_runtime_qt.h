@@ -47,6 +47,9 @@ uint64_t ModalOpenings();
 bool IsOpenedSince(const QWidget* window, uint64_t openings);
 // Whether any modal thing opened after that count is still open (GUI thread).
 bool AnyOpenedSince(uint64_t openings);
+// The bridge has opened a modal thing: the sign of a long wait running now
+// lifts its busy cursor at once, before anything else is served (GUI thread).
+void ModalOpened();
 
 // A dialog control's enabled state as the program sets and reads it. While
 // the sign of a long wait holds a window's push buttons disabled, what the

@@ -172,6 +172,7 @@ void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
     return;
   }
+  gui_internal::ModalOpened();
   if (shown != nullptr) {
     // A dialog deleted before it finished (with the window it was shown
     // over, which its owner let go meanwhile) never sends its finished

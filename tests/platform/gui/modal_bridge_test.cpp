@@ -339,71 +339,98 @@ TEST_F(ModalBridge, TheCloseBoxOfAWindowWhoseHandlerWaitsIsRefused) {
 }
 
 TEST_F(ModalBridge, ALongWaitShowsItsSignUntilItEndsAndAQuestionInsideItIsFreeOfIt) {
-  // The user clicks OK; its handler waits on a worker, which first asks the
-  // user (a message box through the bridge) and then takes its time.
-  QWidget sheet;
-  sheet.setWindowTitle(QStringLiteral("sheet"));
-  auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
-  auto* other = new QPushButton(QStringLiteral("Other"), &sheet);
-  auto* off = new QPushButton(QStringLiteral("Off"), &sheet);
-  off->setEnabled(false);
-  sheet.show();
-  auto busyCursor = [] {
-    const QCursor* c = QApplication::overrideCursor();
-    return c != nullptr && c->shape() == Qt::WaitCursor;
-  };
-  struct Seen {
-    bool cursor = false;
-    bool okEnabled = true;
-    bool otherEnabled = true;
-  };
-  Seen whileAsked;   // the message box open
-  Seen whileBusy;    // the worker busy after the answer
-  lv::PlatformEvent answered;
-  lv::PlatformEvent seen;
-  QObject::connect(ok, &QPushButton::clicked, [&] {
-    lv::PlatformEvent finished;
-    std::thread worker([&] {
-      lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
-      answered.Set();
-      seen.Wait(5000);  // busy until the test has looked
-      finished.Set();
+  // The user clicks OK; its handler waits on a worker, which asks the user (a
+  // message box through the bridge) and then takes its time. The worker asks
+  // at once, or only once the sign shows (a slow worker, or a loaded machine):
+  // either way the question never shows under the busy cursor, not even in
+  // the turn of the event loop that opens it. The steps wait for what the
+  // program shows, not for amounts of time.
+  for (const bool askOnceTheSignShows : {false, true}) {
+    SCOPED_TRACE(askOnceTheSignShows ? "asked once the sign shows" : "asked at once");
+    QWidget sheet;
+    sheet.setWindowTitle(QStringLiteral("sheet"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
+    auto* other = new QPushButton(QStringLiteral("Other"), &sheet);
+    auto* off = new QPushButton(QStringLiteral("Off"), &sheet);
+    off->setEnabled(false);
+    sheet.show();
+    auto busyCursor = [] {
+      const QCursor* c = QApplication::overrideCursor();
+      return c != nullptr && c->shape() == Qt::WaitCursor;
+    };
+    struct Seen {
+      bool cursor = false;
+      bool okEnabled = true;
+      bool otherEnabled = true;
+    };
+    bool cursorBeforeTheQuestion = false;
+    Seen whileAsked;  // the message box open
+    Seen whileBusy;   // the worker busy after the answer
+    lv::PlatformEvent ask(!askOnceTheSignShows);
+    lv::PlatformEvent answered;
+    lv::PlatformEvent seen;
+    lv::PlatformEvent asking;
+    QObject::connect(ok, &QPushButton::clicked, [&] {
+      lv::PlatformEvent finished;
+      std::thread worker([&] {
+        ask.Wait(5000);
+        asking.Set();
+        lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
+        answered.Set();
+        seen.Wait(5000);  // busy until the test has looked
+        finished.Set();
+      });
+      EXPECT_EQ(lv::GuiWait(finished, 10000), lv::WaitResult::Signalled);
+      worker.join();
     });
-    EXPECT_EQ(lv::GuiWait(finished, 10000), lv::WaitResult::Signalled);
-    worker.join();
-  });
-  QTimer user;
-  int phase = 0;
-  const auto began = Clock::now();
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
-    if (phase == 0 && boxes.size() == 1 && Clock::now() - began > std::chrono::milliseconds(400)) {
-      whileAsked = Seen{busyCursor(), ok->isEnabled(), other->isEnabled()};
-      EXPECT_TRUE(boxes[0]->button(QMessageBox::Ok)->isEnabled());
-      UserClick(boxes[0]->button(QMessageBox::Ok));
-      phase = 1;
-    } else if (phase == 1 && answered.IsSet() && busyCursor()) {
-      whileBusy = Seen{true, ok->isEnabled(), other->isEnabled()};
-      phase = 2;
-      seen.Set();
-    } else if (Clock::now() - began > std::chrono::seconds(5)) {
-      seen.Set();  // the sign never came: fail, do not hang
-    }
-  });
-  user.start(10);
-  UserClick(ok);
-  user.stop();
-  EXPECT_FALSE(whileAsked.cursor) << "the busy cursor over the question the user must answer";
-  EXPECT_FALSE(whileAsked.okEnabled);
-  EXPECT_FALSE(whileAsked.otherEnabled);
-  EXPECT_TRUE(whileBusy.cursor) << "no busy cursor while the worker is busy";
-  EXPECT_FALSE(whileBusy.okEnabled);
-  EXPECT_FALSE(whileBusy.otherEnabled);
-  // Over once the GUI thread is idle again; a button that was off stays off.
-  ASSERT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }, 3000));
-  EXPECT_TRUE(ok->isEnabled());
-  EXPECT_TRUE(other->isEnabled());
-  EXPECT_FALSE(off->isEnabled());
+    // The user, looking every 10 ms: the sign (the waiting window's buttons
+    // held) comes after its delay; the question is answered once the sign
+    // has come, so that the cursor is judged where it would otherwise show.
+    QTimer user;
+    int phase = 0;
+    int looks = 0;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+      const bool signShown = !ok->isEnabled();
+      if (phase == 0 && signShown && !ask.IsSet()) {
+        cursorBeforeTheQuestion = busyCursor();
+        ask.Set();
+        // The GUI thread busy a while once the worker asks, as on a loaded
+        // machine: the question and the next look, overdue by then, are
+        // served in the same turn of the event loop.
+        asking.Wait(5000);
+        lv::SleepMs(50);
+      } else if (phase == 0 && signShown && boxes.size() == 1) {
+        whileAsked = Seen{busyCursor(), ok->isEnabled(), other->isEnabled()};
+        EXPECT_TRUE(boxes[0]->button(QMessageBox::Ok)->isEnabled());
+        UserClick(boxes[0]->button(QMessageBox::Ok));
+        phase = 1;
+      } else if (phase == 1 && answered.IsSet() && busyCursor()) {
+        whileBusy = Seen{true, ok->isEnabled(), other->isEnabled()};
+        phase = 2;
+        seen.Set();
+      } else if (phase < 2 && ++looks > 1000) {
+        ask.Set();  // the sign or the question never came: fail, do not hang
+        seen.Set();
+      }
+    });
+    user.start(10);
+    UserClick(ok);
+    user.stop();
+    EXPECT_EQ(phase, 2);
+    EXPECT_EQ(cursorBeforeTheQuestion, askOnceTheSignShows);
+    EXPECT_FALSE(whileAsked.cursor) << "the busy cursor over the question the user must answer";
+    EXPECT_FALSE(whileAsked.okEnabled);
+    EXPECT_FALSE(whileAsked.otherEnabled);
+    EXPECT_TRUE(whileBusy.cursor) << "no busy cursor while the worker is busy";
+    EXPECT_FALSE(whileBusy.okEnabled);
+    EXPECT_FALSE(whileBusy.otherEnabled);
+    // Over once the GUI thread is idle again; a button that was off stays off.
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_FALSE(off->isEnabled());
+  }
 }
 
 TEST_F(ModalBridge, ADialogOpenedInsideABlockingWaitStillTakesInput) {
