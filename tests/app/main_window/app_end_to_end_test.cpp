@@ -192,6 +192,21 @@ std::string RuntimeDir(const std::filesystem::path& root) {
   return d.string();
 }
 
+// A runtime folder whose socket paths fit a Unix socket address (108 bytes)
+// whatever TMPDIR is: a folder of its own directly in /tmp, removed at the
+// end. Under TMPDIR a socket path grows with TMPDIR's length.
+struct ShortRuntimeDir {
+  std::string path;
+  ShortRuntimeDir() {
+    char name[] = "/tmp/lv-run-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path = name;
+  }
+  ~ShortRuntimeDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
 // Starts the program with only the given display variables; its standard
 // output and error go to `log` when one is named.
 Child StartProgram(const std::vector<std::pair<std::string, std::string>>& env, const std::string& dir,
@@ -254,7 +269,12 @@ TEST_F(AppFixture, WithoutADisplayItCanReachTheProgramSaysSoAndEndsWithStatus2) 
   // Unset variables, and variables that name a display nobody serves (an ssh
   // session without forwarding, a stale DISPLAY in tmux, a Wayland socket
   // with no compositor): the same clear message and status, never Qt's abort.
-  const std::string runtime = RuntimeDir(root_);
+  const ShortRuntimeDir shortRuntime;
+  ASSERT_FALSE(shortRuntime.path.empty());
+  const std::string& runtime = shortRuntime.path;
+  // A runtime folder too deep for a socket address: the program says so.
+  const std::filesystem::path deep = root_ / std::string(120, 'r');
+  std::filesystem::create_directories(deep);
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
@@ -274,6 +294,9 @@ TEST_F(AppFixture, WithoutADisplayItCanReachTheProgramSaysSoAndEndsWithStatus2) 
       {"wayland asked for, no compositor",
        {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "lv-no-compositor"}, {"XDG_RUNTIME_DIR", runtime}},
        "Wayland"},
+      {"Wayland socket path too long",
+       {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "lv-no-compositor"}, {"XDG_RUNTIME_DIR", deep.string()}},
+       "is too long"},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::string, std::string>> env = c.env;
