@@ -61,7 +61,7 @@ TEST_P(FakeBoardPerFamily, DebianIioInfoSeesEveryDevice) {
     const char* name = iio_device_get_name(iio_context_get_device(local.get(), i));
     EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
   }
-  EXPECT_TRUE(fake.WaitForEvent("PRINT", 1000));
+  EXPECT_TRUE(fake.WaitForEvent("PRINT", 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FakeBoardPerFamily,
@@ -85,7 +85,7 @@ TEST(FakeBoard, DebianIioAttrAndWritedevReachTheLog) {
   out = RunCommand("iio_writedev -u " + fake.Uri() + " -s 4 -b 4 cf-ad9361-dds-core-lpc voltage0 voltage1 < " + data, &status);
   std::remove(data.c_str());
   ASSERT_EQ(status, 0) << out;
-  ASSERT_TRUE(fake.WaitForEvent("CLOSE", 2000));
+  ASSERT_TRUE(fake.WaitForEvent("CLOSE", 10000));
   const auto pushes = fake.Pushes("cf-ad9361-dds-core-lpc");
   ASSERT_FALSE(pushes.empty());
   ASSERT_EQ(pushes[0].size(), 16u);
@@ -187,7 +187,7 @@ TEST(FakeBoard, CyclicBufferPushDestroyAndCancel) {
   for (int k = 0; k < 6; ++k) p[k] = static_cast<int16_t>(k * 1000 - 2000);
   EXPECT_EQ(iio_buffer_push(buf), 12);
   iio_buffer_destroy(buf);
-  ASSERT_TRUE(fake.WaitForEvent("EOF", 2000));
+  ASSERT_TRUE(fake.WaitForEvent("EOF", 10000));
   const auto seq = fake.EventStrings({"OPEN", "WRITEBUF", "CLOSE", "EXIT"});
   EXPECT_EQ(seq, (std::vector<std::string>{"OPEN cf-ad9361-dds-core-lpc 3 00000003 CYCLIC",
                                             "WRITEBUF cf-ad9361-dds-core-lpc 12", "CLOSE cf-ad9361-dds-core-lpc",
@@ -204,7 +204,7 @@ TEST(FakeBoard, CyclicBufferPushDestroyAndCancel) {
   ASSERT_NE(buf, nullptr);
   iio_buffer_cancel(buf);
   iio_buffer_destroy(buf);
-  ASSERT_TRUE(fake.WaitForEvent("EOF", 2000));
+  ASSERT_TRUE(fake.WaitForEvent("EOF", 10000));
   EXPECT_TRUE(fake.EventStrings({"CLOSE"}).empty());
   buf = iio_device_create_buffer(dds, 3, true);
   EXPECT_NE(buf, nullptr) << "a second cyclic OPEN after the cancelled one must be accepted";

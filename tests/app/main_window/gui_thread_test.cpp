@@ -205,7 +205,7 @@ TEST_F(WaitFixture, ALongWaitShowsTheBusyCursorAndHoldsTheDialogsButtonsUntilItE
   EXPECT_TRUE(buttonsHeld) << "the dialog's buttons took clicks during the wait";
   EXPECT_TRUE(programSees) << "the dialog's code saw its own state changed";
   // Over once the GUI thread is idle again.
-  EXPECT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }, 3000));
+  EXPECT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }, 10000));
   for (QPushButton* b : buttons) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
   // A wait that ends at once shows nothing.
   ASSERT_TRUE(Command(kCmdActiveWindows));

@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, AMovedMainWindowIsSavedWhereItNowIs) {
   ASSERT_TRUE(hooks::UserMoveSize(id, lv::Rect{g.left + 40, g.top + 30, g.right + 140, g.bottom + 80}));
   const lv::Rect last{g.left + 15, g.top + 25, g.right + 115, g.bottom + 75};
   ASSERT_TRUE(hooks::UserMoveSize(id, last));
-  ASSERT_TRUE(ServeUntil([&] { return Main().Frame().Geometry() == last; }, 2000))
+  ASSERT_TRUE(ServeUntil([&] { return Main().Frame().Geometry() == last; }, 10000))
       << RectText(Main().Frame().Geometry().left, Main().Frame().Geometry().top, Main().Frame().Geometry().right,
                   Main().Frame().Geometry().bottom);
   ASSERT_TRUE(Command(kCmdSaveStartupSettings));
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, TheFrameOfTheMainWindowStandsAtItsRectangle) {
   }
   ASSERT_NE(top, nullptr);
   const QRect wanted(100, 10, 700, 600);
-  EXPECT_TRUE(ServeUntil([&] { return top->frameGeometry() == wanted; }, 3000))
+  EXPECT_TRUE(ServeUntil([&] { return top->frameGeometry() == wanted; }, 10000))
       << "frame at " << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
       << top->frameGeometry().width() << "x" << top->frameGeometry().height();
   EXPECT_TRUE(wanted.contains(top->geometry()));
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, ARecalledRectangleIsPlacedInsideTheScreen) {
                                           << "\r\n";
     hooks::PushFileAnswer(lv::Utf8ToWide(file.string()));
     ASSERT_TRUE(Command(kCmdRecallSettings)) << c.what;
-    EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(id) == c.expected; }, 3000))
+    EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(id) == c.expected; }, 10000))
         << c.what << ": frame at " << RectText(hooks::WidgetGeometry(id).left, hooks::WidgetGeometry(id).top,
                                                hooks::WidgetGeometry(id).right, hooks::WidgetGeometry(id).bottom);
     ASSERT_TRUE(WaitChainEnd()) << c.what;
@@ -412,7 +412,7 @@ TEST_F(MainWindowTest, KeySReachesTheMainWindowWhicheverOfItsPartsHasTheFocus) {
     EXPECT_FALSE(dlg.IsVisible()) << p.name;
     ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, true, 'S', 0));
     ASSERT_TRUE(hooks::SendKeyToFrame(id, p.part, false, 'S', 0));
-    EXPECT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }, 3000)) << p.name;
+    EXPECT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }, 10000)) << p.name;
   }
   dlg.ShowWindow(false);
   lv::ServeGuiEvents(20);

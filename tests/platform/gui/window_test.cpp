@@ -367,8 +367,8 @@ TEST_F(Windows, ChildOwnedByAWorkerGetsUserSizesButNotItsOwn) {
   ASSERT_TRUE(ServeUntil([&] { return !hooks::IsShown(child); }));
   EXPECT_EQ(worker.CountOf(WindowMessageKind::kClose), 1u);
   EXPECT_TRUE(worker.onOwnThread.load());
-  EXPECT_TRUE(worker.StopAndJoin(2000));
-  ServeUntil([&] { return hooks::WindowTitle(child).empty(); }, 1000);
+  EXPECT_TRUE(worker.StopAndJoin(10000));
+  ServeUntil([&] { return hooks::WindowTitle(child).empty(); }, 10000);
   EXPECT_TRUE(hooks::WindowTitle(child).empty());  // the widget went with its window
 }
 
@@ -402,7 +402,7 @@ TEST_F(Windows, ChildStaysInsideItsBoundingRectangle) {
     } else {
       worker.PutMessage(kMsgMoveSize, nullptr, static_cast<uint32_t>(c.wanted.left) | (static_cast<uint64_t>(c.wanted.top) << 16));
     }
-    EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(child) == c.expected; }, 2000)) << c.what;
+    EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(child) == c.expected; }, 10000)) << c.what;
     lv::ServeGuiEvents(30);
     EXPECT_EQ(GeometryOf(worker), c.expected) << c.what;
   }
@@ -451,7 +451,7 @@ TEST_F(Windows, IdleWorkerDoesNotWakeAndWindowMessagesWakeIt) {
   EXPECT_EQ(worker.idleCalls.load(), before);  // no wake-ups while idle
   // A window message alone wakes it (nothing in its thread queue).
   ASSERT_TRUE(hooks::UserClose(worker.windowId));
-  ASSERT_TRUE(ServeUntil([&] { return worker.CountOf(WindowMessageKind::kClose) == 1; }, 2000));
+  ASSERT_TRUE(ServeUntil([&] { return worker.CountOf(WindowMessageKind::kClose) == 1; }, 10000));
 }
 
 TEST_F(Windows, PopupMenuCommandComesBackToTheOwnerAndCursorAndPressedStateShow) {

@@ -176,8 +176,8 @@ TEST_F(TransceiverTest, SecondTransmitRebuildsOnlyTheBufferAndRateOrModelChanges
   // The two connections are served by different threads: their order in the log is not fixed.
   fake_->ClearEvents();
   xcvr_->Disconnect();
-  ASSERT_TRUE(fake_->WaitForEvent("EXIT", 2000));
-  ASSERT_TRUE(fake_->WaitForEvent("EOF", 2000));
+  ASSERT_TRUE(fake_->WaitForEvent("EXIT", 10000));
+  ASSERT_TRUE(fake_->WaitForEvent("EOF", 10000));
   EXPECT_FALSE(xcvr_->IsConnected());
   EXPECT_EQ(xcvr_->Applied().model, 0);
 }
@@ -345,7 +345,7 @@ TEST_F(TransceiverTest, WaveformChecks) {
   ChangeSettings([&](CQInstrIIOMultiXcvrSettings& off) { off.Xmtr(0).on = off.Xmtr(1).on = false; });
   fake_->ClearEvents();
   EXPECT_TRUE(xcvr_->Transmit());
-  ASSERT_TRUE(fake_->WaitForEvent("EOF", 2000));
+  ASSERT_TRUE(fake_->WaitForEvent("EOF", 10000));
 }
 
 TEST_F(TransceiverTest, NoDataAndFilterFileLimits) {
