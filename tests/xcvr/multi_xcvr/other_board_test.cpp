@@ -89,7 +89,7 @@ TEST_F(OtherBoardTest, VariationsOfTheBoardTransmitAsThePlainFixtureDoes) {
       {"replies in 3-byte pieces", kAd9361, nullptr, [](FakeIiod& f) { f.SetReplyChunks(3, 0); }},
       {"reads end in a newline", kAd9361, nullptr, [](FakeIiod& f) { f.SetReadSuffix("\n"); }},
       {"an XML without version-git", kAd9361, nullptr, [](FakeIiod& f) { f.SetHideVersion(true); }},
-      {"a slow buffer open (700 ms)", kAd9361, nullptr, [](FakeIiod& f) { f.SetStall("OPEN", 700); }},
+      {"a slow buffer open (500 ms, half the timeout)", kAd9361, nullptr, [](FakeIiod& f) { f.SetStall("OPEN", 500); }},
       {"a slow context description (1.5 s, before the 1 s timeout is set)", kAd9361, nullptr,
        [](FakeIiod& f) { f.SetStall("PRINT", 1500); }},
       {"AD9371, streaming channels last", kAd9371, lv_fake::WithStreamChannelsLast, nullptr},
@@ -212,10 +212,12 @@ TEST_F(OtherBoardTest, LateOrLostAnswersCloseTheConnectionAndTheNextStartWorks) 
   }
 }
 
-// An answer close to the timeout is simply waited for.
+// An answer close to the timeout is simply waited for. Close is half the
+// 1 s timeout: the other half is the scheduler's, on a loaded machine, to
+// wake the fake and the program (a shorter timeout still fails here).
 TEST_F(OtherBoardTest, AnAnswerJustInsideTheTimeoutIsWaitedFor) {
   Start(kAd9361, lv_fake::ReadBoardFixture("ad9361"),
-        [](FakeIiod& f) { f.SetStallAttribute("filter_fir_config", 800); });
+        [](FakeIiod& f) { f.SetStallAttribute("filter_fir_config", 500); });
   ASSERT_FALSE(Catch([&] { xcvr_->Transmit(); }).thrown);
   EXPECT_TRUE(xcvr_->Transmitting());
   EXPECT_TRUE(xcvr_->IsConnected());

@@ -103,7 +103,9 @@ TimedRun Timed(const std::function<void()>& body) {
   return TimedRun{took, rescued.load()};
 }
 
-std::string Ms(Clock::duration d) { return std::to_string(std::chrono::duration_cast<milliseconds>(d).count()) + " ms"; }
+std::string Ms(Clock::duration d) {
+  return std::to_string(std::chrono::duration_cast<milliseconds>(d).count()) + " ms";
+}
 
 class NestedWaits : public ::testing::TestWithParam<Nested> {
  protected:
