@@ -40,8 +40,12 @@ CWErrorDialogWindow::CWErrorDialogWindow(CQErrorDlg& content) : lv::Dialog(Error
 
 void CWErrorDialogWindow::FillList() {
   ResetContent(kErrorListId);
+  // A long line is broken at its blanks so that it reads without scrolling
+  // sideways; only a word wider than the list (a long file name) scrolls.
   for (const auto& line : content_.Lines()) {
-    AddString(kErrorListId, line.size() > kMaxEntry ? std::wstring_view(line).substr(0, kMaxEntry) : line);
+    for (const std::wstring& part : FitListLines(kErrorListId, line)) {
+      AddString(kErrorListId, part.size() > kMaxEntry ? std::wstring_view(part).substr(0, kMaxEntry) : part);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -1328,6 +1329,44 @@ bool Dialog::SetHorizontalExtent(int id, int pixels) {
   c->extent = std::max(0, pixels);
   gui_internal::ApplyExtent(static_cast<QListWidget*>(c->widget), c->extent);
   return true;
+}
+
+std::vector<std::wstring> Dialog::FitListLines(int id, std::wstring_view text) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr || c->kind != ControlKind::kListBox) {
+    return {std::wstring(text)};
+  }
+  auto* list = static_cast<QListWidget*>(c->widget);
+  const QFontMetrics m(list->font());
+  // The room an entry's text has: the list inside its frame, less the
+  // vertical scroll bar and the entry's margins (ApplyExtent's 6 pixels).
+  const int room = list->width() - 2 * list->frameWidth() -
+                   list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - 6;
+  auto fits = [&](const std::wstring& line) { return m.horizontalAdvance(gui_internal::ToQString(line)) <= room; };
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t blank = text.find(L' ', start);
+    if (blank == std::wstring_view::npos) {
+      blank = text.size();
+    }
+    const std::wstring_view word = text.substr(start, blank - start);
+    std::wstring longer = line;
+    if (start > 0) {
+      longer += L' ';
+    }
+    longer += word;
+    if (!line.empty() && !word.empty() && !fits(longer)) {
+      lines.push_back(line);  // the word starts the next line
+      line.assign(word);
+    } else {
+      line = std::move(longer);
+    }
+    start = blank + 1;
+  }
+  lines.push_back(line);
+  return lines;
 }
 
 int Dialog::GetHorizontalExtent(int id) const {

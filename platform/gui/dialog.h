@@ -133,6 +133,11 @@ class Dialog {
   // List box: the width in pixels its horizontal scroll bar spans.
   bool SetHorizontalExtent(int id, int pixels);
   int GetHorizontalExtent(int id) const;
+  // List box: the text broken at its blanks into lines that each fit the
+  // list's width beside its vertical scroll bar, as the list draws them; a
+  // word wider than that stays whole on a line of its own. The text whole
+  // for other controls.
+  std::vector<std::wstring> FitListLines(int id, std::wstring_view text) const;
 
   // Adds a control at run time at a pixel rectangle of the client area (a
   // control that takes over a placeholder's place and id takes the

@@ -22,7 +22,10 @@
 #include "core/gui/error_window.h"
 #include "tests/platform/gui/dialog_fixture.h"
 #include "tests/support/dialog_invariants.h"
+#include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/modal_bridge.h"
+#include "platform/text.h"
+#include "tests/support/gui_app.h"
 #include "platform/gui/window.h"
 
 namespace {
@@ -109,8 +112,10 @@ TEST(ErrorWindowFixture, AFinishedDialogIsGoneWhenItsTestEnds) {
       << "a finished dialog outlived its test";
 }
 
-// The list scrolls sideways only when a line is wider than it: none for two
-// short lines (and Show Details' call stack), as far as the end of a long one.
+// The list scrolls sideways only when a word is wider than it: none for two
+// short lines (and Show Details' call stack), none for a long sentence,
+// whose lines are broken at blanks to fit (every word kept, in its order),
+// as far as the end of a word wider than the list.
 TEST_F(ErrorWindow, TheListScrollsSidewaysOnlyForLinesWiderThanIt) {
   struct Case {
     const char* name;
@@ -122,6 +127,10 @@ TEST_F(ErrorWindow, TheListScrollsSidewaysOnlyForLinesWiderThanIt) {
       {"two short lines", "Invalid sample rate.\nThe rate must be above 0 Hz.", false, false},
       {"details of two short lines", "Invalid sample rate.\nThe rate must be above 0 Hz.", true, false},
       {"a long line", std::string(40, 'w') + " " + std::string(120, 'x'), false, true},
+      {"advice wider than the list",
+       "Transmitter 3 is on, but this board has 2 transmitters.\nTo switch it off, open Instrument > AD9361 (and "
+       "PLUTO) Control... and press OK: it switches off the transmitters this board does not have.",
+       false, false},
   };
   for (const Case& c : cases) {
     auto* e = new CQError(c.message.c_str());
@@ -142,6 +151,16 @@ TEST_F(ErrorWindow, TheListScrollsSidewaysOnlyForLinesWiderThanIt) {
       widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
     }
     EXPECT_EQ(list->horizontalScrollBar()->isVisible(), c.scrolls) << c.name;
+    if (!c.details) {
+      std::wstring joined;
+      for (const std::wstring& entry : ListEntries(&window)) joined += (joined.empty() ? L"" : L" ") + entry;
+      std::wstring flat = lv::Utf8ToWide(c.message);
+      std::replace(flat.begin(), flat.end(), L'\n', L' ');
+      EXPECT_EQ(joined, flat) << c.name << ": every word, in its order";
+    }
+    if (c.message.rfind("Transmitter 3", 0) == 0) {
+      EXPECT_TRUE(lv::SaveDialogPng(window, lv_test::GalleryFolder("platform") + "/error_dialog_advice.png"));
+    }
     if (c.scrolls) {
       EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), widest) << c.name;
     } else {
