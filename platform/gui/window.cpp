@@ -1,6 +1,7 @@
 #include "platform/gui/window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,9 +12,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComplex>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
@@ -204,7 +208,50 @@ bool SameButtons(const QList<QAction*>& actions, const std::vector<ToolbarButton
   }
   return true;
 }
+
+// Draws toolbar buttons as the application's style does, and a frame round
+// the one that has the keyboard's focus (the styles draw none, or only a
+// faint one that the icon covers), so that a person sees which button Space
+// would press.
+class FocusFrameStyle : public QProxyStyle {
+ public:
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_ToolButton || (option->state & State_HasFocus) == 0) {
+      return;
+    }
+    painter->save();
+    QPen pen(option->palette.color(QPalette::Active, QPalette::Highlight), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option->rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
+
+// One style for every toolbar button, made on first use and deleted with
+// the application.
+QStyle* ToolbarButtonStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new FocusFrameStyle();
+    style->setParent(QCoreApplication::instance());
+  }
+  return style.data();
+}
 }  // namespace
+
+QList<QWidget*> TabStopsIn(const QWidget* scope) {
+  QList<QWidget*> stops;
+  for (QWidget* w = scope->nextInFocusChain(); w != nullptr && w != scope; w = w->nextInFocusChain()) {
+    if (scope->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible()) {
+      stops.append(w);
+    }
+  }
+  return stops;
+}
 
 void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
   for (QAction* a : bar->actions()) {
@@ -283,6 +330,9 @@ void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, con
       continue;
     }
     button->setFocusPolicy(Qt::TabFocus);
+    if (button->style() != ToolbarButtonStyle()) {
+      button->setStyle(ToolbarButtonStyle());
+    }
     if (previous != nullptr) {
       QWidget::setTabOrder(previous, button);
     }
@@ -479,6 +529,109 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   // the focus to), not the first toolbar button, where a stray Space would
   // start a transmission. Tab goes on from here to the buttons.
   plotArea_->setFocus(Qt::OtherFocusReason);
+  // F6 (and Shift+F6) moves between the plot area and the toolbar, as it
+  // moves between a window's panes and bars on the desktop.
+  auto* switchPane = new QAction(this);
+  switchPane->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+  switchPane->setShortcutContext(Qt::WindowShortcut);
+  addAction(switchPane);
+  QObject::connect(switchPane, &QAction::triggered, this, [this] { SwitchPane(); });
+}
+
+bool FrameWidget::event(QEvent* event) {
+  // Sent before Qt gives the activated window's focus back: a focus widget
+  // that was hidden meanwhile (a plot window hidden while a dialog was open,
+  // or never shown) would make Qt take the first Tab stop instead, a
+  // toolbar button.
+  if (event->type() == QEvent::WindowActivate) {
+    SettleFocus();
+  }
+  return QMainWindow::event(event);
+}
+
+QMdiSubWindow* FrameWidget::ShownPlotWindow() const {
+  QMdiSubWindow* active = plotArea_->activeSubWindow();
+  if (active != nullptr && active->isVisible()) {
+    return active;
+  }
+  const QList<QMdiSubWindow*> used = plotArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = used.rbegin(); it != used.rend(); ++it) {
+    if ((*it)->isVisible()) {
+      return *it;
+    }
+  }
+  return nullptr;
+}
+
+void FrameWidget::FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason) {
+  QMdiSubWindow* shown = ShownPlotWindow();
+  if (shown == nullptr) {
+    plotArea_->setFocus(reason);
+    return;
+  }
+  if (plotArea_->activeSubWindow() != shown) {
+    plotArea_->setActiveSubWindow(shown);
+  }
+  QWidget* target = nullptr;
+  if (atStop) {
+    const QList<QWidget*> stops = TabStopsIn(shown);
+    target = stops.isEmpty() ? nullptr : (first ? stops.first() : stops.last());
+  } else if (QWidget* last = shown->focusWidget(); last != nullptr && last->isVisible()) {
+    target = last;  // where the keyboard was in that window
+  }
+  if (target == nullptr) {
+    auto* child = dynamic_cast<ChildWidget*>(shown);
+    target = child != nullptr ? static_cast<QWidget*>(child->View()) : shown;
+  }
+  target->setFocus(reason);
+}
+
+void FrameWidget::SettleFocus(const QWidget* hiding) {
+  QWidget* f = focusWidget();
+  const bool leaving = hiding != nullptr && (f == hiding || hiding->isAncestorOf(f));
+  if (f != nullptr && f->isVisible() && f->isEnabled() && !leaving) {
+    return;  // where the user left it
+  }
+  FocusPlotArea(false, true, Qt::ActiveWindowFocusReason);
+}
+
+bool FrameWidget::FocusToolbar(bool first, Qt::FocusReason reason) {
+  if (!toolbar_->isVisible()) {
+    return false;
+  }
+  const QList<QWidget*> buttons = TabStopsIn(toolbar_);
+  if (buttons.isEmpty()) {
+    return false;
+  }
+  (first ? buttons.first() : buttons.last())->setFocus(reason);
+  return true;
+}
+
+bool FrameWidget::focusNextPrevChild(bool next) {
+  // Tab walks the toolbar's buttons and goes on into the plot area (the
+  // active plot window's first stop, or the area itself), and from there
+  // back to the toolbar; Shift+Tab the other way.
+  QWidget* f = focusWidget();
+  const QList<QWidget*> buttons = toolbar_->isVisible() ? TabStopsIn(toolbar_) : QList<QWidget*>();
+  const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+  const qsizetype at = buttons.indexOf(f);
+  if (at >= 0 && (next ? at + 1 == buttons.size() : at == 0)) {
+    FocusPlotArea(true, next, reason);
+    return true;
+  }
+  if ((f == nullptr || f == plotArea_ || !f->isVisible()) && FocusToolbar(next, reason)) {
+    return true;
+  }
+  return QMainWindow::focusNextPrevChild(next);
+}
+
+void FrameWidget::SwitchPane() {
+  QWidget* f = focusWidget();
+  if (f != nullptr && toolbar_->isAncestorOf(f)) {
+    FocusPlotArea(false, true, Qt::ShortcutFocusReason);
+  } else {
+    FocusToolbar(true, Qt::ShortcutFocusReason);
+  }
 }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
@@ -727,6 +880,33 @@ void ChildWidget::changeEvent(QEvent* event) {
     // reader names it as the window is named.
     view_->setAccessibleName(windowTitle());
   }
+}
+
+QList<QWidget*> ChildWidget::TabStops() const { return TabStopsIn(this); }
+
+void ChildWidget::hideEvent(QHideEvent* event) {
+  QMdiSubWindow::hideEvent(event);
+  // A hidden window keeps no keyboard: it goes to another shown plot window
+  // or to the plot area (Qt would only look inside this window, where
+  // nothing is shown any more).
+  auto* frame = dynamic_cast<FrameWidget*>(window());
+  if (frame == nullptr) {
+    return;
+  }
+  frame->SettleFocus(this);
+}
+
+bool ChildWidget::focusNextPrevChild(bool next) {
+  // Tab from the window's last stop (Shift+Tab from its first) goes on to
+  // the main window's toolbar, so that the keyboard reaches Start, Stop and
+  // Arrange windows from every plot window.
+  const QList<QWidget*> stops = TabStops();
+  auto* frame = dynamic_cast<FrameWidget*>(window());
+  if (frame != nullptr && !stops.isEmpty() && QApplication::focusWidget() == (next ? stops.last() : stops.first()) &&
+      frame->FocusToolbar(next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason)) {
+    return true;
+  }
+  return QMdiSubWindow::focusNextPrevChild(next);
 }
 
 void ChildWidget::SetToolbarShown(bool shown) {
@@ -1285,8 +1465,11 @@ ChildWindow::ChildWindow(const FrameWindow& parent, std::wstring title, const Re
     }
     auto* w = new ChildWidget(link, nullptr);
     w->setWindowTitle(gui_internal::ToQString(t));
+    // Qt gives the added window's focus widget (its plot) the keyboard,
+    // which a hidden window must not hold: it goes back where it was.
     frame->PlotArea()->addSubWindow(w);
     w->hide();  // hidden at creation; the owner shows it
+    frame->SettleFocus();
     w->lastApplied = QRect(g.left, g.top, g.Width(), g.Height());
     w->setGeometry(w->lastApplied);
     gui_internal::Register(link.id, w);

@@ -143,8 +143,11 @@ class LayerWindow {
   // updates the one button in place (nothing is posted when unchanged). A
   // toolbar too long for its window keeps every button reachable through
   // its extension button. The buttons take the focus by Tab (in their
-  // order, a child's before its client area), and Space runs the focused
-  // one. SetToolbar replaces the buttons whole.
+  // order, a child's before its client area; Tab goes on from a child's
+  // last stop to the frame's toolbar and from the frame's last button back
+  // into the child, and F6 moves between the frame's plot area and its
+  // toolbar), are drawn with a frame while they have it, and Space runs the
+  // focused one. SetToolbar replaces the buttons whole.
   void SetToolbar(std::vector<ToolbarButton> buttons);
   const std::vector<ToolbarButton>& Toolbar() const { return toolbar_; }
   // False when no button has the id.

@@ -131,9 +131,22 @@ class FrameWidget : public QMainWindow {
   void PlaceFrame(const QRect& frame);
   // The window's frame in screen coordinates.
   QRect FrameRect() const { return frameGeometry(); }
+  // Keeps the keyboard where the user sees it: a focus widget that is shown
+  // stays; one that is hidden or inside hiding (a window being hidden, whose
+  // widgets still count as shown), or none, gives way to the shown plot
+  // window used last, else to the plot area. Never to a toolbar button.
+  void SettleFocus(const QWidget* hiding = nullptr);
+  // The keyboard's way between the plot area and the toolbar: Tab and
+  // Shift+Tab from the plot area (or from the last or first stop of the
+  // active plot window) to the toolbar's first or last button, and from the
+  // toolbar's ends back to the plot area. False when the toolbar shows no
+  // button that takes the focus.
+  bool FocusToolbar(bool first, Qt::FocusReason reason);
   QSize lastApplied;  // the client size the owner set last
 
  protected:
+  bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -147,6 +160,15 @@ class FrameWidget : public QMainWindow {
  private:
   void ReportSize();
   void SendKey(WindowMessageKind kind, QKeyEvent* event);
+  // The shown plot window used last (null when none is shown).
+  QMdiSubWindow* ShownPlotWindow() const;
+  // Puts the keyboard into the plot area: into the shown plot window used
+  // last (at its first or last Tab stop, or where its focus was when
+  // atStop is false), else on the plot area itself.
+  void FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason);
+  // F6 and Shift+F6: from the toolbar to the plot area, from anywhere else
+  // to the toolbar.
+  void SwitchPane();
   QMargins FrameMargins() const;
   // Places the owner's frame again when the borders changed since it was
   // placed (the window manager decorated the window after it was shown).
@@ -173,6 +195,8 @@ class ChildWidget : public QMdiSubWindow {
   QToolBar* Toolbar() const { return toolbar_; }
   // The toolbar as the owner's model says: shown only with buttons.
   void SetToolbarShown(bool shown);
+  // The widgets Tab stops at inside the window, in their order.
+  QList<QWidget*> TabStops() const;
   QRect bounds;         // empty: no limit
   QRect lastApplied;    // the geometry the owner set last
 
@@ -181,6 +205,8 @@ class ChildWidget : public QMdiSubWindow {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   bool KeepInBounds();
@@ -198,6 +224,10 @@ Size ChildFrameInsets();
 // The width of a child's vertical toolbar (measured with the insets; fixed
 // for every child toolbar, so the owner knows its client size at once).
 int32_t ChildToolbarWidth();
+
+// The widgets inside scope that Tab stops at now (shown, enabled, taking
+// the focus by Tab), in the order of the focus chain.
+QList<QWidget*> TabStopsIn(const QWidget* scope);
 
 // Makes the toolbar show the buttons: actions whose ids and order already
 // match are updated in place; otherwise the old actions are removed and
