@@ -177,4 +177,17 @@ void AppWithBoardFixture::SetUp() {
   fake_->Start();
 }
 
+void AppWithBoardFixture::ChooseTwoWaveformsOnTheBoard() {
+  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
+  const std::wstring f0 = WriteIqbin("first.iqbin", w);
+  const std::wstring f1 = WriteIqbin("second.iqbin", w);
+  ChooseTwoTransmitters(f0, f1, fake_->Address());
+}
+
+size_t AppWithBoardFixture::BoardEvents(const std::string& event) const {
+  size_t n = 0;
+  for (const std::string& e : fake_->EventStrings()) n += e.rfind(event, 0) == 0 ? 1 : 0;
+  return n;
+}
+
 }  // namespace lv_test

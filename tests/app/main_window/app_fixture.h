@@ -88,6 +88,11 @@ class AppFixture : public ::testing::Test {
 class AppWithBoardFixture : public AppFixture {
  protected:
   void SetUp() override;
+  // Writes two short constant waveforms and chooses them for transmitters
+  // 1 and 2 on the fake board (ChooseTwoTransmitters).
+  void ChooseTwoWaveformsOnTheBoard();
+  // How many of the fake board's events start with the text ("WRITEBUF").
+  size_t BoardEvents(const std::string& event) const;
 
   std::unique_ptr<lv_fake::FakeIiod> fake_;
 };

@@ -59,19 +59,12 @@ class KeyboardTest : public lv_test::AppWithBoardFixture {
     }
     return false;
   }
-  size_t Count(const std::string& event) {
-    size_t n = 0;
-    for (const std::string& e : fake_->EventStrings()) n += e.rfind(event, 0) == 0 ? 1 : 0;
-    return n;
-  }
+  size_t Count(const std::string& event) { return BoardEvents(event); }
   // The program with two transmitters chosen on the fake board and a shown
   // time-domain plot, its main window active.
   void StartWithTwoTransmittersAndActivate() {
-    std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
-    const std::wstring f0 = WriteIqbin("first.iqbin", w);
-    const std::wstring f1 = WriteIqbin("second.iqbin", w);
     StartApp();
-    ChooseTwoTransmitters(f0, f1, fake_->Address());
+    ChooseTwoWaveformsOnTheBoard();
     Plot(CWPlotKind::kTimeDomain, 0)->SetShown(true);
     ASSERT_TRUE(Activate());
   }

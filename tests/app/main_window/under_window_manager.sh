@@ -2,12 +2,18 @@
 # Runs a test program on a private X server (Xvfb, through xvfb-run) with
 # the openbox window manager running, so that the program's windows get
 # title bars and borders as on a desktop. The first argument is the X
-# server's arguments, the rest the program and its arguments. Exit code 77
-# (skipped) where xvfb-run, xprop or openbox is missing; tools/install-deps
-# installs them.
+# server's arguments; then "--needs PROGRAM" for each further program the
+# test uses; the rest is the program and its arguments. Exit code 77
+# (skipped) where xvfb-run, xprop, openbox or a needed program is missing;
+# tools/install-deps installs them.
 server="$1"
 shift
-for p in xvfb-run xprop openbox; do
+needed="xvfb-run xprop openbox"
+while [ "$1" = "--needs" ]; do
+  needed="$needed $2"
+  shift 2
+done
+for p in $needed; do
   command -v "$p" >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed (tools/install-deps installs it)"; exit 77; }
 done
 exec xvfb-run -a -s "$server" sh -c '
