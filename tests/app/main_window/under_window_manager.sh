@@ -19,11 +19,13 @@ done
 exec xvfb-run -a -s "$server" sh -c '
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
-  # The window manager is ready once it has announced itself on the root window.
+  # The window manager is ready once it has announced itself on the root
+  # window. It takes a moment; the two minutes only bound a hang, since a
+  # loaded machine may take many times longer than a quiet one.
   tries=0
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then echo "openbox did not start"; kill "$wm" 2>/dev/null; exit 1; fi
+    if [ "$tries" -gt 1200 ]; then echo "openbox did not start"; kill "$wm" 2>/dev/null; exit 1; fi
     sleep 0.1
   done
   LV_TEST_WINDOW_MANAGER=openbox QT_QPA_PLATFORM=xcb "$@"
