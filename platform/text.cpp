@@ -2,8 +2,10 @@
 
 #include "platform/file_names.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <cwchar>
 #include <locale.h>
@@ -272,6 +274,37 @@ std::optional<double> ParseDoubleC(std::wstring_view text, size_t* end) {
 
 std::optional<long long> ParseIntC(std::wstring_view text, size_t* end) {
   return ParseIntC(std::string_view(ToNarrowAscii(text)), end);
+}
+
+namespace {
+
+template <typename Char>
+std::basic_string<Char> MapChars(std::basic_string_view<Char> text, Char (*map)(Char)) {
+  std::basic_string<Char> out(text);
+  std::transform(out.begin(), out.end(), out.begin(), map);
+  return out;
+}
+
+template <typename Char>
+bool EqualFolded(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Char x, Char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+}  // namespace
+
+std::string AsciiUpper(std::string_view text) { return MapChars<char>(text, AsciiUpper<char>); }
+std::string AsciiLower(std::string_view text) { return MapChars<char>(text, AsciiLower<char>); }
+std::wstring AsciiUpper(std::wstring_view text) { return MapChars<wchar_t>(text, AsciiUpper<wchar_t>); }
+std::wstring AsciiLower(std::wstring_view text) { return MapChars<wchar_t>(text, AsciiLower<wchar_t>); }
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) { return EqualFolded(a, b); }
+bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) { return EqualFolded(a, b); }
+
+std::string ErrnoText(int error) {
+  // strerror follows the locale's messages (German under de_DE); the C
+  // locale's are the English ones.
+  return strerror_l(error, CLocale());
 }
 
 }  // namespace lv

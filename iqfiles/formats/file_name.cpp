@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cwchar>
-#include <cwctype>
 #include <memory>
 #include <vector>
 
@@ -39,17 +37,11 @@ std::wstring RecordingFileName(const std::wstring& given, const std::wstring& ba
   if (given.size() > base.size() && given.compare(0, base.size(), base) == 0) {
     for (size_t k = base.size(); k < given.size(); ++k) {
       const wchar_t c = given[k];
-      anyLetter = anyLetter || std::iswalpha(static_cast<wint_t>(c));
-      anyLower = anyLower || std::iswlower(static_cast<wint_t>(c));
+      anyLetter = anyLetter || lv::IsAsciiLetter(c);
+      anyLower = anyLower || lv::IsAsciiLower(c);
     }
   }
-  std::wstring name = base + ext;
-  if (anyLetter && !anyLower) {
-    for (size_t k = base.size(); k < name.size(); ++k) {
-      name[k] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(name[k])));
-    }
-  }
-  return name;
+  return base + (anyLetter && !anyLower ? lv::AsciiUpper(ext) : std::wstring(ext));
 }
 
 std::string ExistingCaseOf(const std::string& path, size_t extLength) {
@@ -64,9 +56,6 @@ std::string ExistingCaseOf(const std::string& path, size_t extLength) {
     return path;
   }
   const size_t stem = name.size() - extLength;
-  auto sameIgnoringCase = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  };
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
   if (!dir) {
     return path;
@@ -75,8 +64,7 @@ std::string ExistingCaseOf(const std::string& path, size_t extLength) {
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view other(entry->d_name);
     if (other.size() == name.size() && other.compare(0, stem, name, 0, stem) == 0 &&
-        std::equal(other.begin() + static_cast<std::ptrdiff_t>(stem), other.end(),
-                   name.begin() + static_cast<std::ptrdiff_t>(stem), sameIgnoringCase)) {
+        lv::EqualIgnoringAsciiCase(other.substr(stem), std::string_view(name).substr(stem))) {
       found.emplace_back(other);
     }
   }
@@ -169,10 +157,7 @@ std::wstring UpperFileNamePart(const wchar_t* path) {
   if (slash != std::wstring::npos) {
     p.erase(0, slash + 1);
   }
-  for (auto& c : p) {
-    c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  }
-  return p;
+  return lv::AsciiUpper(p);
 }
 
 bool FileNameContains(const wchar_t* path, std::initializer_list<const wchar_t*> texts) {

@@ -20,7 +20,7 @@ using lv::Named;
 template <typename T>
 std::optional<T> NumberAfterKey(const std::string& line, size_t keyEnd) {
   size_t i = keyEnd;
-  while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) {
+  while (i < line.size() && lv::IsAsciiSpace(line[i])) {
     ++i;
   }
   const std::string_view rest(line.data() + i, line.size() - i);

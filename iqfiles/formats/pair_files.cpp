@@ -62,7 +62,7 @@ bool ParseDateAfter(const char* line, CQDateTime* result, const char* key, char 
   }
   i += std::strlen(key);
   auto toDigit = [&] {
-    while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && !lv::IsAsciiDigit(text[i])) ++i;
     return i < text.size();
   };
   // The piece up to the delimiter: at most 63 characters and found before the end of the line.

@@ -16,7 +16,7 @@ std::optional<double> NumberAfterKey(std::string_view line, const char* key) {
   }
   size_t i = at + std::strlen(key);
   size_t first = i;
-  while (first < line.size() && (std::isspace(static_cast<unsigned char>(line[first])) || line[first] == ':' ||
+  while (first < line.size() && (lv::IsAsciiSpace(line[first]) || line[first] == ':' ||
                                  line[first] == '=' || line[first] == ',')) {
     ++first;
   }
@@ -24,10 +24,10 @@ std::optional<double> NumberAfterKey(std::string_view line, const char* key) {
   const std::optional<double> spelled = lv::ParseDoubleC(line.substr(first), &used);
   // A whole word: "inf" or "nan" at the start of a longer word is text.
   if (spelled && !std::isfinite(*spelled) &&
-      (first + used >= line.size() || !std::isalnum(static_cast<unsigned char>(line[first + used])))) {
+      (first + used >= line.size() || !lv::IsAsciiAlnum(line[first + used]))) {
     return spelled;
   }
-  while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i])) && line[i] != '-') {
+  while (i < line.size() && !lv::IsAsciiDigit(line[i]) && line[i] != '-') {
     ++i;
   }
   if (i >= line.size()) {
@@ -68,13 +68,13 @@ std::optional<double> FieldNumber(std::string_view text, const char* key, const 
     return std::nullopt;
   }
   size_t i = at + std::strlen(key);
-  while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == ':' || text[i] == '=')) {
+  while (i < text.size() && (lv::IsAsciiSpace(text[i]) || text[i] == ':' || text[i] == '=')) {
     ++i;
   }
   size_t end = text.find_first_of("}\"\r\n", i);
   end = end == std::string_view::npos ? text.size() : end;
   std::string_view value = text.substr(i, end - i);
-  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) {
+  while (!value.empty() && lv::IsAsciiSpace(value.back())) {
     value.remove_suffix(1);
   }
   size_t used = 0;

@@ -95,7 +95,7 @@ bool CQReadRSWvFile::ParseDate(const char* text, CQDateTime* result) {
   }
   i += 5;
   auto toDigit = [&] {
-    while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && !lv::IsAsciiDigit(s[i])) ++i;
     return i < s.size();
   };
   auto piece = [&](char delimiter, std::string& out) {

@@ -47,8 +47,7 @@ std::optional<double> FrequencyAttribute(std::string_view text, std::string_view
   if (!v) return std::nullopt;
   const auto value = lv::ParseDoubleC(v->substr(0, std::min<size_t>(v->size(), 128)));
   if (!value) return std::nullopt;
-  std::string unit(v->substr(0, std::min<size_t>(v->find('"'), 127)));
-  for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string unit = lv::AsciiUpper(v->substr(0, std::min<size_t>(v->find('"'), 127)));
   double factor = 1.0;
   if (unit.find("GHZ") != std::string::npos) {
     factor = 1e9;

@@ -28,6 +28,7 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace lv {
 
@@ -246,8 +247,7 @@ bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::s
   if (bitmap.IsNull()) {
     return fail("there is no picture");
   }
-  std::string ext = extension;
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = lv::AsciiLower(extension);
   const char* qtFormat = ext == ".bmp" ? "BMP" : (ext == ".jpg" || ext == ".jpeg") ? "JPG" : ext == ".png" ? "PNG" : nullptr;
   if (qtFormat == nullptr && ext != ".gif") {
     return fail("\"" + extension + "\" is no image format this program writes");
@@ -274,7 +274,7 @@ bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::s
       [&] {
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-          reason = std::strerror(errno);
+          reason = lv::ErrnoText(errno);
           return false;
         }
         size_t done = 0;
@@ -284,14 +284,14 @@ bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::s
             continue;
           }
           if (n <= 0) {
-            reason = std::strerror(n < 0 ? errno : EIO);
+            reason = lv::ErrnoText(n < 0 ? errno : EIO);
             ::close(fd);
             return false;
           }
           done += static_cast<size_t>(n);
         }
         if (::close(fd) != 0) {
-          reason = std::strerror(errno);
+          reason = lv::ErrnoText(errno);
           return false;
         }
         return true;

@@ -46,9 +46,7 @@ bool NameEndsWith(const std::wstring& name, const wchar_t* extension) {
     return false;  // nothing before the extension: no name of its own
   }
   const std::wstring_view tail = last.substr(last.size() - ext.size());
-  return std::equal(tail.begin(), tail.end(), ext.begin(), [](wchar_t a, wchar_t b) {
-    return (a >= L'A' && a <= L'Z' ? static_cast<wchar_t>(a - L'A' + L'a') : a) == b;
-  });
+  return lv::EqualIgnoringAsciiCase(tail, ext);
 }
 
 // The bytes of a chosen name, which reach the file system as they are.

@@ -1,7 +1,5 @@
 #include "plots/windows/iq_save.h"
 
-#include <cwctype>
-
 #include "core/array_math.h"
 #include "core/arrays/carray.h"
 #include "core/call_stack.h"
@@ -11,6 +9,7 @@
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/vsa_text.h"
 #include "iqfiles/formats/wv.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -22,11 +21,7 @@ std::wstring FinalExtension(const std::wstring& path) {
   if (dot == std::wstring::npos || dot < nameStart) {
     return std::wstring();
   }
-  std::wstring ext = path.substr(dot + 1);
-  for (wchar_t& c : ext) {
-    c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  }
-  return ext;
+  return lv::AsciiUpper(std::wstring_view(path).substr(dot + 1));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <clocale>
 #include <locale>
 
@@ -102,6 +103,43 @@ TEST(Text, LongFormattedTextsAreWhole) {
   const std::wstring w = lv::FormatCW(L"%0600d", 7);
   EXPECT_EQ(w.size(), 600u);
   EXPECT_EQ(w.back(), L'7');
+}
+
+// Names, extensions and keywords are compared in an ASCII-only case fold:
+// "i" and "I" pair under every locale (a Turkish one upper-cases "i" to
+// U+0130 and lower-cases nothing for "I"), and nothing beyond ASCII changes
+// case or counts as a letter, digit or space.
+TEST(Text, AsciiCaseAndClassesAreTheSameUnderEveryLocale) {
+  EXPECT_EQ(lv::AsciiUpper(std::wstring_view(L"rec.siqh \u00e9\u0131i")), L"REC.SIQH \u00e9\u0131I");
+  EXPECT_EQ(lv::AsciiLower(std::string_view("SHOT.GIF \xc4\xb0")), "shot.gif \xc4\xb0");
+  EXPECT_EQ(lv::AsciiUpper(std::string_view("iqbin")), "IQBIN");
+  EXPECT_EQ(lv::AsciiLower(std::wstring_view(L"I\u0130")), L"i\u0130");
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {L".iqbin", L".IQBIN", true},  {L".Siqd", L".sIQD", true},     {L".siqd", L".s\u0130qd", false},
+      {L".siqd", L".s\u0131qd", false}, {L"\u00e9", L"\u00c9", false}, {L".wv", L".wvd", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.a) + " " + lv::WideToUtf8(c.b));
+    EXPECT_EQ(lv::EqualIgnoringAsciiCase(std::wstring_view(c.a), std::wstring_view(c.b)), c.equal);
+    EXPECT_EQ(lv::EqualIgnoringAsciiCase(std::string_view(lv::WideToUtf8(c.a)), std::string_view(lv::WideToUtf8(c.b))),
+              c.equal);
+  }
+  EXPECT_TRUE(lv::IsAsciiSpace(L'\t') && lv::IsAsciiSpace('\r') && lv::IsAsciiSpace(' '));
+  EXPECT_FALSE(lv::IsAsciiSpace(L'\u00a0') || lv::IsAsciiSpace(L'\u2003') || lv::IsAsciiSpace('\xa0'));
+  EXPECT_TRUE(lv::IsAsciiLetter('Z') && lv::IsAsciiDigit(L'7') && lv::IsAsciiAlnum('q'));
+  EXPECT_FALSE(lv::IsAsciiLetter(L'\u00e9') || lv::IsAsciiLetter('\xe9') || lv::IsAsciiDigit(L'\u0663'));
+  EXPECT_FALSE(lv::IsAsciiLower(L'\u0131') || lv::IsAsciiUpper(L'\u0130'));
+}
+
+// System error texts are English whatever the locale's messages.
+TEST(Text, ErrnoTextIsEnglish) {
+  EXPECT_EQ(lv::ErrnoText(ENOENT), "No such file or directory");
+  EXPECT_EQ(lv::ErrnoText(EACCES), "Permission denied");
 }
 
 }  // namespace

@@ -761,10 +761,8 @@ TEST_F(FileTrustTest, PairsWithUpperCaseExtensionsAreRead) {
       {".xhdr/.xdat", ".xhdr", ".xdat",
        "<data_file samples=\"2\" sample_rate=\"1000\" scale_factor=\"1.52587890625e-05\" />", 1.0f},
   };
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
+  // In the ASCII fold: a Turkish locale's toupper leaves "i".
+  auto upper = [](const std::string& s) { return lv::AsciiUpper(s); };
   for (const Format& f : formats) {
     // The names on the disk, and the half the user picks.
     const struct {
@@ -798,7 +796,7 @@ TEST_F(FileTrustTest, PairsWithUpperCaseExtensionsAreRead) {
     Write("REC1" + upper(f.headerExt), f.headerText);
     Write("REC1" + f.dataExt, data);
     std::string mixed = "REC1" + f.dataExt;
-    mixed[5] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[5])));
+    mixed[5] = lv::AsciiUpper(mixed[5]);
     Write(mixed, data);
     auto m = Manager("REC1" + upper(f.headerExt), 0);
     const Played p = Play(*m);
