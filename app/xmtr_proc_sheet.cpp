@@ -36,17 +36,7 @@ constexpr Field kFields[] = {
     {kIdcXmtrProcGain, L"Gain (dB)", FieldType::kFloat},
 };
 
-std::wstring Format(const wchar_t* format, double value) {
-  wchar_t buffer[128];
-  const int n = std::swprintf(buffer, 128, format, value);
-  return n < 0 ? std::wstring() : std::wstring(buffer);
-}
-
-std::wstring FormatInt(int32_t value) {
-  wchar_t buffer[128];
-  const int n = std::swprintf(buffer, 128, L"%d", value);
-  return n < 0 ? std::wstring() : std::wstring(buffer);
-}
+using lv_fields::FormatInt;
 
 }  // namespace
 
@@ -155,14 +145,14 @@ void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record
     SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate));
     SetCheck(kIdcXmtrProcDecimate, record->decimationOn ? lv::kChecked : lv::kUnchecked);
     freqUnits_->SelectUnitsForValue(record->freqShift);
-      SetItemText(kIdcXmtrProcFreq, Format(L"%.3lf", record->freqShift / freqUnits_->GetMultiplier()));
+      SetItemText(kIdcXmtrProcFreq, lv_fields::FormatNumber(L"%.3lf", record->freqShift / freqUnits_->GetMultiplier()));
     SetCheck(kIdcXmtrProcShiftFreq, record->freqShiftOn ? lv::kChecked : lv::kUnchecked);
     timeUnits_->SelectUnitsForValue(record->timeDelay);
-      SetItemText(kIdcXmtrProcTimeDelay, Format(L"%.5lf", record->timeDelay / timeUnits_->GetMultiplier()));
+      SetItemText(kIdcXmtrProcTimeDelay, lv_fields::FormatNumber(L"%.5lf", record->timeDelay / timeUnits_->GetMultiplier()));
     SetCheck(kIdcXmtrProcShiftTime, record->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-    SetItemText(kIdcXmtrProcPhase, Format(L"%.3f", static_cast<double>(record->phaseDeg)));
+    SetItemText(kIdcXmtrProcPhase, lv_fields::FormatNumber(L"%.3f", static_cast<double>(record->phaseDeg)));
     SetCheck(kIdcXmtrProcRotatePhase, record->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-    SetItemText(kIdcXmtrProcGain, Format(L"%.3f", static_cast<double>(record->gainDb)));
+    SetItemText(kIdcXmtrProcGain, lv_fields::FormatNumber(L"%.3f", static_cast<double>(record->gainDb)));
     SetCheck(kIdcXmtrProcApplyGain, record->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     SetModified(false);
   });

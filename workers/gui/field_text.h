@@ -1,5 +1,7 @@
-// Number fields of the dialogs (processing sheet, board dialogs): whole-text parses (surrounding blanks
-// allowed, nothing else) and C-locale formatting into the dialogs' buffers.
+// Number fields of the dialogs (the sheets, the board dialogs, the plot
+// dialogs): the whole text is read as one number, with "." as the decimal
+// point whatever the locale (blanks around it allowed, nothing else), and
+// numbers are written in the C locale.
 #pragma once
 
 #include <cstdint>

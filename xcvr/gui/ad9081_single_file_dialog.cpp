@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
+#include <string>
 
 #include "core/error.h"
 #include "core/error_dialog.h"
@@ -16,6 +18,7 @@ using lv::ControlKind;
 using lv_xcvr_gui::kEditStyle;
 using lv_xcvr_gui::kReadOnlyStyle;
 using lv_fields::FormatNumber;
+using lv_fields::NotANumberMessage;
 using lv_fields::ParseDoubleField;
 using lv_fields::ParseFloatField;
 
@@ -169,9 +172,9 @@ void CWSorvekInstrAD9081Dlg::OnButtonClicked(int id) {
     case kIdcAD9081DlgBrowse: OnBrowse(); return;
     case kIdcAD9081DlgApply: OnApplyButton(); return;
     case kIdcAD9081DlgApplyAndClose:
-      // An error inside the apply has been shown by now; the dialog hides all the same.
-      OnApplyButton();
-      Hide();
+      // A refused Apply (its error shown by now) keeps the dialog open with
+      // what the user typed.
+      if (OnApplyButton()) Hide();
       return;
     case kIdcAD9081DlgClose: Hide(); return;
     default: break;
@@ -199,6 +202,27 @@ void CWSorvekInstrAD9081Dlg::Hide() {
   EndDialog(lv::kIdCancel);  // hides the modeless dialog
 }
 
+std::optional<CWSorvekInstrAD9081Dlg::DacValues> CWSorvekInstrAD9081Dlg::ReadDac(int k) const {
+  const CQAD9081DacIds& d = kDacIds[k];
+  if (GetCheck(d.use) != lv::kChecked) return std::nullopt;
+  const std::wstring dac = L"DAC " + std::to_wstring(k);
+  DacValues v;
+  if (!ParseDoubleField(GetItemText(d.centerFreq), v.mhz)) {
+    throw new CQError(NotANumberMessage(dac, L"Center Freq (MHz)").c_str());
+  }
+  // A step that is not ticked keeps the engine's value: its text is not read.
+  if (GetCheck(d.shiftTime) == lv::kChecked && !ParseDoubleField(GetItemText(d.timeDelay), v.nsec)) {
+    throw new CQError(NotANumberMessage(dac, L"Time Delay (nsec)").c_str());
+  }
+  if (GetCheck(d.rotatePhase) == lv::kChecked && !ParseFloatField(GetItemText(d.phase), v.deg)) {
+    throw new CQError(NotANumberMessage(dac, L"Phase (Deg)").c_str());
+  }
+  if (GetCheck(d.applyGain) == lv::kChecked && !ParseFloatField(GetItemText(d.gain), v.db)) {
+    throw new CQError(NotANumberMessage(dac, L"Gain (dB)").c_str());
+  }
+  return v;
+}
+
 bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
   return lv::NamedShown("CWSorvekInstrAD9081Dlg::OnApplyButton", [&] {
     if (appXmtrs_ < kDacs) throw new CQError("Incompatible number of transmitter channels.");
@@ -212,6 +236,9 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
     if (live == nullptr) throw new CQError("Null pointer to transceiver settings.");
     if (live->NumXmtrs() < kDacs) throw new CQError("Incompatible number of transmitter channels.");
     auto record = std::make_unique<CQInstrIIOMultiXcvrSettings>(*live);
+    // Every field Apply reads must hold a number before anything is sent:
+    // a refused Apply leaves every owner's values as they were.
+    const std::optional<DacValues> values[kDacs] = {ReadDac(0), ReadDac(1), ReadDac(2), ReadDac(3)};
     const std::wstring fileName = fileName_.Name(*this);  // the kept bytes unless edited
     for (int k = 0; k < kDacs; ++k) {
       const CQAD9081DacIds& d = kDacIds[k];
@@ -226,22 +253,19 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
         dataMgr_->SetParam(fileName.c_str(), CWMultiDataMgrThread::kParamFileName, k);
         dataMgr_->SetParam(true, CWMultiDataMgrThread::kParamActive, k);
         record->Xmtr(k).on = true;
-        double mhz = 0.0;
-        if (ParseDoubleField(GetItemText(d.centerFreq), mhz)) record->Xmtr(k).centerFreq = mhz * 1e6;
+        const DacValues& v = *values[k];
+        record->Xmtr(k).centerFreq = v.mhz * 1e6;
         if (GetCheck(d.shiftTime) == lv::kChecked) {
           proc.timeShiftOn = true;
-          double nsec = 0.0;
-          if (ParseDoubleField(GetItemText(d.timeDelay), nsec)) proc.timeDelay = nsec * 1e-9;
+          proc.timeDelay = v.nsec * 1e-9;
         }
         if (GetCheck(d.rotatePhase) == lv::kChecked) {
           proc.phaseAdjustOn = true;
-          float deg = 0.0f;
-          if (ParseFloatField(GetItemText(d.phase), deg)) proc.phaseDeg = deg;
+          proc.phaseDeg = v.deg;
         }
         if (GetCheck(d.applyGain) == lv::kChecked) {
           proc.gainAdjustOn = true;
-          float db = 0.0f;
-          if (ParseFloatField(GetItemText(d.gain), db)) proc.gainDb = db;
+          proc.gainDb = v.db;
         }
       } else {
         record->Xmtr(k).on = false;

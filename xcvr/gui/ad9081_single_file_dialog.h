@@ -11,8 +11,10 @@
 // of the instrument manager's settings and of each engine record, changes
 // only what the dialog edits and sends them back one transmitter after the
 // other (data-manager sets 6 and 1, engine set 3), the transceiver settings
-// last (set 1, every group the live record had flagged). A centre frequency,
-// delay, phase or gain whose text is not a number keeps the value held.
+// last (set 1, every group the live record had flagged). A centre frequency
+// of a used DAC, or a delay, phase or gain whose box is ticked, whose text is
+// not wholly a number refuses Apply, naming the DAC and the field, before
+// anything is sent; "Apply and Close" then stays open.
 //
 // Use by the main window (GUI thread): construct with the three threads
 // (which must outlive the dialog's use) and the application's transmitter
@@ -23,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "iqfiles/formats/file_info.h"
@@ -89,7 +92,17 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
   void OnCancel() override;
 
  private:
+  // The numbers Apply reads for one DAC.
+  struct DacValues {
+    double mhz = 0.0;
+    double nsec = 0.0;
+    float deg = 0.0f;
+    float db = 0.0f;
+  };
   void Hide();
+  // DAC k's numbers when it is used, none when not; throws, naming the DAC
+  // and the field, when a field Apply reads does not hold a number.
+  std::optional<DacValues> ReadDac(int k) const;
 
   int appXmtrs_;
   int appRcvrs_;

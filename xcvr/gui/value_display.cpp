@@ -15,12 +15,13 @@
 #include "iqfiles/formats/iqtxt.h"
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/wv.h"
+#include "platform/text.h"
 #include "xcvr/gui/iq_file_browse.h"
 
 namespace {
 
 // Value and unit texts are built in buffers of this many characters.
-constexpr int kValueTextChars = 16;
+constexpr size_t kValueTextChars = 16;
 
 struct Scale {
   double limit;  // used while |value| < limit
@@ -46,14 +47,13 @@ void ShowScaled(double value, lv::Dialog* dialog, int valueId, int unitId, const
     }
   }
   const double scaled = value / divisor;
-  wchar_t text[kValueTextChars];
-  int n = std::swprintf(text, kValueTextChars, L"%.*lf", CountSignificantDecimals(scaled), scaled);
-  if (n < 0) {
+  std::wstring text = lv::FormatCW(L"%.*lf", CountSignificantDecimals(scaled), scaled);
+  if (text.size() >= kValueTextChars) {
     // Too long for the field (a huge number in the largest unit): the short
     // exponent form always fits.
-    n = std::swprintf(text, kValueTextChars, L"%.6lg", scaled);
+    text = lv::FormatCW(L"%.6lg", scaled);
   }
-  dialog->SetItemText(valueId, n < 0 ? L"0" : text);
+  dialog->SetItemText(valueId, text);
   dialog->SetItemText(unitId, unit);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/text.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
@@ -17,11 +18,7 @@ namespace {
 
 using lv::DialogStep;
 
-std::wstring Three(double v) {
-  wchar_t b[64];
-  std::swprintf(b, 64, L"%.3lf", v);
-  return b;
-}
+std::wstring Three(double v) { return lv::FormatCW(L"%.3lf", v); }
 
 // Holds four processing records and answers the engine's get and set 3 as
 // the engine does: a get hands out a copy, a set copies.
@@ -154,7 +151,6 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
   ASSERT_TRUE(Tick(d2.use, lv::kChecked));
   ASSERT_TRUE(Tick(AD9081DacIds(3).use, lv::kUnchecked));
   ASSERT_TRUE(Type(d0.centerFreq, L"100"));
-  ASSERT_TRUE(Type(d2.centerFreq, L"not a number"));
   ASSERT_TRUE(Type(d0.timeDelay, L"5"));  // ticks "Shift Time"
   EXPECT_EQ(dlg_->GetCheck(d0.shiftTime), lv::kChecked);
   ASSERT_TRUE(Type(d2.gain, L"-3"));      // ticks "Apply Gain"
@@ -181,7 +177,7 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
   EXPECT_TRUE(s->Xmtr(0).on && s->Xmtr(2).on);
   EXPECT_FALSE(s->Xmtr(1).on || s->Xmtr(3).on);
   EXPECT_DOUBLE_EQ(s->Xmtr(0).centerFreq, 100e6);
-  EXPECT_DOUBLE_EQ(s->Xmtr(2).centerFreq, 150e6);  // not a number: kept
+  EXPECT_DOUBLE_EQ(s->Xmtr(2).centerFreq, 150e6);  // as shown
   EXPECT_DOUBLE_EQ(s->Xmtr(1).centerFreq, 100e6);
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(s->Xmtr(k).attenuation, k);
@@ -218,6 +214,64 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
 
 // A name whose bytes are not UTF-8 shows in the field with U+FFFD in their
 // place; Apply sends the name itself to the DACs in use.
+// A field Apply reads (the centre of a used DAC; a delay, phase or gain
+// whose box is ticked) whose text is not wholly a number refuses Apply,
+// naming the DAC and the field: nothing is sent, the data manager, the
+// transceiver settings and the engine's records keep their values, and
+// "Apply and Close" keeps the dialog open with what was typed.
+TEST_F(AD9081DialogTest, AFieldThatIsNotWhollyANumberRefusesApplyAndKeepsEveryValue) {
+  const std::wstring file = WriteIqbin("one.iqbin", 500, 1e6);
+  struct Case {
+    int dac;
+    int CQAD9081DacIds::*field;
+    const wchar_t* text;
+    const wchar_t* message;
+  };
+  const Case cases[] = {
+      {0, &CQAD9081DacIds::centerFreq, L"2400,5", L"DAC 0: the field \"Center Freq (MHz)\" does not hold a number."},
+      {2, &CQAD9081DacIds::centerFreq, L"", L"DAC 2: the field \"Center Freq (MHz)\" does not hold a number."},
+      {0, &CQAD9081DacIds::timeDelay, L"5 ns", L"DAC 0: the field \"Time Delay (nsec)\" does not hold a number."},
+      {2, &CQAD9081DacIds::phase, L"abc", L"DAC 2: the field \"Phase (Deg)\" does not hold a number."},
+      {0, &CQAD9081DacIds::gain, L"1,5", L"DAC 0: the field \"Gain (dB)\" does not hold a number."},
+  };
+  for (const DialogStep& apply : {DialogStep::Click(kIdcAD9081DlgApply), DialogStep::Click(kIdcAD9081DlgApplyAndClose)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(lv::WideToUtf8(c.message));
+      shown_.clear();
+      dlg_->ShowWindow(true);
+      lv::test_hooks::PushFileAnswer(file);
+      ASSERT_TRUE(Click(kIdcAD9081DlgBrowse));
+      for (int k : {0, 2}) {
+        ASSERT_TRUE(Tick(AD9081DacIds(k).use, lv::kChecked));
+        ASSERT_TRUE(Type(AD9081DacIds(k).centerFreq, L"2400.5"));
+      }
+      // Typing ticks the step's box.
+      ASSERT_TRUE(Type(AD9081DacIds(c.dac).*c.field, c.text));
+      ASSERT_TRUE(lv::RunDialogStep(*dlg_, apply));
+      EXPECT_TRUE(dlg_->IsVisible());
+      ASSERT_EQ(shown_.size(), 1u);
+      EXPECT_EQ(shown_[0].message, c.message);
+      EXPECT_EQ(dlg_->GetItemText(AD9081DacIds(c.dac).*c.field), c.text);
+      const auto s = Settings();
+      for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(s->Xmtr(k).on, k == 3);
+        EXPECT_DOUBLE_EQ(s->Xmtr(k).centerFreq, 50e6 * (k + 1));
+        EXPECT_FALSE(Active(k));
+        EXPECT_EQ(FileNameOf(k), L"");
+        const CQSampleRateMgrSettings p = engine_.Record(k);
+        EXPECT_TRUE(p.interpolationOn && p.filterOn);
+        EXPECT_EQ(p.timeShiftOn, k == 1);
+        EXPECT_DOUBLE_EQ(p.timeDelay, 2e-9 * (k + 1));
+        EXPECT_FALSE(p.phaseAdjustOn);
+        EXPECT_EQ(p.gainAdjustOn, k == 3);
+        EXPECT_FLOAT_EQ(p.gainDb, -1.5f);
+      }
+      ASSERT_TRUE(Click(kIdcAD9081DlgClose));
+    }
+  }
+}
+
 TEST_F(AD9081DialogTest, ANameThatIsNotUtf8IsAppliedAsItsBytes) {
   const std::wstring file = WriteIqbin("caf\xE9.iqbin", 500, 1e6);
   data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 3);
