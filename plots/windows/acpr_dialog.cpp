@@ -8,14 +8,18 @@ using namespace lv_plot_dlg;
 
 namespace {
 
-constexpr size_t kTextChars = 63;
-
 // The frequency fields with their unit buttons, in the order of Units(i).
 constexpr FreqField kFields[8] = {
     {kIdcACPRCenterOffset, kIdcACPRCenterOffsetUnits}, {kIdcACPRCenterBW, kIdcACPRCenterBWUnits},
     {kIdcACPRAdjOffset, kIdcACPRAdjOffsetUnits},       {kIdcACPRAdjBW, kIdcACPRAdjBWUnits},
     {kIdcACPRAdj2Offset, kIdcACPRAdj2OffsetUnits},     {kIdcACPRAdj2BW, kIdcACPRAdj2BWUnits},
     {kIdcACPRExtraOffset, kIdcACPRExtraOffsetUnits},   {kIdcACPRExtraBW, kIdcACPRExtraBWUnits},
+};
+
+// Their labels, which name a field that is refused.
+constexpr const wchar_t* kLabels[8] = {
+    L"Center offset frequency",     L"Center bandwidth",     L"Adjacent offset frequency", L"Adjacent bandwidth",
+    L"Adjacent 2 offset frequency", L"Adjacent 2 bandwidth", L"Extra offset frequency",    L"Extra bandwidth",
 };
 
 // One row of the "Bands" group: label, edit, unit button placeholder.
@@ -36,17 +40,17 @@ lv::DialogTemplate ACPRDialogTemplate() {
   auto& c = t.controls;
   c.push_back(Check(kIdcACPROn, L"ACPR measurement on", 7, 7, 150));
   c.push_back(Group(L"Bands", 7, 22, 226, 186));
-  AddRow(c, L"Center offset frequency", kFields[0], 34);
-  AddRow(c, L"Center bandwidth", kFields[1], 50);
+  AddRow(c, kLabels[0], kFields[0], 34);
+  AddRow(c, kLabels[1], kFields[1], 50);
   c.push_back(Check(kIdcACPRRelToCenter, L"Other offsets are relative to the center offset", 14, 67, 212));
-  AddRow(c, L"Adjacent offset frequency", kFields[2], 82);
-  AddRow(c, L"Adjacent bandwidth", kFields[3], 98);
+  AddRow(c, kLabels[2], kFields[2], 82);
+  AddRow(c, kLabels[3], kFields[3], 98);
   c.push_back(Check(kIdcACPRAdj2On, L"Use adjacent 2 bands", 14, 115, 200));
-  AddRow(c, L"Adjacent 2 offset frequency", kFields[4], 130);
-  AddRow(c, L"Adjacent 2 bandwidth", kFields[5], 146);
+  AddRow(c, kLabels[4], kFields[4], 130);
+  AddRow(c, kLabels[5], kFields[5], 146);
   c.push_back(Check(kIdcACPRExtraOn, L"Use extra band", 14, 163, 200));
-  AddRow(c, L"Extra offset frequency", kFields[6], 178);
-  AddRow(c, L"Extra bandwidth", kFields[7], 194);
+  AddRow(c, kLabels[6], kFields[6], 178);
+  AddRow(c, kLabels[7], kFields[7], 194);
   // The group ends below the last row: 194 + 12 + 6 = 212.
   c[1].h = 212 - 22;
   lv_plot_dlg::AddAveragingGroup(c, kIdcACPRAvgOn, kIdcACPRNumAvgs, 218);
@@ -99,29 +103,26 @@ void CWACPRDlg::OnShowWindow() {
 }
 
 void CWACPRDlg::OnAccept() {
-  CQACPRMeasBands& b = *bands_;
-  auto read = [this](int i, double shown) {
-    return lv_plot_dlg::ReadWithUnits(*this, kFields[i].edit, Units(i), kTextChars).value_or(shown);
-  };
-  measOn = GetCheck(kIdcACPROn) == lv::kChecked;
-  b.centerOffset = read(0, b.centerOffset);
-  b.centerBW = read(1, b.centerBW);
-  b.adjacentOffset = read(2, b.adjacentOffset);
-  b.adjacentBW = read(3, b.adjacentBW);
-  // A band that is switched off keeps the offset and bandwidth it had.
-  b.adjacent2On = GetCheck(kIdcACPRAdj2On) == lv::kChecked;
-  if (b.adjacent2On) {
-    b.adjacent2Offset = read(4, b.adjacent2Offset);
-    b.adjacent2BW = read(5, b.adjacent2BW);
-  }
-  b.extraOn = GetCheck(kIdcACPRExtraOn) == lv::kChecked;
-  if (b.extraOn) {
-    b.extraOffset = read(6, b.extraOffset);
-    b.extraBW = read(7, b.extraBW);
-  }
-  b.adjRelToCenter = GetCheck(kIdcACPRRelToCenter) == lv::kChecked;
-  const lv_plot_dlg::Averaging avg = lv_plot_dlg::ReadAveraging(*this, kIdcACPRAvgOn, kIdcACPRNumAvgs, kTextChars);
-  b.avgOn = avg.on;
-  b.avgFactor = avg.factor;
-  EndDialog(1);
+  lv::NamedShown("CWACPRDlg::OnAccept", [&] {
+    // Every field read is checked before anything is stored: a text that is
+    // not wholly a number is refused, naming its field, and keeps the dialog
+    // open. A band that is switched off keeps the offset and bandwidth it had.
+    CQACPRMeasBands b = *bands_;
+    b.adjacent2On = GetCheck(kIdcACPRAdj2On) == lv::kChecked;
+    b.extraOn = GetCheck(kIdcACPRExtraOn) == lv::kChecked;
+    double* const values[8] = {&b.centerOffset,    &b.centerBW,    &b.adjacentOffset, &b.adjacentBW,
+                               &b.adjacent2Offset, &b.adjacent2BW, &b.extraOffset,    &b.extraBW};
+    for (int i = 0; i < 8; ++i) {
+      if ((i == 4 || i == 5) && !b.adjacent2On) continue;
+      if ((i == 6 || i == 7) && !b.extraOn) continue;
+      *values[i] = lv_plot_dlg::RequireWithUnits(*this, kFields[i].edit, Units(i), kLabels[i]);
+    }
+    b.adjRelToCenter = GetCheck(kIdcACPRRelToCenter) == lv::kChecked;
+    const lv_plot_dlg::Averaging avg = lv_plot_dlg::ReadAveraging(*this, kIdcACPRAvgOn, kIdcACPRNumAvgs);
+    b.avgOn = avg.on;
+    b.avgFactor = avg.factor;
+    measOn = GetCheck(kIdcACPROn) == lv::kChecked;
+    *bands_ = b;
+    EndDialog(1);
+  });
 }

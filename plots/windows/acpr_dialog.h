@@ -7,8 +7,9 @@
 // band set back. Every end other than "Accept" (the "Cancel" button, Escape,
 // the close box) answers 0 and leaves both as they were set. Accept changes
 // only the layout and averaging of the band set, never its results. The
-// dialog checks no ranges; a frequency text without a number keeps the value
-// that was shown.
+// dialog checks no ranges; a text that Accept reads (a band switched off and
+// the count of averaging that is off are not read) and that is not wholly a
+// number refuses Accept, naming the field, and keeps the dialog open.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/error_dialog.h"
 #include "platform/text.h"
+#include "plots/windows/settings_dialog_fields.h"
 
 using namespace limits_dlg;
 
@@ -32,13 +34,16 @@ void AddButtons(std::vector<lv::ControlTemplate>& c, int x) {
 
 }  // namespace
 
-std::optional<double> ReadLimitsNumber(const std::wstring& text) {
-  const std::wstring kept = text.substr(0, 31);
-  const std::optional<double> v = lv::ParseDoubleC(kept);
-  if (!v || !std::isfinite(*v)) {
-    return std::nullopt;
+std::optional<double> ReadLimitsNumber(const std::wstring& text) { return lv_plot_dlg::ScanDouble(text); }
+
+void CWPlotLimitsDlgBase::RequireNumbers(std::initializer_list<std::pair<int, const wchar_t*>> fields) const {
+  for (const auto& [id, label] : fields) {
+    lv_plot_dlg::RequireDouble(*this, id, label);
   }
-  return v;
+}
+
+void CWPlotLimitsDlgBase::RequireVerticalNumbers(int mode) const {
+  RequireNumbers({{kYMax, L"Y max"}, mode == 0 ? std::pair{kYMin, L"Y min"} : std::pair{kYStep, L"Y per division"}});
 }
 
 // ---- CWPlotLimitsDlgBase ---------------------------------------------------
@@ -160,8 +165,11 @@ bool CWPlot2DVertLimitsDlg::OnInitDialog() {
 }
 
 void CWPlot2DVertLimitsDlg::Accept() {
-  ReadVertical(mode, maximum, secondValue, automaticScale);
-  EndDialog(1);
+  lv::NamedShown("CWPlot2DVertLimitsDlg::Accept", [&] {
+    RequireVerticalNumbers(mode);
+    ReadVertical(mode, maximum, secondValue, automaticScale);
+    EndDialog(1);
+  });
 }
 
 // ---- CWPlot2DLimitsDlg -------------------------------------------------------
@@ -229,6 +237,15 @@ void CWPlot2DLimitsDlg::OnEditChanged(int id) {
 }
 
 void CWPlot2DLimitsDlg::Accept() {
+  lv::NamedShown("CWPlot2DLimitsDlg::Accept", [&] {
+    RequireNumbers({{kXMin, L"X min"}, {kXMax, L"X max"}});
+    RequireVerticalNumbers(mode);
+    ReadAll();
+    EndDialog(1);
+  });
+}
+
+void CWPlot2DLimitsDlg::ReadAll() {
   ReadScale(kXAuto, kXManual, xAutomaticScale);
   // The x limits are kept only as a pair of numbers whose maximum is larger.
   const std::optional<double> xLo = ReadLimitsNumber(GetItemText(kXMin));
@@ -238,5 +255,4 @@ void CWPlot2DLimitsDlg::Accept() {
     xMaximum = *xHi;
   }
   ReadVertical(mode, yMaximum, ySecondValue, yAutomaticScale);
-  EndDialog(1);
 }

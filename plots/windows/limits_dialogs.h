@@ -11,13 +11,16 @@
 // "Accept" (1007) stores and ends with 1, "Cancel" (1008), Escape and the
 // close box end with 0 without storing. Stored values are checked: the x
 // limits and (mode 0) the y limits are kept only as a pair whose maximum
-// exceeds its minimum, a step of 0 or less becomes 1, and a text that is not
-// a number leaves its value unchanged.
+// exceeds its minimum, a step of 0 or less becomes 1. A shown field whose
+// text is not wholly a number refuses Accept, naming the field ("Y max"),
+// before anything is stored, and the dialog stays open.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/gui/dialog.h"
 
@@ -58,6 +61,12 @@ class CWPlotLimitsDlgBase : public lv::Dialog {
   // buttons and the title.
   void ShowVertical(int mode, double maximum, double secondValue, bool automaticScale,
                     const std::optional<std::wstring>& title);
+  // Throws, naming the field as a screen reader names it ("Y max"), when a
+  // field that Accept reads is not wholly a number: the values stay as
+  // they were and the dialog stays open.
+  void RequireNumbers(std::initializer_list<std::pair<int, const wchar_t*>> fields) const;
+  // The vertical axis's fields for RequireNumbers.
+  void RequireVerticalNumbers(int mode) const;
   // Reads the vertical axis's fields into the values (see the file comment).
   void ReadVertical(int mode, double& maximum, double& secondValue, bool& automaticScale);
   // Shows a pair of scale radio buttons.
@@ -115,8 +124,12 @@ class CWPlot2DLimitsDlg : public CWPlotLimitsDlgBase {
   bool OnInitDialog() override;
   void OnEditChanged(int id) override;
   void Accept() override;
+
+ private:
+  // Reads every field into the values (all checked first).
+  void ReadAll();
 };
 
-// Reads an edit's text as the dialog does (at most 31 characters, a number
-// at its start in the C locale); empty when it holds no number.
+// Reads an edit's text as the dialog does (the whole text as one number,
+// "." its decimal point); empty when it is not wholly a finite number.
 std::optional<double> ReadLimitsNumber(const std::wstring& text);

@@ -8,7 +8,6 @@ using namespace lv_plot_dlg;
 
 namespace {
 
-constexpr size_t kTextChars = 63;
 
 constexpr const wchar_t* kPersistence[4] = {L"Infinite", L"Slow decay", L"Medium decay", L"Fast decay"};
 
@@ -85,13 +84,19 @@ void CWPlotPersSpecDlg::OnShowWindow() {
 }
 
 void CWPlotPersSpecDlg::OnAccept() {
-  // A text without a number keeps the value that was shown.
-  span_.Read(*this, kTextChars, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
-  minPower = lv_plot_dlg::ScanFloat(GetItemText(kIdcPersMinPower), kTextChars).value_or(minPower);
-  maxPower = lv_plot_dlg::ScanFloat(GetItemText(kIdcPersMaxPower), kTextChars).value_or(maxPower);
-  const int sel = GetCurSel(kIdcPersPersistence);
-  persistenceType = sel >= 1 && sel <= 3 ? sel : 0;
-  spectraPerInput = lv_plot_dlg::ScanInt(GetItemText(kIdcPersNumSpectra), kTextChars).value_or(spectraPerInput);
-  overlayTrace = GetCheck(kIdcPersOverlay) == lv::kChecked;
-  EndDialog(1);
+  lv::NamedShown("CWPlotPersSpecDlg::OnAccept", [&] {
+    // Every field is read before anything is stored: a text that is not
+    // wholly a number is refused, naming its field, and keeps the dialog open.
+    const float maximum = lv_plot_dlg::RequireFloat(*this, kIdcPersMaxPower, L"Max power");
+    const float minimum = lv_plot_dlg::RequireFloat(*this, kIdcPersMinPower, L"Min power");
+    const int spectra = lv_plot_dlg::RequireInt(*this, kIdcPersNumSpectra, L"Number of spectra per input");
+    span_.Read(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
+    minPower = minimum;
+    maxPower = maximum;
+    const int sel = GetCurSel(kIdcPersPersistence);
+    persistenceType = sel >= 1 && sel <= 3 ? sel : 0;
+    spectraPerInput = spectra;
+    overlayTrace = GetCheck(kIdcPersOverlay) == lv::kChecked;
+    EndDialog(1);
+  });
 }

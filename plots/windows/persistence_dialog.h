@@ -8,8 +8,8 @@
 // "Accept" (the "Cancel" button, Escape, the close box) answers 0 and leaves
 // the fields as they were set. Frequencies are in hertz, powers in dBm;
 // persistence type 0 "Infinite", 1 "Slow decay", 2 "Medium decay", 3 "Fast
-// decay". The dialog checks no ranges; a text without a number keeps the
-// value that was shown.
+// decay". The dialog checks no ranges; a text that is not wholly a number
+// refuses Accept, naming the field, and keeps the dialog open.
 #pragma once
 
 #include "plots/windows/settings_dialog_fields.h"

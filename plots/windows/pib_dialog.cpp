@@ -8,7 +8,6 @@ using namespace lv_plot_dlg;
 
 namespace {
 
-constexpr size_t kTextChars = 63;
 
 // Per band: its box, and offset and bandwidth fields with their buttons.
 struct BandIds {
@@ -98,7 +97,8 @@ void CWPiBDlg::OnAccept() {
     // The values that were shown: those of a two-band list, else the
     // defaults of a new band.
     CQPiBMeasBand shown[2];
-    if (list_->GetSize() == 2) {
+    const bool filled = list_->GetSize() == 2;
+    if (filled) {
       shown[0].Set(list_->GetItem(0));
       shown[1].Set(list_->GetItem(1));
     }
@@ -106,13 +106,19 @@ void CWPiBDlg::OnAccept() {
     for (int i = 0; i < 2; ++i) {
       bands[i].on = GetCheck(kBands[i].on) == lv::kChecked;
       if (bands[i].on) {
-        bands[i].freq =
-            lv_plot_dlg::ReadWithUnits(*this, kBands[i].offset, Units(2 * i), kTextChars).value_or(shown[i].freq);
-        bands[i].bandwidth = lv_plot_dlg::ReadWithUnits(*this, kBands[i].bw, Units(2 * i + 1), kTextChars)
-                                 .value_or(shown[i].bandwidth);
+        // A refused field is named with its group: "Band 2: Bandwidth". A
+        // field of an unfilled list, shown empty and left empty, keeps the
+        // default it stood for.
+        const std::wstring band = L"Band " + std::to_wstring(i + 1) + L": ";
+        const auto read = [&](int id, int units, const wchar_t* label, double shownValue) {
+          if (!filled && GetItemText(id).empty()) return shownValue;
+          return lv_plot_dlg::RequireWithUnits(*this, id, Units(units), (band + label).c_str());
+        };
+        bands[i].freq = read(kBands[i].offset, 2 * i, L"Offset frequency", shown[i].freq);
+        bands[i].bandwidth = read(kBands[i].bw, 2 * i + 1, L"Bandwidth", shown[i].bandwidth);
       }
     }
-    const lv_plot_dlg::Averaging avg = lv_plot_dlg::ReadAveraging(*this, kIdcPiBAvgOn, kIdcPiBNumAvgs, kTextChars);
+    const lv_plot_dlg::Averaging avg = lv_plot_dlg::ReadAveraging(*this, kIdcPiBAvgOn, kIdcPiBNumAvgs);
     for (CQPiBMeasBand& band : bands) {
       band.avgOn = avg.on;
       band.avgFactor = avg.factor;

@@ -8,8 +8,10 @@
 // "Accept" (the "Cancel" button, Escape, the close box) answers 0 and leaves
 // both as they were set. A list that does not hold exactly two bands is
 // shown as empty fields and cleared boxes. The dialog checks no ranges; a
-// frequency text without a number keeps the value that was shown (0 and
-// 1 MHz for a band that was not shown).
+// text of a band that is on (or the count of averaging that is on) that is
+// not wholly a number refuses Accept, naming the field, and keeps the dialog
+// open; a field of such an empty list left empty stands for its default
+// (0 and 1 MHz).
 #pragma once
 
 #include <memory>

@@ -3,42 +3,51 @@
 #include <cmath>
 #include <limits>
 
+#include "core/error.h"
 #include "core/numbers.h"
 #include "platform/text.h"
 #include "plots/windows/value_window.h"
+#include "workers/gui/field_text.h"
 
 namespace lv_plot_dlg {
 
+std::optional<double> ScanDouble(const std::wstring& text) {
+  double v = 0.0;
+  return lv_fields::ParseDoubleField(text, v) ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<float> ScanFloat(const std::wstring& text) {
+  float v = 0.0f;
+  return lv_fields::ParseFloatField(text, v) ? std::optional<float>(v) : std::nullopt;
+}
+
+std::optional<int> ScanInt(const std::wstring& text) {
+  int32_t v = 0;
+  return lv_fields::ParseIntField(text, v) ? std::optional<int>(v) : std::nullopt;
+}
+
 namespace {
 
-std::wstring Cut(const std::wstring& text, size_t maxChars) {
-  return text.size() > maxChars ? text.substr(0, maxChars) : text;
+template <typename T>
+T Required(const lv::Dialog& dlg, const wchar_t* label, const std::optional<T>& value) {
+  if (!value) {
+    throw new CQError(lv_fields::NotANumberMessage(dlg.GetCaption(), label).c_str());
+  }
+  return *value;
 }
 
 }  // namespace
 
-std::optional<double> ScanDouble(const std::wstring& text, size_t maxChars) {
-  const std::optional<double> v = lv::ParseDoubleC(Cut(text, maxChars));
-  if (!v || !std::isfinite(*v)) {
-    return std::nullopt;
-  }
-  return v;
+double RequireDouble(const lv::Dialog& dlg, int editId, const wchar_t* label) {
+  return Required(dlg, label, ScanDouble(dlg.GetItemText(editId)));
 }
 
-std::optional<float> ScanFloat(const std::wstring& text, size_t maxChars) {
-  const std::optional<double> v = ScanDouble(text, maxChars);
-  if (!v || std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<float>(*v);
+float RequireFloat(const lv::Dialog& dlg, int editId, const wchar_t* label) {
+  return Required(dlg, label, ScanFloat(dlg.GetItemText(editId)));
 }
 
-std::optional<int> ScanInt(const std::wstring& text, size_t maxChars) {
-  const std::optional<long long> v = lv::ParseIntC(Cut(text, maxChars));
-  if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int>(*v);
+int RequireInt(const lv::Dialog& dlg, int editId, const wchar_t* label) {
+  return Required(dlg, label, ScanInt(dlg.GetItemText(editId)));
 }
 
 std::wstring FormatFixed(double value, int decimals) { return lv::FormatCW(L"%.*lf", decimals, value); }
@@ -53,8 +62,8 @@ void ShowWithUnits(lv::Dialog& dlg, int editId, CWUnitsButton& units, double val
   dlg.SetItemText(editId, significantDecimals ? FormatSignificant(shown) : FormatFixed(shown, 3));
 }
 
-std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, size_t maxChars) {
-  const std::optional<double> v = ScanDouble(dlg.GetItemText(editId), maxChars);
+std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units) {
+  const std::optional<double> v = ScanDouble(dlg.GetItemText(editId));
   if (!v) {
     return std::nullopt;
   }
@@ -63,6 +72,10 @@ std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWU
     return std::nullopt;
   }
   return scaled;
+}
+
+double RequireWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, const wchar_t* label) {
+  return Required(dlg, label, ReadWithUnits(dlg, editId, units));
 }
 
 void ShowInformation(const std::wstring& text) {
@@ -107,13 +120,16 @@ void SpanFields::Show(lv::Dialog& dlg, bool autoFreqRange, double startFreq, dou
   dlg.SetCheck(ids_.autoRBW, autoRBW ? lv::kChecked : lv::kUnchecked);
 }
 
-void SpanFields::Read(const lv::Dialog& dlg, size_t maxChars, bool& autoFreqRange, double& startFreq,
-                      double& stopFreq, bool& autoRBW, double& rbw) const {
+void SpanFields::Read(const lv::Dialog& dlg, bool& autoFreqRange, double& startFreq, double& stopFreq,
+                      bool& autoRBW, double& rbw) const {
+  const double start = RequireWithUnits(dlg, ids_.start, *startUnits_, L"Start");
+  const double stop = RequireWithUnits(dlg, ids_.stop, *stopUnits_, L"Stop");
+  const double bandwidth = RequireWithUnits(dlg, ids_.rbw, *rbwUnits_, L"RBW");
   autoFreqRange = dlg.GetCheck(ids_.autoFreqRange) == lv::kChecked;
-  startFreq = ReadWithUnits(dlg, ids_.start, *startUnits_, maxChars).value_or(startFreq);
-  stopFreq = ReadWithUnits(dlg, ids_.stop, *stopUnits_, maxChars).value_or(stopFreq);
+  startFreq = start;
+  stopFreq = stop;
   autoRBW = dlg.GetCheck(ids_.autoRBW) == lv::kChecked;
-  rbw = ReadWithUnits(dlg, ids_.rbw, *rbwUnits_, maxChars).value_or(rbw);
+  rbw = bandwidth;
 }
 
 lv::ControlTemplate Label(const wchar_t* text, int x, int y, int w, int h) {
@@ -152,12 +168,12 @@ void AddAveragingGroup(std::vector<lv::ControlTemplate>& controls, int onId, int
   controls.push_back(Edit(numAvgsId, 130, y + 27, 60));
 }
 
-Averaging ReadAveraging(const lv::Dialog& dlg, int onId, int numAvgsId, size_t maxChars) {
-  const std::optional<int> n = ScanInt(dlg.GetItemText(numAvgsId), maxChars);
-  if (dlg.GetCheck(onId) == lv::kChecked && n) {
-    return {true, *n <= 0 ? 1 : *n};
+Averaging ReadAveraging(const lv::Dialog& dlg, int onId, int numAvgsId) {
+  if (dlg.GetCheck(onId) != lv::kChecked) {
+    return {false, 1};
   }
-  return {false, 1};
+  const int n = RequireInt(dlg, numAvgsId, L"Number of averages");
+  return {true, n <= 0 ? 1 : n};
 }
 
 }  // namespace lv_plot_dlg

@@ -16,15 +16,20 @@
 
 namespace lv_plot_dlg {
 
-// Reads a number the way "%lf" ("%f", "%d") reads it: leading blanks, then
-// the longest number at the start; anything after it is ignored. Only the
-// first maxChars characters of the text count (the dialogs read their texts
-// into fixed buffers). Empty when there is no number there, and also when
-// the number is not finite or (for integers) lies outside the 32-bit range:
-// such a value is never stored.
-std::optional<double> ScanDouble(const std::wstring& text, size_t maxChars);
-std::optional<float> ScanFloat(const std::wstring& text, size_t maxChars);
-std::optional<int> ScanInt(const std::wstring& text, size_t maxChars);
+// Reads a field's whole text as one number, "." its decimal point whatever
+// the locale (blanks around it allowed, nothing else). Empty when the text is
+// not wholly a number, and also when the number is not finite or (for
+// integers) lies outside the 32-bit range: such a value is never stored.
+std::optional<double> ScanDouble(const std::wstring& text);
+std::optional<float> ScanFloat(const std::wstring& text);
+std::optional<int> ScanInt(const std::wstring& text);
+
+// The number a field of dlg holds; throws a CQError naming the dialog and
+// the field ("<caption>: the field "<label>" does not hold a number.") when
+// its text is not wholly one. A refused entry keeps the dialog open.
+double RequireDouble(const lv::Dialog& dlg, int editId, const wchar_t* label);
+float RequireFloat(const lv::Dialog& dlg, int editId, const wchar_t* label);
+int RequireInt(const lv::Dialog& dlg, int editId, const wchar_t* label);
 
 // "%.3lf", "%.2f", "%d" and "%.*lf" in the C locale.
 std::wstring FormatFixed(double value, int decimals);
@@ -35,9 +40,11 @@ std::wstring FormatSignificant(double value);
 // A value field with its unit button: the button's unit is chosen for the
 // value and the field shows value / multiplier.
 void ShowWithUnits(lv::Dialog& dlg, int editId, CWUnitsButton& units, double value, bool significantDecimals);
-// The field's number times the button's multiplier; empty when the text does
-// not hold a number.
-std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, size_t maxChars);
+// The field's number times the button's multiplier; empty when the text is
+// not wholly a number.
+std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units);
+// The same, refused as RequireDouble refuses.
+double RequireWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, const wchar_t* label);
 
 // A frequency field and the placeholder of its unit button.
 struct FreqField {
@@ -91,10 +98,10 @@ class SpanFields {
   // text reports an edit, which clears the box.
   void Show(lv::Dialog& dlg, bool autoFreqRange, double startFreq, double stopFreq, bool autoRBW, double rbw,
             bool significantDecimals);
-  // Reads the boxes and fields; a text without a number keeps the value it
-  // showed.
-  void Read(const lv::Dialog& dlg, size_t maxChars, bool& autoFreqRange, double& startFreq, double& stopFreq,
-            bool& autoRBW, double& rbw) const;
+  // Reads the boxes and fields ("Start", "Stop", "RBW"); throws, naming the
+  // field, before anything is stored when a text is not wholly a number.
+  void Read(const lv::Dialog& dlg, bool& autoFreqRange, double& startFreq, double& stopFreq, bool& autoRBW,
+            double& rbw) const;
 
  private:
   SpanIds ids_;
@@ -121,14 +128,15 @@ lv::ControlTemplate DropDown(int id, int x, int y, int w, int h);
 // its top at y: the "Averaging on" box and the number of averages.
 void AddAveragingGroup(std::vector<lv::ControlTemplate>& controls, int onId, int numAvgsId, int y);
 
-// The averaging those dialogs store: on only while the box is ticked and
-// the text holds a number; a number of 0 or less counts as 1, and averaging
-// that is off stores 1.
+// The averaging those dialogs store: on while the box is ticked, when the
+// number of averages must hold a number ("Number of averages" is named when
+// it does not); a number of 0 or less counts as 1, and averaging that is off
+// stores 1 without reading the field.
 struct Averaging {
   bool on;
   int factor;
 };
-Averaging ReadAveraging(const lv::Dialog& dlg, int onId, int numAvgsId, size_t maxChars);
+Averaging ReadAveraging(const lv::Dialog& dlg, int onId, int numAvgsId);
 
 }  // namespace lv_plot_dlg
 

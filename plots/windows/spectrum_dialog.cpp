@@ -8,7 +8,6 @@ using namespace lv_plot_dlg;
 
 namespace {
 // Texts are read into buffers of 64 characters.
-constexpr size_t kTextChars = 63;
 }  // namespace
 
 lv::DialogTemplate SpectrumDialogTemplate() {
@@ -73,10 +72,15 @@ void CWPlotSADlg::OnShowWindow() {
 }
 
 void CWPlotSADlg::OnAccept() {
-  // A text without a number keeps the value that was shown.
-  span_.Read(*this, kTextChars, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
-  numFreqs = lv_plot_dlg::ScanInt(GetItemText(kIdcSANumFreqs), kTextChars).value_or(numFreqs);
-  autoNumAvgs = GetCheck(kIdcSAAutoNumAvgs) == lv::kChecked;
-  numAvgs = lv_plot_dlg::ScanInt(GetItemText(kIdcSANumAvgs), kTextChars).value_or(numAvgs);
-  EndDialog(1);
+  lv::NamedShown("CWPlotSADlg::OnAccept", [&] {
+    // Every field is read before anything is stored: a text that is not
+    // wholly a number is refused, naming its field, and keeps the dialog open.
+    const int frequencies = lv_plot_dlg::RequireInt(*this, kIdcSANumFreqs, L"Number of frequencies");
+    const int averages = lv_plot_dlg::RequireInt(*this, kIdcSANumAvgs, L"Number of averages");
+    span_.Read(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
+    numFreqs = frequencies;
+    autoNumAvgs = GetCheck(kIdcSAAutoNumAvgs) == lv::kChecked;
+    numAvgs = averages;
+    EndDialog(1);
+  });
 }

@@ -7,7 +7,8 @@
 // "Accept" (the "Cancel" button, Escape, the close box) answers 0 and leaves
 // the fields as they were set. Frequencies are in hertz; start and stop are
 // offsets from the waveform's centre frequency. The dialog checks no ranges;
-// a field whose text holds no number keeps the value it showed.
+// a field whose text is not wholly a number refuses Accept, naming the field,
+// and keeps the dialog open.
 #pragma once
 
 #include "plots/windows/settings_dialog_fields.h"

@@ -9,9 +9,6 @@ using namespace lv_plot_dlg;
 
 namespace {
 
-// Texts are read into buffers of 32 characters.
-constexpr size_t kTextChars = 31;
-
 // The entries of the RBW list, in the unit of its button.
 constexpr const wchar_t* kRBWEntries[] = {
     L"0.01", L"0.02", L"0.04", L"0.05", L"0.08", L"0.1", L"0.2",  L"0.4",  L"0.5",  L"0.8",
@@ -142,7 +139,7 @@ void CWPlotSpgmDlg::OnAccept() {
   // leaves the dialog open for a correction.
   autoTimeRange = GetCheck(kIdcSpgmAutoTimeRange) == lv::kChecked;
   if (!autoTimeRange) {
-    const std::optional<double> range = ReadWithUnits(*this, kIdcSpgmTimeRange, *timeUnits_, kTextChars);
+    const std::optional<double> range = ReadWithUnits(*this, kIdcSpgmTimeRange, *timeUnits_);
     // A range of no time (or less) has no spectrogram rows.
     if (!range || !(*range > 0.0)) {
       ShowInformation(L"Invalid time range.\nPlease enter a valid value, or press Cancel.");
@@ -152,12 +149,12 @@ void CWPlotSpgmDlg::OnAccept() {
   }
   autoFreqRange = GetCheck(kIdcSpgmAutoFreqRange) == lv::kChecked;
   if (!autoFreqRange) {
-    const std::optional<double> start = ReadWithUnits(*this, kIdcSpgmStart, span_.StartUnits(), kTextChars);
+    const std::optional<double> start = ReadWithUnits(*this, kIdcSpgmStart, span_.StartUnits());
     if (!start) {
       ShowInformation(L"Invalid start frequency.\nPlease enter a valid value, or press Cancel.");
       return;
     }
-    const std::optional<double> stop = ReadWithUnits(*this, kIdcSpgmStop, span_.StopUnits(), kTextChars);
+    const std::optional<double> stop = ReadWithUnits(*this, kIdcSpgmStop, span_.StopUnits());
     if (!stop) {
       ShowInformation(L"Invalid stop frequency.\nPlease enter a valid value, or press Cancel.");
       return;
@@ -171,7 +168,7 @@ void CWPlotSpgmDlg::OnAccept() {
   }
   autoRBW = GetCheck(kIdcSpgmAutoRBW) == lv::kChecked;
   if (!autoRBW) {
-    const std::optional<double> value = ReadWithUnits(*this, kIdcSpgmRBW, span_.RBWUnits(), kTextChars);
+    const std::optional<double> value = ReadWithUnits(*this, kIdcSpgmRBW, span_.RBWUnits());
     // A bandwidth of zero (or less) resolves nothing.
     if (!value || !(*value > 0.0)) {
       ShowInformation(L"Invalid resolution bandwidth.\nPlease enter a valid value, or press Cancel.");
@@ -183,12 +180,12 @@ void CWPlotSpgmDlg::OnAccept() {
   if (shape >= 0 && shape < 4) {
     windowShape = kShapes[shape].code;
   }
-  const std::optional<float> minimum = lv_plot_dlg::ScanFloat(GetItemText(kIdcSpgmMinPower), kTextChars);
+  const std::optional<float> minimum = lv_plot_dlg::ScanFloat(GetItemText(kIdcSpgmMinPower));
   if (!minimum) {
     ShowInformation(L"Invalid minimum power value.\nPlease enter a valid value, or press Cancel.");
     return;
   }
-  const std::optional<float> maximum = lv_plot_dlg::ScanFloat(GetItemText(kIdcSpgmMaxPower), kTextChars);
+  const std::optional<float> maximum = lv_plot_dlg::ScanFloat(GetItemText(kIdcSpgmMaxPower));
   if (!maximum) {
     ShowInformation(L"Invalid maximum power value.\nPlease enter a valid value, or press Cancel.");
     return;

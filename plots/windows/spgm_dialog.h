@@ -11,7 +11,7 @@
 // rectangular, 6, 7, 8 Gaussian with -50, -70, -100 dB sidelobes) and the
 // colour map its CWColorMap type (0 rainbow, 1 grayscale).
 //
-// Accept checks every text: a text without a number, a time range or
+// Accept checks every text: a text that is not wholly a number, a time range or
 // resolution bandwidth that is not above 0, a stop frequency below the
 // start, or a minimum power not below the maximum is refused with an
 // information message and the dialog stays open.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "tests/plots/windows/dialog_fixture.h"
 
 namespace {
@@ -184,8 +185,6 @@ TEST_F(ACPRDlgTest, AveragingFollowsTheBoxAndTheCount) {
       {"count", L"12", lv::kChecked, true, 12},
       {"zero becomes one", L"0", lv::kChecked, true, 1},
       {"negative becomes one", L"-5", lv::kChecked, true, 1},
-      {"not a number", L"many", lv::kChecked, false, 1},
-      {"empty", L"", lv::kChecked, false, 1},
       {"box cleared", L"12", lv::kUnchecked, false, 1},
   };
   for (const Case& c : cases) {
@@ -211,15 +210,32 @@ TEST_F(ACPRDlgTest, CancelEscapeAndCloseBoxAnswerZeroAndChangeNothing) {
   }
 }
 
-TEST_F(ACPRDlgTest, FrequencyTextsWithoutANumberKeepTheShownValues) {
-  CWACPRDlg d;
-  Fill(d);
-  EXPECT_EQ(Run(d, {DialogStep::Type(kIdcACPRCenterOffset, L"x"), DialogStep::Type(kIdcACPRCenterBW, L"inf"),
-                    DialogStep::Type(kIdcACPRExtraBW, L" 75 kHz"), DialogStep::Click(kIdcACPRAccept)}),
-            1);
-  EXPECT_DOUBLE_EQ(d.Bands().centerOffset, 250e3);
-  EXPECT_DOUBLE_EQ(d.Bands().centerBW, 3.84e6);
-  EXPECT_DOUBLE_EQ(d.Bands().extraBW, 75e3);  // "%lf" reads the leading number
+// A field that Accept reads whose text is not wholly a number refuses
+// Accept naming it; the dialog stays open and the band set stays as it was.
+// A switched-off band's fields are not read.
+TEST_F(ACPRDlgTest, TextsThatAreNotWhollyANumberAreRefusedNamingTheirField) {
+  const FieldText cases[] = {
+      {kIdcACPRCenterOffset, L"x", L"Center offset frequency"},
+      {kIdcACPRCenterBW, L"inf", L"Center bandwidth"},
+      {kIdcACPRAdjOffset, L"5,5", L"Adjacent offset frequency"},
+      {kIdcACPRExtraBW, L" 75 kHz", L"Extra bandwidth"},
+      {kIdcACPRNumAvgs, L"many", L"Number of averages"},
+      {kIdcACPRNumAvgs, L"", L"Number of averages"},
+  };
+  for (const FieldText& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.text));
+    CWACPRDlg d;
+    Fill(d, false);
+    ExpectRefused(d, c, kIdcACPRAccept, kIdcACPRCancel,
+                  {DialogStep::Type(kIdcACPRCenterBW, L"1"), DialogStep::Type(kIdcACPRAdj2BW, L"?"),
+                   DialogStep::Check(kIdcACPRAdj2On, lv::kUnchecked)});
+    EXPECT_FALSE(d.measOn);
+    EXPECT_DOUBLE_EQ(d.Bands().centerOffset, 250e3);
+    EXPECT_DOUBLE_EQ(d.Bands().centerBW, 3.84e6);
+    EXPECT_DOUBLE_EQ(d.Bands().adjacentOffset, 5e6);
+    EXPECT_DOUBLE_EQ(d.Bands().extraBW, 200e3);
+    EXPECT_EQ(d.Bands().avgFactor, 8);
+  }
 }
 
 TEST_F(ACPRDlgTest, Gallery) {

@@ -48,6 +48,17 @@ int SettingsDialogTest::Run(lv::Dialog& dlg, lv::DialogScript script) {
   return dlg.DoModal();
 }
 
+void SettingsDialogTest::ExpectRefused(lv::Dialog& dlg, const FieldText& c, int acceptId, int cancelId,
+                                       lv::DialogScript before) {
+  errors_.clear();
+  before.push_back(lv::DialogStep::Type(c.id, c.text));
+  before.push_back(lv::DialogStep::Click(acceptId));
+  before.push_back(lv::DialogStep::Click(cancelId));
+  EXPECT_EQ(Run(dlg, std::move(before)), 0);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], dlg.GetCaption() + L": the field \"" + c.field + L"\" does not hold a number.");
+}
+
 lv::DialogStep SettingsDialogTest::ChooseUnit(int buttonId, uint32_t command) {
   return lv::DialogStep::Inspect([buttonId, command](lv::Dialog* dlg) {
     lv::AnswerNextPopupMenu([command](const lv::ShownPopupMenu&) { return command; });

@@ -35,6 +35,19 @@ class SettingsDialogTest : public ::testing::Test {
   // reaches them.
   static lv::DialogStep ReadTabOrder(std::vector<std::string>& out);
 
+  // One field of a refusal table: the text typed into it and the name the
+  // refusal gives it.
+  struct FieldText {
+    int id;
+    const wchar_t* text;
+    const wchar_t* field;
+  };
+  // Runs the dialog: the steps of `before`, then c.text typed into its
+  // field and Accept pressed; expects Accept refused with "<caption>: the
+  // field "<field>" does not hold a number." and the dialog still open,
+  // which Cancel then closes (the run answers 0).
+  void ExpectRefused(lv::Dialog& dlg, const FieldText& c, int acceptId, int cancelId, lv::DialogScript before = {});
+
   // The dialog invariants (tests/support/dialog_invariants.h) of the
   // dialog's template and of its built controls.
   static void ExpectDialogInvariants(const lv::Dialog& dlg);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "tests/plots/windows/dialog_fixture.h"
 
 namespace {
@@ -160,17 +161,27 @@ TEST_F(PersSpecDlgTest, AcceptStoresEveryField) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(PersSpecDlgTest, TextsWithoutANumberKeepTheShownValues) {
-  CWPlotPersSpecDlg d;
-  FillManual(d);
-  EXPECT_EQ(Run(d, {DialogStep::Type(kIdcPersStop, L"--"), DialogStep::Type(kIdcPersMinPower, L"low"),
-                    DialogStep::Type(kIdcPersMaxPower, L"1e99"), DialogStep::Type(kIdcPersNumSpectra, L""),
-                    DialogStep::Click(kIdcPersAccept)}),
-            1);
-  EXPECT_DOUBLE_EQ(d.stopFreq, 20e6);
-  EXPECT_EQ(d.minPower, -87.25f);
-  EXPECT_EQ(d.maxPower, 12.5f);  // beyond a float: not stored
-  EXPECT_EQ(d.spectraPerInput, 16);
+// A text that is not wholly a number refuses Accept naming its field; the
+// dialog stays open and every value stays as shown.
+TEST_F(PersSpecDlgTest, TextsThatAreNotWhollyANumberAreRefusedNamingTheirField) {
+  const FieldText cases[] = {
+      {kIdcPersStop, L"--", L"Stop"},
+      {kIdcPersStart, L"-1,25", L"Start"},
+      {kIdcPersMinPower, L"low", L"Min power"},
+      {kIdcPersMaxPower, L"1e99", L"Max power"},  // beyond a float
+      {kIdcPersNumSpectra, L"", L"Number of spectra per input"},
+      {kIdcPersNumSpectra, L"8.5", L"Number of spectra per input"},
+  };
+  for (const FieldText& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.text));
+    CWPlotPersSpecDlg d;
+    FillManual(d);
+    ExpectRefused(d, c, kIdcPersAccept, kIdcPersCancel, {DialogStep::Type(kIdcPersMinPower, L"-100")});
+    EXPECT_DOUBLE_EQ(d.stopFreq, 20e6);
+    EXPECT_EQ(d.minPower, -87.25f);
+    EXPECT_EQ(d.maxPower, 12.5f);
+    EXPECT_EQ(d.spectraPerInput, 16);
+  }
 }
 
 TEST_F(PersSpecDlgTest, CancelEscapeAndCloseBoxAnswerZeroAndChangeNothing) {

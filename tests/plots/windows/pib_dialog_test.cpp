@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "tests/plots/windows/dialog_fixture.h"
 
 namespace {
@@ -153,7 +154,6 @@ TEST_F(PiBDlgTest, AcceptStoresBothBandsAndTheirCommonAveraging) {
   const Case cases[] = {
       {"count", L"10", lv::kChecked, true, 10},
       {"zero becomes one", L"0", lv::kChecked, true, 1},
-      {"not a number", L"ten", lv::kChecked, false, 1},
       {"box cleared", L"10", lv::kUnchecked, false, 1},
   };
   for (const Case& c : cases) {
@@ -188,6 +188,30 @@ TEST_F(PiBDlgTest, ABandSwitchedOffIsStoredWithTheDefaults) {
   EXPECT_EQ(Band(d, 0).bandwidth, 1e6);
   EXPECT_FALSE(Band(d, 1).on);
   EXPECT_EQ(Band(d, 1).freq, 0.0);
+}
+
+// A field of a band that is on, or the number of averages while averaging
+// is on, whose text is not wholly a number refuses Accept naming it with its
+// band; the dialog stays open and the list stays as it was. Band 2 is off:
+// its fields are not read.
+TEST_F(PiBDlgTest, TextsThatAreNotWhollyANumberAreRefusedNamingTheirField) {
+  const FieldText cases[] = {
+      {kIdcPiBBand1Offset, L"-1,25", L"Band 1: Offset frequency"},
+      {kIdcPiBBand1BW, L"500 kHz", L"Band 1: Bandwidth"},
+      {kIdcPiBNumAvgs, L"six", L"Number of averages"},
+  };
+  for (const FieldText& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.text));
+    CWPiBDlg d;
+    Fill(d, false);
+    ExpectRefused(d, c, kIdcPiBAccept, kIdcPiBCancel,
+                  {DialogStep::Type(kIdcPiBBand2BW, L"?"), DialogStep::Check(kIdcPiBBand2On, lv::kUnchecked)});
+    EXPECT_FALSE(d.measOn);
+    EXPECT_EQ(Band(d, 0).freq, -1.25e6);
+    EXPECT_EQ(Band(d, 0).bandwidth, 500e3);
+    EXPECT_EQ(Band(d, 0).avgFactor, 6);
+    EXPECT_FALSE(Band(d, 1).on);
+  }
 }
 
 TEST_F(PiBDlgTest, CancelEscapeAndCloseBoxAnswerZeroAndChangeNothing) {

@@ -163,19 +163,29 @@ TEST_F(SpectrumDlgTest, CancelEscapeAndCloseBoxAnswerZeroAndChangeNothing) {
   }
 }
 
-TEST_F(SpectrumDlgTest, TextsWithoutANumberKeepTheShownValues) {
-  CWPlotSADlg d;
-  FillManual(d);
-  EXPECT_EQ(Run(d, {DialogStep::Type(kIdcSAStart, L"abc"), DialogStep::Type(kIdcSAStop, L""),
-                    DialogStep::Type(kIdcSANumFreqs, L"99999999999"), DialogStep::Type(kIdcSARBW, L"nan"),
-                    DialogStep::Type(kIdcSANumAvgs, L"12 averages"), DialogStep::Click(kIdcSAAccept)}),
-            1);
-  EXPECT_DOUBLE_EQ(d.startFreq, -2.5e6);
-  EXPECT_DOUBLE_EQ(d.stopFreq, 12.25e6);
-  EXPECT_EQ(d.numFreqs, 1024);
-  EXPECT_DOUBLE_EQ(d.rbw, 30e3);
-  // "%d" reads the leading number.
-  EXPECT_EQ(d.numAvgs, 12);
+// A text that is not wholly a number (a comma for the point, a unit after
+// the number, nothing) refuses Accept naming its field; the dialog stays
+// open and every value stays as shown, whatever the locale.
+TEST_F(SpectrumDlgTest, TextsThatAreNotWhollyANumberAreRefusedNamingTheirField) {
+  const FieldText cases[] = {
+      {kIdcSAStart, L"1,5", L"Start"},
+      {kIdcSAStart, L"abc", L"Start"},
+      {kIdcSAStop, L"", L"Stop"},
+      {kIdcSANumFreqs, L"99999999999", L"Number of frequencies"},
+      {kIdcSARBW, L"nan", L"RBW"},
+      {kIdcSANumAvgs, L"12 averages", L"Number of averages"},
+  };
+  for (const FieldText& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.text));
+    CWPlotSADlg d;
+    FillManual(d);
+    ExpectRefused(d, c, kIdcSAAccept, kIdcSACancel, {DialogStep::Type(kIdcSANumFreqs, L"2048")});
+    EXPECT_DOUBLE_EQ(d.startFreq, -2.5e6);
+    EXPECT_DOUBLE_EQ(d.stopFreq, 12.25e6);
+    EXPECT_EQ(d.numFreqs, 1024);
+    EXPECT_DOUBLE_EQ(d.rbw, 30e3);
+    EXPECT_EQ(d.numAvgs, 10);
+  }
 }
 
 TEST_F(SpectrumDlgTest, Gallery) {

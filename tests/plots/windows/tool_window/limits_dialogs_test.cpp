@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "core/error_dialog.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/text.h"
 #include "tests/support/accessibility.h"
@@ -26,11 +27,20 @@ class LimitsDialogs : public ::testing::Test {
   void SetUp() override {
     lv_test::EnsureGuiApplication();
     ASSERT_TRUE(lv::StartGuiRuntime());
+    previousPresenter_ = SetErrorPresenter([this](CQErrorDlg& dlg) {
+      errors_.push_back(dlg.Error().GetMessage() != nullptr ? dlg.Error().GetMessage() : L"");
+    });
   }
   void TearDown() override {
+    SetErrorPresenter(previousPresenter_);
     lv::ClearDialogAnswers();
     lv::ShutDownGuiRuntime();
   }
+  // The messages of the errors shown.
+  std::vector<std::wstring> errors_;
+
+ private:
+  CQErrorPresenter previousPresenter_;
 };
 
 // What the dialog shows, read in an Inspect step.
@@ -90,8 +100,8 @@ TEST_F(LimitsDialogs, VerticalDialogModeOneShowsStepAndStoresTheTypedStep) {
     const wchar_t* typed;
     double expected;
   };
-  // A step of 0 or less becomes 1; a text that is no number leaves it.
-  const Case cases[] = {{L"5", 5.0}, {L"0", 1.0}, {L"-3", 1.0}, {L"abc", 2.5}, {L"7.5 dB", 7.5}};
+  // A step of 0 or less becomes 1.
+  const Case cases[] = {{L"5", 5.0}, {L"0", 1.0}, {L"-3", 1.0}, {L" 7.5 ", 7.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(c.typed));
     CWPlot2DVertLimitsDlg dlg(1, 0.0, 2.5, false, nullptr);
@@ -144,10 +154,6 @@ TEST_F(LimitsDialogs, FullDialogChecksBothPairsAndKeepsTheRest) {
       {L"0.5", L"8", L"-3", L"-2", 0.5, 8.0, 1.0, -1.0},
       // Equal values are no range either.
       {L"4", L"4", L"0", L"0", 1.0, 5.0, 1.0, -1.0},
-      // A text that is no number: an x pair without both numbers stays; a y
-      // field keeps its own value and the pair is checked with it.
-      {L"x", L"8", L"2", L"?", 1.0, 5.0, 2.0, -1.0},
-      {L"0", L"8", L"-5", L"?", 0.0, 8.0, 1.0, -1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(std::wstring(c.xMin) + L" " + c.xMax + L" " + c.yMax + L" " + c.yMin));
@@ -173,6 +179,51 @@ TEST_F(LimitsDialogs, FullDialogChecksBothPairsAndKeepsTheRest) {
     EXPECT_EQ(dlg.xMaximum, c.eXMax);
     EXPECT_EQ(dlg.yMaximum, c.eYMax);
     EXPECT_EQ(dlg.ySecondValue, c.eYMin);
+  }
+}
+
+// A field whose text is not wholly a number refuses Accept, naming the field
+// as a screen reader names it; the dialog stays open and every value stays.
+// The field the mode hides (left empty) is not read.
+TEST_F(LimitsDialogs, TextsThatAreNotWhollyANumberAreRefusedNamingTheirField) {
+  struct Case {
+    bool full;
+    int mode;
+    int id;
+    const wchar_t* text;
+    const wchar_t* message;
+  };
+  const Case cases[] = {
+      {false, 0, kYMax, L"2,5", L"Y Axis Limits: the field \"Y max\" does not hold a number."},
+      {false, 0, kYMin, L"abc", L"Y Axis Limits: the field \"Y min\" does not hold a number."},
+      {false, 1, kYStep, L"7.5 dB", L"Y Axis Limits: the field \"Y per division\" does not hold a number."},
+      {true, 0, kXMin, L"x", L"Axes Limits: the field \"X min\" does not hold a number."},
+      {true, 0, kXMax, L"8,5", L"Axes Limits: the field \"X max\" does not hold a number."},
+      {true, 1, kYStep, L"", L"Axes Limits: the field \"Y per division\" does not hold a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.message));
+    errors_.clear();
+    const lv::DialogScript steps = {Step::Type(c.id, c.text), Step::Click(kAccept), Step::Click(kCancel)};
+    if (c.full) {
+      CWPlot2DLimitsDlg dlg(c.mode, 1.0, 5.0, true, nullptr, -1.0, 1.0, true, nullptr);
+      lv::AnswerNextDialog(steps);
+      EXPECT_EQ(dlg.DoModal(), 0);
+      EXPECT_EQ(dlg.xMinimum, 1.0);
+      EXPECT_EQ(dlg.xMaximum, 5.0);
+      EXPECT_EQ(dlg.ySecondValue, -1.0);
+      EXPECT_EQ(dlg.yMaximum, 1.0);
+      EXPECT_TRUE(dlg.xAutomaticScale);
+    } else {
+      CWPlot2DVertLimitsDlg dlg(c.mode, 3.0, 1.0, true, nullptr);
+      lv::AnswerNextDialog(steps);
+      EXPECT_EQ(dlg.DoModal(), 0);
+      EXPECT_EQ(dlg.maximum, 3.0);
+      EXPECT_EQ(dlg.secondValue, 1.0);
+      EXPECT_TRUE(dlg.automaticScale);
+    }
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], c.message);
   }
 }
 
