@@ -1,8 +1,8 @@
 #include "core/value_text.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/text.h"
 
 namespace lv {
 
@@ -34,9 +34,7 @@ double PrefixScale(double value, const char** prefix) {
 double ReadBack(double value, int digits, bool siPrefix) {
   const char* prefix = "";
   const double scale = siPrefix && std::isfinite(value) ? PrefixScale(value, &prefix) : 1.0;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*g", digits, value / scale);
-  return std::strtod(text, nullptr) * scale;
+  return ParseDoubleC(FormatC("%.*g", digits, value / scale)).value_or(0.0) * scale;
 }
 
 }  // namespace
@@ -44,9 +42,7 @@ double ReadBack(double value, int digits, bool siPrefix) {
 std::string FormatQuantity(double value, int digits, const char* unit, bool siPrefix) {
   const char* prefix = "";
   const double scale = siPrefix && std::isfinite(value) ? PrefixScale(value, &prefix) : 1.0;
-  char text[96];
-  std::snprintf(text, sizeof text, "%.*g %s%s", digits, value / scale, prefix, unit);
-  return text;
+  return FormatC("%.*g %s%s", digits, value / scale, prefix, unit);
 }
 
 std::pair<std::string, std::string> FormatApart(double value, double limit, const char* unit, bool siPrefix) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/text.h"
+
 namespace lv {
 
 std::optional<std::filesystem::path> UserDirectoryPath() {
@@ -49,7 +51,7 @@ bool ReplaceThroughTemporary(const std::filesystem::path& target, const std::fil
   std::filesystem::rename(temp, target, ec);
   if (ec) {
     if (why != nullptr) {
-      *why = ec.message();
+      *why = ErrnoText(ec.value());
     }
     std::filesystem::remove(temp, ec);
     return false;

@@ -23,18 +23,6 @@ locale_t CLocale() {
   return loc;
 }
 
-// Switches the calling thread to the C locale for one scope.
-class CLocaleScope {
- public:
-  CLocaleScope() : previous_(uselocale(CLocale())) {}
-  ~CLocaleScope() { uselocale(previous_); }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t previous_;
-};
-
 // Decodes one UTF-8 sequence at text[i]; returns false on malformed input.
 bool DecodeUtf8(std::string_view text, size_t& i, char32_t& cp) {
   const auto b0 = static_cast<unsigned char>(text[i]);
@@ -101,6 +89,10 @@ std::wstring DecodeUtf8Leniently(std::string_view bytes, Stray stray) {
 }
 
 }  // namespace
+
+CLocaleScope::CLocaleScope() : previous_(uselocale(CLocale())) {}
+
+CLocaleScope::~CLocaleScope() { uselocale(static_cast<locale_t>(previous_)); }
 
 std::wstring Utf8ToWide(std::string_view utf8) {
   return DecodeUtf8Leniently(utf8, [](unsigned char) { return kReplacement; });

@@ -80,6 +80,19 @@ std::wstring AsciiLower(std::wstring_view text);
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
 
+// Switches the calling thread to the C locale for one scope: a library
+// call inside it formats, reads and words its messages as in C.
+class CLocaleScope {
+ public:
+  CLocaleScope();
+  ~CLocaleScope();
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  void* previous_;  // the thread's locale_t before
+};
+
 // The C library's text for an errno value, in English whatever the locale's
 // messages are ("No such file or directory").
 std::string ErrnoText(int error);

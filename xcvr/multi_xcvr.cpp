@@ -30,6 +30,8 @@ std::string Format(const char* format, int index) { return lv::FormatC(format, i
 
 std::string LibiioError(int err) {
   char text[256];
+  // libiio words errno values as strerror does, in the locale's language.
+  const lv::CLocaleScope english;
   iio_strerror(err < 0 ? -err : err, text, sizeof text);
   return text;
 }

@@ -97,10 +97,10 @@ void OpenInput(File& file, const std::string& path, const char* openError, bool 
   }
   if (messageNamesFile) {
     // The message names the file already: the reason follows it.
-    throw new CQError(lv::FormatC("%s: %s.", openError, std::strerror(reason)).c_str());
+    throw new CQError(lv::FormatC("%s: %s.", openError, lv::ErrnoText(reason).c_str()).c_str());
   }
   throw new CQError(
-      lv::FormatC("%s The file \"%s\" cannot be opened: %s.", openError, path.c_str(), std::strerror(reason)).c_str());
+      lv::FormatC("%s The file \"%s\" cannot be opened: %s.", openError, path.c_str(), lv::ErrnoText(reason).c_str()).c_str());
 }
 
 void RefuseOneFile(const std::string& dataPath, const std::string& headerPath) {

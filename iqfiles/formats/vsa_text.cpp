@@ -64,7 +64,7 @@ namespace {
 // to the written digits can carry a value near the largest double past it).
 std::string WrittenNumber(const char* format, double value, const char* message) {
   std::string text = lv::FormatC(format, value);
-  if (!std::isfinite(std::strtod(text.c_str(), nullptr))) {
+  if (!std::isfinite(lv::ParseDoubleC(text).value_or(0.0))) {
     throw new CQError(message);
   }
   return text;
@@ -259,7 +259,7 @@ void CQADIVSATxtFile::WriteToFile(const CQCArrayTD* array) {
     // The step is written with ten digits: rounding can carry it (or the
     // rate the reader takes from it) past the largest double.
     const std::string step = WrittenNumber("%.9lE", 1.0 / rate, kBadRate);
-    const double stepBack = std::strtod(step.c_str(), nullptr);
+    const double stepBack = lv::ParseDoubleC(step).value_or(0.0);
     if (!(stepBack > 0.0) || !lv_iq::IsUsableRate(1.0 / stepBack)) {
       throw new CQError(kBadRate);
     }

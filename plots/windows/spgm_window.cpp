@@ -70,12 +70,6 @@ void DrawFittedTitle(lv::DeviceContext& dc, int32_t x, int32_t top, int32_t bott
   if (fits) dc.TextOut(x, (top + bottom) / 2, title);
 }
 
-std::wstring Printf(const wchar_t* format, int decimals, double value) {
-  wchar_t buffer[64];
-  std::swprintf(buffer, 64, format, decimals, value);
-  return buffer;
-}
-
 // The drag rectangle along one axis, from the press at start to the mouse at
 // now: the dragged span when that axis zooms, else a three-pixel mark at the
 // start on the side the mouse went.
@@ -811,7 +805,7 @@ void CWPlotSpgmWndw::DrawColorScale(lv::DeviceContext& dc) {
   for (int k = 0; k <= 5; k += step) {
     const float value = settings_.minPower + static_cast<float>(k) * (settings_.maxPower - settings_.minPower) / 5.0f;
     const int32_t y = colorScaleRect_.bottom - k * (colorScaleRect_.bottom - colorScaleRect_.top) / 5 + ascent / 2;
-    dc.TextOut(colorScaleRect_.left - 4, y, Printf(L"%.*f", d, value));
+    dc.TextOut(colorScaleRect_.left - 4, y, lv::FormatCW(L"%.*f", d, value));
   }
   dc.SelectFont(lv::VerticalFont());
   dc.SetTextAlign(lv::TextAlign{lv::HAlign::kCenter, lv::VAlign::kTop});
@@ -849,7 +843,7 @@ void CWPlotSpgmWndw::DrawFreqAxis(lv::DeviceContext& dc) {
       dc.MoveTo(lv::Point{x, imageRect_.bottom});
       dc.LineTo(lv::Point{x, imageRect_.top});
     }
-    const std::wstring label = Printf(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor);
+    const std::wstring label = lv::FormatCW(L"%.*lf", d, (f0 + k * (f1 - f0) / 10.0) / divisor);
     DrawFrequencyAxisLabel(dc, x, imageRect_.bottom + 5, label, narrow_, freqAxisBox_, labelsRight);
   }
 }
@@ -884,7 +878,7 @@ void CWPlotSpgmWndw::DrawTimeAxis(lv::DeviceContext& dc) {
     // The lowest label stands just above the frequency axis's labels.
     const int32_t baseline = k == 0 ? std::min(y + ascent / 2, imageRect_.bottom + 4 + tm.internalLeading - tm.descent)
                                     : y + ascent / 2;
-    dc.TextOut(timeAxisBox_.right - 3, baseline, Printf(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
+    dc.TextOut(timeAxisBox_.right - 3, baseline, lv::FormatCW(L"%.*lf", d, (t0 + k * (t1 - t0) / 10.0) / divisor));
   }
 }
 

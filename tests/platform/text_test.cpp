@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <locale>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,10 @@ TEST(Text, AsciiCaseAndClassesAreTheSameUnderEveryLocale) {
 TEST(Text, ErrnoTextIsEnglish) {
   EXPECT_EQ(lv::ErrnoText(ENOENT), "No such file or directory");
   EXPECT_EQ(lv::ErrnoText(EACCES), "Permission denied");
+  // A library call that words errno values through strerror, made in a C
+  // locale scope.
+  const lv::CLocaleScope english;
+  EXPECT_STREQ(std::strerror(ECONNREFUSED), "Connection refused");
 }
 
 }  // namespace
