@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/gui/test_hooks.h"
 
@@ -35,9 +36,13 @@ void EnsureGuiApplication() {
 }
 
 std::string GalleryFolder(const std::string& sub) {
-  // A run at another scale (QT_SCALE_FACTOR) keeps its pictures apart.
-  const char* scale = std::getenv("QT_SCALE_FACTOR");
-  const std::string variant = scale != nullptr && *scale != '\0' ? std::string("_scale") + scale : std::string();
+  // A run at another scale (QT_SCALE_FACTOR) or under another locale
+  // (LV_TEST_LOCALE) keeps its pictures apart.
+  std::string variant;
+  for (const auto& [name, tag] : {std::pair{"QT_SCALE_FACTOR", "_scale"}, std::pair{"LV_TEST_LOCALE", "_"}}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') variant += std::string(tag) + value;
+  }
   std::filesystem::path folder = std::filesystem::path(LV_GALLERY_ROOT) / (sub + variant);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -191,10 +191,14 @@ TEST_F(IQSaveTest, IqtxtHoldsEverySampleAsText) {
   std::string line;
   std::vector<CQComplex> samples;
   while (std::getline(in, line)) {
-    float re = 0.0f, im = 0.0f;
-    char extra = 0;
-    if (std::sscanf(line.c_str(), "%e %e %c", &re, &im, &extra) == 2 && line.find('e') != std::string::npos) {
-      samples.emplace_back(re, im);
+    // Two numbers and nothing else before the line end, read in the C
+    // locale as the file is written.
+    size_t first = 0, second = 0;
+    const std::optional<double> re = lv::ParseDoubleC(line, &first);
+    const std::optional<double> im = re ? lv::ParseDoubleC(std::string_view(line).substr(first), &second) : std::nullopt;
+    const size_t end = line.find_last_not_of(" \t\r") + 1;
+    if (im && first + second == end && line.find('e') != std::string::npos) {
+      samples.emplace_back(static_cast<float>(*re), static_cast<float>(*im));
     }
   }
   ASSERT_EQ(samples.size(), static_cast<size_t>(kN));
