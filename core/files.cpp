@@ -229,25 +229,41 @@ std::string FollowLinks(const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* createError)
-    : target_(FollowLinks(target)) {
+void AtomicFileWriter::FailCall(int code, const char* callerText, int reason) const {
+  if (messages_ == WriterMessages::kCallerText) {
+    throw new CQError(code, CQMessage{callerText});
+  }
+  throw new CQError(code, CQMessage{lv::FormatC("%s The file \"%s\" cannot be written: %s.", callerText,
+                                                target_.c_str(), std::strerror(reason))
+                                        .c_str()});
+}
+
+void AtomicFileWriter::Refuse(int code, const char* callerText, const std::string& detail) const {
+  if (messages_ == WriterMessages::kCallerText) {
+    throw new CQError(code, CQMessage{detail.c_str()});
+  }
+  throw new CQError(code, CQMessage{(std::string(callerText) + " " + detail).c_str()});
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* createError, WriterMessages messages)
+    : target_(FollowLinks(target)), messages_(messages) {
   struct stat old {};
   const bool exists = ::stat(target_.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) {
-    throw new CQError(createError);
+    FailCall(0, createError, EISDIR);
   }
   // A FIFO, a socket or a device is not a file to replace: the rename would
   // put a regular file in its place.
   if (exists && !S_ISREG(old.st_mode)) {
-    throw new CQError(lv::FormatC("The file \"%s\" is %s, not a regular file: a save replaces only a regular file.",
-                                  target_.c_str(), KindOfFile(target_))
-                          .c_str());
+    Refuse(0, createError,
+           lv::FormatC("The file \"%s\" is %s, not a regular file: a save replaces only a regular file.",
+                       target_.c_str(), KindOfFile(target_)));
   }
   // A file without write permission is not replaced (the rename would
   // succeed: only the folder's permission counts for it). No write bit at
   // all counts as read-only for every user, the superuser included.
   if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
-    throw new CQError(4, CQMessage{lv::FormatC("The file \"%s\" is read-only.", target_.c_str()).c_str()});
+    Refuse(4, createError, lv::FormatC("The file \"%s\" is read-only.", target_.c_str()));
   }
   const std::string folder = FolderOf(target_);
   const std::string name = target_.substr(folder.size());
@@ -255,7 +271,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* create
   // the writing: refused now, saying why.
   const long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
   if (name.size() > static_cast<size_t>(nameMax > 0 ? nameMax : 255)) {
-    throw new CQError(lv::FormatC("The file name \"%s\" is too long for its folder.", target_.c_str()).c_str());
+    Refuse(0, createError, lv::FormatC("The file name \"%s\" is too long for its folder.", target_.c_str()));
   }
   // The temporary name's length does not depend on the target's, so a name
   // at the folder's limit can be saved too. O_EXCL: a name left behind by an
@@ -269,12 +285,13 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* create
     }
   }
   if (fd < 0 || !file_.Adopt(fd, "wb")) {
+    const int reason = errno;
     if (fd >= 0) {
       ::close(fd);
       std::remove(temp_.c_str());
     }
     temp_.clear();
-    throw new CQError(createError);
+    FailCall(0, createError, reason);
   }
   if (exists && S_ISREG(old.st_mode)) {
     // The replacement keeps the permissions of the file it replaces.
@@ -290,8 +307,9 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Write(const void* src, size_t n, const char* writeError) {
+  errno = 0;
   if (!file_.Write(src, n)) {
-    throw new CQError(4, CQMessage{writeError});
+    FailCall(4, writeError, errno != 0 ? errno : EIO);
   }
 }
 
@@ -299,8 +317,9 @@ void AtomicFileWriter::Finish(const char* writeError) {
   if (finished_) {
     return;
   }
+  errno = 0;
   if (std::fflush(file_.get()) != 0 || fsync(fileno(file_.get())) != 0 || !file_.Close()) {
-    throw new CQError(4, CQMessage{writeError});
+    FailCall(4, writeError, errno != 0 ? errno : EIO);
   }
   finished_ = true;
 }
@@ -308,7 +327,7 @@ void AtomicFileWriter::Finish(const char* writeError) {
 void AtomicFileWriter::Commit(const char* writeError) {
   Finish(writeError);
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    throw new CQError(4, CQMessage{writeError});
+    FailCall(4, writeError, errno);
   }
   committed_ = true;
 }
@@ -333,14 +352,14 @@ void AtomicFileWriter::CommitTogether(AtomicFileWriter& first, const char* first
         kept = std::move(name);
       } else if (errno != EEXIST) {
         if (std::rename(target.c_str(), name.c_str()) != 0) {
-          throw new CQError(4, CQMessage{firstError});
+          first.FailCall(4, firstError, errno);
         }
         kept = std::move(name);
         movedAside = true;
       }
     }
     if (kept.empty()) {
-      throw new CQError(4, CQMessage{firstError});
+      first.FailCall(4, firstError, EEXIST);
     }
   }
   // Puts the old file back (or takes the new one away); best effort, as the
@@ -353,17 +372,19 @@ void AtomicFileWriter::CommitTogether(AtomicFileWriter& first, const char* first
     }
   };
   if (std::rename(first.temp_.c_str(), target.c_str()) != 0) {
+    const int reason = errno;
     if (movedAside) {
       restore();
     } else if (hadOld) {
       ::unlink(kept.c_str());
     }
-    throw new CQError(4, CQMessage{firstError});
+    first.FailCall(4, firstError, reason);
   }
   first.committed_ = true;
   if (std::rename(second.temp_.c_str(), second.target_.c_str()) != 0) {
+    const int reason = errno;
     restore();
-    throw new CQError(4, CQMessage{secondError});
+    second.FailCall(4, secondError, reason);
   }
   second.committed_ = true;
   if (hadOld) {

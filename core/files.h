@@ -84,10 +84,20 @@ const char* KindOfFile(const std::string& path);
 // The temporary file is a short hidden name in the target's folder, so that
 // any name the folder can hold can be saved; a name longer than the folder
 // takes is refused as such.
+//
+// With WriterMessages::kNameFileAndCause every failure is the caller's
+// message followed by the file and the cause: " The file "<target>" cannot
+// be written: <system reason>." where a system call failed, or the refusal
+// (" The file "<target>" is read-only.", ... is a FIFO (named pipe), not a
+// regular file ...). With kCallerText a failed system call gives the
+// caller's message alone and a refusal its own sentence alone.
+enum class WriterMessages { kCallerText, kNameFileAndCause };
+
 class AtomicFileWriter {
  public:
   // createError: the message when the file cannot be created (code 0).
-  AtomicFileWriter(const std::string& target, const char* createError);
+  AtomicFileWriter(const std::string& target, const char* createError,
+                   WriterMessages messages = WriterMessages::kCallerText);
   ~AtomicFileWriter();  // removes the temporary file unless committed
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -108,7 +118,13 @@ class AtomicFileWriter {
   const std::string& Target() const { return target_; }
 
  private:
+  // Throws the failure of a system call (its errno in reason) or a refusal
+  // (detail, the sentence naming the file), worded as messages_ says.
+  [[noreturn]] void FailCall(int code, const char* callerText, int reason) const;
+  [[noreturn]] void Refuse(int code, const char* callerText, const std::string& detail) const;
+
   std::string target_;  // the file replaced (links followed)
+  WriterMessages messages_;
   std::string temp_;
   File file_;
   bool finished_ = false;

@@ -1,5 +1,6 @@
 #include "workers/settings_file.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -93,22 +94,39 @@ std::optional<std::string> EncodeValue(std::wstring_view text) {
   return utf8;
 }
 
-// Opens path with mode; "Error opening settings file." (with openName in
-// the call stack, when given) when it cannot.
+// The file's name in a message: its bytes shown as text.
+std::string Shown(const std::filesystem::path& path) { return lv::WideToUtf8(lv::FileNameToWide(path.string())); }
+
+// message, then the file and the system's reason (errno value reason):
+// "Error opening settings file. The file "/x/a.config" cannot be opened: No
+// such file or directory."
+std::string WithCause(const char* message, const std::filesystem::path& path, const char* cannot, int reason) {
+  return lv::FormatC("%s The file \"%s\" cannot be %s: %s.", message, Shown(path).c_str(), cannot,
+                     std::strerror(reason));
+}
+
+// Opens path with mode; "Error opening settings file." with the file and
+// the cause (with openName in the call stack, when given) when it cannot.
 FILE* OpenOrThrow(const std::filesystem::path& path, const char* mode, const char* openName) {
   FILE* f = std::fopen(path.c_str(), mode);
   if (f == nullptr) {
-    throw new CQError(kOpenError, openName);
+    throw new CQError(WithCause(kOpenError, path, "opened", errno).c_str(), openName);
   }
   return f;
 }
 
-// Writes bytes to the open file f and closes it; checks the write and the close.
-void WriteAndClose(FILE* f, const std::string& bytes) {
+// Writes bytes to the open file f (opened from path) and closes it; checks
+// the write and the close.
+void WriteAndClose(FILE* f, const std::filesystem::path& path, const std::string& bytes) {
+  errno = 0;
   const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  int reason = errno;
   const int closed = std::fclose(f);
+  if (written == bytes.size() && closed != 0) {
+    reason = errno;
+  }
   if (written != bytes.size() || closed != 0) {
-    throw new CQError(kWriteError);
+    throw new CQError(WithCause(kWriteError, path, "written", reason != 0 ? reason : EIO).c_str());
   }
 }
 
@@ -209,7 +227,7 @@ bool CQAppSettings::IsSaving() const {
 void CQAppSettings::ResetContents() {
   Named("CQAppSettings::ResetContents", [&] {
     const std::filesystem::path path = FileNameOrThrow(nullptr);
-    WriteAndClose(OpenOrThrow(path, "wb", nullptr), std::string(kHeader) + "\r\n");
+    WriteAndClose(OpenOrThrow(path, "wb", nullptr), path, std::string(kHeader) + "\r\n");
   });
 }
 
@@ -228,7 +246,9 @@ void CQAppSettings::BeginSave() {
     // is kept, and a read-only file is refused here, before anything is
     // written. The temporary file stays open until the save ends: a chain of
     // a few hundred values then costs one open, not one per value.
-    auto saver = std::make_unique<lv::AtomicFileWriter>(fileName_.string(), kOpenError);
+    // Every failure names the file and the system's reason.
+    auto saver =
+        std::make_unique<lv::AtomicFileWriter>(fileName_.string(), kOpenError, lv::WriterMessages::kNameFileAndCause);
     saver->WriteText(std::string(kHeader) + "\r\n", kWriteError);
     saver_ = std::move(saver);
   });
@@ -294,7 +314,7 @@ void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText
     saver_->WriteText(*bytes, kWriteError);
     return;
   }
-  WriteAndClose(OpenFileForAppending(path), *bytes);
+  WriteAndClose(OpenFileForAppending(path), path, *bytes);
 }
 
 void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText) {
@@ -364,7 +384,8 @@ std::string CQAppSettings::ReadBytes() const {
     bytes.append(chunk, n);
   }
   if (std::ferror(file.get()) != 0) {
-    throw new CQError("Error reading settings file.", "CQAppSettings::OpenFileForReading");
+    throw new CQError(WithCause("Error reading settings file.", path, "read", errno != 0 ? errno : EIO).c_str(),
+                      "CQAppSettings::OpenFileForReading");
   }
   // Text in an encoding with zero bytes (UTF-16, UTF-32) matches no key, so
   // every value would quietly keep its default: such a file is refused whole.
@@ -400,7 +421,7 @@ void CQAppSettings::OpenForReading(lv::File& file, const std::filesystem::path& 
                           .c_str(),
                       "CQAppSettings::OpenFileForReading");
   }
-  throw new CQError(kOpenError, "CQAppSettings::OpenFileForReading");
+  throw new CQError(WithCause(kOpenError, path, "opened", errno).c_str(), "CQAppSettings::OpenFileForReading");
 }
 
 void CQAppSettings::FailTooLarge(const std::filesystem::path& path) {

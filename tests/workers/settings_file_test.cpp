@@ -1,7 +1,12 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cfloat>
+#include <csignal>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -557,7 +562,9 @@ TEST_F(SettingsFile, SectionModeSearchesOnlyTheExtractedLines) {
   EXPECT_FALSE(store.GetValue(L"Xmtr:0:Gain", &i));
   EXPECT_FALSE(store.GetValue(L"Other", &i));
   store.SetUseSection(0);
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"Other", &i); }, "Error opening settings file.",
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"Other", &i); },
+                                   "Error opening settings file. The file \"" + file.string() +
+                                       "\" cannot be opened: No such file or directory.",
                                    "CQAppSettings::OpenFileForReading\nCQAppSettings::FindValueString\n"
                                    "CQAppSettings::GetValue\n"));
 
@@ -622,10 +629,12 @@ TEST_F(SettingsFile, ErrorsNameTheOperation) {
   EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(nullptr, &i); }, "Null pointer to input string.",
                                    "CQAppSettings::GetValue\n"));
   store.SetFileName(dir.Path() / "no such folder" / "x.config");
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"A", 1); }, "Error opening settings file.",
+  const std::string notOpened = "Error opening settings file. The file \"" +
+                                (dir.Path() / "no such folder" / "x.config").string() +
+                                "\" cannot be opened: No such file or directory.";
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"A", 1); }, notOpened,
                                    "CQAppSettings::OpenFileForAppending\nCQAppSettings::SetValue\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.ResetContents(); }, "Error opening settings file.",
-                                   "CQAppSettings::ResetContents\n"));
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.ResetContents(); }, notOpened, "CQAppSettings::ResetContents\n"));
   store.SetFileName(static_cast<const wchar_t*>(nullptr));  // ignored
   EXPECT_EQ(store.GetFileName(), dir.Path() / "no such folder" / "x.config");
   // Wide names reach the file system as UTF-8.
@@ -705,7 +714,8 @@ TEST_F(SettingsFile, ASaveFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles) {
 
   // A read-only file: refused before anything is written.
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.BeginSave(); }, "The file \"" + file.string() + "\" is read-only.",
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.BeginSave(); },
+                                   "Error opening settings file. The file \"" + file.string() + "\" is read-only.",
                                    "CQAppSettings::BeginSave\n"));
   EXPECT_FALSE(store.IsSaving());
   EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nGain = 3\r\n");
@@ -713,6 +723,61 @@ TEST_F(SettingsFile, ASaveFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
   EXPECT_EQ(entries, 2) << "the settings file and the folder \"real\", no temporary file";
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+}
+
+// Every failure to open or write a settings file keeps its own words first
+// and then names the file and the system's reason: a recall of a missing
+// file, a save into a folder that does not exist, a line appended to a
+// full device and a save whose temporary file cannot grow (the file-size
+// limit); the old file stays as it was.
+TEST_F(SettingsFile, OpenAndWriteFailuresNameTheFileAndTheSystemsReason) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::function<void()> act;
+    std::string message;
+  };
+  const fs::path missing = dir.Path() / "missing.config";
+  const fs::path inNoFolder = dir.Path() / "no such folder" / "x.config";
+  int32_t i = 0;
+  const Case cases[] = {
+      {"recall of a missing file", missing, [&] { store.GetValue(L"A", &i); },
+       "Error opening settings file. The file \"" + missing.string() +
+           "\" cannot be opened: No such file or directory."},
+      {"save into a missing folder", inNoFolder, [&] { store.BeginSave(); },
+       "Error opening settings file. The file \"" + inNoFolder.string() +
+           "\" cannot be written: No such file or directory."},
+      {"a line appended to a full device", "/dev/full", [&] { store.SetValue(L"A", 1); },
+       "Error writing to settings file. The file \"/dev/full\" cannot be written: No space left on device."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.SetFileName(c.path);
+    const lv_test::CaughtError e = lv_test::Catch(c.act);
+    EXPECT_TRUE(e.thrown);
+    EXPECT_EQ(e.message, c.message);
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "no such folder"));
+
+  // The save's own writer: its temporary file cannot grow beyond a few bytes.
+  store.SetFileName(file);
+  Given("Settings File v1\r\nGain = 1\r\n");
+  store.BeginSave();
+  store.SetValue(L"Gain", 2);
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 8;
+  void (*const oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const lv_test::CaughtError e = lv_test::Catch([&] { store.CommitSave(); });
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(e.message,
+            "Error writing to settings file. The file \"" + file.string() + "\" cannot be written: File too large.");
+  EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nGain = 1\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << "no temporary file";
 }
 
 }  // namespace

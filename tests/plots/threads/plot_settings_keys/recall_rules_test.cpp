@@ -503,7 +503,8 @@ TEST_F(PlotKeys, AMissingFileFailsAndLeavesSectionModeOff) {
   const lv_test::CaughtError e =
       lv_test::Catch([&] { RecallPlotSettings(*spgm, L"PlotSpgm1:", s, "CWUIPlotSpgm::RecallSettings"); });
   EXPECT_TRUE(e.thrown);
-  EXPECT_EQ(e.message, "Error opening settings file.");
+  EXPECT_EQ(e.message, "Error opening settings file. The file \"" + s.GetFileName().string() +
+                           "\" cannot be opened: No such file or directory.");
   ASSERT_GE(e.callStack.size(), std::string("CWUIPlotSpgm::RecallSettings\n").size());
   EXPECT_EQ(e.callStack.substr(e.callStack.size() - std::string("CWUIPlotSpgm::RecallSettings\n").size()),
             "CWUIPlotSpgm::RecallSettings\n");
