@@ -154,6 +154,26 @@ std::wstring CQIntPairFile::MakeDataFileName(const wchar_t* name) const {
   });
 }
 
+std::wstring CQIntPairFile::MakeSavedHeaderFileName(const wchar_t* name) const {
+  // The name given is kept as typed ("rec.Wvh" stays so); only the partner
+  // takes its case from it.
+  if (name != nullptr && UpperFileNamePart(name).ends_with(format_.headerUpper)) {
+    return name;
+  }
+  return MakeHeaderFileName(name);
+}
+
+std::wstring CQIntPairFile::MakeSavedDataFileName(const wchar_t* name) const {
+  if (name != nullptr && UpperFileNamePart(name).ends_with(format_.dataUpper)) {
+    return name;
+  }
+  return MakeDataFileName(name);
+}
+
+std::string CQIntPairFile::SavedHeaderPath() const { return FileNameBytes(MakeSavedHeaderFileName(name_.c_str())); }
+
+std::string CQIntPairFile::SavedDataPath() const { return FileNameBytes(MakeSavedDataFileName(name_.c_str())); }
+
 void CQIntPairFile::SetFileName(const wchar_t* name) {
   Named(std::string(format_.cls) + "::SetFileName", [&] {
     baseName_.clear();
@@ -302,7 +322,7 @@ void CQRSWvdhFile::CommitPair() {
       throw new CQError(4, CQMessage{"The samples to write are too small for their level: all would be written as zero."});
     }
     if (lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
-      lv_iq::RefuseOneFile(DataPath(), HeaderPath());
+      lv_iq::RefuseOneFile(SavedDataPath(), SavedHeaderPath());
     }
     // Both files are complete on the disk before either replaces an old
     // one; the data file goes first and its old file is kept until the
@@ -422,13 +442,14 @@ void CQRSWvdhFile::CreateDataFile() {
       if (baseName_.empty()) {
         throw new CQError("Programming error: file name must be set before calling CreateDataFile().");
       }
-      const std::string path = DataPath();
+      // The names given, never a file that differs from them only in case.
+      const std::string path = SavedDataPath();
       writer_ = std::make_unique<lv_iq::AtomicFileWriter>(
           path, lv::FormatC("Error creating R&S wvd data file: %s", path.c_str()).c_str());
       // Refused as early as it can be seen: the data file is the header
       // file under another name (a link), and the save would leave one of them.
       if (headerWriter_ && lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
-        lv_iq::RefuseOneFile(path, HeaderPath());
+        lv_iq::RefuseOneFile(path, SavedHeaderPath());
       }
     });
   });
@@ -462,7 +483,8 @@ void CQRSWvdhFile::WriteHeader() {
       text += "{FREQUENCY:" + lv_iq::ReadableNumber(centerFreq_) + "}";
       // The header is written now but replaces the old one only together
       // with the data file (FinishDataFile).
-      auto header = std::make_unique<lv_iq::AtomicFileWriter>(HeaderPath(), "Error creating R&S wvh header file.");
+      auto header =
+          std::make_unique<lv_iq::AtomicFileWriter>(SavedHeaderPath(), "Error creating R&S wvh header file.");
       header->WriteText(text, kHeaderWriteError);
       headerWriter_ = std::move(header);
       headerScale_ = scale_;

@@ -36,6 +36,12 @@ class CQIntPairFile {
   // the extension name has ("A.WVD" gives "A.WVH"; lower case by default).
   std::wstring MakeHeaderFileName(const wchar_t* name) const;
   std::wstring MakeDataFileName(const wchar_t* name) const;
+  // The header and data files a save to name writes: name itself for the
+  // half whose extension it ends with, the partner with its extension in the
+  // case of the extension given. Never another file whose name differs from
+  // these only in case (a reader finds such a partner; a save does not).
+  std::wstring MakeSavedHeaderFileName(const wchar_t* name) const;
+  std::wstring MakeSavedDataFileName(const wchar_t* name) const;
 
   bool partialRead = false;
   int64_t start = 0;
@@ -63,6 +69,9 @@ class CQIntPairFile {
   // the case of the name given, or the partner that differs from it in case.
   std::string HeaderPath() const;
   std::string DataPath() const;
+  // The files a save writes (MakeSaved...FileName of the name set).
+  std::string SavedHeaderPath() const;
+  std::string SavedDataPath() const;
   // Opens the data file the description goes with (closing any earlier one)
   // and returns its number of samples; the reads that follow use this handle.
   int64_t OpenDescribedDataFile(const char* openError);

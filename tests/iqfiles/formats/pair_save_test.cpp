@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "tests/support/errors.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/temp_dir_test.h"
 
 namespace {
@@ -391,6 +393,48 @@ TEST_F(PairSaveTest, ADanglingLinkToTheOtherHalfIsRefusedByARelativeName) {
   }
   fs::current_path(before);
   ExpectNoTemporaryFiles();
+}
+
+// A save writes the names given: the name itself as typed, the partner in
+// the case of its extension. A file whose name differs from those only in
+// case is a reader's fallback, never a save's target: it stays byte for
+// byte, and the pair named is created beside it.
+TEST_F(PairSaveTest, ASaveWritesTheNamesGivenNeverAPartnerInAnotherCase) {
+  struct Case {
+    std::vector<const char*> existing;
+    const char* given;
+    std::vector<const char*> written;
+  };
+  const Case cases[] = {
+      {{"rec.WVH", "rec.WVD"}, "rec.wvh", {"rec.wvh", "rec.wvd"}},
+      {{"rec.WVH", "rec.WVD"}, "rec.wvd", {"rec.wvd", "rec.wvh"}},
+      {{"rec.WVD"}, "rec.wvh", {"rec.wvh", "rec.wvd"}},
+      {{}, "rec.Wvh", {"rec.Wvh", "rec.wvd"}},
+      {{"REC.wvh"}, "REC.WVD", {"REC.WVD", "REC.WVH"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const char* name : c.existing) lv_test::WriteBytes(dir_ / name, std::string("old ") + name);
+    const auto a = Array({{0.5f, -0.25f}, {0.125f, 0.75f}});
+    CQRSWvdhFile w;
+    w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+    w.SetSampleRate(1e6);
+    w.SetFileName(W(c.given).c_str());
+    w.WriteHeader();
+    w.WriteData(a.get());
+    w.FinishDataFile();
+    for (const char* name : c.existing) EXPECT_EQ(lv_test::ReadBytes(dir_ / name), std::string("old ") + name) << name;
+    for (const char* name : c.written) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())),
+              c.existing.size() + c.written.size());
+    CQRSWvdhFile r;
+    r.SetFileName(W(c.given).c_str());
+    CQFileInfo info;
+    r.GetFileInfo(&info);
+    EXPECT_EQ(info.numPoints, 2);
+  }
 }
 
 }  // namespace

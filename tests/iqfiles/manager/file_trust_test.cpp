@@ -808,9 +808,9 @@ TEST_F(FileTrustTest, PairsWithUpperCaseExtensionsAreRead) {
   }
 }
 
-// A save to an upper-case name writes both halves in upper case; over a
-// pair whose halves differ in case, it replaces that pair's files rather
-// than writing a second data file beside the old one.
+// A save to an upper-case name writes both halves in upper case; beside a
+// data file whose extension differs only in case it writes the names given
+// and leaves that file as it was (a reader takes the exact name first).
 TEST_F(FileTrustTest, PairsSavedByUpperCaseNamesKeepTheirCase) {
   const auto a = Array({{0.5f, -0.25f}, {0.125f, 1.0f}}, 1e6);
   auto names = [&] {
@@ -824,8 +824,8 @@ TEST_F(FileTrustTest, PairsSavedByUpperCaseNamesKeepTheirCase) {
   fs::remove(dir_ / "NEW.WVD");
   Write("NEW.wvd", "old data");
   SavePair(P("NEW.WVH"), *a);
-  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVH", "NEW.wvd", "new.wvd", "new.wvh"}));
-  EXPECT_NE(Slurp("NEW.wvd"), "old data");
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVD", "NEW.WVH", "NEW.wvd", "new.wvd", "new.wvh"}));
+  EXPECT_EQ(Slurp("NEW.wvd"), "old data");
   auto m = Manager("NEW.WVH", 0);
   const Played p = Play(*m);
   ASSERT_TRUE(p.ok) << p.message;
