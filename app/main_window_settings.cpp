@@ -49,7 +49,10 @@ void CWSorvekMainWndw::DoSaveSettingsDialog() {
     RefuseWhileChainRuns();
     const std::wstring chosen = lv::ShowSaveFileDialog(SettingsFileDialog(L"Save Settings"));
     if (chosen.empty()) return;
+    // The question names the file written: a name typed without ".config"
+    // gets it only now, after the dialog.
     const std::wstring name = WithConfigExtension(chosen);
+    if (!lv::AskBeforeReplacing({name}, L"Save Settings")) return;
     CWAppSettings::SetFileName(name.c_str());
     lv::PostToUi(kWmBeginSaveSettings, nullptr);
   });

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,8 +21,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 
+#include "platform/file_names.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/file_dialog_qt.h"
@@ -85,6 +88,8 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
         gui_internal::KeepFileDialogFromReadingFiles(dialog);
         dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // The caller asks about the files it will write (AskBeforeReplacing).
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters;
         for (const FileFilter& f : options.filters) {
           filters << gui_internal::FilterText(f);
@@ -117,7 +122,14 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
       },
       kIdCancel);
   // The dialog's side is finished (done came from its finished signal).
-  return result == kIdOk ? gui_internal::ChosenFileName(*chosen) : std::wstring();
+  if (result != kIdOk) {
+    return std::wstring();
+  }
+  std::wstring name = gui_internal::ChosenFileName(*chosen);
+  if (save && !gui_internal::FolderOfChosenNameExists(name, options.title)) {
+    return std::wstring();
+  }
+  return name;
 }
 
 // giflib's output function: appends to the string the encoder was opened with.
@@ -213,6 +225,29 @@ int ShowMessageBox(const std::wstring& text, const std::wstring& caption, Messag
 std::wstring ShowOpenFileDialog(const FileDialogOptions& options) { return RunFileDialog(options, false); }
 
 std::wstring ShowSaveFileDialog(const FileDialogOptions& options) { return RunFileDialog(options, true); }
+
+bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstring& caption) {
+  std::vector<std::wstring> existing;
+  for (const std::wstring& name : names) {
+    const std::optional<std::string> bytes = WideToFileName(name);
+    struct stat st {};
+    // Followed through links, as the save follows them; a dangling link
+    // replaces nothing.
+    if (bytes && ::stat(bytes->c_str(), &st) == 0) {
+      existing.push_back(FileNameToWide(std::filesystem::path(*bytes).filename().string()));
+    }
+  }
+  if (existing.empty()) {
+    return true;
+  }
+  std::wstring text;
+  for (size_t i = 0; i < existing.size(); ++i) {
+    text += (i == 0 ? L"" : i + 1 == existing.size() ? L" and " : L", ") + existing[i];
+  }
+  text += existing.size() == 1 ? L" already exists.\nDo you want to replace it?"
+                               : L" already exist.\nDo you want to replace them?";
+  return ShowMessageBox(text, caption, MessageSeverity::kWarning, MessageButtons::kYesNo) == kIdYes;
+}
 
 void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap) {
   QImage image = bitmap.IsNull() ? QImage() : bitmap.Image()->copy();

@@ -38,9 +38,21 @@ struct FileDialogOptions {
 
 // The chosen file (an existing one for open), or "" when cancelled.
 std::wstring ShowOpenFileDialog(const FileDialogOptions& options);
-// The chosen file name for a save, or "" when cancelled. Choosing an existing
-// file asks before it is replaced.
+// The chosen file name for a save, or "" when cancelled. A name whose folder
+// does not exist is refused with a message (the save is then cancelled).
+// The dialog does not ask before an existing file is replaced: the file a
+// save writes can differ from the name chosen (an extension appended, the
+// partner of a pair), so the caller asks for the files it will write
+// (AskBeforeReplacing), however the name was typed.
 std::wstring ShowSaveFileDialog(const FileDialogOptions& options);
+
+// Asks before a save replaces files: names are every file the save will
+// write (file names as the program holds them, platform/file_names.h). When
+// any of them exists, one question names those ("rec.wvh already
+// exists.\nDo you want to replace it?"; "rec.wvh and rec.wvd already
+// exist.\nDo you want to replace them?") under the caption. True when none
+// exists or the answer is Yes; No, Escape and a closed bridge give false.
+bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstring& caption);
 
 // Puts a picture on the clipboard as SVG ("image/svg+xml", from the recording
 // device context) and as a bitmap. Any thread; never waits.

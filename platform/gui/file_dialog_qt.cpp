@@ -1,6 +1,7 @@
 #include "platform/gui/file_dialog_qt.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <QAbstractFileIconProvider>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
@@ -54,6 +56,25 @@ QString FilterText(const FileFilter& filter) {
     return name;
   }
   return name + QLatin1Char(' ') + tail;
+}
+
+bool FolderOfChosenNameExists(const std::wstring& chosen, const std::wstring& caption) {
+  const std::optional<std::string> bytes = WideToFileName(chosen);
+  if (!bytes) {
+    return true;  // the save itself refuses a name no file can have, naming it
+  }
+  const size_t slash = bytes->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : bytes->substr(0, slash);
+  struct stat st {};
+  const bool exists = ::stat(folder.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    return true;
+  }
+  const std::wstring shown = FileNameToWide(folder);
+  ShowMessageBox((exists ? L"\"" + shown + L"\" is not a folder." : L"The folder \"" + shown + L"\" does not exist.") +
+                     L"\nCheck the path and try again.",
+                 caption, MessageSeverity::kWarning);
+  return false;
 }
 
 std::wstring ChosenFileName(const QString& chosen) {

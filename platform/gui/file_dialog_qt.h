@@ -32,6 +32,11 @@ QWidget* ModalParent();
 // so the patterns never appear twice.
 QString FilterText(const FileFilter& filter);
 
+// After a save dialog: false, with a message under caption, when the folder
+// of the chosen name does not exist (or is not a folder), so that a save
+// never starts into a path that cannot take it; true otherwise.
+bool FolderOfChosenNameExists(const std::wstring& chosen, const std::wstring& caption);
+
 // The name the user chose, as the program holds file names (see
 // lv::FileNameToWide). Qt shows a name whose bytes are not UTF-8 with
 // U+FFFD in place of those bytes; such a part of the path is the entry of

@@ -12,20 +12,20 @@
 
 namespace lv {
 
-SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, int selectedFilter,
-                                            bool overwritePrompt) {
+SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, int selectedFilter) {
   struct Answer {
     QString path;
     int filter = -1;
   };
   auto answer = std::make_shared<Answer>();
   const int result = RunModal(
-      [options, selectedFilter, overwritePrompt, answer](ModalDone done) {
+      [options, selectedFilter, answer](ModalDone done) {
         auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
         gui_internal::KeepFileDialogFromReadingFiles(dialog);
-        dialog->setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt);
+        // The caller asks about the file it will write (AskBeforeReplacing).
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         QStringList filters;
@@ -61,6 +61,9 @@ SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, in
   if (result == kIdOk) {
     choice.path = gui_internal::ChosenFileName(answer->path);
     choice.filterIndex = answer->filter;
+    if (!gui_internal::FolderOfChosenNameExists(choice.path, options.title)) {
+      return SaveFileChoice{};
+    }
   }
   return choice;
 }

@@ -16,10 +16,10 @@ struct SaveFileChoice {
 
 // The dialog opens with filter selectedFilter chosen (when it exists) and
 // the initial path's name typed in. No extension is added to the typed name:
-// the caller decides. With overwritePrompt, choosing an existing file asks
-// before it is replaced.
-SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, int selectedFilter,
-                                            bool overwritePrompt);
+// the caller decides, and asks before the file it writes replaces an
+// existing one (AskBeforeReplacing). A name whose folder does not exist is
+// refused with a message, as by ShowSaveFileDialog.
+SaveFileChoice ShowSaveFileDialogWithFilter(const FileDialogOptions& options, int selectedFilter);
 
 namespace test_hooks {
 // Answers the next file dialog: chooses filter filterIndex (-1 leaves the

@@ -31,6 +31,8 @@ std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options) {
         gui_internal::KeepFileDialogFromReadingFiles(dialog);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
+        // The caller asks about the files it will write (AskBeforeReplacing).
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters;
         for (const FileFilter& f : options.file.filters) {
           filters << gui_internal::FilterText(f);
@@ -92,7 +94,11 @@ std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options) {
         return dialog;
       },
       kIdCancel);
-  return result == kIdOk ? gui_internal::ChosenFileName(*chosen) : std::wstring();
+  if (result != kIdOk) {
+    return std::wstring();
+  }
+  std::wstring name = gui_internal::ChosenFileName(*chosen);
+  return gui_internal::FolderOfChosenNameExists(name, options.file.title) ? name : std::wstring();
 }
 
 }  // namespace lv

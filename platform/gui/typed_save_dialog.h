@@ -19,8 +19,9 @@ struct TypedSaveDialogOptions {
   std::function<std::wstring(int filterIndex, const std::wstring& name)> onTypeChange;
 };
 
-// The chosen path, or "" when cancelled. Choosing an existing file asks
-// before it is replaced.
+// The chosen path, or "" when cancelled. As ShowSaveFileDialog: a name whose
+// folder does not exist is refused with a message, and the caller asks
+// before the files it writes replace existing ones (AskBeforeReplacing).
 std::wstring ShowTypedSaveFileDialog(const TypedSaveDialogOptions& options);
 
 namespace test_hooks {

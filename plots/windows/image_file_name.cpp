@@ -69,8 +69,7 @@ ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType pres
     options.filters.push_back({t.filterName, t.pattern});
   }
   options.initialPath = initialName;
-  const lv::SaveFileChoice answer =
-      lv::ShowSaveFileDialogWithFilter(options, static_cast<int>(preselected), true);
+  const lv::SaveFileChoice answer = lv::ShowSaveFileDialogWithFilter(options, static_cast<int>(preselected));
   if (answer.path.empty()) {
     return {};
   }
@@ -83,16 +82,10 @@ ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType pres
       NameEndsWith(name, entry.extension) || (entry.alsoKnown != nullptr && NameEndsWith(name, entry.alsoKnown));
   if (!hasExtension) {
     name += entry.extension;
-    const std::filesystem::path path(FileNameBytes(name));
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-      const std::wstring question =
-          lv::FileNameToWide(path.filename().string()) + L" already exists.\nDo you want to replace it?";
-      if (lv::ShowMessageBox(question, L"Save Image", lv::MessageSeverity::kWarning, lv::MessageButtons::kYesNo) !=
-          lv::kIdYes) {
-        return {};
-      }
-    }
+  }
+  // Asked for the name written, with or without an extension appended.
+  if (!lv::AskBeforeReplacing({name}, options.title)) {
+    return {};
   }
   choice.path = std::move(name);
   return choice;

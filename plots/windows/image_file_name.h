@@ -21,10 +21,9 @@ struct ImageFileChoice {
 // and preselected chosen at first. A name that does not end with the chosen
 // type's extension (in any case; ".jpeg" counts for JPEG) gets it appended
 // ("plot.png.bak" becomes "plot.png.bak.png"; a folder's name such as
-// "old.png.d" does not count); when the name so made is an existing file, a
-// question asks before it is replaced (the dialog itself only asked about
-// the name as typed). A name reaches the file system as its own bytes, in
-// any folder.
+// "old.png.d" does not count); when the name written is an existing file,
+// a question asks before it is replaced, whether or not the extension was
+// appended. A name reaches the file system as its own bytes, in any folder.
 ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType preselected);
 
 // Writes the picture to path encoded as type, whatever the path's

@@ -39,6 +39,19 @@ IQSaveFormat IQSaveFormatOf(const wchar_t* path) {
   return IQSaveFormat::kNone;
 }
 
+std::vector<std::wstring> IQSaveFileNames(const std::wstring& path) {
+  switch (IQSaveFormatOf(path.c_str())) {
+    case IQSaveFormat::kNone:
+      return {};
+    case IQSaveFormat::kRSWvdh: {
+      const CQRSWvdhFile pair;
+      return {pair.MakeSavedHeaderFileName(path.c_str()), pair.MakeSavedDataFileName(path.c_str())};
+    }
+    default:
+      return {path};
+  }
+}
+
 void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
   lv::Named("SaveIQData", [&] {
     if (input == nullptr || input->GetDataPtr() == nullptr || input->GetNumPoints() <= 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CQCArrayTD;
 
@@ -15,8 +16,15 @@ enum class IQSaveFormat { kNone, kIQBin, kIQTxt, kRSWvdh, kRSWv, kADIVSATxt };
 // '/' and its last '.'); kNone without one or for any other.
 IQSaveFormat IQSaveFormatOf(const wchar_t* path);
 
+// Every file a save to path writes, for the question before replacing:
+// path, and for the .wvh/.wvd pair the partner too (its extension in the
+// case of the one given: "rec.WVH" gives "rec.WVD"); nothing for a name no
+// writer takes.
+std::vector<std::wstring> IQSaveFileNames(const std::wstring& path);
+
 // Writes the samples, rate and centre frequency of input to path in the
-// format of its extension. Failures are CQError* with "SaveIQData" appended.
+// format of its extension, under the names IQSaveFileNames gives. Failures
+// are CQError* with "SaveIQData" appended.
 void SaveIQData(const CQCArrayTD* input, const wchar_t* path);
 
 // The save dialog's type list, in order (index 1 is "All Supported Files").

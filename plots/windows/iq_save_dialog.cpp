@@ -9,6 +9,7 @@
 #include "core/error_dialog.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/typed_save_dialog.h"
 #include "plots/windows/iq_save.h"
 #include "plots/windows/time_domain_model.h"
@@ -48,7 +49,8 @@ std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
 bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, const std::wstring& folder) {
   return lv::NamedShown("CWPlotCTDWndw::OnPopupMenuSaveIQData", [&] {
     const std::wstring path = CWPlotCTDSaveFileDlg(folder).DoModal();
-    if (path.empty()) {
+    // Both halves of a pair are asked about: the dialog knows only the name typed.
+    if (path.empty() || !lv::AskBeforeReplacing(IQSaveFileNames(path), L"Save IQ Data")) {
       return false;
     }
     model.SaveIQDataToFile(path.c_str(), plotHasData);

@@ -187,7 +187,7 @@ void CWPlot2DToolWndw::SaveFormattedData() {
   options.title = L"Save Formatted Data";
   options.initialPath = L"data.txt";
   const std::wstring name = lv::ShowSaveFileDialog(options);
-  if (name.empty()) {
+  if (name.empty() || !lv::AskBeforeReplacing({name}, options.title)) {
     return;
   }
   lv::NamedShown("CWPlot2DToolWndw::SaveFormattedData", [&] { SaveDataToFile(name.c_str()); });

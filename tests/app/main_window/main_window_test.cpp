@@ -20,10 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 
 #include "app/main_dialogs.h"
@@ -591,6 +594,87 @@ TEST_F(MainWindowTest, SaveRecallSaveGivesTheSameFileAndTheStartupFileIsWrittenA
   ASSERT_TRUE(WaitChainEnd());
   EXPECT_EQ(ReadFile(StartupFile()), saved);
   EXPECT_TRUE(shown_->Messages().empty());
+}
+
+// Save Settings asks before it replaces the file it will write, however the
+// name was typed: without ".config" (appended after the dialog) as with it.
+// No keeps the old file byte for byte and starts no save; Yes replaces it.
+TEST_F(MainWindowTest, SaveSettingsAsksBeforeReplacingTheFileItWritesHoweverTheNameWasTyped) {
+  StartApp();
+  const std::filesystem::path kept = root_ / "kept.config";
+  std::vector<std::wstring> questions;
+  bool pictured = false;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      questions.push_back(box->text().toStdWString());
+      if (!pictured) {  // for a person to look at
+        pictured = box->grab().save(QString::fromStdString(lv_test::GalleryFolder("app") + "/replace_question.png"));
+      }
+    }
+  });
+  for (const char* typed : {"kept", "kept.config"}) {
+    SCOPED_TRACE(typed);
+    const std::string old = std::string("Settings File v1\r\nPlotTD1:Shown = 1\r\n# ") + typed + "\r\n";
+    std::ofstream(kept, std::ios::binary) << old;
+    questions.clear();
+    hooks::PushFileAnswer(lv::Utf8ToWide((root_ / typed).string()));
+    hooks::PushMessageBoxAnswer(lv::kIdNo);
+    ASSERT_TRUE(Command(kCmdSaveSettings));
+    ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0; }));
+    lv::ServeGuiEvents(50);
+    ASSERT_TRUE(WaitChainEnd());
+    EXPECT_EQ(questions, std::vector<std::wstring>{L"kept.config already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadFile(kept), old);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "kept")) << "nothing else is written";
+
+    hooks::PushFileAnswer(lv::Utf8ToWide((root_ / typed).string()));
+    hooks::PushMessageBoxAnswer(lv::kIdYes);
+    ASSERT_TRUE(Command(kCmdSaveSettings));
+    ASSERT_TRUE(ServeUntil([&] { return ReadFile(kept) != old; }));
+    ASSERT_TRUE(WaitChainEnd());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(ReadFile(kept).rfind("Settings File v1\r\nMainWindow:Rect = ", 0), 0u);
+    EXPECT_EQ(SiblingsOf(kept), 0);
+  }
+  hooks::SetModalShownObserver({});
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+}
+
+// A name whose folder does not exist is refused before any save starts,
+// naming the folder; nothing is created and no error follows.
+TEST_F(MainWindowTest, SaveSettingsRefusesAFolderThatDoesNotExist) {
+  StartApp();
+  std::vector<std::wstring> messages;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      messages.push_back(box->text().toStdWString());
+      box->grab().save(QString::fromStdString(lv_test::GalleryFolder("app") + "/missing_folder_message.png"));
+    }
+  });
+  const std::filesystem::path missing = root_ / "no such folder";
+  // The whole path typed into the name box, as a person may type it (the
+  // dialog cannot show a folder that does not exist).
+  hooks::PushAnswer([typed = QString::fromStdString((missing / "x").string())](hooks::ShownModal& shown) {
+    auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()));
+    auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (edit == nullptr) {
+      shown.Finish(lv::kIdCancel);
+      return;
+    }
+    edit->setText(typed);
+    emit edit->textEdited(typed);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  hooks::PushMessageBoxAnswer(lv::kIdOk);
+  ASSERT_TRUE(Command(kCmdSaveSettings));
+  ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0; }));
+  lv::ServeGuiEvents(50);
+  ASSERT_TRUE(WaitChainEnd());
+  hooks::SetModalShownObserver({});
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"The folder \"" + lv::Utf8ToWide(missing.string()) +
+                                                L"\" does not exist.\nCheck the path and try again."});
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
 }
 
 // Recall Settings of a named pipe or a device (the dialog's "All Files"

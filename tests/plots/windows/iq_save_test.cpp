@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +24,7 @@
 #include "iqfiles/manager/data_manager.h"
 #include "platform/text.h"
 #include "plots/plot2d.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/typed_save_dialog.h"
@@ -341,6 +346,117 @@ TEST_F(IQSaveCommand, ANameThatWasNotTypedFollowsTheTypeFromItselfNotFromAnEarli
     lv::ServeGuiEvents(50);
   }
 }
+
+// A pair save writes the two names the user gave (the partner in the case
+// of the extension typed) and asks before it replaces either half: No
+// keeps every old file byte for byte, Yes replaces them. Files whose names
+// differ from those only in case are never written, nor asked about.
+struct PairCase {
+  const char* what;
+  std::vector<const char*> existing;  // old files, each holding its own name
+  const char* typed;
+  const wchar_t* question;            // nullptr: nothing is replaced, no question
+  std::vector<const char*> written;   // the pair the save writes
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.what; }
+
+class IQSavePairCase : public IQSaveCommand, public ::testing::WithParamInterface<PairCase> {
+ protected:
+  // The text of every message box shown.
+  std::vector<std::wstring> questions_;
+  void Watch() {
+    lv::test_hooks::SetModalShownObserver([this](lv::test_hooks::ShownModal& shown) {
+      if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+        questions_.push_back(box->text().toStdWString());
+      }
+    });
+  }
+  void TearDown() override {
+    lv::test_hooks::SetModalShownObserver({});
+    IQSaveCommand::TearDown();
+  }
+  std::string Bytes(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_P(IQSavePairCase, AsksForBothHalvesAndWritesTheNamesGiven) {
+  const PairCase& c = GetParam();
+  Draw(0);
+  for (const char* name : c.existing) {
+    std::ofstream(dir_ / name, std::ios::binary) << "old " << name;
+  }
+  const auto unchanged = [&] {
+    for (const char* name : c.existing) {
+      EXPECT_EQ(Bytes(name), std::string("old ") + name) << name;
+    }
+  };
+  lv_test::ShownErrors shown;
+  Watch();
+  if (c.question != nullptr) {
+    lv::test_hooks::PushTypedSaveAnswer(W(c.typed), 0, true);
+    lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+    EXPECT_FALSE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
+    EXPECT_EQ(questions_, std::vector<std::wstring>{c.question});
+    unchanged();
+    EXPECT_EQ(FileCount(), c.existing.size()) << "nothing written, no temporary file";
+    questions_.clear();
+  }
+  lv::test_hooks::PushTypedSaveAnswer(W(c.typed), 0, true);
+  if (c.question != nullptr) {
+    lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
+  }
+  EXPECT_TRUE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+  if (c.question != nullptr) {
+    EXPECT_EQ(questions_, std::vector<std::wstring>{c.question});
+  } else {
+    EXPECT_TRUE(questions_.empty());
+  }
+  // The files not named stay as they were; the pair named reads back.
+  for (const char* name : c.existing) {
+    if (std::find_if(c.written.begin(), c.written.end(), [&](const char* w) { return std::string(w) == name; }) ==
+        c.written.end()) {
+      EXPECT_EQ(Bytes(name), std::string("old ") + name) << name;
+    }
+  }
+  for (const char* name : c.written) {
+    EXPECT_NE(Bytes(name).rfind("old ", 0), 0u) << name << " is the new file";
+  }
+  std::unique_ptr<CQFileDataBlock> block;
+  const auto err = lv_test::Catch([&] { block = ReadBack(W(c.written[0]), 0); });
+  ASSERT_FALSE(err.thrown) << err.message;
+  EXPECT_EQ(block->samples->GetNumPoints(), kN);
+  std::vector<std::string> all(c.existing.begin(), c.existing.end());
+  for (const char* name : c.written) {
+    if (std::find(all.begin(), all.end(), name) == all.end()) all.push_back(name);
+  }
+  EXPECT_EQ(FileCount(), all.size()) << "no temporary file, nothing else";
+  EXPECT_TRUE(shown.Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IQSavePairCase,
+    ::testing::Values(
+        PairCase{"data file alone, header typed", {"rec.wvd"}, "rec.wvh",
+                 L"rec.wvd already exists.\nDo you want to replace it?", {"rec.wvh", "rec.wvd"}},
+        PairCase{"header alone, data file typed", {"rec.wvh"}, "rec.wvd",
+                 L"rec.wvh already exists.\nDo you want to replace it?", {"rec.wvd", "rec.wvh"}},
+        PairCase{"both halves", {"rec.wvh", "rec.wvd"}, "rec.wvh",
+                 L"rec.wvh and rec.wvd already exist.\nDo you want to replace them?", {"rec.wvh", "rec.wvd"}},
+        PairCase{"upper case typed", {"REC.WVD"}, "REC.WVH",
+                 L"REC.WVD already exists.\nDo you want to replace it?", {"REC.WVH", "REC.WVD"}},
+        PairCase{"a pair in upper case beside", {"rec.WVH", "rec.WVD"}, "rec.wvh", nullptr, {"rec.wvh", "rec.wvd"}},
+        PairCase{"a data file in upper case beside", {"rec.WVD"}, "rec.wvd", nullptr, {"rec.wvd", "rec.wvh"}}),
+    [](const ::testing::TestParamInfo<PairCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 TEST_F(IQSaveCommand, WithoutDataNothingIsWrittenAndTheUserIsTold) {
   lv_test::ShownErrors shown;
