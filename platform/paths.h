@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,17 +21,5 @@ bool EnsureDirectory(const std::filesystem::path& dir);
 
 // <current directory>/Baseband: where the board filter files live.
 std::filesystem::path BasebandDirectory();
-
-// Writes a file by way of a temporary beside it: write() makes temp, which is
-// then renamed over target. False when write() or the rename fails, with temp
-// removed; target is then as it was. When the rename fails and why is given,
-// *why gets the system's reason ("Is a directory").
-bool ReplaceThroughTemporary(const std::filesystem::path& target, const std::filesystem::path& temp,
-                             const std::function<bool()>& write, std::string* why = nullptr);
-
-// A name for a temporary file in the folder of target, short and hidden
-// whatever the length of target's own name, and different at each call in
-// this process.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& target);
 
 }  // namespace lv

@@ -2,9 +2,7 @@
 
 #include <gif_lib.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -15,7 +13,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +27,6 @@
 #include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace lv {
@@ -267,12 +263,7 @@ void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap) {
   }
 }
 
-bool SaveImageFile(const Bitmap& bitmap, const std::string& path, std::string* why) {
-  return SaveImageFileAs(bitmap, path, std::filesystem::path(path).extension().string(), why);
-}
-
-bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::string& extension, std::string* why) {
-  std::string reason;
+bool EncodeImage(const Bitmap& bitmap, const std::string& extension, std::string* bytes, std::string* why) {
   const auto fail = [&](std::string text) {
     if (why != nullptr) {
       *why = std::move(text);
@@ -287,52 +278,18 @@ bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::s
   if (qtFormat == nullptr && ext != ".gif") {
     return fail("\"" + extension + "\" is no image format this program writes");
   }
-  // Encoded in memory, then written by the name's own bytes: Qt's file names
-  // are text, and a name that is not UTF-8 would come out as another name.
-  std::string bytes;
+  bytes->clear();
   if (qtFormat != nullptr) {
     QByteArray encoded;
     QBuffer buffer(&encoded);
     if (!buffer.open(QIODevice::WriteOnly) || !bitmap.Image()->save(&buffer, qtFormat)) {
       return fail("the picture could not be encoded");
     }
-    bytes.assign(encoded.constData(), static_cast<size_t>(encoded.size()));
-  } else if (!EncodeGif(*bitmap.Image(), bytes)) {
+    bytes->assign(encoded.constData(), static_cast<size_t>(encoded.size()));
+  } else if (!EncodeGif(*bitmap.Image(), *bytes)) {
     return fail("the picture could not be encoded");
   }
-  // Written beside the target and renamed into place: a failed write leaves
-  // an existing file as it was.
-  const std::filesystem::path target(path);
-  const std::filesystem::path temp = TemporaryBeside(target);
-  const bool written = ReplaceThroughTemporary(
-      target, temp,
-      [&] {
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-          reason = lv::ErrnoText(errno);
-          return false;
-        }
-        size_t done = 0;
-        while (done < bytes.size()) {
-          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-          if (n < 0 && errno == EINTR) {
-            continue;
-          }
-          if (n <= 0) {
-            reason = lv::ErrnoText(n < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-          }
-          done += static_cast<size_t>(n);
-        }
-        if (::close(fd) != 0) {
-          reason = lv::ErrnoText(errno);
-          return false;
-        }
-        return true;
-      },
-      &reason);
-  return written || fail(reason);
+  return true;
 }
 
 }  // namespace lv

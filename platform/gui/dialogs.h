@@ -58,16 +58,12 @@ bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstri
 // device context) and as a bitmap. Any thread; never waits.
 void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap);
 
-// Writes the bitmap as an image file; the format comes from the extension:
+// The bitmap as the bytes of an image file in the format extension names:
 // .bmp, .jpg/.jpeg, .png through Qt, .gif through giflib (at most 256
 // colours: exact when the picture has that few, else a 6x7x6 colour cube).
-// path is the file name's bytes (any bytes a name may hold). False when the
-// format is unknown or the file cannot be written (nothing is left behind
-// then, and a file of that name stays as it was); *why, when given, then
-// says why: the system's reason ("Not a directory") or what was wrong.
-bool SaveImageFile(const Bitmap& bitmap, const std::string& path, std::string* why = nullptr);
-// The same in the format extension names (".png"), whatever path ends with.
-bool SaveImageFileAs(const Bitmap& bitmap, const std::string& path, const std::string& extension,
-                     std::string* why = nullptr);
+// False when the format is unknown or the picture cannot be encoded; *why,
+// when given, then says why. The caller writes the bytes (the program saves
+// files through its one replacing writer, core/files.h).
+bool EncodeImage(const Bitmap& bitmap, const std::string& extension, std::string* bytes, std::string* why = nullptr);
 
 }  // namespace lv

@@ -1,13 +1,12 @@
 #include "plots/windows/image_file_name.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "core/error.h"
+#include "core/files.h"
 #include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/save_file_choice.h"
@@ -92,13 +91,20 @@ ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType pres
 }
 
 void WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type, const char* failure) {
-  // The encoder follows the type, whatever the name's extension says; the
-  // picture goes to a file beside the target, renamed into place.
+  // The encoder follows the type, whatever the name's extension says.
   const std::string bytes = FileNameBytes(path);
+  std::string encoded;
   std::string why;
-  if (!lv::SaveImageFileAs(picture, bytes, lv::WideToUtf8(EntryOf(type).extension), &why)) {
+  if (!lv::EncodeImage(picture, lv::WideToUtf8(EntryOf(type).extension), &encoded, &why)) {
     throw new CQError(lv::FormatC("%s The file \"%s\" cannot be written: %s.", failure,
                                   lv::WideToUtf8(lv::FileNameToWide(bytes)).c_str(), why.c_str())
                           .c_str());
   }
+  // The writer of the IQ and settings files: a file beside the target,
+  // renamed into place; a link's target is replaced and the link kept, the
+  // replaced file's mode is kept, and a read-only file, a FIFO, a socket or
+  // a device is refused, naming it.
+  lv::AtomicFileWriter out(bytes, failure, lv::WriterMessages::kNameFileAndCause);
+  out.WriteText(encoded, failure);
+  out.Commit(failure);
 }

@@ -27,8 +27,12 @@ struct ImageFileChoice {
 ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType preselected);
 
 // Writes the picture to path encoded as type, whatever the path's
-// extension says: into a file beside it, renamed into place. When it cannot
+// extension says, through the writer the IQ and settings files use
+// (core/files.h): into a file beside it, renamed into place; a symbolic
+// link's target is replaced, the replaced file's mode is kept, and a
+// read-only file, a FIFO, a socket or a device is refused. When it cannot
 // be written, nothing is left behind, an existing file stays as it was, and
 // a CQError says failure followed by the file and the cause (" The file
-// "/x/plot.png" cannot be written: Not a directory.").
+// "/x/plot.png" cannot be written: Not a directory.", " The file
+// "/x/plot.png" is read-only.").
 void WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type, const char* failure);

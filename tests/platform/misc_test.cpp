@@ -88,40 +88,6 @@ TEST(Paths, BasebandDirectoryIsBelowTheCurrentDirectory) {
   EXPECT_EQ(lv::BasebandDirectory(), std::filesystem::current_path() / "Baseband");
 }
 
-// A write that fails, or a rename that does, leaves the target as it was
-// and no temporary; one that succeeds replaces the target.
-TEST(Paths, ReplaceThroughTemporaryReplacesWholeOrNotAtAll) {
-  const auto dir = std::filesystem::temp_directory_path() / ("lv_replace_test-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const auto target = dir / "a.txt";
-  const auto temp = dir / "a.txt.partial";
-  std::ofstream(target) << "old";
-  const auto slurp = [](const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto writeTemp = [&](bool answer) {
-    return [&temp, answer] {
-      std::ofstream(temp) << "new";
-      return answer;
-    };
-  };
-  EXPECT_FALSE(lv::ReplaceThroughTemporary(target, temp, writeTemp(false)));
-  EXPECT_EQ(slurp(target), "old");
-  EXPECT_FALSE(std::filesystem::exists(temp));
-  // A rename onto a folder that holds a file fails.
-  const auto folder = dir / "folder";
-  std::filesystem::create_directories(folder / "inside");
-  EXPECT_FALSE(lv::ReplaceThroughTemporary(folder, temp, writeTemp(true)));
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
-  EXPECT_FALSE(std::filesystem::exists(temp));
-  EXPECT_TRUE(lv::ReplaceThroughTemporary(target, temp, writeTemp(true)));
-  EXPECT_EQ(slurp(target), "new");
-  EXPECT_FALSE(std::filesystem::exists(temp));
-  std::filesystem::remove_all(dir);
-}
-
 TEST(Version, ComesFromTheBuild) {
   EXPECT_STREQ(lv::kVersionText, "3.0.0.0");
 }

@@ -198,9 +198,10 @@ TEST_F(Dialogs, ImageFilesInEveryFormatAndGifThroughGiflib) {
   }
   for (const char* name : {"plot.bmp", "plot.png", "plot.jpg", "plot.gif"}) {
     const fs::path path = dir_ / name;
-    ASSERT_TRUE(lv::SaveImageFile(picture, path.string())) << name;
-    EXPECT_GT(fs::file_size(path), 0u) << name;
-    EXPECT_FALSE(fs::exists(path.string() + ".partial")) << name;
+    std::string bytes;
+    ASSERT_TRUE(lv::EncodeImage(picture, path.extension().string(), &bytes)) << name;
+    EXPECT_GT(bytes.size(), 0u) << name;
+    std::ofstream(path, std::ios::binary) << bytes;
   }
   // Lossless formats keep every pixel; GIF too while there are few colours.
   const QImage gif = ReadGif((dir_ / "plot.gif").string());
@@ -213,11 +214,13 @@ TEST_F(Dialogs, ImageFilesInEveryFormatAndGifThroughGiflib) {
       ASSERT_EQ(png.pixel(x, y) & 0xFFFFFF, want) << x << "," << y;
     }
   }
-  // Unknown format or an unwritable place: false, and nothing left behind.
-  EXPECT_FALSE(lv::SaveImageFile(picture, (dir_ / "plot.tiff").string()));
-  EXPECT_FALSE(lv::SaveImageFile(picture, (dir_ / "missing" / "plot.gif").string()));
-  EXPECT_FALSE(lv::SaveImageFile(lv::Bitmap(), (dir_ / "empty.png").string()));
-  EXPECT_FALSE(fs::exists(dir_ / "plot.tiff"));
+  // An unknown format or no picture: false, saying why.
+  std::string bytes;
+  std::string why;
+  EXPECT_FALSE(lv::EncodeImage(picture, ".tiff", &bytes, &why));
+  EXPECT_EQ(why, "\".tiff\" is no image format this program writes");
+  EXPECT_FALSE(lv::EncodeImage(lv::Bitmap(), ".png", &bytes, &why));
+  EXPECT_EQ(why, "there is no picture");
 }
 
 TEST_F(Dialogs, PrintDialogThenAPageIntoPdf) {

@@ -262,6 +262,56 @@ TEST_F(ToolOutput, ImageSaveFailuresNameTheFileAndTheCause) {
             ::geteuid() != 0 ? 3 : 2);
 }
 
+// An image is saved as the IQ and settings files are: a FIFO, a device (here
+// behind a link) and a read-only file are refused, naming them, and stay as
+// they were; a link's target is replaced and the link kept; the replaced
+// file keeps its mode.
+TEST_F(ToolOutput, ImageSavesReplaceOnlyRegularFilesKeepTheirModeAndFollowLinks) {
+  Make(0);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir_ / "device.png");
+  std::ofstream(dir_ / "read-only.png") << "old";
+  fs::permissions(dir_ / "read-only.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const Case refused[] = {
+      {"pipe.png", "Saving failed. The file \"" + (dir_ / "pipe.png").string() +
+                       "\" is a FIFO (named pipe), not a regular file: a save replaces only a regular file."},
+      {"device.png",
+       "Saving failed. The file \"/dev/null\" is a character device, not a regular file: a save replaces only a "
+       "regular file."},
+      {"read-only.png", "Saving failed. The file \"" + (dir_ / "read-only.png").string() + "\" is read-only."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const lv_test::CaughtError e = lv_test::Catch([&] {
+      WriteImageFile(window_->OffScreenBitmap(), In(c.name), ImageFileType::kPng, "Saving failed.");
+    });
+    EXPECT_EQ(e.message, c.message);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "device.png"));
+  std::ifstream readOnly(dir_ / "read-only.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readOnly), std::istreambuf_iterator<char>()), "old");
+
+  // Through the dialog: "shot" becomes "shot.png", a link to a private
+  // picture in another folder; the question is answered yes.
+  fs::create_directories(dir_ / "real");
+  std::ofstream(dir_ / "real" / "shot.png") << "old";
+  fs::permissions(dir_ / "real" / "shot.png", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/shot.png", dir_ / "shot.png");
+  lv::test_hooks::PushFileAnswerWithFilter(In("shot"), 3);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
+  Command(W::kCmdSaveImage);
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "shot.png"));
+  EXPECT_FALSE(QImage(QString::fromStdString((dir_ / "real" / "shot.png").string()), "PNG").isNull());
+  EXPECT_EQ(fs::status(dir_ / "real" / "shot.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1) << "no temporary";
+}
+
 TEST_F(ToolOutput, CopyImagePutsSvgAndABitmapOnTheClipboard) {
   Make(3);
   window_->markerOn = true;
