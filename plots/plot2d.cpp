@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -11,6 +10,7 @@
 #include "core/array_math.h"
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "plots/axis_scale.h"
@@ -559,15 +559,11 @@ void CWPlot2D::SaveDataToFile(const wchar_t* fileName) {
     }
     const std::optional<std::string> name = lv::WideToFileName(fileName);  // the name's own bytes
     if (!name) throw new CQError("Error creating output file: the name holds a character no file name can hold.");
-    const std::string& path = *name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw new CQError("Error creating output file.");
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) {
-      std::error_code ec;
-      std::filesystem::remove(path, ec);
-      throw new CQError("Error writing output file.");
-    }
+    // The writer every save uses: the old file stays until the new one is
+    // complete; a link's target is replaced and its mode kept; a FIFO (whose
+    // open would wait for a reader), a device or a read-only file is refused.
+    lv::AtomicFileWriter out(*name, "Error creating output file.", lv::WriterMessages::kNameFileAndCause);
+    out.WriteText(text, "Error writing output file.");
+    out.Commit("Error writing output file.");
   });
 }

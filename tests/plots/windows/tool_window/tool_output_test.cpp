@@ -426,4 +426,37 @@ TEST_F(ToolOutput, SaveFormattedDataWritesTheDatasetAndReportsErrors) {
   EXPECT_FALSE(fs::exists(dir_ / "data.txt"));
 }
 
+// Save Formatted Data asks before it replaces a file (No keeps it, Yes
+// replaces it) and writes as every save does: a read-only file is refused,
+// naming it, and stays as it was.
+TEST_F(ToolOutput, SaveFormattedDataAsksBeforeReplacingAndKeepsWhatItMayNotReplace) {
+  Make(0);
+  const auto bytes = [&](const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::ofstream(dir_ / "out.txt") << "old";
+  lv::test_hooks::PushFileAnswer(In("out.txt"));
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+  Command(W::kCmdSaveData);
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+  EXPECT_EQ(bytes("out.txt"), "old");
+  lv::test_hooks::PushFileAnswer(In("out.txt"));
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
+  Command(W::kCmdSaveData);
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+  EXPECT_NE(bytes("out.txt").find("\r\n"), std::string::npos);
+
+  std::ofstream(dir_ / "read-only.txt") << "old";
+  fs::permissions(dir_ / "read-only.txt", fs::perms::owner_read);
+  lv_test::ShownErrors errors;
+  lv::test_hooks::PushFileAnswer(In("read-only.txt"));
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
+  Command(W::kCmdSaveData);
+  EXPECT_EQ(errors.Messages(), std::vector<std::string>{"Error creating output file. The file \"" +
+                                                        (dir_ / "read-only.txt").string() + "\" is read-only."});
+  EXPECT_EQ(bytes("read-only.txt"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file";
+}
+
 }  // namespace
