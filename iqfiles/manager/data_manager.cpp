@@ -111,9 +111,10 @@ auto ForTransmitter(int32_t index, F&& body) -> decltype(body()) {
     lv_iq::File file;
     lv_iq::OpenInput(file, *path, "Error opening IQTxt input file.");
   }
+  // Only formats that play as they are named: a .txt or .csv file plays only
+  // with the text type the settings give it, so neither is offered here.
   throw new CQError(lv::FormatC("The file \"%s\" cannot be played: .iqtxt files are not read as a transmitter's "
-                                "input. Use the waveform as an .iqbin file, or as a text file of I and Q values "
-                                "(.txt or .csv), instead.",
+                                "input. Use the waveform as an .iqbin, .wv or .wvh/.wvd file instead.",
                                 lv::WideToUtf8(name != nullptr ? name : L"").c_str())
                         .c_str());
 }

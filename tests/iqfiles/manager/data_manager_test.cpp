@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -300,12 +302,61 @@ TEST_F(DataManagerThreadTest, DescribesEachReadableFormatWithANewRecord) {
   auto e = Catch([&] { Describe(2); });
   EXPECT_EQ(e.message, "Transmitter 3: The file \"" + lv::WideToUtf8(iqtxt) +
                            "\" cannot be played: .iqtxt files are not read as a transmitter's input. Use the waveform "
-                           "as an .iqbin file, or as a text file of I and Q values (.txt or .csv), instead.");
+                           "as an .iqbin, .wv or .wvh/.wvd file instead.");
   const std::wstring missing = W("none.iqtxt");
   thread_.SetParam(missing.c_str(), T::kParamFileName, 2);
   e = Catch([&] { Describe(2); });
   EXPECT_EQ(e.message, "Transmitter 3: Error opening IQTxt input file. The file \"" + lv::WideToUtf8(missing) +
                            "\" cannot be opened: No such file or directory.");
+}
+
+// The .iqtxt refusal's way out works: every format its advice names, the
+// waveform written as that format under a name of that extension, is
+// described and read whole by a transmitter that was given nothing else.
+TEST_F(DataManagerThreadTest, TheIqtxtRefusalNamesOnlyFormatsThatPlay) {
+  const std::wstring iqtxt = WriteIqtxt("d.iqtxt");
+  thread_.SetParam(iqtxt.c_str(), T::kParamFileName, 2);
+  const std::string message = Catch([&] { Describe(2); }).message;
+  const size_t advice = message.find("Use the waveform as ");
+  ASSERT_NE(advice, std::string::npos) << message;
+  // Each extension the advice names, as a person would follow it.
+  const std::map<std::string, std::function<std::wstring()>> writers = {
+      {".iqbin", [&] { return WriteIqbin("advice.iqbin"); }},
+      {".wv", [&] { return WriteWv("advice.wv"); }},
+      {".wvh", [&] { return WriteWvdh("advice.wvh"); }},
+      {".wvd", [&] { return WriteWvdh("advice.wvd"); }},
+      {".txt", [&] { return WriteGeneric("advice.txt", false); }},  // "a text file of I and Q values"
+      {".csv", [&] { return WriteGeneric("advice.csv", false); }},
+  };
+  int followed = 0;
+  for (size_t at = message.find('.', advice); at != std::string::npos; at = message.find('.', at + 1)) {
+    size_t end = at + 1;
+    while (end < message.size() && std::isalnum(static_cast<unsigned char>(message[end]))) ++end;
+    if (end == at + 1) continue;  // the full stop that ends the sentence
+    const std::string ext = message.substr(at, end - at);
+    SCOPED_TRACE(ext);
+    const auto writer = writers.find(ext);
+    ASSERT_NE(writer, writers.end()) << "the advice names a format no test writes: " << message;
+    T fresh;  // a transmitter whose settings were never touched
+    ASSERT_TRUE(fresh.StartUIThread());
+    const std::wstring name = writer->second();
+    fresh.SetParam(name.c_str(), T::kParamFileName, 0);
+    CQFileInfo* described = nullptr;
+    const auto err = Catch([&] { fresh.GetParam(&described, T::kParamFileInfo, 0); });
+    std::unique_ptr<CQFileInfo> info(described);
+    EXPECT_FALSE(err.thrown) << err.message;
+    if (info) {
+      EXPECT_EQ(info->numPoints, kN);
+      CQFileDataBlock block;
+      block.partialRead = false;
+      block.count = static_cast<int32_t>(info->numPoints);
+      fresh.SetParam(&block, T::kParamReadData, 0);
+      EXPECT_EQ(block.samples->GetNumPoints(), kN);
+    }
+    fresh.StopAndJoin(10000);
+    ++followed;
+  }
+  EXPECT_GT(followed, 0) << message;
 }
 
 TEST_F(DataManagerThreadTest, SetNineReadsAWholeIqbinWhileTheRequesterWaits) {
