@@ -234,7 +234,7 @@ void AtomicFileWriter::FailCall(int code, const char* callerText, int reason) co
     throw new CQError(code, CQMessage{callerText});
   }
   throw new CQError(code, CQMessage{lv::FormatC("%s The file \"%s\" cannot be written: %s.", callerText,
-                                                target_.c_str(), std::strerror(reason))
+                                                target_.c_str(), lv::ErrnoText(reason).c_str())
                                         .c_str()});
 }
 

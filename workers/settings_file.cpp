@@ -102,7 +102,7 @@ std::string Shown(const std::filesystem::path& path) { return lv::WideToUtf8(lv:
 // such file or directory."
 std::string WithCause(const char* message, const std::filesystem::path& path, const char* cannot, int reason) {
   return lv::FormatC("%s The file \"%s\" cannot be %s: %s.", message, Shown(path).c_str(), cannot,
-                     std::strerror(reason));
+                     lv::ErrnoText(reason).c_str());
 }
 
 // Opens path with mode; "Error opening settings file." with the file and
