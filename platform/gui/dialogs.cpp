@@ -196,7 +196,7 @@ bool EncodeGif(const QImage& image, std::string& out) {
 }  // namespace
 
 int ShowMessageBox(const std::wstring& text, const std::wstring& caption, MessageSeverity severity,
-                   MessageButtons buttons) {
+                   MessageButtons buttons, MessageDefault defaultButton) {
   // Escape answers cancel where there is one; a yes/no box answers no.
   const int escapeId = buttons == MessageButtons::kYesNo ? kIdNo
                        : buttons == MessageButtons::kOk  ? kIdOk
@@ -208,6 +208,9 @@ int ShowMessageBox(const std::wstring& text, const std::wstring& caption, Messag
                                     ButtonsOf(buttons), gui_internal::ModalParent());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (defaultButton == MessageDefault::kNo && box->button(QMessageBox::No) != nullptr) {
+          box->setDefaultButton(QMessageBox::No);
+        }
         QObject::connect(box, &QDialog::finished, [box, done, escapeId](int) {
           QAbstractButton* clicked = box->clickedButton();
           done(clicked != nullptr ? IdOf(box->standardButton(clicked), escapeId) : escapeId);
@@ -242,7 +245,8 @@ bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstri
   }
   text += existing.size() == 1 ? L" already exists.\nDo you want to replace it?"
                                : L" already exist.\nDo you want to replace them?";
-  return ShowMessageBox(text, caption, MessageSeverity::kWarning, MessageButtons::kYesNo) == kIdYes;
+  return ShowMessageBox(text, caption, MessageSeverity::kWarning, MessageButtons::kYesNo, MessageDefault::kNo) ==
+         kIdYes;
 }
 
 void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap) {

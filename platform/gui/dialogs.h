@@ -19,8 +19,11 @@ enum class MessageButtons : int32_t { kOk, kOkCancel, kYesNo, kYesNoCancel, kRet
 // A message box with the severity's icon, kept above other windows. Returns
 // the pressed button's id; Escape and the close box give kIdCancel (kIdNo for
 // a yes/no box, which has no cancel), as does a closed bridge.
+// Which button Return presses: the box's first, or No where a wrong Return
+// would lose something (the question before a file is replaced).
+enum class MessageDefault : int32_t { kFirst, kNo };
 int ShowMessageBox(const std::wstring& text, const std::wstring& caption, MessageSeverity severity,
-                   MessageButtons buttons = MessageButtons::kOk);
+                   MessageButtons buttons = MessageButtons::kOk, MessageDefault defaultButton = MessageDefault::kFirst);
 
 // One entry of a file dialog's filter list.
 struct FileFilter {
@@ -50,8 +53,9 @@ std::wstring ShowSaveFileDialog(const FileDialogOptions& options);
 // write (file names as the program holds them, platform/file_names.h). When
 // any of them exists, one question names those ("rec.wvh already
 // exists.\nDo you want to replace it?"; "rec.wvh and rec.wvd already
-// exist.\nDo you want to replace them?") under the caption. True when none
-// exists or the answer is Yes; No, Escape and a closed bridge give false.
+// exist.\nDo you want to replace them?") under the caption, No its default
+// button (a stray Return keeps the files). True when none exists or the
+// answer is Yes; No, Return, Escape and a closed bridge give false.
 bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstring& caption);
 
 // Puts a picture on the clipboard as SVG ("image/svg+xml", from the recording

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -607,6 +608,8 @@ TEST_F(MainWindowTest, SaveSettingsAsksBeforeReplacingTheFileItWritesHoweverTheN
   hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
     if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
       questions.push_back(box->text().toStdWString());
+      // A stray Return keeps the file: No is the default button.
+      EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
       if (!pictured) {  // for a person to look at
         pictured = box->grab().save(QString::fromStdString(lv_test::GalleryFolder("app") + "/replace_question.png"));
       }
