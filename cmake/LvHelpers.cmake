@@ -96,6 +96,11 @@ function(lv_add_gtest name)
   if(NOT A_LABELS)
     set(A_LABELS quick)
   endif()
+  # The exhaustive and huge programs run for minutes to hours and only when
+  # asked for, so they are built only when asked for too (the "all" presets).
+  if(NOT LV_BUILD_LONG_TESTS AND A_LABELS MATCHES "(^|;)(exhaustive|huge)(;|$)")
+    return()
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
@@ -108,6 +113,7 @@ function(lv_add_gtest name)
   target_compile_options(${name} PRIVATE ${LV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lv_test_support GTest::gtest GTest::gmock)
   lv_per_class(${name})
+  lv_test_code(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
@@ -115,6 +121,12 @@ function(lv_add_gtest name)
       LABELS "${A_LABELS}"
       TIMEOUT ${A_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Marks TARGET as test code, compiled with the test code's debug information
+# (LV_TEST_DEBUG_INFO, after the configuration's own -g, which it replaces).
+function(lv_test_code target)
+  target_compile_options(${target} PRIVATE ${LV_TEST_DEBUG_INFO})
 endfunction()
 
 # A Google Benchmark program (bench/ only).
