@@ -3,12 +3,14 @@
 // settings store from worker to worker. The GUI thread never waits here: each
 // link answers with a posted message, on which the next link gets the store.
 #include <system_error>
+#include <vector>
 
 #include "app/main_window.h"
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/screens.h"
 #include "platform/text.h"
 #include "workers/app_identity.h"
@@ -47,13 +49,16 @@ void CWSorvekMainWndw::RefuseWhileChainRuns() {
 void CWSorvekMainWndw::DoSaveSettingsDialog() {
   lv::NamedShown("CWSorvekMainWndw::DoSaveSettingsDialog", [&] {
     RefuseWhileChainRuns();
-    const std::wstring chosen = lv::ShowSaveFileDialog(SettingsFileDialog(L"Save Settings"));
-    if (chosen.empty()) return;
-    // The question names the file written: a name typed without ".config"
-    // gets it only now, after the dialog.
-    const std::wstring name = WithConfigExtension(chosen);
-    if (!lv::AskBeforeReplacing({name}, L"Save Settings")) return;
-    CWAppSettings::SetFileName(name.c_str());
+    lv::SaveDialogOptions options;
+    options.file = SettingsFileDialog(L"Save Settings");
+    // The file written, and asked about: a name typed without ".config"
+    // gets it once chosen.
+    options.filesWritten = [](const std::wstring& chosen, int) {
+      return std::vector<std::wstring>{WithConfigExtension(chosen)};
+    };
+    const lv::SaveChoice choice = lv::ChooseSaveFile(options);
+    if (choice.path.empty()) return;
+    CWAppSettings::SetFileName(choice.files.front().c_str());
     lv::PostToUi(kWmBeginSaveSettings, nullptr);
   });
 }

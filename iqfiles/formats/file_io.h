@@ -55,6 +55,9 @@ class WorkBuffers {
 // settings store uses the same writer.
 using File = lv::File;
 using AtomicFileWriter = lv::AtomicFileWriter;
+// The writers' failures name the file and the system's reason, as every
+// save of the program does.
+inline constexpr lv::WriterMessages kNameFileAndCause = lv::WriterMessages::kNameFileAndCause;
 
 // Opens an input file for reading (File::Open: without blocking, regular
 // files only) or throws a CQError: for a path that is not a regular file, a

@@ -247,7 +247,7 @@ void CLumvardBinFile::WriteToFile(const CQCArrayTD* array) {
     if (!std::isfinite(array->GetTimeOrigin())) {
       throw new CQError("Invalid time origin.");
     }
-    lv_iq::AtomicFileWriter out(name_.Utf8(), "Error creating the output IQ binary file.");
+    lv_iq::AtomicFileWriter out(name_.Utf8(), "Error creating the output IQ binary file.", lv_iq::kNameFileAndCause);
     lv_iqbin::Header h{2, array->GetNumPoints(), array->GetSampleRate(), array->GetTimeOrigin(),
                        array->GetCenterFreq()};
     out.Write(&h, sizeof h, "Error writing the header to an IQ binary file.");

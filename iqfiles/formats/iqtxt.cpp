@@ -148,7 +148,7 @@ void CLumvardTxtFile::WriteToFile(const CQCArrayTD* array) {
       throw new CQError("Invalid center frequency.");
     }
     const char* writeError = "Error writing the output IQTxt file.";
-    lv_iq::AtomicFileWriter out(*name_, "Error creating the output IQTxt file.");
+    lv_iq::AtomicFileWriter out(*name_, "Error creating the output IQTxt file.", lv_iq::kNameFileAndCause);
     out.WriteText(lv::FormatC("IQTxt v1\r\nNumSamples %12d\r\nSampleRate %s\r\nCenterFreq %.3lf\r\n",
                               array->GetNumPoints(), rate.c_str(), array->GetCenterFreq()),
                   writeError);

@@ -444,8 +444,8 @@ void CQRSWvdhFile::CreateDataFile() {
       }
       // The names given, never a file that differs from them only in case.
       const std::string path = SavedDataPath();
-      writer_ = std::make_unique<lv_iq::AtomicFileWriter>(
-          path, lv::FormatC("Error creating R&S wvd data file: %s", path.c_str()).c_str());
+      writer_ = std::make_unique<lv_iq::AtomicFileWriter>(path, "Error creating R&S wvd data file.",
+                                                          lv_iq::kNameFileAndCause);
       // Refused as early as it can be seen: the data file is the header
       // file under another name (a link), and the save would leave one of them.
       if (headerWriter_ && lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
@@ -484,7 +484,8 @@ void CQRSWvdhFile::WriteHeader() {
       // The header is written now but replaces the old one only together
       // with the data file (FinishDataFile).
       auto header =
-          std::make_unique<lv_iq::AtomicFileWriter>(SavedHeaderPath(), "Error creating R&S wvh header file.");
+          std::make_unique<lv_iq::AtomicFileWriter>(SavedHeaderPath(), "Error creating R&S wvh header file.",
+                                                    lv_iq::kNameFileAndCause);
       header->WriteText(text, kHeaderWriteError);
       headerWriter_ = std::move(header);
       headerScale_ = scale_;

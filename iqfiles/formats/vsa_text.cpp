@@ -273,7 +273,7 @@ void CQADIVSATxtFile::WriteToFile(const CQCArrayTD* array) {
                 ? std::string("XStart\t0.0\n")
                 : "XStart\t" + WrittenNumber("%.9lE", -array->GetTimeOrigin(), kBadOther) + "\n";
     text += "Y\n";
-    lv_iq::AtomicFileWriter out(fileName_->Utf8(), "Error creating ADI VSA txt file.");
+    lv_iq::AtomicFileWriter out(fileName_->Utf8(), "Error creating ADI VSA txt file.", lv_iq::kNameFileAndCause);
     out.WriteText(text, "Error writing header to ADI VSA txt file.");
     const CQComplex* data = array->GetDataPtr();
     std::string chunk;

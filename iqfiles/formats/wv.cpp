@@ -262,7 +262,7 @@ void CQWriteRSWvFile::WriteHeader() {
     header_ += "{LEVEL OFFS:0.0, 0.0}";
     header_ += "{FREQUENCY:" + lv_iq::ReadableNumber(centerFreq) + "}";
     // Check now that the file can be created at all.
-    lv_iq::AtomicFileWriter probe(FileNameBytes(*name_), "Error creating R&S wv file.");
+    lv_iq::AtomicFileWriter probe(FileNameBytes(*name_), "Error creating R&S wv file.", lv_iq::kNameFileAndCause);
     headerWritten_ = true;
   });
 }
@@ -289,7 +289,7 @@ void CQWriteRSWvFile::WriteData(const CQCArrayTD* array) {
     CQArrayMath::LimitMaxValue(buffers_.floats1(), 32767.0f, parts);
     CQArrayMath::LimitMinValue(buffers_.floats1(), -32767.0f, parts);
     CQArrayMath::CopyArray(buffers_.floats1(), buffers_.ints(), parts);
-    lv_iq::AtomicFileWriter out(FileNameBytes(*name_), "Error opening R&S wv file to write data.");
+    lv_iq::AtomicFileWriter out(FileNameBytes(*name_), "Error opening R&S wv file to write data.", lv_iq::kNameFileAndCause);
     out.WriteText(header_, "Error writing to R&S wv file.");
     out.WriteText(lv::FormatC("{SAMPLES:%d}", n), "Error writing to R&S wv file.");
     out.WriteText(lv::FormatC("{WAVEFORM-%lld:#", 4LL * n + 1), "Error writing to R&S wv file.");

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <cstring>
@@ -72,41 +73,12 @@ QMessageBox::Icon IconOf(MessageSeverity s) {
   }
 }
 
-// "IQ files (*.iqbin *.bin)" from the name and "*.iqbin;*.bin".
-std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
+std::wstring RunOpenFileDialog(const FileDialogOptions& options) {
   auto chosen = std::make_shared<QString>();
   const int result = RunModal(
-      [options, save, chosen](ModalDone done) {
+      [options, chosen](ModalDone done) {
         auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.title));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        // The same dialog on every platform, so tests can answer it.
-        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-        gui_internal::KeepFileDialogFromReadingFiles(dialog);
-        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        // The caller asks about the files it will write (AskBeforeReplacing).
-        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-        QStringList filters;
-        for (const FileFilter& f : options.filters) {
-          filters << gui_internal::FilterText(f);
-        }
-        if (!filters.isEmpty()) {
-          dialog->setNameFilters(filters);
-          if (options.selectedFilter >= 1 && options.selectedFilter <= filters.size()) {
-            dialog->selectNameFilter(filters[options.selectedFilter - 1]);
-          }
-        }
-        if (!options.defaultExtension.empty()) {
-          dialog->setDefaultSuffix(gui_internal::ToQString(options.defaultExtension));
-        }
-        if (!options.initialPath.empty()) {
-          const QString initial = gui_internal::ToQString(options.initialPath);
-          if (QFileInfo(initial).isDir()) {
-            dialog->setDirectory(initial);
-          } else {
-            dialog->selectFile(initial);
-          }
-        }
+        gui_internal::SetUpFileDialog(dialog, options, false);
         QObject::connect(dialog, &QDialog::finished, [dialog, done, chosen](int r) {
           if (r == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
             *chosen = dialog->selectedFiles().first();
@@ -118,14 +90,7 @@ std::wstring RunFileDialog(const FileDialogOptions& options, bool save) {
       },
       kIdCancel);
   // The dialog's side is finished (done came from its finished signal).
-  if (result != kIdOk) {
-    return std::wstring();
-  }
-  std::wstring name = gui_internal::ChosenFileName(*chosen);
-  if (save && !gui_internal::FolderOfChosenNameExists(name, options.title)) {
-    return std::wstring();
-  }
-  return name;
+  return result == kIdOk ? gui_internal::ChosenFileName(*chosen) : std::wstring();
 }
 
 // giflib's output function: appends to the string the encoder was opened with.
@@ -195,17 +160,19 @@ bool EncodeGif(const QImage& image, std::string& out) {
 
 }  // namespace
 
-int ShowMessageBox(const std::wstring& text, const std::wstring& caption, MessageSeverity severity,
-                   MessageButtons buttons, MessageDefault defaultButton) {
+int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                                 MessageSeverity severity, MessageButtons buttons, MessageDefault defaultButton) {
   // Escape answers cancel where there is one; a yes/no box answers no.
   const int escapeId = buttons == MessageButtons::kYesNo ? kIdNo
                        : buttons == MessageButtons::kOk  ? kIdOk
                        : buttons == MessageButtons::kAbortRetryIgnore ? kIdAbort
                                                                       : kIdCancel;
+  QPointer<QWidget> over(owner);
   return RunModal(
       [=](ModalDone done) {
+        QWidget* parent = over != nullptr && over->isVisible() ? over.data() : gui_internal::ModalParent();
         auto* box = new QMessageBox(IconOf(severity), gui_internal::ToQString(caption), gui_internal::ToQString(text),
-                                    ButtonsOf(buttons), gui_internal::ModalParent());
+                                    ButtonsOf(buttons), parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         if (defaultButton == MessageDefault::kNo && box->button(QMessageBox::No) != nullptr) {
@@ -221,11 +188,19 @@ int ShowMessageBox(const std::wstring& text, const std::wstring& caption, Messag
       buttons == MessageButtons::kYesNo ? kIdNo : kIdCancel);
 }
 
-std::wstring ShowOpenFileDialog(const FileDialogOptions& options) { return RunFileDialog(options, false); }
+int ShowMessageBox(const std::wstring& text, const std::wstring& caption, MessageSeverity severity,
+                   MessageButtons buttons, MessageDefault defaultButton) {
+  return gui_internal::MessageBoxOver(nullptr, text, caption, severity, buttons, defaultButton);
+}
 
-std::wstring ShowSaveFileDialog(const FileDialogOptions& options) { return RunFileDialog(options, true); }
+std::wstring ShowOpenFileDialog(const FileDialogOptions& options) { return RunOpenFileDialog(options); }
 
 bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstring& caption) {
+  return gui_internal::AskBeforeReplacingOver(nullptr, names, caption);
+}
+
+bool gui_internal::AskBeforeReplacingOver(QWidget* owner, const std::vector<std::wstring>& names,
+                                          const std::wstring& caption) {
   std::vector<std::wstring> existing;
   for (const std::wstring& name : names) {
     const std::optional<std::string> bytes = WideToFileName(name);
@@ -245,8 +220,8 @@ bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstri
   }
   text += existing.size() == 1 ? L" already exists.\nDo you want to replace it?"
                                : L" already exist.\nDo you want to replace them?";
-  return ShowMessageBox(text, caption, MessageSeverity::kWarning, MessageButtons::kYesNo, MessageDefault::kNo) ==
-         kIdYes;
+  return gui_internal::MessageBoxOver(owner, text, caption, MessageSeverity::kWarning, MessageButtons::kYesNo,
+                                     MessageDefault::kNo) == kIdYes;
 }
 
 void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap) {

@@ -41,13 +41,8 @@ struct FileDialogOptions {
 
 // The chosen file (an existing one for open), or "" when cancelled.
 std::wstring ShowOpenFileDialog(const FileDialogOptions& options);
-// The chosen file name for a save, or "" when cancelled. A name whose folder
-// does not exist is refused with a message (the save is then cancelled).
-// The dialog does not ask before an existing file is replaced: the file a
-// save writes can differ from the name chosen (an extension appended, the
-// partner of a pair), so the caller asks for the files it will write
-// (AskBeforeReplacing), however the name was typed.
-std::wstring ShowSaveFileDialog(const FileDialogOptions& options);
+// Saves choose their file through ChooseSaveFile (save_dialog.h): the save
+// dialog with its folder check and the question before files are replaced.
 
 // Asks before a save replaces files: names are every file the save will
 // write (file names as the program holds them, platform/file_names.h). When

@@ -1,7 +1,6 @@
 #include "platform/gui/file_dialog_qt.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <QAbstractFileIconProvider>
 #include <QFile>
@@ -58,23 +57,39 @@ QString FilterText(const FileFilter& filter) {
   return name + QLatin1Char(' ') + tail;
 }
 
-bool FolderOfChosenNameExists(const std::wstring& chosen, const std::wstring& caption) {
-  const std::optional<std::string> bytes = WideToFileName(chosen);
-  if (!bytes) {
-    return true;  // the save itself refuses a name no file can have, naming it
+QStringList FilterTexts(const FileDialogOptions& options) {
+  QStringList filters;
+  for (const FileFilter& f : options.filters) {
+    filters << FilterText(f);
   }
-  const size_t slash = bytes->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : bytes->substr(0, slash);
-  struct stat st {};
-  const bool exists = ::stat(folder.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    return true;
+  return filters;
+}
+
+void SetUpFileDialog(QFileDialog* dialog, const FileDialogOptions& options, bool save) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  KeepFileDialogFromReadingFiles(dialog);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = FilterTexts(options);
+  if (!filters.isEmpty()) {
+    dialog->setNameFilters(filters);
+    if (options.selectedFilter >= 1 && options.selectedFilter <= filters.size()) {
+      dialog->selectNameFilter(filters[options.selectedFilter - 1]);
+    }
   }
-  const std::wstring shown = FileNameToWide(folder);
-  ShowMessageBox((exists ? L"\"" + shown + L"\" is not a folder." : L"The folder \"" + shown + L"\" does not exist.") +
-                     L"\nCheck the path and try again.",
-                 caption, MessageSeverity::kWarning);
-  return false;
+  if (!options.defaultExtension.empty()) {
+    dialog->setDefaultSuffix(ToQString(options.defaultExtension));
+  }
+  if (!options.initialPath.empty()) {
+    const QString initial = ToQString(options.initialPath);
+    if (QFileInfo(initial).isDir()) {
+      dialog->setDirectory(initial);
+    } else {
+      dialog->selectFile(initial);
+    }
+  }
 }
 
 std::wstring ChosenFileName(const QString& chosen) {

@@ -3,14 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
+#include <vector>
+
+#include "platform/gui/dialogs.h"
 
 class QFileDialog;
 class QWidget;
-
-namespace lv {
-struct FileFilter;
-}
 
 namespace lv::gui_internal {
 
@@ -32,10 +32,22 @@ QWidget* ModalParent();
 // so the patterns never appear twice.
 QString FilterText(const FileFilter& filter);
 
-// After a save dialog: false, with a message under caption, when the folder
-// of the chosen name does not exist (or is not a folder), so that a save
-// never starts into a path that cannot take it; true otherwise.
-bool FolderOfChosenNameExists(const std::wstring& chosen, const std::wstring& caption);
+// What every file dialog of the layer has: Qt's own widgets on every
+// platform (so that tests can answer it), types and icons without reading
+// files, deletion once closed; the options' filters with the chosen one,
+// default extension and initial folder or file. Qt is not asked to confirm
+// a replace: a save asks about the files it will write (save_dialog.h).
+void SetUpFileDialog(QFileDialog* dialog, const FileDialogOptions& options, bool save);
+
+// The entries Qt lists for the options' filters, in order.
+QStringList FilterTexts(const FileDialogOptions& options);
+
+// ShowMessageBox and AskBeforeReplacing (dialogs.h) shown over owner (a
+// save dialog that stays open under its question), or over ModalParent()
+// when owner is null or goes before the box opens.
+int MessageBoxOver(QWidget* owner, const std::wstring& text, const std::wstring& caption, MessageSeverity severity,
+                   MessageButtons buttons, MessageDefault defaultButton);
+bool AskBeforeReplacingOver(QWidget* owner, const std::vector<std::wstring>& names, const std::wstring& caption);
 
 // The name the user chose, as the program holds file names (see
 // lv::FileNameToWide). Qt shows a name whose bytes are not UTF-8 with

@@ -411,12 +411,23 @@ bool IsControlEnabled(const QWidget* control) {
 }
 
 QWidget* ModalOwnerFor(const QWidget* dialog) {
+  // A pop-up (a name box's list of completions, a combo box's list, a menu)
+  // is never an owner: it closes with the next click and goes with the
+  // window it belongs to, and a dialog shown over it would go with it. That
+  // window stands for it, when it is shown: a list that took the Return
+  // which closed its dialog still shows for a moment after its dialog went.
+  auto owner = [](QWidget* w) {
+    while (w != nullptr && (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)) {
+      w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr;
+    }
+    return w;
+  };
   auto fits = [dialog](QWidget* w) { return w != nullptr && w != dialog && w->isVisible() && w->isWindow(); };
-  if (QWidget* active = QApplication::activeWindow(); fits(active)) {
+  if (QWidget* active = owner(QApplication::activeWindow()); fits(active)) {
     return active;
   }
-  if (fits(g_lastInputWindow.data())) {
-    return g_lastInputWindow.data();
+  if (QWidget* last = owner(g_lastInputWindow.data()); fits(last)) {
+    return last;
   }
   for (QPointer<QWidget>& w : g_layerWidgets) {
     if (fits(w.data()) && dynamic_cast<FrameWidget*>(w.data()) != nullptr) {

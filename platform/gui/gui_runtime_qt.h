@@ -41,6 +41,11 @@ void OpenModalBridge();
 void CloseModalBridge();
 bool IsModalBridgeClosed();
 
+// A modal thing still open that is back in the user's hands after a
+// question of its own (a save dialog after a No): the observer sees it
+// again, as if just shown (GUI thread).
+void ShowAgainToObserver(const QWidget* widget);
+
 // How many modal things the bridge has opened so far, and whether the window
 // is one of them, opened after that count and not finished (GUI thread).
 uint64_t ModalOpenings();

@@ -145,6 +145,19 @@ class ShownRequest : public ShownModal {
   RequestPtr request_;
 };
 
+// The observer sees the thing once its show events have been served.
+void ShowToObserver(const RequestPtr& request) {
+  QTimer::singleShot(0, gui_internal::RuntimeObject(), [request] {
+    if (IsAnswered(request)) {
+      return;
+    }
+    if (auto observer = Observer()) {
+      ShownRequest shown(request);
+      observer(shown);
+    }
+  });
+}
+
 // GUI thread: opens the request's modal thing.
 void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
@@ -180,16 +193,7 @@ void StartRequest(const RequestPtr& request) {
     // After the dialog's own answer this is ignored.
     QObject::connect(shown, &QObject::destroyed, [request] { Answer(request, request->cancelResult); });
   }
-  // The observer sees the thing once its show events have been served.
-  QTimer::singleShot(0, gui_internal::RuntimeObject(), [request] {
-    if (IsAnswered(request)) {
-      return;
-    }
-    if (auto observer = Observer()) {
-      ShownRequest shown(request);
-      observer(shown);
-    }
-  });
+  ShowToObserver(request);
 }
 
 }  // namespace
@@ -240,6 +244,21 @@ void CloseModalBridge() {
     Answer(request, request->cancelResult);
   }
   g_deferred.clear();
+}
+
+void ShowAgainToObserver(const QWidget* widget) {
+  RequestPtr found;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const RequestPtr& request : g_pending) {
+      if (request->widget.data() == widget) {
+        found = request;
+      }
+    }
+  }
+  if (found) {
+    ShowToObserver(found);
+  }
 }
 
 uint64_t ModalOpenings() { return g_openings; }

@@ -78,8 +78,10 @@ class ShownModal {
 };
 
 // The bridge's one observer hook: called on the GUI thread with every modal
-// thing it shows, once the thing's show events have been served (empty
-// removes it). Tests answer dialogs through it; the program sets none.
+// thing it shows, once the thing's show events have been served, and again
+// with one that is back in the user's hands after a question of its own (a
+// save dialog whose question was answered No) (empty removes it). Tests
+// answer dialogs through it; the program sets none.
 void SetModalShownObserver(std::function<void(ShownModal& shown)> observer);
 
 // True on the GUI thread while a layer wait or a bridged dialog is active.

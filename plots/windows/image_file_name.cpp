@@ -4,12 +4,13 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/save_file_choice.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/text.h"
 
 namespace {
@@ -48,6 +49,20 @@ bool NameEndsWith(const std::wstring& name, const wchar_t* extension) {
   return lv::EqualIgnoringAsciiCase(tail, ext);
 }
 
+// The type of the dialog's filter (from 1); preselected for none.
+ImageFileType TypeOfFilter(int filter, ImageFileType preselected) {
+  return filter >= 1 && filter <= kTypeCount ? static_cast<ImageFileType>(filter - 1) : preselected;
+}
+
+// The name written for the name chosen: with the type's extension appended
+// unless its own name already ends with it.
+std::wstring NameWritten(const std::wstring& chosen, ImageFileType type) {
+  const TypeEntry& entry = EntryOf(type);
+  const bool hasExtension =
+      NameEndsWith(chosen, entry.extension) || (entry.alsoKnown != nullptr && NameEndsWith(chosen, entry.alsoKnown));
+  return hasExtension ? chosen : chosen + entry.extension;
+}
+
 // The bytes of a chosen name, which reach the file system as they are.
 std::string FileNameBytes(const std::wstring& name) {
   const std::optional<std::string> bytes = lv::WideToFileName(name);
@@ -62,32 +77,22 @@ std::string FileNameBytes(const std::wstring& name) {
 }  // namespace
 
 ImageFileChoice AskImageFile(const std::wstring& initialName, ImageFileType preselected) {
-  lv::FileDialogOptions options;
-  options.title = L"Save Image";
+  lv::SaveDialogOptions options;
+  options.file.title = L"Save Image";
   for (const TypeEntry& t : kTypes) {
-    options.filters.push_back({t.filterName, t.pattern});
+    options.file.filters.push_back({t.filterName, t.pattern});
   }
-  options.initialPath = initialName;
-  const lv::SaveFileChoice answer = lv::ShowSaveFileDialogWithFilter(options, static_cast<int>(preselected));
+  options.file.initialPath = initialName;
+  options.file.selectedFilter = static_cast<int>(preselected) + 1;
+  // Asked about the name written, with or without an extension appended.
+  options.filesWritten = [preselected](const std::wstring& chosen, int filter) {
+    return std::vector<std::wstring>{NameWritten(chosen, TypeOfFilter(filter, preselected))};
+  };
+  const lv::SaveChoice answer = lv::ChooseSaveFile(options);
   if (answer.path.empty()) {
     return {};
   }
-  ImageFileChoice choice;
-  choice.type = answer.filterIndex >= 0 && answer.filterIndex < kTypeCount ? static_cast<ImageFileType>(answer.filterIndex)
-                                                                           : preselected;
-  const TypeEntry& entry = EntryOf(choice.type);
-  std::wstring name = answer.path;
-  const bool hasExtension =
-      NameEndsWith(name, entry.extension) || (entry.alsoKnown != nullptr && NameEndsWith(name, entry.alsoKnown));
-  if (!hasExtension) {
-    name += entry.extension;
-  }
-  // Asked for the name written, with or without an extension appended.
-  if (!lv::AskBeforeReplacing({name}, options.title)) {
-    return {};
-  }
-  choice.path = std::move(name);
-  return choice;
+  return ImageFileChoice{answer.files.front(), TypeOfFilter(answer.filter, preselected)};
 }
 
 void WriteImageFile(const lv::Bitmap& picture, const std::wstring& path, ImageFileType type, const char* failure) {

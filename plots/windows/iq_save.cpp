@@ -118,6 +118,9 @@ std::wstring IQSaveNameForFilter(const std::wstring& name, int filterIndex) {
   if (name.empty() || ext.empty()) {
     return name;
   }
+  // The extension of the file's own name: a dot in a folder's name ("sub.d/rec") is none.
+  const size_t slash = name.find_last_of(L'/');
   const size_t dot = name.find_last_of(L'.');
-  return (dot == std::wstring::npos ? name : name.substr(0, dot)) + ext;
+  const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+  return (hasExtension ? name.substr(0, dot) : name) + ext;
 }

@@ -33,7 +33,8 @@ void SaveIQData(const CQCArrayTD* input, const wchar_t* path);
 std::wstring IQSaveExtensionOfFilter(int filterIndex);
 // What the name box holds after the user chose filter index: unchanged for
 // index 1, an empty name or an index without an extension; otherwise the
-// name without its extension (from its last '.') plus the type's extension.
+// name without its extension (from the last '.' of the file's own name, not
+// of a folder's) plus the type's extension.
 std::wstring IQSaveNameForFilter(const std::wstring& name, int filterIndex);
 
 inline constexpr const char* kIQSaveNoDataMessage = "There is no IQ data to save.";

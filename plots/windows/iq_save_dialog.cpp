@@ -9,13 +9,12 @@
 #include "core/error_dialog.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
-#include "platform/gui/dialogs.h"
-#include "platform/gui/typed_save_dialog.h"
+#include "platform/gui/save_dialog.h"
 #include "plots/windows/iq_save.h"
 #include "plots/windows/time_domain_model.h"
 
 std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
-  lv::TypedSaveDialogOptions o;
+  lv::SaveDialogOptions o;
   o.file.title = L"Save IQ Data";
   o.file.filters = {
       {L"All Supported Files", L"*.iqbin;*.iqtxt;*.wvd;*.wv;*.txt"},
@@ -25,7 +24,7 @@ std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
       {L"R&S wv File", L"*.wv"},
       {L"ADI VSA txt Files", L"*.txt"},
   };
-  o.selectedFilter = 1;
+  o.file.selectedFilter = 1;
   // The folder as bytes (the current folder's name need not be ASCII, nor
   // UTF-8), shown through the file-name conversion that keeps those bytes.
   std::filesystem::path folder;
@@ -43,14 +42,19 @@ std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
   }
   o.file.initialPath = lv::FileNameToWide((folder / lv::WideToUtf8(kInitialName)).string());
   o.onTypeChange = [](int index, const std::wstring& name) { return IQSaveNameForFilter(name, index); };
-  return lv::ShowTypedSaveFileDialog(o);
+  // Both halves of a pair are asked about: the dialog knows only the name typed.
+  o.filesWritten = [](const std::wstring& path, int) { return IQSaveFileNames(path); };
+  return lv::ChooseSaveFile(o).path;
 }
 
 bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, const std::wstring& folder) {
   return lv::NamedShown("CWPlotCTDWndw::OnPopupMenuSaveIQData", [&] {
+    // Said at once: with nothing to save, no name is asked for.
+    if (!plotHasData || !model.HasInput()) {
+      throw new CQError(kIQSaveNoDataMessage);
+    }
     const std::wstring path = CWPlotCTDSaveFileDlg(folder).DoModal();
-    // Both halves of a pair are asked about: the dialog knows only the name typed.
-    if (path.empty() || !lv::AskBeforeReplacing(IQSaveFileNames(path), L"Save IQ Data")) {
+    if (path.empty()) {
       return false;
     }
     model.SaveIQDataToFile(path.c_str(), plotHasData);

@@ -14,7 +14,8 @@ class CWPlotCTDSaveFileDlg {
 
   // folder: where the dialog opens (empty: the current folder).
   explicit CWPlotCTDSaveFileDlg(std::wstring folder = std::wstring()) : folder_(std::move(folder)) {}
-  // The chosen path; "" when cancelled.
+  // The chosen path, once the files a save to it writes may be replaced
+  // (asked over the dialog, which stays open on No); "" when cancelled.
   std::wstring DoModal() const;
 
  private:
@@ -22,6 +23,7 @@ class CWPlotCTDSaveFileDlg {
 };
 
 // The whole "Save IQ Data..." command: the dialog, then the save; an error
-// (no data, a name no writer takes, a failed write) is shown in the error
-// dialog and the window carries on. True when a file was written.
+// (no data, said before the dialog opens; a name no writer takes; a failed
+// write) is shown in the error dialog and the window carries on. True when
+// a file was written.
 bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, const std::wstring& folder);

@@ -89,6 +89,8 @@ class CWPlot2DToolWndw : public CWPlot2D {
 
   // The print job's name (both plot kinds).
   static constexpr const wchar_t* kPrintJobName = L"Rivuduz Odid";
+  // Save Formatted Data on a plot that holds no data yet.
+  static constexpr const char* kNoDataToSaveMessage = "There is no data to save.";
 
   // Plot kind 0 and 1: toolbar 216 and the full limits dialog; 2 and 3:
   // toolbar 219 and the vertical limits dialog.

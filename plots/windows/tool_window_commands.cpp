@@ -8,6 +8,7 @@
 #include "core/error_dialog.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/printing.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/svg_dc.h"
 #include "platform/text.h"
 #include "plots/windows/image_file_name.h"
@@ -183,12 +184,18 @@ void CWPlot2DToolWndw::PrintImage() {
 }
 
 void CWPlot2DToolWndw::SaveFormattedData() {
-  lv::FileDialogOptions options;
-  options.title = L"Save Formatted Data";
-  options.initialPath = L"data.txt";
-  const std::wstring name = lv::ShowSaveFileDialog(options);
-  if (name.empty() || !lv::AskBeforeReplacing({name}, options.title)) {
-    return;
-  }
-  lv::NamedShown("CWPlot2DToolWndw::SaveFormattedData", [&] { SaveDataToFile(name.c_str()); });
+  lv::NamedShown("CWPlot2DToolWndw::SaveFormattedData", [&] {
+    // Said at once: before the first data (before the first Start) there is
+    // nothing to write, and no name is asked for.
+    if (!hasData) {
+      throw new CQError(kNoDataToSaveMessage);
+    }
+    lv::SaveDialogOptions options;
+    options.file.title = L"Save Formatted Data";
+    options.file.initialPath = L"data.txt";
+    const lv::SaveChoice choice = lv::ChooseSaveFile(options);
+    if (!choice.path.empty()) {
+      SaveDataToFile(choice.path.c_str());
+    }
+  });
 }

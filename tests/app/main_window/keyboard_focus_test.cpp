@@ -38,44 +38,15 @@
 #include "platform/gui/test_hooks.h"
 #include "plots/threads/plot_kind.h"
 #include "tests/app/main_window/app_fixture.h"
+#include "tests/app/main_window/x_keys.h"
 #include "tests/support/gui_app.h"
 
 namespace {
 
 namespace hooks = lv::test_hooks;
+using lv_test::KeyWatch;
 using lv_test::ServeUntil;
-
-// Counts the key presses and releases Qt takes in from the X server (each
-// X key event once, however many widgets it passes through; modifier keys
-// left out). Installed again before each typing, so that it sees the keys
-// before anything else does, also those that the program holds back while
-// it waits.
-class KeyWatch : public QObject {
- public:
-  KeyWatch() { Install(); }
-  ~KeyWatch() override { qApp->removeEventFilter(this); }
-  void Install() { qApp->installEventFilter(this); }
-  size_t Presses() const { return presses_.size(); }
-  size_t Releases() const { return releases_.size(); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const bool press = event->type() == QEvent::KeyPress;
-    if ((press || event->type() == QEvent::KeyRelease) && event->spontaneous()) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      const int k = key->key();
-      if (!key->isAutoRepeat() && k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt &&
-          k != Qt::Key_Meta) {
-        (press ? presses_ : releases_).insert({key->timestamp(), k});
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::set<std::pair<quint64, int>> presses_;
-  std::set<std::pair<quint64, int>> releases_;
-};
+using lv_test::Steps;
 
 // Whether a widget received a key press (after everything that may hold it
 // back).
@@ -98,31 +69,6 @@ class PressWatch : public QObject {
  private:
   QPointer<QWidget> receiver_;
   bool pressed_ = false;
-};
-
-// Steps run from a timer, so that they go on inside the nested loop of a
-// modal dialog too: each step's action runs once its condition holds.
-class Steps : public QObject {
- public:
-  Steps() {
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Run(); });
-    timer_.start(5);
-  }
-  void Then(std::function<bool()> when, std::function<void()> action) {
-    steps_.emplace_back(std::move(when), std::move(action));
-  }
-  bool Done() const { return steps_.empty(); }
-
- private:
-  void Run() {
-    while (!steps_.empty() && steps_.front().first()) {
-      auto action = std::move(steps_.front().second);
-      steps_.pop_front();
-      action();
-    }
-  }
-  QTimer timer_;
-  std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps_;
 };
 
 class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {

@@ -21,6 +21,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/printing.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
 #include "tests/support/gui_app.h"
 
@@ -127,7 +128,7 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   EXPECT_EQ(suffix, "iqbin");
   // Save: a name typed without extension gets the default one.
   hooks::PushFileAnswer((dir_ / "capture").wstring());
-  OnWorker([&] { chosen = lv::ShowSaveFileDialog(options); });
+  OnWorker([&] { chosen = lv::ChooseSaveFile({options, {}, {}}).path; });
   EXPECT_EQ(fs::path(chosen), dir_ / "capture.iqbin");
   // Cancelled: an empty name.
   hooks::PushFileAnswer(L"");
@@ -137,22 +138,115 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
 
 // A file whose name is not UTF-8 (Latin-1 bytes) is shown by Qt with U+FFFD
 // in place of those bytes; picking it gives the file's own bytes, so the save
-// replaces that file rather than creating one named with U+FFFD.
+// replaces that file (and asks about it) rather than creating one named with
+// U+FFFD.
 TEST_F(Dialogs, AFileNameThatIsNotUtf8IsReturnedAsItsBytes) {
   const std::string bytes = dir_.string() + "/caf\xE9.wvd";
   std::ofstream(bytes) << "x";
   lv::FileDialogOptions options;
   options.title = L"Save";
   options.initialPath = dir_.wstring();
+  std::wstring question;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      question = box->text().toStdWString();
+    }
+  });
   hooks::PushFileAnswer(dir_.wstring() + L"/caf\uFFFD.wvd");
+  hooks::PushMessageBoxAnswer(lv::kIdYes);
   std::wstring chosen;
-  OnWorker([&] { chosen = lv::ShowSaveFileDialog(options); });
+  OnWorker([&] { chosen = lv::ChooseSaveFile({options, {}, {}}).path; });
+  hooks::SetModalShownObserver({});
+  // Shown as Qt shows the name in the dialog.
+  EXPECT_EQ(question, L"caf\uFFFD.wvd already exists.\nDo you want to replace it?");
   EXPECT_EQ(chosen, lv::FileNameToWide(bytes));
   EXPECT_EQ(lv::WideToFileName(chosen), bytes);
   // A valid name is returned as it is.
   hooks::PushFileAnswer(dir_.wstring() + L"/caf\u00E9.wvd");
-  OnWorker([&] { chosen = lv::ShowSaveFileDialog(options); });
+  OnWorker([&] { chosen = lv::ChooseSaveFile({options, {}, {}}).path; });
   EXPECT_EQ(chosen, dir_.wstring() + L"/caf\u00E9.wvd");
+}
+
+// The save dialog stays open until the name chosen can be saved: a folder
+// that does not exist, or that is a path through a file, is refused with its
+// message; an existing file among those the save writes is asked about
+// (under the dialog's title, No the default). After each the same dialog is
+// back with the name typed, in its folder, with its type; Cancel ends the
+// save, Yes (or a name that replaces nothing) chooses it.
+TEST_F(Dialogs, ASaveDialogStaysOpenWithTheNameUntilNothingStandsInTheWay) {
+  std::ofstream(dir_ / "kept.config") << "old";
+  std::ofstream(dir_ / "plain") << "a file, not a folder";
+  lv::SaveDialogOptions options;
+  options.file.title = L"Save Settings";
+  options.file.filters = {{L"Settings Files (*.config)", L"*.config"}, {L"All Files (*.*)", L"*.*"}};
+  options.file.selectedFilter = 2;
+  options.file.initialPath = dir_.wstring();
+  options.filesWritten = [](const std::wstring& chosen, int filter) {
+    return std::vector<std::wstring>{filter == 2 ? chosen + L".config" : chosen};
+  };
+  std::vector<std::wstring> messages;
+  std::vector<std::wstring> captions;
+  int dialogs = 0;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      messages.push_back(box->text().toStdWString());
+      captions.push_back(box->windowTitle().toStdWString());
+      // Over the dialog, which stays open under it.
+      auto* dialog = qobject_cast<QFileDialog*>(box->parentWidget());
+      EXPECT_TRUE(dialog != nullptr && dialog->isVisible());
+    } else if (shown.KindName() == "lv::(anonymous namespace)::SaveFileDialog" || qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
+      ++dialogs;
+    }
+  });
+  const std::wstring d = dir_.wstring();
+  std::vector<hooks::ShownSaveDialog> seen;
+  const auto note = [&](const hooks::ShownSaveDialog& s) { seen.push_back(s); };
+  // No, then Cancel.
+  hooks::PushTypedSaveAnswer(d + L"/kept", 0, true);
+  hooks::PushMessageBoxAnswer(lv::kIdNo);
+  hooks::PushSaveDialogCancel(note);
+  lv::SaveChoice choice;
+  OnWorker([&] { choice = lv::ChooseSaveFile(options); });
+  EXPECT_TRUE(choice.path.empty());
+  EXPECT_TRUE(choice.files.empty());
+  // A folder that does not exist, a path through a file, then Yes.
+  hooks::PushTypedSaveAnswer(d + L"/missing/x", 0, true);
+  hooks::PushMessageBoxAnswer(lv::kIdOk);
+  hooks::PushSaveDialogCancel(note);
+  OnWorker([&] { choice = lv::ChooseSaveFile(options); });
+  hooks::PushTypedSaveAnswer(d + L"/plain/sub/x", 0, true);
+  hooks::PushMessageBoxAnswer(lv::kIdOk);
+  hooks::PushSaveDialogCancel(note);
+  OnWorker([&] { choice = lv::ChooseSaveFile(options); });
+  EXPECT_TRUE(choice.path.empty());
+  hooks::PushTypedSaveAnswer(d + L"/kept", 0, true);
+  hooks::PushMessageBoxAnswer(lv::kIdYes);
+  OnWorker([&] { choice = lv::ChooseSaveFile(options); });
+  EXPECT_EQ(choice.path, d + L"/kept");
+  EXPECT_EQ(choice.filter, 2);
+  EXPECT_EQ(choice.files, std::vector<std::wstring>{d + L"/kept.config"});
+  // A name that replaces nothing: no question.
+  hooks::PushTypedSaveAnswer(d + L"/fresh", 1, true);
+  OnWorker([&] { choice = lv::ChooseSaveFile(options); });
+  EXPECT_EQ(choice.files, std::vector<std::wstring>{d + L"/fresh"});
+  EXPECT_EQ(choice.filter, 1);
+  hooks::SetModalShownObserver({});
+
+  const std::wstring tail = L"\nCheck the path and try again.";
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"kept.config already exists.\nDo you want to replace it?",
+                                                 L"The folder \"" + d + L"/missing\" does not exist." + tail,
+                                                 L"The folder \"" + d + L"/plain/sub\" cannot be opened: Not a directory." + tail,
+                                                 L"kept.config already exists.\nDo you want to replace it?"}));
+  EXPECT_EQ(captions, std::vector<std::wstring>(4, L"Save Settings"));
+  ASSERT_EQ(seen.size(), 3u);
+  const std::wstring typed[] = {L"kept", d + L"/missing/x", d + L"/plain/sub/x"};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].name, typed[i]) << i;
+    EXPECT_EQ(fs::path(seen[i].folder), dir_) << i;
+    EXPECT_EQ(seen[i].filter, 2) << i;
+  }
+  EXPECT_EQ(dialogs, 5 + 3) << "each dialog, and each again after its message";
+  EXPECT_EQ(hooks::PendingAnswers(), 0u);
 }
 
 TEST_F(Dialogs, ClipboardHoldsSvgAndBitmapFromAnyThread) {

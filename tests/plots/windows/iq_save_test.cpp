@@ -27,7 +27,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
-#include "platform/gui/typed_save_dialog.h"
+#include "platform/gui/save_dialog.h"
 #include "plots/windows/iq_save.h"
 #include "plots/windows/iq_save_dialog.h"
 #include "plots/windows/time_domain_model.h"

@@ -28,7 +28,7 @@
 #include "core/arrays/carray.h"
 #include "core/spectral/multi_spectrum.h"
 #include "platform/gui/gui_runtime.h"
-#include "platform/gui/save_file_choice.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"

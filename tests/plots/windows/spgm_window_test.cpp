@@ -33,7 +33,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
-#include "platform/gui/save_file_choice.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/window.h"
 #include "platform/text.h"

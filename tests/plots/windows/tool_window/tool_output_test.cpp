@@ -20,7 +20,7 @@
 
 #include "core/error.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/save_file_choice.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/text.h"
 #include "tests/support/errors.h"
 #include "tests/support/folder_names.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/numbers.h"
-#include "platform/gui/save_file_choice.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/text.h"
 #include "tests/support/child_toolbar.h"
 #include "tests/plots/windows/tool_window/tool_fixture.h"

@@ -1,4 +1,4 @@
-// The typed save dialog's scripted answer (lv_platform_gui_testing).
+// The save dialog's scripted answers (lv_platform_gui_testing).
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -7,8 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
-#include "platform/gui/typed_save_dialog.h"
+#include "platform/gui/test_hooks_qt.h"
 
 namespace lv {
 
@@ -38,9 +39,14 @@ QFileDialog* FindSaveDialog(const std::wstring& title) {
 void AnswerSaveDialog(QFileDialog* dialog, const std::wstring& typedPath, int filterIndex, bool accept, bool asTyped) {
   dialog->setProperty("lvAnswered", true);
   const QFileInfo info(QString::fromStdWString(typedPath));
-  dialog->setDirectory(info.absolutePath());
+  // A name in a folder the dialog can show is typed there; any other (a
+  // folder that does not exist, a path through a file) is typed whole.
+  const bool inFolder = QFileInfo(info.absolutePath()).isDir();
+  if (inFolder) {
+    dialog->setDirectory(info.absolutePath());
+  }
   if (QLineEdit* edit = NameBox(dialog)) {
-    edit->setText(info.fileName());
+    edit->setText(inFolder ? info.fileName() : QString::fromStdWString(typedPath));
     if (asTyped) {
       emit edit->textEdited(edit->text());
     }
@@ -91,6 +97,32 @@ void PushTypedSaveAnswer(const std::wstring& typedPath, int filterIndex, bool ac
     }
     // The bridge named another window (one still closing) or none.
     AnswerWhenShown(shown.Title(), typedPath, filterIndex, accept, asTyped, 200);
+  });
+}
+
+void PushFileAnswerWithFilter(const std::wstring& path, int filterIndex) {
+  PushAnswer([path, filterIndex](ShownModal& shown) {
+    auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()));
+    if (dialog == nullptr || path.empty()) {
+      shown.Finish(kIdCancel);
+      return;
+    }
+    AnswerFileDialog(dialog, path, filterIndex);
+  });
+}
+
+void PushSaveDialogCancel(std::function<void(const ShownSaveDialog&)> seen) {
+  PushAnswer([seen](ShownModal& shown) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
+      ShownSaveDialog what;
+      what.folder = dialog->directory().absolutePath().toStdWString();
+      if (QLineEdit* edit = NameBox(dialog)) {
+        what.name = edit->text().toStdWString();
+      }
+      what.filter = static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) + 1;
+      seen(what);
+    }
+    shown.Finish(kIdCancel);
   });
 }
 

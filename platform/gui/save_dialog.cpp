@@ -1,0 +1,158 @@
+#include "platform/gui/save_dialog.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <memory>
+#include <utility>
+
+#include "platform/gui/file_dialog_qt.h"
+#include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/modal_bridge.h"
+#include "platform/gui/qt_bridge.h"
+#include "platform/paths.h"
+
+namespace lv {
+
+namespace {
+
+QLineEdit* NameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+// Qt's save dialog, with the folder check and the question between the
+// user's Save and the dialog's close: a refusal or a No leaves it open as
+// the user left it.
+class SaveFileDialog : public QFileDialog {
+ public:
+  SaveFileDialog(const SaveDialogOptions& options, std::shared_ptr<SaveChoice> choice)
+      : QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.file.title)),
+        options_(options),
+        filters_(gui_internal::FilterTexts(options.file)),
+        choice_(std::move(choice)) {}
+
+  void done(int result) override {
+    if (result != QDialog::Accepted) {
+      QFileDialog::done(result);
+      return;
+    }
+    if (checking_ || selectedFiles().isEmpty()) {
+      return;  // a second Save while the first is checked; or nothing chosen
+    }
+    checking_ = true;
+    chosen_ = selectedFiles().first();
+    filter_ = static_cast<int>(filters_.indexOf(selectedNameFilter())) + 1;
+    // Checked from the event loop, not inside the key press or click that
+    // saved: a Return taken by the name box's list of completions is still
+    // being handled there, and the question's wait must not run inside it.
+    QPointer<SaveFileDialog> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (self) {
+            self->Check();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  void Check() {
+    // The list of completions holds the keyboard while it is shown: it goes
+    // before the question, which must have the keyboard.
+    if (QLineEdit* edit = NameBox(this); edit != nullptr && edit->completer() != nullptr) {
+      edit->completer()->popup()->hide();
+    }
+    const std::wstring title = options_.file.title;
+    const std::wstring path = gui_internal::ChosenFileName(chosen_);
+    std::vector<std::wstring> files;
+    bool chosen = false;
+    QPointer<SaveFileDialog> self(this);
+    if (const std::wstring refusal = SaveFolderRefusal(path); !refusal.empty()) {
+      gui_internal::MessageBoxOver(this, refusal, title, MessageSeverity::kWarning, MessageButtons::kOk,
+                                   MessageDefault::kFirst);
+    } else {
+      files = options_.filesWritten ? options_.filesWritten(path, filter_) : std::vector<std::wstring>{path};
+      chosen = gui_internal::AskBeforeReplacingOver(this, files, title);
+    }
+    // Closed while the message was open (the program ending): nothing more.
+    if (!self || !isVisible()) {
+      return;
+    }
+    checking_ = false;
+    if (chosen) {
+      *choice_ = SaveChoice{path, filter_, std::move(files)};
+      QFileDialog::done(QDialog::Accepted);
+      return;
+    }
+    // Back to the user, the name and folder as they were: for a scripted
+    // answer, the dialog is shown anew.
+    gui_internal::ShowAgainToObserver(this);
+  }
+
+  SaveDialogOptions options_;
+  QStringList filters_;
+  std::shared_ptr<SaveChoice> choice_;
+  bool checking_ = false;
+  QString chosen_;
+  int filter_ = 0;
+};
+
+// The name box follows the type picked through onTypeChange.
+void FollowTypeChanges(QFileDialog* dialog, const SaveDialogOptions& options) {
+  QLineEdit* edit = NameBox(dialog);
+  if (!options.onTypeChange || edit == nullptr) {
+    return;
+  }
+  // Qt's own save dialog rewrites the name's suffix to the first one of a
+  // newly picked type, even for a type that lists the typed suffix ("All
+  // Supported Files" turning "a.wv" into "a.iqbin"). The callback alone
+  // decides, from the name as it stood before the pick: every change of the
+  // box (typing, a file clicked in the list) is taken once the event that
+  // made it has been handled, and Qt's rewrite happens inside the pick
+  // itself, so it is never taken.
+  auto settled = std::make_shared<QString>(edit->text());
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, settled](const QString&) {
+    QMetaObject::invokeMethod(edit, [edit, settled] { *settled = edit->text(); }, Qt::QueuedConnection);
+  });
+  auto onTypeChange = options.onTypeChange;
+  auto apply = [edit, settled, onTypeChange](int index) {
+    if (index < 1) {
+      return;
+    }
+    *settled = gui_internal::ToQString(onTypeChange(index, settled->toStdWString()));
+    edit->setText(*settled);
+    // Once more after everything else the pick set off.
+    QMetaObject::invokeMethod(edit, [edit, settled] { edit->setText(*settled); }, Qt::QueuedConnection);
+  };
+  if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    // Connected after the dialog's own handler, so it runs after the rewrite.
+    QObject::connect(types, &QComboBox::activated, edit, [apply](int row) { apply(row + 1); });
+  } else {
+    const QStringList filters = gui_internal::FilterTexts(options.file);
+    QObject::connect(dialog, &QFileDialog::filterSelected, edit,
+                     [apply, filters](const QString& f) { apply(static_cast<int>(filters.indexOf(f)) + 1); });
+  }
+}
+
+}  // namespace
+
+SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
+  auto choice = std::make_shared<SaveChoice>();
+  const int result = RunModal(
+      [options, choice](ModalDone done) {
+        auto* dialog = new SaveFileDialog(options, choice);
+        gui_internal::SetUpFileDialog(dialog, options.file, true);
+        FollowTypeChanges(dialog, options);
+        QObject::connect(dialog, &QDialog::finished,
+                         [done](int r) { done(r == QDialog::Accepted ? kIdOk : kIdCancel); });
+        dialog->open();
+        return dialog;
+      },
+      kIdCancel);
+  // The dialog's side is finished: the choice was made before its close.
+  return result == kIdOk ? *choice : SaveChoice{};
+}
+
+}  // namespace lv

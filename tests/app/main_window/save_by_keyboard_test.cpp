@@ -1,0 +1,194 @@
+// Save Settings over an existing file, by keyboard alone, in the program
+// under a real X server with a window manager (the test
+// app_main_window_save_by_keyboard starts Xvfb and openbox): the name is
+// typed through the X server (xdotool) until the name box's list of
+// completions shows the file, and Return saves. The question before the
+// file is replaced must then wait for the user's own answer: Return on it
+// (No, its default) brings the dialog back with the name and keeps the file
+// byte for byte; "y" (Yes) replaces it. Every step waits on what the X
+// server and Qt have done, never on time.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "platform/gui/modal_bridge.h"
+#include "tests/app/main_window/app_fixture.h"
+#include "tests/app/main_window/x_keys.h"
+#include "tests/support/gui_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lv_test::ServeUntil;
+
+std::string Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SaveSettingsUnderAWindowManager : public lv_test::AppFixture {
+ protected:
+  void SetUp() override {
+    const char* manager = std::getenv("LV_TEST_WINDOW_MANAGER");
+    if (manager == nullptr || *manager == '\0') {
+      GTEST_SKIP() << "no window manager runs here (the test app_main_window_save_by_keyboard starts one)";
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+      GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
+    }
+    lv_test::AppFixture::SetUp();
+    keys_ = std::make_unique<lv_test::KeyWatch>();
+  }
+  void TearDown() override {
+    if (!keys_) return;  // skipped before the fixture was set up
+    keys_.reset();
+    lv_test::AppFixture::TearDown();
+  }
+
+  // Types through the X server: xdotool's command and its arguments
+  // ("key", "Return"; "type", "kept"), keys the number of keys that makes.
+  // Arrived() says when Qt has taken in the press of the last one, Typed()
+  // its release. (A Return that closes the list of completions it was
+  // pressed in may lose its release with the list.)
+  void Type(const QStringList& command, size_t keys = 1) {
+    keys_->Install();
+    pressTarget_ = keys_->Presses() + keys;
+    releaseTarget_ = keys_->Releases() + keys;
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
+  }
+  bool Arrived() const { return keys_->Presses() >= pressTarget_; }
+  bool Typed() const { return keys_->Releases() >= releaseTarget_; }
+  // Whether the X server gives the keyboard to the window.
+  static bool XFocusIs(const QWidget* window) {
+    if (window == nullptr || !window->isVisible()) return false;
+    QProcess query;
+    query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    query.waitForFinished(-1);
+    return query.readAllStandardOutput().trimmed().toULongLong() == static_cast<qulonglong>(window->winId());
+  }
+  static QFileDialog* SaveDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Save Settings")) return d;
+    }
+    return nullptr;
+  }
+  static QMessageBox* Question() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box != nullptr && box->isVisible()) return box;
+    }
+    return nullptr;
+  }
+  static QLineEdit* NameBox(QFileDialog* d) {
+    return d != nullptr ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+  }
+  // The dialog holds the keyboard, as the window manager gave it.
+  static bool Holds(QWidget* window) { return QApplication::activeWindow() == window && XFocusIs(window); }
+
+  std::unique_ptr<lv_test::KeyWatch> keys_;
+  size_t pressTarget_ = 0;
+  size_t releaseTarget_ = 0;
+};
+
+TEST_F(SaveSettingsUnderAWindowManager, ReturnInTheCompletionsAsksAndTheQuestionWaitsForItsAnswer) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const fs::path kept = folder / "kept.config";
+  bool pictured = false;
+  struct Case {
+    const char* typed;
+    bool yes;  // answered "y"; otherwise Return, whose default is No
+  };
+  for (const Case& c : {Case{"kept", false}, Case{"kept.config", false}, Case{"kept", true}}) {
+    SCOPED_TRACE(std::string(c.typed) + (c.yes ? ", yes" : ", no"));
+    const std::string old = std::string("Settings File v1\r\nPlotTD1:Shown = 1\r\n# ") + c.typed + "\r\n";
+    std::ofstream(kept, std::ios::binary) << old;
+    const QString typed = QString::fromUtf8(c.typed);
+    lv_test::Steps steps;
+    QPointer<QFileDialog> dialog;
+    QPointer<QMessageBox> box;
+    bool stayed = false;
+    bool nameKept = false;
+    std::string unchangedWhileOpen;
+    // The dialog has the keyboard: the name typed over the one given.
+    steps.Then([&] { return (dialog = SaveDialog()) != nullptr && Holds(dialog); },
+               [&] { Type({"key", "ctrl+a", "type", typed}, 1 + static_cast<size_t>(typed.size())); });
+    // The completions list the file: Return.
+    steps.Then(
+        [&] {
+          QLineEdit* edit = NameBox(dialog);
+          return Typed() && edit != nullptr && edit->text() == typed && edit->completer() != nullptr &&
+                 edit->completer()->popup()->isVisible();
+        },
+        [&] { Type({"key", "Return"}); });
+    // The question, once Qt has taken in the Return and the window manager
+    // has given the question the keyboard; then one key more that nothing
+    // uses, so that every event before it has been served.
+    steps.Then([&] { return Arrived() && (box = Question()) != nullptr && Holds(box); },
+               [&] { Type({"key", "F12"}); });
+    steps.Then([&] { return Typed(); },
+               [&] {
+                 stayed = box != nullptr && box->isVisible() &&
+                          box->text() == QStringLiteral("kept.config already exists.\nDo you want to replace it?") &&
+                          box->parentWidget() == dialog.data() && dialog->isVisible();
+                 if (!pictured) {  // the question over the dialog, for a person to look at
+                   pictured = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
+                       lv_test::GalleryFolder("app") + "/save_settings_question_over_the_dialog.png"));
+                 }
+                 Type({"key", c.yes ? "y" : "Return"});
+               });
+    if (!c.yes) {
+      // No: the dialog is back with the name typed, in its folder; Escape
+      // ends the save.
+      steps.Then([&] { return Arrived() && Question() == nullptr && dialog != nullptr && Holds(dialog); },
+                 [&] {
+                   nameKept = NameBox(dialog)->text() == typed &&
+                              fs::path(dialog->directory().absolutePath().toStdString()) == folder;
+                   unchangedWhileOpen = Bytes(kept);
+                   Type({"key", "Escape"});
+                 });
+    }
+    ASSERT_TRUE(Command(kCmdSaveSettings));
+    ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 120000))
+        << "the dialog or its question was not shown, or not closed by its key";
+    EXPECT_TRUE(stayed) << "the question did not wait for its answer over the dialog";
+    if (c.yes) {
+      // The save begins once the command has returned.
+      ASSERT_TRUE(ServeUntil([&] { return Bytes(kept) != old; }, 60000));
+    }
+    ASSERT_TRUE(WaitChainEnd(60000));
+    if (c.yes) {
+      EXPECT_EQ(Bytes(kept).rfind("Settings File v1\r\nMainWindow:Rect = ", 0), 0u) << "Yes replaces the file";
+    } else {
+      EXPECT_TRUE(nameKept) << "No brings the dialog back with the name typed";
+      EXPECT_EQ(unchangedWhileOpen, old);
+      EXPECT_EQ(Bytes(kept), old) << "No keeps the file byte for byte";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "nothing else is written";
+  }
+  EXPECT_TRUE(pictured);
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+}  // namespace

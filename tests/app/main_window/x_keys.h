@@ -1,0 +1,76 @@
+// Keys typed through a real X server (xdotool) and the program's answer
+// to them, for the tests that run the program under Xvfb with a window
+// manager: what Qt has taken in from the X server, and steps that go on
+// inside the nested loops of modal dialogs. Everything waits on what
+// happened, never on time.
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace lv_test {
+
+// Counts the key presses and releases Qt takes in from the X server (each
+// X key event once, however many widgets it passes through; modifier keys
+// left out). Installed again before each typing, so that it sees the keys
+// before anything else does, also those that the program holds back while
+// it waits.
+class KeyWatch : public QObject {
+ public:
+  KeyWatch() { Install(); }
+  ~KeyWatch() override { qApp->removeEventFilter(this); }
+  void Install() { qApp->installEventFilter(this); }
+  size_t Presses() const { return presses_.size(); }
+  size_t Releases() const { return releases_.size(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) && event->spontaneous()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int k = key->key();
+      if (!key->isAutoRepeat() && k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt &&
+          k != Qt::Key_Meta) {
+        (press ? presses_ : releases_).insert({key->timestamp(), k});
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::set<std::pair<quint64, int>> presses_;
+  std::set<std::pair<quint64, int>> releases_;
+};
+
+// Steps run from a timer, so that they go on inside the nested loop of a
+// modal dialog too: each step's action runs once its condition holds.
+class Steps : public QObject {
+ public:
+  Steps() {
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Run(); });
+    timer_.start(5);
+  }
+  void Then(std::function<bool()> when, std::function<void()> action) {
+    steps_.emplace_back(std::move(when), std::move(action));
+  }
+  bool Done() const { return steps_.empty(); }
+
+ private:
+  void Run() {
+    while (!steps_.empty() && steps_.front().first()) {
+      auto action = std::move(steps_.front().second);
+      steps_.pop_front();
+      action();
+    }
+  }
+  QTimer timer_;
+  std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps_;
+};
+
+}  // namespace lv_test
