@@ -1,4 +1,5 @@
 // The save dialog's scripted answers (lv_platform_gui_testing).
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -44,6 +45,11 @@ void AnswerSaveDialog(QFileDialog* dialog, const std::wstring& typedPath, int fi
   const bool inFolder = QFileInfo(info.absolutePath()).isDir();
   if (inFolder) {
     dialog->setDirectory(info.absolutePath());
+  }
+  // A name typed replaces what was picked in the list (the dialog drops that
+  // pick only while its name box has the keyboard).
+  if (auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+    view->clearSelection();
   }
   if (QLineEdit* edit = NameBox(dialog)) {
     edit->setText(inFolder ? info.fileName() : QString::fromStdWString(typedPath));

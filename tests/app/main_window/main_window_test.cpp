@@ -37,6 +37,7 @@
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
+#include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "tests/support/dialog_invariants.h"
@@ -598,8 +599,9 @@ TEST_F(MainWindowTest, SaveRecallSaveGivesTheSameFileAndTheStartupFileIsWrittenA
 }
 
 // Save Settings asks before it replaces the file it will write, however the
-// name was typed: without ".config" (appended after the dialog) as with it.
-// No keeps the old file byte for byte and starts no save; Yes replaces it.
+// name was typed: without ".config" (appended once chosen) as with it. No
+// keeps the old file byte for byte, starts no save and brings the dialog
+// back with the name typed, in its folder; Yes replaces the file.
 TEST_F(MainWindowTest, SaveSettingsAsksBeforeReplacingTheFileItWritesHoweverTheNameWasTyped) {
   StartApp();
   const std::filesystem::path kept = root_ / "kept.config";
@@ -622,11 +624,16 @@ TEST_F(MainWindowTest, SaveSettingsAsksBeforeReplacingTheFileItWritesHoweverTheN
     questions.clear();
     hooks::PushFileAnswer(lv::Utf8ToWide((root_ / typed).string()));
     hooks::PushMessageBoxAnswer(lv::kIdNo);
+    hooks::ShownSaveDialog back;
+    hooks::PushSaveDialogCancel([&](const hooks::ShownSaveDialog& d) { back = d; });
     ASSERT_TRUE(Command(kCmdSaveSettings));
-    ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0; }));
+    ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0 && lv::OpenModalCount() == 0; }));
     lv::ServeGuiEvents(50);
     ASSERT_TRUE(WaitChainEnd());
     EXPECT_EQ(questions, std::vector<std::wstring>{L"kept.config already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(back.name, lv::Utf8ToWide(typed));
+    EXPECT_EQ(std::filesystem::path(back.folder), root_);
+    EXPECT_EQ(back.filter, 1);
     EXPECT_EQ(ReadFile(kept), old);
     EXPECT_FALSE(std::filesystem::exists(root_ / "kept")) << "nothing else is written";
 
@@ -644,7 +651,8 @@ TEST_F(MainWindowTest, SaveSettingsAsksBeforeReplacingTheFileItWritesHoweverTheN
 }
 
 // A name whose folder does not exist is refused before any save starts,
-// naming the folder; nothing is created and no error follows.
+// naming the folder, and the dialog is back with the path typed; nothing
+// is created and no error follows.
 TEST_F(MainWindowTest, SaveSettingsRefusesAFolderThatDoesNotExist) {
   StartApp();
   std::vector<std::wstring> messages;
@@ -669,13 +677,16 @@ TEST_F(MainWindowTest, SaveSettingsRefusesAFolderThatDoesNotExist) {
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
   hooks::PushMessageBoxAnswer(lv::kIdOk);
+  std::wstring typedAgain;
+  hooks::PushSaveDialogCancel([&](const hooks::ShownSaveDialog& d) { typedAgain = d.name; });
   ASSERT_TRUE(Command(kCmdSaveSettings));
-  ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0; }));
+  ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0 && lv::OpenModalCount() == 0; }));
   lv::ServeGuiEvents(50);
   ASSERT_TRUE(WaitChainEnd());
   hooks::SetModalShownObserver({});
   EXPECT_EQ(messages, std::vector<std::wstring>{L"The folder \"" + lv::Utf8ToWide(missing.string()) +
                                                 L"\" does not exist.\nCheck the path and try again."});
+  EXPECT_EQ(typedAgain, lv::Utf8ToWide((missing / "x").string()));
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
 }

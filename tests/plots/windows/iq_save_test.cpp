@@ -251,6 +251,10 @@ TEST(IQSaveDialog, FileTypeChoiceRenamesTheTypedName) {
       {L"IQ data.iqbin", 6, L"IQ data.txt"},
       {L"", 3, L""},
       {L"keep.bin", 7, L"keep.bin"},
+      // Only the file's own name has an extension: a dot in a folder's does not count.
+      {L"sub.d/rec", 2, L"sub.d/rec.iqbin"},
+      {L"sub.d/rec.bin", 3, L"sub.d/rec.iqtxt"},
+      {L"/a.b/c.d/x", 5, L"/a.b/c.d/x.wv"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IQSaveNameForFilter(c.typed, c.index), c.result) << lv::WideToUtf8(c.typed) << " " << c.index;
@@ -347,6 +351,53 @@ TEST_F(IQSaveCommand, ANameThatWasNotTypedFollowsTheTypeFromItselfNotFromAnEarli
   }
 }
 
+// No, and a folder that is refused, bring the dialog back with the name
+// typed, in its folder: the old file stays, and another name can be saved.
+TEST_F(IQSaveCommand, NoAndARefusedFolderBringTheDialogBackWithTheName) {
+  Draw(0);
+  std::ofstream(dir_ / "rec.iqbin", std::ios::binary) << "old";
+  lv_test::ShownErrors shown;
+  std::vector<std::wstring> messages;
+  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& m) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(m.Widget()))) {
+      messages.push_back(box->text().toStdWString());
+    }
+  });
+  std::vector<lv::test_hooks::ShownSaveDialog> seen;
+  const auto note = [&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); };
+  lv::test_hooks::PushTypedSaveAnswer(W("rec.iqbin"), 0, true);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+  lv::test_hooks::PushSaveDialogCancel(note);
+  EXPECT_FALSE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
+  lv::test_hooks::PushTypedSaveAnswer(W("missing/rec.iqbin"), 0, true);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
+  lv::test_hooks::PushSaveDialogCancel(note);
+  EXPECT_FALSE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
+  // After a No, another name in the dialog that came back is saved.
+  lv::test_hooks::PushTypedSaveAnswer(W("rec.iqbin"), 0, true);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+  lv::test_hooks::PushTypedSaveAnswer(W("other.iqbin"), 0, true);
+  EXPECT_TRUE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
+  lv::test_hooks::SetModalShownObserver({});
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"rec.iqbin already exists.\nDo you want to replace it?",
+                                                 L"The folder \"" + W("missing") +
+                                                     L"\" does not exist.\nCheck the path and try again.",
+                                                 L"rec.iqbin already exists.\nDo you want to replace it?"}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].name, L"rec.iqbin");
+  EXPECT_EQ(seen[1].name, W("missing/rec.iqbin"));
+  for (const auto& d : seen) {
+    EXPECT_EQ(fs::path(d.folder), dir_);
+    EXPECT_EQ(d.filter, 1);
+  }
+  std::ifstream in(dir_ / "rec.iqbin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
+  EXPECT_TRUE(fs::exists(dir_ / "other.iqbin"));
+  EXPECT_EQ(FileCount(), 2u);
+  EXPECT_TRUE(shown.Entries().empty());
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+}
+
 // A pair save writes the two names the user gave (the partner in the case
 // of the extension typed) and asks before it replaces either half: No
 // keeps every old file byte for byte, Yes replaces them. Files whose names
@@ -398,6 +449,7 @@ TEST_P(IQSavePairCase, AsksForBothHalvesAndWritesTheNamesGiven) {
   if (c.question != nullptr) {
     lv::test_hooks::PushTypedSaveAnswer(W(c.typed), 0, true);
     lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+    lv::test_hooks::PushTypedSaveAnswer(W(c.typed), 0, false);  // the dialog is back: cancelled
     EXPECT_FALSE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
     EXPECT_EQ(questions_, std::vector<std::wstring>{c.question});
     unchanged();
@@ -458,13 +510,23 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(IQSaveCommand, WithoutDataNothingIsWrittenAndTheUserIsTold) {
-  lv_test::ShownErrors shown;
+// With nothing to save (before the first data, or without an input) the
+// user is told at once: no dialog asks for a name first.
+TEST_F(IQSaveCommand, WithoutDataTheUserIsToldBeforeANameIsAskedFor) {
+  int shownModals = 0;
+  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal&) { ++shownModals; });
   CWTimeDomainModel empty;
-  lv::test_hooks::PushTypedSaveAnswer(W("none.iqbin"), 0, true);
-  EXPECT_FALSE(RunSaveIQDataCommand(empty, false, dir_.wstring()));
-  ASSERT_EQ(shown.Messages().size(), 1u);
-  EXPECT_EQ(shown.Messages()[0], kIQSaveNoDataMessage);
+  Draw(0);
+  for (const bool plotHasData : {false, true}) {
+    lv_test::ShownErrors shown;
+    EXPECT_FALSE(RunSaveIQDataCommand(plotHasData ? empty : model_, plotHasData, dir_.wstring()));
+    ASSERT_EQ(shown.Messages().size(), 1u);
+    EXPECT_EQ(shown.Messages()[0], kIQSaveNoDataMessage);
+    EXPECT_NE(shown.Entries()[0].callStack.find("CWPlotCTDWndw::OnPopupMenuSaveIQData"), std::string::npos);
+  }
+  lv::ServeGuiEvents(20);
+  lv::test_hooks::SetModalShownObserver({});
+  EXPECT_EQ(shownModals, 0) << "no dialog was shown";
   EXPECT_EQ(FileCount(), 0u);
 }
 

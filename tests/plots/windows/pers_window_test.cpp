@@ -660,6 +660,7 @@ TEST_F(PersWindow, SaveCopyAndPrintTheImage) {
   });
   hooks::PushFileAnswer((dir / "x.txt").wstring());
   hooks::PushMessageBoxAnswer(lv::kIdNo);
+  hooks::PushFileAnswer(L"");  // the dialog is back after No: cancelled
   w_->OnCommand(CWPlotPersSpecWndw::kCmdSaveImage);
   Settle();
   hooks::SetModalShownObserver({});

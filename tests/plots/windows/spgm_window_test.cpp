@@ -685,6 +685,7 @@ TEST_F(SpgmWindow, SaveImageFollowsTheChosenTypeInNameAndEncoding) {
   std::filesystem::resize_file(tmp_ / "x.txt.png", 3);  // the old file, told by its size
   hooks::PushFileAnswerWithFilter((tmp_ / "x.txt").wstring(), 3);
   hooks::PushMessageBoxAnswer(lv::kIdNo);
+  hooks::PushFileAnswer(L"");  // the dialog is back after No: cancelled
   w.OnCommand(W::kCmdSaveImage);
   Settle();
   EXPECT_EQ(questions, std::vector<std::wstring>{L"x.txt.png already exists.\nDo you want to replace it?"});

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QXmlStreamReader>
 #include <cstring>
@@ -156,12 +157,39 @@ TEST_F(ToolOutput, SaveImageAsksBeforeReplacingAFileWhoseNameGotAnExtension) {
   {
     std::ofstream(dir_ / "plot.gif") << "keep me";
   }
-  // Answer "No": the file stays as it was.
+  // Answer "No": the file stays as it was, and the dialog is back with the
+  // name typed and the type chosen; so it is after a folder that does not
+  // exist.
+  std::vector<std::wstring> messages;
+  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& m) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(m.Widget()))) {
+      messages.push_back(box->text().toStdWString());
+    }
+  });
+  std::vector<lv::test_hooks::ShownSaveDialog> seen;
+  const auto note = [&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); };
   lv::test_hooks::PushFileAnswerWithFilter(In("plot"), 2);
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+  lv::test_hooks::PushSaveDialogCancel(note);
   Command(W::kCmdSaveImage);
+  lv::test_hooks::PushTypedSaveAnswer(In("missing/plot"), 0, true);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
+  lv::test_hooks::PushSaveDialogCancel(note);
+  Command(W::kCmdSaveImage);
+  lv::test_hooks::SetModalShownObserver({});
   EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
   EXPECT_EQ(fs::file_size(dir_ / "plot.gif"), 7u);
+  EXPECT_EQ(messages, (std::vector<std::wstring>{
+                          L"plot.gif already exists.\nDo you want to replace it?",
+                          L"The folder \"" + In("missing") + L"\" does not exist.\nCheck the path and try again."}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].name, L"plot");
+  EXPECT_EQ(seen[1].name, In("missing/plot"));
+  EXPECT_EQ(seen[0].filter, 3) << "the GIF type stays chosen";
+  EXPECT_EQ(seen[1].filter, 4) << "PNG, chosen at first, stays";
+  EXPECT_EQ(fs::path(seen[0].folder), dir_);
+  EXPECT_EQ(fs::path(seen[1].folder), dir_);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
   // "Yes": replaced by the picture.
   lv::test_hooks::PushFileAnswerWithFilter(In("plot"), 2);
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
@@ -436,11 +464,34 @@ TEST_F(ToolOutput, SaveFormattedDataAsksBeforeReplacingAndKeepsWhatItMayNotRepla
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   std::ofstream(dir_ / "out.txt") << "old";
+  // No, and a folder that does not exist: the dialog is back with the name.
+  std::vector<std::wstring> messages;
+  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& m) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(m.Widget()))) {
+      messages.push_back(box->text().toStdWString());
+    }
+  });
+  std::vector<lv::test_hooks::ShownSaveDialog> seen;
+  const auto note = [&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); };
   lv::test_hooks::PushFileAnswer(In("out.txt"));
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
+  lv::test_hooks::PushSaveDialogCancel(note);
   Command(W::kCmdSaveData);
+  lv::test_hooks::PushTypedSaveAnswer(In("missing/out.txt"), 0, true);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
+  lv::test_hooks::PushSaveDialogCancel(note);
+  Command(W::kCmdSaveData);
+  lv::test_hooks::SetModalShownObserver({});
   EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
   EXPECT_EQ(bytes("out.txt"), "old");
+  EXPECT_EQ(messages, (std::vector<std::wstring>{
+                          L"out.txt already exists.\nDo you want to replace it?",
+                          L"The folder \"" + In("missing") + L"\" does not exist.\nCheck the path and try again."}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].name, L"out.txt");
+  EXPECT_EQ(seen[1].name, In("missing/out.txt"));
+  EXPECT_EQ(fs::path(seen[0].folder), dir_);
+  EXPECT_EQ(fs::path(seen[1].folder), dir_);
   lv::test_hooks::PushFileAnswer(In("out.txt"));
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
   Command(W::kCmdSaveData);
@@ -457,6 +508,24 @@ TEST_F(ToolOutput, SaveFormattedDataAsksBeforeReplacingAndKeepsWhatItMayNotRepla
                                                         (dir_ / "read-only.txt").string() + "\" is read-only."});
   EXPECT_EQ(bytes("read-only.txt"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file";
+}
+
+// Before the first data (before the first Start) there is nothing to save:
+// the user is told at once, and no dialog asks for a name or about a file.
+TEST_F(ToolOutput, SaveFormattedDataWithoutDataSaysSoBeforeAsking) {
+  Make(0);
+  window_->hasData = false;
+  std::ofstream(dir_ / "data.txt") << "old";
+  int shownModals = 0;
+  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal&) { ++shownModals; });
+  lv_test::ShownErrors errors;
+  Command(W::kCmdSaveData);
+  lv::test_hooks::SetModalShownObserver({});
+  EXPECT_EQ(shownModals, 0);
+  ASSERT_EQ(errors.Messages(), std::vector<std::string>{W::kNoDataToSaveMessage});
+  EXPECT_NE(errors.Entries()[0].callStack.find("CWPlot2DToolWndw::SaveFormattedData"), std::string::npos);
+  std::ifstream in(dir_ / "data.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
 }
 
 }  // namespace
