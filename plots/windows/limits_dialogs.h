@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "platform/gui/dialog.h"
+#include "workers/gui/field_text.h"
 
 // Control ids of both dialogs.
 namespace limits_dlg {
@@ -81,6 +82,20 @@ class CWPlotLimitsDlgBase : public lv::Dialog {
   void OnEditChanged(int id) override;
   void OnOK() override { Accept(); }
   void OnCancel() override { EndDialog(0); }
+
+  // The number field with this id: it holds the value it was shown with
+  // while the user leaves it alone.
+  CQNumberField& Number(int id);
+  const CQNumberField& Number(int id) const;
+
+ private:
+  // At least six decimals, more where a value has them.
+  static constexpr lv_fields::NumberFormat kFormat{6, lv_fields::kNoResolution};
+  CQNumberField numbers_[5] = {{limits_dlg::kXMin, kFormat},
+                               {limits_dlg::kXMax, kFormat},
+                               {limits_dlg::kYMax, kFormat},
+                               {limits_dlg::kYMin, kFormat},
+                               {limits_dlg::kYStep, kFormat}};
 };
 
 class CWPlot2DVertLimitsDlg : public CWPlotLimitsDlgBase {

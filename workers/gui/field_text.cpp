@@ -1,8 +1,12 @@
 #include "workers/gui/field_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
+#include "platform/gui/dialog.h"
 #include "platform/text.h"
 
 namespace lv_fields {
@@ -56,8 +60,103 @@ std::wstring FormatNumber(const wchar_t* format, double value) {
 
 std::wstring FormatInt(int32_t value) { return lv::FormatCW(L"%d", value); }
 
+namespace {
+
+// The shortest text that reads back to value ("fixed" or "scientific").
+std::string Shortest(double value, std::chars_format form) {
+  char buf[400];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), value, form);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+size_t DecimalsOf(const std::string& text) {
+  const size_t dot = text.find('.');
+  return dot == std::string::npos ? 0 : text.size() - dot - 1;
+}
+
+// Fewest decimals that write steps of `step` (a step of 0: no limit).
+int DecimalsForStep(double step) {
+  if (!(step > 0.0) || !std::isfinite(step)) return 400;
+  int d = 0;
+  // 1e-3 is not exact: a step within a part in 10^9 of 10^-d needs d.
+  while (d < 400 && std::pow(10.0, -d) > step * (1.0 + 1e-9)) ++d;
+  return d;
+}
+
+// Decimal exponent of the first significant digit (value not zero).
+int LeadingExponent(double value) {
+  const std::string e = lv::FormatC("%.14e", value);
+  const size_t at = e.find('e');
+  return at == std::string::npos ? 0 : std::atoi(e.c_str() + at + 1);
+}
+
+}  // namespace
+
+std::wstring FormatFieldNumber(double value, const NumberFormat& format, double multiplier) {
+  constexpr int kSignificant = 15;
+  constexpr size_t kLongest = 24;
+  if (!std::isfinite(value)) return lv::FormatCW(L"%lf", value);
+  const int minDecimals = format.decimals < 0 ? 0 : format.decimals;
+  const int leading = value == 0.0 ? 0 : LeadingExponent(value);
+  if (leading >= kSignificant) {
+    return lv::Utf8ToWide(Shortest(value, std::chars_format::scientific));
+  }
+  std::string text = Shortest(value, std::chars_format::fixed);
+  const int step = DecimalsForStep(format.resolution / (multiplier > 0.0 ? multiplier : 1.0));
+  const int noise = kSignificant - 1 - leading;
+  const int most = std::max(minDecimals, std::min(step, noise));
+  if (static_cast<int>(DecimalsOf(text)) > most) {
+    text = lv::FormatC("%.*f", most, value);
+  }
+  // Trailing zeros beyond the format's decimals go; missing ones come.
+  size_t decimals = DecimalsOf(text);
+  while (decimals > static_cast<size_t>(minDecimals) && text.back() == '0') {
+    text.pop_back();
+    --decimals;
+  }
+  if (decimals == 0 && !text.empty() && text.back() == '.') text.pop_back();
+  if (decimals < static_cast<size_t>(minDecimals)) {
+    if (decimals == 0) text.push_back('.');
+    text.append(static_cast<size_t>(minDecimals) - decimals, '0');
+  }
+  if (text.size() > kLongest) {
+    return lv::Utf8ToWide(Shortest(value, std::chars_format::scientific));
+  }
+  return lv::Utf8ToWide(text);
+}
+
 std::wstring NotANumberMessage(const std::wstring& prefix, const std::wstring& label) {
   return prefix + L": the field \"" + label + L"\" does not hold a number.";
 }
 
 }  // namespace lv_fields
+
+void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier) {
+  dialog.SetItemText(id_, lv_fields::FormatFieldNumber(value / multiplier, format_, multiplier));
+  held_ = value;
+  heldMultiplier_ = multiplier;
+  // What the field made of the text (as the user will see it again).
+  shown_ = dialog.GetItemText(id_);
+}
+
+bool CQNumberField::Edited(const lv::Dialog& dialog, double multiplier) const {
+  return !held_ || multiplier != heldMultiplier_ || dialog.GetItemText(id_) != shown_;
+}
+
+std::optional<double> CQNumberField::Read(const lv::Dialog& dialog, double multiplier) const {
+  if (!Edited(dialog, multiplier)) return held_;
+  double v = 0.0;
+  if (!lv_fields::ParseDoubleField(dialog.GetItemText(id_), v)) return std::nullopt;
+  const double scaled = v * multiplier;
+  if (!std::isfinite(scaled)) return std::nullopt;
+  return scaled;
+}
+
+std::optional<float> CQNumberField::ReadFloat(const lv::Dialog& dialog) const {
+  if (!Edited(dialog, 1.0) && std::fabs(*held_) <= static_cast<double>(std::numeric_limits<float>::max())) {
+    return static_cast<float>(*held_);
+  }
+  float v = 0.0f;
+  if (!lv_fields::ParseFloatField(dialog.GetItemText(id_), v)) return std::nullopt;
+  return v;
+}
