@@ -89,8 +89,10 @@ class CWPlotLimitsDlgBase : public lv::Dialog {
   const CQNumberField& Number(int id) const;
 
  private:
-  // At least six decimals, more where a value has them.
-  static constexpr lv_fields::NumberFormat kFormat{6, lv_fields::kNoResolution};
+  // Six decimals in the axes' label units (digits below a millionth are
+  // the noise of the label divisors and of single precision), the exponent
+  // form for values too long for the field.
+  static constexpr lv_fields::NumberFormat kFormat{6, 1e-6};
   CQNumberField numbers_[5] = {{limits_dlg::kXMin, kFormat},
                                {limits_dlg::kXMax, kFormat},
                                {limits_dlg::kYMax, kFormat},
