@@ -153,9 +153,9 @@ void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record
     timeUnits_->SelectUnitsForValue(record->timeDelay);
     delay_.Show(*this, record->timeDelay, timeUnits_->GetMultiplier());
     SetCheck(kIdcXmtrProcShiftTime, record->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-    phase_.Show(*this, static_cast<double>(record->phaseDeg));
+    phase_.Show(*this, record->phaseDeg);
     SetCheck(kIdcXmtrProcRotatePhase, record->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-    gain_.Show(*this, static_cast<double>(record->gainDb));
+    gain_.Show(*this, record->gainDb);
     SetCheck(kIdcXmtrProcApplyGain, record->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     SetModified(false);
   });

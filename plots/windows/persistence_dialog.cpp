@@ -77,8 +77,8 @@ bool CWPlotPersSpecDlg::OnInitDialog() {
 void CWPlotPersSpecDlg::OnShowWindow() {
   lv::NamedShown("CWPlotPersSpecDlg::OnShowWindow", [&] {
     span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
-    minPowerField_.Show(*this, static_cast<double>(minPower));
-    maxPowerField_.Show(*this, static_cast<double>(maxPower));
+    minPowerField_.Show(*this, minPower);
+    maxPowerField_.Show(*this, maxPower);
     SetCurSel(kIdcPersPersistence, persistenceType >= 1 && persistenceType <= 3 ? persistenceType : 0);
     SetItemText(kIdcPersNumSpectra, lv_plot_dlg::FormatInt(spectraPerInput));
     SetCheck(kIdcPersOverlay, overlayTrace ? lv::kChecked : lv::kUnchecked);

@@ -133,8 +133,8 @@ void CWPlotSpgmDlg::OnShowWindow() {
     SetCheck(kIdcSpgmAutoTimeRange, autoTimeRange ? lv::kChecked : lv::kUnchecked);
     span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
     SetCurSel(kIdcSpgmWindow, ShapePosition(windowShape));
-    minPowerField_.Show(*this, static_cast<double>(minPower));
-    maxPowerField_.Show(*this, static_cast<double>(maxPower));
+    minPowerField_.Show(*this, minPower);
+    maxPowerField_.Show(*this, maxPower);
     SetCurSel(kIdcSpgmColors, colorMapType == 1 ? 1 : 0);
   });
 }

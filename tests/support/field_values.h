@@ -52,4 +52,20 @@ inline ::testing::AssertionResult ReadsBack(const std::wstring& text, double mul
   return ::testing::AssertionSuccess();
 }
 
+// The same for a field of a single-precision value: the text read as a
+// float is held within half the resolution.
+inline ::testing::AssertionResult ReadsBackFloat(const std::wstring& text, float held, double resolution) {
+  float number = 0.0f;
+  if (!lv_fields::ParseFloatField(text, number)) {
+    return ::testing::AssertionFailure() << "\"" << lv::WideToUtf8(text) << "\" is not a float";
+  }
+  const double tolerance = 0.5 * resolution * (1 + 1e-6);
+  if (!(std::fabs(static_cast<double>(number) - static_cast<double>(held)) <= tolerance)) {
+    return ::testing::AssertionFailure() << "\"" << lv::WideToUtf8(text) << "\" reads "
+                                         << lv::FormatC("%.9g", static_cast<double>(number)) << ", not "
+                                         << lv::FormatC("%.9g", static_cast<double>(held));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace lv_test

@@ -30,8 +30,12 @@ bool ParseDoubleField(const std::wstring& text, double& out) {
 }
 
 bool ParseFloatField(const std::wstring& text, float& out) {
+  // Numbers that round to the largest float are taken ("3.4028235e+38" is
+  // how it is written); those that would round to infinity are not.
+  const double largest = static_cast<double>(std::numeric_limits<float>::max());
+  const double halfStep = std::ldexp(1.0, std::numeric_limits<float>::max_exponent - 1 - 24);
   double v = 0.0;
-  if (!ParseDoubleField(text, v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+  if (!ParseDoubleField(text, v) || !(std::fabs(v) < largest + halfStep)) {
     return false;
   }
   out = static_cast<float>(v);
@@ -62,10 +66,12 @@ std::wstring FormatInt(int32_t value) { return lv::FormatCW(L"%d", value); }
 
 namespace {
 
-// The shortest text that reads back to value ("fixed" or "scientific").
-std::string Shortest(double value, std::chars_format form) {
+// The shortest text that reads back to value ("fixed" or "scientific"); of
+// a single-precision value, the shortest that reads back to that float.
+std::string Shortest(double value, std::chars_format form, bool single) {
   char buf[400];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), value, form);
+  const std::to_chars_result r = single ? std::to_chars(buf, buf + sizeof(buf), static_cast<float>(value), form)
+                                        : std::to_chars(buf, buf + sizeof(buf), value, form);
   return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
@@ -92,16 +98,16 @@ int LeadingExponent(double value) {
 
 }  // namespace
 
-std::wstring FormatFieldNumber(double value, const NumberFormat& format, double multiplier) {
+std::wstring FormatFieldNumber(double value, const NumberFormat& format, double multiplier, bool single) {
   constexpr int kSignificant = 15;
   constexpr size_t kLongest = 24;
   if (!std::isfinite(value)) return lv::FormatCW(L"%lf", value);
   const int minDecimals = format.decimals < 0 ? 0 : format.decimals;
   const int leading = value == 0.0 ? 0 : LeadingExponent(value);
   if (leading >= kSignificant) {
-    return lv::Utf8ToWide(Shortest(value, std::chars_format::scientific));
+    return lv::Utf8ToWide(Shortest(value, std::chars_format::scientific, single));
   }
-  std::string text = Shortest(value, std::chars_format::fixed);
+  std::string text = Shortest(value, std::chars_format::fixed, single);
   const int step = DecimalsForStep(format.resolution / (multiplier > 0.0 ? multiplier : 1.0));
   const int noise = kSignificant - 1 - leading;
   const int most = std::max(minDecimals, std::min(step, noise));
@@ -120,7 +126,7 @@ std::wstring FormatFieldNumber(double value, const NumberFormat& format, double 
     text.append(static_cast<size_t>(minDecimals) - decimals, '0');
   }
   if (text.size() > kLongest) {
-    return lv::Utf8ToWide(Shortest(value, std::chars_format::scientific));
+    return lv::Utf8ToWide(Shortest(value, std::chars_format::scientific, single));
   }
   return lv::Utf8ToWide(text);
 }
@@ -131,8 +137,12 @@ std::wstring NotANumberMessage(const std::wstring& prefix, const std::wstring& l
 
 }  // namespace lv_fields
 
-void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier) {
-  dialog.SetItemText(id_, lv_fields::FormatFieldNumber(value / multiplier, format_, multiplier));
+void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier) { Show(dialog, value, multiplier, false); }
+
+void CQNumberField::Show(lv::Dialog& dialog, float value) { Show(dialog, static_cast<double>(value), 1.0, true); }
+
+void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier, bool single) {
+  dialog.SetItemText(id_, lv_fields::FormatFieldNumber(value / multiplier, format_, multiplier, single));
   held_ = value;
   heldMultiplier_ = multiplier;
   // What the field made of the text (as the user will see it again).

@@ -47,9 +47,12 @@ struct NumberFormat {
 // then trailing zeros dropped down to the format's decimals (or added up to
 // them). A value that is too long for a field that way (fifteen integer
 // digits or more, or more than 24 characters) is written in exponent form
-// with every digit it needs to read back to itself. Not finite: "nan",
-// "inf", "-inf".
-std::wstring FormatFieldNumber(double value, const NumberFormat& format, double multiplier = 1.0);
+// with every digit it needs to read back to itself. A single-precision
+// value (single) is written from the shortest text of that float, so that
+// no digit of the conversion to double shows. Not finite: "nan", "inf",
+// "-inf".
+std::wstring FormatFieldNumber(double value, const NumberFormat& format, double multiplier = 1.0,
+                               bool single = false);
 
 // "<prefix>: the field "<label>" does not hold a number."
 std::wstring NotANumberMessage(const std::wstring& prefix, const std::wstring& label);
@@ -70,6 +73,8 @@ class CQNumberField {
 
   // Shows value / multiplier and holds value.
   void Show(lv::Dialog& dialog, double value, double multiplier = 1.0);
+  // Shows and holds a single-precision value (in its own unit).
+  void Show(lv::Dialog& dialog, float value);
   // Holds nothing any more: the field stands for its text.
   void Forget() { held_.reset(); }
 
@@ -84,6 +89,8 @@ class CQNumberField {
   bool Edited(const lv::Dialog& dialog, double multiplier = 1.0) const;
 
  private:
+  void Show(lv::Dialog& dialog, double value, double multiplier, bool single);
+
   int id_;
   lv_fields::NumberFormat format_;
   std::optional<double> held_;

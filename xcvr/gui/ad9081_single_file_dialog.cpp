@@ -159,9 +159,9 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
       DacFields& f = fields_[k];
       f.timeDelay.Show(*this, proc->timeDelay, kNsec);
       SetCheck(d.shiftTime, proc->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-      f.phase.Show(*this, static_cast<double>(proc->phaseDeg));
+      f.phase.Show(*this, proc->phaseDeg);
       SetCheck(d.rotatePhase, proc->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-      f.gain.Show(*this, static_cast<double>(proc->gainDb));
+      f.gain.Show(*this, proc->gainDb);
       SetCheck(d.applyGain, proc->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     }
   });

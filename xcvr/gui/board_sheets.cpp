@@ -209,7 +209,7 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
       instr_->GetParam(&backoff, kInstrGetBackoff);
       SetCheck(layout_.autoBackoff, autoBackoff ? lv::kChecked : lv::kUnchecked);
-      backoff_.Show(*this, static_cast<double>(backoff));
+      backoff_.Show(*this, backoff);
     }
     SetModified(false);
   });

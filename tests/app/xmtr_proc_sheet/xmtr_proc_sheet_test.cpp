@@ -248,10 +248,10 @@ TEST_F(XmtrProcSheetTest, OkKeepsEveryUneditedValueBitForBit) {
                                      held[k].freqShift, lv_fields::kHertzResolution));
       EXPECT_TRUE(lv_test::ReadsBack(Page(k).GetItemText(kIdcXmtrProcTimeDelay), Page(k).TimeUnits().GetMultiplier(),
                                      held[k].timeDelay, lv_fields::kSecondsResolution));
-      EXPECT_TRUE(lv_test::ReadsBack(Page(k).GetItemText(kIdcXmtrProcPhase), 1.0, held[k].phaseDeg,
-                                     lv_fields::kLevelResolution));
-      EXPECT_TRUE(lv_test::ReadsBack(Page(k).GetItemText(kIdcXmtrProcGain), 1.0, held[k].gainDb,
-                                     lv_fields::kLevelResolution));
+      EXPECT_TRUE(
+          lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcPhase), held[k].phaseDeg, lv_fields::kLevelResolution));
+      EXPECT_TRUE(
+          lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcGain), held[k].gainDb, lv_fields::kLevelResolution));
     }
     ASSERT_TRUE(Type(1, kIdcXmtrProcGain, L"6"));
     held[1].gainDb = 6.0f;
@@ -456,6 +456,7 @@ TEST_F(XmtrProcSheetTest, GalleryValuesOffTheGrid) {
   sheet_->SetActivePage(0);
   EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcFreq), L"-1.234567891");
   EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcTimeDelay), L"1.234567891");
+  EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcPhase), L"-123.45679");
   EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcGain), L"-10.0625");
   const std::string path = lv_test::GalleryFolder("xmtr_proc") + "/xmtr_proc_off_grid.png";
   ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));

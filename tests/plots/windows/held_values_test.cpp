@@ -47,12 +47,15 @@ class HeldValuesTest : public lv_test::SettingsDialogTest {
     CWUnitsButton* units;  // null: no unit
     double value;
     double resolution;
+    bool single = false;  // a field of a single-precision value
   };
   static DialogStep ExpectShown(std::vector<Shown> fields) {
     return Read([fields](lv::Dialog& dlg) {
       for (const Shown& f : fields) {
-        EXPECT_TRUE(lv_test::ReadsBack(dlg.GetItemText(f.edit), f.units != nullptr ? f.units->GetMultiplier() : 1.0,
-                                       f.value, f.resolution))
+        const std::wstring text = dlg.GetItemText(f.edit);
+        EXPECT_TRUE(f.single ? lv_test::ReadsBackFloat(text, static_cast<float>(f.value), f.resolution)
+                             : lv_test::ReadsBack(text, f.units != nullptr ? f.units->GetMultiplier() : 1.0, f.value,
+                                                  f.resolution))
             << "field " << f.edit;
       }
     });
@@ -107,8 +110,8 @@ TEST_F(HeldValuesTest, PersistenceSpectrum) {
     ASSERT_EQ(Run(d, {ExpectShown({{kIdcPersStart, &d.StartUnits(), Hertz(i, 0), kHz},
                                    {kIdcPersStop, &d.StopUnits(), Hertz(i, 1), kHz},
                                    {kIdcPersRBW, &d.RBWUnits(), Hertz(i, 2), kHz},
-                                   {kIdcPersMinPower, nullptr, -Level(i), kDb},
-                                   {kIdcPersMaxPower, nullptr, Level(i + 1), kDb}}),
+                                   {kIdcPersMinPower, nullptr, -Level(i), kDb, true},
+                                   {kIdcPersMaxPower, nullptr, Level(i + 1), kDb, true}}),
                       DialogStep::Click(kIdcPersAccept)}),
               1);
     EXPECT_TRUE(Same(d.startFreq, Hertz(i, 0)));
@@ -147,8 +150,8 @@ TEST_F(HeldValuesTest, Spectrogram) {
                                    {kIdcSpgmStart, &d.StartUnits(), start, kHz},
                                    {kIdcSpgmStop, &d.StopUnits(), stop, kHz},
                                    {kIdcSpgmRBW, &d.RBWUnits(), rbw, kHz},
-                                   {kIdcSpgmMinPower, nullptr, minPower, kDb},
-                                   {kIdcSpgmMaxPower, nullptr, high, kDb}}),
+                                   {kIdcSpgmMinPower, nullptr, minPower, kDb, true},
+                                   {kIdcSpgmMaxPower, nullptr, high, kDb, true}}),
                       DialogStep::Click(kIdcSpgmAccept)}),
               1);
     EXPECT_TRUE(Same(d.timeRange, Seconds(i)));

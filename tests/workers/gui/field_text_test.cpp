@@ -56,13 +56,12 @@ TEST(FieldNumberText, ShowsTheDigitsAValueHasAndNoNoise) {
       // Below the resolution (1 mHz, 1 fs, a millionth of a dB): rounded.
       {2412500000.0004, 1e9, kHertz, L"2.4125"},
       {1.0000000000000002e-6, 1e-6, kSeconds, L"1.00000"},
-      {static_cast<double>(1.2345678f), 1.0, kDecibels, L"1.234568"},
+      {1.2345678901, 1.0, kDecibels, L"1.234568"},
       // Beyond what a double holds: fifteen significant digits.
       {0.1 + 0.2, 1.0, kLimits, L"0.300000"},
       // Too long for a field: exponent form with every digit it needs.
       {DBL_MAX, 1e9, kHertz, L"1.7976931348623156e+299"},
       {DBL_MAX, 1.0, kLimits, L"1.7976931348623157e+308"},
-      {static_cast<double>(FLT_MAX), 1.0, kDecibels, L"3.4028234663852886e+38"},
       {1.2345678901234567e25, 1e9, kHertz, L"1.2345678901234566e+16"},
       {1e-30, 1.0, kLimits, L"1e-30"},
   };
@@ -70,6 +69,34 @@ TEST(FieldNumberText, ShowsTheDigitsAValueHasAndNoNoise) {
     SCOPED_TRACE(lv::WideToUtf8(c.text));
     EXPECT_EQ(FormatFieldNumber(c.value / c.multiplier, c.format, c.multiplier), c.text);
   }
+}
+
+// A float field shows the float's own digits, not those of its conversion
+// to double, and reads its largest value back.
+TEST(FieldNumberText, SinglePrecisionShowsTheFloatsDigits) {
+  const struct {
+    float value;
+    NumberFormat format;
+    const wchar_t* text;
+  } cases[] = {
+      {-123.456789f, {3, lv_fields::kLevelResolution}, L"-123.45679"},
+      {1.2345678f, {3, lv_fields::kLevelResolution}, L"1.234568"},  // to a millionth
+      {0.1f, {2, lv_fields::kLevelResolution}, L"0.10"},
+      {1e-7f, {2, lv_fields::kLevelResolution}, L"0.00"},
+      {FLT_MAX, {2, lv_fields::kLevelResolution}, L"3.4028235e+38"},
+      {-FLT_MAX, {3, lv_fields::kLevelResolution}, L"-3.4028235e+38"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.text));
+    const std::wstring text = FormatFieldNumber(static_cast<double>(c.value), c.format, 1.0, true);
+    EXPECT_EQ(text, c.text);
+    float back = 0.0f;
+    ASSERT_TRUE(lv_fields::ParseFloatField(text, back));
+    EXPECT_LE(std::fabs(static_cast<double>(back) - static_cast<double>(c.value)), 1e-6) << back;
+  }
+  float out = 0.0f;
+  EXPECT_FALSE(lv_fields::ParseFloatField(L"3.4028236e+38", out));  // rounds to infinity
+  EXPECT_FALSE(lv_fields::ParseFloatField(L"1e39", out));
 }
 
 TEST(FieldNumberText, TheTextReadsBackWithinTheResolution) {

@@ -169,8 +169,8 @@ TEST_F(AD9081DialogTest, ApplyWithoutAnEditKeepsEveryValueBitForBit) {
       EXPECT_TRUE(lv_test::ReadsBack(dlg_->GetItemText(d.centerFreq), 1e6, pick(hertz, k), lv_fields::kHertzResolution));
       EXPECT_TRUE(
           lv_test::ReadsBack(dlg_->GetItemText(d.timeDelay), 1e-9, pick(seconds, k), lv_fields::kSecondsResolution));
-      EXPECT_TRUE(lv_test::ReadsBack(dlg_->GetItemText(d.phase), 1.0, pick(levels, k), lv_fields::kLevelResolution));
-      EXPECT_TRUE(lv_test::ReadsBack(dlg_->GetItemText(d.gain), 1.0, pick(levels, k + 1), lv_fields::kLevelResolution));
+      EXPECT_TRUE(lv_test::ReadsBackFloat(dlg_->GetItemText(d.phase), pick(levels, k), lv_fields::kLevelResolution));
+      EXPECT_TRUE(lv_test::ReadsBackFloat(dlg_->GetItemText(d.gain), pick(levels, k + 1), lv_fields::kLevelResolution));
     }
     ASSERT_TRUE(Click(kIdcAD9081DlgApply));
     ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);

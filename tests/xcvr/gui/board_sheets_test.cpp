@@ -496,7 +496,7 @@ TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
         EXPECT_TRUE(lv_test::ReadsBack(Common().GetItemText(layout.frequency),
                                        Common().FrequencyUnits()->GetMultiplier(), lo, lv_fields::kHertzResolution));
       }
-      EXPECT_TRUE(lv_test::ReadsBack(Common().GetItemText(layout.backoff), 1.0, backoff, lv_fields::kLevelResolution));
+      EXPECT_TRUE(lv_test::ReadsBackFloat(Common().GetItemText(layout.backoff), backoff, lv_fields::kLevelResolution));
       for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) {
         CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
         if (!page.Layout().frequencyField) continue;
