@@ -139,7 +139,7 @@ TEST_F(BoardSheetTest, RateIndexShownByEachList) {
     const wchar_t* unit1;
   };
   const Case cases[] = {
-      {1, kModelAd9082, 402, L"1.47456 Gsps", L"1.4746", L"Gsps"},
+      {1, kModelAd9082, 402, L"1.47456 Gsps", L"1.47456", L"Gsps"},
       {1, kModelAd9082, 400, L"1.5 Gsps", L"1.5", L"Gsps"},
       {1, kModelAd9082, 401, L"1.5 Gsps", L"1.5", L"Gsps"},
       {0, kModelAd9081, 401, L"250 Msps", L"250", L"Msps"},
@@ -193,7 +193,7 @@ TEST_F(BoardSheetTest, OkChangesOnlyWhatTheSheetEdits) {
   EXPECT_EQ(x1.GetItemText(kIdcAD9081XmtrFreq), L"200.000");
   EXPECT_EQ(x1.GetItemText(kIdcAD9081XmtrFreqUnits), L"MHz");
   ASSERT_TRUE(Pick(kIdcAD9081CommonConfig, 1));
-  EXPECT_EQ(Common().GetItemText(kIdcAD9081CommonRate), L"1.4746");
+  EXPECT_EQ(Common().GetItemText(kIdcAD9081CommonRate), L"1.47456");
   ASSERT_TRUE(Type(x1, kIdcAD9081XmtrFreq, L"-150.5"));
   EXPECT_TRUE(x1.IsModified());
   lv::test_hooks::PushFileAnswer(file);
