@@ -33,8 +33,6 @@ void AddButtons(std::vector<lv::ControlTemplate>& c, int x) {
 
 }  // namespace
 
-std::optional<double> ReadLimitsNumber(const std::wstring& text) { return lv_plot_dlg::ScanDouble(text); }
-
 namespace {
 
 // The place of a field in the table of number fields.

@@ -146,7 +146,3 @@ class CWPlot2DLimitsDlg : public CWPlotLimitsDlgBase {
   // Reads every field into the values (all checked first).
   void ReadAll();
 };
-
-// Reads an edit's text as the dialog does (the whole text as one number,
-// "." its decimal point); empty when it is not wholly a finite number.
-std::optional<double> ReadLimitsNumber(const std::wstring& text);

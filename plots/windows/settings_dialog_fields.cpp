@@ -1,25 +1,11 @@
 #include "plots/windows/settings_dialog_fields.h"
 
-#include <cmath>
-#include <limits>
-
 #include "core/error.h"
-#include "core/numbers.h"
 #include "platform/text.h"
 #include "plots/windows/value_window.h"
 #include "workers/gui/field_text.h"
 
 namespace lv_plot_dlg {
-
-std::optional<double> ScanDouble(const std::wstring& text) {
-  double v = 0.0;
-  return lv_fields::ParseDoubleField(text, v) ? std::optional<double>(v) : std::nullopt;
-}
-
-std::optional<float> ScanFloat(const std::wstring& text) {
-  float v = 0.0f;
-  return lv_fields::ParseFloatField(text, v) ? std::optional<float>(v) : std::nullopt;
-}
 
 std::optional<int> ScanInt(const std::wstring& text) {
   int32_t v = 0;

@@ -17,12 +17,9 @@
 
 namespace lv_plot_dlg {
 
-// Reads a field's whole text as one number, "." its decimal point whatever
-// the locale (blanks around it allowed, nothing else). Empty when the text is
-// not wholly a number, and also when the number is not finite or (for
-// integers) lies outside the 32-bit range: such a value is never stored.
-std::optional<double> ScanDouble(const std::wstring& text);
-std::optional<float> ScanFloat(const std::wstring& text);
+// Reads a field's whole text as one integer (blanks around it allowed,
+// nothing else). Empty when the text is not wholly a number or lies outside
+// the 32-bit range: such a value is never stored.
 std::optional<int> ScanInt(const std::wstring& text);
 
 // The number a field of dlg holds; throws a CQError naming the dialog and

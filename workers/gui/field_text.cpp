@@ -53,15 +53,6 @@ bool ParseIntField(const std::wstring& text, int32_t& out) {
   return true;
 }
 
-std::wstring FormatNumber(const wchar_t* format, double value) {
-  std::wstring text = lv::FormatCW(format, value);
-  if (text.size() >= 64) {
-    // A number too long for the field's format: the exponent form fits.
-    text = lv::FormatCW(L"%.9lg", value);
-  }
-  return text;
-}
-
 std::wstring FormatInt(int32_t value) { return lv::FormatCW(L"%d", value); }
 
 namespace {

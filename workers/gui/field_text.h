@@ -22,9 +22,6 @@ bool ParseDoubleField(const std::wstring& text, double& out);
 bool ParseFloatField(const std::wstring& text, float& out);
 bool ParseIntField(const std::wstring& text, int32_t& out);
 
-// printf-style formatting of one number in a buffer of 64 characters; a
-// number whose text would not fit is written in exponent form.
-std::wstring FormatNumber(const wchar_t* format, double value);
 std::wstring FormatInt(int32_t value);
 
 // The steps below which a field's digits are noise, in base units.

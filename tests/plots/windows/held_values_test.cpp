@@ -64,6 +64,21 @@ class HeldValuesTest : public lv_test::SettingsDialogTest {
   static ::testing::AssertionResult Same(const T& got, const T& want) {
     return lv_test::SameBits(&got, &want, 1);
   }
+  // The manual span of case i in a dialog with a span (start, stop, RBW).
+  template <typename Dialog>
+  void FillSpan(Dialog& d, size_t i) const {
+    d.autoFreqRange = false;
+    d.autoRBW = false;
+    d.startFreq = Hertz(i, 0);
+    d.stopFreq = Hertz(i, 1);
+    d.rbw = Hertz(i, 2);
+  }
+  template <typename Dialog>
+  void ExpectSpanKept(const Dialog& d, size_t i) const {
+    EXPECT_TRUE(Same(d.startFreq, Hertz(i, 0)));
+    EXPECT_TRUE(Same(d.stopFreq, Hertz(i, 1)));
+    EXPECT_TRUE(Same(d.rbw, Hertz(i, 2)));
+  }
 
   std::vector<double> hertz_;
   std::vector<double> seconds_;
@@ -77,11 +92,7 @@ TEST_F(HeldValuesTest, SpectrumAnalyzer) {
   for (size_t i = 0; i < hertz_.size(); ++i) {
     SCOPED_TRACE(i);
     CWPlotSADlg d;
-    d.autoFreqRange = false;
-    d.autoRBW = false;
-    d.startFreq = Hertz(i, 0);
-    d.stopFreq = Hertz(i, 1);
-    d.rbw = Hertz(i, 2);
+    FillSpan(d, i);
     d.numFreqs = 1001;
     d.numAvgs = 3;
     ASSERT_EQ(Run(d, {ExpectShown({{kIdcSAStart, &d.StartUnits(), Hertz(i, 0), kHz},
@@ -89,9 +100,7 @@ TEST_F(HeldValuesTest, SpectrumAnalyzer) {
                                    {kIdcSARBW, &d.RBWUnits(), Hertz(i, 2), kHz}}),
                       DialogStep::Click(kIdcSAAccept)}),
               1);
-    EXPECT_TRUE(Same(d.startFreq, Hertz(i, 0)));
-    EXPECT_TRUE(Same(d.stopFreq, Hertz(i, 1)));
-    EXPECT_TRUE(Same(d.rbw, Hertz(i, 2)));
+    ExpectSpanKept(d, i);
   }
   EXPECT_TRUE(errors_.empty());
 }
@@ -100,11 +109,7 @@ TEST_F(HeldValuesTest, PersistenceSpectrum) {
   for (size_t i = 0; i < hertz_.size(); ++i) {
     SCOPED_TRACE(i);
     CWPlotPersSpecDlg d;
-    d.autoFreqRange = false;
-    d.autoRBW = false;
-    d.startFreq = Hertz(i, 0);
-    d.stopFreq = Hertz(i, 1);
-    d.rbw = Hertz(i, 2);
+    FillSpan(d, i);
     d.minPower = -Level(i);
     d.maxPower = Level(i + 1);
     ASSERT_EQ(Run(d, {ExpectShown({{kIdcPersStart, &d.StartUnits(), Hertz(i, 0), kHz},
@@ -114,9 +119,7 @@ TEST_F(HeldValuesTest, PersistenceSpectrum) {
                                    {kIdcPersMaxPower, nullptr, Level(i + 1), kDb, true}}),
                       DialogStep::Click(kIdcPersAccept)}),
               1);
-    EXPECT_TRUE(Same(d.startFreq, Hertz(i, 0)));
-    EXPECT_TRUE(Same(d.stopFreq, Hertz(i, 1)));
-    EXPECT_TRUE(Same(d.rbw, Hertz(i, 2)));
+    ExpectSpanKept(d, i);
     EXPECT_TRUE(Same(d.minPower, -Level(i)));
     EXPECT_TRUE(Same(d.maxPower, Level(i + 1)));
   }

@@ -555,17 +555,16 @@ struct EndToEnd {
 
 class BoardSheetFakeTest : public BoardSheetTest {
  protected:
-  template <typename Sheet>
-  void Run(const EndToEnd& c) {
-    lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture(c.fixture));
-    fake.Start();
+  // Live settings that play transmitter 0 (at 1 GHz, 20 dB) on the fake
+  // board, with the filter file the AD9361's lowest rate reads.
+  void StoreForFake(const lv_fake::FakeIiod& fake, int32_t model, int32_t rate) {
     std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
     const std::wstring baseband = lv::Utf8ToWide(dir_.string());
     instr_.SetParam(baseband.c_str(), kInstrSetBasebandDir);
     CQInstrIIOMultiXcvrSettings s(4, 4);
     s.SetAllFlags(true);
-    s.model = c.model;
-    s.rateIndex = c.rate;
+    s.model = model;
+    s.rateIndex = rate;
     s.connectionType = kConnectionLan;
     s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
     s.xmtrCenterFreq = 1e9;
@@ -573,17 +572,26 @@ class BoardSheetFakeTest : public BoardSheetTest {
     s.Xmtr(0).on = true;
     s.Xmtr(0).attenuation = 20;
     SetSettings(s);
-    auto wave = Wave(1000, c.waveRate);
-    auto transmit = [&] {
-      instr_.SetParam(wave.get(), kInstrSetXmtrData, 0);
-      bool ok = false;
-      const lv_test::CaughtError e = lv_test::Catch([&] { instr_.GetParam(&ok, kInstrGetTransmitNow); });
-      EXPECT_FALSE(e.thrown) << e.message << "\n" << e.callStack;
-      EXPECT_TRUE(ok);
-    };
-    transmit();
-    ASSERT_FALSE(fake.EventStrings({"WRITE"}).empty());
+  }
+  // Plays wave on transmitter 0: the attribute writes the board received.
+  std::vector<std::string> Transmit(lv_fake::FakeIiod& fake, CQCArrayTD* wave) {
+    instr_.SetParam(wave, kInstrSetXmtrData, 0);
+    bool ok = false;
+    const lv_test::CaughtError e = lv_test::Catch([&] { instr_.GetParam(&ok, kInstrGetTransmitNow); });
+    EXPECT_FALSE(e.thrown) << e.message << "\n" << e.callStack;
+    EXPECT_TRUE(ok);
+    std::vector<std::string> writes = fake.EventStrings({"WRITE"});
     fake.ClearEvents();
+    return writes;
+  }
+
+  template <typename Sheet>
+  void Run(const EndToEnd& c) {
+    lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture(c.fixture));
+    fake.Start();
+    StoreForFake(fake, c.model, c.rate);
+    auto wave = Wave(1000, c.waveRate);
+    ASSERT_FALSE(Transmit(fake, wave.get()).empty());
 
     Make<Sheet>();
     sheet_->ShowWindow(true);
@@ -593,9 +601,8 @@ class BoardSheetFakeTest : public BoardSheetTest {
     ASSERT_TRUE(Type(Common(), c.freqId, L"2.45"));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), c.attenId, L"35"));
     ASSERT_TRUE(Press(lv::kIdCancel));
-    transmit();
-    EXPECT_TRUE(fake.EventStrings({"WRITE"}).empty()) << ::testing::PrintToString(fake.EventStrings({"WRITE"}));
-    fake.ClearEvents();
+    const std::vector<std::string> none = Transmit(fake, wave.get());
+    EXPECT_TRUE(none.empty()) << ::testing::PrintToString(none);
 
     // OK: the new LO frequency, attenuation and backoff.
     sheet_->ShowWindow(true);
@@ -605,8 +612,7 @@ class BoardSheetFakeTest : public BoardSheetTest {
     ASSERT_TRUE(Type(Common(), Common().Layout().backoff, L"6"));
     ASSERT_TRUE(Press(lv::kIdOk));
     EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
-    transmit();
-    const auto writes = fake.EventStrings({"WRITE"});
+    const auto writes = Transmit(fake, wave.get());
     EXPECT_NE(std::find(writes.begin(), writes.end(), c.loWrite), writes.end()) << ::testing::PrintToString(writes);
     EXPECT_NE(std::find(writes.begin(), writes.end(), c.gainWrite), writes.end()) << ::testing::PrintToString(writes);
     float backoff = 0;
@@ -634,34 +640,12 @@ TEST_F(BoardSheetFakeTest, Ad9371SheetReachesTheBoard) {
 
 // A centre off the MHz grid reaches the board as typed, and an OK that
 // changed nothing leaves it there: the next transmission rewrites nothing.
-TEST_F(BoardSheetTest, AnUntouchedCentreStaysOnTheBoard) {
+TEST_F(BoardSheetFakeTest, AnUntouchedCentreStaysOnTheBoard) {
   lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
   fake.Start();
-  std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-  const std::wstring baseband = lv::Utf8ToWide(dir_.string());
-  instr_.SetParam(baseband.c_str(), kInstrSetBasebandDir);
-  CQInstrIIOMultiXcvrSettings s(4, 4);
-  s.SetAllFlags(true);
-  s.model = kModelFmcomms3;
-  s.rateIndex = 1;
-  s.connectionType = kConnectionLan;
-  s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
-  s.xmtrCenterFreq = 1e9;
-  s.rcvrCenterFreq = 1e9;
-  s.Xmtr(0).on = true;
-  s.Xmtr(0).attenuation = 20;
-  SetSettings(s);
+  StoreForFake(fake, kModelFmcomms3, 1);
   auto wave = Wave(1000, 2e6);
-  const auto transmit = [&] {
-    instr_.SetParam(wave.get(), kInstrSetXmtrData, 0);
-    bool ok = false;
-    const lv_test::CaughtError e = lv_test::Catch([&] { instr_.GetParam(&ok, kInstrGetTransmitNow); });
-    EXPECT_FALSE(e.thrown) << e.message << "\n" << e.callStack;
-    EXPECT_TRUE(ok);
-    std::vector<std::string> writes = fake.EventStrings({"WRITE"});
-    fake.ClearEvents();
-    return writes;
-  };
+  const auto transmit = [&] { return Transmit(fake, wave.get()); };
   const char* const kLo = "WRITE ad9361-phy OUTPUT altvoltage1 frequency 2412500000";
   Make<CWSorvekInstrAD9361Sheet>();
   sheet_->ShowWindow(true);
