@@ -531,7 +531,8 @@ TEST_F(KeyboardUnderAWindowManager, ThePlotAreaIsNamedAndFramedWhileItHasTheKeyb
   EXPECT_EQ(pane->role, "LayeredPane");
   EXPECT_EQ(pane->name, "Plot windows");
 
-  // The frame round the plot area's inside, on the screen as X shows it.
+  // The frame round the plot area's inside; the whole screen as X shows it
+  // goes to the gallery for a person to look at.
   ASSERT_TRUE(ServeUntil([&] { return FrameShare(area->viewport()) > 0.8; }, 30000))
       << "no focus frame round the plot area: " << FrameShare(area->viewport());
   EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
