@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
-#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -523,13 +522,13 @@ TEST_F(KeyboardUnderAWindowManager, ThePlotAreaIsNamedAndFramedWhileItHasTheKeyb
   ASSERT_TRUE(FocusOnPlotArea()) << FocusName();
   auto* area = static_cast<QMdiArea*>(QApplication::focusWidget());
 
-  const std::vector<lv_test::AccessibleNode> tree = lv_test::AccessibleTree(MainWidget());
-  const auto pane = std::find_if(tree.begin(), tree.end(), [](const lv_test::AccessibleNode& n) {
-    return n.widgetClass == "QMdiArea";
-  });
-  ASSERT_NE(pane, tree.end()) << "the plot area is not in the accessibility tree";
-  EXPECT_EQ(pane->role, "LayeredPane");
-  EXPECT_EQ(pane->name, "Plot windows");
+  std::vector<lv_test::AccessibleNode> panes;
+  for (const lv_test::AccessibleNode& n : lv_test::AccessibleTree(MainWidget())) {
+    if (n.widgetClass == "QMdiArea") panes.push_back(n);
+  }
+  ASSERT_EQ(panes.size(), 1u) << "the plot area is not in the accessibility tree once";
+  EXPECT_EQ(panes[0].role, "LayeredPane");
+  EXPECT_EQ(panes[0].name, "Plot windows");
 
   // The frame round the plot area's inside; the whole screen as X shows it
   // goes to the gallery for a person to look at.
