@@ -38,6 +38,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/text.h"
 #include "plots/threads/plot_kind.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/support/accessibility.h"
@@ -637,7 +638,10 @@ TEST_F(KeyboardUnderAWindowManager, CtrlF4ClosesTheActivePlotWindow) {
   const uint32_t other = active == td ? sp : td;
 
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+F4"));
-  ASSERT_TRUE(ServeUntil([&] { return !hooks::IsShown(active); }, 30000)) << "Ctrl+F4 closed nothing";
+  ASSERT_TRUE(ServeUntil([&] { return !hooks::IsShown(active); }, 30000))
+      << "Ctrl+F4 did not close " << lv::WideToUtf8(hooks::WindowTitle(active)) << "; "
+      << lv::WideToUtf8(hooks::WindowTitle(other)) << (hooks::IsShown(other) ? " shown" : " hidden")
+      << ", the focus on " << FocusName();
   ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   EXPECT_EQ(FocusFault(), "");
   ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
