@@ -82,7 +82,8 @@ class KeyWatch : public QObject {
 };
 
 // Whether a widget received a key press (after everything that may hold it
-// back).
+// back). A lone modifier does not count: the Ctrl of "ctrl+F4" may get
+// through just before the program starts a wait that holds the F4 back.
 class PressWatch : public QObject {
  public:
   explicit PressWatch(QWidget* receiver) : receiver_(receiver) {
@@ -95,7 +96,10 @@ class PressWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) pressed_ = true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+      const int k = static_cast<QKeyEvent*>(event)->key();
+      if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta) pressed_ = true;
+    }
     return QObject::eventFilter(watched, event);
   }
 
