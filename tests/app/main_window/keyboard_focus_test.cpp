@@ -50,6 +50,14 @@ using lv_test::ServeUntil;
 // left out). Installed again before each typing, so that it sees the keys
 // before anything else does, also those that the program holds back while
 // it waits.
+//
+// It sits on the application object, so every event of the GUI thread
+// passes it, the calls that workers post to the runtime's object among
+// them. Such a call is handed over to the GUI thread only when the
+// runtime's handler takes it (the sanitizer's marks are set there): the
+// filter must not touch an event before it knows the event is a key's. Keys
+// reach the windows and widgets only, so it decides on the receiver first
+// and reads nothing of any other event.
 class KeyWatch : public QObject {
  public:
   KeyWatch() { Install(); }
@@ -60,6 +68,7 @@ class KeyWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType() && !watched->isWindowType()) return false;
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && event->spontaneous()) {
       auto* key = static_cast<QKeyEvent*>(event);
