@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -193,13 +194,19 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     FAIL() << key << " was held back every time";
   }
   // Whether the X server gives the keyboard to the window (the one keys
-  // typed now go to).
+  // typed now go to). The query runs through popen (posix_spawn): Qt's
+  // QProcess::start runs its child through clone() sharing this process's
+  // memory until the exec, and the thread sanitizer takes that for a fork
+  // of this threaded process and ends the process at its next new thread
+  // ("starting new threads after multi-threaded fork").
   static bool XFocusIs(QWidget* window) {
     if (window == nullptr) return false;
-    QProcess query;
-    query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    query.waitForFinished(-1);
-    return query.readAllStandardOutput().trimmed().toULongLong() == static_cast<qulonglong>(window->winId());
+    FILE* query = popen("xdotool getwindowfocus 2>/dev/null", "r");
+    if (query == nullptr) return false;
+    char line[64] = {};
+    const bool answered = std::fgets(line, sizeof line, query) != nullptr;
+    pclose(query);
+    return answered && std::strtoull(line, nullptr, 10) == static_cast<unsigned long long>(window->winId());
   }
   // Waits until the X server has given the main window the keyboard (the
   // window manager activates it after a dialog or a plot window goes) and
