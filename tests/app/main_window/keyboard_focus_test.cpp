@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -54,6 +55,14 @@ using lv_test::ServeUntil;
 // left out). Installed again before each typing, so that it sees the keys
 // before anything else does, also those that the program holds back while
 // it waits.
+//
+// It sits on the application object, so every event of the GUI thread
+// passes it, the calls that workers post to the runtime's object among
+// them. Such a call is handed over to the GUI thread only when the
+// runtime's handler takes it (the sanitizer's marks are set there): the
+// filter must not touch an event before it knows the event is a key's. Keys
+// reach the windows and widgets only, so it decides on the receiver first
+// and reads nothing of any other event.
 class KeyWatch : public QObject {
  public:
   KeyWatch() { Install(); }
@@ -64,6 +73,7 @@ class KeyWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType() && !watched->isWindowType()) return false;
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && event->spontaneous()) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -192,13 +202,19 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     FAIL() << key << " was held back every time";
   }
   // Whether the X server gives the keyboard to the window (the one keys
-  // typed now go to).
+  // typed now go to). The query runs through popen (posix_spawn): Qt's
+  // QProcess::start runs its child through clone() sharing this process's
+  // memory until the exec, and the thread sanitizer takes that for a fork
+  // of this threaded process and ends the process at its next new thread
+  // ("starting new threads after multi-threaded fork").
   static bool XFocusIs(QWidget* window) {
     if (window == nullptr) return false;
-    QProcess query;
-    query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    query.waitForFinished(-1);
-    return query.readAllStandardOutput().trimmed().toULongLong() == static_cast<qulonglong>(window->winId());
+    FILE* query = popen("xdotool getwindowfocus 2>/dev/null", "r");
+    if (query == nullptr) return false;
+    char line[64] = {};
+    const bool answered = std::fgets(line, sizeof line, query) != nullptr;
+    pclose(query);
+    return answered && std::strtoull(line, nullptr, 10) == static_cast<unsigned long long>(window->winId());
   }
   // Waits until the X server has given the main window the keyboard (the
   // window manager activates it after a dialog or a plot window goes) and
