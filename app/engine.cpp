@@ -511,7 +511,7 @@ void CWSorvekEngine::Disconnect() {
   if (links_.instrumentManager) links_.instrumentManager->PutMessage(kMsgInstrDisconnect, nullptr);
 }
 
-void CWSorvekEngine::SaveSettings(CQAppSettings* store) {
+void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
   lv::Named("CWSorvekEngine::SaveSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       const XmtrPrefix prefix(i);

@@ -32,6 +32,7 @@
 #include "workers/get_set_data.h"
 
 class CQAppSettings;
+class CQSettingsSave;
 class CQCArrayTD;
 class CQFileDataBlock;
 class CQSampleRateMgr;
@@ -112,7 +113,7 @@ class CWSorvekEngine {
 
   // The processing settings of every transmitter under "Xmtr:<i>:". Errors are
   // thrown on with the operation's name appended.
-  void SaveSettings(CQAppSettings* store);
+  void SaveSettings(CQSettingsSave* store);
   void RecallSettings(CQAppSettings* store);
 
   int32_t State() const { return state_; }

@@ -41,7 +41,7 @@ void CWSorvekEngineThread::OnMsgGetParam(CWGetSetData& request) { engine_->GetPa
 
 void CWSorvekEngineThread::OnMsgSetParam(CWGetSetData& request) { engine_->SetParam(request); }
 
-void CWSorvekEngineThread::OnMsgSaveSettings(CQAppSettings& settings) { engine_->SaveSettings(&settings); }
+void CWSorvekEngineThread::OnMsgSaveSettings(CQSettingsSave& settings) { engine_->SaveSettings(&settings); }
 
 void CWSorvekEngineThread::OnMsgRecallSettings(CQAppSettings& settings) { engine_->RecallSettings(&settings); }
 

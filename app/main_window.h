@@ -18,11 +18,13 @@
 // its workers and every worker it started has announced itself, whatever the
 // order of the announcements.
 //
-// Settings chain: one chain at a time. A save writes into a temporary file
-// beside the target, which replaces the target only when the last link has
-// written and no link has failed; otherwise the previous file stays as it
-// was. A save or recall asked for while a chain runs is refused with a
-// message.
+// Settings chain: one chain at a time. A save is an object of its own
+// (CQSettingsSave) handed to each link with its message; it writes into a
+// temporary file beside the target, which replaces the target only when the
+// last link has written and no link has failed; otherwise the previous file
+// stays as it was. A save abandoned while a link is still busy (the program
+// ending) writes nothing, whenever that link gets to it. A save or recall
+// asked for while a chain runs is refused with a message.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@
 #include "workers/cw_rect.h"
 
 class CQAppSettings;
+class CQSettingsSave;
 class CWSorvekActivePlotsDlg;
 class CWSorvekInstrAD9081Dlg;
 class CWSorvekInstrBoardSheet;
@@ -175,7 +178,8 @@ class CWSorvekMainWndw {
   void OnMsgSaveSettingsDone(const void* thread, bool failed);
   void OnMsgRecallSettingsDone(const void* thread);
   bool IsSettingsChainRunning() const { return chain_ != Chain::kNone; }
-  // Ends a chain still running (shut-down): a save leaves the previous file.
+  // Ends a chain still running (shut-down): a save is abandoned, so that
+  // it leaves the previous file (or none) whatever its links do later.
   void AbandonSettingsChain();
 
   // A chosen settings file name with ".config" appended unless it ends in
@@ -225,4 +229,5 @@ class CWSorvekMainWndw {
   std::vector<CWUIThread*> chainLinks_;
   size_t chainIndex_ = 0;
   bool chainFailed_ = false;
+  std::shared_ptr<CQSettingsSave> save_;  // the running save chain's save
 };

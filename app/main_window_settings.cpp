@@ -92,23 +92,18 @@ void CWSorvekMainWndw::DoMenuFileRecallStartupSettings() {
 }
 
 void CWSorvekMainWndw::OnMsgBeginSaveSettings() {
-  CQAppSettings& settings = CWAppSettings::GetSettings();
   lv::NamedShown("CWSorvekMainWndw::OnMsgBeginSaveSettings", [&] {
-    try {
-      RefuseWhileChainRuns();
-      // Everything goes to a temporary file beside the target until the last
-      // link has written.
-      settings.BeginSave();
-      const lv::Rect g = frame_->Geometry();
-      settings.SetValue(kMainWindowRectKey, CWRect{g.left, g.top, g.right, g.bottom});
-      chain_ = Chain::kSave;
-      chainLinks_ = ChainLinks();
-      chainFailed_ = false;
-      ContinueChain(0);
-    } catch (CQError*) {
-      if (chain_ == Chain::kNone) settings.AbortSave();
-      throw;
-    }
+    RefuseWhileChainRuns();
+    // Everything goes to a temporary file beside the target until the last
+    // link has written; the save refuses values once it has ended.
+    const std::shared_ptr<CQSettingsSave> save = CWAppSettings::GetSettings().BeginSave();
+    const lv::Rect g = frame_->Geometry();
+    save->SetValue(kMainWindowRectKey, CWRect{g.left, g.top, g.right, g.bottom});
+    save_ = save;
+    chain_ = Chain::kSave;
+    chainLinks_ = ChainLinks();
+    chainFailed_ = false;
+    ContinueChain(0);
   });
 }
 
@@ -153,11 +148,12 @@ std::vector<CWUIThread*> CWSorvekMainWndw::ChainLinks() const {
 }
 
 void CWSorvekMainWndw::ContinueChain(size_t index) {
-  const int32_t message = chain_ == Chain::kSave ? kMsgSaveSettings : kMsgRecallSettings;
   for (; index < chainLinks_.size(); ++index) {
     // A link that no longer runs cannot answer; it is passed over (and a
     // save then keeps the previous file).
-    if (chainLinks_[index]->PutMessage(message, &CWAppSettings::GetSettings())) {
+    CWUIThread* link = chainLinks_[index];
+    if (chain_ == Chain::kSave ? link->PutSaveSettings(save_)
+                               : link->PutMessage(kMsgRecallSettings, &CWAppSettings::GetSettings())) {
       chainIndex_ = index;
       return;
     }
@@ -171,18 +167,16 @@ void CWSorvekMainWndw::EndChain() {
   chain_ = Chain::kNone;
   chainLinks_.clear();
   chainIndex_ = 0;
+  const std::shared_ptr<CQSettingsSave> save = std::move(save_);
   if (ended != Chain::kSave) return;
-  CQAppSettings& settings = CWAppSettings::GetSettings();
   if (chainFailed_) {
-    settings.AbortSave();
+    save->Abandon();
     ShowErrorDialog(new CQError(
         "The settings were not saved: part of them could not be written. The previous settings file is unchanged.",
         "CWSorvekMainWndw::OnMsgSaveSettingsDone"));
     return;
   }
-  lv::NamedShown("CWSorvekMainWndw::OnMsgSaveSettingsDone", [&] {
-    settings.CommitSave();
-  });
+  lv::NamedShown("CWSorvekMainWndw::OnMsgSaveSettingsDone", [&] { save->Commit(); });
 }
 
 void CWSorvekMainWndw::OnMsgSaveSettingsDone(const void* thread, bool failed) {
@@ -197,7 +191,10 @@ void CWSorvekMainWndw::OnMsgRecallSettingsDone(const void* thread) {
 }
 
 void CWSorvekMainWndw::AbandonSettingsChain() {
-  if (chain_ == Chain::kSave) CWAppSettings::GetSettings().AbortSave();
+  // A link still busy with the save, or with its message still queued,
+  // holds the save itself: once abandoned it refuses what the link writes.
+  if (save_) save_->Abandon();
+  save_.reset();
   chain_ = Chain::kNone;
   chainLinks_.clear();
   chainIndex_ = 0;

@@ -20,20 +20,19 @@ using lv::ControlKind;
 constexpr uint32_t kEditStyle = lv::kStyleTabStop | lv::kStyleBorder | lv::kStyleHScroll;
 constexpr uint32_t kCheckStyle = lv::kStyleTabStop;
 
-// The number fields: id, label (also the name a refusal gives) and type.
-enum class FieldType { kInt, kDouble, kFloat };
+// The number fields in page order: id and label (also the name a refusal
+// gives).
 struct Field {
   int id;
   const wchar_t* label;
-  FieldType type;
 };
 constexpr Field kFields[] = {
-    {kIdcXmtrProcInterpRate, L"Interpolation rate", FieldType::kInt},
-    {kIdcXmtrProcDecimRate, L"Decimation rate", FieldType::kInt},
-    {kIdcXmtrProcFreq, L"Frequency", FieldType::kDouble},
-    {kIdcXmtrProcTimeDelay, L"Time delay", FieldType::kDouble},
-    {kIdcXmtrProcPhase, L"Phase (Deg)", FieldType::kFloat},
-    {kIdcXmtrProcGain, L"Gain (dB)", FieldType::kFloat},
+    {kIdcXmtrProcInterpRate, L"Interpolation rate"},
+    {kIdcXmtrProcDecimRate, L"Decimation rate"},
+    {kIdcXmtrProcFreq, L"Frequency"},
+    {kIdcXmtrProcTimeDelay, L"Time delay"},
+    {kIdcXmtrProcPhase, L"Phase (Deg)"},
+    {kIdcXmtrProcGain, L"Gain (dB)"},
 };
 
 using lv_fields::FormatInt;
@@ -82,7 +81,11 @@ CWSorvekXmtrProcPage::CWSorvekXmtrProcPage(int xmtrNumber)
     : lv::PropertyPage(XmtrProcPageTemplate()),
       freqUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz)),
       timeUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kNsec)),
-      xmtrNumber_(xmtrNumber) {}
+      xmtrNumber_(xmtrNumber),
+      freq_(kIdcXmtrProcFreq, {3, lv_fields::kHertzResolution}),
+      delay_(kIdcXmtrProcTimeDelay, {5, lv_fields::kSecondsResolution}),
+      phase_(kIdcXmtrProcPhase, {3, lv_fields::kLevelResolution}),
+      gain_(kIdcXmtrProcGain, {3, lv_fields::kLevelResolution}) {}
 
 CWSorvekXmtrProcPage::~CWSorvekXmtrProcPage() = default;
 
@@ -145,32 +148,29 @@ void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record
     SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate));
     SetCheck(kIdcXmtrProcDecimate, record->decimationOn ? lv::kChecked : lv::kUnchecked);
     freqUnits_->SelectUnitsForValue(record->freqShift);
-      SetItemText(kIdcXmtrProcFreq, lv_fields::FormatNumber(L"%.3lf", record->freqShift / freqUnits_->GetMultiplier()));
+    freq_.Show(*this, record->freqShift, freqUnits_->GetMultiplier());
     SetCheck(kIdcXmtrProcShiftFreq, record->freqShiftOn ? lv::kChecked : lv::kUnchecked);
     timeUnits_->SelectUnitsForValue(record->timeDelay);
-      SetItemText(kIdcXmtrProcTimeDelay, lv_fields::FormatNumber(L"%.5lf", record->timeDelay / timeUnits_->GetMultiplier()));
+    delay_.Show(*this, record->timeDelay, timeUnits_->GetMultiplier());
     SetCheck(kIdcXmtrProcShiftTime, record->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-    SetItemText(kIdcXmtrProcPhase, lv_fields::FormatNumber(L"%.3f", static_cast<double>(record->phaseDeg)));
+    phase_.Show(*this, record->phaseDeg);
     SetCheck(kIdcXmtrProcRotatePhase, record->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-    SetItemText(kIdcXmtrProcGain, lv_fields::FormatNumber(L"%.3f", static_cast<double>(record->gainDb)));
+    gain_.Show(*this, record->gainDb);
     SetCheck(kIdcXmtrProcApplyGain, record->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     SetModified(false);
   });
 }
 
 std::wstring CWSorvekXmtrProcPage::FirstBadField() const {
+  int32_t v = 0;
   for (const Field& f : kFields) {
-    const std::wstring text = GetItemText(f.id);
     bool ok = false;
-    if (f.type == FieldType::kInt) {
-      int32_t v = 0;
-      ok = lv_fields::ParseIntField(text, v);
-    } else if (f.type == FieldType::kDouble) {
-      double v = 0.0;
-      ok = lv_fields::ParseDoubleField(text, v);
-    } else {
-      float v = 0.0f;
-      ok = lv_fields::ParseFloatField(text, v);
+    switch (f.id) {
+      case kIdcXmtrProcFreq: ok = freq_.Read(*this, freqUnits_->GetMultiplier()).has_value(); break;
+      case kIdcXmtrProcTimeDelay: ok = delay_.Read(*this, timeUnits_->GetMultiplier()).has_value(); break;
+      case kIdcXmtrProcPhase: ok = phase_.ReadFloat(*this).has_value(); break;
+      case kIdcXmtrProcGain: ok = gain_.ReadFloat(*this).has_value(); break;
+      default: ok = lv_fields::ParseIntField(GetItemText(f.id), v); break;
     }
     if (!ok) return f.label;
   }
@@ -188,31 +188,24 @@ void CWSorvekXmtrProcPage::GetSettings(CQSampleRateMgrSettings* record) {
     throw e;
   }
   // Everything parses (checked above): the record changes only now, and
-  // only in the fields this page edits.
+  // only in the fields this page edits. A field the user left alone gives
+  // back the value it was shown with.
   int32_t interp = 0;
   int32_t decim = 0;
-  double freq = 0.0;
-  double delay = 0.0;
-  float phase = 0.0f;
-  float gain = 0.0f;
   lv_fields::ParseIntField(GetItemText(kIdcXmtrProcInterpRate), interp);
   lv_fields::ParseIntField(GetItemText(kIdcXmtrProcDecimRate), decim);
-  lv_fields::ParseDoubleField(GetItemText(kIdcXmtrProcFreq), freq);
-  lv_fields::ParseDoubleField(GetItemText(kIdcXmtrProcTimeDelay), delay);
-  lv_fields::ParseFloatField(GetItemText(kIdcXmtrProcPhase), phase);
-  lv_fields::ParseFloatField(GetItemText(kIdcXmtrProcGain), gain);
   record->interpolationOn = GetCheck(kIdcXmtrProcInterpolate) == lv::kChecked;
   record->interpolationRate = interp;
   record->decimationOn = GetCheck(kIdcXmtrProcDecimate) == lv::kChecked;
   record->decimationRate = decim;
   record->freqShiftOn = GetCheck(kIdcXmtrProcShiftFreq) == lv::kChecked;
-  record->freqShift = freq * freqUnits_->GetMultiplier();
+  record->freqShift = *freq_.Read(*this, freqUnits_->GetMultiplier());
   record->timeShiftOn = GetCheck(kIdcXmtrProcShiftTime) == lv::kChecked;
-  record->timeDelay = delay * timeUnits_->GetMultiplier();
+  record->timeDelay = *delay_.Read(*this, timeUnits_->GetMultiplier());
   record->phaseAdjustOn = GetCheck(kIdcXmtrProcRotatePhase) == lv::kChecked;
-  record->phaseDeg = phase;
+  record->phaseDeg = *phase_.ReadFloat(*this);
   record->gainAdjustOn = GetCheck(kIdcXmtrProcApplyGain) == lv::kChecked;
-  record->gainDb = gain;
+  record->gainDb = *gain_.ReadFloat(*this);
   SetModified(false);
 }
 

@@ -22,6 +22,7 @@
 
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/property_sheet.h"
+#include "workers/gui/field_text.h"
 #include "workers/gui/units_button.h"
 
 class CQSampleRateMgrSettings;
@@ -82,7 +83,11 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
   std::unique_ptr<CWUnitsButton> freqUnits_;
   std::unique_ptr<CWUnitsButton> timeUnits_;
   int xmtrNumber_;
-  // The units last shown or seen, so that only a real unit change ticks.
+  // The fields whose values the page holds while they show them.
+  CQNumberField freq_;
+  CQNumberField delay_;
+  CQNumberField phase_;
+  CQNumberField gain_;
 };
 
 // The pages, held in a base that is built before the sheet's base and

@@ -20,6 +20,7 @@
 // previous file then stays byte for byte.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 #include <filesystem>
 #include <string>
@@ -67,17 +68,17 @@ bool Save(const std::string& name, Everything& all) {
   CQAppSettings store;
   store.SetFileName(lv_fuzz::ScratchDir() / name);
   try {
-    store.BeginSave();
-    for (size_t i = 0; i < all.processing.size(); ++i) all.processing[i].SaveSettings(&store, kPrefixes[i]);
-    all.xcvr.SaveSettings(&store);
-    all.files.SaveSettings(&store);
-    store.CommitSave();
+    // A save that is not committed is abandoned when it goes.
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    for (size_t i = 0; i < all.processing.size(); ++i) all.processing[i].SaveSettings(save.get(), kPrefixes[i]);
+    all.xcvr.SaveSettings(save.get());
+    all.files.SaveSettings(save.get());
+    save->Commit();
     return true;
   } catch (CQError* e) {
     // A recalled value the store cannot write back unchanged is refused;
     // that is the one failure a save may have here.
     delete e;
-    store.AbortSave();
     return false;
   }
 }
@@ -90,14 +91,13 @@ void CheckStringValue(const std::wstring& text) {
   store.SetFileName(lv_fuzz::ScratchDir() / "value.config");
   bool refused = false;
   try {
-    store.BeginSave();
-    store.SetValue(L"A:Before", L"before");
-    store.SetValue(L"A:Text", text.c_str());
-    store.SetValue(L"A:After", L"after");
-    store.CommitSave();
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    save->SetValue(L"A:Before", L"before");
+    save->SetValue(L"A:Text", text.c_str());
+    save->SetValue(L"A:After", L"after");
+    save->Commit();
   } catch (CQError* e) {
     delete e;
-    store.AbortSave();
     refused = true;
   }
   const bool lineEnd = text.find_first_of(L"\r\n") != std::wstring::npos;

@@ -218,8 +218,3 @@ void CWAppSettings::SetFileNameToStartupSettings() {
   });
 }
 
-void CWAppSettings::ResetContents() {
-  lv::Named("CWAppSettings::ResetContents", [&] {
-    GetSettings().ResetContents();
-  });
-}

@@ -74,8 +74,6 @@ class CWAppSettings {
   // The startup settings file becomes the store's file name ("Invalid app
   // type." before Initialize).
   static void SetFileNameToStartupSettings();
-  // Empties the store's current file and writes its header.
-  static void ResetContents();
   static int32_t GetAppType();
   // The full paths of the two files in the user directory.
   static std::filesystem::path DefaultSettingsPath();

@@ -62,7 +62,7 @@ void ForEachField(Record& r, Fn&& fn) {
 
 }  // namespace
 
-void CQSampleRateMgrSettings::SaveSettings(CQAppSettings* store, const wchar_t* prefix) const {
+void CQSampleRateMgrSettings::SaveSettings(CQSettingsSave* store, const wchar_t* prefix) const {
   if (store == nullptr) return;
   lv::Named("CQSampleRateMgrSettings::SaveSettings", [&] {
     KeyBuilder keys(prefix);

@@ -97,37 +97,25 @@ std::optional<std::string> EncodeValue(std::wstring_view text) {
 // The file's name in a message: its bytes shown as text.
 std::string Shown(const std::filesystem::path& path) { return lv::WideToUtf8(lv::FileNameToWide(path.string())); }
 
+// "The value ... of the key ... cannot be saved in the settings file ...: <why>."
+[[noreturn]] void FailUnsavable(const std::filesystem::path& path, const wchar_t* key, std::wstring_view value,
+                                const char* why) {
+  // Line ends shown as \r and \n, so that the message names the value on one line.
+  std::string shown;
+  for (const char c : lv::WideToUtf8(value)) {
+    shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  throw new CQError(lv::FormatC("The value \"%s\" of the key \"%s\" cannot be saved in the settings file \"%s\": %s.",
+                                shown.c_str(), lv::WideToUtf8(key).c_str(), Shown(path).c_str(), why)
+                        .c_str());
+}
+
 // message, then the file and the system's reason (errno value reason):
 // "Error opening settings file. The file "/x/a.config" cannot be opened: No
 // such file or directory."
 std::string WithCause(const char* message, const std::filesystem::path& path, const char* cannot, int reason) {
   return lv::FormatC("%s The file \"%s\" cannot be %s: %s.", message, Shown(path).c_str(), cannot,
                      lv::ErrnoText(reason).c_str());
-}
-
-// Opens path with mode; "Error opening settings file." with the file and
-// the cause (with openName in the call stack, when given) when it cannot.
-FILE* OpenOrThrow(const std::filesystem::path& path, const char* mode, const char* openName) {
-  FILE* f = std::fopen(path.c_str(), mode);
-  if (f == nullptr) {
-    throw new CQError(WithCause(kOpenError, path, "opened", errno).c_str(), openName);
-  }
-  return f;
-}
-
-// Writes bytes to the open file f (opened from path) and closes it; checks
-// the write and the close.
-void WriteAndClose(FILE* f, const std::filesystem::path& path, const std::string& bytes) {
-  errno = 0;
-  const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-  int reason = errno;
-  const int closed = std::fclose(f);
-  if (written == bytes.size() && closed != 0) {
-    reason = errno;
-  }
-  if (written != bytes.size() || closed != 0) {
-    throw new CQError(WithCause(kWriteError, path, "written", reason != 0 ? reason : EIO).c_str());
-  }
 }
 
 // The part of the value text where a number starts: the first digit, sign or
@@ -181,7 +169,6 @@ std::optional<double> NonFiniteOf(const std::wstring& valueText) {
 
 CQAppSettings::CQAppSettings() = default;
 
-// The save's writer removes its temporary file unless it was committed.
 CQAppSettings::~CQAppSettings() = default;
 
 void CQAppSettings::SetFileName(const wchar_t* path) {
@@ -219,68 +206,64 @@ std::filesystem::path CQAppSettings::FileNameOrThrow(const char* name) const {
   return fileName_;
 }
 
-bool CQAppSettings::IsSaving() const {
-  std::lock_guard<std::mutex> lock(nameMutex_);
-  return saver_ != nullptr;
-}
-
-void CQAppSettings::ResetContents() {
-  Named("CQAppSettings::ResetContents", [&] {
-    const std::filesystem::path path = FileNameOrThrow(nullptr);
-    WriteAndClose(OpenOrThrow(path, "wb", nullptr), path, std::string(kHeader) + "\r\n");
+std::shared_ptr<CQSettingsSave> CQAppSettings::BeginSave() const {
+  return Named("CQAppSettings::BeginSave", [&] {
+    return std::shared_ptr<CQSettingsSave>(new CQSettingsSave(FileNameOrThrow(nullptr)));
   });
 }
 
-void CQAppSettings::BeginSave() {
-  Named("CQAppSettings::BeginSave", [&] {
-    std::lock_guard<std::mutex> lock(nameMutex_);
-    if (fileName_.empty()) {
-      throw new CQError(kNullFileName);
+// ---- one save ---------------------------------------------------------------------
+
+CQSettingsSave::CQSettingsSave(std::filesystem::path fileName) : fileName_(std::move(fileName)) {
+  // The same writer as the IQ files': a temporary file next to the target
+  // that replaces it only when the whole chain was written. A link is
+  // followed (its target gets the new settings), the replaced file's mode
+  // is kept, and a read-only file is refused here, before anything is
+  // written. The temporary file stays open until the save ends: a chain of
+  // a few hundred values then costs one open, not one per value.
+  // Every failure names the file and the system's reason.
+  writer_ =
+      std::make_unique<lv::AtomicFileWriter>(fileName_.string(), kOpenError, lv::WriterMessages::kNameFileAndCause);
+  writer_->WriteText(std::string(CQAppSettings::kHeader) + "\r\n", kWriteError);
+}
+
+// An open save is abandoned: the writer removes its temporary file.
+CQSettingsSave::~CQSettingsSave() = default;
+
+void CQSettingsSave::Commit() {
+  Named("CQSettingsSave::Commit", [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ != State::kOpen) {
+      throw new CQError(state_ == State::kCommitted ? "The settings have already been saved."
+                                                    : "The settings save was abandoned: nothing was saved.");
     }
-    if (saver_ != nullptr) {
-      throw new CQError("A settings save is already running.");
-    }
-    // The same writer as the IQ files': a temporary file next to the target
-    // that replaces it only when the whole chain was written. A link is
-    // followed (its target gets the new settings), the replaced file's mode
-    // is kept, and a read-only file is refused here, before anything is
-    // written. The temporary file stays open until the save ends: a chain of
-    // a few hundred values then costs one open, not one per value.
-    // Every failure names the file and the system's reason.
-    auto saver =
-        std::make_unique<lv::AtomicFileWriter>(fileName_.string(), kOpenError, lv::WriterMessages::kNameFileAndCause);
-    saver->WriteText(std::string(kHeader) + "\r\n", kWriteError);
-    saver_ = std::move(saver);
+    // Ended whatever the commit does: a failure leaves the previous file
+    // (the writer's destructor removes the temporary one).
+    state_ = State::kCommitted;
+    const std::unique_ptr<lv::AtomicFileWriter> writer = std::move(writer_);
+    writer->Commit(kWriteError);
   });
 }
 
-void CQAppSettings::CommitSave() {
-  Named("CQAppSettings::CommitSave", [&] {
-    std::unique_ptr<lv::AtomicFileWriter> saver;
-    {
-      std::lock_guard<std::mutex> lock(nameMutex_);
-      if (saver_ == nullptr) {
-        throw new CQError("No settings save is running.");
-      }
-      saver.swap(saver_);
-    }
-    // The new contents reach the disk before they replace the old file; a
-    // failure removes the temporary file (the writer's destructor).
-    saver->Commit(kWriteError);
-  });
+void CQSettingsSave::Abandon() {
+  std::unique_ptr<lv::AtomicFileWriter> writer;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ != State::kOpen) {
+    return;
+  }
+  state_ = State::kAbandoned;
+  writer.swap(writer_);  // removes the temporary file (before the lock is released)
 }
 
-void CQAppSettings::AbortSave() {
-  std::unique_ptr<lv::AtomicFileWriter> saver;
-  std::lock_guard<std::mutex> lock(nameMutex_);
-  saver.swap(saver_);
+bool CQSettingsSave::IsAbandoned() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_ == State::kAbandoned;
 }
 
-void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText, std::wstring_view shownValue) {
+void CQSettingsSave::AppendLine(const wchar_t* key, const std::wstring& valueText, std::wstring_view shownValue) {
   if (key == nullptr) {
     throw new CQError(kNullString);
   }
-  const std::filesystem::path path = FileNameOrThrow(nullptr);
   // Keys are the program's own names: Latin-1 always. A value is Latin-1
   // when Latin-1 holds it, so files stay byte-compatible, UTF-8 when not (a
   // file name with Cyrillic or CJK characters), and a file name's own bytes
@@ -289,58 +272,60 @@ void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText
   if (!bytes) {
     throw new CQError(lv::FormatC("The key \"%s\" cannot be written to the settings file \"%s\": a key may hold "
                                   "only characters up to U+00FF.",
-                                  lv::WideToUtf8(key).c_str(), ShownFileName().c_str())
+                                  lv::WideToUtf8(key).c_str(), Shown(fileName_).c_str())
                           .c_str());
   }
   // A line end would end the line: the rest would be read as a line of its
   // own, which could even pass for another key.
   if (valueText.find_first_of(L"\r\n") != std::wstring::npos) {
-    FailUnsavable(key, shownValue, "it holds a line end, which a settings line cannot hold");
+    FailUnsavable(fileName_, key, shownValue, "it holds a line end, which a settings line cannot hold");
   }
   const std::optional<std::string> value = EncodeValue(valueText);
   if (!value) {
-    FailUnsavable(key, shownValue, "it holds characters that would not read back the same");
+    FailUnsavable(fileName_, key, shownValue, "it holds characters that would not read back the same");
   }
   *bytes += " = ";
   *bytes += *value;
-  if (bytes->size() > static_cast<size_t>(kMaxLineBytes)) {
+  if (bytes->size() > static_cast<size_t>(CQAppSettings::kMaxLineBytes)) {
     throw new CQError(lv::FormatC("The value of the key \"%s\" is too long for a settings line (at most %d bytes).",
-                                  lv::WideToUtf8(key).c_str(), kMaxLineBytes)
+                                  lv::WideToUtf8(key).c_str(), CQAppSettings::kMaxLineBytes)
                           .c_str());
   }
   *bytes += "\r\n";
-  if (saver_ != nullptr) {
-    // A save runs: its temporary file takes the line.
-    saver_->WriteText(*bytes, kWriteError);
-    return;
+  // Under the lock: an abandonment waits until this line is written, and
+  // after it (or after the commit) no line goes anywhere.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ != State::kOpen) {
+    throw new CQError(lv::FormatC(state_ == State::kCommitted
+                                      ? "The settings have already been saved to \"%s\": the key \"%s\" came too "
+                                        "late and was not written."
+                                      : "The settings save to \"%s\" was abandoned: the key \"%s\" was not written.",
+                                  Shown(fileName_).c_str(), lv::WideToUtf8(key).c_str())
+                          .c_str());
   }
-  WriteAndClose(OpenFileForAppending(path), path, *bytes);
+  writer_->WriteText(*bytes, kWriteError);
 }
 
-void CQAppSettings::AppendLine(const wchar_t* key, const std::wstring& valueText) {
-  AppendLine(key, valueText, valueText);
+void CQSettingsSave::SetValue(const wchar_t* key, bool value) {
+  Named("CQSettingsSave::SetValue", [&] { AppendLine(key, value ? L"1" : L"0"); });
 }
 
-void CQAppSettings::SetValue(const wchar_t* key, bool value) {
-  Named("CQAppSettings::SetValue", [&] { AppendLine(key, value ? L"1" : L"0"); });
+void CQSettingsSave::SetValue(const wchar_t* key, int32_t value) {
+  Named("CQSettingsSave::SetValue", [&] { AppendLine(key, lv::FormatCW(L"%d", value)); });
 }
 
-void CQAppSettings::SetValue(const wchar_t* key, int32_t value) {
-  Named("CQAppSettings::SetValue", [&] { AppendLine(key, lv::FormatCW(L"%d", value)); });
-}
-
-void CQAppSettings::SetValue(const wchar_t* key, float value) {
+void CQSettingsSave::SetValue(const wchar_t* key, float value) {
   // Nine significant digits bring every float back exactly.
-  Named("CQAppSettings::SetValue", [&] { AppendLine(key, lv::FormatCW(L"%.8e", static_cast<double>(value))); });
+  Named("CQSettingsSave::SetValue", [&] { AppendLine(key, lv::FormatCW(L"%.8e", static_cast<double>(value))); });
 }
 
-void CQAppSettings::SetValue(const wchar_t* key, double value) {
+void CQSettingsSave::SetValue(const wchar_t* key, double value) {
   // Seventeen significant digits bring every double back exactly.
-  Named("CQAppSettings::SetValue", [&] { AppendLine(key, lv::FormatCW(L"%.16e", value)); });
+  Named("CQSettingsSave::SetValue", [&] { AppendLine(key, lv::FormatCW(L"%.16e", value)); });
 }
 
-void CQAppSettings::SetValue(const wchar_t* key, const wchar_t* value) {
-  Named("CQAppSettings::SetValue", [&] {
+void CQSettingsSave::SetValue(const wchar_t* key, const wchar_t* value) {
+  Named("CQSettingsSave::SetValue", [&] {
     if (key == nullptr) {
       throw new CQError(kNullString);
     }
@@ -353,15 +338,13 @@ void CQAppSettings::SetValue(const wchar_t* key, const wchar_t* value) {
   });
 }
 
-void CQAppSettings::SetValue(const wchar_t* key, const CWRect& value) {
-  Named("CQAppSettings::SetValue", [&] {
+void CQSettingsSave::SetValue(const wchar_t* key, const CWRect& value) {
+  Named("CQSettingsSave::SetValue", [&] {
     AppendLine(key, lv::FormatCW(L"%d %d %d %d", value.top, value.left, value.bottom, value.right));
   });
 }
 
-FILE* CQAppSettings::OpenFileForAppending(const std::filesystem::path& writePath) {
-  return OpenOrThrow(writePath, "ab", "CQAppSettings::OpenFileForAppending");
-}
+// ---- reading ----------------------------------------------------------------------
 
 std::string CQAppSettings::ReadBytes() const {
   const std::filesystem::path path = FileNameOrThrow(nullptr);
@@ -583,17 +566,6 @@ std::optional<std::wstring> CQAppSettings::StrictValueText(const wchar_t* key, v
 }
 
 std::string CQAppSettings::ShownFileName() const { return lv::WideToUtf8(lv::FileNameToWide(GetFileName().string())); }
-
-void CQAppSettings::FailUnsavable(const wchar_t* key, std::wstring_view value, const char* why) const {
-  // Line ends shown as \r and \n, so that the message names the value on one line.
-  std::string shown;
-  for (const char c : lv::WideToUtf8(value)) {
-    shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-  }
-  throw new CQError(lv::FormatC("The value \"%s\" of the key \"%s\" cannot be saved in the settings file \"%s\": %s.",
-                                shown.c_str(), lv::WideToUtf8(key).c_str(), ShownFileName().c_str(), why)
-                        .c_str());
-}
 
 void CQAppSettings::FailTooLong(const wchar_t* key, const char* what) const {
   const std::string message = lv::FormatC("The value of the key \"%s\" in the settings file \"%s\" is %s.",

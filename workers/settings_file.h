@@ -50,19 +50,22 @@
 // once (ExtractSection), switches section mode on (SetUseSection(1)), looks
 // its keys up in the cache, and switches it off again, also on its error path.
 //
-// Saving: SetValue appends one line per call, opening and closing the file
-// each time. ResetContents empties the file and writes the header. A save
-// chain instead uses BeginSave / CommitSave, through the writer the IQ files
-// use (lv::AtomicFileWriter): the lines go to a temporary file in the same
-// folder, which replaces the target only when the chain has completed, so a
-// failed or interrupted save leaves the previous file intact. A settings file
-// that is a symbolic link keeps the link (its target gets the new settings),
-// the replaced file keeps its mode, and a read-only file is refused with a
-// message naming it when the save begins.
+// Saving: a save is an object of its own (CQSettingsSave, made by
+// BeginSave), handed from owner to owner along the save chain. Its lines go
+// to a temporary file in the settings file's folder, through the writer the
+// IQ files use (lv::AtomicFileWriter), which replaces the settings file only
+// when the save is committed: a failed, interrupted or abandoned save leaves
+// the previous file intact, and a save that has ended (committed or
+// abandoned) refuses every further value. The store itself writes nothing.
+// A settings file that is a symbolic link keeps the link (its target gets
+// the new settings), the replaced file keeps its mode, and a read-only file
+// is refused with a message naming it when the save begins.
 //
-// Errors are CQError* with the operation's "CQAppSettings::..." name appended.
-// One instance is used by one thread at a time (the save and recall chains
-// hand it on); Lock/Unlock serialise the transceiver settings' save and recall.
+// Errors are CQError* with the operation's "CQAppSettings::..." (or
+// "CQSettingsSave::...") name appended. One store is used by one thread at a
+// time (the recall chain hands it on); Lock/Unlock serialise the transceiver
+// settings' recall. A save may be used from any thread: its values, its
+// commit and its abandonment are serialised by its own lock.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +81,8 @@
 #include "core/files.h"
 #include "workers/cw_rect.h"
 #include "platform/sync.h"
+
+class CQSettingsSave;
 
 class CQAppSettings {
  public:
@@ -107,27 +112,11 @@ class CQAppSettings {
   // Empty when no name was set.
   std::filesystem::path GetFileName() const;
 
-  // Empties (or creates) the file and writes the header line.
-  void ResetContents();
-
-  // Starts a save into a temporary file next to the settings file (header
-  // written); SetValue then appends there. CommitSave renames it over the
-  // file; AbortSave removes it. A read-only settings file is refused here.
-  void BeginSave();
-  void CommitSave();
-  void AbortSave();
-  bool IsSaving() const;
-
-  // Appends one line. A null key: "Null pointer to input string."; no file
-  // name: "Null pointer to input file name.". A null string value writes
-  // nothing and is no error.
-  void SetValue(const wchar_t* key, bool value);
-  void SetValue(const wchar_t* key, int32_t value);
-  void SetValue(const wchar_t* key, float value);
-  void SetValue(const wchar_t* key, double value);
-  void SetValue(const wchar_t* key, const wchar_t* value);
-  void SetValue(const wchar_t* key, const std::wstring& value) { SetValue(key, value.c_str()); }
-  void SetValue(const wchar_t* key, const CWRect& value);
+  // Starts a save of the settings into the file set now: a temporary file
+  // beside it, holding the header line, takes the owners' values. A
+  // read-only settings file, and a name that is not a regular file's, are
+  // refused here, before anything is written.
+  std::shared_ptr<CQSettingsSave> BeginSave() const;
 
   // Look-ups: true and the value stored when the key is found and its value
   // reads; false (out untouched) otherwise. A bool is true when its integer is
@@ -179,11 +168,6 @@ class CQAppSettings {
   // is not a regular file (a FIFO, a device, a folder).
   static void OpenForReading(lv::File& file, const std::filesystem::path& path);
   [[noreturn]] static void FailTooLarge(const std::filesystem::path& path);
-  // writePath opened for appending; the caller closes it. The same error.
-  static FILE* OpenFileForAppending(const std::filesystem::path& writePath);
-  // Appends "key = value"; the value as shownValue in a refusal's message.
-  void AppendLine(const wchar_t* key, const std::wstring& valueText, std::wstring_view shownValue);
-  void AppendLine(const wchar_t* key, const std::wstring& valueText);
   // The file's bytes as stored; "Error reading settings file." on a read
   // error, and a refusal naming the file when it is larger than kMaxFileBytes.
   std::string ReadBytes() const;
@@ -199,16 +183,69 @@ class CQAppSettings {
   std::optional<std::wstring> StrictValueText(const wchar_t* key, void* out);
   // "The value of the key ... in the settings file ... is <what>."
   [[noreturn]] void FailTooLong(const wchar_t* key, const char* what) const;
-  // "The value ... of the key ... cannot be saved in the settings file ...: <why>."
-  [[noreturn]] void FailUnsavable(const wchar_t* key, std::wstring_view value, const char* why) const;
   // The file's name for a message.
   std::string ShownFileName() const;
   [[noreturn]] void FailUnreadable(const wchar_t* key, const std::wstring& value, const char* expected) const;
 
-  mutable std::mutex nameMutex_;  // guards fileName_ and saver_
+  mutable std::mutex nameMutex_;  // guards fileName_
   std::filesystem::path fileName_;
-  std::unique_ptr<lv::AtomicFileWriter> saver_;  // set while a save runs
   int32_t useSection_ = 0;
   std::vector<std::string> section_;  // the extracted lines as stored
   lv::PlatformMutex mutex_;
+};
+
+// One save of the settings, from BeginSave to Commit or Abandon. The save
+// chain hands it from owner to owner (each owner's thread writes its keys
+// through it); the lines go to a temporary file beside the settings file,
+// which replaces that file only on Commit. Once the save has ended,
+// committed or abandoned, it refuses every value: nothing reaches any file
+// after the end, and an owner still at work when the save is abandoned
+// (the program ending while a link is busy) writes nowhere. Destroying a
+// save that has not ended abandons it. Any thread may use a save; its
+// lock serialises values, commit and abandonment, so a value is either
+// wholly in the temporary file or refused.
+class CQSettingsSave {
+ public:
+  ~CQSettingsSave();
+  CQSettingsSave(const CQSettingsSave&) = delete;
+  CQSettingsSave& operator=(const CQSettingsSave&) = delete;
+
+  // The settings file the save replaces.
+  const std::filesystem::path& FileName() const { return fileName_; }
+
+  // Writes one line (value forms as the store reads them). A null key:
+  // "Null pointer to input string."; a save that has ended refuses the
+  // value, naming the key. A null string value writes nothing and is no
+  // error.
+  void SetValue(const wchar_t* key, bool value);
+  void SetValue(const wchar_t* key, int32_t value);
+  void SetValue(const wchar_t* key, float value);
+  void SetValue(const wchar_t* key, double value);
+  void SetValue(const wchar_t* key, const wchar_t* value);
+  void SetValue(const wchar_t* key, const std::wstring& value) { SetValue(key, value.c_str()); }
+  void SetValue(const wchar_t* key, const CWRect& value);
+
+  // Puts the lines on the disk and renames them over the settings file. The
+  // save has ended, committed or not: a failure leaves the previous file.
+  void Commit();
+  // Ends the save without writing anything: the temporary file goes, the
+  // settings file stays as it was. Waits for a value being written. Nothing
+  // happens to a save that has already ended.
+  void Abandon();
+  // True once Abandon has ended the save (not after a commit).
+  bool IsAbandoned() const;
+
+ private:
+  friend class CQAppSettings;
+  enum class State { kOpen, kCommitted, kAbandoned };
+  // Begins the save: the temporary file with the header line.
+  explicit CQSettingsSave(std::filesystem::path fileName);
+  // Writes "key = value"; the value as shownValue in a refusal's message.
+  void AppendLine(const wchar_t* key, const std::wstring& valueText, std::wstring_view shownValue);
+  void AppendLine(const wchar_t* key, const std::wstring& valueText) { AppendLine(key, valueText, valueText); }
+
+  const std::filesystem::path fileName_;
+  mutable std::mutex mutex_;                      // guards writer_ and state_
+  std::unique_ptr<lv::AtomicFileWriter> writer_;  // the temporary file; null once ended
+  State state_ = State::kOpen;
 };

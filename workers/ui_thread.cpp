@@ -10,10 +10,15 @@
 #include "core/error_dialog.h"
 #include "platform/ui_post.h"
 #include "platform/window_messages.h"
+#include "workers/settings_file.h"
 
 namespace {
 
 constexpr const char* kNotRunning = "The worker thread is not running.";
+
+// What message 5 carries: its own reference to the save, freed by the
+// handler, or with the messages a worker never handled.
+using SaveReference = std::shared_ptr<CQSettingsSave>;
 
 // Runs f; any exception that is not a CQError becomes one, so that workers
 // report every failure the same way.
@@ -109,6 +114,8 @@ void CWUIThread::FailHeldMessages() {
                     NameOf(msg.id == kMsgGetParam ? "OnMsgGetParam" : "OnMsgSetParam").c_str());
     } else if (msg.id == kMsgSetParamNoWait) {
       delete request;
+    } else if (msg.id == kMsgSaveSettings) {
+      delete static_cast<SaveReference*>(msg.parameter);
     }
   }
 }
@@ -173,7 +180,7 @@ void CWUIThread::OnMsgSetParam(CWGetSetData& /*request*/) { throw new CQError("U
 
 void CWUIThread::OnMsgSetParamNoWait(CWGetSetData& request) { OnMsgSetParam(request); }
 
-void CWUIThread::OnMsgSaveSettings(CQAppSettings& /*settings*/) {}
+void CWUIThread::OnMsgSaveSettings(CQSettingsSave& /*save*/) {}
 
 void CWUIThread::OnMsgRecallSettings(CQAppSettings& /*settings*/) {}
 
@@ -269,18 +276,39 @@ void CWUIThread::RunAnswerWork(const char* handler) {
   });
 }
 
+bool CWUIThread::PutSaveSettings(const std::shared_ptr<CQSettingsSave>& save) {
+  auto reference = std::make_unique<SaveReference>(save);
+  if (!PutMessage(kMsgSaveSettings, reference.get())) {
+    return false;
+  }
+  reference.release();  // the message holds it now
+  return true;
+}
+
 void CWUIThread::OnMsgSaveSettings(void* parameter) {
+  const std::unique_ptr<SaveReference> reference(static_cast<SaveReference*>(parameter));
+  CQSettingsSave* save = reference ? reference->get() : nullptr;
   // The reply goes out whatever happened, so that the save chain goes on;
   // lParam 1 tells the main window this link's keys were not written. The
   // link's own error is shown first (with the lines the message loop would
   // add), so that it always comes before what the main window says when the
-  // chain ends, however fast the other links answer.
+  // chain ends, however fast the other links answer. A save abandoned
+  // meanwhile (the program is ending) refuses what the link writes: that is
+  // the abandonment doing its work, not an error to show.
   const bool failed = !lv::NamedShown(NameOf("OnIdle"), [&] {
     lv::Named(NameOf("OnMsgSaveSettings"), [&] {
-      if (parameter == nullptr) {
+      if (save == nullptr) {
         throw new CQError("Null pointer to settings object.");
       }
-      AsCQError([&] { OnMsgSaveSettings(*static_cast<CQAppSettings*>(parameter)); });
+      if (save->IsAbandoned()) {
+        return;
+      }
+      try {
+        AsCQError([&] { OnMsgSaveSettings(*save); });
+      } catch (CQError* e) {
+        if (!save->IsAbandoned()) throw;
+        delete e;
+      }
     });
   });
   lv::PostToUi(kWmWorkerSaved, this, 0, failed ? 1 : 0);

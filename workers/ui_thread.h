@@ -17,7 +17,7 @@
 //     void OnMessage(const CWThreadMessage& m) override;   // own ids, else base
 //     void OnMsgGetParam(CWGetSetData& r) override;         // fill r.SetX(...)
 //     void OnMsgSetParam(CWGetSetData& r) override;         // read r.GetX()
-//     void OnMsgSaveSettings(CQAppSettings& s) override;
+//     void OnMsgSaveSettings(CQSettingsSave& s) override;
 //     void OnMsgRecallSettings(CQAppSettings& s) override;
 //   };
 // Handlers throw CQError* on failure. The base answers every request exactly
@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "workers/get_set_data.h"
@@ -47,6 +48,7 @@
 
 class CQAppSettings;
 class CQError;
+class CQSettingsSave;
 
 // Window messages a worker posts to the main window (sender = the worker).
 inline constexpr uint32_t kWmWorkerReady = 1026;     // WM_USER+2: running, queue ready
@@ -78,6 +80,13 @@ class CWUIThread : public CWThreadQueue {
   bool StopAndJoin(uint32_t timeoutMs = lv::kWaitForever);
 
   const std::string& ClassName() const { return className_; }
+
+  // Queues message 5 (save settings) with the save: the worker writes its
+  // keys through it and posts kWmWorkerSaved. The message holds its own
+  // reference to the save, so the save lives as long as any worker may
+  // still reach it, whatever becomes of the chain that handed it on. False
+  // when the queue is closed (nothing was queued).
+  bool PutSaveSettings(const std::shared_ptr<CQSettingsSave>& save);
 
   // Blocking set requests (message 3): the target takes the value while the
   // caller waits. Pointers and strings stay the caller's; the target copies
@@ -148,9 +157,11 @@ class CWUIThread : public CWThreadQueue {
   virtual void OnMsgSetParam(CWGetSetData& request);
   // Set without wait: by default the same as OnMsgSetParam.
   virtual void OnMsgSetParamNoWait(CWGetSetData& request);
-  // Settings (ids 5, 6): the hosted object writes or reads its keys; the
-  // defaults do nothing.
-  virtual void OnMsgSaveSettings(CQAppSettings& settings);
+  // Settings (ids 5, 6): the hosted object writes its keys into the save or
+  // reads them from the store; the defaults do nothing. A save that was
+  // abandoned before or while its link wrote is no error: nothing was to be
+  // written, and nothing is shown.
+  virtual void OnMsgSaveSettings(CQSettingsSave& save);
   virtual void OnMsgRecallSettings(CQAppSettings& settings);
 
   // The common part of those handlers, as OnMessage calls them.

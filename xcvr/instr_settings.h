@@ -9,6 +9,7 @@
 #include <vector>
 
 class CQAppSettings;
+class CQSettingsSave;
 
 struct CQInstrXmtrSettings {
   bool on = false;
@@ -72,7 +73,7 @@ class CQInstrIIOMultiXcvrSettings {
   const wchar_t* GetURI() const { return uri_ ? uri_->c_str() : nullptr; }
 
   // The "Instr:MultiXcvr:" keys of a settings file.
-  void SaveSettings(CQAppSettings* store) const;
+  void SaveSettings(CQSettingsSave* store) const;
   void RecallSettings(CQAppSettings* store);
 
   int NumXmtrs() const { return static_cast<int>(xmtrs_.size()); }

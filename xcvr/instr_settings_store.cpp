@@ -14,13 +14,12 @@ std::wstring Key(const wchar_t* format, int index) { return lv::FormatCW(format,
 
 }  // namespace
 
-void CQInstrIIOMultiXcvrSettings::SaveSettings(CQAppSettings* store) const {
+void CQInstrIIOMultiXcvrSettings::SaveSettings(CQSettingsSave* store) const {
   if (store == nullptr) {
     throw new CQError("Null pointer to settings.", "CQInstrIIOMultiXcvrSettings::SaveSettings");
   }
-  store->Lock();
+  // The save serialises its own values: no lock of the store is needed.
   lv::Named("CQInstrIIOMultiXcvrSettings::SaveSettings", [&] {
-    lv::OnExit unlock([store] { store->Unlock(); });
     store->SetValue(L"Instr:MultiXcvr:Model", model);
     store->SetValue(L"Instr:MultiXcvr:Xmtr center freq", xmtrCenterFreq);
     for (int i = 0; i < NumXmtrs(); ++i) {

@@ -136,7 +136,7 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParam(CWGetSetData& r) {
   }
 }
 
-void CWInstrIIOMultiXcvrMgrThread::OnMsgSaveSettings(CQAppSettings& settings) {
+void CWInstrIIOMultiXcvrMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
   // The base names this handler in the call stack of an error that leaves it.
   Manager().GetSettings()->SaveSettings(&settings);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CQAppSettings;
+class CQSettingsSave;
 
 class CQSampleRateMgrSettings {
  public:
@@ -23,7 +24,7 @@ class CQSampleRateMgrSettings {
 
   // Writes the 21 keys "<prefix>SampleRateMgr:<name>" in field order. A null
   // store does nothing; a null prefix counts as empty.
-  void SaveSettings(CQAppSettings* store, const wchar_t* prefix) const;
+  void SaveSettings(CQSettingsSave* store, const wchar_t* prefix) const;
   // Reads the keys back; a key that is missing leaves its field as it was; a
   // value that is present but unreadable fails, naming the key, the value and
   // the file (the fields read before it keep their new values). A null store

@@ -43,11 +43,11 @@ std::wstring CQAgilentBinFile::MakeDataFileName(const wchar_t* name) {
 }
 
 std::string CQAgilentBinFile::HeaderPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeHeaderFileName(name_.c_str())), std::strlen(".bin.txt"));
+  return RecordingFileToRead(name_, MakeBaseFileName(MakeBaseFileName(name_.c_str()).c_str()), L".bin.txt");
 }
 
 std::string CQAgilentBinFile::DataPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeDataFileName(name_.c_str())), std::strlen(".bin"));
+  return RecordingFileToRead(name_, MakeBaseFileName(MakeBaseFileName(name_.c_str()).c_str()), L".bin");
 }
 
 bool CQAgilentBinFile::IsBinFileName(const wchar_t* name) {

@@ -44,41 +44,101 @@ std::wstring RecordingFileName(const std::wstring& given, const std::wstring& ba
   return base + (anyLetter && !anyLower ? lv::AsciiUpper(ext) : std::wstring(ext));
 }
 
+namespace {
+
+// The files of path's folder whose names differ from path's name at most in
+// the ASCII case of its last extLength bytes (path itself among them when it
+// is there), as paths, in byte order.
+std::vector<std::string> CaseVariantsOf(const std::string& path, size_t extLength) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = path.substr(folder.size());
+  std::vector<std::string> found;
+  if (extLength > name.size()) {
+    return found;
+  }
+  const size_t stem = name.size() - extLength;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!dir) {
+    return found;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view other(entry->d_name);
+    if (other.size() == name.size() && other.compare(0, stem, name, 0, stem) == 0 &&
+        lv::EqualIgnoringAsciiCase(other.substr(stem), std::string_view(name).substr(stem))) {
+      found.push_back(folder + std::string(other));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
 std::string ExistingCaseOf(const std::string& path, size_t extLength) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     return path;
   }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = path.substr(folder.size());
-  if (extLength > name.size()) {
-    return path;
-  }
-  const size_t stem = name.size() - extLength;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-  if (!dir) {
-    return path;
-  }
-  std::vector<std::string> found;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view other(entry->d_name);
-    if (other.size() == name.size() && other.compare(0, stem, name, 0, stem) == 0 &&
-        lv::EqualIgnoringAsciiCase(other.substr(stem), std::string_view(name).substr(stem))) {
-      found.emplace_back(other);
-    }
-  }
+  const std::vector<std::string> found = CaseVariantsOf(path, extLength);
   if (found.empty()) {
     return path;
   }
-  std::sort(found.begin(), found.end());
   if (found.size() > 1) {
     throw new CQError(lv::FormatC("The files \"%s\" and \"%s\" differ only in the case of their extension: "
                                   "which of them belongs to the recording is not clear.",
-                                  (folder + found[0]).c_str(), (folder + found[1]).c_str())
+                                  found[0].c_str(), found[1].c_str())
                           .c_str());
   }
-  return folder + found[0];
+  return found[0];
+}
+
+bool NamesRecordingFile(const std::wstring& given, const std::wstring& base, const wchar_t* ext) {
+  const std::wstring_view e(ext);
+  return given.size() == base.size() + e.size() && given.compare(0, base.size(), base) == 0 &&
+         lv::EqualIgnoringAsciiCase(std::wstring_view(given).substr(base.size()), e);
+}
+
+std::string RecordingFileToRead(const std::wstring& given, const std::wstring& base, const wchar_t* ext) {
+  if (NamesRecordingFile(given, base, ext)) {
+    return FileNameBytes(given);
+  }
+  return ExistingCaseOf(FileNameBytes(RecordingFileName(given, base, ext)), std::wcslen(ext));
+}
+
+std::vector<std::wstring> RecordingSaveFiles::All() const {
+  std::vector<std::wstring> all = written;
+  all.insert(all.end(), replaced.begin(), replaced.end());
+  return all;
+}
+
+RecordingSaveFiles RecordingFilesToSave(const std::wstring& given, const std::wstring& base,
+                                        std::initializer_list<const wchar_t*> exts) {
+  RecordingSaveFiles files;
+  for (const wchar_t* ext : exts) {
+    files.written.push_back(NamesRecordingFile(given, base, ext) ? given : RecordingFileName(given, base, ext));
+  }
+  // A read of each written name takes its partners by the case rule: where
+  // that gives another name than the one written, every file the rule could
+  // take instead (that name, or one differing from it in the case of the
+  // extension) goes, so that only the written one is left to be found.
+  size_t i = 0;
+  for (const wchar_t* ext : exts) {
+    const std::wstring& mine = files.written[i++];
+    for (const std::wstring& other : files.written) {
+      if (&other == &mine) continue;
+      const std::wstring partner = RecordingFileName(other, base, ext);
+      if (partner == mine) continue;
+      for (const std::string& found : CaseVariantsOf(FileNameBytes(partner), std::wcslen(ext))) {
+        const std::wstring name = lv::FileNameToWide(found);
+        if (name != mine &&
+            std::find(files.replaced.begin(), files.replaced.end(), name) == files.replaced.end()) {
+          files.replaced.push_back(name);
+        }
+      }
+    }
+  }
+  return files;
 }
 
 void CQFileName::Set(const wchar_t* name) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The bytes a wide file name stands for (bytes that are not UTF-8 kept as
 // they came, see lv::FileNameToWide). A name no file can have is refused,
@@ -24,12 +25,48 @@ void CheckPairBaseName(const wchar_t* name, const std::wstring& base);
 // a letter and no lower-case one ("REC1.WVH" gives "REC1.WVD"), else lower.
 std::wstring RecordingFileName(const std::wstring& given, const std::wstring& base, const wchar_t* ext);
 
-// The file a recording's half is read from or saved to: path itself when
+// The file of a recording that a read takes for the name path (base plus
+// one of the recording's extensions, in some case): path itself when
 // anything is there (a dangling link too), else the one file in its folder
 // whose name differs from it only in the case of its last extLength bytes
 // (the extension): the halves of a pair copied from a medium that keeps
 // no case can differ in case. Two such files are refused, naming both.
 std::string ExistingCaseOf(const std::string& path, size_t extLength);
+
+// True when given is the file base + ext itself, its extension in any case
+// ("rec.Wvh" is the ".wvh" file of the recording "rec").
+bool NamesRecordingFile(const std::wstring& given, const std::wstring& base, const wchar_t* ext);
+
+// The file a read of the recording named given takes for its file of
+// extension ext (as bytes): given itself, exactly as named, when given is
+// that file; otherwise the partner RecordingFileName gives, or the one file
+// that differs from it in the case of the extension (ExistingCaseOf). The
+// case rule is for partners only: the name chosen is read as chosen.
+std::string RecordingFileToRead(const std::wstring& given, const std::wstring& base, const wchar_t* ext);
+
+// The files a save of the recording named given touches, for a recording
+// kept in one file per extension of exts (lower case):
+//   written  - one name per extension, in the order of exts: given itself
+//              for its own extension, RecordingFileName for the others;
+//              never a file whose name differs from these only in case;
+//   replaced - existing files that a later read of one of the written names
+//              would take (RecordingFileToRead) instead of the written file,
+//              or that would make that read ambiguous: the files of the
+//              folder whose names differ from a partner's only in the case
+//              of the extension ("rec.wvh" when "rec.Wvh" and "rec.wvd"
+//              are written: a read of "rec.wvd" would take it). The save
+//              removes them once the written files are in place, so that a
+//              read of any written name reads what was written.
+// The question before a save names both lists; the writer writes and
+// removes exactly them.
+struct RecordingSaveFiles {
+  std::vector<std::wstring> written;
+  std::vector<std::wstring> replaced;
+  // written, then replaced.
+  std::vector<std::wstring> All() const;
+};
+RecordingSaveFiles RecordingFilesToSave(const std::wstring& given, const std::wstring& base,
+                                        std::initializer_list<const wchar_t*> exts);
 
 class CQFileName {
  public:

@@ -1,6 +1,9 @@
 #include "iqfiles/formats/pair_files.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -114,11 +117,11 @@ CQIntPairFile::CQIntPairFile(const lv_iq::PairFormat& format) : format_(format) 
 CQIntPairFile::~CQIntPairFile() = default;
 
 std::string CQIntPairFile::HeaderPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeHeaderFileName(name_.c_str())), std::wcslen(format_.headerExt));
+  return RecordingFileToRead(name_, MakeBaseFileName(name_.c_str()), format_.headerExt);
 }
 
 std::string CQIntPairFile::DataPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeDataFileName(name_.c_str())), std::wcslen(format_.dataExt));
+  return RecordingFileToRead(name_, MakeBaseFileName(name_.c_str()), format_.dataExt);
 }
 
 std::wstring CQIntPairFile::MakeBaseFileName(const wchar_t* name) const {
@@ -154,25 +157,26 @@ std::wstring CQIntPairFile::MakeDataFileName(const wchar_t* name) const {
   });
 }
 
-std::wstring CQIntPairFile::MakeSavedHeaderFileName(const wchar_t* name) const {
-  // The name given is kept as typed ("rec.Wvh" stays so); only the partner
-  // takes its case from it.
-  if (name != nullptr && UpperFileNamePart(name).ends_with(format_.headerUpper)) {
-    return name;
-  }
-  return MakeHeaderFileName(name);
+RecordingSaveFiles CQIntPairFile::FilesToSave(const wchar_t* name) const {
+  return Named(std::string(format_.cls) + "::FilesToSave", [&] {
+    // The name given is kept as typed ("rec.Wvh" stays so); only the partner
+    // takes its case from it.
+    const std::wstring base = MakeBaseFileName(name);
+    CheckPairBaseName(name, base);
+    return RecordingFilesToSave(name, base, {format_.headerExt, format_.dataExt});
+  });
 }
 
-std::wstring CQIntPairFile::MakeSavedDataFileName(const wchar_t* name) const {
-  if (name != nullptr && UpperFileNamePart(name).ends_with(format_.dataUpper)) {
-    return name;
+const RecordingSaveFiles& CQIntPairFile::SaveFiles() {
+  if (saveFiles_.written.empty()) {
+    saveFiles_ = FilesToSave(name_.c_str());
   }
-  return MakeDataFileName(name);
+  return saveFiles_;
 }
 
-std::string CQIntPairFile::SavedHeaderPath() const { return FileNameBytes(MakeSavedHeaderFileName(name_.c_str())); }
+std::string CQIntPairFile::SavedHeaderPath() { return FileNameBytes(SaveFiles().written[0]); }
 
-std::string CQIntPairFile::SavedDataPath() const { return FileNameBytes(MakeSavedDataFileName(name_.c_str())); }
+std::string CQIntPairFile::SavedDataPath() { return FileNameBytes(SaveFiles().written[1]); }
 
 void CQIntPairFile::SetFileName(const wchar_t* name) {
   Named(std::string(format_.cls) + "::SetFileName", [&] {
@@ -287,6 +291,7 @@ CQRSWvdhFile::~CQRSWvdhFile() {
 }
 
 void CQRSWvdhFile::DropPair() {
+  saveFiles_ = RecordingSaveFiles();
   writer_.reset();
   headerWriter_.reset();
   anySample_ = false;
@@ -330,7 +335,28 @@ void CQRSWvdhFile::CommitPair() {
     // the old pair as it was.
     lv_iq::AtomicFileWriter::CommitTogether(*writer_, kDataWriteError, *headerWriter_, kHeaderWriteError);
   });
+  const RecordingSaveFiles files = saveFiles_;
   DropPair();
+  RemoveReplacedFiles(files);
+}
+
+void CQRSWvdhFile::RemoveReplacedFiles(const RecordingSaveFiles& files) {
+  // Files a read of the pair's names would take instead of the halves just
+  // written (another case of a partner's name) go, now that the pair is in
+  // place; a link goes, not its target.
+  for (const std::wstring& name : files.replaced) {
+    const std::string path = FileNameBytes(name);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      const int reason = errno;
+      throw new CQError(4, CQMessage{lv::FormatC("The pair \"%s\" and \"%s\" was saved, but the file \"%s\", which "
+                                                 "a read of the pair would take instead of one of its files, cannot "
+                                                 "be removed: %s.",
+                                                 lv::WideToUtf8(files.written[0]).c_str(),
+                                                 lv::WideToUtf8(files.written[1]).c_str(), path.c_str(),
+                                                 lv::ErrnoText(reason).c_str())
+                                         .c_str()});
+    }
+  }
 }
 
 bool CQRSWvdhFile::IsWvdhFileName(const wchar_t* name) {
@@ -462,6 +488,9 @@ void CQRSWvdhFile::WriteHeader() {
       if (baseName_.empty()) {
         throw new CQError("Programming error: file name must be set before calling WriteHeader().");
       }
+      // The files this save writes, and those it replaces, as a question
+      // before it would have named them.
+      SaveFiles();
       // A header its own reader would refuse, or would read with another
       // rate or level than the data is written with, is not written at all.
       if (!lv_iq::IsUsableRate(sampleRate_)) {

@@ -12,6 +12,7 @@
 
 #include "iqfiles/formats/file_info.h"
 #include "iqfiles/formats/file_io.h"
+#include "iqfiles/formats/file_name.h"
 
 namespace lv_iq {
 struct PairFormat;
@@ -36,12 +37,12 @@ class CQIntPairFile {
   // the extension name has ("A.WVD" gives "A.WVH"; lower case by default).
   std::wstring MakeHeaderFileName(const wchar_t* name) const;
   std::wstring MakeDataFileName(const wchar_t* name) const;
-  // The header and data files a save to name writes: name itself for the
-  // half whose extension it ends with, the partner with its extension in the
-  // case of the extension given. Never another file whose name differs from
-  // these only in case (a reader finds such a partner; a save does not).
-  std::wstring MakeSavedHeaderFileName(const wchar_t* name) const;
-  std::wstring MakeSavedDataFileName(const wchar_t* name) const;
+  // The files a save to name writes (header, then data file: name itself for
+  // the half whose extension it ends with, the partner with its extension in
+  // the case of the extension given, never another file whose name differs
+  // from these only in case) and the existing files it replaces so that a
+  // read of either written name reads the written pair (RecordingFilesToSave).
+  RecordingSaveFiles FilesToSave(const wchar_t* name) const;
 
   bool partialRead = false;
   int64_t start = 0;
@@ -65,13 +66,16 @@ class CQIntPairFile {
   // Stores what a header read found and measures the data file.
   void StoreHeader(CQFileInfo* info, float scale, double rate, double centre, double bandwidth,
                    const std::optional<CQDateTime>& date);
-  // The header and data files of the name set: the partner's extension in
-  // the case of the name given, or the partner that differs from it in case.
+  // The header and data files a read of the name set takes: the half named,
+  // as named; its partner with the extension in the case of the name given,
+  // or the one that differs from that in the case of its extension.
   std::string HeaderPath() const;
   std::string DataPath() const;
-  // The files a save writes (MakeSaved...FileName of the name set).
-  std::string SavedHeaderPath() const;
-  std::string SavedDataPath() const;
+  // The files the running save writes and replaces (FilesToSave of the name
+  // set, as they were when the save began).
+  const RecordingSaveFiles& SaveFiles();
+  std::string SavedHeaderPath();
+  std::string SavedDataPath();
   // Opens the data file the description goes with (closing any earlier one)
   // and returns its number of samples; the reads that follow use this handle.
   int64_t OpenDescribedDataFile(const char* openError);
@@ -89,6 +93,7 @@ class CQIntPairFile {
   lv_iq::File dataFile_;
   lv_iq::WorkBuffers buffers_;
   std::unique_ptr<CQCArrayTD> output_;
+  RecordingSaveFiles saveFiles_;  // of the running save
 };
 
 class CQRSWvdhFile : public CQIntPairFile {
@@ -124,6 +129,7 @@ class CQRSWvdhFile : public CQIntPairFile {
  private:
   void CommitPair();
   void DropPair();
+  static void RemoveReplacedFiles(const RecordingSaveFiles& files);
   template <typename F>
   void SaveStep(F&& step);
 

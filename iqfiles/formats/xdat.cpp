@@ -163,15 +163,15 @@ bool CQReadXdatFile::IsXdatFileName(const wchar_t* name) {
 }
 
 std::string CQReadXdatFile::HeaderPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeHeaderFileName(name_.c_str())), std::strlen(".xhdr"));
+  return RecordingFileToRead(name_, MakeBaseFileName(name_.c_str()), L".xhdr");
 }
 
 std::string CQReadXdatFile::DataPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeDataFileName(name_.c_str())), std::strlen(".xdat"));
+  return RecordingFileToRead(name_, MakeBaseFileName(name_.c_str()), L".xdat");
 }
 
 std::string CQReadXdatFile::MarkerPath() const {
-  return ExistingCaseOf(FileNameBytes(MakeMarkerFileName(name_.c_str())), std::strlen(".xmrk"));
+  return RecordingFileToRead(name_, MakeBaseFileName(name_.c_str()), L".xmrk");
 }
 
 void CQReadXdatFile::SetFileName(const wchar_t* name) {

@@ -642,7 +642,7 @@ void CQMultiDataMgr::CloseDataFile(int32_t index) {
   });
 }
 
-void CQMultiDataMgr::SaveSettings(CQAppSettings* settings) {
+void CQMultiDataMgr::SaveSettings(CQSettingsSave* settings) {
   if (settings == nullptr) {
     return;
   }

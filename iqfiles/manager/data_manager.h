@@ -29,6 +29,7 @@
 #include "iqfiles/formats/file_info.h"
 
 class CQAppSettings;
+class CQSettingsSave;
 class CQModFileInfo;
 class CQReadXdatFile;
 class CQSIQFile;
@@ -106,7 +107,7 @@ class CQMultiDataMgr {
   void OpenDataFile(int32_t index);
   void CloseDataFile(int32_t index);
 
-  void SaveSettings(CQAppSettings* settings);
+  void SaveSettings(CQSettingsSave* settings);
   void RecallSettings(CQAppSettings* settings);
 
   static int32_t FindFileType(const wchar_t* name, int32_t txtType);

@@ -117,6 +117,6 @@ void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
   }
 }
 
-void CWMultiDataMgrThread::OnMsgSaveSettings(CQAppSettings& settings) { manager_->SaveSettings(&settings); }
+void CWMultiDataMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) { manager_->SaveSettings(&settings); }
 
 void CWMultiDataMgrThread::OnMsgRecallSettings(CQAppSettings& settings) { manager_->RecallSettings(&settings); }

@@ -194,6 +194,16 @@ Size ChildFrameInsets() { return Size{g_childInsetX.load(), g_childInsetY.load()
 
 int32_t ChildToolbarWidth() { return g_childToolbarWidth.load(); }
 
+void DrawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
+  painter->save();
+  QPen pen(palette.color(QPalette::Active, QPalette::Highlight), 2);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
+  painter->restore();
+}
+
 namespace {
 bool SameButtons(const QList<QAction*>& actions, const std::vector<ToolbarButton>& buttons) {
   if (actions.size() != static_cast<qsizetype>(buttons.size())) {
@@ -221,13 +231,7 @@ class FocusFrameStyle : public QProxyStyle {
     if (control != CC_ToolButton || (option->state & State_HasFocus) == 0) {
       return;
     }
-    painter->save();
-    QPen pen(option->palette.color(QPalette::Active, QPalette::Highlight), 2);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRectF(option->rect).adjusted(1, 1, -1, -1));
-    painter->restore();
+    DrawFocusFrame(painter, option->rect, option->palette);
   }
 };
 
@@ -511,9 +515,38 @@ void NameToolbarExtension(QToolBar* bar) {
   }
 }
 
+PlotAreaWidget::PlotAreaWidget(QWidget* parent) : QMdiArea(parent) {
+  setBackground(QBrush(QColor(128, 128, 128)));
+  // Without a name a screen reader announces only the role ("layered
+  // pane") when the keyboard rests here.
+  setAccessibleName(QStringLiteral("Plot windows"));
+}
+
+void PlotAreaWidget::paintEvent(QPaintEvent* event) {
+  QMdiArea::paintEvent(event);  // the background, on the viewport
+  if (hasFocus()) {
+    // The highlight colour alone stands out little from the grey: a line in
+    // the highlighted text's colour inside it gives the frame its contrast.
+    QPainter painter(viewport());
+    DrawFocusFrame(&painter, viewport()->rect(), palette());
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(2, 2, -3, -3));
+  }
+}
+
+void PlotAreaWidget::focusInEvent(QFocusEvent* event) {
+  QMdiArea::focusInEvent(event);
+  viewport()->update();  // the cue is drawn on the viewport, not on the area
+}
+
+void PlotAreaWidget::focusOutEvent(QFocusEvent* event) {
+  QMdiArea::focusOutEvent(event);
+  viewport()->update();
+}
+
 FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
-  plotArea_ = new QMdiArea(this);
-  plotArea_->setBackground(QBrush(QColor(128, 128, 128)));
+  plotArea_ = new PlotAreaWidget(this);
   setCentralWidget(plotArea_);
   // The plot area also changes without the frame changing size: when the
   // toolbar or status bar first appear, or show and hide. The owner learns
@@ -536,6 +569,24 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   switchPane->setShortcutContext(Qt::WindowShortcut);
   addAction(switchPane);
   QObject::connect(switchPane, &QAction::triggered, this, [this] { SwitchPane(); });
+  // The desktop's keys for the windows of a multiple-document window, from
+  // anywhere in the frame: Ctrl+Tab and Ctrl+Shift+Tab (which Qt reports as
+  // Ctrl+Shift+Backtab) go round the shown plot windows, Ctrl+F4 closes the
+  // active one.
+  auto* nextWindow = new QAction(this);
+  nextWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+  auto* previousWindow = new QAction(this);
+  previousWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+  auto* closeWindow = new QAction(this);
+  closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  for (QAction* a : {nextWindow, previousWindow, closeWindow}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+  QObject::connect(nextWindow, &QAction::triggered, this, [this] { CyclePlotWindows(true); });
+  QObject::connect(previousWindow, &QAction::triggered, this, [this] { CyclePlotWindows(false); });
+  QObject::connect(closeWindow, &QAction::triggered, this, [this] { CloseActivePlotWindow(); });
 }
 
 bool FrameWidget::event(QEvent* event) {
@@ -569,6 +620,10 @@ void FrameWidget::FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason)
     plotArea_->setFocus(reason);
     return;
   }
+  FocusPlotWindow(shown, atStop, first, reason);
+}
+
+void FrameWidget::FocusPlotWindow(QMdiSubWindow* shown, bool atStop, bool first, Qt::FocusReason reason) {
   if (plotArea_->activeSubWindow() != shown) {
     plotArea_->setActiveSubWindow(shown);
   }
@@ -619,7 +674,15 @@ bool FrameWidget::focusNextPrevChild(bool next) {
     FocusPlotArea(true, next, reason);
     return true;
   }
-  if ((f == nullptr || f == plotArea_ || !f->isVisible()) && FocusToolbar(next, reason)) {
+  if (f != nullptr && !f->isVisible()) {
+    // Qt asks for the next stop when the focus widget hides (a toolbar
+    // button that a narrower window moves into the toolbar's extension
+    // menu): the keyboard goes where it goes when a window hides, never on
+    // to a button the user did not Tab to.
+    FocusPlotArea(false, true, Qt::OtherFocusReason);
+    return true;
+  }
+  if ((f == nullptr || f == plotArea_) && FocusToolbar(next, reason)) {
     return true;
   }
   return QMainWindow::focusNextPrevChild(next);
@@ -631,6 +694,48 @@ void FrameWidget::SwitchPane() {
     FocusPlotArea(false, true, Qt::ShortcutFocusReason);
   } else {
     FocusToolbar(true, Qt::ShortcutFocusReason);
+  }
+}
+
+QMdiSubWindow* FrameWidget::FocusedPlotWindow() const {
+  for (QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+    if (auto* window = qobject_cast<QMdiSubWindow*>(w); window != nullptr && window->mdiArea() == plotArea_) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+void FrameWidget::CyclePlotWindows(bool forward) {
+  QList<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* w : plotArea_->subWindowList(QMdiArea::CreationOrder)) {
+    if (w->isVisible()) {
+      shown.append(w);
+    }
+  }
+  if (shown.isEmpty()) {
+    return;
+  }
+  QMdiSubWindow* target = nullptr;
+  const qsizetype at = shown.indexOf(FocusedPlotWindow());
+  if (at < 0) {
+    target = ShownPlotWindow();  // into the plot windows, where the keyboard was
+  } else {
+    const qsizetype n = shown.size();
+    target = shown[(at + (forward ? 1 : n - 1)) % n];
+  }
+  FocusPlotWindow(target, false, true, Qt::ShortcutFocusReason);
+}
+
+void FrameWidget::CloseActivePlotWindow() {
+  QMdiSubWindow* active = FocusedPlotWindow();
+  if (active == nullptr || !active->isVisible()) {
+    active = ShownPlotWindow();
+  }
+  if (active != nullptr) {
+    // The owner is told as by the close box (and decides); when the window
+    // hides, the keyboard moves on as for any window that hides.
+    active->close();
   }
 }
 

@@ -19,6 +19,8 @@
 #include "platform/gui/window.h"
 #include "platform/window_messages.h"
 
+class QPainter;
+
 namespace lv {
 
 // The three-image hand-over: the owner's back image goes in as pending, the
@@ -107,6 +109,24 @@ class StatusPane : public QLabel {
   QRect TextRect() const;
 };
 
+// Draws the keyboard's focus cue: a 2-pixel frame in the highlight colour
+// just inside the rectangle.
+void DrawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette);
+
+// The main frame's plot area, where the plot windows live. While it holds
+// the keyboard itself (no plot window is shown) it draws the focus cue
+// round its inside, as a focused toolbar button does, so that a person sees
+// where keys go; screen readers name it "Plot windows".
+class PlotAreaWidget : public QMdiArea {
+ public:
+  explicit PlotAreaWidget(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
 // The main frame: menu bar, toolbar, status bar, plot area.
 class FrameWidget : public QMainWindow {
  public:
@@ -166,9 +186,22 @@ class FrameWidget : public QMainWindow {
   // last (at its first or last Tab stop, or where its focus was when
   // atStop is false), else on the plot area itself.
   void FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason);
+  // Puts the keyboard into the plot window: at its first or last Tab stop
+  // when atStop is true, else where its focus was (its plot when that is
+  // gone).
+  void FocusPlotWindow(QMdiSubWindow* window, bool atStop, bool first, Qt::FocusReason reason);
+  // The plot window the keyboard is in (null when it is in none).
+  QMdiSubWindow* FocusedPlotWindow() const;
   // F6 and Shift+F6: from the toolbar to the plot area, from anywhere else
   // to the toolbar.
   void SwitchPane();
+  // Ctrl+Tab and Ctrl+Shift+Tab: from a plot window to the next (previous)
+  // shown one in the order they were made, round; from anywhere else in the
+  // frame into the shown plot window used last.
+  void CyclePlotWindows(bool forward);
+  // Ctrl+F4: closes the active plot window (the one the keyboard is in,
+  // else the shown one used last) as its close box does.
+  void CloseActivePlotWindow();
   QMargins FrameMargins() const;
   // Places the owner's frame again when the borders changed since it was
   // placed (the window manager decorated the window after it was shown).
@@ -177,7 +210,7 @@ class FrameWidget : public QMainWindow {
   WindowLink link_;
   QRect placedFrame_;        // the owner's frame, until the user moves or sizes
   QMargins placedMargins_;  // the borders counted when it was placed
-  QMdiArea* plotArea_;
+  PlotAreaWidget* plotArea_;
   QSize reportedPlotArea_;  // the plot area's size in the last size message
   QToolBar* toolbar_;
   std::vector<QPointer<QLabel>> panes_;

@@ -42,10 +42,12 @@ constexpr int32_t kNumPersistenceTypes = 4;
 // bound.
 constexpr int32_t kMaxPiBBands = 64;
 
-// The keys of one window: its prefix followed by a fixed name.
+// The keys of one window: its prefix followed by a fixed name, written into
+// a save (Store = CQSettingsSave) or read from the store (CQAppSettings).
+template <typename Store>
 class Keys {
  public:
-  Keys(const std::wstring& prefix, CQAppSettings& s) : prefix_(prefix), s_(s) {}
+  Keys(const std::wstring& prefix, Store& s) : prefix_(prefix), s_(s) {}
 
   std::wstring Key(const std::wstring& name) const { return prefix_ + name; }
 
@@ -60,36 +62,39 @@ class Keys {
 
  private:
   const std::wstring& prefix_;
-  CQAppSettings& s_;
+  Store& s_;
 };
+
+using SaveKeys = Keys<CQSettingsSave>;
+using RecallKeys = Keys<CQAppSettings>;
 
 bool Finite(double v) { return std::isfinite(v); }
 bool Positive(double v) { return std::isfinite(v) && v > 0.0; }
 
 // A recalled value replaces *target only when it was found and passes ok.
 template <typename T, typename Ok>
-void RecallChecked(Keys& k, const wchar_t* name, T* target, Ok ok) {
+void RecallChecked(RecallKeys& k, const wchar_t* name, T* target, Ok ok) {
   T v{};
   if (k.Get(name, &v) && ok(v)) {
     *target = v;
   }
 }
-void RecallBool(Keys& k, const wchar_t* name, bool* target) {
+void RecallBool(RecallKeys& k, const wchar_t* name, bool* target) {
   RecallChecked(k, name, target, [](bool) { return true; });
 }
-void RecallFinite(Keys& k, const wchar_t* name, double* target) {
+void RecallFinite(RecallKeys& k, const wchar_t* name, double* target) {
   RecallChecked(k, name, target, [](double v) { return Finite(v); });
 }
-void RecallPositive(Keys& k, const wchar_t* name, double* target) {
+void RecallPositive(RecallKeys& k, const wchar_t* name, double* target) {
   RecallChecked(k, name, target, [](double v) { return Positive(v); });
 }
-void RecallCount(Keys& k, const wchar_t* name, int32_t* target) {
+void RecallCount(RecallKeys& k, const wchar_t* name, int32_t* target) {
   RecallChecked(k, name, target, [](int32_t v) { return v >= 1; });
 }
 
 // A pair of axis limits read only together (both keys present, both finite,
 // max above min, above 0 on a logarithmic axis).
-bool RecallAxisPair(Keys& k, const wchar_t* minName, const wchar_t* maxName, bool logAxis, double* min,
+bool RecallAxisPair(RecallKeys& k, const wchar_t* minName, const wchar_t* maxName, bool logAxis, double* min,
                     double* max) {
   double lo = 0.0;
   double hi = 0.0;
@@ -108,7 +113,7 @@ bool RecallAxisPair(Keys& k, const wchar_t* minName, const wchar_t* maxName, boo
 // finite) replace the current ones when the resulting maximum lies above the
 // resulting minimum; otherwise both stay.
 template <typename T>
-void RecallLoosePair(Keys& k, const wchar_t* minName, const wchar_t* maxName, T* min, T* max) {
+void RecallLoosePair(RecallKeys& k, const wchar_t* minName, const wchar_t* maxName, T* min, T* max) {
   T lo = *min;
   T hi = *max;
   T v{};
@@ -163,7 +168,7 @@ class SectionScope {
 // the main window's plot-area coordinates (the coordinates of the window's
 // own geometry). A window not created yet counts as hidden and has no
 // rectangle.
-void SavePlacement(Keys& k, const lv::ChildWindow* win, bool alwaysShown) {
+void SavePlacement(SaveKeys& k, const lv::ChildWindow* win, bool alwaysShown) {
   if (!alwaysShown) {
     k.Set(L"Visible", win != nullptr && win->IsVisible());
   }
@@ -200,7 +205,7 @@ void MoveWindowTo(lv::ChildWindow& win, const CWRect& r) {
 }
 
 // Showing and hiding never wait for the GUI thread.
-void RecallPlacement(Keys& k, lv::ChildWindow* win, bool alwaysShown) {
+void RecallPlacement(RecallKeys& k, lv::ChildWindow* win, bool alwaysShown) {
   if (win == nullptr) {
     return;
   }
@@ -240,7 +245,7 @@ void SetMeasurementLayout(CWPlot2D& plot, bool on) {
   plot.bottomMargin = on ? plot.defaultBottomMargin + CWSpectrumModel::kMeasurementMargin : -1;
 }
 
-void SaveACPR(Keys& k, CWSpectrumModel& model) {
+void SaveACPR(SaveKeys& k, CWSpectrumModel& model) {
   if (!model.acprOn) {
     k.Set(L"ACPR on", false);
     return;
@@ -270,7 +275,7 @@ void SaveACPR(Keys& k, CWSpectrumModel& model) {
 
 std::wstring BandKey(int32_t i, const wchar_t* what) { return L"PiB band" + std::to_wstring(i) + L" " + what; }
 
-void SavePiB(Keys& k, CWSpectrumModel& model) {
+void SavePiB(SaveKeys& k, CWSpectrumModel& model) {
   if (!model.pibOn) {
     k.Set(L"PiB on", false);
     return;
@@ -296,7 +301,7 @@ void SavePiB(Keys& k, CWSpectrumModel& model) {
 
 // The ACPR band set's layout and averaging; the results gathered with the old
 // layout are dropped.
-void RecallACPRBands(Keys& k, CQACPRMeasBands& b) {
+void RecallACPRBands(RecallKeys& k, CQACPRMeasBands& b) {
   RecallFinite(k, L"ACPR center offset", &b.centerOffset);
   RecallPositive(k, L"ACPR center BW", &b.centerBW);
   RecallFinite(k, L"ACPR adjacent offset", &b.adjacentOffset);
@@ -332,7 +337,7 @@ void RecallACPRBands(Keys& k, CQACPRMeasBands& b) {
 // beyond kMaxPiBBands keeps the list. A value that is present but invalid
 // keeps what the list's band of that number held before the recall (the
 // working band's value for a band the list did not have).
-void RecallPiBBands(Keys& k, CQPiBMeasBandList& list) {
+void RecallPiBBands(RecallKeys& k, CQPiBMeasBandList& list) {
   int32_t n = 0;
   if (!k.Get(L"PiB num bands", &n) || n < 1 || n > kMaxPiBBands) {
     return;
@@ -372,7 +377,7 @@ void RecallPiBBands(Keys& k, CQPiBMeasBandList& list) {
 // it is on here lets it go first, so that the file's ACPR state is not
 // refused because of a display the file itself turns off. Then ACPR (read
 // first, so a file with both on recalls ACPR), then power-in-band.
-void RecallMeasurements(Keys& k, CWPlotSAWndw& w) {
+void RecallMeasurements(RecallKeys& k, CWPlotSAWndw& w) {
   CWSpectrumModel& model = w.Model();
   bool acprOn = false;
   bool pibOn = false;
@@ -406,7 +411,7 @@ void RecallMeasurements(Keys& k, CWPlotSAWndw& w) {
 
 // ---- Time domain -----------------------------------------------------------------
 
-void SavePlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void SavePlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQSettingsSave& s, const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);
@@ -438,7 +443,7 @@ void RecallPlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSetti
 
 // ---- Spectrum --------------------------------------------------------------------
 
-void SavePlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void SavePlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQSettingsSave& s, const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), w.alwaysShown);
@@ -493,28 +498,28 @@ void RecallPlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettin
 
 // The power scale's limits, and the RBW: automatic, or the one given.
 template <typename Settings>
-void SavePowerScale(Keys& k, const Settings& v) {
+void SavePowerScale(SaveKeys& k, const Settings& v) {
   k.Set(L"Power scale min", v.minPower);
   k.Set(L"Power scale max", v.maxPower);
 }
 template <typename Settings>
-void SaveRbw(Keys& k, const Settings& v) {
+void SaveRbw(SaveKeys& k, const Settings& v) {
   k.Set(L"Auto RBW", v.autoRBW);
   k.Set(L"RBW", v.rbw);
 }
 template <typename Settings>
-void RecallPowerScale(Keys& k, Settings& v) {
+void RecallPowerScale(RecallKeys& k, Settings& v) {
   RecallLoosePair(k, L"Power scale min", L"Power scale max", &v.minPower, &v.maxPower);
 }
 template <typename Settings>
-void RecallRbw(Keys& k, Settings& v) {
+void RecallRbw(RecallKeys& k, Settings& v) {
   RecallBool(k, L"Auto RBW", &v.autoRBW);
   RecallPositive(k, L"RBW", &v.rbw);
 }
 
 // ---- Persistence spectrum --------------------------------------------------------
 
-void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQSettingsSave& s,
                               const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
@@ -552,7 +557,7 @@ void RecallPlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQApp
 
 // ---- Spectrogram -----------------------------------------------------------------
 
-void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s, const char* caller) {
+void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQSettingsSave& s, const char* caller) {
   Run(prefix, caller, [&] {
     Keys k(prefix, s);
     SavePlacement(k, w.Window(), false);

@@ -23,29 +23,30 @@
 #include <string>
 
 class CQAppSettings;
+class CQSettingsSave;
 class CWPlotCTDWndw;
 class CWPlotSAWndw;
 class CWPlotPersSpecWndw;
 class CWPlotSpgmWndw;
 
-void SavePlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQSettingsSave& s,
                         const char* caller = nullptr);
 void RecallPlotSettings(CWPlotCTDWndw& w, const std::wstring& prefix, CQAppSettings& s,
                           const char* caller = nullptr);
 
 // A spectrum window with its alwaysShown flag set saves no Visible key and
 // recall always shows it.
-void SavePlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQSettingsSave& s,
                               const char* caller = nullptr);
 void RecallPlotSettings(CWPlotSAWndw& w, const std::wstring& prefix, CQAppSettings& s,
                                 const char* caller = nullptr);
 
-void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix, CQSettingsSave& s,
                               const char* caller = nullptr);
 void RecallPlotSettings(CWPlotPersSpecWndw& w, const std::wstring& prefix,
                                 CQAppSettings& s, const char* caller = nullptr);
 
-void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
+void SavePlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQSettingsSave& s,
                           const char* caller = nullptr);
 void RecallPlotSettings(CWPlotSpgmWndw& w, const std::wstring& prefix, CQAppSettings& s,
                             const char* caller = nullptr);

@@ -83,7 +83,7 @@ void CWUIPlotThread::OnMsgSetParamNoWait(CWGetSetData& request) {
                 [&] { ui_->SetParamNoWait(&request); });
 }
 
-void CWUIPlotThread::OnMsgSaveSettings(CQAppSettings& settings) {
+void CWUIPlotThread::OnMsgSaveSettings(CQSettingsSave& settings) {
   if (!ui_) throw new CQError("The plot window does not exist.");
   ui_->SaveSettings(settings);
 }

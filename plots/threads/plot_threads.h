@@ -58,7 +58,7 @@ class CWUIPlotThread : public CWUIThread {
   void OnMsgGetParam(CWGetSetData& request) override;
   void OnMsgSetParam(CWGetSetData& request) override;
   void OnMsgSetParamNoWait(CWGetSetData& request) override;
-  void OnMsgSaveSettings(CQAppSettings& settings) override;
+  void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
 
   // Makes the kind's UI object (no window yet).

@@ -144,7 +144,7 @@ void CWUIPlotIQ::MoveWindowTo(const lv::Rect& r) {
   OnSize(c.cx, c.cy);
 }
 
-void CWUIPlotIQ::SaveSettings(CQAppSettings& settings) {
+void CWUIPlotIQ::SaveSettings(CQSettingsSave& settings) {
   lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
@@ -208,7 +208,7 @@ bool CWUIPlotSpectrum::GetOwnParam(CWGetSetData& request) {
   return false;
 }
 
-void CWUIPlotSpectrum::SaveSettings(CQAppSettings& settings) {
+void CWUIPlotSpectrum::SaveSettings(CQSettingsSave& settings) {
   lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
@@ -240,7 +240,7 @@ void CWUIPlotPersSpec::ClearView() {
   OnCommand(kCmdResetPersistence);
 }
 
-void CWUIPlotPersSpec::SaveSettings(CQAppSettings& settings) {
+void CWUIPlotPersSpec::SaveSettings(CQSettingsSave& settings) {
   lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 
@@ -273,7 +273,7 @@ void CWUIPlotSpgm::MoveWindowTo(const lv::Rect& r) {
   OnSize(c.cx, c.cy);
 }
 
-void CWUIPlotSpgm::SaveSettings(CQAppSettings& settings) {
+void CWUIPlotSpgm::SaveSettings(CQSettingsSave& settings) {
   lv::Named(NameOf("SaveSettings"), [&] { SavePlotSettings(*this, SettingsPrefix(), settings); });
 }
 

@@ -40,6 +40,7 @@
 #include "plots/windows/time_domain_window.h"
 
 class CQAppSettings;
+class CQSettingsSave;
 class CWGetSetData;
 struct CWRect;
 
@@ -85,7 +86,7 @@ class CWPlotUI {
   // A blocking get: a bool of value type 1. Throws on failure.
   void GetParam(CWGetSetData* request);
   // The window's settings keys under the prefix (on the plot thread).
-  virtual void SaveSettings(CQAppSettings& settings) = 0;
+  virtual void SaveSettings(CQSettingsSave& settings) = 0;
   virtual void RecallSettings(CQAppSettings& settings) = 0;
 
   // Queue message 7: show (true) or hide without waiting; nothing when the
@@ -140,7 +141,7 @@ class CWUIPlotIQ : public CWPlotCTDWndw, public CWPlotUI {
   bool CreatePlotWindow(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& rect,
                         const lv::Bitmap* icon) override;
   lv::ChildWindow* PlotWindow() override { return Window(); }
-  void SaveSettings(CQAppSettings& settings) override;
+  void SaveSettings(CQSettingsSave& settings) override;
   void RecallSettings(CQAppSettings& settings) override;
   void RedrawPlot() override { DrawPlot(); }
   void ClearView() override { ClearPlot(); }
@@ -162,7 +163,7 @@ class CWUIPlotSpectrum : public CWPlotSAWndw, public CWPlotUI {
   bool CreatePlotWindow(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& rect,
                         const lv::Bitmap* icon) override;
   lv::ChildWindow* PlotWindow() override { return Window(); }
-  void SaveSettings(CQAppSettings& settings) override;
+  void SaveSettings(CQSettingsSave& settings) override;
   void RecallSettings(CQAppSettings& settings) override;
   void ShowOrHide(bool show) override;
   void RedrawPlot() override { DrawPlot(); }
@@ -188,7 +189,7 @@ class CWUIPlotPersSpec : public CWPlotPersSpecWndw, public CWPlotUI {
   bool CreatePlotWindow(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& rect,
                         const lv::Bitmap* icon) override;
   lv::ChildWindow* PlotWindow() override { return Window(); }
-  void SaveSettings(CQAppSettings& settings) override;
+  void SaveSettings(CQSettingsSave& settings) override;
   void RecallSettings(CQAppSettings& settings) override;
   // Resets the persistence image and repaints it blank.
   void ClearView() override;
@@ -210,7 +211,7 @@ class CWUIPlotSpgm : public CWPlotSpgmWndw, public CWPlotUI {
   bool CreatePlotWindow(const lv::FrameWindow& parent, const std::wstring& title, const lv::Rect& rect,
                         const lv::Bitmap* icon) override;
   lv::ChildWindow* PlotWindow() override { return Window(); }
-  void SaveSettings(CQAppSettings& settings) override;
+  void SaveSettings(CQSettingsSave& settings) override;
   void RecallSettings(CQAppSettings& settings) override;
   // Blanks the spectrogram's bitmap and repaints.
   void ClearView() override { ClearImage(); }

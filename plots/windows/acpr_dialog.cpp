@@ -87,12 +87,12 @@ void CWACPRDlg::OnShowWindow() {
     // Texts first: each one ticks boxes, which the stored switches then set.
     const double values[8] = {b.centerOffset,    b.centerBW,    b.adjacentOffset, b.adjacentBW,
                               b.adjacent2Offset, b.adjacent2BW, b.extraOffset,    b.extraBW};
-    for (int i = 0; i < 6; ++i) {
-      lv_plot_dlg::ShowWithUnits(*this, kFields[i].edit, Units(i), values[i], false);
+    for (size_t i = 0; i < 6; ++i) {
+      ShowField(i, values[i]);
     }
     SetCheck(kIdcACPRAdj2On, b.adjacent2On ? lv::kChecked : lv::kUnchecked);
-    for (int i = 6; i < 8; ++i) {
-      lv_plot_dlg::ShowWithUnits(*this, kFields[i].edit, Units(i), values[i], false);
+    for (size_t i = 6; i < 8; ++i) {
+      ShowField(i, values[i]);
     }
     SetCheck(kIdcACPRExtraOn, b.extraOn ? lv::kChecked : lv::kUnchecked);
     SetCheck(kIdcACPRRelToCenter, b.adjRelToCenter ? lv::kChecked : lv::kUnchecked);
@@ -115,7 +115,7 @@ void CWACPRDlg::OnAccept() {
     for (int i = 0; i < 8; ++i) {
       if ((i == 4 || i == 5) && !b.adjacent2On) continue;
       if ((i == 6 || i == 7) && !b.extraOn) continue;
-      *values[i] = lv_plot_dlg::RequireWithUnits(*this, kFields[i].edit, Units(i), kLabels[i]);
+      *values[i] = RequireField(static_cast<size_t>(i), kLabels[i]);
     }
     b.adjRelToCenter = GetCheck(kIdcACPRRelToCenter) == lv::kChecked;
     const lv_plot_dlg::Averaging avg = lv_plot_dlg::ReadAveraging(*this, kIdcACPRAvgOn, kIdcACPRNumAvgs);

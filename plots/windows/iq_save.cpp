@@ -43,10 +43,9 @@ std::vector<std::wstring> IQSaveFileNames(const std::wstring& path) {
   switch (IQSaveFormatOf(path.c_str())) {
     case IQSaveFormat::kNone:
       return {};
-    case IQSaveFormat::kRSWvdh: {
-      const CQRSWvdhFile pair;
-      return {pair.MakeSavedHeaderFileName(path.c_str()), pair.MakeSavedDataFileName(path.c_str())};
-    }
+    case IQSaveFormat::kRSWvdh:
+      // The files the pair's writer writes and replaces.
+      return CQRSWvdhFile().FilesToSave(path.c_str()).All();
     default:
       return {path};
   }

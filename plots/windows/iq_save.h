@@ -16,10 +16,12 @@ enum class IQSaveFormat { kNone, kIQBin, kIQTxt, kRSWvdh, kRSWv, kADIVSATxt };
 // '/' and its last '.'); kNone without one or for any other.
 IQSaveFormat IQSaveFormatOf(const wchar_t* path);
 
-// Every file a save to path writes, for the question before replacing:
-// path, and for the .wvh/.wvd pair the partner too (its extension in the
-// case of the one given: "rec.WVH" gives "rec.WVD"); nothing for a name no
-// writer takes.
+// Every file a save to path writes or replaces, for the question before
+// replacing: path, and for the .wvh/.wvd pair the partner too (its extension
+// in the case of the one given: "rec.WVH" gives "rec.WVD") and any file a
+// later read of the pair's names would take instead of the written ones
+// (another case of a partner's name), which the save removes; nothing for a
+// name no writer takes.
 std::vector<std::wstring> IQSaveFileNames(const std::wstring& path);
 
 // Writes the samples, rate and centre frequency of input to path in the

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/text.h"
 #include "plots/windows/settings_dialog_fields.h"
@@ -9,8 +10,6 @@
 using namespace limits_dlg;
 
 namespace {
-
-std::wstring Six(double v) { return lv::FormatCW(L"%.6lf", v); }
 
 // The vertical axis's controls at a horizontal offset (dialog units).
 void AddVerticalControls(std::vector<lv::ControlTemplate>& c, int top) {
@@ -34,11 +33,29 @@ void AddButtons(std::vector<lv::ControlTemplate>& c, int x) {
 
 }  // namespace
 
-std::optional<double> ReadLimitsNumber(const std::wstring& text) { return lv_plot_dlg::ScanDouble(text); }
+namespace {
+
+// The place of a field in the table of number fields.
+size_t NumberIndex(int id) {
+  switch (id) {
+    case kXMin: return 0;
+    case kXMax: return 1;
+    case kYMax: return 2;
+    case kYMin: return 3;
+    default: return 4;  // kYStep
+  }
+}
+
+}  // namespace
+
+CQNumberField& CWPlotLimitsDlgBase::Number(int id) { return numbers_[NumberIndex(id)]; }
+const CQNumberField& CWPlotLimitsDlgBase::Number(int id) const { return numbers_[NumberIndex(id)]; }
 
 void CWPlotLimitsDlgBase::RequireNumbers(std::initializer_list<std::pair<int, const wchar_t*>> fields) const {
   for (const auto& [id, label] : fields) {
-    lv_plot_dlg::RequireDouble(*this, id, label);
+    if (!Number(id).Read(*this)) {
+      throw new CQError(lv_fields::NotANumberMessage(GetCaption(), label).c_str());
+    }
   }
 }
 
@@ -79,15 +96,15 @@ void CWPlotLimitsDlgBase::ShowVertical(int mode, double maximum, double secondVa
                                        const std::optional<std::wstring>& title) {
   // The texts go in before the buttons: writing a text reports an edit,
   // which selects "Manual Scale".
-  SetItemText(kYMax, Six(maximum));
+  Number(kYMax).Show(*this, maximum);
   if (mode == 0) {
     ShowItem(kDivLabel, false);
     ShowItem(kYStep, false);
-    SetItemText(kYMin, Six(secondValue));
+    Number(kYMin).Show(*this, secondValue);
   } else {
     ShowItem(kMinLabel, false);
     ShowItem(kYMin, false);
-    SetItemText(kYStep, Six(secondValue));
+    Number(kYStep).Show(*this, secondValue);
   }
   ShowScale(kYAuto, kYManual, automaticScale);
   if (title) {
@@ -97,8 +114,8 @@ void CWPlotLimitsDlgBase::ShowVertical(int mode, double maximum, double secondVa
 
 void CWPlotLimitsDlgBase::ReadVertical(int mode, double& maximum, double& secondValue, bool& automaticScale) {
   ReadScale(kYAuto, kYManual, automaticScale);
-  const std::optional<double> top = ReadLimitsNumber(GetItemText(kYMax));
-  const std::optional<double> second = ReadLimitsNumber(GetItemText(mode == 0 ? kYMin : kYStep));
+  const std::optional<double> top = Number(kYMax).Read(*this);
+  const std::optional<double> second = Number(mode == 0 ? kYMin : kYStep).Read(*this);
   if (mode == 0) {
     // Maximum and minimum are kept as a pair whose maximum is the larger.
     const double newMax = top.value_or(maximum);
@@ -218,8 +235,8 @@ CWPlot2DLimitsDlg::CWPlot2DLimitsDlg(int mode_, double xMinimum_, double xMaximu
 bool CWPlot2DLimitsDlg::OnInitDialog() {
   NameVertical();
   NameAxis(L"X", kXMin, kXMax, kXAuto, kXManual);
-  SetItemText(kXMin, Six(xMinimum));
-  SetItemText(kXMax, Six(xMaximum));
+  Number(kXMin).Show(*this, xMinimum);
+  Number(kXMax).Show(*this, xMaximum);
   ShowScale(kXAuto, kXManual, xAutomaticScale);
   if (xTitle) {
     SetItemText(kXTitle, *xTitle);
@@ -248,8 +265,8 @@ void CWPlot2DLimitsDlg::Accept() {
 void CWPlot2DLimitsDlg::ReadAll() {
   ReadScale(kXAuto, kXManual, xAutomaticScale);
   // The x limits are kept only as a pair of numbers whose maximum is larger.
-  const std::optional<double> xLo = ReadLimitsNumber(GetItemText(kXMin));
-  const std::optional<double> xHi = ReadLimitsNumber(GetItemText(kXMax));
+  const std::optional<double> xLo = Number(kXMin).Read(*this);
+  const std::optional<double> xHi = Number(kXMax).Read(*this);
   if (xLo && xHi && *xHi > *xLo) {
     xMinimum = *xLo;
     xMaximum = *xHi;

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "platform/gui/dialog.h"
+#include "workers/gui/field_text.h"
 
 // Control ids of both dialogs.
 namespace limits_dlg {
@@ -81,6 +82,22 @@ class CWPlotLimitsDlgBase : public lv::Dialog {
   void OnEditChanged(int id) override;
   void OnOK() override { Accept(); }
   void OnCancel() override { EndDialog(0); }
+
+  // The number field with this id: it holds the value it was shown with
+  // while the user leaves it alone.
+  CQNumberField& Number(int id);
+  const CQNumberField& Number(int id) const;
+
+ private:
+  // Six decimals in the axes' label units (digits below a millionth are
+  // the noise of the label divisors and of single precision), the exponent
+  // form for values too long for the field.
+  static constexpr lv_fields::NumberFormat kFormat{6, 1e-6};
+  CQNumberField numbers_[5] = {{limits_dlg::kXMin, kFormat},
+                               {limits_dlg::kXMax, kFormat},
+                               {limits_dlg::kYMax, kFormat},
+                               {limits_dlg::kYMin, kFormat},
+                               {limits_dlg::kYStep, kFormat}};
 };
 
 class CWPlot2DVertLimitsDlg : public CWPlotLimitsDlgBase {
@@ -129,7 +146,3 @@ class CWPlot2DLimitsDlg : public CWPlotLimitsDlgBase {
   // Reads every field into the values (all checked first).
   void ReadAll();
 };
-
-// Reads an edit's text as the dialog does (the whole text as one number,
-// "." its decimal point); empty when it is not wholly a finite number.
-std::optional<double> ReadLimitsNumber(const std::wstring& text);

@@ -56,7 +56,9 @@ lv::DialogTemplate PersSpecDialogTemplate() {
 CWPlotPersSpecDlg::CWPlotPersSpecDlg()
     : CWPlotSettingsDlgBase(PersSpecDialogTemplate(), kIdcPersAccept, kIdcPersCancel),
       span_({kIdcPersAutoFreqRange, kIdcPersStart, kIdcPersStartUnits, kIdcPersStop, kIdcPersStopUnits,
-             kIdcPersAutoRBW, kIdcPersRBW, kIdcPersRBWUnits}) {
+             kIdcPersAutoRBW, kIdcPersRBW, kIdcPersRBWUnits}),
+      minPowerField_(kIdcPersMinPower, lv_plot_dlg::kPowerFormat),
+      maxPowerField_(kIdcPersMaxPower, lv_plot_dlg::kPowerFormat) {
   SetReactions(span_.Reactions());
 }
 
@@ -74,9 +76,9 @@ bool CWPlotPersSpecDlg::OnInitDialog() {
 
 void CWPlotPersSpecDlg::OnShowWindow() {
   lv::NamedShown("CWPlotPersSpecDlg::OnShowWindow", [&] {
-    span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw, false);
-    SetItemText(kIdcPersMinPower, lv_plot_dlg::FormatFixed(minPower, 2));
-    SetItemText(kIdcPersMaxPower, lv_plot_dlg::FormatFixed(maxPower, 2));
+    span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
+    minPowerField_.Show(*this, minPower);
+    maxPowerField_.Show(*this, maxPower);
     SetCurSel(kIdcPersPersistence, persistenceType >= 1 && persistenceType <= 3 ? persistenceType : 0);
     SetItemText(kIdcPersNumSpectra, lv_plot_dlg::FormatInt(spectraPerInput));
     SetCheck(kIdcPersOverlay, overlayTrace ? lv::kChecked : lv::kUnchecked);
@@ -87,8 +89,8 @@ void CWPlotPersSpecDlg::OnAccept() {
   lv::NamedShown("CWPlotPersSpecDlg::OnAccept", [&] {
     // Every field is read before anything is stored: a text that is not
     // wholly a number is refused, naming its field, and keeps the dialog open.
-    const float maximum = lv_plot_dlg::RequireFloat(*this, kIdcPersMaxPower, L"Max power");
-    const float minimum = lv_plot_dlg::RequireFloat(*this, kIdcPersMinPower, L"Min power");
+    const float maximum = lv_plot_dlg::RequireFloat(*this, maxPowerField_, L"Max power");
+    const float minimum = lv_plot_dlg::RequireFloat(*this, minPowerField_, L"Min power");
     const int spectra = lv_plot_dlg::RequireInt(*this, kIdcPersNumSpectra, L"Number of spectra per input");
     span_.Read(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
     minPower = minimum;

@@ -62,4 +62,6 @@ class CWPlotPersSpecDlg : public CWPlotSettingsDlgBase {
 
  private:
   lv_plot_dlg::SpanFields span_;
+  CQNumberField minPowerField_;
+  CQNumberField maxPowerField_;
 };

@@ -81,8 +81,8 @@ void CWPiBDlg::OnShowWindow() {
     }
     for (int i = 0; i < 2; ++i) {
       const CQPiBMeasBand* band = list_->GetItem(i);
-      lv_plot_dlg::ShowWithUnits(*this, kBands[i].offset, Units(2 * i), band->freq, false);
-      lv_plot_dlg::ShowWithUnits(*this, kBands[i].bw, Units(2 * i + 1), band->bandwidth, false);
+      ShowField(static_cast<size_t>(2 * i), band->freq);
+      ShowField(static_cast<size_t>(2 * i + 1), band->bandwidth);
       SetCheck(kBands[i].on, band->on ? lv::kChecked : lv::kUnchecked);
     }
     const CQPiBMeasBand* first = list_->GetItem(0);
@@ -112,7 +112,7 @@ void CWPiBDlg::OnAccept() {
         const std::wstring band = L"Band " + std::to_wstring(i + 1) + L": ";
         const auto read = [&](int id, int units, const wchar_t* label, double shownValue) {
           if (!filled && GetItemText(id).empty()) return shownValue;
-          return lv_plot_dlg::RequireWithUnits(*this, id, Units(units), (band + label).c_str());
+          return RequireField(static_cast<size_t>(units), (band + label).c_str());
         };
         bands[i].freq = read(kBands[i].offset, 2 * i, L"Offset frequency", shown[i].freq);
         bands[i].bandwidth = read(kBands[i].bw, 2 * i + 1, L"Bandwidth", shown[i].bandwidth);

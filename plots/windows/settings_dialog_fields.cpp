@@ -1,25 +1,11 @@
 #include "plots/windows/settings_dialog_fields.h"
 
-#include <cmath>
-#include <limits>
-
 #include "core/error.h"
-#include "core/numbers.h"
 #include "platform/text.h"
 #include "plots/windows/value_window.h"
 #include "workers/gui/field_text.h"
 
 namespace lv_plot_dlg {
-
-std::optional<double> ScanDouble(const std::wstring& text) {
-  double v = 0.0;
-  return lv_fields::ParseDoubleField(text, v) ? std::optional<double>(v) : std::nullopt;
-}
-
-std::optional<float> ScanFloat(const std::wstring& text) {
-  float v = 0.0f;
-  return lv_fields::ParseFloatField(text, v) ? std::optional<float>(v) : std::nullopt;
-}
 
 std::optional<int> ScanInt(const std::wstring& text) {
   int32_t v = 0;
@@ -38,44 +24,29 @@ T Required(const lv::Dialog& dlg, const wchar_t* label, const std::optional<T>& 
 
 }  // namespace
 
-double RequireDouble(const lv::Dialog& dlg, int editId, const wchar_t* label) {
-  return Required(dlg, label, ScanDouble(dlg.GetItemText(editId)));
-}
-
-float RequireFloat(const lv::Dialog& dlg, int editId, const wchar_t* label) {
-  return Required(dlg, label, ScanFloat(dlg.GetItemText(editId)));
-}
 
 int RequireInt(const lv::Dialog& dlg, int editId, const wchar_t* label) {
   return Required(dlg, label, ScanInt(dlg.GetItemText(editId)));
 }
 
-std::wstring FormatFixed(double value, int decimals) { return lv::FormatCW(L"%.*lf", decimals, value); }
+float RequireFloat(const lv::Dialog& dlg, const CQNumberField& field, const wchar_t* label) {
+  return Required(dlg, label, field.ReadFloat(dlg));
+}
 
 std::wstring FormatInt(int value) { return lv::FormatCW(L"%d", value); }
 
-std::wstring FormatSignificant(double value) { return FormatFixed(value, CountSignificantDecimals(value)); }
-
-void ShowWithUnits(lv::Dialog& dlg, int editId, CWUnitsButton& units, double value, bool significantDecimals) {
+void ShowWithUnits(lv::Dialog& dlg, CQNumberField& field, CWUnitsButton& units, double value) {
   units.SelectUnitsForValue(value);
-  const double shown = value / units.GetMultiplier();
-  dlg.SetItemText(editId, significantDecimals ? FormatSignificant(shown) : FormatFixed(shown, 3));
+  field.Show(dlg, value, units.GetMultiplier());
 }
 
-std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units) {
-  const std::optional<double> v = ScanDouble(dlg.GetItemText(editId));
-  if (!v) {
-    return std::nullopt;
-  }
-  const double scaled = *v * units.GetMultiplier();
-  if (!std::isfinite(scaled)) {
-    return std::nullopt;
-  }
-  return scaled;
+std::optional<double> ReadWithUnits(const lv::Dialog& dlg, const CQNumberField& field, const CWUnitsButton& units) {
+  return field.Read(dlg, units.GetMultiplier());
 }
 
-double RequireWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, const wchar_t* label) {
-  return Required(dlg, label, ReadWithUnits(dlg, editId, units));
+double RequireWithUnits(const lv::Dialog& dlg, const CQNumberField& field, const CWUnitsButton& units,
+                        const wchar_t* label) {
+  return Required(dlg, label, ReadWithUnits(dlg, field, units));
 }
 
 void ShowInformation(const std::wstring& text) {
@@ -89,11 +60,14 @@ void CreateUnitButtons(lv::Dialog& dlg, const std::vector<std::pair<CWUnitsButto
   }
 }
 
-SpanFields::SpanFields(const SpanIds& ids)
+SpanFields::SpanFields(const SpanIds& ids, int decimals)
     : ids_(ids),
       startUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz)),
       stopUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz)),
-      rbwUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kKHz)) {}
+      rbwUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kKHz)),
+      start_(ids.start, {decimals, lv_fields::kHertzResolution}),
+      stop_(ids.stop, {decimals, lv_fields::kHertzResolution}),
+      rbw_(ids.rbw, {decimals, lv_fields::kHertzResolution}) {}
 
 SpanFields::~SpanFields() = default;
 
@@ -111,20 +85,20 @@ void SpanFields::CreateButtons(lv::Dialog& dlg) {
                           {rbwUnits_.get(), ids_.rbwUnits}});
 }
 
-void SpanFields::Show(lv::Dialog& dlg, bool autoFreqRange, double startFreq, double stopFreq, bool autoRBW, double rbw,
-                      bool significantDecimals) {
-  ShowWithUnits(dlg, ids_.start, *startUnits_, startFreq, significantDecimals);
-  ShowWithUnits(dlg, ids_.stop, *stopUnits_, stopFreq, significantDecimals);
+void SpanFields::Show(lv::Dialog& dlg, bool autoFreqRange, double startFreq, double stopFreq, bool autoRBW,
+                      double rbw) {
+  ShowWithUnits(dlg, start_, *startUnits_, startFreq);
+  ShowWithUnits(dlg, stop_, *stopUnits_, stopFreq);
   dlg.SetCheck(ids_.autoFreqRange, autoFreqRange ? lv::kChecked : lv::kUnchecked);
-  ShowWithUnits(dlg, ids_.rbw, *rbwUnits_, rbw, significantDecimals);
+  ShowWithUnits(dlg, rbw_, *rbwUnits_, rbw);
   dlg.SetCheck(ids_.autoRBW, autoRBW ? lv::kChecked : lv::kUnchecked);
 }
 
 void SpanFields::Read(const lv::Dialog& dlg, bool& autoFreqRange, double& startFreq, double& stopFreq,
                       bool& autoRBW, double& rbw) const {
-  const double start = RequireWithUnits(dlg, ids_.start, *startUnits_, L"Start");
-  const double stop = RequireWithUnits(dlg, ids_.stop, *stopUnits_, L"Stop");
-  const double bandwidth = RequireWithUnits(dlg, ids_.rbw, *rbwUnits_, L"RBW");
+  const double start = RequireWithUnits(dlg, start_, *startUnits_, L"Start");
+  const double stop = RequireWithUnits(dlg, stop_, *stopUnits_, L"Stop");
+  const double bandwidth = RequireWithUnits(dlg, rbw_, *rbwUnits_, L"RBW");
   autoFreqRange = dlg.GetCheck(ids_.autoFreqRange) == lv::kChecked;
   startFreq = start;
   stopFreq = stop;
@@ -208,7 +182,16 @@ CWMeasBandsDlgBase::CWMeasBandsDlgBase(lv::DialogTemplate tmpl, int acceptId, in
     : CWPlotSettingsDlgBase(std::move(tmpl), acceptId, cancelId), fields_(std::move(fields)) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     units_.push_back(std::make_unique<CWUnitsButton>(CWUnitsButton::kMHz));
+    numbers_.emplace_back(fields_[i].edit, lv_plot_dlg::kFrequencyFormat);
   }
+}
+
+void CWMeasBandsDlgBase::ShowField(size_t i, double value) {
+  lv_plot_dlg::ShowWithUnits(*this, numbers_[i], *units_[i], value);
+}
+
+double CWMeasBandsDlgBase::RequireField(size_t i, const wchar_t* label) const {
+  return lv_plot_dlg::RequireWithUnits(*this, numbers_[i], *units_[i], label);
 }
 
 CWMeasBandsDlgBase::~CWMeasBandsDlgBase() = default;

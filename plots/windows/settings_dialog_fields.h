@@ -12,39 +12,41 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
+#include "workers/gui/field_text.h"
 #include "workers/gui/units_button.h"
 
 namespace lv_plot_dlg {
 
-// Reads a field's whole text as one number, "." its decimal point whatever
-// the locale (blanks around it allowed, nothing else). Empty when the text is
-// not wholly a number, and also when the number is not finite or (for
-// integers) lies outside the 32-bit range: such a value is never stored.
-std::optional<double> ScanDouble(const std::wstring& text);
-std::optional<float> ScanFloat(const std::wstring& text);
+// Reads a field's whole text as one integer (blanks around it allowed,
+// nothing else). Empty when the text is not wholly a number or lies outside
+// the 32-bit range: such a value is never stored.
 std::optional<int> ScanInt(const std::wstring& text);
 
 // The number a field of dlg holds; throws a CQError naming the dialog and
 // the field ("<caption>: the field "<label>" does not hold a number.") when
 // its text is not wholly one. A refused entry keeps the dialog open.
-double RequireDouble(const lv::Dialog& dlg, int editId, const wchar_t* label);
-float RequireFloat(const lv::Dialog& dlg, int editId, const wchar_t* label);
 int RequireInt(const lv::Dialog& dlg, int editId, const wchar_t* label);
+// The single-precision value a number field stands for (the one it was shown
+// with while the user left it alone), refused as RequireInt refuses.
+float RequireFloat(const lv::Dialog& dlg, const CQNumberField& field, const wchar_t* label);
 
-// "%.3lf", "%.2f", "%d" and "%.*lf" in the C locale.
-std::wstring FormatFixed(double value, int decimals);
+// "%d" in the C locale.
 std::wstring FormatInt(int value);
-// The value with CountSignificantDecimals decimals (0 to 4).
-std::wstring FormatSignificant(double value);
+
+// The frequency fields show at least three decimals in their unit (the
+// spectrogram's as many as the value has), powers two.
+inline constexpr lv_fields::NumberFormat kFrequencyFormat{3, lv_fields::kHertzResolution};
+inline constexpr lv_fields::NumberFormat kPowerFormat{2, lv_fields::kLevelResolution};
 
 // A value field with its unit button: the button's unit is chosen for the
-// value and the field shows value / multiplier.
-void ShowWithUnits(lv::Dialog& dlg, int editId, CWUnitsButton& units, double value, bool significantDecimals);
-// The field's number times the button's multiplier; empty when the text is
-// not wholly a number.
-std::optional<double> ReadWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units);
-// The same, refused as RequireDouble refuses.
-double RequireWithUnits(const lv::Dialog& dlg, int editId, const CWUnitsButton& units, const wchar_t* label);
+// value and the field shows value / multiplier (and holds value).
+void ShowWithUnits(lv::Dialog& dlg, CQNumberField& field, CWUnitsButton& units, double value);
+// What the field stands for in the button's unit (CQNumberField::Read);
+// empty when its text is not wholly a number.
+std::optional<double> ReadWithUnits(const lv::Dialog& dlg, const CQNumberField& field, const CWUnitsButton& units);
+// The same, refused as RequireInt refuses.
+double RequireWithUnits(const lv::Dialog& dlg, const CQNumberField& field, const CWUnitsButton& units,
+                        const wchar_t* label);
 
 // A frequency field and the placeholder of its unit button.
 struct FreqField {
@@ -79,16 +81,19 @@ struct SpanIds {
 // The frequency range and resolution bandwidth fields that the spectrum,
 // persistence-spectrum and spectrogram dialogs share, with their unit
 // buttons (start and stop in MHz, the bandwidth in kHz until a value
-// chooses another unit).
+// chooses another unit), written with the given least count of decimals.
 class SpanFields {
  public:
-  explicit SpanFields(const SpanIds& ids);
+  explicit SpanFields(const SpanIds& ids, int decimals = kFrequencyFormat.decimals);
   ~SpanFields();
 
   const SpanIds& Ids() const { return ids_; }
   CWUnitsButton& StartUnits() { return *startUnits_; }
   CWUnitsButton& StopUnits() { return *stopUnits_; }
   CWUnitsButton& RBWUnits() { return *rbwUnits_; }
+  const CQNumberField& Start() const { return start_; }
+  const CQNumberField& Stop() const { return stop_; }
+  const CQNumberField& RBW() const { return rbw_; }
 
   // Editing a field or clicking its unit button clears its "Auto" box.
   std::vector<Reaction> Reactions() const;
@@ -96,8 +101,7 @@ class SpanFields {
   void CreateButtons(lv::Dialog& dlg);
   // Writes the values; each text goes in before its box, because writing a
   // text reports an edit, which clears the box.
-  void Show(lv::Dialog& dlg, bool autoFreqRange, double startFreq, double stopFreq, bool autoRBW, double rbw,
-            bool significantDecimals);
+  void Show(lv::Dialog& dlg, bool autoFreqRange, double startFreq, double stopFreq, bool autoRBW, double rbw);
   // Reads the boxes and fields ("Start", "Stop", "RBW"); throws, naming the
   // field, before anything is stored when a text is not wholly a number.
   void Read(const lv::Dialog& dlg, bool& autoFreqRange, double& startFreq, double& stopFreq, bool& autoRBW,
@@ -108,6 +112,9 @@ class SpanFields {
   std::unique_ptr<CWUnitsButton> startUnits_;
   std::unique_ptr<CWUnitsButton> stopUnits_;
   std::unique_ptr<CWUnitsButton> rbwUnits_;
+  CQNumberField start_;
+  CQNumberField stop_;
+  CQNumberField rbw_;
 };
 
 // A CQMessageBox with severity 0 ("Information"), shown through the modal
@@ -195,8 +202,13 @@ class CWMeasBandsDlgBase : public CWPlotSettingsDlgBase {
   const FreqField& Field(size_t i) const { return fields_[i]; }
   CWUnitsButton& Units(size_t i) { return *units_[i]; }
   const CWUnitsButton& Units(size_t i) const { return *units_[i]; }
+  // Shows value in field i (its unit chosen for the value); reads field i
+  // in its unit, refused naming label.
+  void ShowField(size_t i, double value);
+  double RequireField(size_t i, const wchar_t* label) const;
 
  private:
   std::vector<FreqField> fields_;
   std::vector<std::unique_ptr<CWUnitsButton>> units_;
+  std::vector<CQNumberField> numbers_;
 };

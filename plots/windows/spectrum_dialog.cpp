@@ -64,7 +64,7 @@ void CWPlotSADlg::OnShowWindow() {
   lv::NamedShown("CWPlotSADlg::OnShowWindow", [&] {
     // Writing a text reports an edit, which clears the group's box: the
     // boxes go in after their texts.
-    span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw, false);
+    span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
     SetItemText(kIdcSANumFreqs, lv_plot_dlg::FormatInt(numFreqs));
     SetItemText(kIdcSANumAvgs, lv_plot_dlg::FormatInt(numAvgs));
     SetCheck(kIdcSAAutoNumAvgs, autoNumAvgs ? lv::kChecked : lv::kUnchecked);

@@ -93,8 +93,13 @@ lv::DialogTemplate SpgmDialogTemplate() {
 CWPlotSpgmDlg::CWPlotSpgmDlg()
     : CWPlotSettingsDlgBase(SpgmDialogTemplate(), kIdcSpgmAccept, kIdcSpgmCancel),
       timeUnits_(std::make_unique<CWUnitsButton>(CWUnitsButton::kUsec)),
+      // Its numbers show as many decimals as they have, none when whole.
       span_({kIdcSpgmAutoFreqRange, kIdcSpgmStart, kIdcSpgmStartUnits, kIdcSpgmStop, kIdcSpgmStopUnits,
-             kIdcSpgmAutoRBW, kIdcSpgmRBW, kIdcSpgmRBWUnits}) {
+             kIdcSpgmAutoRBW, kIdcSpgmRBW, kIdcSpgmRBWUnits},
+            0),
+      timeRangeField_(kIdcSpgmTimeRange, {0, lv_fields::kSecondsResolution}),
+      minPowerField_(kIdcSpgmMinPower, {0, lv_fields::kLevelResolution}),
+      maxPowerField_(kIdcSpgmMaxPower, {0, lv_fields::kLevelResolution}) {
   // The RBW combo box reports typing as an edit and a pick from its list as
   // a selection: both clear its box, as its unit button does.
   std::vector<Reaction> reactions = span_.Reactions();
@@ -124,12 +129,12 @@ bool CWPlotSpgmDlg::OnInitDialog() {
 void CWPlotSpgmDlg::OnShowWindow() {
   lv::NamedShown("CWPlotSpgmDlg::OnShowWindow", [&] {
     // Each text before its "Auto" box: writing it clears the box.
-    lv_plot_dlg::ShowWithUnits(*this, kIdcSpgmTimeRange, *timeUnits_, timeRange, true);
+    lv_plot_dlg::ShowWithUnits(*this, timeRangeField_, *timeUnits_, timeRange);
     SetCheck(kIdcSpgmAutoTimeRange, autoTimeRange ? lv::kChecked : lv::kUnchecked);
-    span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw, true);
+    span_.Show(*this, autoFreqRange, startFreq, stopFreq, autoRBW, rbw);
     SetCurSel(kIdcSpgmWindow, ShapePosition(windowShape));
-    SetItemText(kIdcSpgmMinPower, lv_plot_dlg::FormatSignificant(minPower));
-    SetItemText(kIdcSpgmMaxPower, lv_plot_dlg::FormatSignificant(maxPower));
+    minPowerField_.Show(*this, minPower);
+    maxPowerField_.Show(*this, maxPower);
     SetCurSel(kIdcSpgmColors, colorMapType == 1 ? 1 : 0);
   });
 }
@@ -139,7 +144,7 @@ void CWPlotSpgmDlg::OnAccept() {
   // leaves the dialog open for a correction.
   autoTimeRange = GetCheck(kIdcSpgmAutoTimeRange) == lv::kChecked;
   if (!autoTimeRange) {
-    const std::optional<double> range = ReadWithUnits(*this, kIdcSpgmTimeRange, *timeUnits_);
+    const std::optional<double> range = ReadWithUnits(*this, timeRangeField_, *timeUnits_);
     // A range of no time (or less) has no spectrogram rows.
     if (!range || !(*range > 0.0)) {
       ShowInformation(L"Invalid time range.\nPlease enter a valid value, or press Cancel.");
@@ -149,12 +154,12 @@ void CWPlotSpgmDlg::OnAccept() {
   }
   autoFreqRange = GetCheck(kIdcSpgmAutoFreqRange) == lv::kChecked;
   if (!autoFreqRange) {
-    const std::optional<double> start = ReadWithUnits(*this, kIdcSpgmStart, span_.StartUnits());
+    const std::optional<double> start = ReadWithUnits(*this, span_.Start(), span_.StartUnits());
     if (!start) {
       ShowInformation(L"Invalid start frequency.\nPlease enter a valid value, or press Cancel.");
       return;
     }
-    const std::optional<double> stop = ReadWithUnits(*this, kIdcSpgmStop, span_.StopUnits());
+    const std::optional<double> stop = ReadWithUnits(*this, span_.Stop(), span_.StopUnits());
     if (!stop) {
       ShowInformation(L"Invalid stop frequency.\nPlease enter a valid value, or press Cancel.");
       return;
@@ -168,7 +173,7 @@ void CWPlotSpgmDlg::OnAccept() {
   }
   autoRBW = GetCheck(kIdcSpgmAutoRBW) == lv::kChecked;
   if (!autoRBW) {
-    const std::optional<double> value = ReadWithUnits(*this, kIdcSpgmRBW, span_.RBWUnits());
+    const std::optional<double> value = ReadWithUnits(*this, span_.RBW(), span_.RBWUnits());
     // A bandwidth of zero (or less) resolves nothing.
     if (!value || !(*value > 0.0)) {
       ShowInformation(L"Invalid resolution bandwidth.\nPlease enter a valid value, or press Cancel.");
@@ -180,12 +185,12 @@ void CWPlotSpgmDlg::OnAccept() {
   if (shape >= 0 && shape < 4) {
     windowShape = kShapes[shape].code;
   }
-  const std::optional<float> minimum = lv_plot_dlg::ScanFloat(GetItemText(kIdcSpgmMinPower));
+  const std::optional<float> minimum = minPowerField_.ReadFloat(*this);
   if (!minimum) {
     ShowInformation(L"Invalid minimum power value.\nPlease enter a valid value, or press Cancel.");
     return;
   }
-  const std::optional<float> maximum = lv_plot_dlg::ScanFloat(GetItemText(kIdcSpgmMaxPower));
+  const std::optional<float> maximum = maxPowerField_.ReadFloat(*this);
   if (!maximum) {
     ShowInformation(L"Invalid maximum power value.\nPlease enter a valid value, or press Cancel.");
     return;

@@ -77,4 +77,7 @@ class CWPlotSpgmDlg : public CWPlotSettingsDlgBase {
  private:
   std::unique_ptr<CWUnitsButton> timeUnits_;
   lv_plot_dlg::SpanFields span_;
+  CQNumberField timeRangeField_;
+  CQNumberField minPowerField_;
+  CQNumberField maxPowerField_;
 };

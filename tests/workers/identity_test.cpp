@@ -87,7 +87,7 @@ TEST(CWAppDirectories, UserDirectoryIsCreatedWithBothLevels) {
   CWAppSettings::Initialize();
   EXPECT_EQ(CWAppSettings::GetAppType(), 123);
   EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), expected / "Lumvard Sorvek Settings.config");
-  CWAppSettings::ResetContents();
+  CWAppSettings::GetSettings().BeginSave()->Commit();
   EXPECT_EQ(lv_test::ReadBytes(expected / "Lumvard Sorvek Settings.config"), "Settings File v1\r\n");
   CWAppSettings::SetFileNameToStartupSettings();
   EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), expected / "Lumvard Sorvek Startup Settings.config");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -129,7 +130,7 @@ class CWTestTarget : public CWUIThread {
     }
   }
 
-  void OnMsgSaveSettings(CQAppSettings&) override {
+  void OnMsgSaveSettings(CQSettingsSave&) override {
     throw new CQError("Save failed.", "CWTestTarget::SaveKeys");
   }
 };
@@ -443,7 +444,9 @@ TEST(CWUIThread, FailedSaveStillReplies) {
     CWTestTarget worker;
     ASSERT_TRUE(worker.StartUIThread());
     CQAppSettings store;
-    worker.PutMessage(kMsgSaveSettings, &store);
+    store.SetFileName(std::filesystem::path(::testing::TempDir()) / "failed-save.config");
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    worker.PutSaveSettings(save);
     worker.PutMessage(kMsgRecallSettings, &store);
     ASSERT_TRUE(errors.WaitFor(1));
     ASSERT_TRUE(worker.StopAndJoin(10000));

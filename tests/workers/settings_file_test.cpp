@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cfloat>
 #include <csignal>
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,14 @@ class SettingsFile : public ::testing::Test {
   }
   // A store over a file with these bytes.
   void Given(const std::string& bytes) { WriteBytes(file, bytes); }
+  // Writes the settings file through one save: the header, the values
+  // write puts, the commit.
+  template <typename F>
+  void Save(F&& write) {
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    write(*save);
+    save->Commit();
+  }
   // The string value of key as an owner looks it up: in the section of
   // prefix. "<not found>" when it is not.
   std::wstring FromSection(const wchar_t* prefix, const wchar_t* key) {
@@ -50,16 +61,17 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, EveryValueFormByteForByte) {
-  store.ResetContents();
-  store.SetValue(L"MainWindow:Rect", CWRect{100, 10, 800, 610});
-  store.SetValue(L"A:On", true);
-  store.SetValue(L"A:Off", false);
-  store.SetValue(L"A:Int", int32_t{-42});
-  store.SetValue(L"A:Float", 0.125f);
-  store.SetValue(L"A:Double", 2.412345678e9);
-  store.SetValue(L"A:Text", L"caf\u00e9 \u00ff");
-  store.SetValue(L"A:Empty", L"");
-  store.SetValue(L"A:Null", static_cast<const wchar_t*>(nullptr));  // writes nothing
+  Save([](CQSettingsSave& s) {
+    s.SetValue(L"MainWindow:Rect", CWRect{100, 10, 800, 610});
+    s.SetValue(L"A:On", true);
+    s.SetValue(L"A:Off", false);
+    s.SetValue(L"A:Int", int32_t{-42});
+    s.SetValue(L"A:Float", 0.125f);
+    s.SetValue(L"A:Double", 2.412345678e9);
+    s.SetValue(L"A:Text", L"caf\u00e9 \u00ff");
+    s.SetValue(L"A:Empty", L"");
+    s.SetValue(L"A:Null", static_cast<const wchar_t*>(nullptr));  // writes nothing
+  });
   EXPECT_EQ(ReadBytes(file),
             "Settings File v1\r\n"
             "MainWindow:Rect = 10 100 610 800\r\n"
@@ -86,11 +98,12 @@ TEST_F(SettingsFile, EveryValueFormByteForByte) {
 // Keys are Latin-1; a key beyond it is refused naming the key and the file,
 // and nothing is written.
 TEST_F(SettingsFile, KeysAboveLatin1AreRefused) {
-  store.ResetContents();
   const std::string message = "The key \"Key\xC4\x81\" cannot be written to the settings file \"" + file.string() +
                               "\": a key may hold only characters up to U+00FF.";
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", 1); }, message, "CQAppSettings::SetValue\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"Key\u0101", L"x"); }, message, "CQAppSettings::SetValue\n"));
+  Save([&](CQSettingsSave& s) {
+    EXPECT_TRUE(lv_test::ThrowsError([&] { s.SetValue(L"Key\u0101", 1); }, message, "CQSettingsSave::SetValue\n"));
+    EXPECT_TRUE(lv_test::ThrowsError([&] { s.SetValue(L"Key\u0101", L"x"); }, message, "CQSettingsSave::SetValue\n"));
+  });
   EXPECT_EQ(ReadBytes(file), "Settings File v1\r\n");
 }
 
@@ -110,8 +123,7 @@ TEST_F(SettingsFile, NamesLatin1CannotHoldAreWrittenAsUtf8AndFoundAgain) {
       {L"/data/\u00c3\u00a9.wv", "/data/\xC3\x83\xC2\xA9.wv"},
   };
   for (const Case& c : cases) {
-    store.ResetContents();
-    store.SetValue(L"DataManager:File 0:Input file", c.name);
+    Save([&](CQSettingsSave& s) { s.SetValue(L"DataManager:File 0:Input file", c.name); });
     EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nDataManager:File 0:Input file = \"" + c.bytes + "\"\r\n");
     std::wstring back;
     ASSERT_TRUE(store.GetValue(L"DataManager:File 0:Input file", &back));
@@ -167,9 +179,10 @@ TEST_F(SettingsFile, QuotesInsideAStringComeBackWhole) {
                              L"\"starts", L"a\"\"b", L"x = \"y\""};
   for (const wchar_t* v : values) {
     SCOPED_TRACE(lv::WideToUtf8(v));
-    store.ResetContents();
-    store.SetValue(L"File", v);
-    store.SetValue(L"Next", L"n");
+    Save([&](CQSettingsSave& s) {
+      s.SetValue(L"File", v);
+      s.SetValue(L"Next", L"n");
+    });
     EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nFile = \"" + lv::WideToUtf8(v) + "\"\r\nNext = \"n\"\r\n");
     std::wstring back;
     ASSERT_TRUE(store.GetValue(L"File", &back));
@@ -196,13 +209,13 @@ TEST_F(SettingsFile, ALineEndInAValueIsRefusedAtSave) {
   const Case cases[] = {{L"a\nKept = 2", "a\\nKept = 2"}, {L"a\rb", "a\\rb"}, {L"\r\n", "\\r\\n"}, {L"end\n", "end\\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    store.BeginSave();
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
     EXPECT_TRUE(lv_test::ThrowsError(
-        [&] { store.SetValue(L"DataManager:File 0:Input file", c.value); },
+        [&] { save->SetValue(L"DataManager:File 0:Input file", c.value); },
         std::string("The value \"") + c.shown + "\" of the key \"DataManager:File 0:Input file\" cannot be saved in "
             "the settings file \"" + file.string() + "\": it holds a line end, which a settings line cannot hold.",
-        "CQAppSettings::SetValue\n"));
-    store.AbortSave();
+        "CQSettingsSave::SetValue\n"));
+    save->Abandon();
     EXPECT_EQ(ReadBytes(file), before);
   }
 }
@@ -217,10 +230,10 @@ TEST_F(SettingsFile, FileNamesThatAreNotUtf8AreStoredAsTheirBytes) {
   for (const std::string& bytes : names) {
     SCOPED_TRACE(bytes);
     const std::wstring name = lv::FileNameToWide(bytes);
-    store.BeginSave();
-    store.SetValue(L"DataManager:File 0:Input file", name.c_str());
-    store.SetValue(L"DataManager:File 1:Input file", L"caf\u00e9");
-    store.CommitSave();
+    Save([&](CQSettingsSave& s) {
+      s.SetValue(L"DataManager:File 0:Input file", name.c_str());
+      s.SetValue(L"DataManager:File 1:Input file", L"caf\u00e9");
+    });
     EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nDataManager:File 0:Input file = bytes \"" + bytes +
                                    "\"\r\nDataManager:File 1:Input file = \"caf\xE9\"\r\n");
     std::wstring back;
@@ -234,13 +247,13 @@ TEST_F(SettingsFile, FileNamesThatAreNotUtf8AreStoredAsTheirBytes) {
   // as UTF-8 (U+DCC3 U+DCA9 are the bytes of "\u00e9").
   const std::wstring refused[] = {std::wstring(L"/data/x") + wchar_t(0xD800), std::wstring(L"/x") + wchar_t(0xDCC3) + wchar_t(0xDCA9)};
   for (const std::wstring& v : refused) {
-    store.BeginSave();
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
     EXPECT_TRUE(lv_test::ThrowsError(
-        [&] { store.SetValue(L"K", v.c_str()); },
+        [&] { save->SetValue(L"K", v.c_str()); },
         "The value \"" + lv::WideToUtf8(v) + "\" of the key \"K\" cannot be saved in the settings file \"" +
             file.string() + "\": it holds characters that would not read back the same.",
-        "CQAppSettings::SetValue\n"));
-    store.AbortSave();
+        "CQSettingsSave::SetValue\n"));
+    save->Abandon();
   }
 }
 
@@ -296,13 +309,14 @@ TEST_F(SettingsFile, DoublesAndFloatsComeBackExactly) {
   const double doubles[] = {2.412345678e9, 2412345678.0, 0.1, 1.0 / 3.0, -1e-300, DBL_MAX, -DBL_MIN,
                             4.9406564584124654e-324, 0.0, -0.0, 123456789012345678.0};
   const float floats[] = {0.1f, 1.0f / 3.0f, FLT_MAX, -FLT_MIN, 1.4e-45f, 16777217.0f, -0.0f, 2.4123457e9f};
-  store.ResetContents();
-  for (size_t k = 0; k < std::size(doubles); ++k) {
-    store.SetValue((L"D" + std::to_wstring(k)).c_str(), doubles[k]);
-  }
-  for (size_t k = 0; k < std::size(floats); ++k) {
-    store.SetValue((L"F" + std::to_wstring(k)).c_str(), floats[k]);
-  }
+  Save([&](CQSettingsSave& s) {
+    for (size_t k = 0; k < std::size(doubles); ++k) {
+      s.SetValue((L"D" + std::to_wstring(k)).c_str(), doubles[k]);
+    }
+    for (size_t k = 0; k < std::size(floats); ++k) {
+      s.SetValue((L"F" + std::to_wstring(k)).c_str(), floats[k]);
+    }
+  });
   for (size_t k = 0; k < std::size(doubles); ++k) {
     double d = 7;
     ASSERT_TRUE(store.GetValue((L"D" + std::to_wstring(k)).c_str(), &d));
@@ -321,11 +335,12 @@ TEST_F(SettingsFile, DoublesAndFloatsComeBackExactly) {
 // so the owner silently kept its previous value); the owners range-check.
 TEST_F(SettingsFile, NonFiniteNumbersComeBackAsWritten) {
   const double values[] = {HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan("")};
-  store.ResetContents();
-  for (size_t k = 0; k < std::size(values); ++k) {
-    store.SetValue((L"D" + std::to_wstring(k)).c_str(), values[k]);
-    store.SetValue((L"F" + std::to_wstring(k)).c_str(), static_cast<float>(values[k]));
-  }
+  Save([&](CQSettingsSave& s) {
+    for (size_t k = 0; k < std::size(values); ++k) {
+      s.SetValue((L"D" + std::to_wstring(k)).c_str(), values[k]);
+      s.SetValue((L"F" + std::to_wstring(k)).c_str(), static_cast<float>(values[k]));
+    }
+  });
   for (size_t k = 0; k < std::size(values); ++k) {
     double d = 7;
     float f = 7;
@@ -516,15 +531,16 @@ TEST_F(SettingsFile, AnOverlongValueIsAnErrorNamingKeyAndFile) {
   EXPECT_EQ(after, 9);
 
   // The longest line: key, " = " and a quoted name, 8192 bytes.
-  store.ResetContents();
   const std::wstring longest(CQAppSettings::kMaxLineBytes - key.size() - 5, L'b');
-  store.SetValue(lv::Utf8ToWide(key).c_str(), longest);
+  Save([&](CQSettingsSave& save) {
+    save.SetValue(lv::Utf8ToWide(key).c_str(), longest);
+    EXPECT_TRUE(lv_test::ThrowsError(
+        [&] { save.SetValue(lv::Utf8ToWide(key).c_str(), longest + L"b"); },
+        "The value of the key \"" + key + "\" is too long for a settings line (at most 8192 bytes).",
+        "CQSettingsSave::SetValue\n"));
+  });
   ASSERT_TRUE(store.GetValue(lv::Utf8ToWide(key).c_str(), &s));
   EXPECT_EQ(s, longest);
-  EXPECT_TRUE(lv_test::ThrowsError(
-      [&] { store.SetValue(lv::Utf8ToWide(key).c_str(), longest + L"b"); },
-      "The value of the key \"" + key + "\" is too long for a settings line (at most 8192 bytes).",
-      "CQAppSettings::SetValue\n"));
   EXPECT_EQ(ReadBytes(file).size(), std::string("Settings File v1\r\n").size() + 8192 + 2);
 }
 
@@ -544,11 +560,12 @@ TEST_F(SettingsFile, LineEndsAndAMissingHeader) {
 }
 
 TEST_F(SettingsFile, SectionModeSearchesOnlyTheExtractedLines) {
-  store.ResetContents();
-  store.SetValue(L"Xmtr:0:Gain", 1);
-  store.SetValue(L"Xmtr:1:Gain", 2);
-  store.SetValue(L"Xmtr:1:Name", L"two");
-  store.SetValue(L"Other", 3);
+  Save([](CQSettingsSave& s) {
+    s.SetValue(L"Xmtr:0:Gain", 1);
+    s.SetValue(L"Xmtr:1:Gain", 2);
+    s.SetValue(L"Xmtr:1:Name", L"two");
+    s.SetValue(L"Other", 3);
+  });
   store.ExtractSection(L"Xmtr:1:");
   EXPECT_EQ(store.GetSectionLineCount(), 2);
   std::filesystem::remove(file);  // the section is a cache: the file is not read again
@@ -579,8 +596,13 @@ TEST_F(SettingsFile, SectionModeSearchesOnlyTheExtractedLines) {
 }
 
 TEST_F(SettingsFile, CopiesAreBounded) {
-  store.ResetContents();
-  store.SetValue(L"Name", L"abcdefghij");
+  Save([](CQSettingsSave& s) {
+    s.SetValue(L"Name", L"abcdefghij");
+    // A file name longer than the old 1023-character look-up (Linux allows
+    // 4095 bytes), and a key behind it.
+    s.SetValue(L"Long", std::wstring(3000, L'x'));
+    s.SetValue(L"After", 9);
+  });
   wchar_t buffer[16];
   for (wchar_t& c : buffer) {
     c = L'#';
@@ -601,10 +623,6 @@ TEST_F(SettingsFile, CopiesAreBounded) {
   ASSERT_FALSE(store.GetValue(L"Missing", buffer, 5));
   EXPECT_EQ(buffer[0], L'\0');
 
-  // A file name longer than the old 1023-character look-up (Linux allows
-  // 4095 bytes), and a key behind it.
-  store.SetValue(L"Long", std::wstring(3000, L'x'));
-  store.SetValue(L"After", 9);
   std::wstring s;
   ASSERT_TRUE(store.GetValue(L"Long", &s));
   EXPECT_EQ(s, std::wstring(3000, L'x'));
@@ -616,35 +634,35 @@ TEST_F(SettingsFile, CopiesAreBounded) {
 TEST_F(SettingsFile, ErrorsNameTheOperation) {
   CQAppSettings unnamed;
   int32_t i = 0;
-  EXPECT_TRUE(lv_test::ThrowsError([&] { unnamed.SetValue(L"A", 1); }, "Null pointer to input file name.",
-                                   "CQAppSettings::SetValue\n"));
+  EXPECT_TRUE(lv_test::ThrowsError([&] { unnamed.BeginSave(); }, "Null pointer to input file name.",
+                                   "CQAppSettings::BeginSave\n"));
   EXPECT_TRUE(lv_test::ThrowsError([&] { unnamed.GetValue(L"A", &i); }, "Null pointer to input file name.",
                                    "CQAppSettings::GetValue\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { unnamed.ResetContents(); }, "Null pointer to input file name.",
-                                   "CQAppSettings::ResetContents\n"));
   EXPECT_TRUE(lv_test::ThrowsError([&] { unnamed.ExtractSection(L"A"); }, "Null pointer to input file name.",
                                    "CQAppSettings::ExtractSection\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(nullptr, 1); }, "Null pointer to input string.",
-                                   "CQAppSettings::SetValue\n"));
+  Save([](CQSettingsSave& s) {
+    EXPECT_TRUE(lv_test::ThrowsError([&] { s.SetValue(nullptr, 1); }, "Null pointer to input string.",
+                                     "CQSettingsSave::SetValue\n"));
+  });
   EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(nullptr, &i); }, "Null pointer to input string.",
                                    "CQAppSettings::GetValue\n"));
   store.SetFileName(dir.Path() / "no such folder" / "x.config");
   const std::string notOpened = "Error opening settings file. The file \"" +
                                 (dir.Path() / "no such folder" / "x.config").string() +
                                 "\" cannot be opened: No such file or directory.";
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetValue(L"A", 1); }, notOpened,
-                                   "CQAppSettings::OpenFileForAppending\nCQAppSettings::SetValue\n"));
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.ResetContents(); }, notOpened, "CQAppSettings::ResetContents\n"));
+  EXPECT_TRUE(lv_test::ThrowsError([&] { store.GetValue(L"A", &i); }, notOpened,
+                                   "CQAppSettings::OpenFileForReading\nCQAppSettings::FindValueString\n"
+                                   "CQAppSettings::GetValue\n"));
   store.SetFileName(static_cast<const wchar_t*>(nullptr));  // ignored
   EXPECT_EQ(store.GetFileName(), dir.Path() / "no such folder" / "x.config");
   // Wide names reach the file system as UTF-8.
   store.SetFileName((dir.Path().wstring() + L"/caf\u00e9.config").c_str());
-  store.ResetContents();
+  store.BeginSave()->Commit();
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "caf\xC3\xA9.config"));
   // A name's bytes that are not UTF-8 (held as U+DC80 and up) reach it as
   // those bytes.
   store.SetFileName((dir.Path().wstring() + L"/caf\xDCE9.config").c_str());
-  store.ResetContents();
+  store.BeginSave()->Commit();
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "caf\xE9.config"));
   EXPECT_TRUE(lv_test::ThrowsError([&] { store.SetFileName(L"/tmp/a\xD800.config"); },
                                    "The file name \"/tmp/a\xEF\xBF\xBD.config\" holds characters that no file name "
@@ -653,33 +671,96 @@ TEST_F(SettingsFile, ErrorsNameTheOperation) {
 }
 
 TEST_F(SettingsFile, ASaveReplacesTheFileOnlyWhenCommitted) {
-  store.ResetContents();
-  store.SetValue(L"Gain", 1);
+  Save([](CQSettingsSave& s) { s.SetValue(L"Gain", 1); });
   const std::string before = ReadBytes(file);
 
-  store.BeginSave();
-  EXPECT_TRUE(store.IsSaving());
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.BeginSave(); }, "A settings save is already running.",
-                                   "CQAppSettings::BeginSave\n"));
-  store.SetValue(L"Gain", 2);
-  int32_t i = 0;
-  ASSERT_TRUE(store.GetValue(L"Gain", &i));
-  EXPECT_EQ(i, 1) << "the previous file stays readable and intact while a save runs";
-  store.AbortSave();
+  {
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    save->SetValue(L"Gain", 2);
+    int32_t i = 0;
+    ASSERT_TRUE(store.GetValue(L"Gain", &i));
+    EXPECT_EQ(i, 1) << "the previous file stays readable and intact while a save runs";
+    save->Abandon();
+    EXPECT_TRUE(save->IsAbandoned());
+    EXPECT_EQ(ReadBytes(file), before);
+  }
+  // A save dropped without an end is abandoned too.
+  store.BeginSave()->SetValue(L"Gain", 4);
   EXPECT_EQ(ReadBytes(file), before);
 
-  store.BeginSave();
-  store.SetValue(L"Gain", 3);
-  store.CommitSave();
-  EXPECT_FALSE(store.IsSaving());
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  save->SetValue(L"Gain", 3);
+  save->Commit();
+  EXPECT_FALSE(save->IsAbandoned());
   EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nGain = 3\r\n");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     ++entries;
   }
   EXPECT_EQ(entries, 1) << "no temporary file is left";
-  EXPECT_TRUE(lv_test::ThrowsError([&] { store.CommitSave(); }, "No settings save is running.",
-                                   "CQAppSettings::CommitSave\n"));
+  EXPECT_TRUE(lv_test::ThrowsError([&] { save->Commit(); }, "The settings have already been saved.",
+                                   "CQSettingsSave::Commit\n"));
+}
+
+// A save that has ended refuses every value, naming the key and the file,
+// and writes nothing anywhere: after a commit the file stays as committed;
+// after an abandonment the file stays as it was before the save.
+TEST_F(SettingsFile, ASaveThatHasEndedRefusesEveryValue) {
+  struct Case {
+    const char* end;
+    std::function<void(CQSettingsSave&)> finish;
+    std::string file;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"committed", [](CQSettingsSave& s) { s.Commit(); }, "Settings File v1\r\nGain = 2\r\n",
+       "The settings have already been saved to \"" + file.string() + "\": the key \"Late\" came too late and was "
+       "not written."},
+      {"abandoned", [](CQSettingsSave& s) { s.Abandon(); }, "Settings File v1\r\nGain = 1\r\n",
+       "The settings save to \"" + file.string() + "\" was abandoned: the key \"Late\" was not written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    Given("Settings File v1\r\nGain = 1\r\n");
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    save->SetValue(L"Gain", 2);
+    c.finish(*save);
+    EXPECT_TRUE(lv_test::ThrowsError([&] { save->SetValue(L"Late", 1); }, c.refusal, "CQSettingsSave::SetValue\n"));
+    EXPECT_TRUE(lv_test::ThrowsError([&] { save->SetValue(L"Late", L"text"); }, c.refusal,
+                                     "CQSettingsSave::SetValue\n"));
+    save->Abandon();  // nothing more happens to a save that has ended
+    EXPECT_EQ(ReadBytes(file), c.file);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+        << "no temporary file";
+  }
+}
+
+// A save abandoned from another thread while its owner writes: every value
+// is either written before the abandonment or refused after it, and the
+// file stays as it was.
+TEST_F(SettingsFile, AnAbandonmentWhileAnotherThreadWritesLeavesTheFile) {
+  Given("Settings File v1\r\nGain = 1\r\n");
+  const std::string before = ReadBytes(file);
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  std::atomic<int> written{0};
+  std::atomic<bool> refused{false};
+  std::thread owner([&] {
+    for (int k = 0; !refused; ++k) {
+      const lv_test::CaughtError e = lv_test::Catch([&] { save->SetValue(L"Gain", k); });
+      if (e.thrown) {
+        refused = true;
+      } else {
+        ++written;
+      }
+    }
+  });
+  while (written < 100) std::this_thread::yield();
+  save->Abandon();
+  owner.join();
+  EXPECT_TRUE(save->IsAbandoned());
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+      << "no temporary file";
 }
 
 // A save through a symbolic link replaces the link's target and keeps the
@@ -687,11 +768,7 @@ TEST_F(SettingsFile, ASaveReplacesTheFileOnlyWhenCommitted) {
 // refused with a message naming it and stays as it was.
 TEST_F(SettingsFile, ASaveFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles) {
   namespace fs = std::filesystem;
-  const auto save = [&](int32_t gain) {
-    store.BeginSave();
-    store.SetValue(L"Gain", gain);
-    store.CommitSave();
-  };
+  const auto save = [&](int32_t gain) { Save([&](CQSettingsSave& s) { s.SetValue(L"Gain", gain); }); };
   // Through a link to a file in another folder.
   fs::create_directories(dir.Path() / "real");
   const fs::path real = dir.Path() / "real" / "settings.config";
@@ -717,7 +794,6 @@ TEST_F(SettingsFile, ASaveFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles) {
   EXPECT_TRUE(lv_test::ThrowsError([&] { store.BeginSave(); },
                                    "Error opening settings file. The file \"" + file.string() + "\" is read-only.",
                                    "CQAppSettings::BeginSave\n"));
-  EXPECT_FALSE(store.IsSaving());
   EXPECT_EQ(ReadBytes(file), "Settings File v1\r\nGain = 3\r\n");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
@@ -727,9 +803,8 @@ TEST_F(SettingsFile, ASaveFollowsLinksKeepsTheModeAndRefusesReadOnlyFiles) {
 
 // Every failure to open or write a settings file keeps its own words first
 // and then names the file and the system's reason: a recall of a missing
-// file, a save into a folder that does not exist, a line appended to a
-// full device and a save whose temporary file cannot grow (the file-size
-// limit); the old file stays as it was.
+// file, a save into a folder that does not exist and a save whose temporary
+// file cannot grow (the file-size limit); the old file stays as it was.
 TEST_F(SettingsFile, OpenAndWriteFailuresNameTheFileAndTheSystemsReason) {
   namespace fs = std::filesystem;
   struct Case {
@@ -748,8 +823,6 @@ TEST_F(SettingsFile, OpenAndWriteFailuresNameTheFileAndTheSystemsReason) {
       {"save into a missing folder", inNoFolder, [&] { store.BeginSave(); },
        "Error opening settings file. The file \"" + inNoFolder.string() +
            "\" cannot be written: No such file or directory."},
-      {"a line appended to a full device", "/dev/full", [&] { store.SetValue(L"A", 1); },
-       "Error writing to settings file. The file \"/dev/full\" cannot be written: No space left on device."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -763,15 +836,15 @@ TEST_F(SettingsFile, OpenAndWriteFailuresNameTheFileAndTheSystemsReason) {
   // The save's own writer: its temporary file cannot grow beyond a few bytes.
   store.SetFileName(file);
   Given("Settings File v1\r\nGain = 1\r\n");
-  store.BeginSave();
-  store.SetValue(L"Gain", 2);
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  save->SetValue(L"Gain", 2);
   struct rlimit before {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
   struct rlimit small = before;
   small.rlim_cur = 8;
   void (*const oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const lv_test::CaughtError e = lv_test::Catch([&] { store.CommitSave(); });
+  const lv_test::CaughtError e = lv_test::Catch([&] { save->Commit(); });
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(e.message,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "tests/support/errors.h"
 #include "xcvr/instr_settings.h"
@@ -185,7 +186,14 @@ class XcvrSettingsFile : public ::testing::Test {
   void SetUp() override {
     path_ = std::filesystem::temp_directory_path() / ("lv_xcvr_settings_" + std::to_string(::getpid()) + ".config");
     store_.SetFileName(path_);
-    store_.ResetContents();
+    Save([](CQSettingsSave&) {});
+  }
+  // Writes the file through one save: the header and what write puts.
+  template <typename F>
+  void Save(F&& write) {
+    const std::shared_ptr<CQSettingsSave> save = store_.BeginSave();
+    write(*save);
+    save->Commit();
   }
   void TearDown() override { std::filesystem::remove(path_); }
   std::filesystem::path path_;
@@ -205,7 +213,7 @@ TEST_F(XcvrSettingsFile, KeysRoundTripWithoutUriOrGainMode) {
   a.connectionType = kConnectionLan;
   a.SetIPAddress(L"192.168.2.1");
   a.SetURI(L"usb:1.2.5");
-  a.SaveSettings(&store_);
+  Save([&](CQSettingsSave& s) { a.SaveSettings(&s); });
 
   CQInstrIIOMultiXcvrSettings b(4, 4);
   b.SetURI(L"usb:9.9.9");
@@ -228,16 +236,14 @@ TEST_F(XcvrSettingsFile, KeysRoundTripWithoutUriOrGainMode) {
 
 TEST_F(XcvrSettingsFile, RateIndexClampAndMissingKeys) {
   for (const auto& [stored, expected] : std::vector<std::pair<int, int>>{{801, 801}, {802, 0}, {5000, 0}, {-1, 0}}) {
-    store_.ResetContents();
-    store_.SetValue(L"Instr:MultiXcvr:Xcvr rate", stored);
+    Save([&](CQSettingsSave& s) { s.SetValue(L"Instr:MultiXcvr:Xcvr rate", stored); });
     CQInstrIIOMultiXcvrSettings s(4, 4);
     s.rateIndex = 6;
     s.RecallSettings(&store_);
     EXPECT_EQ(s.rateIndex, expected) << stored;
   }
   // A file without any transceiver line changes nothing and still sets all flags.
-  store_.ResetContents();
-  store_.SetValue(L"Other:Key", 3);
+  Save([](CQSettingsSave& save) { save.SetValue(L"Other:Key", 3); });
   CQInstrIIOMultiXcvrSettings s(4, 4);
   s.model = kModelAd9371;
   s.SetIPAddress(L"10.0.0.1");

@@ -17,14 +17,14 @@
 using lv::ControlKind;
 using lv_xcvr_gui::kEditStyle;
 using lv_xcvr_gui::kReadOnlyStyle;
-using lv_fields::FormatNumber;
 using lv_fields::NotANumberMessage;
-using lv_fields::ParseDoubleField;
-using lv_fields::ParseFloatField;
 
 namespace {
 
 constexpr int kDacs = 4;
+// The units the fields show: centre frequencies in MHz, delays in nsec.
+constexpr double kMHz = 1e6;
+constexpr double kNsec = 1e-9;
 
 const CQAD9081DacIds kDacIds[kDacs] = {
     {1354, 1355, 1357, 1358, 1359, 1360, 1361, 1362},
@@ -104,7 +104,15 @@ CWSorvekInstrAD9081Dlg::CWSorvekInstrAD9081Dlg(CWUIThread* instr, CWUIThread* da
       instr_(instr),
       dataMgr_(dataMgr),
       engine_(engine),
-      fileInfo_(std::make_unique<CQFileInfo>()) {}
+      fileInfo_(std::make_unique<CQFileInfo>()) {
+  // Centre frequencies in MHz, delays in nsec.
+  for (const CQAD9081DacIds& d : kDacIds) {
+    fields_.push_back({CQNumberField(d.centerFreq, {3, lv_fields::kHertzResolution}),
+                       CQNumberField(d.timeDelay, {3, lv_fields::kSecondsResolution}),
+                       CQNumberField(d.phase, {3, lv_fields::kLevelResolution}),
+                       CQNumberField(d.gain, {3, lv_fields::kLevelResolution})});
+  }
+}
 
 CWSorvekInstrAD9081Dlg::~CWSorvekInstrAD9081Dlg() { Destroy(); }
 
@@ -139,7 +147,7 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
     if (record == nullptr || record->NumXmtrs() < kDacs) return;
     for (int k = 0; k < kDacs; ++k) {
       SetCheck(kDacIds[k].use, record->Xmtr(k).on ? lv::kChecked : lv::kUnchecked);
-      SetItemText(kDacIds[k].centerFreq, FormatNumber(L"%.3lf", record->Xmtr(k).centerFreq / 1e6));
+      fields_[k].centerFreq.Show(*this, record->Xmtr(k).centerFreq, kMHz);
     }
     if (engine_ == nullptr) return;
     for (int k = 0; k < kDacs; ++k) {
@@ -148,11 +156,12 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
       const CQAD9081DacIds& d = kDacIds[k];
       // Each text before its box: writing it ticks the box, and the stored
       // flag then overrides that tick.
-      SetItemText(d.timeDelay, FormatNumber(L"%.3lf", proc->timeDelay / 1e-9));
+      DacFields& f = fields_[k];
+      f.timeDelay.Show(*this, proc->timeDelay, kNsec);
       SetCheck(d.shiftTime, proc->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-      SetItemText(d.phase, FormatNumber(L"%.3f", static_cast<double>(proc->phaseDeg)));
+      f.phase.Show(*this, proc->phaseDeg);
       SetCheck(d.rotatePhase, proc->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-      SetItemText(d.gain, FormatNumber(L"%.3f", static_cast<double>(proc->gainDb)));
+      f.gain.Show(*this, proc->gainDb);
       SetCheck(d.applyGain, proc->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
     }
   });
@@ -206,19 +215,26 @@ std::optional<CWSorvekInstrAD9081Dlg::DacValues> CWSorvekInstrAD9081Dlg::ReadDac
   const CQAD9081DacIds& d = kDacIds[k];
   if (GetCheck(d.use) != lv::kChecked) return std::nullopt;
   const std::wstring dac = L"DAC " + std::to_wstring(k);
+  const DacFields& f = fields_[k];
   DacValues v;
-  if (!ParseDoubleField(GetItemText(d.centerFreq), v.mhz)) {
-    throw new CQError(NotANumberMessage(dac, L"Center Freq (MHz)").c_str());
-  }
+  const std::optional<double> hertz = f.centerFreq.Read(*this, kMHz);
+  if (!hertz) throw new CQError(NotANumberMessage(dac, L"Center Freq (MHz)").c_str());
+  v.hertz = *hertz;
   // A step that is not ticked keeps the engine's value: its text is not read.
-  if (GetCheck(d.shiftTime) == lv::kChecked && !ParseDoubleField(GetItemText(d.timeDelay), v.nsec)) {
-    throw new CQError(NotANumberMessage(dac, L"Time Delay (nsec)").c_str());
+  if (GetCheck(d.shiftTime) == lv::kChecked) {
+    const std::optional<double> seconds = f.timeDelay.Read(*this, kNsec);
+    if (!seconds) throw new CQError(NotANumberMessage(dac, L"Time Delay (nsec)").c_str());
+    v.seconds = *seconds;
   }
-  if (GetCheck(d.rotatePhase) == lv::kChecked && !ParseFloatField(GetItemText(d.phase), v.deg)) {
-    throw new CQError(NotANumberMessage(dac, L"Phase (Deg)").c_str());
+  if (GetCheck(d.rotatePhase) == lv::kChecked) {
+    const std::optional<float> deg = f.phase.ReadFloat(*this);
+    if (!deg) throw new CQError(NotANumberMessage(dac, L"Phase (Deg)").c_str());
+    v.deg = *deg;
   }
-  if (GetCheck(d.applyGain) == lv::kChecked && !ParseFloatField(GetItemText(d.gain), v.db)) {
-    throw new CQError(NotANumberMessage(dac, L"Gain (dB)").c_str());
+  if (GetCheck(d.applyGain) == lv::kChecked) {
+    const std::optional<float> db = f.gain.ReadFloat(*this);
+    if (!db) throw new CQError(NotANumberMessage(dac, L"Gain (dB)").c_str());
+    v.db = *db;
   }
   return v;
 }
@@ -254,10 +270,10 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
         dataMgr_->SetParam(true, CWMultiDataMgrThread::kParamActive, k);
         record->Xmtr(k).on = true;
         const DacValues& v = *values[k];
-        record->Xmtr(k).centerFreq = v.mhz * 1e6;
+        record->Xmtr(k).centerFreq = v.hertz;
         if (GetCheck(d.shiftTime) == lv::kChecked) {
           proc.timeShiftOn = true;
-          proc.timeDelay = v.nsec * 1e-9;
+          proc.timeDelay = v.seconds;
         }
         if (GetCheck(d.rotatePhase) == lv::kChecked) {
           proc.phaseAdjustOn = true;

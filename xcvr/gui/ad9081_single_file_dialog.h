@@ -27,10 +27,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "iqfiles/formats/file_info.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
+#include "workers/gui/field_text.h"
 #include "xcvr/gui/value_display.h"
 
 class CWUIThread;
@@ -94,10 +96,17 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
  private:
   // The numbers Apply reads for one DAC.
   struct DacValues {
-    double mhz = 0.0;
-    double nsec = 0.0;
+    double hertz = 0.0;
+    double seconds = 0.0;
     float deg = 0.0f;
     float db = 0.0f;
+  };
+  // The number fields of one DAC, each holding what it was shown with.
+  struct DacFields {
+    CQNumberField centerFreq;
+    CQNumberField timeDelay;
+    CQNumberField phase;
+    CQNumberField gain;
   };
   void Hide();
   // DAC k's numbers when it is used, none when not; throws, naming the DAC
@@ -111,5 +120,6 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
   CWUIThread* engine_;
   std::unique_ptr<CQFileInfo> fileInfo_;
   CQFileNameField fileName_{kIdcAD9081DlgFileName};  // the file field and the name it stands for
+  std::vector<DacFields> fields_;
   lv::OwnerWindow owner_;
 };

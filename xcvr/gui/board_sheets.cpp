@@ -17,10 +17,7 @@
 using lv::ControlKind;
 using lv_xcvr_gui::kEditStyle;
 using lv_xcvr_gui::kReadOnlyStyle;
-using lv_fields::FormatNumber;
 using lv_fields::NotANumberMessage;
-using lv_fields::ParseDoubleField;
-using lv_fields::ParseFloatField;
 
 namespace {
 
@@ -115,7 +112,9 @@ CWSorvekInstrCommonPage::CWSorvekInstrCommonPage(lv::DialogTemplate tmpl, const 
     : lv::PropertyPage(std::move(tmpl)),
       layout_(layout),
       instr_(instr),
-      freqUnits_(layout.frequency != 0 ? std::make_unique<CWUnitsButton>(CWUnitsButton::kGHz) : nullptr) {}
+      freqUnits_(layout.frequency != 0 ? std::make_unique<CWUnitsButton>(CWUnitsButton::kGHz) : nullptr),
+      frequency_(layout.frequency, {3, lv_fields::kHertzResolution}),
+      backoff_(layout.backoff, {2, lv_fields::kLevelResolution}) {}
 
 CWSorvekInstrCommonPage::~CWSorvekInstrCommonPage() = default;
 
@@ -189,7 +188,7 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
     if (freqUnits_ != nullptr) {
       const double hertz = ShownFrequency(*record);
       freqUnits_->SelectUnitsForValue(hertz);
-      SetItemText(layout_.frequency, FormatNumber(L"%.3lf", hertz / freqUnits_->GetMultiplier()));
+      frequency_.Show(*this, hertz, freqUnits_->GetMultiplier());
     }
     if (record->rateSet) {
       int32_t shown = record->rateIndex;
@@ -210,18 +209,21 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
       instr_->GetParam(&backoff, kInstrGetBackoff);
       SetCheck(layout_.autoBackoff, autoBackoff ? lv::kChecked : lv::kUnchecked);
-      SetItemText(layout_.backoff, FormatNumber(L"%.2f", static_cast<double>(backoff)));
+      backoff_.Show(*this, backoff);
     }
     SetModified(false);
   });
 }
 
 void CWSorvekInstrCommonPage::CheckSettings() const {
-  if (layout_.frequency == 0) return;
-  double v = 0.0;
-  if (!ParseDoubleField(GetItemText(layout_.frequency), v)) {
+  if (layout_.frequency != 0 && !frequency_.Read(*this, freqUnits_->GetMultiplier())) {
     const std::wstring label = GetCaption() == L"All" ? L"Center frequency" : L"Transmit frequency";
     throw new CQError(NotANumberMessage(GetCaption(), label).c_str());
+  }
+  // A backoff that is not a number is refused as the frequency is: turning
+  // the automatic backoff on instead would change the level on the air.
+  if (instr_ != nullptr && GetCheck(layout_.autoBackoff) != lv::kChecked && !backoff_.ReadFloat(*this)) {
+    throw new CQError(NotANumberMessage(GetCaption(), L"Backoff").c_str());
   }
 }
 
@@ -230,23 +232,15 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
   return lv::NamedShown(Name("GetSettings"), [&] {
     CheckSettings();
     if (freqUnits_ != nullptr) {
-      double v = 0.0;
-      ParseDoubleField(GetItemText(layout_.frequency), v);  // checked above
-      StoreFrequency(*record, v * freqUnits_->GetMultiplier());
+      StoreFrequency(*record, *frequency_.Read(*this, freqUnits_->GetMultiplier()));  // checked above
     }
     record->rateIndex = SelectedRateIndex();
     if (instr_ != nullptr) {
       if (GetCheck(layout_.autoBackoff) == lv::kChecked) {
         instr_->SetParam(true, kInstrSetAutoBackoff);
       } else {
-        float backoff = 0.0f;
-        if (ParseFloatField(GetItemText(layout_.backoff), backoff)) {
-          instr_->SetParam(backoff, kInstrSetBackoff);
-          instr_->SetParam(false, kInstrSetAutoBackoff);
-        } else {
-          // A backoff that is not a number leaves it to the instrument.
-          instr_->SetParam(true, kInstrSetAutoBackoff);
-        }
+        instr_->SetParam(*backoff_.ReadFloat(*this), kInstrSetBackoff);  // checked above
+        instr_->SetParam(false, kInstrSetAutoBackoff);
       }
     }
     SetModified(false);

@@ -40,6 +40,7 @@
 
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/property_sheet.h"
+#include "workers/gui/field_text.h"
 #include "workers/gui/units_button.h"
 #include "xcvr/gui/board_xmtr_pages.h"
 
@@ -120,7 +121,8 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // record does nothing.
   virtual void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record);
   // Throws a CQError when OK must be refused: a frequency that is not a
-  // number, or (ADALM-Pluto) a rate above 30.72 Msps.
+  // number, a backoff that is not one while the automatic backoff is off,
+  // or (ADALM-Pluto) a rate above 30.72 Msps.
   virtual void CheckSettings() const;
   // Takes the frequency and the rate index into the record and sends the
   // backoff choice at once; false when an error was shown.
@@ -155,6 +157,8 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   CWUIThread* instr_;
   std::vector<CQRateEntry> entries_;
   std::unique_ptr<CWUnitsButton> freqUnits_;
+  CQNumberField frequency_;
+  CQNumberField backoff_;
 };
 
 // Template 123, for the AD9081 (model 9) and AD9082 (model 14) sheets.

@@ -14,8 +14,6 @@ using lv::ControlKind;
 using lv_xcvr_gui::kEditStyle;
 using lv_xcvr_gui::kReadOnlyStyle;
 using lv_fields::FormatInt;
-using lv_fields::FormatNumber;
-using lv_fields::ParseDoubleField;
 using lv_fields::ParseIntField;
 
 namespace {
@@ -94,6 +92,7 @@ CWSorvekInstrXmtrPage::CWSorvekInstrXmtrPage(lv::DialogTemplate tmpl, const CQXm
       dataMgr_(dataMgr),
       fileInfo_(std::make_unique<CQFileInfo>()),
       freqUnits_(layout.frequencyField ? std::make_unique<CWUnitsButton>(CWUnitsButton::kGHz) : nullptr),
+      frequency_(layout.number, {3, lv_fields::kHertzResolution}),
       fileName_(layout.fileName) {}
 
 CWSorvekInstrXmtrPage::~CWSorvekInstrXmtrPage() = default;
@@ -139,7 +138,7 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
     SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
     if (freqUnits_ != nullptr) {
       freqUnits_->SelectUnitsForValue(record->centerFreq);
-      SetItemText(layout_.number, FormatNumber(L"%.3lf", record->centerFreq / freqUnits_->GetMultiplier()));
+      frequency_.Show(*this, record->centerFreq, freqUnits_->GetMultiplier());
     } else {
       SetItemText(layout_.number, FormatInt(record->attenuation));
     }
@@ -167,8 +166,7 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
 std::wstring CWSorvekInstrXmtrPage::FirstBadField() const {
   const std::wstring text = GetItemText(layout_.number);
   if (layout_.frequencyField) {
-    double v = 0.0;
-    return ParseDoubleField(text, v) ? std::wstring() : std::wstring(L"Center frequency");
+    return frequency_.Read(*this, freqUnits_->GetMultiplier()) ? std::wstring() : std::wstring(L"Center frequency");
   }
   int32_t v = 0;
   return ParseIntField(text, v) ? std::wstring() : std::wstring(L"Attenuation (dB)");
@@ -180,8 +178,8 @@ void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
     record->on = GetCheck(layout_.use) == lv::kChecked;
     const std::wstring text = GetItemText(layout_.number);
     if (layout_.frequencyField) {
-      double v = 0.0;
-      if (ParseDoubleField(text, v)) record->centerFreq = v * freqUnits_->GetMultiplier();
+      const std::optional<double> hertz = frequency_.Read(*this, freqUnits_->GetMultiplier());
+      if (hertz) record->centerFreq = *hertz;
     } else {
       int32_t v = 0;
       if (ParseIntField(text, v)) record->attenuation = v;

@@ -20,6 +20,7 @@
 #include "iqfiles/formats/file_info.h"
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/property_sheet.h"
+#include "workers/gui/field_text.h"
 #include "workers/gui/units_button.h"
 #include "xcvr/gui/value_display.h"
 
@@ -137,6 +138,7 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   CWUIThread* dataMgr_;
   std::unique_ptr<CQFileInfo> fileInfo_;
   std::unique_ptr<CWUnitsButton> freqUnits_;
+  CQNumberField frequency_;   // the number field when it holds a frequency
   CQFileNameField fileName_;  // the file field and the name it stands for
 };
 

@@ -16,6 +16,7 @@
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/wv.h"
 #include "platform/text.h"
+#include "workers/gui/field_text.h"
 #include "xcvr/gui/iq_file_browse.h"
 
 namespace {
@@ -29,8 +30,10 @@ struct Scale {
   const wchar_t* unit;
 };
 
+// resolution: the step below which a rate's or frequency's digits are noise
+// (every digit above it shown); 0 for a time, shown with 0 to 4 decimals.
 void ShowScaled(double value, lv::Dialog* dialog, int valueId, int unitId, const Scale* scales, int count,
-                double lastDivisor, const wchar_t* lastUnit) {
+                double lastDivisor, const wchar_t* lastUnit, double resolution) {
   if (dialog == nullptr) return;
   if (!std::isfinite(value)) {
     dialog->SetItemText(valueId, L"0");
@@ -47,8 +50,9 @@ void ShowScaled(double value, lv::Dialog* dialog, int valueId, int unitId, const
     }
   }
   const double scaled = value / divisor;
-  std::wstring text = lv::FormatCW(L"%.*lf", CountSignificantDecimals(scaled), scaled);
-  if (text.size() >= kValueTextChars) {
+  std::wstring text = resolution > 0.0 ? lv_fields::FormatFieldNumber(scaled, {0, resolution}, divisor)
+                                       : lv::FormatCW(L"%.*lf", CountSignificantDecimals(scaled), scaled);
+  if (text.size() >= kValueTextChars && resolution == 0.0) {
     // Too long for the field (a huge number in the largest unit): the short
     // exponent form always fits.
     text = lv::FormatCW(L"%.6lg", scaled);
@@ -98,17 +102,18 @@ std::unique_ptr<Reader> ReaderFor(const wchar_t* name) {
 void ShowTimeWithUnits(double seconds, lv::Dialog* dialog, int valueId, int unitId) {
   static const Scale kScales[] = {
       {1e-9, 1e-12, L"psec"}, {1e-6, 1e-9, L"nsec"}, {1e-3, 1e-6, L"\u00B5sec"}, {1.0, 1e-3, L"msec"}};
-  ShowScaled(seconds, dialog, valueId, unitId, kScales, 4, 1.0, L"sec");
+  ShowScaled(seconds, dialog, valueId, unitId, kScales, 4, 1.0, L"sec", 0.0);
 }
 
 void ShowFrequencyWithUnits(double hertz, lv::Dialog* dialog, int valueId, int unitId) {
   static const Scale kScales[] = {{1e3, 1.0, L"Hz"}, {1e6, 1e3, L"kHz"}, {1e9, 1e6, L"MHz"}};
-  ShowScaled(hertz, dialog, valueId, unitId, kScales, 3, 1e9, L"GHz");
+  ShowScaled(hertz, dialog, valueId, unitId, kScales, 3, 1e9, L"GHz", lv_fields::kHertzResolution);
 }
 
 void ShowSampleRateWithUnits(double samplesPerSecond, lv::Dialog* dialog, int valueId, int unitId) {
   static const Scale kScales[] = {{1e3, 1.0, L"sps"}, {1e6, 1e3, L"ksps"}, {1e9, 1e6, L"Msps"}};
-  ShowScaled(samplesPerSecond, dialog, valueId, unitId, kScales, 3, 1e9, L"Gsps");
+  // A rate has the resolution of a frequency.
+  ShowScaled(samplesPerSecond, dialog, valueId, unitId, kScales, 3, 1e9, L"Gsps", lv_fields::kHertzResolution);
 }
 
 std::wstring GroupThousands(const std::wstring& digits) {

@@ -3,8 +3,10 @@
 // transmitter pages and the AD9081 single-file dialog display.
 //
 // The value helpers write a scaled number into a value control and its unit
-// text into a unit control: the number with as many decimals as it needs
-// (0 to 4), the unit chosen by the magnitude. A value that is not a finite
+// text into a unit control, the unit chosen by the magnitude: a frequency or
+// a rate with every digit it has down to a millihertz (the rate a file or a
+// configuration holds, "1.47456" Gsps), a time with as many decimals as it
+// needs (0 to 4). A value that is not a finite
 // number writes "0" and leaves the unit as it was. A null dialog does
 // nothing. GUI thread.
 #pragma once

@@ -127,9 +127,12 @@ TEST_F(EngineProcessingTest, FourTransmittersSaveUnderTheirOwnPrefixAndRecallInt
   for (int i = 0; i < 4; ++i) SetProcessing(*engine_, Distinct(i), i);
   CQAppSettings store;
   store.SetFileName(dir_.Path() / "settings.txt");
-  store.ResetContents();
-  engine_->PutMessage(kMsgSaveSettings, &store);
-  ASSERT_TRUE(WaitForUi(kWmWorkerSaved, engine_.get()));
+  {
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    engine_->PutSaveSettings(save);
+    ASSERT_TRUE(WaitForUi(kWmWorkerSaved, engine_.get()));
+    save->Commit();
+  }
 
   // Transmitter 1 writes under "Xmtr:0:", transmitter 4 under "Xmtr:3:".
   const std::string text = lv_test::ReadBytes(dir_.Path() / "settings.txt");
@@ -151,9 +154,12 @@ TEST_F(EngineProcessingTest, AKeyMissingOnRecallKeepsThatTransmittersOwnValue) {
   CQAppSettings store;
   const auto path = dir_.Path() / "settings.txt";
   store.SetFileName(path);
-  store.ResetContents();
-  engine_->PutMessage(kMsgSaveSettings, &store);
-  ASSERT_TRUE(WaitForUi(kWmWorkerSaved, engine_.get()));
+  {
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    engine_->PutSaveSettings(save);
+    ASSERT_TRUE(WaitForUi(kWmWorkerSaved, engine_.get()));
+    save->Commit();
+  }
   // Drop transmitter 3's gain and every key of transmitter 4.
   std::istringstream in(lv_test::ReadBytes(path));
   std::string kept, line;

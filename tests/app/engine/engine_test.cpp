@@ -739,11 +739,11 @@ TEST_F(EngineEndToEndTest, AWaveformUnderACyrillicAndCjkFolderIsSavedRecalledAnd
     CWMultiDataMgrThread saving;
     ASSERT_TRUE(saving.StartUIThread());
     for (int i = 0; i < 2; ++i) saving.SetParam(names[i].c_str(), CWMultiDataMgrThread::kParamFileName, i);
-    store.BeginSave();
-    saving.PutMessage(kMsgSaveSettings, &store);
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    saving.PutSaveSettings(save);
     ASSERT_TRUE(waitForUi(kWmWorkerSaved, &saving, &failed));
     ASSERT_EQ(failed, 0) << (shown.Messages().empty() ? "" : shown.Messages()[0]);
-    store.CommitSave();
+    save->Commit();
     saving.StopAndJoin(10000);
   }
   // The name went into the file as UTF-8.

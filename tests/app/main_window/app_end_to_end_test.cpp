@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -29,10 +30,13 @@
 #include "tests/fakes/fake_iiod.h"
 #include "iqfiles/formats/iqbin.h"
 #include "iqfiles/manager/data_manager_thread.h"
+#include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/sheet_press.h"
+#include "xcvr/gui/board_sheets.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 
@@ -68,6 +72,43 @@ TEST_F(AppInALatin1Folder, StartFindsTheFilterFileAndPlays) {
       << ::testing::PrintToString(fake_->EventStrings());
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
   EXPECT_TRUE(fake_->WaitForEvent("WRITEBUF", 0));
+}
+
+// A centre off the MHz grid typed into the board sheet reaches the board
+// through Start; the sheet opened again and OK pressed without an edit
+// keeps it, so the next Start writes the same centre.
+TEST_F(AppEndToEndTest, AnOkWithoutAnEditKeepsAnOffGridCentreOnTheBoard) {
+  const char* const kLo = "WRITE ad9361-phy OUTPUT altvoltage1 frequency 2412500000";
+  StartApp();
+  ChooseTwoWaveformsOnTheBoard();
+  CWSorvekInstrBoardSheet* sheet = Main().BoardSheet(kCmdAd9361Control);
+  ASSERT_NE(sheet, nullptr);
+  const auto openAndOk = [&](const wchar_t* typed) {
+    ASSERT_TRUE(Command(kCmdAd9361Control));
+    ASSERT_TRUE(ServeUntil([&] { return sheet->IsVisible(); }));
+    if (typed != nullptr) {
+      ASSERT_TRUE(
+          lv::RunDialogStep(*sheet->CommonPage(), lv::DialogStep::Type(kIdcAD9361CommonFreq, typed)));
+    }
+    EXPECT_EQ(sheet->CommonPage()->GetItemText(kIdcAD9361CommonFreq), L"2.4125");
+    ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet, lv::DialogStep::Click(lv::kIdOk)));
+    ASSERT_TRUE(ServeUntil([&] { return !sheet->IsVisible(); }));
+  };
+  const auto startAndStop = [&] {
+    fake_->ClearEvents();
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITEBUF", 0) || !shown_->Messages().empty(); }, 20000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    const std::vector<std::string> writes = fake_->EventStrings({"WRITE"});
+    EXPECT_NE(std::find(writes.begin(), writes.end(), kLo), writes.end()) << ::testing::PrintToString(writes);
+    ASSERT_TRUE(Command(kCmdStop));
+    ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("EXIT", 0); }, 10000));
+  };
+  ASSERT_NO_FATAL_FAILURE(openAndOk(L"2.4125"));
+  ASSERT_NO_FATAL_FAILURE(startAndStop());
+  ASSERT_NO_FATAL_FAILURE(openAndOk(nullptr));
+  ASSERT_NO_FATAL_FAILURE(startAndStop());
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
 }
 
 TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsStopDisconnectsExitEnds) {

@@ -117,7 +117,7 @@ void FakePlotThread::OnMsgSetParamNoWait(CWGetSetData& r) {
   }
 }
 
-void FakePlotThread::OnMsgSaveSettings(CQAppSettings& s) {
+void FakePlotThread::OnMsgSaveSettings(CQSettingsSave& s) {
   inSave = true;
   saveGate.Wait(lv::kWaitForever);
   inSave = false;

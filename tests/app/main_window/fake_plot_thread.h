@@ -83,7 +83,7 @@ class FakePlotThread : public CWUIThread {
   void OnMsgGetParam(CWGetSetData& r) override;
   void OnMsgSetParam(CWGetSetData& r) override;
   void OnMsgSetParamNoWait(CWGetSetData& r) override;
-  void OnMsgSaveSettings(CQAppSettings& s) override;
+  void OnMsgSaveSettings(CQSettingsSave& s) override;
   void OnMsgRecallSettings(CQAppSettings& s) override;
 
  private:

@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -36,9 +39,11 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/text.h"
 #include "plots/threads/plot_kind.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/gui_app.h"
 
 namespace {
@@ -47,9 +52,11 @@ namespace hooks = lv::test_hooks;
 using lv_test::KeyWatch;
 using lv_test::ServeUntil;
 using lv_test::Steps;
+using lv_test::XFocusIs;
 
 // Whether a widget received a key press (after everything that may hold it
-// back).
+// back). A lone modifier does not count: the Ctrl of "ctrl+F4" may get
+// through just before the program starts a wait that holds the F4 back.
 class PressWatch : public QObject {
  public:
   explicit PressWatch(QWidget* receiver) : receiver_(receiver) {
@@ -62,7 +69,10 @@ class PressWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) pressed_ = true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+      const int k = static_cast<QKeyEvent*>(event)->key();
+      if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta) pressed_ = true;
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -128,15 +138,6 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
       if (receiver.Pressed()) return;
     }
     FAIL() << key << " was held back every time";
-  }
-  // Whether the X server gives the keyboard to the window (the one keys
-  // typed now go to).
-  static bool XFocusIs(QWidget* window) {
-    if (window == nullptr) return false;
-    QProcess query;
-    query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    query.waitForFinished(-1);
-    return query.readAllStandardOutput().trimmed().toULongLong() == static_cast<qulonglong>(window->winId());
   }
   // Waits until the X server has given the main window the keyboard (the
   // window manager activates it after a dialog or a plot window goes) and
@@ -431,6 +432,184 @@ TEST_F(KeyboardUnderAWindowManager, AfterAPlotWindowsCloseBoxTabMovesOnInAShownW
   EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   EXPECT_EQ(FocusName(), "Start");
+
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Counts the presses of every button in the window (toolbar buttons and the
+// toolbar's extension button among them) while it lives.
+class ButtonPresses {
+ public:
+  explicit ButtonPresses(QWidget* window) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+      connections_.push_back(QObject::connect(b, &QAbstractButton::pressed, [this, b] {
+        pressed_.push_back(b->accessibleName().isEmpty() ? b->text().toStdString() : b->accessibleName().toStdString());
+      }));
+    }
+  }
+  ~ButtonPresses() {
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+  }
+  const std::vector<std::string>& Pressed() const { return pressed_; }
+
+ private:
+  std::vector<QMetaObject::Connection> connections_;
+  std::vector<std::string> pressed_;
+};
+
+// With no plot window shown the keyboard rests on the plot area: a screen
+// reader announces it by its name, and it is framed while it holds the
+// keyboard (and only then), as a focused toolbar button is.
+TEST_F(KeyboardUnderAWindowManager, ThePlotAreaIsNamedAndFramedWhileItHasTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_TRUE(FocusOnPlotArea()) << FocusName();
+  auto* area = static_cast<QMdiArea*>(QApplication::focusWidget());
+
+  std::vector<lv_test::AccessibleNode> panes;
+  for (const lv_test::AccessibleNode& n : lv_test::AccessibleTree(MainWidget())) {
+    if (n.widgetClass == "QMdiArea") panes.push_back(n);
+  }
+  ASSERT_EQ(panes.size(), 1u) << "the plot area is not in the accessibility tree once";
+  EXPECT_EQ(panes[0].role, "LayeredPane");
+  EXPECT_EQ(panes[0].name, "Plot windows");
+
+  // The frame round the plot area's inside; the whole screen as X shows it
+  // goes to the gallery for a person to look at.
+  ASSERT_TRUE(ServeUntil([&] { return FrameShare(area->viewport()) > 0.8; }, 30000))
+      << "no focus frame round the plot area: " << FrameShare(area->viewport());
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+      QString::fromStdString(lv_test::GalleryFolder("app") + "/plot_area_focus_frame_window_manager.png")));
+  // Gone once the keyboard is on Start, back when it returns.
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_EQ(FocusName(), "Start");
+  EXPECT_TRUE(ServeUntil([&] { return FrameShare(area->viewport()) < 0.2; }, 30000))
+      << "the plot area stays framed with the keyboard on Start: " << FrameShare(area->viewport());
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
+  ASSERT_TRUE(FocusOnPlotArea()) << FocusName();
+  EXPECT_TRUE(ServeUntil([&] { return FrameShare(area->viewport()) > 0.8; }, 30000));
+
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Tab to Arrange windows, then the main window is narrowed (through the X
+// server and the window manager, as a person's drag of its border) until
+// the toolbar moves that button into its extension menu: the keyboard goes
+// to the plot area, not on to a button, and Space presses nothing.
+TEST_F(KeyboardUnderAWindowManager, AFocusedToolbarButtonTheLayoutHidesGivesTheKeyboardToThePlotArea) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_TRUE(KeysTo("Arrange windows")) << FocusName();
+  QPointer<QWidget> arrange = QApplication::focusWidget();
+  auto* main = static_cast<QMainWindow*>(MainWidget());
+  // The plot area asks for room for one minimised plot window, which with
+  // this style keeps the window wider than its toolbar; a plot area that
+  // asks for less (as under styles with narrower minimised windows) lets
+  // the window narrow until the toolbar has no room for Arrange windows.
+  main->centralWidget()->setMinimumWidth(1);
+  const int narrow = arrange->mapTo(main, QPoint(arrange->width() / 2, 0)).x();
+  ASSERT_TRUE(ServeUntil([&] { return main->minimumWidth() <= narrow; }, 30000)) << main->minimumWidth();
+  ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                      {QStringLiteral("windowsize"), QString::number(main->winId()),
+                                       QString::number(narrow), QString::number(main->height())}));
+  ASSERT_TRUE(ServeUntil([&] { return arrange == nullptr || !arrange->isVisible(); }, 30000))
+      << "the window was never narrow enough to hide Arrange windows: " << main->width() << " pixels";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusFault(), "");
+  EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+      QString::fromStdString(lv_test::GalleryFolder("app") + "/narrow_main_window_focus_window_manager.png")));
+
+  const ButtonPresses presses(main);
+  const std::string focus = FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("space"));
+  EXPECT_EQ(presses.Pressed(), std::vector<std::string>()) << "Space with the focus on " << focus;
+  lv::ServeGuiEvents(50);  // the command a pressed button would have posted
+  EXPECT_EQ(BoardEvents("CONNECT"), 0u) << "Space with the focus on " << focus << " opened the board";
+
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab go round the shown plot windows from
+// anywhere in the main window: from the toolbar into the plot window used
+// last, from a plot window to the next (previous) one.
+TEST_F(KeyboardUnderAWindowManager, CtrlTabGoesRoundThePlotWindowsFromAnywhereInTheMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  // No plot window shown: nothing to go to, the keyboard stays.
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
+
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum}));
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  QWidget* first = FocusedPlotWindow();
+  ASSERT_TRUE(KeysTo("Start")) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  ASSERT_EQ(FocusedPlotWindow(), first) << "Ctrl+Tab from Start: " << FocusName();
+  EXPECT_EQ(FocusFault(), "");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  QWidget* second = FocusedPlotWindow();
+  ASSERT_NE(second, nullptr) << FocusName();
+  EXPECT_NE(second, first) << FocusName();
+  EXPECT_EQ(FocusFault(), "");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  EXPECT_EQ(FocusedPlotWindow(), first) << "Ctrl+Tab goes round: " << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+shift+Tab"));
+  EXPECT_EQ(FocusedPlotWindow(), second) << "Ctrl+Shift+Tab goes back: " << FocusName();
+  // From Stop, Shift+Ctrl+Tab too goes into the plot window used last.
+  ASSERT_TRUE(KeysTo("Stop")) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+shift+Tab"));
+  EXPECT_EQ(FocusedPlotWindow(), second) << "Ctrl+Shift+Tab from Stop: " << FocusName();
+  EXPECT_EQ(FocusFault(), "");
+
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Ctrl+F4 closes the active plot window as its close box does: the owner is
+// told and hides it, and the keyboard moves on to the other shown plot
+// window, then to the plot area. From the toolbar it closes the active one
+// and the keyboard stays where the user put it.
+TEST_F(KeyboardUnderAWindowManager, CtrlF4ClosesTheActivePlotWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum}));
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  const uint32_t td = PlotWindow(CWPlotKind::kTimeDomain);
+  const uint32_t sp = PlotWindow(CWPlotKind::kSpectrum);
+  const uint32_t active = hooks::FindWindowByTitle(FocusedPlotWindow()->windowTitle().toStdWString());
+  ASSERT_TRUE(active == td || active == sp);
+  const uint32_t other = active == td ? sp : td;
+
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+F4"));
+  ASSERT_TRUE(ServeUntil([&] { return !hooks::IsShown(active); }, 30000))
+      << "Ctrl+F4 did not close " << lv::WideToUtf8(hooks::WindowTitle(active)) << "; "
+      << lv::WideToUtf8(hooks::WindowTitle(other)) << (hooks::IsShown(other) ? " shown" : " hidden")
+      << ", the focus on " << FocusName();
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusFault(), "");
+  ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+  EXPECT_EQ(FocusedPlotWindow()->windowTitle().toStdWString(), hooks::WindowTitle(other));
+
+  // From Start: the other one (now the active one) hides, the keyboard
+  // stays on Start, and Tab goes on from there.
+  ASSERT_TRUE(KeysTo("Start", "F6")) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+F4"));
+  ASSERT_TRUE(ServeUntil([&] { return !hooks::IsShown(other); }, 30000)) << "Ctrl+F4 from Start closed nothing";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusName(), "Start");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  EXPECT_EQ(FocusName(), "Stop");
+
+  // The last one shown, closed from inside it: the keyboard goes to the
+  // plot area.
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  const uint32_t last = hooks::FindWindowByTitle(FocusedPlotWindow()->windowTitle().toStdWString());
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+F4"));
+  ASSERT_TRUE(ServeUntil([&] { return !hooks::IsShown(last); }, 30000));
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusFault(), "");
+  EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
 
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));

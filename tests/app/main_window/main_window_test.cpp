@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -845,5 +846,62 @@ TEST_P(ShutDownTest, QuitsEveryWorkerOnceInOrderAndJoinsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Close, ShutDownTest, ::testing::Values(CloseBy::kExitCommand, CloseBy::kCloseBox),
                          [](const auto& info) { return info.param == CloseBy::kExitCommand ? "Exit" : "CloseBox"; });
+
+// Exit, or the close box, while a link is still busy with a settings save:
+// the save is abandoned, and whatever that link writes once it gets on goes
+// nowhere. The file named stays byte for byte (or absent when the save
+// would have made it), no temporary file is left, nothing is shown, and
+// every worker ends.
+class AbandonedSaveTest : public AppFixture, public ::testing::WithParamInterface<std::tuple<CloseBy, bool>> {};
+
+TEST_P(AbandonedSaveTest, WritesNothingWhenTheBusyLinkGetsOn) {
+  const auto [closeBy, fileExisted] = GetParam();
+  StartApp();
+  const uint32_t id = Main().WindowId();
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(id); }));
+  const std::filesystem::path target = StartupFile();
+  if (fileExisted) std::ofstream(target, std::ios::binary) << "Settings File v1\r\nPlotSpectrum2:Shown = 1\r\n";
+  const std::string before = fileExisted ? ReadFile(target) : std::string();
+  // A link held in its save (a worker busy with it) while the rest of the
+  // chain waits behind it.
+  FakePlotThread* held = Plot(kSp, 1);
+  held->saveGate.Reset();
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return held->inSave.load(); }));
+  ASSERT_EQ(SiblingsOf(target), 1) << "the save's temporary file";
+  // The link gets on once the save has been abandoned (its temporary file
+  // gone) while the program ends: it then writes its key.
+  std::thread release([&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (SiblingsOf(target) != 0 && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    held->saveGate.Set();
+  });
+  if (closeBy == CloseBy::kExitCommand) {
+    ASSERT_TRUE(Command(kCmdExit));
+  } else {
+    ASSERT_TRUE(hooks::UserClose(id));
+  }
+  const bool ended = WaitForShutDown();
+  release.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+  if (fileExisted) {
+    EXPECT_EQ(ReadFile(target), before);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  EXPECT_EQ(SiblingsOf(target), 0) << "no temporary file is left";
+  EXPECT_TRUE(shown_->Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, AbandonedSaveTest,
+                         ::testing::Combine(::testing::Values(CloseBy::kExitCommand, CloseBy::kCloseBox),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == CloseBy::kExitCommand ? "Exit" : "CloseBox") +
+                                  (std::get<1>(info.param) ? "OverAFile" : "ToANewFile");
+                         });
 
 }  // namespace

@@ -36,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lv_test::ServeUntil;
+using lv_test::XFocusIs;
 
 std::string Bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -74,14 +75,6 @@ class SaveSettingsUnderAWindowManager : public lv_test::AppFixture {
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
   bool Typed() const { return keys_->Releases() >= releaseTarget_; }
-  // Whether the X server gives the keyboard to the window.
-  static bool XFocusIs(const QWidget* window) {
-    if (window == nullptr || !window->isVisible()) return false;
-    QProcess query;
-    query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    query.waitForFinished(-1);
-    return query.readAllStandardOutput().trimmed().toULongLong() == static_cast<qulonglong>(window->winId());
-  }
   static QFileDialog* SaveDialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* d = qobject_cast<QFileDialog*>(w);
@@ -100,7 +93,9 @@ class SaveSettingsUnderAWindowManager : public lv_test::AppFixture {
     return d != nullptr ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
   }
   // The dialog holds the keyboard, as the window manager gave it.
-  static bool Holds(QWidget* window) { return QApplication::activeWindow() == window && XFocusIs(window); }
+  static bool Holds(QWidget* window) {
+    return window != nullptr && window->isVisible() && QApplication::activeWindow() == window && XFocusIs(window);
+  }
 
   std::unique_ptr<lv_test::KeyWatch> keys_;
   size_t pressTarget_ = 0;

@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <set>
@@ -21,6 +24,14 @@ namespace lv_test {
 // left out). Installed again before each typing, so that it sees the keys
 // before anything else does, also those that the program holds back while
 // it waits.
+//
+// It sits on the application object, so every event of the GUI thread
+// passes it, the calls that workers post to the runtime's object among
+// them. Such a call is handed over to the GUI thread only when the
+// runtime's handler takes it (the sanitizer's marks are set there): the
+// filter must not touch an event before it knows the event is a key's. Keys
+// reach the windows and widgets only, so it decides on the receiver first
+// and reads nothing of any other event.
 class KeyWatch : public QObject {
  public:
   KeyWatch() { Install(); }
@@ -31,6 +42,7 @@ class KeyWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType() && !watched->isWindowType()) return false;
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && event->spontaneous()) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -47,6 +59,22 @@ class KeyWatch : public QObject {
   std::set<std::pair<quint64, int>> presses_;
   std::set<std::pair<quint64, int>> releases_;
 };
+
+// Whether the X server gives the keyboard to the window (the one keys
+// typed now go to). The query runs through popen (posix_spawn): Qt's
+// QProcess::start runs its child through clone() sharing this process's
+// memory until the exec, and the thread sanitizer takes that for a fork
+// of this threaded process and ends the process at its next new thread
+// ("starting new threads after multi-threaded fork").
+inline bool XFocusIs(const QWidget* window) {
+  if (window == nullptr) return false;
+  FILE* query = popen("xdotool getwindowfocus 2>/dev/null", "r");
+  if (query == nullptr) return false;
+  char line[64] = {};
+  const bool answered = std::fgets(line, sizeof line, query) != nullptr;
+  pclose(query);
+  return answered && std::strtoull(line, nullptr, 10) == static_cast<unsigned long long>(window->winId());
+}
 
 // Steps run from a timer, so that they go on inside the nested loop of a
 // modal dialog too: each step's action runs once its condition holds.

@@ -17,7 +17,9 @@
 #include "platform/gui/popup_menu.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
+#include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
+#include "tests/support/field_values.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/sheet_press.h"
 
@@ -216,6 +218,56 @@ TEST_F(XmtrProcSheetTest, OkSendsExactlyTheEditedFieldsAndKeepsTheRest) {
   }
 }
 
+// Every page's shift, delay, phase and gain holding values that the fields'
+// fixed decimals would round (and the largest each takes): each text shows
+// its value, and OK after an edit of one transmitter's gain sends every
+// other value back bit for bit.
+TEST_F(XmtrProcSheetTest, OkKeepsEveryUneditedValueBitForBit) {
+  std::vector<double> hertz = lv_test::kOffGridHertz;
+  hertz.push_back(lv_test::LargestTyped(1e9));
+  std::vector<double> seconds = lv_test::kOffGridSeconds;
+  seconds.push_back(lv_test::LargestTyped(1.0));
+  std::vector<float> levels = lv_test::kOffGridLevels;
+  levels.push_back(FLT_MAX);
+  for (size_t i = 0; i < hertz.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto pick = [&](const auto& values, int k) { return values[(i + static_cast<size_t>(k)) % values.size()]; };
+    CQSampleRateMgrSettings held[4];
+    for (int k = 0; k < 4; ++k) {
+      held[k] = Stored(k);
+      held[k].freqShift = pick(hertz, k);
+      held[k].timeDelay = pick(seconds, k);
+      held[k].phaseDeg = pick(levels, k);
+      held[k].gainDb = pick(levels, k + 1);
+      Set(k, held[k]);
+    }
+    sheet_->ShowWindow(true);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(lv_test::ReadsBack(Page(k).GetItemText(kIdcXmtrProcFreq), Page(k).FrequencyUnits().GetMultiplier(),
+                                     held[k].freqShift, lv_fields::kHertzResolution));
+      EXPECT_TRUE(lv_test::ReadsBack(Page(k).GetItemText(kIdcXmtrProcTimeDelay), Page(k).TimeUnits().GetMultiplier(),
+                                     held[k].timeDelay, lv_fields::kSecondsResolution));
+      EXPECT_TRUE(
+          lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcPhase), held[k].phaseDeg, lv_fields::kLevelResolution));
+      EXPECT_TRUE(
+          lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcGain), held[k].gainDb, lv_fields::kLevelResolution));
+    }
+    ASSERT_TRUE(Type(1, kIdcXmtrProcGain, L"6"));
+    held[1].gainDb = 6.0f;
+    ASSERT_TRUE(Press(lv::kIdOk));
+    ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const CQSampleRateMgrSettings got = Get(k);
+      EXPECT_TRUE(lv_test::SameBits(&got.freqShift, &held[k].freqShift, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.timeDelay, &held[k].timeDelay, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.phaseDeg, &held[k].phaseDeg, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
+    }
+  }
+}
+
 TEST_F(XmtrProcSheetTest, AUnitChangeKeepsTheNumberAndOkReadsItInTheNewUnit) {
   sheet_->ShowWindow(true);
   ASSERT_EQ(Page(3).GetItemText(kIdcXmtrProcTimeUnits), L"nsec");
@@ -387,6 +439,27 @@ TEST_F(XmtrProcSheetTest, GallerySheet) {
   const lv::Rect r = Page(3).GetItemRect(kIdcXmtrProcTimeUnits);
   ASSERT_TRUE(lv::MouseClickControl(Page(3), kIdcXmtrProcTimeUnits, lv::Point{r.Width() / 2, r.Height() / 2}));
   EXPECT_TRUE(saved);
+}
+
+// A page holding values off the fields' grid, every digit shown: a shift
+// with Hz and mHz digits, a delay with femtoseconds, phase and gain with
+// more than three decimals.
+TEST_F(XmtrProcSheetTest, GalleryValuesOffTheGrid) {
+  CQSampleRateMgrSettings s = Stored(0);
+  s.freqShift = -1234567.891;
+  s.timeDelay = 1.234567891e-6;
+  s.phaseDeg = -123.456789f;
+  s.gainDb = -10.0625f;
+  s.phaseAdjustOn = true;
+  Set(0, s);
+  sheet_->ShowWindow(true);
+  sheet_->SetActivePage(0);
+  EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcFreq), L"-1.234567891");
+  EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcTimeDelay), L"1.234567891");
+  EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcPhase), L"-123.45679");
+  EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcGain), L"-10.0625");
+  const std::string path = lv_test::GalleryFolder("xmtr_proc") + "/xmtr_proc_off_grid.png";
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "workers/settings_file.h"
@@ -54,10 +55,12 @@ CQSampleRateMgrSettings Unusual(int k) {
 }  // namespace
 
 TEST_F(SettingsIo, SavedRecordComesBackUnderEachPrefix) {
-  store_.BeginSave();
-  Unusual(0).SaveSettings(&store_, L"Xmtr:0:");
-  Unusual(1).SaveSettings(&store_, L"Xmtr:1:");
-  store_.CommitSave();
+  {
+    const std::shared_ptr<CQSettingsSave> save = store_.BeginSave();
+    Unusual(0).SaveSettings(save.get(), L"Xmtr:0:");
+    Unusual(1).SaveSettings(save.get(), L"Xmtr:1:");
+    save->Commit();
+  }
   {
     std::ifstream f(dir_ / "settings.txt");
     std::string all((std::istreambuf_iterator<char>(f)), {});
@@ -73,10 +76,12 @@ TEST_F(SettingsIo, SavedRecordComesBackUnderEachPrefix) {
 }
 
 TEST_F(SettingsIo, MissingKeyKeepsItsFieldAndNullStoreDoesNothing) {
-  store_.BeginSave();
   CQSampleRateMgrSettings s = Unusual(0);
-  s.SaveSettings(&store_, L"Xmtr:0:");
-  store_.CommitSave();
+  {
+    const std::shared_ptr<CQSettingsSave> save = store_.BeginSave();
+    s.SaveSettings(save.get(), L"Xmtr:0:");
+    save->Commit();
+  }
   // Drop one key from the file.
   std::ifstream in(dir_ / "settings.txt");
   std::string line, kept;

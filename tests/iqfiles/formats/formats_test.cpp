@@ -278,7 +278,10 @@ TEST_F(FormatsTest, FailedWritesLeaveNoPartialFileAndKeepTheOriginal) {
   // A folder that does not exist: nothing is created.
   CLumvardBinFile g;
   g.SetFileName(W("no/such/folder/x.iqbin").c_str());
-  EXPECT_EQ(Catch([&] { g.WriteToFile(ref.get()); }).message, "Error creating the output IQ binary file.");
+  // The message names the file and the system's reason, as every save's does.
+  EXPECT_EQ(Catch([&] { g.WriteToFile(ref.get()); }).message,
+            "Error creating the output IQ binary file. The file \"" + (dir_ / "no/such/folder/x.iqbin").string() +
+                "\" cannot be written: No such file or directory.");
 }
 
 TEST_F(FormatsTest, WvhHeaderScalesAndDates) {

@@ -852,8 +852,11 @@ TEST_F(DataManagerThreadTest, TypeFoundAtDescriptionHandsTheNameToItsReader) {
   const std::wstring name = WriteGeneric("later.txt", false);
   CQAppSettings settings;
   settings.SetFileName(dir_ / "s.txt");
-  settings.ResetContents();
-  settings.SetValue(L"DataManager:File 0:Input file", name.c_str());
+  {
+    const std::shared_ptr<CQSettingsSave> save = settings.BeginSave();
+    save->SetValue(L"DataManager:File 0:Input file", name.c_str());
+    save->Commit();
+  }
   thread_.PutMessage(6, &settings);  // recall; the next request waits behind it
   int32_t type = -1;
   thread_.GetParam(&type, T::kParamFileType, 0);
@@ -880,8 +883,11 @@ TEST_F(DataManagerThreadTest, ALongRecalledFileNameComesBackWhole) {
   const std::wstring name = L"/data/" + std::wstring(200, L'a') + L"/" + std::wstring(200, L'b') + L".iqbin";
   CQAppSettings settings;
   settings.SetFileName(dir_ / "s.txt");
-  settings.ResetContents();
-  settings.SetValue(L"DataManager:File 1:Input file", name.c_str());
+  {
+    const std::shared_ptr<CQSettingsSave> save = settings.BeginSave();
+    save->SetValue(L"DataManager:File 1:Input file", name.c_str());
+    save->Commit();
+  }
   thread_.PutMessage(6, &settings);  // recall; the next request waits behind it
   std::wstring back;
   thread_.GetParam(&back, T::kParamFileName, 1);
@@ -1039,7 +1045,6 @@ TEST_F(DataManagerThreadTest, StringAnswersAreCopies) {
 TEST_F(DataManagerTest, SaveAndRecallRoundTripAndMissingKeysKeepValues) {
   CQAppSettings settings;
   settings.SetFileName(dir_ / "s.txt");
-  settings.ResetContents();
   M saved;
   const std::wstring names[4] = {W("in0.iqbin"), L"", W("in2.txt"), W("dir.iqbin/in3.wv")};
   for (int32_t i = 0; i < 4; ++i) {
@@ -1051,7 +1056,11 @@ TEST_F(DataManagerTest, SaveAndRecallRoundTripAndMissingKeysKeepValues) {
     saved.SetTxtSampleRate(1.23456789012345e6 * (i + 1), i);
     saved.SetTxtCenterFreq(-2.412345678e9 + i, i);
   }
-  saved.SaveSettings(&settings);
+  {
+    const std::shared_ptr<CQSettingsSave> save = settings.BeginSave();
+    saved.SaveSettings(save.get());
+    save->Commit();
+  }
 
   M recalled;
   recalled.SetIQFileName(W("keep1.wv").c_str(), 1);  // input 1 has no name key
@@ -1074,15 +1083,18 @@ TEST_F(DataManagerTest, SaveAndRecallRoundTripAndMissingKeysKeepValues) {
   // A file without the keys changes nothing.
   CQAppSettings empty;
   empty.SetFileName(dir_ / "empty.txt");
-  empty.ResetContents();
+  empty.BeginSave()->Commit();
   recalled.RecallSettings(&empty);
   EXPECT_EQ(recalled.GetTxtFileType(3), 9);
   EXPECT_EQ(std::wstring(recalled.GetIQFileName(3)), names[3]);
   // Without the text-type key a .txt name stays undetermined.
   CQAppSettings onlyName;
   onlyName.SetFileName(dir_ / "name.txt");
-  onlyName.ResetContents();
-  onlyName.SetValue(L"DataManager:File 2:Input file", W("other.txt").c_str());
+  {
+    const std::shared_ptr<CQSettingsSave> save = onlyName.BeginSave();
+    save->SetValue(L"DataManager:File 2:Input file", W("other.txt").c_str());
+    save->Commit();
+  }
   recalled.RecallSettings(&onlyName);
   EXPECT_EQ(recalled.GetInputFileType(2), 0);
   EXPECT_EQ(recalled.GetTxtFileType(2), 8);

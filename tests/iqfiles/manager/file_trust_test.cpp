@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -278,7 +279,8 @@ TEST_F(FileTrustTest, FailedPairSaveLeavesTheOldPairWhole) {
   } cases[] = {
       {"a sample that is not a number", {{0.5f, 0.5f}, {nan, 0.0f}}, 2e6, false,
        "The samples to write include values that are not finite."},
-      {"a folder where the data file goes", {{0.5f, 0.5f}}, 2e6, true, "Error creating R&S wvd data file: %s"},
+      {"a folder where the data file goes", {{0.5f, 0.5f}}, 2e6, true,
+       "Error creating R&S wvd data file. The file \"%s\" cannot be written: Is a directory."},
       {"a peak whose level is not finite", {{1e30f, 0.0f}}, 2e6, false,
        "The level of the samples to write is beyond what an R&S wvh header file holds."},
       {"a peak so small that every sample is written as zero", {{1e-30f, -1e-30f}}, 2e6, false,
@@ -366,6 +368,18 @@ struct Writer {
   std::function<void(const std::string&)> save;
 };
 
+// The message a writer's failure to create the file begins with; the file
+// and the cause follow it, as in every save.
+std::string CreateFailure(const std::string& file) {
+  const std::string ext = fs::path(file).extension().string();
+  return ext == ".iqbin" ? "Error creating the output IQ binary file."
+         : ext == ".iqtxt" ? "Error creating the output IQTxt file."
+         : ext == ".wv"    ? "Error creating R&S wv file."
+         : ext == ".wvh"   ? "Error creating R&S wvh header file."
+         : ext == ".wvd"   ? "Error creating R&S wvd data file."
+                           : "Error creating ADI VSA txt file.";
+}
+
 std::vector<Writer> Writers() {
   static const std::vector<CQComplex> v = {{0.5f, -0.25f}, {0.125f, 1.0f}};
   return {
@@ -397,6 +411,22 @@ std::vector<Writer> Writers() {
        }},
       {".wvh/.wvd", {"a.wvh", "a.wvd"}, [](const std::string& path) { SavePair(path, *Array(v, 1e6)); }},
   };
+}
+
+// A file that cannot be created (its folder is a file) is named with the
+// system's reason by every writer, as every save of the program names it.
+TEST_F(FileTrustTest, EveryWriterNamesAFileItCannotCreateAndTheReason) {
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write("plain", "a file, not a folder");
+    const std::string target = P("plain/" + w.files[0]);
+    const auto e = Catch([&] { w.save(target); });
+    EXPECT_EQ(e.message,
+              CreateFailure(w.files[0]) + " The file \"" + target + "\" cannot be written: Not a directory.");
+    EXPECT_EQ(Slurp("plain"), "a file, not a folder");
+  }
 }
 
 // Every writer, saving over a symbolic link, replaces the file the link
@@ -444,7 +474,7 @@ TEST_F(FileTrustTest, SavesFollowLinksKeepModesAndRefuseReadOnlyFiles) {
     for (const std::string& f : w.files) Write(f, "old");
     ::chmod(P(w.files.back()).c_str(), 0444);
     e = Catch([&] { w.save(target); });
-    EXPECT_EQ(e.message, "The file \"" + P(w.files.back()) + "\" is read-only.");
+    EXPECT_EQ(e.message, CreateFailure(w.files.back()) + " The file \"" + P(w.files.back()) + "\" is read-only.");
     for (const std::string& f : w.files) EXPECT_EQ(Slurp(f), "old") << f;
     EXPECT_EQ(Strays(w.files), std::vector<std::string>{});
   }
@@ -695,8 +725,8 @@ TEST_F(FileTrustTest, SavesRefuseFifosSocketsAndDevices) {
         const auto e = Catch([&] { w.save(P(w.files[0])); });
         if (socketFd >= 0) ::close(socketFd);
         const std::string named = k.kind == kDevice ? "/dev/null" : path;
-        EXPECT_EQ(e.message,
-                  "The file \"" + named + "\" is " + k.is + ", not a regular file: a save replaces only a regular file.");
+        EXPECT_EQ(e.message, CreateFailure(special) + " The file \"" + named + "\" is " + k.is +
+                                 ", not a regular file: a save replaces only a regular file.");
         const fs::file_status st = fs::symlink_status(path);
         EXPECT_TRUE(k.kind == kFifo ? fs::is_fifo(st) : k.kind == kSocket ? fs::is_socket(st) : fs::is_symlink(st))
             << "the node was replaced";
@@ -734,7 +764,8 @@ TEST_F(FileTrustTest, AFailedHeaderRenamePutsTheOldDataFileBack) {
     fs::remove(dir_ / "w.wvh");
     fs::create_directories(dir_ / "w.wvh" / "inside");
     const auto e = Catch([&] { f.FinishDataFile(); });
-    EXPECT_EQ(e.message, "Error writing to R&S wvh header file.");
+    EXPECT_EQ(e.message, "Error writing to R&S wvh header file. The file \"" + P("w.wvh") +
+                             "\" cannot be written: Is a directory.");
     if (oldPair) {
       EXPECT_EQ(Slurp("w.wvd"), oldData) << "the old data file was replaced";
     } else {
@@ -805,6 +836,157 @@ TEST_F(FileTrustTest, PairsWithUpperCaseExtensionsAreRead) {
                              P(std::max(mixed, "REC1" + f.dataExt)) +
                              "\" differ only in the case of their extension: which of them belongs to the recording "
                              "is not clear.");
+  }
+}
+
+// Every pair format reads the half the user picked as picked, whatever its
+// case, and takes only its partner by the case rule: with "rec.Wvh",
+// "rec.wvh" and "rec.wvd" in the folder, "rec.Wvh" plays its own header, not
+// the lower-case one the partner rule would name.
+TEST_F(FileTrustTest, TheHalfPickedIsReadAsNamedInEveryPairFormat) {
+  const std::string d1 = Int16Pairs({2, -4, 6, -8});
+  const std::string d2 = Int16Pairs({1, -1, 3, -3});
+  struct Format {
+    const char* what;
+    std::string headerExt, dataExt;  // lower-case
+    std::function<std::string(double rate)> header;
+    float scale;
+  } formats[] = {
+      {".wvh/.wvd", ".wvh", ".wvd", [](double r) { return "{TYPE:RAW16LE}{CLOCK:" + Num(r) + "}"; },
+       1.0f / 32767.0f},
+      {".siqh/.siqd", ".siqh", ".siqd",
+       [](double r) { return "RSASIQHT:1\nNumberFormat:IQ-Int16\nSampleRate:" + Num(r) + "\nDataScale:0.5\n"; },
+       0.5f},
+      {".bin.txt/.bin", ".bin.txt", ".bin", [](double r) { return "YScale 0.5\nXDelta " + Num(1.0 / r) + "\n"; },
+       0.5f},
+      {".xhdr/.xdat", ".xhdr", ".xdat",
+       [](double r) {
+         return "<data_file samples=\"2\" sample_rate=\"" + Num(r) +
+                "\" scale_factor=\"1.52587890625e-05\" />";
+       },
+       1.0f},
+  };
+  // ".wvh" as ".Wvh": a mixed case, which gives its partner in lower case.
+  const auto mixed = [](std::string ext) {
+    ext[1] = lv::AsciiUpper(ext[1]);
+    return ext;
+  };
+  const auto samples = [](const std::string& bytes, float scale) {
+    std::vector<CQComplex> v;
+    for (size_t k = 0; k + 4 <= bytes.size(); k += 4) {
+      int16_t iq[2];
+      std::memcpy(iq, bytes.data() + k, 4);
+      v.emplace_back(iq[0] * scale, iq[1] * scale);
+    }
+    return v;
+  };
+  for (const Format& f : formats) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write("rec" + mixed(f.headerExt), f.header(1000.0));
+    Write("rec" + f.headerExt, f.header(2000.0));
+    Write("rec" + f.dataExt, d1);
+    Write("rec" + mixed(f.dataExt), d2);
+    const struct {
+      std::string picked;
+      double rate;
+      const std::string& data;
+    } cases[] = {
+        {"rec" + mixed(f.headerExt), 1000.0, d1},  // its own header, the lower-case data file
+        {"rec" + mixed(f.dataExt), 2000.0, d2},    // its own data, the lower-case header
+        {"rec" + f.headerExt, 2000.0, d1},
+        {"rec" + f.dataExt, 2000.0, d1},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + ": picked " + c.picked);
+      auto m = Manager(c.picked, 0);
+      const Played p = Play(*m);
+      ASSERT_TRUE(p.ok) << p.message;
+      EXPECT_EQ(p.rate, c.rate);
+      EXPECT_EQ(p.samples, samples(c.data, f.scale));
+    }
+  }
+}
+
+// A pair saved under any case of its extension reads back as itself by
+// either of its names, beside older pairs and orphan halves in every case:
+// the samples, rate and level a Start plays are those saved. The files the
+// save names before it begins (those the question asks about) are the files
+// it writes and those it removes because a read of its names would take
+// them instead; every other file stays byte for byte.
+TEST_F(FileTrustTest, APairSavedUnderAnyCaseReadsBackAsItselfByEitherName) {
+  const auto saved = Array({{0.5f, -0.25f}, {0.125f, 1.0f}, {-0.75f, 0.375f}, {0.0625f, -0.5f}}, 2.5e6);
+  // What a play of the pair gives when nothing else is in its folder.
+  fs::create_directories(dir_ / "alone");
+  SavePair(P("alone/rec.wvh"), *saved);
+  auto alone = Manager("alone/rec.wvh", 0);
+  const Played expected = Play(*alone);
+  ASSERT_TRUE(expected.ok) << expected.message;
+  ASSERT_EQ(expected.samples.size(), 4u);
+
+  const struct {
+    const char* name;
+    const char* partner;
+  } saves[] = {{"rec.Wvh", "rec.wvd"}, {"rec.Wvd", "rec.wvh"}, {"REC.wvh", "REC.wvd"}, {"rec.WVH", "rec.WVD"}};
+  // Older files beside: pairs and orphan halves under both bases and in
+  // four cases of the extension, and two mixtures. Each old header has its
+  // own clock and level, each old data file its own samples.
+  std::vector<std::vector<std::string>> besides = {{}, {"rec.wvh", "rec.wvd", "rec.WVH"}, {"rec.WVH", "rec.wvd"}};
+  for (const char* base : {"rec", "REC"}) {
+    for (const auto& [h, d] : std::vector<std::pair<const char*, const char*>>{
+             {".wvh", ".wvd"}, {".WVH", ".WVD"}, {".Wvh", ".Wvd"}, {".wVH", ".wVD"}}) {
+      besides.push_back({std::string(base) + h, std::string(base) + d});
+      besides.push_back({std::string(base) + h});
+      besides.push_back({std::string(base) + d});
+    }
+  }
+  for (const auto& save : saves) {
+    for (const std::vector<std::string>& beside : besides) {
+      std::string trace = std::string("saved as ") + save.name + " beside";
+      for (const std::string& n : beside) trace += " " + n;
+      SCOPED_TRACE(trace);
+      fs::remove_all(dir_ / "x");
+      fs::create_directories(dir_ / "x");
+      std::map<std::string, std::string> old;
+      int k = 0;
+      for (const std::string& n : beside) {
+        ++k;
+        const bool header = lv::AsciiLower(n).ends_with(".wvh");
+        old[n] = header ? "{TYPE:RAW16LE}{CLOCK:" + Num(1000.0 * k) + "}{REFLEVEL:-" + Num(3.0 * k) + "}"
+                        : Int16Pairs({static_cast<int16_t>(100 * k), 7, -9, static_cast<int16_t>(k)});
+        Write("x/" + n, old[n]);
+      }
+      const std::wstring path = W("x/" + std::string(save.name));
+      const RecordingSaveFiles files = CQRSWvdhFile().FilesToSave(path.c_str());
+      const std::vector<std::wstring> asked = files.All();
+      // Header, then data file: the name as given and its partner.
+      const bool dataNamed = lv::AsciiLower(std::string(save.name)).ends_with(".wvd");
+      const std::string header = dataNamed ? save.partner : save.name;
+      const std::string data = dataNamed ? save.name : save.partner;
+      EXPECT_EQ(files.written, (std::vector<std::wstring>{W("x/" + header), W("x/" + data)}));
+      SavePair(lv::WideToUtf8(path), *saved);
+      for (const char* name : {save.name, save.partner}) {
+        SCOPED_TRACE(std::string("played as ") + name);
+        auto m = Manager("x/" + std::string(name), 0);
+        const Played p = Play(*m);
+        ASSERT_TRUE(p.ok) << p.message;
+        EXPECT_EQ(p.rate, expected.rate);
+        EXPECT_EQ(p.samples, expected.samples);
+      }
+      // An old file that changed or went was asked about; the others stay.
+      for (const auto& [n, bytes] : old) {
+        const bool wasAsked = std::find(asked.begin(), asked.end(), W("x/" + n)) != asked.end();
+        if (!wasAsked) {
+          EXPECT_EQ(Slurp("x/" + n), bytes) << n << " was not asked about";
+        }
+      }
+      // In the folder: the two files written and the old files kept.
+      for (const auto& entry : fs::directory_iterator(dir_ / "x")) {
+        const std::string n = entry.path().filename().string();
+        const bool written = n == save.name || n == save.partner;
+        EXPECT_TRUE(written || (old.count(n) != 0 && Slurp("x/" + n) == old[n])) << n;
+      }
+    }
   }
 }
 

@@ -628,10 +628,12 @@ TEST_F(PlotThreads, AFailingSaveStillRepliesAndASaveWithAPrefixWritesItsKeys) {
   CQAppSettings store;
   store.SetFileName(file);
   // No prefix yet: the save fails, and the reply still goes out (lParam 1).
-  ASSERT_TRUE(ps.PutMessage(kMsgSaveSettings, &store));
+  const std::shared_ptr<CQSettingsSave> failing = store.BeginSave();
+  ASSERT_TRUE(ps.PutSaveSettings(failing));
   ASSERT_TRUE(PumpUntil([&] { return CountPosted(kWmWorkerSaved, &ps) == 1; }));
   EXPECT_EQ(CountPosted(kWmWorkerSaved, &ps, 1), 1);
   ASSERT_TRUE(errors.WaitFor(1));
+  failing->Abandon();
   EXPECT_EQ(errors.Entries()[0].message, "Programming error: Settings prefix string not set.");
   EXPECT_NE(errors.Entries()[0].callStack.find("CWUIPlotPersSpecThread::OnMsgSaveSettings\n"), std::string::npos)
       << errors.Entries()[0].callStack;
@@ -642,11 +644,11 @@ TEST_F(PlotThreads, AFailingSaveStillRepliesAndASaveWithAPrefixWritesItsKeys) {
   // With its prefix the window writes its keys.
   ps.SetParam(L"PlotPersSpec2:", 3);
   ps.SetParam(true, 2);
-  store.BeginSave();
-  ASSERT_TRUE(ps.PutMessage(kMsgSaveSettings, &store));
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  ASSERT_TRUE(ps.PutSaveSettings(save));
   ASSERT_TRUE(PumpUntil([&] { return CountPosted(kWmWorkerSaved, &ps) == 2; }));
   EXPECT_EQ(CountPosted(kWmWorkerSaved, &ps, 0), 1);
-  store.CommitSave();
+  save->Commit();
   bool visible = false;
   EXPECT_TRUE(store.GetValue(L"PlotPersSpec2:Visible", &visible));
   EXPECT_TRUE(visible);

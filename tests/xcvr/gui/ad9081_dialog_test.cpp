@@ -10,7 +10,9 @@
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/text.h"
+#include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
+#include "tests/support/field_values.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
 
@@ -133,6 +135,59 @@ TEST_F(AD9081DialogTest, ShowingReadsTheThreeOwners) {
     EXPECT_EQ(dlg_->GetItemText(d.gain), L"-1.500");
   }
   EXPECT_TRUE(shown_.empty());
+}
+
+// Each DAC's four number fields holding values that three decimals in MHz
+// or nsec would round (and the largest each takes): each text shows its
+// value, and Apply without an edit sends every value back bit for bit.
+TEST_F(AD9081DialogTest, ApplyWithoutAnEditKeepsEveryValueBitForBit) {
+  std::vector<double> hertz = lv_test::kOffGridHertz;
+  hertz.push_back(lv_test::LargestTyped(1e6));
+  std::vector<double> seconds = lv_test::kOffGridSeconds;
+  seconds.push_back(lv_test::LargestTyped(1e-9));
+  std::vector<float> levels = lv_test::kOffGridLevels;
+  levels.push_back(FLT_MAX);
+  for (size_t i = 0; i < hertz.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto pick = [&](const auto& values, int k) { return values[(i + static_cast<size_t>(k)) % values.size()]; };
+    auto s = Settings();
+    for (int k = 0; k < 4; ++k) {
+      s->Xmtr(k).on = true;
+      s->Xmtr(k).centerFreq = pick(hertz, k);
+      CQSampleRateMgrSettings p = engine_.Record(k);
+      p.timeShiftOn = p.phaseAdjustOn = p.gainAdjustOn = true;
+      p.timeDelay = pick(seconds, k);
+      p.phaseDeg = pick(levels, k);
+      p.gainDb = pick(levels, k + 1);
+      engine_.SetRecord(k, p);
+    }
+    SetSettings(*s);
+    dlg_->ShowWindow(true);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const CQAD9081DacIds& d = AD9081DacIds(k);
+      EXPECT_TRUE(lv_test::ReadsBack(dlg_->GetItemText(d.centerFreq), 1e6, pick(hertz, k), lv_fields::kHertzResolution));
+      EXPECT_TRUE(
+          lv_test::ReadsBack(dlg_->GetItemText(d.timeDelay), 1e-9, pick(seconds, k), lv_fields::kSecondsResolution));
+      EXPECT_TRUE(lv_test::ReadsBackFloat(dlg_->GetItemText(d.phase), pick(levels, k), lv_fields::kLevelResolution));
+      EXPECT_TRUE(lv_test::ReadsBackFloat(dlg_->GetItemText(d.gain), pick(levels, k + 1), lv_fields::kLevelResolution));
+    }
+    ASSERT_TRUE(Click(kIdcAD9081DlgApply));
+    ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+    const auto after = Settings();
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const double centre = pick(hertz, k);
+      const double delay = pick(seconds, k);
+      const float phase = pick(levels, k);
+      const float gain = pick(levels, k + 1);
+      const CQSampleRateMgrSettings p = engine_.Record(k);
+      EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &centre, 1));
+      EXPECT_TRUE(lv_test::SameBits(&p.timeDelay, &delay, 1));
+      EXPECT_TRUE(lv_test::SameBits(&p.phaseDeg, &phase, 1));
+      EXPECT_TRUE(lv_test::SameBits(&p.gainDb, &gain, 1));
+    }
+  }
 }
 
 TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {

@@ -5,7 +5,9 @@
 
 #include "tests/fakes/fake_iiod.h"
 #include "platform/gui/popup_menu.h"
+#include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
+#include "tests/support/field_values.h"
 #include "tests/support/errors.h"
 #include "tests/support/sheet_press.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
@@ -137,7 +139,7 @@ TEST_F(BoardSheetTest, RateIndexShownByEachList) {
     const wchar_t* unit1;
   };
   const Case cases[] = {
-      {1, kModelAd9082, 402, L"1.47456 Gsps", L"1.4746", L"Gsps"},
+      {1, kModelAd9082, 402, L"1.47456 Gsps", L"1.47456", L"Gsps"},
       {1, kModelAd9082, 400, L"1.5 Gsps", L"1.5", L"Gsps"},
       {1, kModelAd9082, 401, L"1.5 Gsps", L"1.5", L"Gsps"},
       {0, kModelAd9081, 401, L"250 Msps", L"250", L"Msps"},
@@ -191,7 +193,7 @@ TEST_F(BoardSheetTest, OkChangesOnlyWhatTheSheetEdits) {
   EXPECT_EQ(x1.GetItemText(kIdcAD9081XmtrFreq), L"200.000");
   EXPECT_EQ(x1.GetItemText(kIdcAD9081XmtrFreqUnits), L"MHz");
   ASSERT_TRUE(Pick(kIdcAD9081CommonConfig, 1));
-  EXPECT_EQ(Common().GetItemText(kIdcAD9081CommonRate), L"1.4746");
+  EXPECT_EQ(Common().GetItemText(kIdcAD9081CommonRate), L"1.47456");
   ASSERT_TRUE(Type(x1, kIdcAD9081XmtrFreq, L"-150.5"));
   EXPECT_TRUE(x1.IsModified());
   lv::test_hooks::PushFileAnswer(file);
@@ -396,8 +398,7 @@ TEST_F(BoardSheetTest, BackoffChoice) {
     const wchar_t* text;
     bool autoOn;
     float backoff;  // expected stored backoff
-  } cases[] = {{false, L"6.25", false, 6.25f}, {true, L"9", true, 6.25f}, {false, L"abc", true, 6.25f},
-               {false, L" 1.5 ", false, 1.5f}};
+  } cases[] = {{false, L"6.25", false, 6.25f}, {true, L"9", true, 6.25f}, {false, L" 1.5 ", false, 1.5f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(c.text));
     sheet_->ShowWindow(true);
@@ -414,6 +415,113 @@ TEST_F(BoardSheetTest, BackoffChoice) {
     EXPECT_FLOAT_EQ(backoff, c.backoff);
   }
   EXPECT_TRUE(shown_.empty());
+}
+
+// With the automatic backoff off, a backoff that is not wholly a number
+// refuses OK, as the frequency field does: nothing is sent, the old backoff
+// and choice stay, and the text stays for a correction.
+TEST_F(BoardSheetTest, BackoffThatIsNotANumberRefusesOk) {
+  Store(kModelFmcomms3, 1);
+  instr_.SetParam(false, kInstrSetAutoBackoff);
+  instr_.SetParam(6.25f, kInstrSetBackoff);
+  Make<CWSorvekInstrAD9361Sheet>();
+  for (const wchar_t* text : {L"10,5", L"10.5 dB", L"1O"}) {
+    SCOPED_TRACE(lv::WideToUtf8(text));
+    shown_.clear();
+    sheet_->ShowWindow(true);
+    ASSERT_TRUE(Type(Common(), kIdcAD9361CommonFreq, L"2.45"));
+    ASSERT_TRUE(Type(Common(), kIdcAD9361CommonBackoff, text));
+    sheet_->SetActivePage(1);
+    ASSERT_TRUE(Press(lv::kIdOk));
+    EXPECT_TRUE(sheet_->IsVisible());
+    EXPECT_EQ(sheet_->GetActiveIndex(), 0);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].message, L"Common: the field \"Backoff\" does not hold a number.");
+    EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonBackoff), text);
+    bool autoOn = true;
+    float backoff = 0;
+    instr_.GetParam(&autoOn, kInstrGetAutoBackoff);
+    instr_.GetParam(&backoff, kInstrGetBackoff);
+    EXPECT_FALSE(autoOn);
+    EXPECT_EQ(backoff, 6.25f);
+    EXPECT_DOUBLE_EQ(Settings()->xmtrCenterFreq, 2.4e9);
+    ASSERT_TRUE(Press(lv::kIdCancel));
+  }
+}
+
+// Every number field of every sheet holding a value that three decimals in
+// its unit would round (and the largest each takes): the text shows the
+// value, and OK without an edit sends every value back bit for bit.
+TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
+  struct Kind {
+    std::function<void()> make;
+    int32_t model;
+    int32_t rate;
+  };
+  const Kind kinds[] = {
+      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400},
+      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 401},
+      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 1},
+      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100},
+      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 200},
+  };
+  std::vector<double> hertz = lv_test::kOffGridHertz;
+  hertz.push_back(lv_test::LargestTyped(1e9));
+  std::vector<float> backoffs = lv_test::kOffGridLevels;
+  backoffs.push_back(FLT_MAX);
+  for (const Kind& kind : kinds) {
+    for (size_t i = 0; i < hertz.size(); ++i) {
+      // Transmitter k's centre differs from the others'.
+      const auto centre = [&](int k) { return hertz[(i + static_cast<size_t>(k)) % hertz.size()]; };
+      const double lo = hertz[i];
+      const float backoff = backoffs[i % backoffs.size()];
+      SCOPED_TRACE(lv::FormatC("model %d, %.17g Hz, backoff %.9g", kind.model, lo, backoff));
+      CQInstrIIOMultiXcvrSettings s(4, 4);
+      s.SetAllFlags(true);
+      s.model = kind.model;
+      s.rateIndex = kind.rate;
+      s.xmtrCenterFreq = lo;
+      s.rcvrCenterFreq = lo;
+      for (int k = 0; k < 4; ++k) {
+        s.Xmtr(k).on = true;
+        s.Xmtr(k).centerFreq = centre(k);
+      }
+      SetSettings(s);
+      instr_.SetParam(false, kInstrSetAutoBackoff);
+      instr_.SetParam(backoff, kInstrSetBackoff);
+      kind.make();
+      sheet_->ShowWindow(true);
+      const CQCommonPageLayout& layout = Common().Layout();
+      if (layout.frequency != 0) {
+        EXPECT_TRUE(lv_test::ReadsBack(Common().GetItemText(layout.frequency),
+                                       Common().FrequencyUnits()->GetMultiplier(), lo, lv_fields::kHertzResolution));
+      }
+      EXPECT_TRUE(lv_test::ReadsBackFloat(Common().GetItemText(layout.backoff), backoff, lv_fields::kLevelResolution));
+      for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) {
+        CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
+        if (!page.Layout().frequencyField) continue;
+        EXPECT_TRUE(lv_test::ReadsBack(page.GetItemText(page.Layout().number), page.FrequencyUnits()->GetMultiplier(),
+                                       centre(k), lv_fields::kHertzResolution))
+            << "DAC " << k;
+      }
+      ASSERT_TRUE(Press(lv::kIdOk));
+      ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+      const auto after = Settings();
+      EXPECT_TRUE(lv_test::SameBits(&after->xmtrCenterFreq, &lo, 1));
+      EXPECT_TRUE(lv_test::SameBits(&after->rcvrCenterFreq, &lo, 1));
+      for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) {
+        const double want = centre(k);
+        EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &want, 1)) << "transmitter " << k;
+      }
+      bool autoOn = true;
+      float sent = 0;
+      instr_.GetParam(&autoOn, kInstrGetAutoBackoff);
+      instr_.GetParam(&sent, kInstrGetBackoff);
+      EXPECT_FALSE(autoOn);
+      EXPECT_TRUE(lv_test::SameBits(&sent, &backoff, 1));
+      sheet_.reset();
+    }
+  }
 }
 
 TEST_F(BoardSheetTest, MismatchInTransmitterCount) {
@@ -447,17 +555,16 @@ struct EndToEnd {
 
 class BoardSheetFakeTest : public BoardSheetTest {
  protected:
-  template <typename Sheet>
-  void Run(const EndToEnd& c) {
-    lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture(c.fixture));
-    fake.Start();
+  // Live settings that play transmitter 0 (at 1 GHz, 20 dB) on the fake
+  // board, with the filter file the AD9361's lowest rate reads.
+  void StoreForFake(const lv_fake::FakeIiod& fake, int32_t model, int32_t rate) {
     std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
     const std::wstring baseband = lv::Utf8ToWide(dir_.string());
     instr_.SetParam(baseband.c_str(), kInstrSetBasebandDir);
     CQInstrIIOMultiXcvrSettings s(4, 4);
     s.SetAllFlags(true);
-    s.model = c.model;
-    s.rateIndex = c.rate;
+    s.model = model;
+    s.rateIndex = rate;
     s.connectionType = kConnectionLan;
     s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
     s.xmtrCenterFreq = 1e9;
@@ -465,17 +572,26 @@ class BoardSheetFakeTest : public BoardSheetTest {
     s.Xmtr(0).on = true;
     s.Xmtr(0).attenuation = 20;
     SetSettings(s);
-    auto wave = Wave(1000, c.waveRate);
-    auto transmit = [&] {
-      instr_.SetParam(wave.get(), kInstrSetXmtrData, 0);
-      bool ok = false;
-      const lv_test::CaughtError e = lv_test::Catch([&] { instr_.GetParam(&ok, kInstrGetTransmitNow); });
-      EXPECT_FALSE(e.thrown) << e.message << "\n" << e.callStack;
-      EXPECT_TRUE(ok);
-    };
-    transmit();
-    ASSERT_FALSE(fake.EventStrings({"WRITE"}).empty());
+  }
+  // Plays wave on transmitter 0: the attribute writes the board received.
+  std::vector<std::string> Transmit(lv_fake::FakeIiod& fake, CQCArrayTD* wave) {
+    instr_.SetParam(wave, kInstrSetXmtrData, 0);
+    bool ok = false;
+    const lv_test::CaughtError e = lv_test::Catch([&] { instr_.GetParam(&ok, kInstrGetTransmitNow); });
+    EXPECT_FALSE(e.thrown) << e.message << "\n" << e.callStack;
+    EXPECT_TRUE(ok);
+    std::vector<std::string> writes = fake.EventStrings({"WRITE"});
     fake.ClearEvents();
+    return writes;
+  }
+
+  template <typename Sheet>
+  void Run(const EndToEnd& c) {
+    lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture(c.fixture));
+    fake.Start();
+    StoreForFake(fake, c.model, c.rate);
+    auto wave = Wave(1000, c.waveRate);
+    ASSERT_FALSE(Transmit(fake, wave.get()).empty());
 
     Make<Sheet>();
     sheet_->ShowWindow(true);
@@ -485,9 +601,8 @@ class BoardSheetFakeTest : public BoardSheetTest {
     ASSERT_TRUE(Type(Common(), c.freqId, L"2.45"));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), c.attenId, L"35"));
     ASSERT_TRUE(Press(lv::kIdCancel));
-    transmit();
-    EXPECT_TRUE(fake.EventStrings({"WRITE"}).empty()) << ::testing::PrintToString(fake.EventStrings({"WRITE"}));
-    fake.ClearEvents();
+    const std::vector<std::string> none = Transmit(fake, wave.get());
+    EXPECT_TRUE(none.empty()) << ::testing::PrintToString(none);
 
     // OK: the new LO frequency, attenuation and backoff.
     sheet_->ShowWindow(true);
@@ -497,8 +612,7 @@ class BoardSheetFakeTest : public BoardSheetTest {
     ASSERT_TRUE(Type(Common(), Common().Layout().backoff, L"6"));
     ASSERT_TRUE(Press(lv::kIdOk));
     EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
-    transmit();
-    const auto writes = fake.EventStrings({"WRITE"});
+    const auto writes = Transmit(fake, wave.get());
     EXPECT_NE(std::find(writes.begin(), writes.end(), c.loWrite), writes.end()) << ::testing::PrintToString(writes);
     EXPECT_NE(std::find(writes.begin(), writes.end(), c.gainWrite), writes.end()) << ::testing::PrintToString(writes);
     float backoff = 0;
@@ -522,6 +636,37 @@ TEST_F(BoardSheetFakeTest, Ad9371SheetReachesTheBoard) {
   Run<CWSorvekInstrAD9371Sheet>({"ad9371", kModelAd9371, 100, kIdcAD9371CommonFreq, kIdcAD9371XmtrAtten,
                                  "WRITE ad9371-phy OUTPUT altvoltage1 TX_LO_frequency 2450000000",
                                  "WRITE ad9371-phy OUTPUT voltage0 hardwaregain -35.000000", 245.76e6});
+}
+
+// A centre off the MHz grid reaches the board as typed, and an OK that
+// changed nothing leaves it there: the next transmission rewrites nothing.
+TEST_F(BoardSheetFakeTest, AnUntouchedCentreStaysOnTheBoard) {
+  lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  fake.Start();
+  StoreForFake(fake, kModelFmcomms3, 1);
+  auto wave = Wave(1000, 2e6);
+  const auto transmit = [&] { return Transmit(fake, wave.get()); };
+  const char* const kLo = "WRITE ad9361-phy OUTPUT altvoltage1 frequency 2412500000";
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  ASSERT_TRUE(Type(Common(), kIdcAD9361CommonFreq, L"2.4125"));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  const std::vector<std::string> first = transmit();
+  EXPECT_NE(std::find(first.begin(), first.end(), kLo), first.end()) << ::testing::PrintToString(first);
+
+  sheet_->ShowWindow(true);
+  EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonFreq), L"2.4125");
+  ASSERT_TRUE(Press(lv::kIdOk));
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+  EXPECT_EQ(Settings()->xmtrCenterFreq, 2412500000.0);
+  EXPECT_TRUE(transmit().empty());
+  // Written again from scratch after a reconnect: the same centre.
+  instr_.PutMessage(kMsgInstrDisconnect, nullptr);
+  EXPECT_TRUE(fake.WaitForEvent("EXIT", 5000));
+  const std::vector<std::string> again = transmit();
+  EXPECT_NE(std::find(again.begin(), again.end(), kLo), again.end()) << ::testing::PrintToString(again);
+  instr_.PutMessage(kMsgInstrDisconnect, nullptr);
+  EXPECT_TRUE(fake.WaitForEvent("EXIT", 5000));
 }
 
 // OK sends each transmitter's file name, also an empty one, which clears
@@ -598,6 +743,41 @@ TEST_F(BoardSheetTest, GalleryEveryPage) {
     }
     sheet_.reset();
   }
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// Centres off the MHz grid, with every digit shown: a GNSS centre on the
+// common page and NCO offsets with Hz and mHz digits on the AD9081's DACs.
+TEST_F(BoardSheetTest, GalleryCentresOffTheGrid) {
+  const std::string folder = lv_test::GalleryFolder("board_sheets");
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.SetAllFlags(true);
+  s.model = kModelAd9081;
+  s.rateIndex = 400;
+  const double centres[4] = {-1234567.8, 12345678.901, 1575420000.0, -2412500000.125};
+  for (int k = 0; k < 4; ++k) {
+    s.Xmtr(k).on = true;
+    s.Xmtr(k).centerFreq = centres[k];
+  }
+  SetSettings(s);
+  instr_.SetParam(false, kInstrSetAutoBackoff);
+  instr_.SetParam(10.0625f, kInstrSetBackoff);
+  Make<CWSorvekInstrAD9081Sheet>();
+  sheet_->ShowWindow(true);
+  for (int page = 0; page < sheet_->GetPageCount(); ++page) {
+    sheet_->SetActivePage(page);
+    const std::string path = folder + "/ad9081_off_grid_page" + std::to_string(page) + ".png";
+    ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+  }
+  s.model = kModelFmcomms3;
+  s.rateIndex = 1;
+  s.xmtrCenterFreq = 1575420000.0;
+  SetSettings(s);
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonFreq), L"1.57542");
+  EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonBackoff), L"10.0625");
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_off_grid_page0.png"));
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 

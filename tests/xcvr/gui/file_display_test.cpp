@@ -77,8 +77,15 @@ TEST_F(ValueDisplayTest, UnitsByMagnitude) {
       {ShowSampleRateWithUnits, 2e6, L"2", L"Msps"},
       {ShowSampleRateWithUnits, 1.5e9, L"1.5", L"Gsps"},
       {ShowSampleRateWithUnits, 245.76e3, L"245.76", L"ksps"},
-      // Too long for the 16-character field in its largest unit: exponent form.
-      {ShowSampleRateWithUnits, 1e300, L"1e+291", L"Gsps"},
+      // Every digit a rate or frequency holds, to a millihertz.
+      {ShowSampleRateWithUnits, 1.47456e9, L"1.47456", L"Gsps"},
+      {ShowSampleRateWithUnits, 1.23456789e6, L"1.23456789", L"Msps"},
+      {ShowSampleRateWithUnits, 15.170823e6, L"15.170823", L"Msps"},
+      {ShowFrequencyWithUnits, 1575.42e6, L"1.57542", L"GHz"},
+      {ShowFrequencyWithUnits, 1234.5678901, L"1.234568", L"kHz"},
+      // Too long for the field in its largest unit: exponent form, with the
+      // digits that read back to the value.
+      {ShowSampleRateWithUnits, 1e300, L"1.0000000000000001e+291", L"Gsps"},
   };
   for (const auto& c : cases) {
     c.show(c.value, dialog_.get(), 1, 2);

@@ -118,10 +118,10 @@ TEST_F(InstrThreadTest, FailedSaveNamesTheHandlerOnce) {
   const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "instr-save-failure.txt";
   CQAppSettings store;
   store.SetFileName(file);
-  store.BeginSave();
-  thread_.PutMessage(kMsgSaveSettings, &store);
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  thread_.PutSaveSettings(save);
   ASSERT_TRUE(shown_.WaitFor(1, std::chrono::seconds(5)));
-  store.AbortSave();
+  save->Abandon();
   const std::string stack = shown_.Entries()[0].callStack;
   const std::string name = "CWInstrIIOMultiXcvrMgrThread::OnMsgSaveSettings\n";
   const size_t first = stack.find(name);

@@ -77,11 +77,6 @@ void PlotKeys::SetShown(lv::ChildWindow& w, bool shown) {
   Pump();
 }
 
-void PlotKeys::Fresh(CQAppSettings& s, const std::string& name) {
-  s.SetFileName(Path(name));
-  s.ResetContents();
-}
-
 std::string PlotKeys::Bytes(const std::string& name) const {
   std::ifstream in(Path(name), std::ios::binary);
   std::ostringstream out;

@@ -16,6 +16,7 @@
 #include "plots/windows/spectrum_window.h"
 #include "plots/windows/spgm_window.h"
 #include "plots/windows/time_domain_window.h"
+#include "tests/support/settings_writer.h"
 #include "workers/settings_file.h"
 
 namespace lv_keys_test {
@@ -25,7 +26,9 @@ void Pump(int rounds = 10);
 
 // The settings functions of one kind of window.
 template <typename W>
-using SaveFn = void (*)(W&, const std::wstring&, CQAppSettings&, const char*);
+using SaveFn = void (*)(W&, const std::wstring&, CQSettingsSave&, const char*);
+template <typename W>
+using RecallFn = void (*)(W&, const std::wstring&, CQAppSettings&, const char*);
 
 class PlotKeys : public ::testing::Test {
  protected:
@@ -43,8 +46,9 @@ class PlotKeys : public ::testing::Test {
   void SetShown(lv::ChildWindow& w, bool shown);
 
   std::filesystem::path Path(const std::string& name) const { return folder_ / name; }
-  // A settings object on a fresh file holding only the header line.
-  void Fresh(CQAppSettings& s, const std::string& name);
+  // A save of the file: its header line, then what the test writes,
+  // committed when the writer goes.
+  lv_test::SettingsWriter Fresh(const std::string& name) const { return lv_test::SettingsWriter(Path(name)); }
   // The file's bytes as stored.
   std::string Bytes(const std::string& name) const;
   // The key names of the file's lines that start with the prefix, in file
@@ -54,14 +58,15 @@ class PlotKeys : public ::testing::Test {
   // Saves the window into a fresh file and answers the file's bytes.
   template <typename W>
   std::string SaveBytes(SaveFn<W> save, W& w, const std::wstring& prefix, const std::string& name) {
-    CQAppSettings s;
-    Fresh(s, name);
-    save(w, prefix, s, nullptr);
+    {
+      lv_test::SettingsWriter s = Fresh(name);
+      save(w, prefix, s.Save(), nullptr);
+    }
     return Bytes(name);
   }
   // Recalls the window from the file.
   template <typename W>
-  void RecallFrom(SaveFn<W> recall, W& w, const std::wstring& prefix, const std::string& name) {
+  void RecallFrom(RecallFn<W> recall, W& w, const std::wstring& prefix, const std::string& name) {
     CQAppSettings s;
     s.SetFileName(Path(name));
     recall(w, prefix, s, nullptr);

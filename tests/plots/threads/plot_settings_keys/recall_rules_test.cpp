@@ -58,8 +58,7 @@ TEST_F(PlotKeys, AFileWithoutTheWindowsKeysChangesNothing) {
   // Only another transmitter's keys (and a longer prefix that contains
   // neither "PlotTD1:" nor the others as a part).
   {
-    CQAppSettings s;
-    Fresh(s, "other.txt");
+    lv_test::SettingsWriter s = Fresh("other.txt");
     s.SetValue(L"PlotTD2:Visible", false);
     s.SetValue(L"PlotTD2:Plot type", 4);
     s.SetValue(L"PlotTD12:Visible", true);
@@ -123,8 +122,7 @@ TEST_F(PlotKeys, AHalfOfALimitPairChangesNeitherLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(c.key));
     {
-      CQAppSettings s;
-      Fresh(s, "half.txt");
+      lv_test::SettingsWriter s = Fresh("half.txt");
       s.SetValue(c.key, c.value);
     }
     auto td = MakeTD();
@@ -140,8 +138,7 @@ TEST_F(PlotKeys, AHalfOfALimitPairChangesNeitherLimit) {
   }
   // The spectrum's y pair and its frequency pair likewise.
   {
-    CQAppSettings s;
-    Fresh(s, "half.txt");
+    lv_test::SettingsWriter s = Fresh("half.txt");
     s.SetValue(L"PlotSpectrum1:Start freq", -4e6);
     s.SetValue(L"PlotSpectrum1:Yscale max value", 30.0);
   }
@@ -158,8 +155,7 @@ TEST_F(PlotKeys, AHalfOfALimitPairChangesNeitherLimit) {
 
 TEST_F(PlotKeys, PersistenceAndSpectrogramApplyEachLimitWhenPresent) {
   {
-    CQAppSettings s;
-    Fresh(s, "one.txt");
+    lv_test::SettingsWriter s = Fresh("one.txt");
     s.SetValue(L"PlotPersSpec1:Power scale max", 5.5f);
     s.SetValue(L"PlotPersSpec1:Freq min", -3e6);
     s.SetValue(L"PlotSpgm1:Power scale min", -120.0f);
@@ -181,8 +177,7 @@ TEST_F(PlotKeys, PersistenceAndSpectrogramApplyEachLimitWhenPresent) {
 
 TEST_F(PlotKeys, BothMeasurementsOnInAFileRecallsACPROnly) {
   {
-    CQAppSettings s;
-    Fresh(s, "both.txt");
+    lv_test::SettingsWriter s = Fresh("both.txt");
     s.SetValue(L"PlotSpectrum1:ACPR on", true);
     s.SetValue(L"PlotSpectrum1:ACPR center BW", 3e6);
     s.SetValue(L"PlotSpectrum1:PiB on", true);
@@ -206,8 +201,7 @@ TEST_F(PlotKeys, BothMeasurementsOnInAFileRecallsACPROnly) {
 TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
   // ACPR on here, the file: ACPR off, power in a band on.
   {
-    CQAppSettings s;
-    Fresh(s, "pib.txt");
+    lv_test::SettingsWriter s = Fresh("pib.txt");
     s.SetValue(L"PlotSpectrum1:ACPR on", false);
     s.SetValue(L"PlotSpectrum1:PiB on", true);
     s.SetValue(L"PlotSpectrum1:PiB num bands", 1);
@@ -226,8 +220,7 @@ TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
   // Power in a band on here, the file: ACPR on, power in a band off. The
   // file's state is restored rather than both ending off.
   {
-    CQAppSettings s;
-    Fresh(s, "acpr.txt");
+    lv_test::SettingsWriter s = Fresh("acpr.txt");
     s.SetValue(L"PlotSpectrum1:ACPR on", true);
     s.SetValue(L"PlotSpectrum1:PiB on", false);
   }
@@ -238,8 +231,7 @@ TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
 
   // Both off: blocks cleared, the automatic margin.
   {
-    CQAppSettings s;
-    Fresh(s, "off.txt");
+    lv_test::SettingsWriter s = Fresh("off.txt");
     s.SetValue(L"PlotSpectrum1:ACPR on", false);
     s.SetValue(L"PlotSpectrum1:PiB on", false);
   }
@@ -253,8 +245,7 @@ TEST_F(PlotKeys, MeasurementTurnedOnHereYieldsToTheFilesState) {
 
 TEST_F(PlotKeys, OptionalACPRChannelsAreReadOnlyWhenTheirSwitchReadsTrue) {
   {
-    CQAppSettings s;
-    Fresh(s, "acpr.txt");
+    lv_test::SettingsWriter s = Fresh("acpr.txt");
     s.SetValue(L"PlotSpectrum1:ACPR on", true);
     s.SetValue(L"PlotSpectrum1:ACPR adjacent2 on", false);
     s.SetValue(L"PlotSpectrum1:ACPR adjacent2 offset", 9e6);
@@ -283,8 +274,7 @@ TEST_F(PlotKeys, OptionalACPRChannelsAreReadOnlyWhenTheirSwitchReadsTrue) {
 
   // A file with ACPR off reads none of the band values.
   {
-    CQAppSettings s;
-    Fresh(s, "off.txt");
+    lv_test::SettingsWriter s = Fresh("off.txt");
     s.SetValue(L"PlotSpectrum1:ACPR on", false);
     s.SetValue(L"PlotSpectrum1:ACPR center BW", 4e6);
   }
@@ -302,8 +292,7 @@ TEST_F(PlotKeys, APowerInBandCountBelowOneOrMissingKeepsTheList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      CQAppSettings s;
-      Fresh(s, "pib.txt");
+      lv_test::SettingsWriter s = Fresh("pib.txt");
       s.SetValue(L"PlotSpectrum1:PiB on", true);
       if (c.write) s.SetValue(L"PlotSpectrum1:PiB num bands", c.count);
       s.SetValue(L"PlotSpectrum1:PiB band0 on", false);
@@ -325,8 +314,7 @@ TEST_F(PlotKeys, APowerInBandCountBelowOneOrMissingKeepsTheList) {
 
 TEST_F(PlotKeys, PowerInBandBandsStartFromTheDefaultsAndCarryOver) {
   {
-    CQAppSettings s;
-    Fresh(s, "pib.txt");
+    lv_test::SettingsWriter s = Fresh("pib.txt");
     s.SetValue(L"PlotSpectrum1:PiB on", true);
     s.SetValue(L"PlotSpectrum1:PiB num bands", 3);
     s.SetValue(L"PlotSpectrum1:PiB band0 on", true);
@@ -365,8 +353,7 @@ TEST_F(PlotKeys, PlotTypeIsRestoredWithoutDrawing) {
   const lv::Bitmap before = td->OffScreenBitmap();
   const lv::Bitmap frameBefore = td->LastFrame();
   {
-    CQAppSettings s;
-    Fresh(s, "type.txt");
+    lv_test::SettingsWriter s = Fresh("type.txt");
     s.SetValue(L"PlotTD1:Plot type", 2);
   }
   RecallFrom<CWPlotCTDWndw>(RecallPlotSettings, *td, L"PlotTD1:", "type.txt");
@@ -402,8 +389,7 @@ TEST_F(PlotKeys, VisibleHidesShowsAndMovesOnlyAShownWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      CQAppSettings s;
-      Fresh(s, "vis.txt");
+      lv_test::SettingsWriter s = Fresh("vis.txt");
       if (c.visible >= 0) s.SetValue(L"PlotSpgm1:Visible", c.visible == 1);
       if (c.withRect) s.SetValue(L"PlotSpgm1:Window rect", target);
     }
@@ -427,8 +413,7 @@ TEST_F(PlotKeys, AMoveLaysTheWindowOutForItsNewSizeAtItsNextMessages) {
   SetShown(*td->Window(), true);
   const int32_t oldWidth = td->OffScreenBitmap().Width();
   {
-    CQAppSettings s;
-    Fresh(s, "move.txt");
+    lv_test::SettingsWriter s = Fresh("move.txt");
     s.SetValue(L"PlotTD1:Visible", true);
     s.SetValue(L"PlotTD1:Window rect", CWRect{30, 40, 930, 540});
   }
@@ -445,8 +430,7 @@ TEST_F(PlotKeys, AMoveLaysTheWindowOutForItsNewSizeAtItsNextMessages) {
   SetShown(*pers->Window(), true);
   const int32_t oldImage = pers->ImageRect().right - pers->ImageRect().left;
   {
-    CQAppSettings s;
-    Fresh(s, "move2.txt");
+    lv_test::SettingsWriter s = Fresh("move2.txt");
     s.SetValue(L"PlotPersSpec1:Visible", true);
     s.SetValue(L"PlotPersSpec1:Window rect", CWRect{0, 0, 900, 600});
   }
@@ -460,25 +444,28 @@ TEST_F(PlotKeys, AnEmptyPrefixFailsWithTheCallersName) {
   auto sa = MakeSA();
   auto pers = MakePers();
   auto spgm = MakeSpgm();
-  CQAppSettings s;
-  Fresh(s, "p.txt");
+  { lv_test::SettingsWriter empty(Path("p.txt")); }
   const std::string header = Bytes("p.txt");
+  // Saves go into a save of their own (committed at the end, empty); recalls read the file.
+  lv_test::SettingsWriter w = Fresh("p.txt");
+  CQAppSettings s;
+  s.SetFileName(Path("p.txt"));
   struct Case {
     const char* caller;
     std::function<void()> call;
   };
   const std::vector<Case> cases = {
-      {"CWUIPlotIQ::SaveSettings", [&] { SavePlotSettings(*td, L"", s, "CWUIPlotIQ::SaveSettings"); }},
+      {"CWUIPlotIQ::SaveSettings", [&] { SavePlotSettings(*td, L"", w.Save(), "CWUIPlotIQ::SaveSettings"); }},
       {"CWUIPlotIQ::RecallSettings", [&] { RecallPlotSettings(*td, L"", s, "CWUIPlotIQ::RecallSettings"); }},
       {"CWUIPlotSpectrum::SaveSettings",
-       [&] { SavePlotSettings(*sa, L"", s, "CWUIPlotSpectrum::SaveSettings"); }},
+       [&] { SavePlotSettings(*sa, L"", w.Save(), "CWUIPlotSpectrum::SaveSettings"); }},
       {"CWUIPlotSpectrum::RecallSettings",
        [&] { RecallPlotSettings(*sa, L"", s, "CWUIPlotSpectrum::RecallSettings"); }},
       {"CWUIPlotPersSpec::SaveSettings",
-       [&] { SavePlotSettings(*pers, L"", s, "CWUIPlotPersSpec::SaveSettings"); }},
+       [&] { SavePlotSettings(*pers, L"", w.Save(), "CWUIPlotPersSpec::SaveSettings"); }},
       {"CWUIPlotPersSpec::RecallSettings",
        [&] { RecallPlotSettings(*pers, L"", s, "CWUIPlotPersSpec::RecallSettings"); }},
-      {"CWUIPlotSpgm::SaveSettings", [&] { SavePlotSettings(*spgm, L"", s, "CWUIPlotSpgm::SaveSettings"); }},
+      {"CWUIPlotSpgm::SaveSettings", [&] { SavePlotSettings(*spgm, L"", w.Save(), "CWUIPlotSpgm::SaveSettings"); }},
       {"CWUIPlotSpgm::RecallSettings",
        [&] { RecallPlotSettings(*spgm, L"", s, "CWUIPlotSpgm::RecallSettings"); }},
   };
@@ -490,7 +477,7 @@ TEST_F(PlotKeys, AnEmptyPrefixFailsWithTheCallersName) {
   }
   EXPECT_EQ(Bytes("p.txt"), header) << "nothing written";
   // Without a caller's name the call stack stays empty.
-  const lv_test::CaughtError e = lv_test::Catch([&] { SavePlotSettings(*td, L"", s); });
+  const lv_test::CaughtError e = lv_test::Catch([&] { SavePlotSettings(*td, L"", w.Save()); });
   EXPECT_EQ(e.message, "Programming error: Settings prefix string not set.");
   EXPECT_EQ(e.callStack, "");
 }
@@ -511,14 +498,13 @@ TEST_F(PlotKeys, AMissingFileFailsAndLeavesSectionModeOff) {
   EXPECT_EQ(s.GetUseSection(), 0);
   EXPECT_TRUE(spgm->Window()->IsVisible());
 
-  // A save into a folder that does not exist fails the same way.
-  auto td = MakeTD();
+  // A save into a folder that does not exist fails as it begins, naming the file.
   CQAppSettings w;
   w.SetFileName(Path("no/such/folder/s.txt"));
-  const lv_test::CaughtError e2 =
-      lv_test::Catch([&] { SavePlotSettings(*td, L"PlotTD1:", w, "CWUIPlotIQ::SaveSettings"); });
+  const lv_test::CaughtError e2 = lv_test::Catch([&] { w.BeginSave(); });
   EXPECT_TRUE(e2.thrown);
-  EXPECT_NE(e2.callStack.find("CWUIPlotIQ::SaveSettings\n"), std::string::npos);
+  EXPECT_NE(e2.message.find(w.GetFileName().string()), std::string::npos);
+  EXPECT_NE(e2.callStack.find("CQAppSettings::BeginSave\n"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,7 @@ struct Set {
   CWPlotPersSpecWndw* pers;
   CWPlotSpgmWndw* spgm;
 };
-void SaveAll(CQAppSettings& s, const Set& w) {
+void SaveAll(CQSettingsSave& s, const Set& w) {
   SavePlotSettings(*w.td, L"PlotTD1:", s, "CWUIPlotIQ::SaveSettings");
   SavePlotSettings(*w.sa, L"PlotSpectrum1:", s, "CWUIPlotSpectrum::SaveSettings");
   SavePlotSettings(*w.sa2, L"PlotSpectrum2:", s, "CWUIPlotSpectrum::SaveSettings");
@@ -274,9 +275,10 @@ TEST_F(PlotKeys, EveryKeyOfEveryKindIsRestoredAndSavesTheSameBytes) {
   SetShown(*pers->Window(), true);
   SetShown(*spgm->Window(), true);
 
-  CQAppSettings s;
-  Fresh(s, "first.txt");
-  SaveAll(s, {td.get(), sa.get(), sa2.get(), pers.get(), spgm.get()});
+  {
+    lv_test::SettingsWriter s = Fresh("first.txt");
+    SaveAll(s.Save(), {td.get(), sa.get(), sa2.get(), pers.get(), spgm.get()});
+  }
   const std::string first = Bytes("first.txt");
 
   // Every key, in the order of its kind's table.
@@ -300,9 +302,10 @@ TEST_F(PlotKeys, EveryKeyOfEveryKindIsRestoredAndSavesTheSameBytes) {
   SetShown(*sa2B->Window(), true);
   const Set fresh{td2.get(), saB.get(), sa2B.get(), pers2.get(), spgm2.get()};
   {
-    CQAppSettings before;
-    Fresh(before, "before.txt");
-    SaveAll(before, fresh);
+    {
+      lv_test::SettingsWriter before = Fresh("before.txt");
+      SaveAll(before.Save(), fresh);
+    }
     ASSERT_NE(Bytes("before.txt"), first) << "the fresh windows must differ from the saved ones";
   }
 
@@ -334,8 +337,10 @@ TEST_F(PlotKeys, EveryKeyOfEveryKindIsRestoredAndSavesTheSameBytes) {
   EXPECT_FALSE(lv::test_hooks::IsShown(sa2B->Window()->Id()));
   EXPECT_TRUE(lv::test_hooks::IsShown(spgm2->Window()->Id()));
 
-  Fresh(r, "second.txt");
-  SaveAll(r, fresh);
+  {
+    lv_test::SettingsWriter second = Fresh("second.txt");
+    SaveAll(second.Save(), fresh);
+  }
   EXPECT_EQ(Bytes("second.txt"), first);
 }
 
@@ -351,11 +356,7 @@ TEST_F(PlotKeys, AlwaysShownSpectrumSavesNoVisibleAndIsShownAfterRecall) {
 
   // A hidden always-shown window: moved and shown. Even a Visible = 0 line
   // written by hand is not read.
-  {
-    CQAppSettings s;
-    s.SetFileName(Path("a.txt"));
-    s.SetValue(L"PlotSpectrum1:Visible", false);
-  }
+  std::ofstream(Path("a.txt"), std::ios::binary | std::ios::app) << "PlotSpectrum1:Visible = 0\r\n";
   auto fresh = MakeSA();
   fresh->alwaysShown = true;
   RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *fresh, L"PlotSpectrum1:", "a.txt");
@@ -368,10 +369,7 @@ TEST_F(PlotKeys, AlwaysShownSpectrumSavesNoVisibleAndIsShownAfterRecall) {
   // Without any key it is still shown, and stays where it is.
   auto bare = MakeSA();
   bare->alwaysShown = true;
-  {
-    CQAppSettings s;
-    Fresh(s, "empty.txt");
-  }
+  { lv_test::SettingsWriter empty = Fresh("empty.txt"); }
   RecallFrom<CWPlotSAWndw>(RecallPlotSettings, *bare, L"PlotSpectrum1:", "empty.txt");
   EXPECT_TRUE(bare->Window()->IsVisible());
   EXPECT_EQ(bare->Window()->Geometry(), lv::Rect({20, 20, 620, 420}));

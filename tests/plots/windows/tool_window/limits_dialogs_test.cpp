@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iterator>
 
 #include "core/error_dialog.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/text.h"
 #include "tests/support/accessibility.h"
+#include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
+#include "tests/support/field_values.h"
 #include "plots/windows/limits_dialogs.h"
 #include "tests/plots/windows/tool_window/tool_fixture.h"
 
@@ -68,6 +73,47 @@ Step Read(Shown& s) {
     s.xAuto = d->GetCheck(kXAuto);
     s.xManual = d->GetCheck(kXManual);
   });
+}
+
+// Limits with more digits than six decimals show, noise from the label
+// divisors and the largest values: each field shows its value to a
+// millionth, and Accept without an edit keeps every value bit for bit, in
+// both dialogs and modes.
+TEST_F(LimitsDialogs, AcceptWithoutAnEditKeepsEveryValueBitForBit) {
+  const double values[] = {2412.5000001, 1.2345678e-7, 0.1 + 0.2, -1234567.89012345, 1575.42 / 3.0,
+                           -DBL_MAX,     DBL_MAX};
+  const size_t n = std::size(values);
+  for (size_t i = 0; i < n; ++i) {
+    const double lo = std::min(values[i], values[(i + 1) % n]);
+    const double hi = std::max(values[i], values[(i + 1) % n]);
+    const double step = std::fabs(values[(i + 2) % n]);
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(lv::FormatC("%.17g, mode %d", lo, mode));
+      const double second = mode == 0 ? lo : step;
+      const auto expectShown = [&](lv::Dialog* d) {
+        EXPECT_TRUE(lv_test::ReadsBack(d->GetItemText(kYMax), 1.0, hi, 1e-6));
+        EXPECT_TRUE(lv_test::ReadsBack(d->GetItemText(mode == 0 ? kYMin : kYStep), 1.0, second, 1e-6));
+      };
+      CWPlot2DVertLimitsDlg vert(mode, hi, second, false, L"Y");
+      lv::AnswerNextDialog({Step::Inspect(expectShown), Step::Click(kAccept)});
+      ASSERT_EQ(vert.DoModal(), 1);
+      EXPECT_TRUE(lv_test::SameBits(&vert.maximum, &hi, 1));
+      EXPECT_TRUE(lv_test::SameBits(&vert.secondValue, &second, 1));
+
+      CWPlot2DLimitsDlg both(mode, lo, hi, false, L"X", second, hi, false, L"Y");
+      lv::AnswerNextDialog({Step::Inspect(expectShown), Step::Inspect([&](lv::Dialog* d) {
+                              EXPECT_TRUE(lv_test::ReadsBack(d->GetItemText(kXMin), 1.0, lo, 1e-6));
+                              EXPECT_TRUE(lv_test::ReadsBack(d->GetItemText(kXMax), 1.0, hi, 1e-6));
+                            }),
+                            Step::Click(kAccept)});
+      ASSERT_EQ(both.DoModal(), 1);
+      EXPECT_TRUE(lv_test::SameBits(&both.xMinimum, &lo, 1));
+      EXPECT_TRUE(lv_test::SameBits(&both.xMaximum, &hi, 1));
+      EXPECT_TRUE(lv_test::SameBits(&both.yMaximum, &hi, 1));
+      EXPECT_TRUE(lv_test::SameBits(&both.ySecondValue, &second, 1));
+    }
+  }
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(LimitsDialogs, VerticalDialogModeZeroShowsMaxAndMinAndStoresThem) {

@@ -1,0 +1,117 @@
+// Save IQ Data to a pair named in a mixed case beside an older pair: the
+// question names the older header too, which a play of the new pair's data
+// file would otherwise take, and Yes leaves a pair that plays as saved by
+// either name. The question is written into the gallery.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/arrays/carray.h"
+#include "iqfiles/manager/data_manager.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/gui_runtime.h"
+#include "platform/gui/test_hooks.h"
+#include "platform/gui/save_dialog.h"
+#include "platform/text.h"
+#include "plots/plot2d.h"
+#include "plots/windows/iq_save.h"
+#include "plots/windows/iq_save_dialog.h"
+#include "plots/windows/time_domain_model.h"
+#include "tests/support/errors.h"
+#include "tests/support/gui_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a Start plays of name: its rate and samples.
+struct Played {
+  double rate = 0.0;
+  std::vector<CQComplex> samples;
+};
+
+Played Play(const std::wstring& name) {
+  CQMultiDataMgr m;
+  m.SetIQFileName(name.c_str(), 0);
+  std::unique_ptr<CQFileInfo> info(m.GetIQFileInfo(name.c_str(), 0));
+  CQFileDataBlock block;
+  block.partialRead = false;
+  block.count = static_cast<int32_t>(info->numPoints);
+  m.ReadFileData(&block, 0);
+  return {block.sampleRate,
+          std::vector<CQComplex>(block.samples->GetDataPtr(),
+                                 block.samples->GetDataPtr() + block.samples->GetNumPoints())};
+}
+
+TEST(IQSavePairQuestion, NamesTheOlderHeaderAReadWouldTakeAndYesLeavesAPairThatPlaysAsSaved) {
+  lv_test::EnsureGuiApplication();
+  ASSERT_TRUE(lv::StartGuiRuntime());
+  const fs::path dir = fs::temp_directory_path() / ("lv_iqsave_question_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto W = [&](const char* name) { return lv::Utf8ToWide((dir / name).string()); };
+
+  // The window's waveform: 64 samples of a tone at 4 MHz.
+  std::vector<CQComplex> v(64);
+  for (size_t k = 0; k < v.size(); ++k) {
+    v[k] = CQComplex(static_cast<float>(0.5 * std::cos(0.3 * k)), static_cast<float>(0.5 * std::sin(0.3 * k)));
+  }
+  CQCArrayTD wave;
+  wave.Set(v.data(), static_cast<int>(v.size()), 4e6, 0.0);
+  CWTimeDomainModel model;
+  CWPlot2D plot;
+  model.plotType = 0;
+  model.SetData(&wave);
+  ASSERT_TRUE(model.BuildDatasets(plot));
+
+  // An older pair in lower case, at another rate, with other samples.
+  std::ofstream(dir / "rec.wvh", std::ios::binary) << "{TYPE:RAW16LE}{CLOCK:1000}{REFLEVEL:-20}";
+  std::ofstream(dir / "rec.wvd", std::ios::binary) << std::string("\x10\x00\x20\x00", 4);
+
+  std::vector<std::wstring> questions;
+  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      questions.push_back(box->text().toStdWString());
+      box->adjustSize();
+      box->grab().save(QString::fromStdString(lv_test::GalleryFolder("iq_save") + "/pair_question.png"));
+    }
+  });
+  lv_test::ShownErrors shown;
+  lv::test_hooks::PushTypedSaveAnswer(W("rec.Wvh"), 0, true);
+  lv::test_hooks::PushMessageBoxAnswer(lv::kIdYes);
+  EXPECT_TRUE(RunSaveIQDataCommand(model, plot.hasData, dir.wstring()));
+  lv::test_hooks::SetModalShownObserver({});
+  EXPECT_EQ(questions, std::vector<std::wstring>{L"rec.wvd and rec.wvh already exist.\nDo you want to replace them?"});
+  EXPECT_TRUE(shown.Entries().empty());
+
+  // The pair written under the names given; the older header is gone, and
+  // either name plays the waveform saved at its rate.
+  EXPECT_TRUE(fs::exists(dir / "rec.Wvh"));
+  EXPECT_FALSE(fs::exists(dir / "rec.wvh"));
+  const Played header = Play(W("rec.Wvh"));
+  const Played data = Play(W("rec.wvd"));
+  EXPECT_EQ(header.rate, 4e6);
+  ASSERT_EQ(header.samples.size(), v.size());
+  for (size_t k = 0; k < v.size(); ++k) {
+    EXPECT_NEAR(header.samples[k].re, v[k].re, 1e-4) << k;
+    EXPECT_NEAR(header.samples[k].im, v[k].im, 1e-4) << k;
+  }
+  EXPECT_EQ(data.rate, header.rate);
+  EXPECT_EQ(data.samples, header.samples);
+
+  lv::test_hooks::ClearAnswers();
+  lv::ServeGuiEvents(50);
+  lv::ShutDownGuiRuntime();
+  fs::remove_all(dir);
+}
+
+}  // namespace
