@@ -5,8 +5,9 @@
 // completions shows the file, and Return saves. The question before the
 // file is replaced must then wait for the user's own answer: Return on it
 // (No, its default) brings the dialog back with the name and keeps the file
-// byte for byte; "y" (Yes) replaces it. Every step waits on what the X
-// server and Qt have done, never on time.
+// byte for byte; "y" (Yes) replaces it. A folder that is refused is said
+// over the dialog too, which comes back with the path typed. Every step
+// waits on what the X server and Qt have done, never on time.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -181,6 +182,64 @@ TEST_F(SaveSettingsUnderAWindowManager, ReturnInTheCompletionsAsksAndTheQuestion
         << "nothing else is written";
   }
   EXPECT_TRUE(pictured);
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// A path typed into a folder that does not exist, or through a file: the
+// refusal is said over the dialog, names the folder and waits for its
+// answer; Return on it brings the dialog back with the path typed.
+TEST_F(SaveSettingsUnderAWindowManager, ARefusedFolderIsSaidOverTheDialogWhichKeepsThePath) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  std::ofstream(folder / "plain", std::ios::binary) << "a file, not a folder";
+  struct Case {
+    const char* typed;
+    std::string message;
+  };
+  const std::string tail = "\nCheck the path and try again.";
+  const Case cases[] = {
+      {"no such folder/x", "The folder \"" + (folder / "no such folder").string() + "\" does not exist." + tail},
+      {"plain/sub/x", "The folder \"" + (folder / "plain/sub").string() + "\" cannot be opened: Not a directory." + tail},
+  };
+  bool pictured = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString typed = QString::fromUtf8(c.typed);
+    lv_test::Steps steps;
+    QPointer<QFileDialog> dialog;
+    QPointer<QMessageBox> box;
+    QString said;
+    QString back;
+    steps.Then([&] { return (dialog = SaveDialog()) != nullptr && Holds(dialog); },
+               [&] { Type({"key", "ctrl+a", "type", typed}, 1 + static_cast<size_t>(typed.size())); });
+    steps.Then([&] { return Typed() && NameBox(dialog)->text() == typed; }, [&] { Type({"key", "Return"}); });
+    steps.Then([&] { return Arrived() && (box = Question()) != nullptr && Holds(box); },
+               [&] {
+                 said = box->text();
+                 if (!pictured) {  // the refusal over the dialog, for a person to look at
+                   pictured = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
+                       lv_test::GalleryFolder("app") + "/save_settings_refused_folder_over_the_dialog.png"));
+                 }
+                 Type({"key", "Return"});
+               });
+    steps.Then([&] { return Arrived() && Question() == nullptr && dialog != nullptr && Holds(dialog); },
+               [&] {
+                 back = NameBox(dialog)->text();
+                 Type({"key", "Escape"});
+               });
+    ASSERT_TRUE(Command(kCmdSaveSettings));
+    ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 120000))
+        << "the dialog or the refusal was not shown, or not closed by its key";
+    EXPECT_EQ(said.toStdString(), c.message);
+    EXPECT_EQ(back, typed) << "the dialog came back without the path typed";
+    ASSERT_TRUE(WaitChainEnd(60000));
+  }
+  EXPECT_TRUE(pictured);
+  EXPECT_FALSE(fs::exists(folder / "no such folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing is written";
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(WaitForShutDown());
