@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -59,5 +60,15 @@ FileDialogWatch::FileDialogWatch() {
 }
 
 FileDialogWatch::~FileDialogWatch() { lv::test_hooks::SetModalShownObserver({}); }
+
+MessageBoxWatch::MessageBoxWatch() {
+  lv::test_hooks::SetModalShownObserver([this](lv::ShownModal& shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()))) {
+      texts.push_back(box->text().toStdWString());
+    }
+  });
+}
+
+void MessageBoxWatch::Stop() { lv::test_hooks::SetModalShownObserver({}); }
 
 }  // namespace lv_test

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace lv_test {
 
@@ -28,6 +29,18 @@ class FileDialogWatch {
   FileDialogWatch& operator=(const FileDialogWatch&) = delete;
   QStringList filters;
   QString chosen;
+};
+
+// While it lives (or until Stop), records the text of each message box the
+// modal bridge shows, in order.
+class MessageBoxWatch {
+ public:
+  MessageBoxWatch();
+  ~MessageBoxWatch() { Stop(); }
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+  void Stop();
+  std::vector<std::wstring> texts;
 };
 
 }  // namespace lv_test

@@ -357,12 +357,7 @@ TEST_F(IQSaveCommand, NoAndARefusedFolderBringTheDialogBackWithTheName) {
   Draw(0);
   std::ofstream(dir_ / "rec.iqbin", std::ios::binary) << "old";
   lv_test::ShownErrors shown;
-  std::vector<std::wstring> messages;
-  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& m) {
-    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(m.Widget()))) {
-      messages.push_back(box->text().toStdWString());
-    }
-  });
+  lv_test::MessageBoxWatch boxes;
   std::vector<lv::test_hooks::ShownSaveDialog> seen;
   const auto note = [&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); };
   lv::test_hooks::PushTypedSaveAnswer(W("rec.iqbin"), 0, true);
@@ -378,8 +373,8 @@ TEST_F(IQSaveCommand, NoAndARefusedFolderBringTheDialogBackWithTheName) {
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdNo);
   lv::test_hooks::PushTypedSaveAnswer(W("other.iqbin"), 0, true);
   EXPECT_TRUE(RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring()));
-  lv::test_hooks::SetModalShownObserver({});
-  EXPECT_EQ(messages, (std::vector<std::wstring>{L"rec.iqbin already exists.\nDo you want to replace it?",
+  boxes.Stop();
+  EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{L"rec.iqbin already exists.\nDo you want to replace it?",
                                                  L"The folder \"" + W("missing") +
                                                      L"\" does not exist.\nCheck the path and try again.",
                                                  L"rec.iqbin already exists.\nDo you want to replace it?"}));

@@ -25,6 +25,7 @@
 #include "platform/text.h"
 #include "tests/support/errors.h"
 #include "tests/support/folder_names.h"
+#include "tests/support/gui_app.h"
 #include "plots/windows/image_file_name.h"
 #include "tests/plots/windows/tool_window/tool_fixture.h"
 
@@ -160,12 +161,7 @@ TEST_F(ToolOutput, SaveImageAsksBeforeReplacingAFileWhoseNameGotAnExtension) {
   // Answer "No": the file stays as it was, and the dialog is back with the
   // name typed and the type chosen; so it is after a folder that does not
   // exist.
-  std::vector<std::wstring> messages;
-  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& m) {
-    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(m.Widget()))) {
-      messages.push_back(box->text().toStdWString());
-    }
-  });
+  lv_test::MessageBoxWatch boxes;
   std::vector<lv::test_hooks::ShownSaveDialog> seen;
   const auto note = [&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); };
   lv::test_hooks::PushFileAnswerWithFilter(In("plot"), 2);
@@ -176,10 +172,10 @@ TEST_F(ToolOutput, SaveImageAsksBeforeReplacingAFileWhoseNameGotAnExtension) {
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
   lv::test_hooks::PushSaveDialogCancel(note);
   Command(W::kCmdSaveImage);
-  lv::test_hooks::SetModalShownObserver({});
+  boxes.Stop();
   EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
   EXPECT_EQ(fs::file_size(dir_ / "plot.gif"), 7u);
-  EXPECT_EQ(messages, (std::vector<std::wstring>{
+  EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{
                           L"plot.gif already exists.\nDo you want to replace it?",
                           L"The folder \"" + In("missing") + L"\" does not exist.\nCheck the path and try again."}));
   ASSERT_EQ(seen.size(), 2u);
@@ -465,12 +461,7 @@ TEST_F(ToolOutput, SaveFormattedDataAsksBeforeReplacingAndKeepsWhatItMayNotRepla
   };
   std::ofstream(dir_ / "out.txt") << "old";
   // No, and a folder that does not exist: the dialog is back with the name.
-  std::vector<std::wstring> messages;
-  lv::test_hooks::SetModalShownObserver([&](lv::test_hooks::ShownModal& m) {
-    if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(m.Widget()))) {
-      messages.push_back(box->text().toStdWString());
-    }
-  });
+  lv_test::MessageBoxWatch boxes;
   std::vector<lv::test_hooks::ShownSaveDialog> seen;
   const auto note = [&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); };
   lv::test_hooks::PushFileAnswer(In("out.txt"));
@@ -481,10 +472,10 @@ TEST_F(ToolOutput, SaveFormattedDataAsksBeforeReplacingAndKeepsWhatItMayNotRepla
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
   lv::test_hooks::PushSaveDialogCancel(note);
   Command(W::kCmdSaveData);
-  lv::test_hooks::SetModalShownObserver({});
+  boxes.Stop();
   EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
   EXPECT_EQ(bytes("out.txt"), "old");
-  EXPECT_EQ(messages, (std::vector<std::wstring>{
+  EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{
                           L"out.txt already exists.\nDo you want to replace it?",
                           L"The folder \"" + In("missing") + L"\" does not exist.\nCheck the path and try again."}));
   ASSERT_EQ(seen.size(), 2u);
