@@ -652,6 +652,11 @@ TEST(FftManyCoreSpec, BlockSequenceHoldsTheDesignFigures) {
 }
 
 TEST(FftManyCoreSpec, HeaderListAndTwiddleBlocks) {
+  // The header is built by class 6's own initialisation, which runs AVX-512.
+  if (!IsProcessorClassRunnable(kClassAvx512ManyCore)) {
+    GTEST_SKIP() << "processor class " << ProcessorClassSuffix(kClassAvx512ManyCore)
+                 << " is not supported by this processor";
+  }
   const VectorClass& k = Class(6);
   for (int order = 8; order <= 16; ++order) {
     Built b = Build(k, order, 8);

@@ -177,6 +177,10 @@ TEST(SumAcrossClasses, OneVectorTellsTheClassGroupsApart) {
   CanaryBuffer buf(n * 4, 4);
   std::memcpy(buf.region(), data.data(), n * 4);
   const auto* src = reinterpret_cast<const float*>(buf.region());
+  // Each group whose first class this processor runs gives a sum of its own
+  // (the groups above: from classes 0, 1, 4, 6 and 7).
+  size_t groups = 0;
+  for (int cls : {0, 1, 4, 6, 7}) groups += IsProcessorClassRunnable(cls) ? 1 : 0;
   std::set<uint32_t> results;
   lv_test::ForEachClass([&](int cls) {
     float s;
@@ -185,7 +189,7 @@ TEST(SumAcrossClasses, OneVectorTellsTheClassGroupsApart) {
         << ProcessorClassSuffix(cls);
     results.insert(Bits(s));
   });
-  EXPECT_GE(results.size(), 5u) << "the class groups add in different orders";
+  EXPECT_GE(results.size(), groups) << "the class groups add in different orders";
 }
 
 }  // namespace
