@@ -39,19 +39,26 @@ IQSaveFormat IQSaveFormatOf(const wchar_t* path) {
   return IQSaveFormat::kNone;
 }
 
-std::vector<std::wstring> IQSaveFileNames(const std::wstring& path) {
+IQSaveTarget PlanIQSave(const std::wstring& path) {
+  IQSaveTarget target;
+  target.path = path;
   switch (IQSaveFormatOf(path.c_str())) {
     case IQSaveFormat::kNone:
-      return {};
+      break;
     case IQSaveFormat::kRSWvdh:
-      // The files the pair's writer writes and replaces.
-      return CQRSWvdhFile().FilesToSave(path.c_str()).All();
+      target.pair = CQRSWvdhFile().PlanSave(path.c_str());
+      target.files = target.pair->Written();
+      break;
     default:
-      return {path};
+      target.files = {path};
+      break;
   }
+  return target;
 }
 
-void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
+namespace {
+
+void Save(const CQCArrayTD* input, const wchar_t* path, const IQSaveTarget* target) {
   lv::Named("SaveIQData", [&] {
     if (input == nullptr || input->GetDataPtr() == nullptr || input->GetNumPoints() <= 0) {
       throw new CQError(kIQSaveNoDataMessage);
@@ -77,7 +84,11 @@ void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
         f.SetScale(CQRSWvdhFile::MakeScaleFromPeak(CQArrayMath::FindMaxMag(input->GetDataPtr(), input->GetNumPoints())));
         f.SetSampleRate(input->GetSampleRate());
         f.SetCenterFreq(input->GetCenterFreq());
-        f.SetFileName(path);
+        if (target != nullptr && target->pair) {
+          f.SetSave(*target->pair);  // the save the question asked about
+        } else {
+          f.SetFileName(path);
+        }
         f.WriteHeader();
         f.WriteData(input);
         f.FinishDataFile();
@@ -103,6 +114,12 @@ void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
     }
   });
 }
+
+}  // namespace
+
+void SaveIQData(const CQCArrayTD* input, const IQSaveTarget& target) { Save(input, target.path.c_str(), &target); }
+
+void SaveIQData(const CQCArrayTD* input, const wchar_t* path) { Save(input, path, nullptr); }
 
 std::wstring IQSaveExtensionOfFilter(int filterIndex) {
   static const wchar_t* const kExtensions[] = {L".iqbin", L".iqtxt", L".wvd", L".wv", L".txt"};

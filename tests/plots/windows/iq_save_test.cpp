@@ -496,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"upper case typed", {"REC.WVD"}, "REC.WVH",
                  L"REC.WVD already exists.\nDo you want to replace it?", {"REC.WVH", "REC.WVD"}},
         PairCase{"a pair in upper case beside", {"rec.WVH", "rec.WVD"}, "rec.wvh", nullptr, {"rec.wvh", "rec.wvd"}},
-        PairCase{"a data file in upper case beside", {"rec.WVD"}, "rec.wvd", nullptr, {"rec.wvd", "rec.wvh"}}),
+        PairCase{"a pair in upper case beside, data file typed", {"rec.WVH", "rec.WVD"}, "rec.wvd", nullptr,
+                 {"rec.wvd", "rec.wvh"}}),
     [](const ::testing::TestParamInfo<PairCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
