@@ -154,6 +154,9 @@ class Simulation {
         names_.insert(std::upper_bound(names_.begin(), names_.end(), e.name), e.name);
       }
     }
+    for (const std::string& n : names_) {
+      byFold_[lv::AsciiLower(n)].push_back(n);
+    }
   }
 
   // Refuses at the first read that would pair a written file with another
@@ -227,7 +230,8 @@ class Simulation {
       if (ExistsAfter(partner)) {
         found.push_back(partner);
       } else {
-        for (const std::string& n : names_) {
+        const auto same = byFold_.find(lv::AsciiLower(NamePart(partner)));
+        for (const std::string& n : same == byFold_.end() ? std::vector<std::string>() : same->second) {
           if (DiffersOnlyInExtensionCase(n, NamePart(partner), exts_[j].size())) found.push_back(folder_ + n);
         }
       }
@@ -283,6 +287,7 @@ class Simulation {
   std::vector<std::string> writtenPaths_;
   std::vector<Entry> writtenEntries_;
   std::vector<std::string> names_;  // the folder's names once the save is written
+  std::map<std::string, std::vector<std::string>> byFold_;  // names_ by their ASCII lower case
 };
 
 }  // namespace
