@@ -140,9 +140,11 @@ struct After {
 // The folder as the save would leave it, and the reads of its pairs.
 class Simulation {
  public:
+  // written: the files written, writtenExt: the extension (index into
+  // exts) of each.
   Simulation(Folders& folders, std::string folder, const std::vector<std::wstring>& written,
-             const std::vector<std::wstring>& exts)
-      : folders_(folders), folder_(std::move(folder)), exts_(exts) {
+             std::vector<size_t> writtenExt, const std::vector<std::wstring>& exts)
+      : folders_(folders), folder_(std::move(folder)), exts_(exts), writtenExt_(std::move(writtenExt)) {
     for (const std::wstring& w : written) {
       writtenPaths_.push_back(FileNameBytes(w));
       writtenEntries_.push_back(folders_.EntryOf(writtenPaths_.back()));
@@ -164,7 +166,7 @@ class Simulation {
   // every other half in the folder.
   void CheckReads() {
     for (size_t k = 0; k < writtenPaths_.size(); ++k) {
-      CheckRead(writtenPaths_[k], k);
+      CheckRead(writtenPaths_[k], writtenExt_[k]);
     }
     for (const std::string& n : names_) {
       if (const std::optional<size_t> k = HalfOf(n)) {
@@ -207,10 +209,20 @@ class Simulation {
 
   std::string Shown(size_t k) const { return writtenPaths_[k]; }
 
+  // The written file of extension j, if the save writes one.
+  std::optional<size_t> WrittenOfExt(size_t j) const {
+    for (size_t k = 0; k < writtenExt_.size(); ++k) {
+      if (writtenExt_[k] == j) return k;
+    }
+    return std::nullopt;
+  }
+
   [[noreturn]] void InTheWay(const std::string& file, const std::string& why) const {
-    throw new CQError(lv::FormatC("The file \"%s\" is in the way of saving \"%s\" and \"%s\": %s\n"
+    const std::string saving = writtenPaths_.size() > 1 ? "\"" + Shown(0) + "\" and \"" + Shown(1) + "\""
+                                                        : "\"" + Shown(0) + "\"";
+    throw new CQError(lv::FormatC("The file \"%s\" is in the way of saving %s: %s\n"
                                   "Choose another name, or rename or remove \"%s\".",
-                                  file.c_str(), Shown(0).c_str(), Shown(1).c_str(), why.c_str(), file.c_str())
+                                  file.c_str(), saving.c_str(), why.c_str(), file.c_str())
                           .c_str());
   }
 
@@ -246,25 +258,30 @@ class Simulation {
       }
       if (own.kind == After::kWritten) {
         const size_t mine = own.half;
-        const auto isPartner = [&](size_t f) { return after[f].kind == After::kWritten && after[f].half == j; };
+        const std::optional<size_t> expected = WrittenOfExt(j);
+        const auto isPartner = [&](size_t f) {
+          return after[f].kind == After::kWritten && expected && after[f].half == *expected;
+        };
         if (found.size() > 1) {
           // Named: a file that is not the partner written; where every one
           // reaches it (links), one not spelled as it was written.
           size_t f = 0;
           while (f < found.size() && isPartner(f)) ++f;
           if (f == found.size()) {
-            f = found[0] == writtenPaths_[j] ? 1 : 0;
+            f = found[0] == writtenPaths_[*expected] ? 1 : 0;
           }
           InTheWay(found[f], lv::FormatC("a play of \"%s\" could then not tell it from \"%s\", whose name differs "
                                          "from it only in the case of its extension.",
                                          path.c_str(), found[f == 0 ? 1 : 0].c_str()));
         }
-        if (after[0].kind == After::kWritten && after[0].half == mine) {
+        if (after[0].kind == After::kWritten && after[0].half == mine && writtenPaths_.size() > 1) {
           lv_iq::RefuseOneFile(Shown(1), Shown(0));
         }
         if (after[0].kind != After::kNothing && !isPartner(0)) {
-          InTheWay(found[0], lv::FormatC("a play of \"%s\" would then take it instead of \"%s\".", path.c_str(),
-                                         Shown(j).c_str()));
+          InTheWay(found[0], expected ? lv::FormatC("a play of \"%s\" would then take it instead of \"%s\".",
+                                                    path.c_str(), Shown(*expected).c_str())
+                                      : lv::FormatC("a play of \"%s\" would then take it with the file saved.",
+                                                    path.c_str()));
         }
         continue;
       }
@@ -284,6 +301,7 @@ class Simulation {
   Folders& folders_;
   std::string folder_;
   std::vector<std::wstring> exts_;
+  std::vector<size_t> writtenExt_;
   std::vector<std::string> writtenPaths_;
   std::vector<Entry> writtenEntries_;
   std::vector<std::string> names_;  // the folder's names once the save is written
@@ -294,18 +312,28 @@ class Simulation {
 
 RecordingSave RecordingSave::Plan(const std::wstring& given, const std::wstring& base,
                                   std::initializer_list<const wchar_t*> exts) {
-  return Make(given, base, std::vector<std::wstring>(exts.begin(), exts.end()));
+  return Make(given, base, std::vector<std::wstring>(exts.begin(), exts.end()), true);
+}
+
+RecordingSave RecordingSave::PlanOneFile(const std::wstring& given, const std::wstring& base,
+                                         std::initializer_list<const wchar_t*> exts) {
+  return Make(given, base, std::vector<std::wstring>(exts.begin(), exts.end()), false);
 }
 
 RecordingSave RecordingSave::Make(const std::wstring& given, const std::wstring& base,
-                                  const std::vector<std::wstring>& exts) {
+                                  const std::vector<std::wstring>& exts, bool wholePair) {
   RecordingSave save;
   save.given_ = given;
   save.base_ = base;
   save.exts_ = exts;
-  for (const std::wstring& ext : exts) {
-    save.written_.push_back(NamesRecordingFile(given, base, ext.c_str()) ? given
-                                                                         : RecordingFileName(given, base, ext.c_str()));
+  save.wholePair_ = wholePair;
+  std::vector<size_t> writtenExt;
+  for (size_t k = 0; k < exts.size(); ++k) {
+    const bool named = NamesRecordingFile(given, base, exts[k].c_str());
+    if (wholePair || named) {
+      save.written_.push_back(named ? given : RecordingFileName(given, base, exts[k].c_str()));
+      writtenExt.push_back(k);
+    }
   }
   for (const std::wstring& w : save.written_) {
     struct stat st {};
@@ -315,34 +343,41 @@ RecordingSave RecordingSave::Make(const std::wstring& given, const std::wstring&
     }
     save.held_.push_back(held);
   }
-  if (save.written_.size() < 2) {
+  if (save.written_.empty()) {
     return save;
   }
-  const std::string header = FileNameBytes(save.written_[0]);
-  const std::string data = FileNameBytes(save.written_[1]);
   Folders folders;
-  // A data file that is the header under another name would leave one of them.
-  if (folders.EntryOf(data) == folders.EntryOf(header) || lv_iq::SameFile(data, header)) {
-    lv_iq::RefuseOneFile(data, header);
+  if (save.written_.size() > 1) {
+    // A data file that is the header under another name would leave one of them.
+    const std::string header = FileNameBytes(save.written_[0]);
+    const std::string data = FileNameBytes(save.written_[1]);
+    if (folders.EntryOf(data) == folders.EntryOf(header) || lv_iq::SameFile(data, header)) {
+      lv_iq::RefuseOneFile(data, header);
+    }
   }
-  const std::string folder = FolderPart(header);
+  const std::string first = FileNameBytes(save.written_.front());
+  const std::string folder = FolderPart(first);
   int error = 0;
   if (folders.Listing(folder, &error) == nullptr) {
     if (error == ENOENT || error == ENOTDIR) {
       return save;  // no folder: the writer cannot create the files, and says so
     }
     const std::string shown = folder.empty() ? "." : folder.substr(0, folder.size() > 1 ? folder.size() - 1 : 1);
-    throw new CQError(lv::FormatC("The folder \"%s\" cannot be listed: %s. Whether a play of \"%s\" or \"%s\" "
-                                  "would take another file of it with them cannot be told.\nChoose another folder.",
-                                  shown.c_str(), lv::ErrnoText(error).c_str(), header.c_str(), data.c_str())
+    const std::string plays = save.written_.size() > 1
+                                  ? "a play of \"" + first + "\" or \"" + FileNameBytes(save.written_[1]) +
+                                        "\" would take another file of it with them"
+                                  : "a play of \"" + first + "\" would take another file of it with it";
+    throw new CQError(lv::FormatC("The folder \"%s\" cannot be listed: %s. Whether %s cannot be told.\n"
+                                  "Choose another folder.",
+                                  shown.c_str(), lv::ErrnoText(error).c_str(), plays.c_str())
                           .c_str());
   }
-  Simulation(folders, folder, save.written_, exts).CheckReads();
+  Simulation(folders, folder, save.written_, writtenExt, exts).CheckReads();
   return save;
 }
 
 void RecordingSave::CheckUnchanged() const {
-  const RecordingSave now = Make(given_, base_, exts_);
+  const RecordingSave now = Make(given_, base_, exts_, wholePair_);
   for (size_t k = 0; k < held_.size(); ++k) {
     const Held& then = held_[k];
     const Held& is = now.held_[k];

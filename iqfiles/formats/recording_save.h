@@ -40,12 +40,18 @@ class RecordingSave {
   // listed. A folder that does not exist is left to the writer, which says so.
   static RecordingSave Plan(const std::wstring& given, const std::wstring& base,
                             std::initializer_list<const wchar_t*> exts);
+  // The same for a save that writes the one file given names, a half of
+  // that recording by its name (a text file named as a pair's header):
+  // refused where a play would take it with another file of the folder.
+  static RecordingSave PlanOneFile(const std::wstring& given, const std::wstring& base,
+                                   std::initializer_list<const wchar_t*> exts);
 
   // The name the save was planned for.
   const std::wstring& Given() const { return given_; }
   // The files written, one per extension in the order of exts: given
   // itself for its own extension, the partner (RecordingFileName) for the
-  // others. The question before the save names those that exist.
+  // others (PlanOneFile: given alone). The question before the save names
+  // those that exist.
   const std::vector<std::wstring>& Written() const { return written_; }
 
   // Refuses as Plan does when the folder no longer lets the save go as it
@@ -62,11 +68,13 @@ class RecordingSave {
     dev_t dev = 0;
     ino_t ino = 0;
   };
-  static RecordingSave Make(const std::wstring& given, const std::wstring& base, const std::vector<std::wstring>& exts);
+  static RecordingSave Make(const std::wstring& given, const std::wstring& base, const std::vector<std::wstring>& exts,
+                            bool wholePair);
 
   std::wstring given_;
   std::wstring base_;
   std::vector<std::wstring> exts_;
+  bool wholePair_ = true;
   std::vector<std::wstring> written_;
   std::vector<Held> held_;
 };

@@ -5,6 +5,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "iqfiles/formats/iqbin.h"
+#include "iqfiles/formats/file_name.h"
 #include "iqfiles/formats/iqtxt.h"
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/vsa_text.h"
@@ -22,6 +23,19 @@ std::wstring FinalExtension(const std::wstring& path) {
     return std::wstring();
   }
   return lv::AsciiUpper(std::wstring_view(path).substr(dot + 1));
+}
+
+// A text file whose name is the header name of a .bin.txt/.bin pair: a play
+// of it, or of that pair's data file, takes the two together. Its save is
+// worked out as the save of that half; nothing for any other name.
+std::optional<RecordingSave> BinPairHeaderSave(const std::wstring& path) {
+  constexpr std::wstring_view kHeader = L".BIN.TXT";
+  const std::wstring upper = UpperFileNamePart(path.c_str());
+  if (upper.size() <= kHeader.size() || !upper.ends_with(kHeader)) {
+    return std::nullopt;
+  }
+  const std::wstring base = path.substr(0, path.size() - kHeader.size());
+  return RecordingSave::PlanOneFile(path, base, {L".bin.txt", L".bin"});
 }
 
 }  // namespace
@@ -48,6 +62,10 @@ IQSaveTarget PlanIQSave(const std::wstring& path) {
     case IQSaveFormat::kRSWvdh:
       target.pair = CQRSWvdhFile().PlanSave(path.c_str());
       target.files = target.pair->Written();
+      break;
+    case IQSaveFormat::kADIVSATxt:
+      target.pair = BinPairHeaderSave(path);
+      target.files = {path};
       break;
     default:
       target.files = {path};
@@ -104,6 +122,14 @@ void Save(const CQCArrayTD* input, const wchar_t* path, const IQSaveTarget* targ
         break;
       }
       case IQSaveFormat::kADIVSATxt: {
+        // Named as a .bin.txt/.bin pair's header: the save asked about, or
+        // one worked out now, refused where a play would take the file with
+        // another one.
+        if (target != nullptr && target->pair) {
+          target->pair->CheckUnchanged();
+        } else if (target == nullptr) {
+          BinPairHeaderSave(path);
+        }
         CQADIVSATxtFile f;
         f.SetFileName(path);
         f.WriteToFile(input);

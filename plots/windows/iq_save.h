@@ -28,13 +28,16 @@ struct IQSaveTarget {
   // of the one given: "rec.WVH" gives "rec.WVD"); nothing for a name no
   // writer takes.
   std::vector<std::wstring> files;
-  // The .wvh/.wvd pair's save, which its writer follows.
+  // The .wvh/.wvd pair's save, which its writer follows; for a text file
+  // named as a .bin.txt/.bin pair's header, the save of that half.
   std::optional<RecordingSave> pair;
 };
 
 // The save to path. A pair that a file of its folder stands in the way of
 // is refused (CQError naming that file and the way out; see RecordingSave),
-// before any question; no save removes a file.
+// before any question, and so is a text file named as a .bin.txt/.bin
+// pair's header that a play would take with another file; no save removes
+// a file.
 IQSaveTarget PlanIQSave(const std::wstring& path);
 
 // Writes the samples, rate and centre frequency of input to the target's

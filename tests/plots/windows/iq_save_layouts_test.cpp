@@ -544,4 +544,42 @@ TEST_F(IQSaveLayouts, AFolderThatChangesAfterTheQuestionRefusesTheSave) {
   EXPECT_EQ(EntryText(folder / "rec.wvh"), "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
 }
 
+// A VSA text file saved under the header name of a .bin.txt/.bin pair is
+// that pair's header to a play: beside a data file of that pair (in any
+// case of its extension) the save is refused, naming the data file, which a
+// play would take with the text; alone it is saved as named.
+TEST_F(IQSaveLayouts, ATextFileNamedAsABinPairHeader) {
+  const auto wave = Wave();
+  const struct {
+    std::vector<std::string> data;  // older .bin files
+    const char* saved;
+    const char* inTheWay;
+  } cases[] = {
+      {{"x.bin"}, "x.bin.txt", "x.bin"},
+      {{"x.BIN"}, "x.bin.txt", "x.BIN"},
+      {{"x.bin"}, "x.BIN.TXT", "x.bin"},
+      {{"y.bin"}, "x.bin.txt", nullptr},
+      {{}, "x.bin.txt", nullptr},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("saved as ") + c.saved);
+    const fs::path folder = Fresh(++k);
+    for (const std::string& n : c.data) std::ofstream(folder / n, std::ios::binary) << OldData(k);
+    const auto before = Snapshot(folder);
+    const std::string path = (folder / c.saved).string();
+    const auto e = lv_test::Catch([&] { SaveIQData(wave.get(), lv::FileNameToWide(path).c_str()); });
+    if (c.inTheWay != nullptr) {
+      const std::string twin = (folder / c.inTheWay).string();
+      EXPECT_EQ(e.message, "The file \"" + twin + "\" is in the way of saving \"" + path + "\": a play of \"" + path +
+                               "\" would then take it with the file saved.\nChoose another name, or rename or "
+                               "remove \"" + twin + "\".");
+      EXPECT_EQ(Snapshot(folder), before);
+    } else {
+      ASSERT_FALSE(e.thrown) << e.message;
+      EXPECT_EQ(Snapshot(folder).size(), before.size() + 1);
+    }
+  }
+}
+
 }  // namespace
