@@ -28,6 +28,12 @@ std::string NamePart(const std::string& path) { return path.substr(FolderPart(pa
 
 const char* OrHere(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
 
+// A folder part as a message names it: without its last '/' ("/" stays).
+std::string ShownFolder(const std::string& folder) {
+  if (folder.empty()) return ".";
+  return folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 // A folder by what it is (device and inode); by its path only where it
 // cannot be looked at.
 struct FolderId {
@@ -217,12 +223,16 @@ class Simulation {
     return std::nullopt;
   }
 
+  // Every file the reads meet is in the folder: named without it, the
+  // folder said once.
   [[noreturn]] void InTheWay(const std::string& file, const std::string& why) const {
-    const std::string saving = writtenPaths_.size() > 1 ? "\"" + Shown(0) + "\" and \"" + Shown(1) + "\""
-                                                        : "\"" + Shown(0) + "\"";
-    throw new CQError(lv::FormatC("The file \"%s\" is in the way of saving %s: %s\n"
+    const std::string saving = writtenPaths_.size() > 1
+                                   ? "\"" + NamePart(Shown(0)) + "\" and \"" + NamePart(Shown(1)) + "\""
+                                   : "\"" + NamePart(Shown(0)) + "\"";
+    throw new CQError(lv::FormatC("The file \"%s\" is in the way of saving %s in the folder \"%s\": %s\n"
                                   "Choose another name, or rename or remove \"%s\".",
-                                  file.c_str(), saving.c_str(), why.c_str(), file.c_str())
+                                  NamePart(file).c_str(), saving.c_str(), ShownFolder(folder_).c_str(), why.c_str(),
+                                  NamePart(file).c_str())
                           .c_str());
   }
 
@@ -272,16 +282,16 @@ class Simulation {
           }
           InTheWay(found[f], lv::FormatC("a play of \"%s\" could then not tell it from \"%s\", whose name differs "
                                          "from it only in the case of its extension.",
-                                         path.c_str(), found[f == 0 ? 1 : 0].c_str()));
+                                         NamePart(path).c_str(), NamePart(found[f == 0 ? 1 : 0]).c_str()));
         }
         if (after[0].kind == After::kWritten && after[0].half == mine && writtenPaths_.size() > 1) {
           lv_iq::RefuseOneFile(Shown(1), Shown(0));
         }
         if (after[0].kind != After::kNothing && !isPartner(0)) {
           InTheWay(found[0], expected ? lv::FormatC("a play of \"%s\" would then take it instead of \"%s\".",
-                                                    path.c_str(), Shown(*expected).c_str())
+                                                    NamePart(path).c_str(), NamePart(Shown(*expected)).c_str())
                                       : lv::FormatC("a play of \"%s\" would then take it with the file saved.",
-                                                    path.c_str()));
+                                                    NamePart(path).c_str()));
         }
         continue;
       }
@@ -289,11 +299,11 @@ class Simulation {
       if (found.size() > 1 && anyWritten) {
         InTheWay(path, lv::FormatC("a play of it could then not tell \"%s\" from \"%s\", whose names differ only "
                                    "in the case of their extension.",
-                                   found[0].c_str(), found[1].c_str()));
+                                   NamePart(found[0]).c_str(), NamePart(found[1]).c_str()));
       }
       if (found.size() == 1 && anyWritten) {
         InTheWay(path, lv::FormatC("a play of it would then take the file saved as \"%s\" with it.",
-                                   Shown(after[0].half).c_str()));
+                                   NamePart(Shown(after[0].half)).c_str()));
       }
     }
   }
@@ -362,11 +372,12 @@ RecordingSave RecordingSave::Make(const std::wstring& given, const std::wstring&
     if (error == ENOENT || error == ENOTDIR) {
       return save;  // no folder: the writer cannot create the files, and says so
     }
-    const std::string shown = folder.empty() ? "." : folder.substr(0, folder.size() > 1 ? folder.size() - 1 : 1);
+    const std::string shown = ShownFolder(folder);
     const std::string plays = save.written_.size() > 1
-                                  ? "a play of \"" + first + "\" or \"" + FileNameBytes(save.written_[1]) +
+                                  ? "a play of \"" + NamePart(first) + "\" or \"" +
+                                        NamePart(FileNameBytes(save.written_[1])) +
                                         "\" would take another file of it with them"
-                                  : "a play of \"" + first + "\" would take another file of it with it";
+                                  : "a play of \"" + NamePart(first) + "\" would take another file of it with it";
     throw new CQError(lv::FormatC("The folder \"%s\" cannot be listed: %s. Whether %s cannot be told.\n"
                                   "Choose another folder.",
                                   shown.c_str(), lv::ErrnoText(error).c_str(), plays.c_str())

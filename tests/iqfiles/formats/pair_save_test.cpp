@@ -431,7 +431,7 @@ TEST_F(PairSaveTest, ASaveWritesTheNamesGivenNeverAPartnerInAnotherCase) {
     });
     for (const char* name : c.existing) EXPECT_EQ(lv_test::ReadBytes(dir_ / name), std::string("old ") + name) << name;
     if (c.inTheWay != nullptr) {
-      EXPECT_EQ(e.message.rfind("The file \"" + (dir_ / c.inTheWay).string() + "\" is in the way", 0), 0u)
+      EXPECT_EQ(e.message.rfind("The file \"" + std::string(c.inTheWay) + "\" is in the way", 0), 0u)
           << e.message;
       EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())),
                 c.existing.size());

@@ -1038,7 +1038,7 @@ TEST_F(FileTrustTest, PairsSavedByUpperCaseNamesKeepTheirCase) {
   fs::remove(dir_ / "NEW.WVD");
   Write("NEW.wvd", "old data");
   const auto refused = Catch([&] { SavePair(P("NEW.WVH"), *a); });
-  EXPECT_EQ(refused.message.rfind("The file \"" + P("NEW.wvd") + "\" is in the way of saving \"", 0), 0u)
+  EXPECT_EQ(refused.message.rfind("The file \"NEW.wvd\" is in the way of saving \"NEW.WVH\" and \"NEW.WVD\"", 0), 0u)
       << refused.message;
   EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVH", "NEW.wvd", "new.wvd", "new.wvh"}));
   Write("NEW.wvh", "{TYPE:RAW16LE}{CLOCK:1000}");

@@ -213,9 +213,11 @@ void RunLayout(const fs::path& folder, const Layout& l, const Played& asSaved,
   }
   const auto after = Snapshot(folder);
   if (l.inTheWay != nullptr) {
-    const std::string twin = (folder / l.inTheWay).string();
+    const std::string twin = l.inTheWay;
     ASSERT_TRUE(e.thrown) << "the save went through; the folder holds " << after.size() << " names";
     EXPECT_EQ(e.message.rfind("The file \"" + twin + "\" is in the way of saving \"", 0), 0u) << e.message;
+    EXPECT_NE(e.message.find("\" in the folder \"" + folder.string() + "\": a play of "), std::string::npos)
+        << e.message;
     EXPECT_TRUE(e.message.ends_with("\nChoose another name, or rename or remove \"" + twin + "\".")) << e.message;
     EXPECT_EQ(after, before) << "a refused save changed the folder";
     return;
@@ -489,9 +491,8 @@ TEST_F(IQSaveLayouts, AFolderThatCannotBeListedIsRefused) {
     GTEST_SKIP() << result.substr(6);
   }
   EXPECT_EQ(result, "refused: The folder \"" + folder.string() +
-                        "\" cannot be listed: Permission denied. Whether a play of \"" + path + "\" or \"" +
-                        (folder / "rec.wvd").string() +
-                        "\" would take another file of it with them cannot be told.\nChoose another folder.");
+                        "\" cannot be listed: Permission denied. Whether a play of \"rec.Wvh\" or \"rec.wvd\" "
+                        "would take another file of it with them cannot be told.\nChoose another folder.");
   EXPECT_EQ(Snapshot(folder), before);
 }
 
@@ -522,7 +523,7 @@ TEST_F(IQSaveLayouts, AFolderThatChangesAfterTheQuestionRefusesTheSave) {
     const auto e = lv_test::Catch([&] { SaveIQData(wave.get(), target); });
     ASSERT_TRUE(e.thrown);
     EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
-    EXPECT_NE(e.message.find("\"" + (folder / c.arrives).string() + "\""), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find(std::string(c.arrives) + "\""), std::string::npos) << e.message;
     EXPECT_EQ(Snapshot(folder), before);
   }
   // While the pair is written: the writer looks again just before its files
@@ -538,7 +539,7 @@ TEST_F(IQSaveLayouts, AFolderThatChangesAfterTheQuestionRefusesTheSave) {
   std::ofstream(folder / "rec.wvh", std::ios::binary) << OldHeader(9);
   const auto e = lv_test::Catch([&] { w.FinishDataFile(); });
   ASSERT_TRUE(e.thrown);
-  EXPECT_EQ(e.message.rfind("The file \"" + (folder / "rec.wvh").string() + "\" is in the way of saving \"", 0), 0u)
+  EXPECT_EQ(e.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
       << e.message;
   EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"rec.wvh", EntryText(folder / "rec.wvh")}}));
   EXPECT_EQ(EntryText(folder / "rec.wvh"), "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
@@ -570,8 +571,9 @@ TEST_F(IQSaveLayouts, ATextFileNamedAsABinPairHeader) {
     const std::string path = (folder / c.saved).string();
     const auto e = lv_test::Catch([&] { SaveIQData(wave.get(), lv::FileNameToWide(path).c_str()); });
     if (c.inTheWay != nullptr) {
-      const std::string twin = (folder / c.inTheWay).string();
-      EXPECT_EQ(e.message, "The file \"" + twin + "\" is in the way of saving \"" + path + "\": a play of \"" + path +
+      const std::string twin = c.inTheWay;
+      EXPECT_EQ(e.message, "The file \"" + twin + "\" is in the way of saving \"" + c.saved + "\" in the folder \"" +
+                               folder.string() + "\": a play of \"" + c.saved +
                                "\" would then take it with the file saved.\nChoose another name, or rename or "
                                "remove \"" + twin + "\".");
       EXPECT_EQ(Snapshot(folder), before);
