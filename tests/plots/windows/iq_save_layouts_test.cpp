@@ -198,6 +198,17 @@ void RunLayout(const fs::path& folder, const Layout& l, const Played& asSaved,
 
   const auto wave = Wave();
   const std::string path = (folder / l.saved).string();
+  // What the save dialog works out for the name: the question asks about
+  // the two files written and nothing else, or the refusal is said over it.
+  const auto planned = lv_test::Catch([&] {
+    const std::wstring given = lv::FileNameToWide(path);
+    const bool header = lv::AsciiLower(path).ends_with(".wvh");
+    CQRSWvdhFile names;
+    const std::wstring partner =
+        header ? names.MakeDataFileName(given.c_str()) : names.MakeHeaderFileName(given.c_str());
+    EXPECT_EQ(PlanIQSave(given).files,
+              (header ? std::vector<std::wstring>{given, partner} : std::vector<std::wstring>{partner, given}));
+  });
   {
     std::lock_guard<std::mutex> lock(g_unlinkMutex);
     g_unlinked.clear();
@@ -212,6 +223,7 @@ void RunLayout(const fs::path& folder, const Layout& l, const Played& asSaved,
     }
   }
   const auto after = Snapshot(folder);
+  EXPECT_EQ(planned.message, e.message) << "the dialog and the writer disagree";
   if (l.inTheWay != nullptr) {
     const std::string twin = l.inTheWay;
     ASSERT_TRUE(e.thrown) << "the save went through; the folder holds " << after.size() << " names";
