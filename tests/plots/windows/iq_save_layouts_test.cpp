@@ -554,7 +554,8 @@ TEST_F(IQSaveLayouts, AFolderThatChangesAfterTheQuestionRefusesTheSave) {
   EXPECT_EQ(e.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
       << e.message;
   EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"rec.wvh", EntryText(folder / "rec.wvh")}}));
-  EXPECT_EQ(EntryText(folder / "rec.wvh"), "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
+  EXPECT_EQ(EntryText(folder / "rec.wvh"),
+            "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
 }
 
 // A VSA text file saved under the header name of a .bin.txt/.bin pair is

@@ -106,10 +106,11 @@ TEST(IQSavePairQuestion, AnOlderHeaderInTheWayIsSaidOverTheDialogAndNothingIsWri
   lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
   lv::test_hooks::PushSaveDialogCancel([&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); });
   EXPECT_FALSE(RunSaveIQDataCommand(model, plot.hasData, dir.wstring()));
-  EXPECT_EQ(boxes, std::vector<std::wstring>{L"The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\" "
-                                             L"in the folder \"" + dir.wstring() + L"\": a play of \"rec.wvd\" "
-                                             L"would then take it instead of \"rec.Wvh\".\nChoose another name, "
-                                             L"or rename or remove \"rec.wvh\"."});
+  EXPECT_EQ(boxes, std::vector<std::wstring>{
+                       L"The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\" in the folder \"" +
+                       dir.wstring() +
+                       L"\": a play of \"rec.wvd\" would then take it instead of \"rec.Wvh\".\nChoose another name, "
+                       L"or rename or remove \"rec.wvh\"."});
   ASSERT_EQ(seen.size(), 1u) << "the dialog stays open after the refusal";
   EXPECT_EQ(seen[0].name, L"rec.Wvh");
   EXPECT_EQ(fs::path(seen[0].folder), dir);
