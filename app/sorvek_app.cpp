@@ -83,6 +83,9 @@ bool CWSorvekApp::InitInstance() {
   // message box without one of its own.
   lv::SetApplicationIcon(SorvekIcon());
   if (options_.installErrorWindow) InstallErrorDialogWindow();
+  // Errors that Qt's event loop would meet are shown as the handlers show
+  // theirs, whoever presents them.
+  InstallLoopErrorReporting();
   InstallCQErrorNewHandler();
   InitProcessorDispatch();  // start-up goes on whatever it answers
   const bool identified = lv::NamedShown("CWSorvekApp::InitInstance", [&] {

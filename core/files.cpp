@@ -202,10 +202,9 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file a save to path replaces: path itself, or the file its symbolic
-// link (or chain of links) points to; a relative link is taken from the
-// link's folder. The target need not exist yet.
-std::string FollowLinks(const std::string& path) {
+}  // namespace
+
+std::string SaveTargetOf(const std::string& path) {
   std::string p = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
@@ -227,8 +226,6 @@ std::string FollowLinks(const std::string& path) {
   return p;
 }
 
-}  // namespace
-
 void AtomicFileWriter::FailCall(int code, const char* callerText, int reason) const {
   if (messages_ == WriterMessages::kCallerText) {
     throw new CQError(code, CQMessage{callerText});
@@ -246,7 +243,7 @@ void AtomicFileWriter::Refuse(int code, const char* callerText, const std::strin
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target, const char* createError, WriterMessages messages)
-    : target_(FollowLinks(target)), messages_(messages) {
+    : target_(SaveTargetOf(target)), messages_(messages) {
   struct stat old {};
   const bool exists = ::stat(target_.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) {

@@ -74,6 +74,11 @@ class File {
 // "not a regular file".
 const char* KindOfFile(const std::string& path);
 
+// The file a save to path replaces: path itself, or the file its symbolic
+// link (or chain of links) points to; a relative link is taken from the
+// link's folder. The target need not exist yet.
+std::string SaveTargetOf(const std::string& path);
+
 // Writes a new file next to the target and renames it over the target on
 // Commit, so a failed or interrupted write leaves no partial file and no
 // damaged original. Every write is checked; failures are CQError code 4.

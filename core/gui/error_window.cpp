@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/loop_guard.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void PresentInWindow(CQErrorDlg& content) {
   }
 }
 
-// A CQError that escaped a dialog handler is shown like any other.
+// A CQError that the loop guard caught (a dialog handler's, or any other
+// code Qt called from its event loop) is shown like any other.
 void ShowHandlerFailure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -104,18 +106,48 @@ void ShowHandlerFailure(std::exception_ptr failure) {
   }
 }
 
+// The message of a caught error, said over an open dialog; the error is
+// deleted. A shut-down says nothing.
+std::wstring MessageOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (CQError* e) {
+    std::wstring text;
+    if (!IsShutDownError(e)) {
+      const wchar_t* message = e->GetMessage();
+      if (message == nullptr) {
+        message = CQErrorCodeMessage(e->GetCode());
+      }
+      text = message != nullptr ? message : L"";
+    }
+    delete e;
+    return text;
+  } catch (const std::exception& e) {
+    const CQError converted(e.what());  // its text as the error dialog would show it
+    return converted.GetMessage() != nullptr ? converted.GetMessage() : L"";
+  } catch (...) {
+    return L"Unknown error in a dialog.";
+  }
+}
+
 }  // namespace
+
+void InstallLoopErrorReporting() {
+  lv::SetLoopErrorReporter(ShowHandlerFailure);
+  lv::SetLoopErrorText(MessageOf);
+}
 
 bool InstallErrorDialogWindow() {
   if (!lv::WindowSystemAvailable()) {
     return false;
   }
   SetErrorPresenter(PresentInWindow);
-  lv::SetDialogFailureHook(ShowHandlerFailure);
+  InstallLoopErrorReporting();
   return true;
 }
 
 void UninstallErrorDialogWindow() {
   SetErrorPresenter(nullptr);
-  lv::SetDialogFailureHook(nullptr);
+  lv::SetLoopErrorReporter(nullptr);
+  lv::SetLoopErrorText(nullptr);
 }

@@ -39,8 +39,14 @@ class CWErrorDialogWindow : public lv::Dialog {
   bool shown_ = false;
 };
 
-// Installs the window as the presenter of ShowErrorDialog and a CQError
-// thrown by a dialog handler as an error to show. Call once the Qt
+// Makes the errors the GUI layer's loop guard catches (a dialog handler's,
+// a posted call's, a timer's, ...) errors shown with ShowErrorDialog, and
+// their messages the refusals said over an open dialog (the save dialog's
+// checks). Whoever presents ShowErrorDialog.
+void InstallLoopErrorReporting();
+
+// Installs the window as the presenter of ShowErrorDialog, and the loop
+// guard's reporting (InstallLoopErrorReporting). Call once the Qt
 // application object exists; returns false (and changes nothing) without a
 // window system.
 bool InstallErrorDialogWindow();

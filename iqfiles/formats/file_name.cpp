@@ -57,16 +57,13 @@ std::vector<std::string> CaseVariantsOf(const std::string& path, size_t extLengt
   if (extLength > name.size()) {
     return found;
   }
-  const size_t stem = name.size() - extLength;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
   if (!dir) {
     return found;
   }
   while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view other(entry->d_name);
-    if (other.size() == name.size() && other.compare(0, stem, name, 0, stem) == 0 &&
-        lv::EqualIgnoringAsciiCase(other.substr(stem), std::string_view(name).substr(stem))) {
-      found.push_back(folder + std::string(other));
+    if (DiffersOnlyInExtensionCase(entry->d_name, name, extLength)) {
+      found.push_back(folder + entry->d_name);
     }
   }
   std::sort(found.begin(), found.end());
@@ -74,6 +71,15 @@ std::vector<std::string> CaseVariantsOf(const std::string& path, size_t extLengt
 }
 
 }  // namespace
+
+bool DiffersOnlyInExtensionCase(std::string_view other, std::string_view name, size_t extLength) {
+  if (extLength > name.size() || other.size() != name.size()) {
+    return false;
+  }
+  const size_t stem = name.size() - extLength;
+  return other.substr(0, stem) == name.substr(0, stem) &&
+         lv::EqualIgnoringAsciiCase(other.substr(stem), name.substr(stem));
+}
 
 std::string ExistingCaseOf(const std::string& path, size_t extLength) {
   struct stat st {};
@@ -104,41 +110,6 @@ std::string RecordingFileToRead(const std::wstring& given, const std::wstring& b
     return FileNameBytes(given);
   }
   return ExistingCaseOf(FileNameBytes(RecordingFileName(given, base, ext)), std::wcslen(ext));
-}
-
-std::vector<std::wstring> RecordingSaveFiles::All() const {
-  std::vector<std::wstring> all = written;
-  all.insert(all.end(), replaced.begin(), replaced.end());
-  return all;
-}
-
-RecordingSaveFiles RecordingFilesToSave(const std::wstring& given, const std::wstring& base,
-                                        std::initializer_list<const wchar_t*> exts) {
-  RecordingSaveFiles files;
-  for (const wchar_t* ext : exts) {
-    files.written.push_back(NamesRecordingFile(given, base, ext) ? given : RecordingFileName(given, base, ext));
-  }
-  // A read of each written name takes its partners by the case rule: where
-  // that gives another name than the one written, every file the rule could
-  // take instead (that name, or one differing from it in the case of the
-  // extension) goes, so that only the written one is left to be found.
-  size_t i = 0;
-  for (const wchar_t* ext : exts) {
-    const std::wstring& mine = files.written[i++];
-    for (const std::wstring& other : files.written) {
-      if (&other == &mine) continue;
-      const std::wstring partner = RecordingFileName(other, base, ext);
-      if (partner == mine) continue;
-      for (const std::string& found : CaseVariantsOf(FileNameBytes(partner), std::wcslen(ext))) {
-        const std::wstring name = lv::FileNameToWide(found);
-        if (name != mine &&
-            std::find(files.replaced.begin(), files.replaced.end(), name) == files.replaced.end()) {
-          files.replaced.push_back(name);
-        }
-      }
-    }
-  }
-  return files;
 }
 
 void CQFileName::Set(const wchar_t* name) {

@@ -33,6 +33,11 @@ std::wstring RecordingFileName(const std::wstring& given, const std::wstring& ba
 // no case can differ in case. Two such files are refused, naming both.
 std::string ExistingCaseOf(const std::string& path, size_t extLength);
 
+// True when the file name other (without folder) differs from name at most
+// in the ASCII case of name's last extLength bytes: the names ExistingCaseOf
+// takes for name.
+bool DiffersOnlyInExtensionCase(std::string_view other, std::string_view name, size_t extLength);
+
 // True when given is the file base + ext itself, its extension in any case
 // ("rec.Wvh" is the ".wvh" file of the recording "rec").
 bool NamesRecordingFile(const std::wstring& given, const std::wstring& base, const wchar_t* ext);
@@ -43,30 +48,6 @@ bool NamesRecordingFile(const std::wstring& given, const std::wstring& base, con
 // that differs from it in the case of the extension (ExistingCaseOf). The
 // case rule is for partners only: the name chosen is read as chosen.
 std::string RecordingFileToRead(const std::wstring& given, const std::wstring& base, const wchar_t* ext);
-
-// The files a save of the recording named given touches, for a recording
-// kept in one file per extension of exts (lower case):
-//   written  - one name per extension, in the order of exts: given itself
-//              for its own extension, RecordingFileName for the others;
-//              never a file whose name differs from these only in case;
-//   replaced - existing files that a later read of one of the written names
-//              would take (RecordingFileToRead) instead of the written file,
-//              or that would make that read ambiguous: the files of the
-//              folder whose names differ from a partner's only in the case
-//              of the extension ("rec.wvh" when "rec.Wvh" and "rec.wvd"
-//              are written: a read of "rec.wvd" would take it). The save
-//              removes them once the written files are in place, so that a
-//              read of any written name reads what was written.
-// The question before a save names both lists; the writer writes and
-// removes exactly them.
-struct RecordingSaveFiles {
-  std::vector<std::wstring> written;
-  std::vector<std::wstring> replaced;
-  // written, then replaced.
-  std::vector<std::wstring> All() const;
-};
-RecordingSaveFiles RecordingFilesToSave(const std::wstring& given, const std::wstring& base,
-                                        std::initializer_list<const wchar_t*> exts);
 
 class CQFileName {
  public:

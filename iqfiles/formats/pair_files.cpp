@@ -1,7 +1,5 @@
 #include "iqfiles/formats/pair_files.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -157,31 +155,40 @@ std::wstring CQIntPairFile::MakeDataFileName(const wchar_t* name) const {
   });
 }
 
-RecordingSaveFiles CQIntPairFile::FilesToSave(const wchar_t* name) const {
-  return Named(std::string(format_.cls) + "::FilesToSave", [&] {
+RecordingSave CQIntPairFile::PlanSave(const wchar_t* name) const {
+  return Named(std::string(format_.cls) + "::PlanSave", [&] {
+    if (name == nullptr) {
+      throw new CQError("Null pointer to file name.");
+    }
     // The name given is kept as typed ("rec.Wvh" stays so); only the partner
     // takes its case from it.
     const std::wstring base = MakeBaseFileName(name);
     CheckPairBaseName(name, base);
-    return RecordingFilesToSave(name, base, {format_.headerExt, format_.dataExt});
+    return RecordingSave::Plan(name, base, {format_.headerExt, format_.dataExt});
   });
 }
 
-const RecordingSaveFiles& CQIntPairFile::SaveFiles() {
-  if (saveFiles_.written.empty()) {
-    saveFiles_ = FilesToSave(name_.c_str());
-  }
-  return saveFiles_;
+void CQIntPairFile::SetSave(const RecordingSave& save) {
+  SetFileName(save.Given().c_str());
+  planned_ = save;
 }
 
-std::string CQIntPairFile::SavedHeaderPath() { return FileNameBytes(SaveFiles().written[0]); }
+const RecordingSave& CQIntPairFile::SaveFiles() {
+  if (!save_) {
+    save_ = PlanSave(name_.c_str());
+  }
+  return *save_;
+}
 
-std::string CQIntPairFile::SavedDataPath() { return FileNameBytes(SaveFiles().written[1]); }
+std::string CQIntPairFile::SavedHeaderPath() { return FileNameBytes(SaveFiles().Written()[0]); }
+
+std::string CQIntPairFile::SavedDataPath() { return FileNameBytes(SaveFiles().Written()[1]); }
 
 void CQIntPairFile::SetFileName(const wchar_t* name) {
   Named(std::string(format_.cls) + "::SetFileName", [&] {
     baseName_.clear();
     name_.clear();
+    planned_.reset();
     if (name == nullptr) {
       throw new CQError("Null pointer to file name.");
     }
@@ -291,7 +298,7 @@ CQRSWvdhFile::~CQRSWvdhFile() {
 }
 
 void CQRSWvdhFile::DropPair() {
-  saveFiles_ = RecordingSaveFiles();
+  save_.reset();
   writer_.reset();
   headerWriter_.reset();
   anySample_ = false;
@@ -329,34 +336,16 @@ void CQRSWvdhFile::CommitPair() {
     if (lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
       lv_iq::RefuseOneFile(SavedDataPath(), SavedHeaderPath());
     }
+    // As late as it can be: a file that came into the pair's way while it
+    // was written refuses it now, and nothing of it is placed.
+    save_->CheckUnchanged();
     // Both files are complete on the disk before either replaces an old
     // one; the data file goes first and its old file is kept until the
     // header is in place too, so that a half that cannot be placed leaves
     // the old pair as it was.
     lv_iq::AtomicFileWriter::CommitTogether(*writer_, kDataWriteError, *headerWriter_, kHeaderWriteError);
   });
-  const RecordingSaveFiles files = saveFiles_;
   DropPair();
-  RemoveReplacedFiles(files);
-}
-
-void CQRSWvdhFile::RemoveReplacedFiles(const RecordingSaveFiles& files) {
-  // Files a read of the pair's names would take instead of the halves just
-  // written (another case of a partner's name) go, now that the pair is in
-  // place; a link goes, not its target.
-  for (const std::wstring& name : files.replaced) {
-    const std::string path = FileNameBytes(name);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      const int reason = errno;
-      throw new CQError(4, CQMessage{lv::FormatC("The pair \"%s\" and \"%s\" was saved, but the file \"%s\", which "
-                                                 "a read of the pair would take instead of one of its files, cannot "
-                                                 "be removed: %s.",
-                                                 lv::WideToUtf8(files.written[0]).c_str(),
-                                                 lv::WideToUtf8(files.written[1]).c_str(), path.c_str(),
-                                                 lv::ErrnoText(reason).c_str())
-                                         .c_str()});
-    }
-  }
 }
 
 bool CQRSWvdhFile::IsWvdhFileName(const wchar_t* name) {
@@ -488,8 +477,15 @@ void CQRSWvdhFile::WriteHeader() {
       if (baseName_.empty()) {
         throw new CQError("Programming error: file name must be set before calling WriteHeader().");
       }
-      // The files this save writes, and those it replaces, as a question
-      // before it would have named them.
+      // The files this save writes: those the question before it named,
+      // checked to be as they were then; else worked out now. A save that a
+      // file of the folder stands in the way of is refused before anything
+      // is written.
+      if (planned_ && planned_->Given() == name_) {
+        save_ = std::move(planned_);
+        planned_.reset();
+        save_->CheckUnchanged();
+      }
       SaveFiles();
       // A header its own reader would refuse, or would read with another
       // rate or level than the data is written with, is not written at all.

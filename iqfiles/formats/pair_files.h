@@ -13,6 +13,7 @@
 #include "iqfiles/formats/file_info.h"
 #include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/file_name.h"
+#include "iqfiles/formats/recording_save.h"
 
 namespace lv_iq {
 struct PairFormat;
@@ -37,12 +38,17 @@ class CQIntPairFile {
   // the extension name has ("A.WVD" gives "A.WVH"; lower case by default).
   std::wstring MakeHeaderFileName(const wchar_t* name) const;
   std::wstring MakeDataFileName(const wchar_t* name) const;
-  // The files a save to name writes (header, then data file: name itself for
-  // the half whose extension it ends with, the partner with its extension in
-  // the case of the extension given, never another file whose name differs
-  // from these only in case) and the existing files it replaces so that a
-  // read of either written name reads the written pair (RecordingFilesToSave).
-  RecordingSaveFiles FilesToSave(const wchar_t* name) const;
+  // The save to name, worked out before anything is written: the files it
+  // writes (header, then data file: name itself for the half whose
+  // extension it ends with, the partner with its extension in the case of
+  // the extension given, never another file whose name differs from these
+  // only in case). Refuses (CQError) a save that a file of the folder stands
+  // in the way of (RecordingSave::Plan); removes nothing.
+  RecordingSave PlanSave(const wchar_t* name) const;
+  // Sets the name of save and the save itself for the next save: the writer
+  // writes its files, and refuses when the folder has changed since it was
+  // planned (RecordingSave::CheckUnchanged). SetFileName drops it.
+  void SetSave(const RecordingSave& save);
 
   bool partialRead = false;
   int64_t start = 0;
@@ -71,9 +77,9 @@ class CQIntPairFile {
   // or the one that differs from that in the case of its extension.
   std::string HeaderPath() const;
   std::string DataPath() const;
-  // The files the running save writes and replaces (FilesToSave of the name
-  // set, as they were when the save began).
-  const RecordingSaveFiles& SaveFiles();
+  // The running save: the one set by SetSave, or else planned for the name
+  // set when the save began.
+  const RecordingSave& SaveFiles();
   std::string SavedHeaderPath();
   std::string SavedDataPath();
   // Opens the data file the description goes with (closing any earlier one)
@@ -93,7 +99,8 @@ class CQIntPairFile {
   lv_iq::File dataFile_;
   lv_iq::WorkBuffers buffers_;
   std::unique_ptr<CQCArrayTD> output_;
-  RecordingSaveFiles saveFiles_;  // of the running save
+  std::optional<RecordingSave> planned_;  // set by SetSave, for the next save
+  std::optional<RecordingSave> save_;     // of the running save
 };
 
 class CQRSWvdhFile : public CQIntPairFile {
@@ -115,10 +122,13 @@ class CQRSWvdhFile : public CQIntPairFile {
   // are not finite are refused.
   void WriteData(const CQCArrayTD* array);
   // Commits the pair: refuses a save without samples, one whose samples
-  // would all be written as zero, and one whose data file and header are
-  // one file; then both files complete on the disk, and the data file and
-  // the header renamed over the old ones. A save that never reaches this
-  // call is dropped by the destructor: nothing of it is committed.
+  // would all be written as zero, one whose data file and header are one
+  // file, and one whose folder has changed since the save was planned so
+  // that a file now stands in its way or a file it replaces is not the one
+  // asked about; then both files complete on the disk, and the data file and
+  // the header renamed over the old ones. No other file is touched. A save
+  // that never reaches this call is dropped by the destructor: nothing of it
+  // is committed.
   void FinishDataFile();
 
   static bool IsWvdhFileName(const wchar_t* name);
@@ -129,7 +139,6 @@ class CQRSWvdhFile : public CQIntPairFile {
  private:
   void CommitPair();
   void DropPair();
-  static void RemoveReplacedFiles(const RecordingSaveFiles& files);
   template <typename F>
   void SaveStep(F&& step);
 

@@ -32,14 +32,12 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/ip_address_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv {
 
 namespace {
-
-std::mutex g_hookMutex;
-DialogFailureHook g_failureHook;
 
 // v * mul / div rounded to nearest, halves away from zero.
 int MulDivRound(int v, int mul, int div) {
@@ -64,12 +62,6 @@ bool OnGuiThread() {
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-DialogFailureHook SetDialogFailureHook(DialogFailureHook hook) {
-  std::lock_guard<std::mutex> lock(g_hookMutex);
-  DialogFailureHook previous = std::move(g_failureHook);
-  g_failureHook = std::move(hook);
-  return previous;
-}
 
 const ControlTemplate* FindControl(const DialogTemplate& tmpl, int id) {
   for (const auto& c : tmpl.controls) {
@@ -127,9 +119,9 @@ namespace {
 // while the dialog is open (a sheet that ends while an error it waited for
 // is shown), the dialog moves over the window a modal dialog would be shown
 // over now (the main window) and comes to the front.
-class OwnerWatch : public QObject {
+class OwnerWatch : public GuardedEvents<QObject> {
  public:
-  OwnerWatch(QWidget* dialog, QWidget* owner) : QObject(dialog), dialog_(dialog), owner_(owner) {
+  OwnerWatch(QWidget* dialog, QWidget* owner) : GuardedEvents(dialog), dialog_(dialog), owner_(owner) {
     setObjectName(QStringLiteral("lv-owner-watch"));
     owner->installEventFilter(this);
   }
@@ -139,14 +131,14 @@ class OwnerWatch : public QObject {
     }
   }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool FilterEvent(QObject* watched, QEvent* event) override {
     if (watched == owner_ && event->type() == QEvent::Hide && dialog_ && dialog_->isVisible()) {
       QPointer<QWidget> dialog = dialog_;
-      QTimer::singleShot(0, dialog_, [dialog] {
+      QTimer::singleShot(0, dialog_, Guard(LoopEntry::kTimer, [dialog] {
         if (dialog && dialog->isVisible()) {
           ShowOverOwner(dialog);
         }
-      });
+      }));
     }
     return false;
   }
@@ -171,12 +163,12 @@ void ShowOverOwner(QWidget* w) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
     // Again once its show events have been served: over any window brought
     // forward meanwhile (the owner raised by a click during a wait).
-    QTimer::singleShot(0, w, [w] {
+    QTimer::singleShot(0, w, Guard(LoopEntry::kTimer, [w] {
       if (w->isVisible()) {
         w->raise();
         w->activateWindow();
       }
-    });
+    }));
   }
 }
 
@@ -205,36 +197,21 @@ Rect ScreenRectOf(const QWidget* w) {
   return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-void RunReportingFailure(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    DialogFailureHook hook;
-    {
-      std::lock_guard<std::mutex> lock(g_hookMutex);
-      hook = g_failureHook;
-    }
-    if (hook) {
-      try {
-        hook(std::current_exception());
-      } catch (...) {
-      }
-    } else {
-      std::fputs("Lumvard Sorvek: a dialog handler failed\n", stderr);
-    }
-  }
-}
+void RunReportingFailure(const std::function<void()>& handler) { Guarded(LoopEntry::kDialogCallback, handler); }
 
-DialogWidget::DialogWidget(QWidget* parent) : QDialog(parent) {
+DialogWidget::DialogWidget(QWidget* parent) : GuardedEvents(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 void DialogWidget::reject() {
-  if (cancel) {
-    cancel();
-  } else {
-    QDialog::reject();
-  }
+  // Also called from outside the dialog's own events (a button's click).
+  Guarded(LoopEntry::kDialogCallback, [this] {
+    if (cancel) {
+      cancel();
+    } else {
+      QDialog::reject();
+    }
+  });
 }
 
 Control* DialogWindow::Find(int id) {
@@ -689,7 +666,8 @@ DialogWindow* DialogWindow::Build(Dialog& owner, QWidget* root) {
   win->NameTwinButtonsByPlace();
   if (win->dialog != nullptr) {
     win->dialog->cancel = [win] { win->CancelRequested(); };
-    QObject::connect(win->dialog, &QDialog::finished, win->dialog, [win](int r) { win->Finished(r); });
+    QObject::connect(win->dialog, &QDialog::finished, win->dialog,
+                     Guard(LoopEntry::kSlot, [win](int r) { win->Finished(r); }));
   }
   return win;
 }

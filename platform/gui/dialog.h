@@ -174,10 +174,7 @@ class Dialog {
 };
 
 // Handlers that throw: the exception is caught where the layer called the
-// handler (it must not cross Qt's event loop) and given to this hook on the
-// GUI thread. The default writes a line to standard error. Returns the
-// previous hook.
-using DialogFailureHook = std::function<void(std::exception_ptr)>;
-DialogFailureHook SetDialogFailureHook(DialogFailureHook hook);
+// handler, by the loop guard (loop_guard.h), and given to the program's
+// reporter (SetLoopErrorReporter) on the GUI thread.
 
 }  // namespace lv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/dialog.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 
@@ -25,7 +26,7 @@ using ModalDone = lv::ModalDone;
 
 // The top-level widget of dialogs and sheets: Escape and the close box call
 // cancel instead of closing directly (the owner decides whether it ends).
-class DialogWidget : public QDialog {
+class DialogWidget : public GuardedEvents<QDialog> {
  public:
   explicit DialogWidget(QWidget* parent = nullptr);
   std::function<void()> cancel;
@@ -121,8 +122,8 @@ void ShowOverOwner(QWidget* w);
 void CenterWindowOn(QWidget* w, const Rect& owner);
 Rect ScreenRectOf(const QWidget* w);
 
-// Runs a dialog or menu handler; any exception it lets out goes to the
-// failure hook (or standard error) instead of into the event loop.
+// Runs a dialog or menu handler inside the loop guard (loop_guard_qt.h):
+// any exception it lets out is reported instead of going into the event loop.
 void RunReportingFailure(const std::function<void()>& handler);
 
 

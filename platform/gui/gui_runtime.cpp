@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/window_qt.h"
 #include "platform/thread_sanitizer.h"
@@ -158,12 +159,12 @@ void BeginBlockingWait() {
   const uint64_t serial = ++g_busy.serial;
   g_busy.openings = gui_internal::ModalOpenings();
   g_busy.window = WaitingWindow();
-  QTimer::singleShot(kBusySignDelayMs, g_runtimeObject, [serial] {
+  QTimer::singleShot(kBusySignDelayMs, g_runtimeObject, gui_internal::Guard(LoopEntry::kTimer, [serial] {
     if (g_busy.period && g_busy.serial == serial) {
       g_busy.due = true;
       UpdateBusySign();
     }
-  });
+  }));
 }
 
 void EndBlockingWait() {
@@ -173,11 +174,11 @@ void EndBlockingWait() {
   if (g_busy.waits == 0) {
     // The period ends when the GUI thread next serves with no blocking wait
     // running: not between two requests of one handler.
-    QTimer::singleShot(0, g_runtimeObject, [] {
+    QTimer::singleShot(0, g_runtimeObject, gui_internal::Guard(LoopEntry::kTimer, [] {
       if (g_busy.waits == 0) {
         EndBusyPeriod();
       }
-    });
+    }));
   }
 }
 
@@ -210,9 +211,9 @@ bool IsUserInput(const QEvent* event) {
 // while the first one's request to a busy worker waits). Windows the bridge
 // opened inside the innermost wait, and the windows they own (a combo box's
 // list, a question a file dialog asks), still take input.
-class InputHold : public QObject {
+class InputHold : public gui_internal::GuardedEvents<QObject> {
  public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool FilterEvent(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType() || !IsUserInput(event)) {
       return false;
     }
@@ -262,7 +263,7 @@ class PostedCall : public QEvent {
   // Called after HandOverReceived(this).
   void Run() {
     if (always_ || (g_started.load(std::memory_order_acquire) && g_generation.load() == generation_)) {
-      fn_();
+      gui_internal::Guarded(LoopEntry::kQueuedCall, fn_);
     }
   }
 
@@ -345,12 +346,7 @@ void EnsureApplication() {
   // GUI thread's serving wait costs about half as much (measured in
   // bench/gui). Only when nobody has chosen otherwise.
   setenv("QT_NO_GLIB", "1", 0);
-  // Lives until the process ends: a Qt application object must not be
-  // destroyed after main returns.
-  static int argc = 1;
-  static char name[] = "lumvard-sorvek";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  CreateGuiApplication("lumvard-sorvek");
 }
 
 }  // namespace
@@ -386,7 +382,7 @@ void PostToAppThread(std::function<void()> fn) {
   // No runtime was ever started (an application object of a test's own):
   // nothing of the runtime's lives on the application's thread to take a
   // marked call, so Qt's queued call carries it.
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(app, gui_internal::Guard(LoopEntry::kQueuedCall, std::move(fn)), Qt::QueuedConnection);
 }
 
 void RegisterLayerWidget(QWidget* widget) { g_layerWidgets.emplace_back(widget); }
@@ -528,14 +524,16 @@ void ServeGuiEvents(uint32_t ms) {
   // loop would then sleep until some unrelated event. The next tick ends it.
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&loop, deadline] {
+  QObject::connect(&tick, &QTimer::timeout, &loop, gui_internal::Guard(LoopEntry::kTimer, [&loop, deadline] {
     if (std::chrono::steady_clock::now() >= deadline) {
       loop.quit();
     }
-  });
+  }));
   tick.start(static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(ms, 1), kServeTickMs)));
+  struct Resume {
+    ~Resume() { ResumeSurroundingLoop(); }
+  } resume;
   loop.exec();
-  ResumeSurroundingLoop();
 }
 
 void RunAfter(uint32_t ms, std::function<void()> fn) {
@@ -546,11 +544,11 @@ void RunAfter(uint32_t ms, std::function<void()> fn) {
   }
   const uint64_t generation = g_generation.load();
   QTimer::singleShot(static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)), g_runtimeObject,
-                     [fn = std::move(fn), generation] {
+                     gui_internal::Guard(LoopEntry::kTimer, [fn = std::move(fn), generation] {
                        if (g_started.load(std::memory_order_acquire) && g_generation.load() == generation) {
                          fn();
                        }
-                     });
+                     }));
 }
 
 WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs) {
@@ -576,11 +574,31 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
     QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
     timer.start(static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
   }
+  // What the wait holds is given back however it ends: also when an error
+  // unwinds through it, the modal depth, the held input and the busy sign
+  // are as they were before.
+  struct Held {
+    const PlatformEvent& event;
+    GuiWaker& waker;
+    bool blockInput;
+    size_t holds;
+    ~Held() {
+      event.RemoveObserver(&waker);
+      if (blockInput) {
+        g_inputHolds.resize(std::min(g_inputHolds.size(), holds));
+        EndBlockingWait();
+      }
+      gui_internal::LeaveModal();
+      ResumeSurroundingLoop();
+    }
+  };
   gui_internal::EnterModal();
+  const size_t holdsBefore = g_inputHolds.size();
   if (blockInput) {
     g_inputHolds.push_back(gui_internal::ModalOpenings());
     BeginBlockingWait();
   }
+  Held held{event, waker, blockInput, holdsBefore};
   WaitResult result = WaitResult::Failed;
   for (;;) {
     UpdateBusySign();
@@ -598,15 +616,6 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
-  event.RemoveObserver(&waker);
-  if (blockInput) {
-    if (!g_inputHolds.empty()) {
-      g_inputHolds.pop_back();
-    }
-    EndBlockingWait();
-  }
-  gui_internal::LeaveModal();
-  ResumeSurroundingLoop();
   return result;
 }
 

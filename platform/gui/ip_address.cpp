@@ -20,7 +20,7 @@ namespace lv {
 
 namespace gui_internal {
 
-IpAddressWidget::IpAddressWidget(QWidget* parent) : QWidget(parent) {
+IpAddressWidget::IpAddressWidget(QWidget* parent) : GuardedEvents(parent) {
   const auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
   for (size_t i = 0; i < fields_.size(); ++i) {
     auto* f = new QLineEdit(this);
@@ -31,8 +31,8 @@ IpAddressWidget::IpAddressWidget(QWidget* parent) : QWidget(parent) {
     f->setFocusPolicy(Qt::StrongFocus);
     f->installEventFilter(this);
     const int field = static_cast<int>(i);
-    QObject::connect(f, &QLineEdit::textChanged, this, [this] { FieldChanged(); });
-    QObject::connect(f, &QLineEdit::textEdited, this, [this, field] { OnEdited(field); });
+    QObject::connect(f, &QLineEdit::textChanged, this, Guard(LoopEntry::kSlot, [this] { FieldChanged(); }));
+    QObject::connect(f, &QLineEdit::textEdited, this, Guard(LoopEntry::kSlot, [this, field] { OnEdited(field); }));
     fields_[i] = f;
   }
   setFocusProxy(fields_[0]);
@@ -139,7 +139,7 @@ int IpAddressWidget::IndexOf(QObject* o) const {
   return -1;
 }
 
-bool IpAddressWidget::eventFilter(QObject* watched, QEvent* event) {
+bool IpAddressWidget::FilterEvent(QObject* watched, QEvent* event) {
   const int field = dying_ ? -1 : IndexOf(watched);
   if (field < 0) {
     return QWidget::eventFilter(watched, event);

@@ -6,12 +6,14 @@
 #include <array>
 #include <functional>
 
+#include "platform/gui/loop_guard_qt.h"
+
 class QLabel;
 class QLineEdit;
 
 namespace lv::gui_internal {
 
-class IpAddressWidget : public QWidget {
+class IpAddressWidget : public GuardedEvents<QWidget> {
  public:
   // A field's value, or kBlank.
   static constexpr int kBlank = -1;
@@ -42,7 +44,7 @@ class IpAddressWidget : public QWidget {
   void SetFieldNames(const QString& name);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FilterEvent(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // The edit's frame and background and the three dots, drawn rather than
   // made of widgets, so the fields are the control's only parts.

@@ -14,6 +14,7 @@
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/text.h"
 
 namespace lv {
@@ -53,21 +54,15 @@ void ScheduleDeferred() {
     return;
   }
   g_deferredScheduled = true;
-  QTimer::singleShot(0, gui_internal::RuntimeObject(), [] {
+  QTimer::singleShot(0, gui_internal::RuntimeObject(), gui_internal::Guard(LoopEntry::kTimer, [] {
     g_deferredScheduled = false;
     RunDeferred();
-  });
+  }));
 }
 
-void RunWork(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    // Deferred work handles its own errors; one escaping here would unwind
-    // through the event loop.
-    std::fputs("lumvard-sorvek: deferred work ended with an unhandled error\n", stderr);
-  }
-}
+// Deferred work runs from the event loop: an error it lets escape is
+// reported by the loop guard, and the rest of the work still runs.
+void RunWork(const std::function<void()>& work) { gui_internal::Guarded(LoopEntry::kDeferred, work); }
 
 void RunDeferred() {
   if (g_modalDepth == 0 && g_afterModals) {
@@ -147,7 +142,7 @@ class ShownRequest : public ShownModal {
 
 // The observer sees the thing once its show events have been served.
 void ShowToObserver(const RequestPtr& request) {
-  QTimer::singleShot(0, gui_internal::RuntimeObject(), [request] {
+  QTimer::singleShot(0, gui_internal::RuntimeObject(), gui_internal::Guard(LoopEntry::kTimer, [request] {
     if (IsAnswered(request)) {
       return;
     }
@@ -155,7 +150,7 @@ void ShowToObserver(const RequestPtr& request) {
       ShownRequest shown(request);
       observer(shown);
     }
-  });
+  }));
 }
 
 // GUI thread: opens the request's modal thing.
@@ -191,7 +186,8 @@ void StartRequest(const RequestPtr& request) {
     // over, which its owner let go meanwhile) never sends its finished
     // signal: its deletion answers cancel, or the call would wait for ever.
     // After the dialog's own answer this is ignored.
-    QObject::connect(shown, &QObject::destroyed, [request] { Answer(request, request->cancelResult); });
+    QObject::connect(shown, &QObject::destroyed,
+                     gui_internal::Guard(LoopEntry::kSlot, [request] { Answer(request, request->cancelResult); }));
   }
   ShowToObserver(request);
 }
@@ -303,6 +299,23 @@ int RunModal(ModalOpen open, int cancelResult) {
     g_pending.push_back(request);
   }
   if (IsGuiThread()) {
+    // However the wait ends (also by an error unwinding through it), the
+    // request is answered and its dialog closed: nothing stays counted as
+    // open.
+    struct Finish {
+      const RequestPtr& request;
+      ~Finish() {
+        if (!IsAnswered(request)) {
+          QPointer<QWidget> widget = request->widget;
+          if (auto* dialog = qobject_cast<QDialog*>(widget.data())) {
+            dialog->reject();
+          } else if (widget) {
+            widget->close();
+          }
+          Answer(request, request->cancelResult);
+        }
+      }
+    } finish{request};
     StartRequest(request);
     if (gui_internal::GuiWaitFor(request->finished, kWaitForever, false) != WaitResult::Signalled) {
       Answer(request, cancelResult);

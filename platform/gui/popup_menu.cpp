@@ -35,14 +35,14 @@ QWidget* ControlWidget(Dialog& dialog, int id) {
 
 // Lets the control process a left-button release first, then calls the
 // handler with the release point (only when released over the control).
-class ReleaseFilter : public QObject {
+class ReleaseFilter : public gui_internal::GuardedEvents<QObject> {
  public:
   ReleaseFilter(QWidget* control, ControlReleaseHandler handler)
-      : QObject(control), control_(control), handler_(std::move(handler)) {
+      : GuardedEvents(control), control_(control), handler_(std::move(handler)) {
     setObjectName(QStringLiteral("lv_release_filter"));
   }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool FilterEvent(QObject* watched, QEvent* event) override {
     if (inside_ || watched != control_) {
       return false;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/qt_bridge.h"
 
 namespace lv {
@@ -96,7 +97,8 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
   QObject::connect(win->cancel, &QPushButton::clicked, win->cancel, [win] { win->CancelPressed(); });
   QObject::connect(win->apply, &QPushButton::clicked, win->apply, [win] { win->ApplyPressed(); });
   win->dialog->cancel = [win] { win->CancelPressed(); };
-  QObject::connect(win->dialog, &QDialog::finished, win->dialog, [win](int r) { win->Finished(r); });
+  QObject::connect(win->dialog, &QDialog::finished, win->dialog,
+                   Guard(LoopEntry::kSlot, [win](int r) { win->Finished(r); }));
 
   // Every page initialises once its window exists, then the sheet.
   for (PropertyPage* page : owner.pages_) {
@@ -109,7 +111,8 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
       win->tabs->setCurrentIndex(first);
     }
   }
-  QObject::connect(win->tabs, &QTabWidget::currentChanged, win->tabs, [win](int i) { win->TabChanged(i); });
+  QObject::connect(win->tabs, &QTabWidget::currentChanged, win->tabs,
+                   Guard(LoopEntry::kSlot, [win](int i) { win->TabChanged(i); }));
   return win;
 }
 

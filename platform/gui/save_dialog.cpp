@@ -11,6 +11,7 @@
 
 #include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/paths.h"
@@ -24,15 +25,21 @@ QLineEdit* NameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(Q
 // Qt's save dialog, with the folder check and the question between the
 // user's Save and the dialog's close: a refusal or a No leaves it open as
 // the user left it.
-class SaveFileDialog : public QFileDialog {
+class SaveFileDialog : public gui_internal::GuardedEvents<QFileDialog> {
  public:
   SaveFileDialog(const SaveDialogOptions& options, std::shared_ptr<SaveChoice> choice)
-      : QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.file.title)),
+      : GuardedEvents(gui_internal::ModalParent(), gui_internal::ToQString(options.file.title)),
         options_(options),
         filters_(gui_internal::FilterTexts(options.file)),
         choice_(std::move(choice)) {}
 
+  // Qt calls it from a button's click as well as from the dialog's events.
   void done(int result) override {
+    gui_internal::Guarded(LoopEntry::kDialogCallback, [this, result] { Done(result); });
+  }
+
+ private:
+  void Done(int result) {
     if (result != QDialog::Accepted) {
       QFileDialog::done(result);
       return;
@@ -49,15 +56,15 @@ class SaveFileDialog : public QFileDialog {
     QPointer<SaveFileDialog> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self] {
-          if (self) {
-            self->Check();
-          }
-        },
+        gui_internal::Guard(LoopEntry::kDialogCallback,
+                            [self] {
+                              if (self) {
+                                self->Check();
+                              }
+                            }),
         Qt::QueuedConnection);
   }
 
- private:
   void Check() {
     // The list of completions holds the keyboard while it is shown: it goes
     // before the question, which must have the keyboard.
@@ -69,11 +76,26 @@ class SaveFileDialog : public QFileDialog {
     std::vector<std::wstring> files;
     bool chosen = false;
     QPointer<SaveFileDialog> self(this);
-    if (const std::wstring refusal = SaveFolderRefusal(path); !refusal.empty()) {
-      gui_internal::MessageBoxOver(this, refusal, title, MessageSeverity::kWarning, MessageButtons::kOk,
-                                   MessageDefault::kFirst);
+    // A name the save's writer refuses (filesWritten throws the program's
+    // error) is refused like a folder: said over the dialog, which stays.
+    std::wstring refusal = SaveFolderRefusal(path);
+    bool refused = !refusal.empty();
+    if (!refused && options_.filesWritten) {
+      try {
+        files = options_.filesWritten(path, filter_);
+      } catch (...) {
+        refused = true;
+        refusal = LoopErrorMessage(std::current_exception());
+      }
+    } else if (!refused) {
+      files = {path};
+    }
+    if (refused) {
+      if (!refusal.empty()) {
+        gui_internal::MessageBoxOver(this, refusal, title, MessageSeverity::kWarning, MessageButtons::kOk,
+                                     MessageDefault::kFirst);
+      }
     } else {
-      files = options_.filesWritten ? options_.filesWritten(path, filter_) : std::vector<std::wstring>{path};
       chosen = gui_internal::AskBeforeReplacingOver(this, files, title);
     }
     // Closed while the message was open (the program ending): nothing more.
@@ -113,9 +135,10 @@ void FollowTypeChanges(QFileDialog* dialog, const SaveDialogOptions& options) {
   // made it has been handled, and Qt's rewrite happens inside the pick
   // itself, so it is never taken.
   auto settled = std::make_shared<QString>(edit->text());
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, settled](const QString&) {
-    QMetaObject::invokeMethod(edit, [edit, settled] { *settled = edit->text(); }, Qt::QueuedConnection);
-  });
+  QObject::connect(edit, &QLineEdit::textChanged, edit, gui_internal::Guard(LoopEntry::kSlot, [edit, settled](const QString&) {
+    QMetaObject::invokeMethod(edit, gui_internal::Guard(LoopEntry::kQueuedCall, [edit, settled] { *settled = edit->text(); }),
+                              Qt::QueuedConnection);
+  }));
   auto onTypeChange = options.onTypeChange;
   auto apply = [edit, settled, onTypeChange](int index) {
     if (index < 1) {
@@ -124,15 +147,19 @@ void FollowTypeChanges(QFileDialog* dialog, const SaveDialogOptions& options) {
     *settled = gui_internal::ToQString(onTypeChange(index, settled->toStdWString()));
     edit->setText(*settled);
     // Once more after everything else the pick set off.
-    QMetaObject::invokeMethod(edit, [edit, settled] { edit->setText(*settled); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(edit, gui_internal::Guard(LoopEntry::kQueuedCall, [edit, settled] { edit->setText(*settled); }),
+                              Qt::QueuedConnection);
   };
   if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
     // Connected after the dialog's own handler, so it runs after the rewrite.
-    QObject::connect(types, &QComboBox::activated, edit, [apply](int row) { apply(row + 1); });
+    QObject::connect(types, &QComboBox::activated, edit,
+                     gui_internal::Guard(LoopEntry::kDialogCallback, [apply](int row) { apply(row + 1); }));
   } else {
     const QStringList filters = gui_internal::FilterTexts(options.file);
     QObject::connect(dialog, &QFileDialog::filterSelected, edit,
-                     [apply, filters](const QString& f) { apply(static_cast<int>(filters.indexOf(f)) + 1); });
+                     gui_internal::Guard(LoopEntry::kDialogCallback, [apply, filters](const QString& f) {
+                       apply(static_cast<int>(filters.indexOf(f)) + 1);
+                     }));
   }
 }
 
@@ -145,8 +172,9 @@ SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
         auto* dialog = new SaveFileDialog(options, choice);
         gui_internal::SetUpFileDialog(dialog, options.file, true);
         FollowTypeChanges(dialog, options);
-        QObject::connect(dialog, &QDialog::finished,
-                         [done](int r) { done(r == QDialog::Accepted ? kIdOk : kIdCancel); });
+        QObject::connect(dialog, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [done](int r) {
+                           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
+                         }));
         dialog->open();
         return dialog;
       },

@@ -27,7 +27,9 @@ struct SaveDialogOptions {
   // (from 1; 0 when the dialog has no types): the name as chosen, or with
   // the extension the save adds, both halves of a pair. The question names
   // those that exist. Unset: the name chosen alone. Runs on the GUI thread
-  // while the dialog is open; must not block.
+  // while the dialog is open; must not block. A name the save's writer
+  // refuses throws the program's error: its message (LoopErrorMessage) is
+  // said over the dialog, which stays, as for a refused folder.
   std::function<std::vector<std::wstring>(const std::wstring& chosen, int filter)> filesWritten;
   // Whenever the user picks another type: the name to put in the name box,
   // from the type (from 1) and the name there. Unset: Qt's own rule (a
@@ -45,8 +47,8 @@ struct SaveChoice {
 // The save dialog with its checks and question. A name whose folder is
 // refused (lv::SaveFolderRefusal: missing, not to be entered or written) is
 // refused with that message, and any existing file among filesWritten is
-// asked about (AskBeforeReplacing, No the default); either way the dialog
-// stays. Returns the choice once nothing stands in its way, or an empty one
+// asked about (AskBeforeReplacing, No the default); a name filesWritten
+// refuses is refused with its error's message; the dialog stays each time. Returns the choice once nothing stands in its way, or an empty one
 // when the user cancels (or the bridge closes).
 SaveChoice ChooseSaveFile(const SaveDialogOptions& options);
 

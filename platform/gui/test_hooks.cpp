@@ -27,6 +27,7 @@
 #include <cstdio>
 
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 
 #include "platform/gui/popup_menu.h"
 #include "platform/gui/test_hooks_qt.h"
@@ -516,5 +517,11 @@ bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int
   QApplication::sendEvent(target, &event);
   return true;
 }
+
+void SetEntryFault(std::function<void(LoopEntry entry)> fault) { gui_internal::SetEntryFault(std::move(fault)); }
+
+uint64_t GuardedCatches(LoopEntry entry) { return gui_internal::GuardedCatches(entry); }
+
+uint64_t LastLineCatches() { return gui_internal::LastLineCatches(); }
 
 }  // namespace lv::test_hooks

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gui/drawing.h"
+#include "platform/gui/loop_guard.h"
 #include "platform/gui/modal_bridge.h"
 
 namespace lv::test_hooks {
@@ -107,5 +108,15 @@ bool SendKey(uint32_t window, bool press, int32_t key, int32_t modifiers);
 // to the frame). False when there is no such frame or the key has no Qt code.
 enum class FramePart { kFrame, kPlotArea, kToolbar, kMenuBar, kStatusBar };
 bool SendKeyToFrame(uint32_t frame, FramePart part, bool press, int32_t key, int32_t modifiers);
+
+// The loop guard (loop_guard.h). SetEntryFault: fault runs at every guarded
+// entry, inside the guard and before the entry's own code, with the entry's
+// kind (a test throws from one kind of entry); empty removes it. How many
+// errors the guard caught at entries of a kind, and how many reached the
+// last line (the application object's event dispatch), since the process
+// began.
+void SetEntryFault(std::function<void(LoopEntry entry)> fault);
+uint64_t GuardedCatches(LoopEntry entry);
+uint64_t LastLineCatches();
 
 }  // namespace lv::test_hooks

@@ -101,12 +101,12 @@ void SetModelChecked(QAction* action, bool checkable, bool checked) {
 }
 
 void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
-  QObject::connect(action, &QAction::triggered, action, [action, link, id] {
+  QObject::connect(action, &QAction::triggered, action, Guard(LoopEntry::kSlot, [action, link, id] {
     if (action->isCheckable()) {
       action->setChecked(action->property(kModelChecked).toBool());
     }
     link.Post(WindowMessage{link.id, WindowMessageKind::kCommand, static_cast<int32_t>(id)});
-  });
+  }));
 }
 
 void ConfigureAction(QAction* action, const MenuItem& item, const WindowLink& link) {
@@ -370,7 +370,7 @@ void WindowLink::Post(const WindowMessage& msg) const {
   }
 }
 
-FrameView::FrameView(WindowLink link, QWidget* parent) : QWidget(parent), link_(std::move(link)) {
+FrameView::FrameView(WindowLink link, QWidget* parent) : GuardedEvents(parent), link_(std::move(link)) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -515,7 +515,7 @@ void NameToolbarExtension(QToolBar* bar) {
   }
 }
 
-PlotAreaWidget::PlotAreaWidget(QWidget* parent) : QMdiArea(parent) {
+PlotAreaWidget::PlotAreaWidget(QWidget* parent) : GuardedEvents(parent) {
   setBackground(QBrush(QColor(128, 128, 128)));
   // Without a name a screen reader announces only the role ("layered
   // pane") when the keyboard rests here.
@@ -568,7 +568,7 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   switchPane->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)});
   switchPane->setShortcutContext(Qt::WindowShortcut);
   addAction(switchPane);
-  QObject::connect(switchPane, &QAction::triggered, this, [this] { SwitchPane(); });
+  QObject::connect(switchPane, &QAction::triggered, this, Guard(LoopEntry::kSlot, [this] { SwitchPane(); }));
   // The desktop's keys for the windows of a multiple-document window, from
   // anywhere in the frame: Ctrl+Tab and Ctrl+Shift+Tab (which Qt reports as
   // Ctrl+Shift+Backtab) go round the shown plot windows, Ctrl+F4 closes the
@@ -584,12 +584,12 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }
-  QObject::connect(nextWindow, &QAction::triggered, this, [this] { CyclePlotWindows(true); });
-  QObject::connect(previousWindow, &QAction::triggered, this, [this] { CyclePlotWindows(false); });
-  QObject::connect(closeWindow, &QAction::triggered, this, [this] { CloseActivePlotWindow(); });
+  QObject::connect(nextWindow, &QAction::triggered, this, Guard(LoopEntry::kSlot, [this] { CyclePlotWindows(true); }));
+  QObject::connect(previousWindow, &QAction::triggered, this, Guard(LoopEntry::kSlot, [this] { CyclePlotWindows(false); }));
+  QObject::connect(closeWindow, &QAction::triggered, this, Guard(LoopEntry::kSlot, [this] { CloseActivePlotWindow(); }));
 }
 
-bool FrameWidget::event(QEvent* event) {
+bool FrameWidget::HandleEvent(QEvent* event) {
   // Sent before Qt gives the activated window's focus back: a focus widget
   // that was hidden meanwhile (a plot window hidden while a dialog was open,
   // or never shown) would make Qt take the first Tab stop instead, a
@@ -932,7 +932,7 @@ void FrameWidget::SendKey(WindowMessageKind kind, QKeyEvent* e) {
 void FrameWidget::keyPressEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyDown, e); }
 void FrameWidget::keyReleaseEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyUp, e); }
 
-bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
+bool FrameWidget::FilterEvent(QObject* watched, QEvent* event) {
   // A plot area that changed while the frame kept the owner's size (bars laid
   // out) is news to the owner, not an echo of its own MoveSize.
   if (watched == plotArea_ && event->type() == QEvent::Resize && size() == lastApplied &&
@@ -950,7 +950,7 @@ void FrameWidget::ReportSize() {
       WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), frame.width(), frame.height()});
 }
 
-ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : QMdiSubWindow(parent), link_(link) {
+ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : GuardedEvents(parent), link_(link) {
   auto* client = new QWidget(this);
   auto* row = new QHBoxLayout(client);
   row->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/drawing.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/window.h"
 #include "platform/window_messages.h"
 
@@ -49,7 +50,7 @@ struct WindowLink {
 };
 
 // The client area: paints the newest frame, sends mouse and keys.
-class FrameView : public QWidget {
+class FrameView : public GuardedEvents<QWidget> {
  public:
   FrameView(WindowLink link, QWidget* parent);
   Bitmap& Front() { return front_; }
@@ -91,9 +92,9 @@ Qt::KeyboardModifiers QtModifiersOf(int32_t modifiers);
 // A status-bar pane. Its text stays whole (screen readers and the tests
 // read it); a text longer than the pane is drawn shortened with an ellipsis,
 // and then the pane's tooltip holds it whole.
-class StatusPane : public QLabel {
+class StatusPane : public GuardedEvents<QLabel> {
  public:
-  using QLabel::QLabel;
+  using GuardedEvents::GuardedEvents;
   // The text as drawn in the pane's present width.
   QString ShownText() const;
   // The tooltip after a new text or width: the whole text when shortened.
@@ -117,7 +118,7 @@ void DrawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palett
 // the keyboard itself (no plot window is shown) it draws the focus cue
 // round its inside, as a focused toolbar button does, so that a person sees
 // where keys go; screen readers name it "Plot windows".
-class PlotAreaWidget : public QMdiArea {
+class PlotAreaWidget : public GuardedEvents<QMdiArea> {
  public:
   explicit PlotAreaWidget(QWidget* parent);
 
@@ -128,7 +129,7 @@ class PlotAreaWidget : public QMdiArea {
 };
 
 // The main frame: menu bar, toolbar, status bar, plot area.
-class FrameWidget : public QMainWindow {
+class FrameWidget : public GuardedEvents<QMainWindow> {
  public:
   explicit FrameWidget(WindowLink link);
   const WindowLink& Link() const { return link_; }
@@ -165,13 +166,13 @@ class FrameWidget : public QMainWindow {
   QSize lastApplied;  // the client size the owner set last
 
  protected:
-  bool event(QEvent* event) override;
+  bool HandleEvent(QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FilterEvent(QObject* watched, QEvent* event) override;
   // Keys reach the owner whichever part of the frame has the focus: those
   // its plot area, toolbar, menu or status bar leave pass up to here.
   void keyPressEvent(QKeyEvent* event) override;
@@ -220,7 +221,7 @@ class FrameWidget : public QMainWindow {
 
 // A child frame window in the plot area: its vertical toolbar at the left,
 // its client area (the view) right of it.
-class ChildWidget : public QMdiSubWindow {
+class ChildWidget : public GuardedEvents<QMdiSubWindow> {
  public:
   ChildWidget(WindowLink link, QWidget* parent);
   const WindowLink& Link() const { return link_; }

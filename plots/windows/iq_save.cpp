@@ -5,6 +5,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "iqfiles/formats/iqbin.h"
+#include "iqfiles/formats/file_name.h"
 #include "iqfiles/formats/iqtxt.h"
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/formats/vsa_text.h"
@@ -24,6 +25,19 @@ std::wstring FinalExtension(const std::wstring& path) {
   return lv::AsciiUpper(std::wstring_view(path).substr(dot + 1));
 }
 
+// A text file whose name is the header name of a .bin.txt/.bin pair: a play
+// of it, or of that pair's data file, takes the two together. Its save is
+// worked out as the save of that half; nothing for any other name.
+std::optional<RecordingSave> BinPairHeaderSave(const std::wstring& path) {
+  constexpr std::wstring_view kHeader = L".BIN.TXT";
+  const std::wstring upper = UpperFileNamePart(path.c_str());
+  if (upper.size() <= kHeader.size() || !upper.ends_with(kHeader)) {
+    return std::nullopt;
+  }
+  const std::wstring base = path.substr(0, path.size() - kHeader.size());
+  return RecordingSave::PlanOneFile(path, base, {L".bin.txt", L".bin"});
+}
+
 }  // namespace
 
 IQSaveFormat IQSaveFormatOf(const wchar_t* path) {
@@ -39,19 +53,30 @@ IQSaveFormat IQSaveFormatOf(const wchar_t* path) {
   return IQSaveFormat::kNone;
 }
 
-std::vector<std::wstring> IQSaveFileNames(const std::wstring& path) {
+IQSaveTarget PlanIQSave(const std::wstring& path) {
+  IQSaveTarget target;
+  target.path = path;
   switch (IQSaveFormatOf(path.c_str())) {
     case IQSaveFormat::kNone:
-      return {};
+      break;
     case IQSaveFormat::kRSWvdh:
-      // The files the pair's writer writes and replaces.
-      return CQRSWvdhFile().FilesToSave(path.c_str()).All();
+      target.pair = CQRSWvdhFile().PlanSave(path.c_str());
+      target.files = target.pair->Written();
+      break;
+    case IQSaveFormat::kADIVSATxt:
+      target.pair = BinPairHeaderSave(path);
+      target.files = {path};
+      break;
     default:
-      return {path};
+      target.files = {path};
+      break;
   }
+  return target;
 }
 
-void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
+namespace {
+
+void Save(const CQCArrayTD* input, const wchar_t* path, const IQSaveTarget* target) {
   lv::Named("SaveIQData", [&] {
     if (input == nullptr || input->GetDataPtr() == nullptr || input->GetNumPoints() <= 0) {
       throw new CQError(kIQSaveNoDataMessage);
@@ -77,7 +102,11 @@ void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
         f.SetScale(CQRSWvdhFile::MakeScaleFromPeak(CQArrayMath::FindMaxMag(input->GetDataPtr(), input->GetNumPoints())));
         f.SetSampleRate(input->GetSampleRate());
         f.SetCenterFreq(input->GetCenterFreq());
-        f.SetFileName(path);
+        if (target != nullptr && target->pair) {
+          f.SetSave(*target->pair);  // the save the question asked about
+        } else {
+          f.SetFileName(path);
+        }
         f.WriteHeader();
         f.WriteData(input);
         f.FinishDataFile();
@@ -93,6 +122,14 @@ void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
         break;
       }
       case IQSaveFormat::kADIVSATxt: {
+        // Named as a .bin.txt/.bin pair's header: the save asked about, or
+        // one worked out now, refused where a play would take the file with
+        // another one.
+        if (target != nullptr && target->pair) {
+          target->pair->CheckUnchanged();
+        } else if (target == nullptr) {
+          BinPairHeaderSave(path);
+        }
         CQADIVSATxtFile f;
         f.SetFileName(path);
         f.WriteToFile(input);
@@ -103,6 +140,12 @@ void SaveIQData(const CQCArrayTD* input, const wchar_t* path) {
     }
   });
 }
+
+}  // namespace
+
+void SaveIQData(const CQCArrayTD* input, const IQSaveTarget& target) { Save(input, target.path.c_str(), &target); }
+
+void SaveIQData(const CQCArrayTD* input, const wchar_t* path) { Save(input, path, nullptr); }
 
 std::wstring IQSaveExtensionOfFilter(int filterIndex) {
   static const wchar_t* const kExtensions[] = {L".iqbin", L".iqtxt", L".wvd", L".wv", L".txt"};

@@ -5,8 +5,11 @@
 // and nothing is written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "iqfiles/formats/recording_save.h"
 
 class CQCArrayTD;
 
@@ -16,17 +19,34 @@ enum class IQSaveFormat { kNone, kIQBin, kIQTxt, kRSWvdh, kRSWv, kADIVSATxt };
 // '/' and its last '.'); kNone without one or for any other.
 IQSaveFormat IQSaveFormatOf(const wchar_t* path);
 
-// Every file a save to path writes or replaces, for the question before
-// replacing: path, and for the .wvh/.wvd pair the partner too (its extension
-// in the case of the one given: "rec.WVH" gives "rec.WVD") and any file a
-// later read of the pair's names would take instead of the written ones
-// (another case of a partner's name), which the save removes; nothing for a
-// name no writer takes.
-std::vector<std::wstring> IQSaveFileNames(const std::wstring& path);
+// A save to a path, worked out once before anything is written; the
+// question before the save, its refusal and the writer all use it.
+struct IQSaveTarget {
+  std::wstring path;
+  // Every file the save writes, for the question before replacing: path,
+  // and for the .wvh/.wvd pair the partner too (its extension in the case
+  // of the one given: "rec.WVH" gives "rec.WVD"); nothing for a name no
+  // writer takes.
+  std::vector<std::wstring> files;
+  // The .wvh/.wvd pair's save, which its writer follows; for a text file
+  // named as a .bin.txt/.bin pair's header, the save of that half.
+  std::optional<RecordingSave> pair;
+};
 
-// Writes the samples, rate and centre frequency of input to path in the
-// format of its extension, under the names IQSaveFileNames gives. Failures
-// are CQError* with "SaveIQData" appended.
+// The save to path. A pair that a file of its folder stands in the way of
+// is refused (CQError naming that file and the way out; see RecordingSave),
+// before any question, and so is a text file named as a .bin.txt/.bin
+// pair's header that a play would take with another file; no save removes
+// a file.
+IQSaveTarget PlanIQSave(const std::wstring& path);
+
+// Writes the samples, rate and centre frequency of input to the target's
+// path in the format of its extension, under the names the target gives (a
+// pair refused when its folder changed since the target was made so that
+// the save would not be the one planned). Failures are CQError* with
+// "SaveIQData" appended.
+void SaveIQData(const CQCArrayTD* input, const IQSaveTarget& target);
+// The same for a target made now (PlanIQSave).
 void SaveIQData(const CQCArrayTD* input, const wchar_t* path);
 
 // The save dialog's type list, in order (index 1 is "All Supported Files").

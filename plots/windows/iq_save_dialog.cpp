@@ -1,6 +1,7 @@
 #include "plots/windows/iq_save_dialog.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,7 +14,7 @@
 #include "plots/windows/iq_save.h"
 #include "plots/windows/time_domain_model.h"
 
-std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
+IQSaveTarget CWPlotCTDSaveFileDlg::DoModal() const {
   lv::SaveDialogOptions o;
   o.file.title = L"Save IQ Data";
   o.file.filters = {
@@ -42,9 +43,24 @@ std::wstring CWPlotCTDSaveFileDlg::DoModal() const {
   }
   o.file.initialPath = lv::FileNameToWide((folder / lv::WideToUtf8(kInitialName)).string());
   o.onTypeChange = [](int index, const std::wstring& name) { return IQSaveNameForFilter(name, index); };
-  // Both halves of a pair are asked about: the dialog knows only the name typed.
-  o.filesWritten = [](const std::wstring& path, int) { return IQSaveFileNames(path); };
-  return lv::ChooseSaveFile(o).path;
+  // Both halves of a pair are asked about: the dialog knows only the name
+  // typed. The save worked out for the question is the one written, so the
+  // writer writes exactly what was asked about (and refuses if the folder
+  // changed since); a save refused outright throws, said over the dialog.
+  auto planned = std::make_shared<std::optional<IQSaveTarget>>();
+  o.filesWritten = [planned](const std::wstring& path, int) {
+    planned->reset();
+    *planned = PlanIQSave(path);
+    return (*planned)->files;
+  };
+  const lv::SaveChoice choice = lv::ChooseSaveFile(o);
+  if (choice.path.empty()) {
+    return {};
+  }
+  if (!*planned || (*planned)->path != choice.path) {
+    throw new CQError("Programming error: the save dialog closed without the save of the name chosen.");
+  }
+  return **planned;
 }
 
 bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, const std::wstring& folder) {
@@ -53,11 +69,11 @@ bool RunSaveIQDataCommand(const CWTimeDomainModel& model, bool plotHasData, cons
     if (!plotHasData || !model.HasInput()) {
       throw new CQError(kIQSaveNoDataMessage);
     }
-    const std::wstring path = CWPlotCTDSaveFileDlg(folder).DoModal();
-    if (path.empty()) {
+    const IQSaveTarget target = CWPlotCTDSaveFileDlg(folder).DoModal();
+    if (target.path.empty()) {
       return false;
     }
-    model.SaveIQDataToFile(path.c_str(), plotHasData);
+    model.SaveIQDataToFile(target, plotHasData);
     return true;
   });
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "plots/windows/iq_save.h"
+
 class CWTimeDomainModel;
 
 class CWPlotCTDSaveFileDlg {
@@ -14,9 +16,11 @@ class CWPlotCTDSaveFileDlg {
 
   // folder: where the dialog opens (empty: the current folder).
   explicit CWPlotCTDSaveFileDlg(std::wstring folder = std::wstring()) : folder_(std::move(folder)) {}
-  // The chosen path, once the files a save to it writes may be replaced
-  // (asked over the dialog, which stays open on No); "" when cancelled.
-  std::wstring DoModal() const;
+  // The save to the chosen path (PlanIQSave), once the files it writes may
+  // be replaced (asked over the dialog, which stays open on No); a save
+  // refused before the question is said over the dialog too, which stays
+  // open. An empty path when cancelled.
+  IQSaveTarget DoModal() const;
 
  private:
   std::wstring folder_;

@@ -185,3 +185,9 @@ void CWTimeDomainModel::SaveIQDataToFile(const wchar_t* path, bool plotHasData) 
     SaveIQData(plotHasData && HasInput() ? input_.get() : nullptr, path);
   });
 }
+
+void CWTimeDomainModel::SaveIQDataToFile(const IQSaveTarget& target, bool plotHasData) const {
+  lv::Named("CWPlotCTDWndw::SaveIQDataToFile", [&] {
+    SaveIQData(plotHasData && HasInput() ? input_.get() : nullptr, target);
+  });
+}

@@ -23,6 +23,7 @@
 #include "plots/windows/sample_marker.h"
 
 class CWPlot2D;
+struct IQSaveTarget;
 
 class CWTimeDomainModel {
  public:
@@ -65,6 +66,9 @@ class CWTimeDomainModel {
   // Writes the whole held input to path (see plots/windows/iq_save.h);
   // plotHasData false or no input: "There is no IQ data to save.".
   void SaveIQDataToFile(const wchar_t* path, bool plotHasData) const;
+  // The same for a save worked out before (PlanIQSave): the one the
+  // question before it asked about.
+  void SaveIQDataToFile(const IQSaveTarget& target, bool plotHasData) const;
 
   bool iqNaming = false;
   int32_t inputCount = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/gui/loop_guard.h"
 #include "platform/gui/test_hooks.h"
 
 namespace lv_test {
@@ -28,12 +29,9 @@ void EnsureGuiApplication() {
     chmod(dir.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
-  // Lives until the process ends (a Qt application object must not be
-  // destroyed after main returns).
-  static int argc = 1;
-  static char name[] = "lv-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  // The layer's own application object, as the program has (its event
+  // dispatch is the loop guard's last line); it lives until the process ends.
+  lv::CreateGuiApplication("lv-test");
 }
 
 std::string GalleryFolder(const std::string& sub) {

@@ -398,19 +398,21 @@ TEST_F(PairSaveTest, ADanglingLinkToTheOtherHalfIsRefusedByARelativeName) {
 // A save writes the names given: the name itself as typed, the partner in
 // the case of its extension. A file whose name differs from those only in
 // case is a reader's fallback, never a save's target: it stays byte for
-// byte, and the pair named is created beside it.
+// byte, and the pair named is created beside it; where a play of that file
+// would take a half written now with it, the save is refused naming it.
 TEST_F(PairSaveTest, ASaveWritesTheNamesGivenNeverAPartnerInAnotherCase) {
   struct Case {
     std::vector<const char*> existing;
     const char* given;
     std::vector<const char*> written;
+    const char* inTheWay;
   };
   const Case cases[] = {
-      {{"rec.WVH", "rec.WVD"}, "rec.wvh", {"rec.wvh", "rec.wvd"}},
-      {{"rec.WVH", "rec.WVD"}, "rec.wvd", {"rec.wvd", "rec.wvh"}},
-      {{"rec.WVD"}, "rec.wvh", {"rec.wvh", "rec.wvd"}},
-      {{}, "rec.Wvh", {"rec.Wvh", "rec.wvd"}},
-      {{"REC.wvh"}, "REC.WVD", {"REC.WVD", "REC.WVH"}},
+      {{"rec.WVH", "rec.WVD"}, "rec.wvh", {"rec.wvh", "rec.wvd"}, nullptr},
+      {{"rec.WVH", "rec.WVD"}, "rec.wvd", {"rec.wvd", "rec.wvh"}, nullptr},
+      {{"rec.WVD"}, "rec.wvh", {"rec.wvh", "rec.wvd"}, "rec.WVD"},
+      {{}, "rec.Wvh", {"rec.Wvh", "rec.wvd"}, nullptr},
+      {{"REC.wvh"}, "REC.WVD", {"REC.WVD", "REC.WVH"}, "REC.wvh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -422,10 +424,20 @@ TEST_F(PairSaveTest, ASaveWritesTheNamesGivenNeverAPartnerInAnotherCase) {
     w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
     w.SetSampleRate(1e6);
     w.SetFileName(W(c.given).c_str());
-    w.WriteHeader();
-    w.WriteData(a.get());
-    w.FinishDataFile();
+    const auto e = lv_test::Catch([&] {
+      w.WriteHeader();
+      w.WriteData(a.get());
+      w.FinishDataFile();
+    });
     for (const char* name : c.existing) EXPECT_EQ(lv_test::ReadBytes(dir_ / name), std::string("old ") + name) << name;
+    if (c.inTheWay != nullptr) {
+      EXPECT_EQ(e.message.rfind("The file \"" + std::string(c.inTheWay) + "\" is in the way", 0), 0u)
+          << e.message;
+      EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())),
+                c.existing.size());
+      continue;
+    }
+    ASSERT_FALSE(e.thrown) << e.message;
     for (const char* name : c.written) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())),
               c.existing.size() + c.written.size());

@@ -742,8 +742,8 @@ TEST_F(FileTrustTest, SavesRefuseFifosSocketsAndDevices) {
 }
 
 // The pair is committed by two renames, data file first. When the
-// header's rename fails after the data file's succeeded (here a folder has
-// taken the header's place meanwhile), the old data file is put back: the
+// header's rename fails after the data file's succeeded (here its temporary
+// file has gone meanwhile), the old data file is put back: the
 // next Start plays the old samples, never new samples at the old rate and
 // level; a new pair leaves no data file.
 TEST_F(FileTrustTest, AFailedHeaderRenamePutsTheOldDataFileBack) {
@@ -761,11 +761,18 @@ TEST_F(FileTrustTest, AFailedHeaderRenamePutsTheOldDataFileBack) {
     f.SetFileName(W("w.wvh").c_str());
     f.WriteHeader();
     f.WriteData(newer.get());
-    fs::remove(dir_ / "w.wvh");
-    fs::create_directories(dir_ / "w.wvh" / "inside");
+    // The header's temporary file (made first, so numbered first) goes.
+    std::vector<std::pair<int, fs::path>> temps;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string n = entry.path().filename().string();
+      if (n.rfind(".tmp-", 0) == 0) temps.emplace_back(std::stoi(n.substr(n.rfind('-') + 1)), entry.path());
+    }
+    ASSERT_EQ(temps.size(), 2u);
+    std::sort(temps.begin(), temps.end());
+    fs::remove(temps[0].second);
     const auto e = Catch([&] { f.FinishDataFile(); });
     EXPECT_EQ(e.message, "Error writing to R&S wvh header file. The file \"" + P("w.wvh") +
-                             "\" cannot be written: Is a directory.");
+                             "\" cannot be written: No such file or directory.");
     if (oldPair) {
       EXPECT_EQ(Slurp("w.wvd"), oldData) << "the old data file was replaced";
     } else {
@@ -910,10 +917,11 @@ TEST_F(FileTrustTest, TheHalfPickedIsReadAsNamedInEveryPairFormat) {
 
 // A pair saved under any case of its extension reads back as itself by
 // either of its names, beside older pairs and orphan halves in every case:
-// the samples, rate and level a Start plays are those saved. The files the
-// save names before it begins (those the question asks about) are the files
-// it writes and those it removes because a read of its names would take
-// them instead; every other file stays byte for byte.
+// the samples, rate and level a Start plays are those saved. The save writes
+// the two files it names before it begins (those the question asks about)
+// and removes none; where an older file would be taken with a file written
+// (or could not be told from it), the save is refused before anything is
+// written, naming that file, and every file stays byte for byte.
 TEST_F(FileTrustTest, APairSavedUnderAnyCaseReadsBackAsItselfByEitherName) {
   const auto saved = Array({{0.5f, -0.25f}, {0.125f, 1.0f}, {-0.75f, 0.375f}, {0.0625f, -0.5f}}, 2.5e6);
   // What a play of the pair gives when nothing else is in its folder.
@@ -957,14 +965,32 @@ TEST_F(FileTrustTest, APairSavedUnderAnyCaseReadsBackAsItselfByEitherName) {
         Write("x/" + n, old[n]);
       }
       const std::wstring path = W("x/" + std::string(save.name));
-      const RecordingSaveFiles files = CQRSWvdhFile().FilesToSave(path.c_str());
-      const std::vector<std::wstring> asked = files.All();
       // Header, then data file: the name as given and its partner.
       const bool dataNamed = lv::AsciiLower(std::string(save.name)).ends_with(".wvd");
       const std::string header = dataNamed ? save.partner : save.name;
       const std::string data = dataNamed ? save.name : save.partner;
-      EXPECT_EQ(files.written, (std::vector<std::wstring>{W("x/" + header), W("x/" + data)}));
+      const std::vector<std::wstring> written = {W("x/" + header), W("x/" + data)};
+      RecordingSave planned;
+      const auto refusal = Catch([&] { planned = CQRSWvdhFile().PlanSave(path.c_str()); });
+      if (refusal.thrown) {
+        // Refused before anything is written, naming an older file of the
+        // folder that a play would take with a file written; every file
+        // stays as it was.
+        const size_t open = refusal.message.find('"');
+        const size_t close = refusal.message.find('"', open + 1);
+        ASSERT_EQ(refusal.message.rfind("The file \"", 0), 0u) << refusal.message;
+        const std::string inTheWay = fs::path(refusal.message.substr(open + 1, close - open - 1)).filename().string();
+        EXPECT_EQ(old.count(inTheWay), 1u) << refusal.message;
+        EXPECT_NE(refusal.message.find("\nChoose another name, or rename or remove \""), std::string::npos);
+        EXPECT_TRUE(Catch([&] { SavePair(lv::WideToUtf8(path), *saved); }).thrown) << "the writer saved";
+        for (const auto& [n, bytes] : old) EXPECT_EQ(Slurp("x/" + n), bytes) << n;
+        EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_ / "x"), fs::directory_iterator())),
+                  old.size());
+        continue;
+      }
+      EXPECT_EQ(planned.Written(), written);
       SavePair(lv::WideToUtf8(path), *saved);
+      // Both names play the pair saved.
       for (const char* name : {save.name, save.partner}) {
         SCOPED_TRACE(std::string("played as ") + name);
         auto m = Manager("x/" + std::string(name), 0);
@@ -973,11 +999,11 @@ TEST_F(FileTrustTest, APairSavedUnderAnyCaseReadsBackAsItselfByEitherName) {
         EXPECT_EQ(p.rate, expected.rate);
         EXPECT_EQ(p.samples, expected.samples);
       }
-      // An old file that changed or went was asked about; the others stay.
+      // Nothing goes; an old file not written stays byte for byte.
       for (const auto& [n, bytes] : old) {
-        const bool wasAsked = std::find(asked.begin(), asked.end(), W("x/" + n)) != asked.end();
-        if (!wasAsked) {
-          EXPECT_EQ(Slurp("x/" + n), bytes) << n << " was not asked about";
+        ASSERT_TRUE(Exists("x/" + n)) << n << " was removed";
+        if (std::find(written.begin(), written.end(), W("x/" + n)) == written.end()) {
+          EXPECT_EQ(Slurp("x/" + n), bytes) << n << " was not written";
         }
       }
       // In the folder: the two files written and the old files kept.
@@ -991,8 +1017,10 @@ TEST_F(FileTrustTest, APairSavedUnderAnyCaseReadsBackAsItselfByEitherName) {
 }
 
 // A save to an upper-case name writes both halves in upper case; beside a
-// data file whose extension differs only in case it writes the names given
-// and leaves that file as it was (a reader takes the exact name first).
+// pair whose extensions differ only in case it writes the names given and
+// leaves that pair as it was (a reader takes the exact name first). A data
+// file alone in another case would be played with the header written: that
+// save is refused, naming it, and nothing changes.
 TEST_F(FileTrustTest, PairsSavedByUpperCaseNamesKeepTheirCase) {
   const auto a = Array({{0.5f, -0.25f}, {0.125f, 1.0f}}, 1e6);
   auto names = [&] {
@@ -1000,14 +1028,24 @@ TEST_F(FileTrustTest, PairsSavedByUpperCaseNamesKeepTheirCase) {
     std::sort(n.begin(), n.end());
     return n;
   };
-  SavePair(P("NEW.WVH"), *a);
+  const auto saved = [&](const char* name) {
+    const auto e = Catch([&] { SavePair(P(name), *a); });
+    EXPECT_FALSE(e.thrown) << name << ": " << e.message;
+  };
+  saved("NEW.WVH");
   EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVD", "NEW.WVH"}));
-  SavePair(P("new.wvd"), *a);
+  saved("new.wvd");
   fs::remove(dir_ / "NEW.WVD");
   Write("NEW.wvd", "old data");
-  SavePair(P("NEW.WVH"), *a);
-  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVD", "NEW.WVH", "NEW.wvd", "new.wvd", "new.wvh"}));
+  const auto refused = Catch([&] { SavePair(P("NEW.WVH"), *a); });
+  EXPECT_EQ(refused.message.rfind("The file \"NEW.wvd\" is in the way of saving \"NEW.WVH\" and \"NEW.WVD\"", 0), 0u)
+      << refused.message;
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVH", "NEW.wvd", "new.wvd", "new.wvh"}));
+  Write("NEW.wvh", "{TYPE:RAW16LE}{CLOCK:1000}");
+  saved("NEW.WVH");
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.WVD", "NEW.WVH", "NEW.wvd", "NEW.wvh", "new.wvd", "new.wvh"}));
   EXPECT_EQ(Slurp("NEW.wvd"), "old data");
+  EXPECT_EQ(Slurp("NEW.wvh"), "{TYPE:RAW16LE}{CLOCK:1000}");
   auto m = Manager("NEW.WVH", 0);
   const Played p = Play(*m);
   ASSERT_TRUE(p.ok) << p.message;

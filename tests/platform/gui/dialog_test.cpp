@@ -22,6 +22,7 @@
 
 #include "tests/platform/gui/dialog_fixture.h"
 #include "platform/gui/dialog_template.h"
+#include "platform/gui/loop_guard.h"
 
 namespace {
 
@@ -417,7 +418,7 @@ TEST_F(Dialogs, AHandlerThatThrowsReachesTheFailureHook) {
     }
   };
   std::string caught;
-  lv::DialogFailureHook previous = lv::SetDialogFailureHook([&](std::exception_ptr e) {
+  lv::LoopErrorReporter previous = lv::SetLoopErrorReporter([&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
@@ -428,7 +429,7 @@ TEST_F(Dialogs, AHandlerThatThrowsReachesTheFailureHook) {
   lv::AnswerNextDialog({DialogStep::Click(21), DialogStep::Click(lv::kIdOk)});
   EXPECT_EQ(d.DoModal(), lv::kIdOk) << "the dialog goes on after a failed handler";
   EXPECT_EQ(caught, "handler failed");
-  lv::SetDialogFailureHook(previous);
+  lv::SetLoopErrorReporter(previous);
 }
 
 TEST_F(Dialogs, AControlTakesAPlaceholdersPlaceAndId) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -18,9 +19,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/arrays/carray.h"
+#include "core/gui/error_window.h"
 #include "iqfiles/manager/data_manager.h"
 #include "platform/text.h"
 #include "plots/plot2d.h"
@@ -496,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"upper case typed", {"REC.WVD"}, "REC.WVH",
                  L"REC.WVD already exists.\nDo you want to replace it?", {"REC.WVH", "REC.WVD"}},
         PairCase{"a pair in upper case beside", {"rec.WVH", "rec.WVD"}, "rec.wvh", nullptr, {"rec.wvh", "rec.wvd"}},
-        PairCase{"a data file in upper case beside", {"rec.WVD"}, "rec.wvd", nullptr, {"rec.wvd", "rec.wvh"}}),
+        PairCase{"a pair in upper case beside, data file typed", {"rec.WVH", "rec.WVD"}, "rec.wvd", nullptr,
+                 {"rec.wvd", "rec.wvh"}}),
     [](const ::testing::TestParamInfo<PairCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
@@ -504,6 +508,80 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A pair's name with nothing before its extension is refused by the pair's
+// name rule while the dialog is open: the refusal is said over the dialog,
+// which stays with the name typed, its folder and its type, and another name
+// then saves. On the GUI thread and on a worker (a plot thread runs the
+// command in the program), with the program's error reporting installed:
+// the error never reaches Qt's event loop, nor the guard's last line.
+TEST_F(IQSaveCommand, APairNameWithNothingBeforeItsExtensionIsRefusedOverTheDialog) {
+  InstallLoopErrorReporting();
+  fs::create_directories(dir_ / "sub");
+  const uint64_t lastLine = lv::test_hooks::LastLineCatches();
+  struct Case {
+    const char* typed;
+    int filter;        // the type picked (4: "R&S wvd File"; 0: left at "All Supported Files")
+    const char* folder;  // the dialog's folder after the refusal (it went into the one typed)
+    const char* kept;    // and its name box
+  };
+  const Case cases[] = {{".wvd", 4, "", ".wvd"}, {".WVH", 0, "", ".WVH"}, {"sub/.wvd", 4, "sub", ".wvd"}};
+  for (const bool onWorker : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + (onWorker ? " on a worker" : " on the GUI thread"));
+      Draw(0);
+      lv_test::ShownErrors shown;
+      lv_test::MessageBoxWatch boxes;
+      std::vector<lv::test_hooks::ShownSaveDialog> seen;
+      lv::test_hooks::PushTypedSaveAnswer(W(c.typed), c.filter, true);
+      lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
+      lv::test_hooks::PushSaveDialogCancel([&](const lv::test_hooks::ShownSaveDialog& d) { seen.push_back(d); });
+      // Then, in a new dialog: the refusal again, and another name saves.
+      lv::test_hooks::PushTypedSaveAnswer(W(c.typed), c.filter, true);
+      lv::test_hooks::PushMessageBoxAnswer(lv::kIdOk);
+      lv::test_hooks::PushTypedSaveAnswer(W("good.wvd"), c.filter, true);
+      bool first = true;
+      bool second = false;
+      const auto run = [&] {
+        first = RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring());
+        second = RunSaveIQDataCommand(model_, plot_.hasData, dir_.wstring());
+      };
+      if (onWorker) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+          run();
+          done = true;
+        });
+        for (int k = 0; k < 6000 && !done; ++k) lv::ServeGuiEvents(10);
+        if (!done) lv::ShutDownGuiRuntime();  // answers what is still open with cancel
+        worker.join();
+        ASSERT_TRUE(done);
+      } else {
+        run();
+      }
+      boxes.Stop();
+      EXPECT_FALSE(first) << "cancelled after the refusal";
+      EXPECT_TRUE(second) << "another name saves";
+      const std::wstring refusal =
+          L"The file name \"" + W(c.typed) + L"\" has no name before its extension.";
+      EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{refusal, refusal}));
+      ASSERT_EQ(seen.size(), 1u) << "the dialog came back after the refusal";
+      EXPECT_EQ(seen[0].name, lv::Utf8ToWide(c.kept));
+      EXPECT_EQ(fs::path(seen[0].folder), *c.folder ? dir_ / c.folder : dir_);
+      EXPECT_EQ(seen[0].filter, c.filter == 0 ? 1 : c.filter);
+      EXPECT_TRUE(fs::exists(dir_ / "good.wvd"));
+      EXPECT_TRUE(fs::exists(dir_ / "good.wvh"));
+      EXPECT_TRUE(shown.Entries().empty()) << shown.Messages()[0];
+      EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+      lv::test_hooks::ClearAnswers();
+      fs::remove(dir_ / "good.wvd");
+      fs::remove(dir_ / "good.wvh");
+      lv::ServeGuiEvents(20);
+    }
+  }
+  EXPECT_EQ(lv::test_hooks::LastLineCatches(), lastLine) << "the last line caught an error";
+  EXPECT_EQ(FileCount(), 1u) << "only the folder sub";
+}
 
 // With nothing to save (before the first data, or without an input) the
 // user is told at once: no dialog asks for a name first.
