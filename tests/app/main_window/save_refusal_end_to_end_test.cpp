@@ -178,6 +178,57 @@ class ProgramUnderAWindowManager : public ::testing::Test {
       ::_exit(127);
     }
   }
+  // The main window's id, once shown and active.
+  std::string MainWindow() {
+    EXPECT_GT(pid_, 0);
+    std::string main;
+    EXPECT_TRUE(WaitFor([&] {
+      const std::vector<std::string> w = Shown("Lumvard Sorvek");
+      if (!w.empty()) main = w[0];
+      return !main.empty() || !Running();
+    }))
+        << "no main window; the program said:\n"
+        << Said();
+    EXPECT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
+    if (main.empty()) return main;
+    Xdotool("windowactivate --sync " + main);
+    EXPECT_TRUE(WaitFor([&] { return Active() == main; }));
+    return main;
+  }
+  // Start (F5) with the main window active, until the fake board receives
+  // the transmit buffer.
+  void StartTransmitting(const std::string& main) {
+    ASSERT_FALSE(main.empty());
+    // The start-up settings are recalled once the window shows: a Start
+    // before the recall has ended finds no transmitter active (the error
+    // dialog says so, and is closed) or is held back while the recall waits;
+    // Start is pressed again until the board receives the buffer.
+    auto nextStart = Clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+      if (const std::vector<std::string> e = Shown("An Error Occurred"); !e.empty() && Active() == e[0]) {
+        Xdotool("key Return");
+        WaitFor([&] { return Shown("An Error Occurred").empty() && Active() == main; }, 10000);
+        nextStart = Clock::now();
+      }
+      if (fake_->WaitForEvent("WRITEBUF", 0)) return true;
+      if (Clock::now() >= nextStart && Active() == main) {
+        Xdotool("key F5");
+        nextStart = Clock::now() + std::chrono::seconds(5);
+      }
+      return !Running();
+    }, 120000))
+        << "no transmission (the screen: " << Picture("save_refusal_no_transmission") << "); the program said:\n"
+        << Said();
+    ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
+  }
+  // The program's standard error holds no sanitizer's report.
+  static bool NoReport(const std::string& said) {
+    for (const char* r : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error"}) {
+      if (said.find(r) != std::string::npos) return false;
+    }
+    return true;
+  }
+
   // The exit status once the process has ended; -1 while it runs.
   int Ended() {
     int status = 0;
@@ -212,40 +263,9 @@ class ProgramUnderAWindowManager : public ::testing::Test {
 
 TEST_F(ProgramUnderAWindowManager, APairNameWithNothingBeforeItsExtensionIsRefusedOverTheDialogWhileTransmitting) {
   StartProgram();
-  ASSERT_GT(pid_, 0);
   std::string main;
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<std::string> w = Shown("Lumvard Sorvek");
-    if (!w.empty()) main = w[0];
-    return !main.empty() || !Running();
-  }))
-      << "no main window; the program said:\n"
-      << Said();
-  ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
-  // Start (F5) with the main window active: the fake board receives the
-  // transmit buffer.
-  Xdotool("windowactivate --sync " + main);
-  ASSERT_TRUE(WaitFor([&] { return Active() == main; }));
-  // The start-up settings are recalled once the window shows: a Start
-  // before the recall has ended finds no transmitter active (the error
-  // dialog says so, and is closed) or is held back while the recall waits;
-  // Start is pressed again until the board receives the buffer.
-  auto nextStart = Clock::now();
-  ASSERT_TRUE(WaitFor([&] {
-    if (const std::vector<std::string> e = Shown("An Error Occurred"); !e.empty() && Active() == e[0]) {
-      Xdotool("key Return");
-      WaitFor([&] { return Shown("An Error Occurred").empty() && Active() == main; }, 10000);
-      nextStart = Clock::now();
-    }
-    if (fake_->WaitForEvent("WRITEBUF", 0)) return true;
-    if (Clock::now() >= nextStart && Active() == main) {
-      Xdotool("key F5");
-      nextStart = Clock::now() + std::chrono::seconds(5);
-    }
-    return !Running();
-  }, 120000))
-      << "no transmission (the screen: " << Picture("save_refusal_no_transmission") << "); the program said:\n"
-      << Said();
+  ASSERT_NO_FATAL_FAILURE(main = MainWindow());
+  ASSERT_NO_FATAL_FAILURE(StartTransmitting(main));
   ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
 
   struct Case {
@@ -333,7 +353,31 @@ TEST_F(ProgramUnderAWindowManager, APairNameWithNothingBeforeItsExtensionIsRefus
   const std::string said = Said();
   EXPECT_EQ(said.find("terminate called"), std::string::npos) << said;
   EXPECT_EQ(said.find("unguarded"), std::string::npos) << said;
+  EXPECT_TRUE(NoReport(said)) << said;
   EXPECT_TRUE(fake_->WaitForEvent("EXIT", 10000)) << "the board was not let go";
+}
+
+// The program through its start (with the recall of the start-up settings),
+// Start, Stop (Shift+F5) and SIGTERM ends with status 0 and nothing said by
+// a sanitizer: under the thread sanitizer, with the X server's shared-memory
+// extension, whose segments the X plugin receives and closes as descriptors
+// (the test app_main_window_program_runs).
+TEST_F(ProgramUnderAWindowManager, StartStopAndSigtermEndTheProgramCleanly) {
+  StartProgram();
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(main = MainWindow());
+  ASSERT_NO_FATAL_FAILURE(StartTransmitting(main));
+  Xdotool("windowactivate --sync " + main);
+  ASSERT_TRUE(WaitFor([&] { return Active() == main; }));
+  Xdotool("key shift+F5");
+  ASSERT_TRUE(WaitFor([&] { return fake_->WaitForEvent("EXIT", 0) || !Running(); }, 120000))
+      << "Stop did not let the board go; the program said:\n"
+      << Said();
+  ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
+  ::kill(pid_, SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }, 120000)) << "no exit after SIGTERM";
+  EXPECT_EQ(exitCode_, 0) << Said();
+  EXPECT_TRUE(NoReport(Said())) << Said();
 }
 
 }  // namespace
