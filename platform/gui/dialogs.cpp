@@ -26,6 +26,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/file_dialog_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/text.h"
@@ -79,12 +80,12 @@ std::wstring RunOpenFileDialog(const FileDialogOptions& options) {
       [options, chosen](ModalDone done) {
         auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.title));
         gui_internal::SetUpFileDialog(dialog, options, false);
-        QObject::connect(dialog, &QDialog::finished, [dialog, done, chosen](int r) {
+        QObject::connect(dialog, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [dialog, done, chosen](int r) {
           if (r == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
             *chosen = dialog->selectedFiles().first();
           }
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
-        });
+        }));
         dialog->open();
         return dialog;
       },
@@ -178,10 +179,10 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
         if (defaultButton == MessageDefault::kNo && box->button(QMessageBox::No) != nullptr) {
           box->setDefaultButton(QMessageBox::No);
         }
-        QObject::connect(box, &QDialog::finished, [box, done, escapeId](int) {
+        QObject::connect(box, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [box, done, escapeId](int) {
           QAbstractButton* clicked = box->clickedButton();
           done(clicked != nullptr ? IdOf(box->standardButton(clicked), escapeId) : escapeId);
-        });
+        }));
         box->open();
         return box;
       },

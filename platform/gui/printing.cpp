@@ -7,6 +7,7 @@
 
 #include "platform/gui/image_dc.h"
 #include "platform/gui/file_dialog_qt.h"
+#include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/qt_bridge.h"
 
@@ -27,7 +28,7 @@ bool PrintJob::ShowPrintDialog(const std::wstring& title) {
         auto* dialog = new QPrintDialog(printer, gui_internal::ModalParent());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(gui_internal::ToQString(title));
-        QObject::connect(dialog, &QDialog::finished, [done](int r) { done(r); });
+        QObject::connect(dialog, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [done](int r) { done(r); }));
         dialog->open();
         return dialog;
       },

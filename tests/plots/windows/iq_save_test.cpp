@@ -29,6 +29,7 @@
 #include "plots/plot2d.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/loop_guard.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/save_dialog.h"
 #include "plots/windows/iq_save.h"
@@ -581,6 +582,8 @@ TEST_F(IQSaveCommand, APairNameWithNothingBeforeItsExtensionIsRefusedOverTheDial
   }
   EXPECT_EQ(lv::test_hooks::LastLineCatches(), lastLine) << "the last line caught an error";
   EXPECT_EQ(FileCount(), 1u) << "only the folder sub";
+  lv::SetLoopErrorReporter(nullptr);
+  lv::SetLoopErrorText(nullptr);
 }
 
 // With nothing to save (before the first data, or without an input) the
