@@ -887,7 +887,7 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
     fs::path file;
     bool fromPlot;  // started from the plot window's pop-up menu, else from the main window's menu
   };
-  const Kind kinds[] = {{"Save Settings", work_ / "kept.config", false}, {"Save Image", work_ / "plot.bmp", true}};
+  const Kind kinds[] = {{"Save Settings", work_ / "kept.config", false}, {"Save Image", work_ / "plot.png", true}};
   const char* answers[] = {"space", "Return", "alt+y", "click"};
   constexpr int kRepeats = 10;
   for (const Kind& kind : kinds) {
@@ -927,7 +927,9 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
             },
             [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
         // The question holds the keyboard: Yes gets it (Space and Return
-        // press the focused button; No, the default, has it first).
+        // press the focused button; No, the default, has it first). The
+        // Return's release may go with the list of completions it closed.
+        bool tabbing = false;
         steps.Then(
             [&] {
               box = nullptr;
@@ -938,7 +940,10 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
               const std::string a = answer;
               if (a != "space" && a != "Return") return true;
               if (box->button(QMessageBox::Yes)->hasFocus()) return true;
-              if (Typed()) TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
+              if (!tabbing || Typed()) {
+                tabbing = true;
+                TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
+              }
               return false;
             },
             [&] {
@@ -962,7 +967,12 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
           ASSERT_TRUE(Command(kCmdSaveSettings));
         }
         ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 60000))
-            << "the dialog or its question was not shown, or not answered";
+            << "the dialog or its question was not shown, or not answered: " << steps.Left()
+            << " steps left; the question " << (box ? box->text().toStdString() : std::string("not shown"))
+            << "; active: "
+            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                        : std::string("none"))
+            << (box && XFocusIs(box) ? ", the question holds the X focus" : "");
         ASSERT_TRUE(ServeUntil([&] { return FileBytes(kind.file) != old; }, 60000)) << "the file was not replaced";
         ASSERT_TRUE(WaitChainEnd(60000));
         ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == MainWidget() && XFocusIs(MainWidget()); },
