@@ -153,6 +153,18 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   }
   // The pop-up menu shown now (null when none is).
   static QMenu* PopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  // Types the text over a field's text through the X server until the field
+  // shows it (keys that arrive while the program waits on a worker are held
+  // back, as a person's are).
+  void TypeIntoField(QLineEdit* field, const QString& text) {
+    for (int attempt = 0; attempt < 20 && field->text() != text; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), text},
+                                       1 + static_cast<size_t>(text.size())));
+      ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+      lv::ServeGuiEvents(20);
+    }
+    ASSERT_EQ(field->text(), text) << "the text never reached the field";
+  }
   // Picks the item of the pop-up menu the keys opened by keyboard: Down
   // until it is the active one, then Return; serves until the menu has
   // closed.
@@ -160,12 +172,26 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
         << "no pop-up menu was shown";
     QPointer<QMenu> menu = PopupMenu();
-    for (int i = 0; i < 30 && menu && (menu->activeAction() == nullptr || menu->activeAction()->text() != item); ++i) {
-      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Down")}, 1));
+    // Down or Up towards the item, checked after each key (a key that
+    // arrives while the program waits is held back).
+    auto indexOf = [&](QAction* a) { return a == nullptr ? -1 : static_cast<int>(menu->actions().indexOf(a)); };
+    QAction* target = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->text() == item) target = a;
+    }
+    for (int i = 0; i < 60 && menu && target != nullptr && menu->activeAction() != target; ++i) {
+      const bool down = indexOf(menu->activeAction()) < indexOf(target);
+      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), down ? QStringLiteral("Down") : QStringLiteral("Up")}, 1));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+      lv::ServeGuiEvents(10);
+    }
+    std::string items;
+    if (menu) {
+      for (QAction* a : menu->actions()) items += " \"" + a->text().toStdString() + "\"";
     }
     ASSERT_TRUE(menu && menu->activeAction() != nullptr && menu->activeAction()->text() == item)
-        << "the menu has no item " << item.toStdString();
+        << "the menu has no item " << item.toStdString() << (menu ? "; its items:" + items : "; it closed")
+        << "; the keyboard on " << FocusName();
     ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1));
     ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
   }
@@ -193,7 +219,11 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     // F12, which nothing in the program uses: once Qt has it, it has taken
     // in every event before it.
     ASSERT_NO_FATAL_FAILURE(Type("F12"));
-    ASSERT_TRUE(ServeUntil([&] { return Typed() && QApplication::activeWindow() == MainWidget(); }, 30000));
+    ASSERT_TRUE(ServeUntil([&] { return Typed() && QApplication::activeWindow() == MainWidget(); }, 30000))
+        << (Typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                    : std::string("none"))
+        << (MainWidget() == nullptr ? "; no main window" : "");
   }
   static std::string FocusName() {
     QWidget* w = QApplication::focusWidget();
@@ -857,6 +887,13 @@ TEST_F(KeyboardUnderAWindowManager, TheMainWindowsKeysWorkWithTheToolbarHiddenAn
   ASSERT_NO_FATAL_FAILURE(Type("Menu"));
   ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Toolbar")));
   ASSERT_TRUE(ServeUntil([&] { return bar->isVisible(); }, 30000)) << "the toolbar did not come back";
+  // Its buttons are shown once the main window has laid it out again.
+  ASSERT_TRUE(ServeUntil([&] {
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+      if (w->accessibleName() == QStringLiteral("Start") && w->isVisible()) return true;
+    }
+    return false;
+  }, 30000));
   ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   EXPECT_EQ(FocusFault(), "");
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("F6"));
@@ -923,7 +960,12 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
         steps.Then(
             [&] {
               auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-              return Typed() && edit != nullptr && edit->text() == path;
+              if (!Typed() || edit == nullptr) return false;
+              if (edit->text() == path) return true;
+              // Keys held back while the program waited: typed again.
+              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                       1 + static_cast<size_t>(path.size()));
+              return false;
             },
             [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
         // The question holds the keyboard: Yes gets it (Space and Return
@@ -1038,10 +1080,7 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
     }
     ASSERT_TRUE(onBackoff()) << FocusName();
     QPointer<QWidget> field = QApplication::focusWidget();
-    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
-                                      QStringLiteral("10,5")},
-                                     5));
-    ASSERT_TRUE(ServeUntil([&] { return Typed() && static_cast<QLineEdit*>(field.data())->text() == "10,5"; }));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(static_cast<QLineEdit*>(field.data()), QStringLiteral("10,5")));
     // The message waits in its own loop inside the press: answered from
     // there by Return.
     lv_test::Steps steps;
@@ -1064,11 +1103,8 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
     EXPECT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == field.data(); }, 10000))
         << "the keyboard is on " << FocusName() << ", not in the refused field";
     // The correction where the keyboard is, and Return: applied.
-    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
-                                      QStringLiteral("10.5")},
-                                     5));
-    ASSERT_TRUE(ServeUntil([&] { return Typed() && field && static_cast<QLineEdit*>(field.data())->text() == "10.5"; }))
-        << (field ? static_cast<QLineEdit*>(field.data())->text().toStdString() : std::string("(gone)"));
+    ASSERT_TRUE(field);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(static_cast<QLineEdit*>(field.data()), QStringLiteral("10.5")));
     ASSERT_NO_FATAL_FAILURE(Type("Return"));
     EXPECT_TRUE(ServeUntil([&] { return active("Lumvard Sorvek"); }, 30000))
         << "the corrected sheet did not close; active: "
