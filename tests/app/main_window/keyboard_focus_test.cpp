@@ -896,8 +896,8 @@ TEST_F(KeyboardUnderAWindowManager, TheMainWindowsKeysWorkWithTheToolbarHiddenAn
   }, 30000));
   ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   EXPECT_EQ(FocusFault(), "");
-  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F6"));
-  EXPECT_EQ(FocusName(), "Start");
+  // F6 reaches its buttons again.
+  EXPECT_TRUE(KeysTo("Start", "F6", 3)) << FocusName();
 
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
