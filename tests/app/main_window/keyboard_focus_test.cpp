@@ -181,7 +181,8 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     }
     for (int i = 0; i < 60 && menu && target != nullptr && menu->activeAction() != target; ++i) {
       const bool down = indexOf(menu->activeAction()) < indexOf(target);
-      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), down ? QStringLiteral("Down") : QStringLiteral("Up")}, 1));
+      const QString key = down ? QStringLiteral("Down") : QStringLiteral("Up");
+      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), key}, 1));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
       lv::ServeGuiEvents(10);
     }
@@ -1056,7 +1057,8 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
       return w != nullptr && pred(w);
     };
   };
-  auto onBackoff = focusIs([](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr && w->accessibleName() == "Backoff"; });
+  auto onBackoff = focusIs(
+      [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr && w->accessibleName() == "Backoff"; });
   for (const char* press : {"Return in the field", "Space on OK"}) {
     SCOPED_TRACE(press);
     ASSERT_TRUE(Command(kCmdAd9361Control));
