@@ -467,6 +467,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     }
     case ControlKind::kEdit: {
       auto* edit = new QLineEdit(text, root);
+      edit->setCursorPosition(0);  // shown from its first character
       if ((t.style & kStyleReadOnly) != 0) {
         // A value to read, not to type: it says so to screen readers and
         // shows the dialog's face instead of a field's white.
@@ -946,9 +947,16 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
     case ControlKind::kStaticText:
       static_cast<QLabel*>(w)->setText(q);
       break;
-    case ControlKind::kEdit:
-      static_cast<QLineEdit*>(w)->setText(q);  // reports the change, as an edit does
+    case ControlKind::kEdit: {
+      auto* edit = static_cast<QLineEdit*>(w);
+      edit->setText(q);  // reports the change, as an edit does
+      // A filled field shows its text from its first character, as a
+      // desktop edit control does (Qt leaves the cursor at its end, which
+      // shows the end of a text longer than the field: a number's sign and
+      // leading digits hidden).
+      edit->setCursorPosition(0);
       break;
+    }
     case ControlKind::kPushButton:
     case ControlKind::kDefPushButton:
     case ControlKind::kCheckBox:

@@ -1,11 +1,13 @@
 #include "platform/gui/save_dialog.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <utility>
 
@@ -163,6 +165,23 @@ void FollowTypeChanges(QFileDialog* dialog, const SaveDialogOptions& options) {
   }
 }
 
+// After the save dialog (and a question over it) closed: the window the
+// save was started from is active again. The question and the dialog close
+// together, and a window manager that gives the keyboard back to the
+// dialog as the question goes may find the dialog gone as well and leave
+// no window active; the request here comes after both closes.
+void ReturnKeyboardTo(const QPointer<QWidget>& from) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    return;
+  }
+  QTimer::singleShot(0, gui_internal::RuntimeObject(), gui_internal::Guard(LoopEntry::kTimer, [from] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (from && from->isVisible() && (modal == nullptr || modal == from.data())) {
+      from->activateWindow();
+    }
+  }));
+}
+
 }  // namespace
 
 SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
@@ -172,8 +191,10 @@ SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
         auto* dialog = new SaveFileDialog(options, choice);
         gui_internal::SetUpFileDialog(dialog, options.file, true);
         FollowTypeChanges(dialog, options);
-        QObject::connect(dialog, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [done](int r) {
+        QObject::connect(dialog, &QDialog::finished,
+                         gui_internal::Guard(LoopEntry::kSlot, [done, from = QPointer<QWidget>(dialog->parentWidget())](int r) {
                            done(r == QDialog::Accepted ? kIdOk : kIdCancel);
+                           ReturnKeyboardTo(from);
                          }));
         dialog->open();
         return dialog;

@@ -432,6 +432,19 @@ bool RepaintNow(uint32_t window) {
   return true;
 }
 
+Size ClientAreaSize(uint32_t window) {
+  auto* child = dynamic_cast<gui_internal::ChildWidget*>(gui_internal::WidgetOf(window));
+  return child == nullptr ? Size{} : Size{child->View()->width(), child->View()->height()};
+}
+
+Size ShownPictureSize(uint32_t window) {
+  auto* child = dynamic_cast<gui_internal::ChildWidget*>(gui_internal::WidgetOf(window));
+  if (child == nullptr || child->View()->Front().IsNull()) {
+    return Size{};
+  }
+  return Size{child->View()->Front().Width(), child->View()->Front().Height()};
+}
+
 namespace {
 Qt::MouseButton QtButtonOf(int button) {
   switch (button) {

@@ -89,6 +89,10 @@ bool SaveWindowPng(uint32_t window, const std::string& utf8Path);
 // over and draws it), as the event loop would on its next paint. False when
 // there is no such window.
 bool RepaintNow(uint32_t window);
+// The size of a child window's client area (its plot) and of the picture
+// that client area drew last (0 x 0 before its first picture).
+Size ClientAreaSize(uint32_t window);
+Size ShownPictureSize(uint32_t window);
 
 // Real Qt mouse events for a child window's client area, routed as the
 // window system would: to the window when the point (client coordinates) is

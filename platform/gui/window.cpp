@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QProxyStyle>
 #include <QSizeGrip>
 #include <QStatusBar>
@@ -313,8 +315,10 @@ void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, con
       action->setData(b.id);
       if (keyScope != nullptr) {
         // The key works while the focus is anywhere inside the scope (a
-        // child window), so that children with the same keys never clash.
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // child window), so that children with the same keys never clash;
+        // a top-level scope's keys work while its window is active, also
+        // with the toolbar hidden.
+        action->setShortcutContext(keyScope->isWindow() ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
         keyScope->addAction(action);
       }
       ConnectCommand(action, b.id, link);
@@ -624,6 +628,9 @@ void FrameWidget::FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason)
 }
 
 void FrameWidget::FocusPlotWindow(QMdiSubWindow* shown, bool atStop, bool first, Qt::FocusReason reason) {
+  // Activating a window may restore the maximized one and maximize this
+  // one; whatever hides or activates meanwhile settles nothing.
+  const QScopedValueRollback<bool> settling(settling_, true);
   if (plotArea_->activeSubWindow() != shown) {
     plotArea_->setActiveSubWindow(shown);
   }
@@ -642,6 +649,10 @@ void FrameWidget::FocusPlotWindow(QMdiSubWindow* shown, bool atStop, bool first,
 }
 
 void FrameWidget::SettleFocus(const QWidget* hiding) {
+  if (settling_) {
+    return;  // inside a settling or a move of the keyboard, which ends it
+  }
+  const QScopedValueRollback<bool> settling(settling_, true);
   QWidget* f = focusWidget();
   const bool leaving = hiding != nullptr && (f == hiding || hiding->isAncestorOf(f));
   if (f != nullptr && f->isVisible() && f->isEnabled() && !leaving) {
@@ -685,15 +696,31 @@ bool FrameWidget::focusNextPrevChild(bool next) {
   if ((f == nullptr || f == plotArea_) && FocusToolbar(next, reason)) {
     return true;
   }
+  if (f == plotArea_ && ShownPlotWindow() != nullptr) {
+    // The toolbar hidden: from the plot area into the plot window.
+    FocusPlotArea(true, next, reason);
+    return true;
+  }
   return QMainWindow::focusNextPrevChild(next);
+}
+
+void FrameWidget::LeavePlotWindow(bool next, Qt::FocusReason reason) {
+  if (!FocusToolbar(next, reason)) {
+    plotArea_->setFocus(reason);
+  }
 }
 
 void FrameWidget::SwitchPane() {
   QWidget* f = focusWidget();
   if (f != nullptr && toolbar_->isAncestorOf(f)) {
     FocusPlotArea(false, true, Qt::ShortcutFocusReason);
-  } else {
-    FocusToolbar(true, Qt::ShortcutFocusReason);
+  } else if (!FocusToolbar(true, Qt::ShortcutFocusReason)) {
+    // The toolbar hidden: between a plot window and the plot area itself.
+    if (f == plotArea_) {
+      FocusPlotArea(false, true, Qt::ShortcutFocusReason);
+    } else {
+      plotArea_->setFocus(Qt::ShortcutFocusReason);
+    }
   }
 }
 
@@ -929,7 +956,39 @@ void FrameWidget::SendKey(WindowMessageKind kind, QKeyEvent* e) {
   }
   link_.Post(WindowMessage{link_.id, kind, key, LayerModifiersOf(e->modifiers())});
 }
-void FrameWidget::keyPressEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyDown, e); }
+void FrameWidget::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F10 &&
+      (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier) {
+    ShowBarsMenu();
+    e->accept();
+    return;
+  }
+  SendKey(WindowMessageKind::kKeyDown, e);
+}
+
+void FrameWidget::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    QMainWindow::contextMenuEvent(event);  // over the bars only
+    return;
+  }
+  ShowBarsMenu();
+  event->accept();
+}
+
+void FrameWidget::ShowBarsMenu() {
+  QMenu* popup = createPopupMenu();
+  if (popup == nullptr) {
+    return;
+  }
+  if (popup->isEmpty()) {
+    delete popup;
+    return;
+  }
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  // At the keyboard's place: the focused widget, else the plot area.
+  QWidget* at = focusWidget() != nullptr && focusWidget()->isVisible() ? focusWidget() : plotArea_;
+  popup->popup(at->mapToGlobal(QPoint(at->width() / 2, at->height() / 2)));
+}
 void FrameWidget::keyReleaseEvent(QKeyEvent* e) { SendKey(WindowMessageKind::kKeyUp, e); }
 
 bool FrameWidget::FilterEvent(QObject* watched, QEvent* event) {
@@ -967,6 +1026,10 @@ ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : GuardedEvents(paren
   toolbar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
   toolbar_->hide();  // shown once it has buttons
   view_ = new FrameView(link, client);
+  // The plot takes its new size after the window's own resize when the
+  // window was hidden meanwhile (Qt's plot area maximizes and restores a
+  // window hidden): the owner learns it from the plot.
+  view_->installEventFilter(this);
   row->addWidget(toolbar_);
   row->addWidget(view_, 1);
   setWidget(client);
@@ -979,6 +1042,14 @@ ChildWidget::ChildWidget(WindowLink link, QWidget* parent) : GuardedEvents(paren
 }
 
 void ChildWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    // Qt's plot area maximizes or restores the window here (also while it
+    // moves the maximized state from the active window to the next), hiding
+    // it for the moment it lays it out again.
+    const QScopedValueRollback<bool> changing(changingState_, true);
+    QMdiSubWindow::changeEvent(event);
+    return;
+  }
   QMdiSubWindow::changeEvent(event);
   if (event->type() == QEvent::WindowTitleChange) {
     // The plot takes the keyboard when the window is activated; a screen
@@ -991,6 +1062,9 @@ QList<QWidget*> ChildWidget::TabStops() const { return TabStopsIn(this); }
 
 void ChildWidget::hideEvent(QHideEvent* event) {
   QMdiSubWindow::hideEvent(event);
+  if (changingState_) {
+    return;  // hidden for the moment Qt maximizes or restores it: it stays
+  }
   // A hidden window keeps no keyboard: it goes to another shown plot window
   // or to the plot area (Qt would only look inside this window, where
   // nothing is shown any more).
@@ -1002,13 +1076,18 @@ void ChildWidget::hideEvent(QHideEvent* event) {
 }
 
 bool ChildWidget::focusNextPrevChild(bool next) {
+  if (changingState_) {
+    // Qt asks for the next stop when the window it maximizes or restores
+    // hides for that moment: the keyboard stays where it is.
+    return true;
+  }
   // Tab from the window's last stop (Shift+Tab from its first) goes on to
   // the main window's toolbar, so that the keyboard reaches Start, Stop and
   // Arrange windows from every plot window.
   const QList<QWidget*> stops = TabStops();
   auto* frame = dynamic_cast<FrameWidget*>(window());
-  if (frame != nullptr && !stops.isEmpty() && QApplication::focusWidget() == (next ? stops.last() : stops.first()) &&
-      frame->FocusToolbar(next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason)) {
+  if (frame != nullptr && !stops.isEmpty() && QApplication::focusWidget() == (next ? stops.last() : stops.first())) {
+    frame->LeavePlotWindow(next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
   }
   return QMdiSubWindow::focusNextPrevChild(next);
@@ -1048,11 +1127,27 @@ void ChildWidget::resizeEvent(QResizeEvent* event) {
   if (geometry() == lastApplied) {
     return;  // the owner's own size: no echo
   }
+  ReportSize();
+}
+
+void ChildWidget::ReportSize() {
   const QSize client = view_->size();
+  reportedView_ = client;
   const Rect g = FromQRect(geometry());
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), g.Width(), g.Height()});
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left, g.top});
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kPaint});
+}
+
+bool ChildWidget::FilterEvent(QObject* watched, QEvent* event) {
+  // A plot that changed size after the window's own resize was reported
+  // (the window was hidden while Qt maximized or restored it) is news to
+  // the owner, unless the owner set the window's size itself.
+  if (watched == view_ && event->type() == QEvent::Resize && !clamping_ && geometry() != lastApplied &&
+      view_->size() != reportedView_) {
+    ReportSize();
+  }
+  return GuardedEvents::FilterEvent(watched, event);
 }
 
 void ChildWidget::moveEvent(QMoveEvent* event) {
@@ -1177,8 +1272,9 @@ void LayerWindow::SetToolbar(std::vector<ToolbarButton> buttons) {
     if (QToolBar* bar = ToolbarOf(w)) {
       // A child's keys belong to the child (its client area and toolbar),
       // and Tab goes from its buttons to its client area.
+      // A frame's keys belong to the whole frame, whatever bars it shows.
       auto* child = dynamic_cast<ChildWidget*>(w);
-      gui_internal::MirrorToolbar(bar, buttons, link, child != nullptr ? child->widget() : nullptr,
+      gui_internal::MirrorToolbar(bar, buttons, link, child != nullptr ? child->widget() : w,
                                   child != nullptr ? child->View() : nullptr);
     }
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
@@ -1281,6 +1377,11 @@ void LayerWindow::MoveSize(const Rect& geometry) {
     }
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->lastApplied = r;
+      // A window the owner places (Arrange windows) shows at that place: a
+      // maximized one is restored first.
+      if (child->isMaximized()) {
+        child->showNormal();
+      }
     }
     w->setGeometry(r);
   });
@@ -1596,7 +1697,9 @@ void ChildWindow::SetBoundingRect(const Rect& bounds) {
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->bounds = QRect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
       child->lastApplied = QRect(g.left, g.top, g.Width(), g.Height());
-      child->setGeometry(child->lastApplied);
+      if (!child->isMaximized()) {
+        child->setGeometry(child->lastApplied);  // a maximized one keeps filling the plot area
+      }
     }
   });
 }

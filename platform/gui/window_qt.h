@@ -163,6 +163,10 @@ class FrameWidget : public GuardedEvents<QMainWindow> {
   // toolbar's ends back to the plot area. False when the toolbar shows no
   // button that takes the focus.
   bool FocusToolbar(bool first, Qt::FocusReason reason);
+  // Tab and Shift+Tab from a plot window's last or first stop: the
+  // toolbar's first or last button, or the plot area itself while the
+  // toolbar is hidden (where the Menu key offers the bars again).
+  void LeavePlotWindow(bool next, Qt::FocusReason reason);
   QSize lastApplied;  // the client size the owner set last
 
  protected:
@@ -177,10 +181,15 @@ class FrameWidget : public GuardedEvents<QMainWindow> {
   // its plot area, toolbar, menu or status bar leave pass up to here.
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // The Menu key (or Shift+F10) where the keyboard is in the frame outside
+  // a plot: the menu of the frame's bars ("Toolbar"), so that the keyboard
+  // shows again what it hid.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void ReportSize();
   void SendKey(WindowMessageKind kind, QKeyEvent* event);
+  void ShowBarsMenu();
   // The shown plot window used last (null when none is shown).
   QMdiSubWindow* ShownPlotWindow() const;
   // Puts the keyboard into the plot area: into the shown plot window used
@@ -209,6 +218,10 @@ class FrameWidget : public GuardedEvents<QMainWindow> {
   void FollowFrameMargins();
 
   WindowLink link_;
+  // Set while the focus is being settled: moving the keyboard activates
+  // plot windows, which Qt may hide and show again meanwhile; those must
+  // not start another settling.
+  bool settling_ = false;
   QRect placedFrame_;        // the owner's frame, until the user moves or sizes
   QMargins placedMargins_;  // the borders counted when it was placed
   PlotAreaWidget* plotArea_;
@@ -241,14 +254,22 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  bool FilterEvent(QObject* watched, QEvent* event) override;
 
  private:
   bool KeepInBounds();
+  // Tells the owner the plot's size and the window's, and asks it to draw.
+  void ReportSize();
   WindowLink link_;
   FrameView* view_;
   QToolBar* toolbar_;
   bool toolbarShown_ = true;
   bool clamping_ = false;
+  // Set while Qt's plot area maximizes or restores the window: it hides
+  // the window for that moment and shows it again, which is no hide of the
+  // window (the keyboard stays in it, nothing is settled).
+  bool changingState_ = false;
+  QSize reportedView_;  // the plot's size the owner was told last
 };
 
 // Measures a child window's caption and frame once (GUI thread, at start-up,
@@ -267,8 +288,10 @@ QList<QWidget*> TabStopsIn(const QWidget* scope);
 // match are updated in place; otherwise the old actions are removed and
 // deleted and new ones made. Every button's widget is named by its tooltip,
 // takes the focus by Tab (the buttons in their order, then tabNext if given)
-// and its key works in the whole window, or only while the focus is inside
-// keyScope when one is given.
+// and its key works while the toolbar shows in the active window; where
+// keyScope is given, while the focus is inside it (a child window's client)
+// or, for a top-level keyScope, while that window is active, whether the
+// toolbar shows or not.
 void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, const WindowLink& link,
                    QWidget* keyScope = nullptr, QWidget* tabNext = nullptr);
 // Updates the toolbar action with the id in place.

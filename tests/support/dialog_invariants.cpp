@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -226,6 +228,18 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
       faults.push_back("label '" + label->text().toStdString() + "' needs " + std::to_string(need) +
                        " pixels of height for its " + std::to_string(lines) + " lines, it has " +
                        std::to_string(label->height()));
+    }
+  }
+  // A field shows its text from its first character (a longer text than
+  // the field cut at its start would hide a number's sign and leading
+  // digits), unless the user is typing in it.
+  for (QWidget* w : children) {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (edit == nullptr || edit->isHidden() || edit->text().isEmpty() || edit->hasFocus()) continue;
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
+    if (edit->cursorPositionAt(QPoint(area.left(), area.center().y())) != 0) {
+      faults.push_back("field '" + edit->text().toStdString() + "' shows its text from a later character");
     }
   }
   for (const lv::ControlTemplate& c : t.controls) {

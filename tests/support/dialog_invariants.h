@@ -14,7 +14,8 @@
 //   its closed field, no higher than its template height (that of the open
 //   list); a property page's client area is the sheet's page area, which
 //   holds the template; a shown label is high enough for all the lines its
-//   text wraps to.
+//   text wraps to; a field that holds a text (and is not being typed in)
+//   shows it from its first character.
 //
 // A drop-down list or combo box takes kClosedListHeight dialog units in the
 // template checks: the template gives the height of the open list, which

@@ -76,18 +76,21 @@ lv::DialogTemplate AD9081SingleFileTemplate() {
     std::swprintf(use, 16, L"Use DAC %d", k);
     t.controls.push_back({-1, ControlKind::kGroupBox, group, x, 64, 131, 172, lv::kStyleNone});
     t.controls.push_back({d.use, ControlKind::kCheckBox, use, x + 8, 78, 100, 10, lv::kStyleTabStop});
-    t.controls.push_back({-1, ControlKind::kStaticText, L"Center Freq (MHz)", x + 8, 98, 68, 8, lv::kStyleNone});
-    t.controls.push_back({d.centerFreq, ControlKind::kEdit, L"", x + 78, 96, 46, 12, kEditStyle});
+    // The fields are as wide as the sheets' (a 14-digit centre such as
+    // "2412.500000001" or a signed "-1234.567891" shows whole); the two
+    // long labels take two lines beside them.
+    t.controls.push_back({-1, ControlKind::kStaticText, L"Center Freq (MHz)", x + 8, 93, 49, 17, lv::kStyleNone});
+    t.controls.push_back({d.centerFreq, ControlKind::kEdit, L"", x + 58, 96, 66, 12, kEditStyle});
     t.controls.push_back({d.shiftTime, ControlKind::kCheckBox, L"Shift Time", x + 8, 118, 100, 10, lv::kStyleTabStop});
-    t.controls.push_back({-1, ControlKind::kStaticText, L"Time Delay (nsec)", x + 8, 134, 68, 8, lv::kStyleNone});
-    t.controls.push_back({d.timeDelay, ControlKind::kEdit, L"", x + 78, 132, 46, 12, kEditStyle});
+    t.controls.push_back({-1, ControlKind::kStaticText, L"Time Delay (nsec)", x + 8, 129, 49, 17, lv::kStyleNone});
+    t.controls.push_back({d.timeDelay, ControlKind::kEdit, L"", x + 58, 132, 66, 12, kEditStyle});
     t.controls.push_back(
         {d.rotatePhase, ControlKind::kCheckBox, L"Rotate Phase", x + 8, 154, 100, 10, lv::kStyleTabStop});
-    t.controls.push_back({-1, ControlKind::kStaticText, L"Phase (Deg)", x + 8, 170, 68, 8, lv::kStyleNone});
-    t.controls.push_back({d.phase, ControlKind::kEdit, L"", x + 78, 168, 46, 12, kEditStyle});
+    t.controls.push_back({-1, ControlKind::kStaticText, L"Phase (Deg)", x + 8, 170, 49, 8, lv::kStyleNone});
+    t.controls.push_back({d.phase, ControlKind::kEdit, L"", x + 58, 168, 66, 12, kEditStyle});
     t.controls.push_back({d.applyGain, ControlKind::kCheckBox, L"Apply Gain", x + 8, 190, 100, 10, lv::kStyleTabStop});
-    t.controls.push_back({-1, ControlKind::kStaticText, L"Gain (dB)", x + 8, 206, 68, 8, lv::kStyleNone});
-    t.controls.push_back({d.gain, ControlKind::kEdit, L"", x + 78, 204, 46, 12, kEditStyle});
+    t.controls.push_back({-1, ControlKind::kStaticText, L"Gain (dB)", x + 8, 206, 49, 8, lv::kStyleNone});
+    t.controls.push_back({d.gain, ControlKind::kEdit, L"", x + 58, 204, 66, 12, kEditStyle});
   }
   t.controls.push_back(
       {kIdcAD9081DlgApplyAndClose, ControlKind::kPushButton, L"Apply and Close", 330, 244, 70, 15, lv::kStyleTabStop});

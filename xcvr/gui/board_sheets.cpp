@@ -215,6 +215,16 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
   });
 }
 
+bool CWSorvekInstrCommonPage::FocusRefusedField() {
+  if (layout_.frequency != 0 && !frequency_.Read(*this, freqUnits_->GetMultiplier())) {
+    return SetFocusTo(layout_.frequency);
+  }
+  if (instr_ != nullptr && GetCheck(layout_.autoBackoff) != lv::kChecked && !backoff_.ReadFloat(*this)) {
+    return SetFocusTo(layout_.backoff);
+  }
+  return false;
+}
+
 void CWSorvekInstrCommonPage::CheckSettings() const {
   if (layout_.frequency != 0 && !frequency_.Read(*this, freqUnits_->GetMultiplier())) {
     const std::wstring label = GetCaption() == L"All" ? L"Center frequency" : L"Transmit frequency";
@@ -437,13 +447,17 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
     try {
       commonPage_->CheckSettings();
     } catch (CQError*) {
+      // The keyboard goes into the refused field, ready for a correction
+      // once the message is answered.
       SetActivePage(0);
+      commonPage_->FocusRefusedField();
       throw;
     }
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
       const std::wstring bad = xmtrPages_[static_cast<size_t>(i)]->FirstBadField();
       if (!bad.empty()) {
         SetActivePage(i + 1);
+        xmtrPages_[static_cast<size_t>(i)]->FocusNumberField();
         throw new CQError(NotANumberMessage(L"Xmtr " + std::to_wstring(i + 1), bad).c_str());
       }
     }

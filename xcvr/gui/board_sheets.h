@@ -124,6 +124,9 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // number, a backoff that is not one while the automatic backoff is off,
   // or (ADALM-Pluto) a rate above 30.72 Msps.
   virtual void CheckSettings() const;
+  // Puts the keyboard into the first field CheckSettings refuses as not a
+  // number (the frequency, else the backoff); false when none is refused.
+  bool FocusRefusedField();
   // Takes the frequency and the rate index into the record and sends the
   // backoff choice at once; false when an error was shown.
   bool GetSettings(CQInstrIIOMultiXcvrSettings* record);

@@ -104,6 +104,8 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   void RefreshSettings(const CQInstrXmtrSettings* record);
   // The label of the number field when its text is not a number, else "".
   std::wstring FirstBadField() const;
+  // Puts the keyboard into the number field (frequency or attenuation).
+  void FocusNumberField() { SetFocusTo(layout_.number); }
   // Takes the on flag and the number into the record (a number that does not
   // parse keeps the record's value; the sheet refuses OK before that) and
   // sends the file name to the data manager, also when it is empty. Fields

@@ -6,11 +6,21 @@
 // on what Qt has taken in from the X server and on where the X server puts
 // the keyboard, never on time.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QPalette>
 #include <QPointer>
 #include <QProcess>
@@ -19,7 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -110,7 +123,9 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   }
   QWidget* MainWidget() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle() == QStringLiteral("Lumvard Sorvek") && w->inherits("QMainWindow")) {
+      // Its title names the maximized plot window, if one is.
+      if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Lumvard Sorvek")) &&
+          w->inherits("QMainWindow")) {
         return w;
       }
     }
@@ -127,6 +142,60 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
   bool Typed() const { return keys_->Releases() >= releaseTarget_; }
+  // Types through the X server: xdotool's command and its arguments
+  // ("key", "Down", "Down"; "type", "name"), keys the number of keys that
+  // makes; Arrived() and Typed() say when Qt has taken in the last one.
+  void TypeKeys(const QStringList& command, size_t keys) {
+    keys_->Install();
+    pressTarget_ = keys_->Presses() + keys;
+    releaseTarget_ = keys_->Releases() + keys;
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
+  }
+  // The pop-up menu shown now (null when none is).
+  static QMenu* PopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  // Types the text over a field's text through the X server until the field
+  // shows it (keys that arrive while the program waits on a worker are held
+  // back, as a person's are).
+  void TypeIntoField(QLineEdit* field, const QString& text) {
+    for (int attempt = 0; attempt < 20 && field->text() != text; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), text},
+                                       1 + static_cast<size_t>(text.size())));
+      ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+      lv::ServeGuiEvents(20);
+    }
+    ASSERT_EQ(field->text(), text) << "the text never reached the field";
+  }
+  // Picks the item of the pop-up menu the keys opened by keyboard: Down
+  // until it is the active one, then Return; serves until the menu has
+  // closed.
+  void PickFromPopup(const QString& item) {
+    ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
+        << "no pop-up menu was shown";
+    QPointer<QMenu> menu = PopupMenu();
+    // Down or Up towards the item, checked after each key (a key that
+    // arrives while the program waits is held back).
+    auto indexOf = [&](QAction* a) { return a == nullptr ? -1 : static_cast<int>(menu->actions().indexOf(a)); };
+    QAction* target = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->text() == item) target = a;
+    }
+    for (int i = 0; i < 60 && menu && target != nullptr && menu->activeAction() != target; ++i) {
+      const bool down = indexOf(menu->activeAction()) < indexOf(target);
+      const QString key = down ? QStringLiteral("Down") : QStringLiteral("Up");
+      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), key}, 1));
+      ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+      lv::ServeGuiEvents(10);
+    }
+    std::string items;
+    if (menu) {
+      for (QAction* a : menu->actions()) items += " \"" + a->text().toStdString() + "\"";
+    }
+    ASSERT_TRUE(menu && menu->activeAction() != nullptr && menu->activeAction()->text() == item)
+        << "the menu has no item " << item.toStdString() << (menu ? "; its items:" + items : "; it closed")
+        << "; the keyboard on " << FocusName();
+    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1));
+    ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
+  }
   // Types the key where the focus is and serves until it has been
   // delivered. A key that arrives while the program waits on a worker is
   // held back (as a person's would be): it is typed again.
@@ -144,11 +213,18 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   // Qt has taken in every event up to then.
   void SettleOnMainWindow() {
     ASSERT_TRUE(ServeUntil([&] { return XFocusIs(MainWidget()); }, 30000))
-        << "the window manager never gave the main window the keyboard";
+        << "the window manager never gave the main window the keyboard; active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                    : std::string("none"))
+        << ", open modal things: " << lv::OpenModalCount();
     // F12, which nothing in the program uses: once Qt has it, it has taken
     // in every event before it.
     ASSERT_NO_FATAL_FAILURE(Type("F12"));
-    ASSERT_TRUE(ServeUntil([&] { return Typed() && QApplication::activeWindow() == MainWidget(); }, 30000));
+    ASSERT_TRUE(ServeUntil([&] { return Typed() && QApplication::activeWindow() == MainWidget(); }, 30000))
+        << (Typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                    : std::string("none"))
+        << (MainWidget() == nullptr ? "; no main window" : "");
   }
   static std::string FocusName() {
     QWidget* w = QApplication::focusWidget();
@@ -169,14 +245,14 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     if (qobject_cast<QAbstractButton*>(w) != nullptr) return "the focus is on the button " + FocusName();
     return "";
   }
-  // Shows the plot windows of the kinds for transmitter 1 through Active
-  // Windows (closed again by the program's own Close).
-  void ShowPlots(const std::vector<int>& boxes) {
+  // Shows the plot windows of the kinds for the first transmitters through
+  // Active Windows (closed again by the program's own Close).
+  void ShowPlots(const std::vector<int>& boxes, int transmitters = 1) {
     ASSERT_TRUE(Command(kCmdActiveWindows));
     CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
     ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
     for (int box : boxes) dlg.SetCheck(box, lv::kChecked);
-    dlg.SetCurSel(kIdcActivePlotsNumber, 0);
+    dlg.SetCurSel(kIdcActivePlotsNumber, transmitters - 1);
     ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
     ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsClose));
     ASSERT_TRUE(ServeUntil([&] { return !dlg.IsVisible(); }));
@@ -206,6 +282,13 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   static bool FocusOnPlotArea() {
     QWidget* w = QApplication::focusWidget();
     return w != nullptr && w->inherits("QMdiArea");
+  }
+
+  QToolBar* MainToolbar() {
+    auto* main = qobject_cast<QMainWindow*>(MainWidget());
+    if (main == nullptr) return nullptr;
+    const QList<QToolBar*> bars = main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    return bars.isEmpty() ? nullptr : bars.first();
   }
 
   std::unique_ptr<KeyWatch> keys_;  // made once the application exists
@@ -611,6 +694,425 @@ TEST_F(KeyboardUnderAWindowManager, CtrlF4ClosesTheActivePlotWindow) {
   EXPECT_EQ(FocusFault(), "");
   EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
 
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Where a person clicks on a plot window's title bar: its maximize button,
+// or the middle of the bar (in screen coordinates).
+QPoint TitleBarPoint(QMdiSubWindow* w, bool maximizeButton) {
+  QStyleOptionTitleBar o;
+  o.initFrom(w);
+  o.text = w->windowTitle();
+  o.subControls = QStyle::SC_All;
+  o.titleBarFlags = w->windowFlags();
+  o.titleBarState = w->windowState();
+  const int border = w->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, w)
+                         ? 0
+                         : w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  const int height = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, w);
+  o.rect = QRect(border, border, w->width() - 2 * border, height - border);
+  const QRect r = maximizeButton ? w->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarMaxButton, w)
+                                 : o.rect;
+  return w->mapToGlobal(r.center());
+}
+
+// A plot window maximized (by its maximize button or a double click on its
+// title bar) while the board transmits; then Ctrl+Tab and Ctrl+Shift+Tab
+// twice round the shown plot windows: each key shows the next (previous)
+// window maximized, with the keyboard in it and drawn at its new size; then
+// Ctrl+F4, Arrange windows and Stop, by their keys. The transmission goes
+// on until Stop. With one, two and eight plot windows.
+TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextOneMaximized) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  struct Case {
+    const char* name;
+    std::vector<int> boxes;
+    int transmitters;
+    qsizetype windows;
+    bool button;  // maximized by its button, else by a double click on its title bar
+  };
+  const std::vector<int> every = {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
+                                  kIdcActivePlotsShowSpectrogram};
+  const Case cases[] = {
+      {"one window", {kIdcActivePlotsShowIq}, 1, 1, true},
+      {"two windows", {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum}, 1, 2, false},
+      {"eight windows", every, 2, 8, false},
+  };
+  bool pictured = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ShowPlots(c.boxes, c.transmitters));
+    auto* area = MainWidget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
+      if (w->isVisible()) shown.append(w);
+    }
+    ASSERT_EQ(shown.size(), c.windows);
+    auto idOf = [](QWidget* w) { return hooks::FindWindowByTitle(w->windowTitle().toStdWString()); };
+    // Drawn at the window's size (the owner drew it again when it grew).
+    auto drawnWhole = [&](QWidget* w) {
+      const uint32_t id = idOf(w);
+      const lv::Size client = hooks::ClientAreaSize(id);
+      return client.cx > 0 && hooks::ShownPictureSize(id) == client;
+    };
+
+    const size_t writes = BoardEvents("WRITEBUF");
+    const size_t exits = BoardEvents("EXIT");
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+    ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITEBUF") > writes; }, 20000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+    auto* first = static_cast<QMdiSubWindow*>(FocusedPlotWindow());
+    const lv::Size before = hooks::ClientAreaSize(idOf(first));
+
+    // Maximized through the X server as a person's click does it.
+    const QPoint at = TitleBarPoint(first, c.button);
+    QStringList click = {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                         QStringLiteral("click")};
+    if (!c.button) click << QStringLiteral("--repeat") << QStringLiteral("2");
+    click << QStringLiteral("1");
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), click));
+    ASSERT_TRUE(ServeUntil([&] { return first->isMaximized(); }, 30000)) << "the window was not maximized";
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    EXPECT_EQ(FocusedPlotWindow(), first) << FocusName();
+    EXPECT_TRUE(ServeUntil([&] { return drawnWhole(first); }, 30000))
+        << "the maximized window is not drawn at its size: the picture " << hooks::ShownPictureSize(idOf(first)).cx
+        << " x " << hooks::ShownPictureSize(idOf(first)).cy << ", the plot " << hooks::ClientAreaSize(idOf(first)).cx
+        << " x " << hooks::ClientAreaSize(idOf(first)).cy;
+    EXPECT_GT(hooks::ClientAreaSize(idOf(first)).cx, before.cx);
+
+    qsizetype index = shown.indexOf(first);
+    for (const char* key : {"ctrl+Tab", "ctrl+shift+Tab"}) {
+      const bool forward = std::string(key) == "ctrl+Tab";
+      for (qsizetype step = 0; step < 2 * c.windows; ++step) {
+        SCOPED_TRACE(std::string(key) + " " + std::to_string(step + 1));
+        ASSERT_NO_FATAL_FAILURE(TypeAndWait(key));
+        index = (index + (forward ? 1 : c.windows - 1)) % c.windows;
+        QMdiSubWindow* next = shown[index];
+        ASSERT_TRUE(ServeUntil(
+            [&] { return FocusedPlotWindow() == next && area->activeSubWindow() == next && next->isMaximized(); },
+            30000))
+            << "expected " << next->windowTitle().toStdString() << " maximized with the keyboard; the focus on "
+            << FocusName() << (area->activeSubWindow() != nullptr && area->activeSubWindow()->isMaximized()
+                                   ? ", the active window maximized"
+                                   : ", the active window not maximized");
+        EXPECT_EQ(FocusFault(), "");
+        EXPECT_TRUE(ServeUntil([&] { return drawnWhole(next); }, 30000)) << next->windowTitle().toStdString();
+      }
+    }
+    if (c.windows == 8 && !pictured) {
+      lv::ServeGuiEvents(50);
+      pictured = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
+          lv_test::GalleryFolder("app") + "/maximized_plot_window_after_ctrl_tab_window_manager.png"));
+    }
+    EXPECT_EQ(BoardEvents("EXIT"), exits) << "the transmission stopped";
+
+    // Ctrl+F4 closes the maximized window; the keyboard goes on to a shown
+    // plot window (or the plot area when none is left).
+    QWidget* closing = FocusedPlotWindow();
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+F4"));
+    ASSERT_TRUE(ServeUntil([&] { return !closing->isVisible(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    EXPECT_EQ(FocusFault(), "");
+    if (c.windows > 1) {
+      EXPECT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+    } else {
+      EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
+    }
+    // Arrange windows lays the others out; Stop ends the transmission.
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+shift+a"));
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    EXPECT_EQ(FocusFault(), "");
+    for (QMdiSubWindow* w : shown) {
+      EXPECT_FALSE(w->isVisible() && w->isMaximized()) << "Arrange windows left " << w->windowTitle().toStdString()
+                                                       << " maximized";
+    }
+    EXPECT_EQ(BoardEvents("EXIT"), exits) << "the transmission stopped";
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+    ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EXIT") > exits; }, 20000)) << "Stop did not stop";
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  }
+  EXPECT_TRUE(pictured);
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// The main toolbar hidden by keyboard (the Menu key on Start, "Toolbar"):
+// F5, Shift+F5 and Ctrl+Shift+A still work, and the keyboard shows the
+// toolbar again from a plot window (F6 to the plot area, the Menu key).
+TEST_F(KeyboardUnderAWindowManager, TheMainWindowsKeysWorkWithTheToolbarHiddenAndTheKeyboardShowsItAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  QToolBar* bar = MainToolbar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(KeysTo("Start")) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(Type("Menu"));
+  ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Toolbar")));
+  ASSERT_TRUE(ServeUntil([&] { return !bar->isVisible(); }, 30000)) << "the toolbar was not hidden";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusFault(), "");
+  EXPECT_TRUE(FocusOnPlotArea()) << FocusName();
+
+  // F5 and Shift+F5 start and stop at the fake board.
+  const size_t writes = BoardEvents("WRITEBUF");
+  const size_t exits = BoardEvents("EXIT");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITEBUF") > writes; }, 20000))
+      << "F5 started nothing with the toolbar hidden";
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EXIT") > exits; }, 20000))
+      << "Shift+F5 stopped nothing with the toolbar hidden";
+
+  // Ctrl+Shift+A lays out a plot window moved aside.
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
+  const uint32_t td = PlotWindow(CWPlotKind::kTimeDomain);
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  const lv::Rect aside{37, 41, 37 + 300, 41 + 250};
+  ASSERT_TRUE(hooks::UserMoveSize(td, aside));
+  ASSERT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(td) == aside; }));
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+shift+a"));
+  EXPECT_TRUE(ServeUntil([&] { return !(hooks::WidgetGeometry(td) == aside); }, 30000))
+      << "Ctrl+Shift+A arranged nothing with the toolbar hidden";
+
+  // From the plot window F6 reaches the plot area, where the Menu key
+  // offers the toolbar again.
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F6"));
+  ASSERT_TRUE(FocusOnPlotArea()) << "F6 from the plot window: " << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F6"));
+  EXPECT_NE(FocusedPlotWindow(), nullptr) << "F6 back: " << FocusName();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F6"));
+  ASSERT_TRUE(FocusOnPlotArea()) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(Type("Menu"));
+  ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Toolbar")));
+  ASSERT_TRUE(ServeUntil([&] { return bar->isVisible(); }, 30000)) << "the toolbar did not come back";
+  // Its buttons are shown once the main window has laid it out again.
+  ASSERT_TRUE(ServeUntil([&] {
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+      if (w->accessibleName() == QStringLiteral("Start") && w->isVisible()) return true;
+    }
+    return false;
+  }, 30000));
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusFault(), "");
+  // F6 reaches its buttons again.
+  EXPECT_TRUE(KeysTo("Start", "F6", 3)) << FocusName();
+
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Save Settings (from the main window) and Save Image (from a plot window's
+// pop-up menu, by keyboard) over an existing file, the question answered
+// Yes by Space or Return on its button, by Alt+Y and by a click, ten times
+// each: the file is written, and every time the main window is active
+// again with the keyboard where it was, and F5 typed through the X server
+// starts the transmission at the fake board.
+TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboardAgain) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  struct Kind {
+    const char* title;
+    fs::path file;
+    bool fromPlot;  // started from the plot window's pop-up menu, else from the main window's menu
+  };
+  const Kind kinds[] = {{"Save Settings", work_ / "kept.config", false}, {"Save Image", work_ / "plot.png", true}};
+  const char* answers[] = {"space", "Return", "alt+y", "click"};
+  constexpr int kRepeats = 10;
+  for (const Kind& kind : kinds) {
+    const QString title = QString::fromUtf8(kind.title);
+    const QString path = QString::fromStdString(kind.file.string());
+    for (const char* answer : answers) {
+      for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        SCOPED_TRACE(std::string(kind.title) + ", Yes by " + answer + ", time " + std::to_string(repeat + 1));
+        const std::string old = "an old file " + std::to_string(repeat) + answer;
+        {
+          std::ofstream(kind.file, std::ios::binary) << old;
+        }
+        QPointer<QWidget> before = QApplication::focusWidget();
+        ASSERT_NE(before, nullptr);
+        lv_test::Steps steps;
+        QPointer<QFileDialog> dialog;
+        QPointer<QMessageBox> box;
+        auto holds = [](QWidget* w) {
+          return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
+        };
+        steps.Then(
+            [&] {
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (d != nullptr && d->isVisible() && d->windowTitle() == title) dialog = d;
+              }
+              return holds(dialog);
+            },
+            [&] {
+              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                       1 + static_cast<size_t>(path.size()));
+            });
+        steps.Then(
+            [&] {
+              auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+              if (!Typed() || edit == nullptr) return false;
+              if (edit->text() == path) return true;
+              // Keys held back while the program waited: typed again.
+              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                       1 + static_cast<size_t>(path.size()));
+              return false;
+            },
+            [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+        // The question holds the keyboard: Yes gets it (Space and Return
+        // press the focused button; No, the default, has it first). The
+        // Return's release may go with the list of completions it closed.
+        bool tabbing = false;
+        steps.Then(
+            [&] {
+              box = nullptr;
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) box = b;
+              }
+              if (!Arrived() || !holds(box)) return false;
+              const std::string a = answer;
+              if (a != "space" && a != "Return") return true;
+              if (box->button(QMessageBox::Yes)->hasFocus()) return true;
+              if (!tabbing || Typed()) {
+                tabbing = true;
+                TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
+              }
+              return false;
+            },
+            [&] {
+              const std::string a = answer;
+              if (a == "click") {
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                const QPoint at = yes->mapToGlobal(yes->rect().center());
+                QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("mousemove"), QString::number(at.x()),
+                                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+              } else {
+                TypeKeys({QStringLiteral("key"), QString::fromUtf8(answer)}, 1);
+              }
+            });
+        if (kind.fromPlot) {
+          // The plot's pop-up menu by the Menu key, "Save Image...".
+          ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+          ASSERT_NO_FATAL_FAILURE(Type("Menu"));
+          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
+        } else {
+          ASSERT_TRUE(Command(kCmdSaveSettings));
+        }
+        ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 60000))
+            << "the dialog or its question was not shown, or not answered: " << steps.Left()
+            << " steps left; the question " << (box ? box->text().toStdString() : std::string("not shown"))
+            << "; active: "
+            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                        : std::string("none"))
+            << (box && XFocusIs(box) ? ", the question holds the X focus" : "");
+        ASSERT_TRUE(ServeUntil([&] { return FileBytes(kind.file) != old; }, 60000)) << "the file was not replaced";
+        ASSERT_TRUE(WaitChainEnd(60000));
+        ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == MainWidget() && XFocusIs(MainWidget()); },
+                               20000))
+            << "the main window is not active after the save; active: "
+            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                        : std::string("none"));
+        EXPECT_EQ(QApplication::focusWidget(), before.data()) << "the keyboard is on " << FocusName();
+        // F5 typed through the X server starts the transmission.
+        const size_t writes = BoardEvents("WRITEBUF");
+        const size_t exits = BoardEvents("EXIT");
+        ASSERT_NO_FATAL_FAILURE(Type("F5"));
+        ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITEBUF") > writes; }, 20000))
+            << "a typed F5 started nothing";
+        ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+        ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EXIT") > exits; }, 20000));
+      }
+    }
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// A backoff that is not a number ("10,5") refused by a board sheet's OK,
+// pressed by Return in the field or by Space on OK: once the message is
+// answered the keyboard is in the refused field, where a correction and
+// Return apply.
+TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardToItsField) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_TRUE(InstallErrorDialogWindow());
+  auto active = [](const char* title) {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->windowTitle() == QString::fromUtf8(title) && XFocusIs(w);
+  };
+  auto focusIs = [](auto pred) {
+    return [pred] {
+      QWidget* w = QApplication::focusWidget();
+      return w != nullptr && pred(w);
+    };
+  };
+  auto onBackoff = focusIs(
+      [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr && w->accessibleName() == "Backoff"; });
+  for (const char* press : {"Return in the field", "Space on OK"}) {
+    SCOPED_TRACE(press);
+    ASSERT_TRUE(Command(kCmdAd9361Control));
+    ASSERT_TRUE(ServeUntil([&] { return active("AD9361 (and PLUTO) Control"); }, 30000));
+    // The automatic backoff off, by keyboard.
+    for (int i = 0; i < 40 && !focusIs([](QWidget* w) {
+                                  auto* box = qobject_cast<QCheckBox*>(w);
+                                  return box != nullptr && box->text() == "Automatically set the backoff";
+                                })();
+         ++i) {
+      ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+    }
+    auto* box = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+    ASSERT_NE(box, nullptr) << FocusName();
+    if (box->isChecked()) {
+      ASSERT_NO_FATAL_FAILURE(TypeAndWait("space"));
+    }
+    ASSERT_FALSE(box->isChecked());
+    for (int i = 0; i < 10 && !onBackoff(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+    }
+    ASSERT_TRUE(onBackoff()) << FocusName();
+    QPointer<QWidget> field = QApplication::focusWidget();
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(static_cast<QLineEdit*>(field.data()), QStringLiteral("10,5")));
+    // The message waits in its own loop inside the press: answered from
+    // there by Return.
+    lv_test::Steps steps;
+    steps.Then([&] { return active("An Error Occurred"); }, [&] { Type("Return"); });
+    if (std::string(press) == "Space on OK") {
+      auto onOk = focusIs([](QWidget* w) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        return b != nullptr && b->text().remove('&') == "OK";
+      });
+      for (int i = 0; i < 40 && !onOk(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+      }
+      ASSERT_TRUE(onOk()) << FocusName();
+      ASSERT_NO_FATAL_FAILURE(Type("space"));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Type("Return"));
+    }
+    ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 30000)) << "OK was not refused";
+    ASSERT_TRUE(ServeUntil([&] { return active("AD9361 (and PLUTO) Control"); }, 30000));
+    EXPECT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == field.data(); }, 10000))
+        << "the keyboard is on " << FocusName() << ", not in the refused field";
+    // The correction where the keyboard is, and Return: applied.
+    ASSERT_TRUE(field);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(static_cast<QLineEdit*>(field.data()), QStringLiteral("10.5")));
+    ASSERT_NO_FATAL_FAILURE(Type("Return"));
+    EXPECT_TRUE(ServeUntil([&] { return active("Lumvard Sorvek"); }, 30000))
+        << "the corrected sheet did not close; active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }

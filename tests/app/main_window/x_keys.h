@@ -88,6 +88,7 @@ class Steps : public QObject {
     steps_.emplace_back(std::move(when), std::move(action));
   }
   bool Done() const { return steps_.empty(); }
+  size_t Left() const { return steps_.size(); }
 
  private:
   void Run() {

@@ -1,7 +1,10 @@
 // The AD9081 single-file dialog against the instrument-manager and
 // data-manager threads and a stand-in for the engine's processing records.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <array>
 #include <cwchar>
@@ -422,6 +425,65 @@ TEST_F(AD9081DialogTest, Gallery) {
   std::filesystem::remove(path);
   ASSERT_TRUE(lv::SaveDialogPng(*dlg_, path));
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Longer numbers than the sheets usually hold, in every number field (a
+// held negative centre among them): each field shows its text from its
+// first character, the sign included, and is wide enough to show it whole
+// (at one and at one and a half times the scale, as the gallery runs).
+TEST_F(AD9081DialogTest, GalleryLongNumbersShowFromTheirFirstCharacter) {
+  const double centres[4] = {-1234.567891e6, 2412.500000001e6, 5999.999999999e6, -2412.5e6};
+  const double delays[4] = {-1234.567891e-9, 999999.999999e-9, 2e-9, 123456.789e-9};
+  const float levels[4] = {-179.999f, -12.345678f, 123.4567f, -0.000001f};
+  auto s = Settings();
+  for (int k = 0; k < 4; ++k) {
+    s->Xmtr(k).on = true;
+    s->Xmtr(k).centerFreq = centres[k];
+    CQSampleRateMgrSettings p = engine_.Record(k);
+    p.timeShiftOn = p.phaseAdjustOn = p.gainAdjustOn = true;
+    p.timeDelay = delays[k];
+    p.phaseDeg = levels[k];
+    p.gainDb = levels[(k + 1) % 4];
+    engine_.SetRecord(k, p);
+  }
+  SetSettings(*s);
+  dlg_->ShowWindow(true);
+  ASSERT_EQ(dlg_->GetItemText(AD9081DacIds(0).centerFreq), L"-1234.567891");
+  ASSERT_EQ(dlg_->GetItemText(AD9081DacIds(1).centerFreq), L"2412.500000001");
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowTitle() == QStringLiteral("AD9081 Single File")) window = w;
+  }
+  ASSERT_NE(window, nullptr);
+  int fields = 0;
+  for (int k = 0; k < 4; ++k) {
+    const CQAD9081DacIds& d = AD9081DacIds(k);
+    for (int id : {d.centerFreq, d.timeDelay, d.phase, d.gain}) {
+      const QString text = QString::fromStdWString(dlg_->GetItemText(id));
+      QLineEdit* edit = nullptr;
+      for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        if (e->text() == text) edit = e;
+      }
+      ASSERT_NE(edit, nullptr) << text.toStdString();
+      SCOPED_TRACE("DAC " + std::to_string(k) + " \"" + text.toStdString() + "\"");
+      ++fields;
+      // The characters at the text area's left and right edges: the first
+      // and (past) the last when the text shows whole from its start.
+      const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+      const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
+      EXPECT_EQ(edit->cursorPositionAt(QPoint(area.left(), area.center().y())), 0)
+          << "the field shows its text from a later character";
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(text), area.width())
+          << "the field is too narrow for its text: " << area.width() << " pixels";
+      EXPECT_EQ(edit->cursorPositionAt(QPoint(area.right(), area.center().y())), text.size())
+          << "the field hides the end of its text";
+    }
+  }
+  EXPECT_EQ(fields, 16);
+  const std::string path = lv_test::GalleryFolder("board_sheets") + "/ad9081_single_file_long_numbers.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveDialogPng(*dlg_, path));
+  EXPECT_TRUE(shown_.empty());
 }
 
 }  // namespace
