@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "platform/ui_post.h"
 #include "tests/platform/gui/dialog_fixture.h"
+#include "tests/platform/gui/serve_until.h"
 
 namespace {
 
@@ -36,15 +37,10 @@ namespace hooks = lv::test_hooks;
 
 constexpr uint32_t kThingCommand = 4711;
 
+// Serves until done holds, for at most 30 s (the error dialog's window may
+// take a while on a loaded machine).
 bool ServeUntil(const std::function<bool()>& done, int limitMs = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    lv::ServeGuiEvents(5);
-  }
-  return true;
+  return lv_test_gui::ServeUntil(done, limitMs);
 }
 
 lv::DialogTemplate SmallDialog() {

@@ -32,6 +32,7 @@
 #include "core/arrays/carray.h"
 #include "iqfiles/formats/pair_files.h"
 #include "iqfiles/manager/data_manager.h"
+#include "tests/plots/windows/played.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "plots/windows/iq_save.h"
@@ -114,16 +115,9 @@ struct Played {
 Played Play(const std::string& path) {
   Played p;
   const auto e = lv_test::Catch([&] {
-    CQMultiDataMgr m;
-    const std::wstring name = lv::FileNameToWide(path);
-    m.SetIQFileName(name.c_str(), 0);
-    std::unique_ptr<CQFileInfo> info(m.GetIQFileInfo(name.c_str(), 0));
-    CQFileDataBlock block;
-    block.partialRead = false;
-    block.count = static_cast<int32_t>(info->numPoints);
-    m.ReadFileData(&block, 0);
-    p.rate = block.sampleRate;
-    p.samples.assign(block.samples->GetDataPtr(), block.samples->GetDataPtr() + block.samples->GetNumPoints());
+    const lv_test::PlayedData d = lv_test::PlayWhole(lv::FileNameToWide(path));
+    p.rate = d.rate;
+    p.samples = d.samples;
   });
   p.ok = !e.thrown;
   p.message = e.message;

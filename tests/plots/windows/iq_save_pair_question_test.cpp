@@ -21,6 +21,7 @@
 #include "core/arrays/carray.h"
 #include "core/gui/error_window.h"
 #include "iqfiles/manager/data_manager.h"
+#include "tests/plots/windows/played.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
@@ -36,25 +37,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a Start plays of name: its rate and samples.
-struct Played {
-  double rate = 0.0;
-  std::vector<CQComplex> samples;
-};
-
-Played Play(const std::wstring& name) {
-  CQMultiDataMgr m;
-  m.SetIQFileName(name.c_str(), 0);
-  std::unique_ptr<CQFileInfo> info(m.GetIQFileInfo(name.c_str(), 0));
-  CQFileDataBlock block;
-  block.partialRead = false;
-  block.count = static_cast<int32_t>(info->numPoints);
-  m.ReadFileData(&block, 0);
-  return {block.sampleRate,
-          std::vector<CQComplex>(block.samples->GetDataPtr(),
-                                 block.samples->GetDataPtr() + block.samples->GetNumPoints())};
-}
 
 TEST(IQSavePairQuestion, AnOlderHeaderInTheWayIsSaidOverTheDialogAndNothingIsWritten) {
   lv_test::EnsureGuiApplication();
@@ -133,8 +115,8 @@ TEST(IQSavePairQuestion, AnOlderHeaderInTheWayIsSaidOverTheDialogAndNothingIsWri
   // The pair written under the names given, nothing else in the folder;
   // either name plays the waveform saved at its rate.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
-  const Played header = Play(W("rec.wvh"));
-  const Played data = Play(W("rec.wvd"));
+  const lv_test::PlayedData header = lv_test::PlayWhole(W("rec.wvh"));
+  const lv_test::PlayedData data = lv_test::PlayWhole(W("rec.wvd"));
   EXPECT_EQ(header.rate, 4e6);
   ASSERT_EQ(header.samples.size(), v.size());
   for (size_t k = 0; k < v.size(); ++k) {
