@@ -12,6 +12,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
+#include "platform/text.h"
 
 namespace lv {
 
@@ -116,8 +117,7 @@ std::wstring LoopErrorMessage(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    const std::string what = e.what();
-    return std::wstring(what.begin(), what.end());
+    return Utf8ToWide(e.what());
   } catch (...) {
   }
   return L"An unknown error occurred.";
