@@ -445,6 +445,72 @@ void KeepModalInFront(const QWidget* raised) {
 
 }  // namespace gui_internal
 
+namespace {
+
+// The keyboard never stays in a hidden window. Qt may make a window that is
+// already hidden the active one: a window asked to be activated before the
+// window manager had mapped it (a dialog shown and closed again at once, its
+// buttons pressed before it appeared) is activated when its map is reported,
+// which may come after it was hidden again. The window manager has meanwhile
+// given the keyboard to the window beneath, but Qt keeps it in the hidden
+// window, and no key reaches anything. The window the hidden one belongs to
+// (else the one a dialog would be shown over now) is activated again, from
+// the event loop once Qt's own activation has been handled.
+bool g_returnScheduled = false;  // GUI thread
+QPointer<QGuiApplication> g_activationWatched;
+
+QWidget* WidgetOf(const QWindow* window) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() == window) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+void ReturnKeyboardFromHidden() {
+  g_returnScheduled = false;
+  QWindow* focus = QGuiApplication::focusWindow();
+  if (focus == nullptr || focus->isVisible()) {
+    return;
+  }
+  QWidget* target = QApplication::activeModalWidget();
+  if (target == nullptr || !target->isVisible()) {
+    target = nullptr;
+    if (QWindow* parent = focus->transientParent(); parent != nullptr && parent->isVisible()) {
+      target = WidgetOf(parent);
+    }
+    if (target == nullptr || !target->isVisible()) {
+      target = gui_internal::ModalOwnerFor(WidgetOf(focus));
+    }
+  }
+  if (target != nullptr && target->isVisible()) {
+    target->activateWindow();
+  }
+}
+
+void WatchActivation() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr || g_activationWatched == app) {
+    return;
+  }
+  g_activationWatched = app;
+  QObject::connect(app, &QGuiApplication::focusWindowChanged, g_runtimeObject,
+                   gui_internal::Guard(LoopEntry::kSlot, [](QWindow* window) {
+                     // The offscreen platform activates at once and has no
+                     // window manager to race with.
+                     if (window == nullptr || window->isVisible() || g_returnScheduled ||
+                         QGuiApplication::platformName() == QLatin1String("offscreen")) {
+                       return;
+                     }
+                     g_returnScheduled = true;
+                     QTimer::singleShot(0, g_runtimeObject,
+                                        gui_internal::Guard(LoopEntry::kTimer, [] { ReturnKeyboardFromHidden(); }));
+                   }));
+}
+
+}  // namespace
+
 bool StartGuiRuntime(const GuiRuntimeOptions& options) {
   if (g_started.load()) {
     return false;
@@ -462,6 +528,7 @@ bool StartGuiRuntime(const GuiRuntimeOptions& options) {
     g_inputHold = new InputHold();
     app->installEventFilter(g_inputHold);
   }
+  WatchActivation();
   g_inputHolds.clear();
   g_guiThread = std::this_thread::get_id();
   g_uiHandler = options.uiMessageHandler;

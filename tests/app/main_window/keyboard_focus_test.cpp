@@ -1118,3 +1118,35 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
 }
 
 }  // namespace
+
+
+// Active Windows closed by its own buttons as soon as the program shows it,
+// before the window manager has put it on the screen (as the fixture's
+// steps do, and a loaded machine does to a quick user): Qt activates it late, once the window manager
+// reports it mapped, when it is already hidden. Each time, in turn showing
+// and hiding a plot window, the main window is active again in Qt as in the
+// X server and its keyboard is where a person sees it.
+TEST_F(KeyboardUnderAWindowManager, ActiveWindowsClosedAtOnceLeavesTheMainWindowActive) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE("round " + std::to_string(i + 1));
+    const bool show = i % 2 == 0;
+    ASSERT_TRUE(Command(kCmdActiveWindows));
+    CWSorvekActivePlotsDlg& dlg = *Main().ActivePlotsDialog();
+    ASSERT_TRUE(ServeUntil([&] { return dlg.IsVisible(); }));
+    dlg.SetCheck(kIdcActivePlotsShowIq, show ? lv::kChecked : lv::kUnchecked);
+    ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsApply));
+    ASSERT_TRUE(lv::ClickControl(dlg, kIdcActivePlotsClose));
+    ASSERT_TRUE(ServeUntil([&] { return !dlg.IsVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    EXPECT_EQ(FocusFault(), "");
+    // The plot window shows or hides as its plot thread gets to it.
+    if (show) {
+      EXPECT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+    } else {
+      EXPECT_TRUE(ServeUntil([&] { return FocusOnPlotArea(); })) << FocusName();
+    }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
