@@ -897,8 +897,24 @@ TEST_F(KeyboardUnderAWindowManager, TheMainWindowsKeysWorkWithTheToolbarHiddenAn
   }, 30000));
   ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   EXPECT_EQ(FocusFault(), "");
-  // F6 reaches its buttons again.
-  EXPECT_TRUE(KeysTo("Start", "F6", 3)) << FocusName();
+  // F6 reaches its buttons again (the keyboard's way is said if it does not).
+  std::string moves;
+  const QMetaObject::Connection watch =
+      QObject::connect(qApp, &QApplication::focusChanged, [&moves](QWidget*, QWidget*) { moves += " > " + FocusName(); });
+  const bool reached = KeysTo("Start", "F6", 3);
+  QObject::disconnect(watch);
+  EXPECT_TRUE(reached) << FocusName() << "; the keyboard went" << moves << "; the toolbar "
+                       << (bar->isVisible() ? "shown" : "hidden")
+                                        << ", its buttons:" << [&] {
+                                             std::string b;
+                                             for (QWidget* w : bar->findChildren<QWidget*>()) {
+                                               if (w->accessibleName().isEmpty()) continue;
+                                               b += " " + w->accessibleName().toStdString() +
+                                                    (w->isVisible() ? "" : " (hidden)") +
+                                                    ((w->focusPolicy() & Qt::TabFocus) != 0 ? "" : " (no Tab)");
+                                             }
+                                             return b;
+                                           }();
 
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
