@@ -492,12 +492,19 @@ void FrameView::SendKey(WindowMessageKind kind, QKeyEvent* e) {
   }
   link_.Post(WindowMessage{link_.id, kind, key, LayerModifiersOf(e->modifiers())});
 }
-void FrameView::keyPressEvent(QKeyEvent* e) {
-  // The keyboard's way to the pop-up menu a right click opens: the owner
-  // is asked for it at the centre of the client area.
+bool IsMenuKey(const QKeyEvent* e) {
   const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if ((e->key() == Qt::Key_Menu && m == Qt::NoModifier) || (e->key() == Qt::Key_F10 && m == Qt::ShiftModifier)) {
-    link_.Post(WindowMessage{link_.id, WindowMessageKind::kContextMenu, 0, 0, width() / 2, height() / 2});
+  return (e->key() == Qt::Key_Menu && m == Qt::NoModifier) || (e->key() == Qt::Key_F10 && m == Qt::ShiftModifier);
+}
+
+void FrameView::AskForMenu() {
+  link_.Post(WindowMessage{link_.id, WindowMessageKind::kContextMenu, 0, 0, width() / 2, height() / 2});
+}
+
+void FrameView::keyPressEvent(QKeyEvent* e) {
+  // The keyboard's way to the pop-up menu a right click opens.
+  if (IsMenuKey(e)) {
+    AskForMenu();
     e->accept();
     return;
   }
@@ -631,8 +638,27 @@ void FrameWidget::FocusPlotWindow(QMdiSubWindow* shown, bool atStop, bool first,
   // Activating a window may restore the maximized one and maximize this
   // one; whatever hides or activates meanwhile settles nothing.
   const QScopedValueRollback<bool> settling(settling_, true);
+  // A maximized plot window hands its state on to the window the keyboard
+  // goes to. Qt's plot area does so only from the window it counts as
+  // active, which it forgets while the frame is not active (a dialog, a
+  // menu, the window manager's activation); the shown windows' state says
+  // it whatever happened before.
+  QMdiSubWindow* maximized = nullptr;
+  for (QMdiSubWindow* w : plotArea_->subWindowList()) {
+    if (w->isVisible() && w->isMaximized()) {
+      maximized = w;
+    }
+  }
   if (plotArea_->activeSubWindow() != shown) {
     plotArea_->setActiveSubWindow(shown);
+  }
+  if (maximized != nullptr && maximized != shown) {
+    if (!shown->isMaximized()) {
+      shown->showMaximized();
+    }
+    if (maximized->isMaximized()) {
+      maximized->showNormal();  // beneath the one maximized now
+    }
   }
   QWidget* target = nullptr;
   if (atStop) {
@@ -1093,6 +1119,26 @@ bool ChildWidget::focusNextPrevChild(bool next) {
   return QMdiSubWindow::focusNextPrevChild(next);
 }
 
+void ChildWidget::keyPressEvent(QKeyEvent* event) {
+  // What the toolbar and its buttons leave of the Menu key (or Shift+F10)
+  // comes here: the plot's menu, as on the plot itself.
+  if (IsMenuKey(event)) {
+    view_->AskForMenu();
+    event->accept();
+    return;
+  }
+  QMdiSubWindow::keyPressEvent(event);
+}
+
+void ChildWidget::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() != QContextMenuEvent::Mouse) {
+    // The Menu key's own press asked for the plot's menu already.
+    event->accept();
+    return;
+  }
+  QMdiSubWindow::contextMenuEvent(event);  // the title bar's system menu
+}
+
 void ChildWidget::SetToolbarShown(bool shown) {
   toolbarShown_ = shown;
   toolbar_->setVisible(shown && !toolbar_->actions().isEmpty());
@@ -1125,27 +1171,38 @@ void ChildWidget::resizeEvent(QResizeEvent* event) {
   }
   KeepInBounds();
   if (geometry() == lastApplied) {
-    return;  // the owner's own size: no echo
+    FollowView();  // the owner's own size: no echo, unless its plot is not the size it counts with
+    return;
   }
   ReportSize();
 }
 
 void ChildWidget::ReportSize() {
   const QSize client = view_->size();
-  reportedView_ = client;
+  ownerView_ = client;
   const Rect g = FromQRect(geometry());
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), g.Width(), g.Height()});
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left, g.top});
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kPaint});
 }
 
-bool ChildWidget::FilterEvent(QObject* watched, QEvent* event) {
-  // A plot that changed size after the window's own resize was reported
-  // (the window was hidden while Qt maximized or restored it) is news to
-  // the owner, unless the owner set the window's size itself.
-  if (watched == view_ && event->type() == QEvent::Resize && !clamping_ && geometry() != lastApplied &&
-      view_->size() != reportedView_) {
+void ChildWidget::FollowView() {
+  if (!clamping_ && view_->size() != ownerView_) {
     ReportSize();
+  }
+}
+
+void ChildWidget::OwnerPlaced(const QRect& geometry, const QSize& ownerView) {
+  lastApplied = geometry;
+  ownerView_ = ownerView;
+}
+
+bool ChildWidget::FilterEvent(QObject* watched, QEvent* event) {
+  // The plot may take its size after the window's own resize (the window
+  // was hidden while Qt maximized or restored it): news to the owner when
+  // it is not the size the owner counts with.
+  if (watched == view_ && event->type() == QEvent::Resize) {
+    FollowView();
   }
   return GuardedEvents::FilterEvent(watched, event);
 }
@@ -1369,14 +1426,16 @@ void LayerWindow::BringToFront() {
 void LayerWindow::MoveSize(const Rect& geometry) {
   geometry_ = Clamp(geometry);
   const Rect g = geometry_;
-  Mirror([g](QWidget* w) {
+  const Size client = ClientSize();  // what the owner draws at from now on
+  Mirror([g, client](QWidget* w) {
     const QRect r(g.left, g.top, g.Width(), g.Height());
     if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
       frame->PlaceFrame(r);
       return;
     }
-    if (auto* child = dynamic_cast<ChildWidget*>(w)) {
-      child->lastApplied = r;
+    auto* child = dynamic_cast<ChildWidget*>(w);
+    if (child != nullptr) {
+      child->OwnerPlaced(r, QSize(client.cx, client.cy));
       // A window the owner places (Arrange windows) shows at that place: a
       // maximized one is restored first.
       if (child->isMaximized()) {
@@ -1384,6 +1443,9 @@ void LayerWindow::MoveSize(const Rect& geometry) {
       }
     }
     w->setGeometry(r);
+    if (child != nullptr) {
+      child->FollowView();
+    }
   });
 }
 
@@ -1663,8 +1725,9 @@ ChildWindow::ChildWindow(const FrameWindow& parent, std::wstring title, const Re
   gui_internal::WindowLink link = LinkFor(id_, ownerQueue_, slot_);
   const std::wstring t = title_;
   const Rect g = geometry_;
+  const Size client = ClientSize();
   const uint32_t parentId = parentId_;
-  auto make = [link, t, g, parentId]() {
+  auto make = [link, t, g, client, parentId]() {
     auto* frame = dynamic_cast<FrameWidget*>(WidgetOf(parentId));
     if (frame == nullptr) {
       return;
@@ -1676,7 +1739,7 @@ ChildWindow::ChildWindow(const FrameWindow& parent, std::wstring title, const Re
     frame->PlotArea()->addSubWindow(w);
     w->hide();  // hidden at creation; the owner shows it
     frame->SettleFocus();
-    w->lastApplied = QRect(g.left, g.top, g.Width(), g.Height());
+    w->OwnerPlaced(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy));
     w->setGeometry(w->lastApplied);
     gui_internal::Register(link.id, w);
   };
@@ -1693,13 +1756,15 @@ void ChildWindow::SetBoundingRect(const Rect& bounds) {
   bounds_ = bounds;
   geometry_ = Clamp(geometry_);
   const Rect g = geometry_;
-  Mirror([bounds, g](QWidget* w) {
+  const Size client = ClientSize();
+  Mirror([bounds, g, client](QWidget* w) {
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->bounds = QRect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-      child->lastApplied = QRect(g.left, g.top, g.Width(), g.Height());
+      child->OwnerPlaced(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy));
       if (!child->isMaximized()) {
         child->setGeometry(child->lastApplied);  // a maximized one keeps filling the plot area
       }
+      child->FollowView();
     }
   });
 }

@@ -57,6 +57,9 @@ class FrameView : public GuardedEvents<QWidget> {
   // Mouse capture: the view takes the mouse wherever the pointer is.
   void SetCaptured(bool captured);
   bool Captured() const { return captured_; }
+  // Asks the owner for the pop-up menu a right click opens, at the centre
+  // of the client area (the keyboard's way to it).
+  void AskForMenu();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -77,6 +80,9 @@ class FrameView : public GuardedEvents<QWidget> {
   Bitmap front_;
   bool captured_ = false;
 };
+
+// Whether the key press asks for a pop-up menu: the Menu key, or Shift+F10.
+bool IsMenuKey(const QKeyEvent* event);
 
 // Names a toolbar's extension button (the one offering the buttons a short
 // toolbar cannot show) for screen readers and gives it a tooltip.
@@ -244,6 +250,16 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   void SetToolbarShown(bool shown);
   // The widgets Tab stops at inside the window, in their order.
   QList<QWidget*> TabStops() const;
+  // The owner placed the window (geometry: what it set; ownerView: the
+  // plot's size it counts with from now on). The owner hears of the plot's
+  // size only when it differs from that.
+  void OwnerPlaced(const QRect& geometry, const QSize& ownerView);
+  // Reports the plot's size when it is not the one the owner counts with:
+  // whatever order Qt lays the window out in (a window maximized or
+  // restored is hidden meanwhile and its plot takes its size later), and
+  // whatever the owner placed meanwhile, the owner ends up drawing at the
+  // plot's size.
+  void FollowView();
   QRect bounds;         // empty: no limit
   QRect lastApplied;    // the geometry the owner set last
 
@@ -255,11 +271,17 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   void hideEvent(QHideEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
+  // The Menu key (or Shift+F10) anywhere in the window, on its toolbar as
+  // on its plot: the plot's pop-up menu, never the frame's bars menu that
+  // the key would reach if it travelled on.
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   bool KeepInBounds();
   // Tells the owner the plot's size and the window's, and asks it to draw.
   void ReportSize();
+
   WindowLink link_;
   FrameView* view_;
   QToolBar* toolbar_;
@@ -269,7 +291,7 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   // the window for that moment and shows it again, which is no hide of the
   // window (the keyboard stays in it, nothing is settled).
   bool changingState_ = false;
-  QSize reportedView_;  // the plot's size the owner was told last
+  QSize ownerView_;  // the plot's size the owner counts with (told last, or its own when it placed the window)
 };
 
 // Measures a child window's caption and frame once (GUI thread, at start-up,

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -698,6 +700,51 @@ TEST_F(KeyboardUnderAWindowManager, CtrlF4ClosesTheActivePlotWindow) {
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+// Records, in order, the menus and dialogs the program shows ("menu File",
+// "dialog Save Settings", "question") and counts the mouse presses Qt takes
+// in from the X server: what a failed wait says it saw.
+class ShownWatch : public QObject {
+ public:
+  ShownWatch() { qApp->installEventFilter(this); }
+  ~ShownWatch() override { qApp->removeEventFilter(this); }
+  const std::vector<std::string>& Shown() const { return shown_; }
+  size_t Count(const std::string& what) const { return static_cast<size_t>(std::count(shown_.begin(), shown_.end(), what)); }
+  size_t MousePresses() const { return presses_; }
+  std::string Said() const {
+    std::string s;
+    for (const std::string& w : shown_) s += (s.empty() ? "" : ", ") + w;
+    return s.empty() ? "nothing" : s;
+  }
+  void Clear() {
+    shown_.clear();
+    presses_ = 0;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only widgets' events are read (see KeyWatch).
+    if (!watched->isWidgetType()) return false;
+    if (event->type() == QEvent::Show) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (auto* menu = qobject_cast<QMenu*>(w)) {
+        shown_.push_back("menu " + (menu->title().isEmpty() ? std::string("(pop-up)") : menu->title().toStdString()));
+      } else if (qobject_cast<QMessageBox*>(w) != nullptr) {
+        shown_.push_back("question");
+      } else if (w->isWindow() && qobject_cast<QDialog*>(w) != nullptr) {
+        shown_.push_back("dialog " + w->windowTitle().toStdString());
+      }
+    } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+               event->spontaneous()) {
+      ++presses_;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> shown_;
+  size_t presses_ = 0;
+};
+
 // Where a person clicks on a plot window's title bar: its maximize button,
 // or the middle of the bar (in screen coordinates).
 QPoint TitleBarPoint(QMdiSubWindow* w, bool maximizeButton) {
@@ -764,7 +811,7 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
     ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITEBUF") > writes; }, 20000))
         << ::testing::PrintToString(fake_->EventStrings());
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
-    ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+    ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; }, 30000)) << FocusName();
     auto* first = static_cast<QMdiSubWindow*>(FocusedPlotWindow());
     const lv::Size before = hooks::ClientAreaSize(idOf(first));
 
@@ -774,8 +821,14 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
                          QStringLiteral("click")};
     if (!c.button) click << QStringLiteral("--repeat") << QStringLiteral("2");
     click << QStringLiteral("1");
+    ShownWatch watch;
     ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), click));
-    ASSERT_TRUE(ServeUntil([&] { return first->isMaximized(); }, 30000)) << "the window was not maximized";
+    // The test's own wait (the click taken in by Qt), then the program's.
+    const size_t presses = c.button ? 1 : 2;
+    ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= presses; }, 30000))
+        << "the click never reached Qt (" << watch.MousePresses() << " presses)";
+    ASSERT_TRUE(ServeUntil([&] { return first->isMaximized(); }, 30000))
+        << "the click reached Qt but the window was not maximized";
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
     EXPECT_EQ(FocusedPlotWindow(), first) << FocusName();
     EXPECT_TRUE(ServeUntil([&] { return drawnWhole(first); }, 30000))
@@ -796,9 +849,16 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
             [&] { return FocusedPlotWindow() == next && area->activeSubWindow() == next && next->isMaximized(); },
             30000))
             << "expected " << next->windowTitle().toStdString() << " maximized with the keyboard; the focus on "
-            << FocusName() << (area->activeSubWindow() != nullptr && area->activeSubWindow()->isMaximized()
-                                   ? ", the active window maximized"
-                                   : ", the active window not maximized");
+            << FocusName() << "; the active window "
+            << (area->activeSubWindow() != nullptr ? area->activeSubWindow()->windowTitle().toStdString()
+                                                   : std::string("none"))
+            << "; maximized: " << [&] {
+                 std::string m;
+                 for (QMdiSubWindow* w : shown) {
+                   if (w->isMaximized()) m += " " + w->windowTitle().toStdString();
+                 }
+                 return m.empty() ? std::string(" none") : m;
+               }();
         EXPECT_EQ(FocusFault(), "");
         EXPECT_TRUE(ServeUntil([&] { return drawnWhole(next); }, 30000)) << next->windowTitle().toStdString();
       }
@@ -1166,3 +1226,374 @@ TEST_F(KeyboardUnderAWindowManager, ActiveWindowsClosedAtOnceLeavesTheMainWindow
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
+
+namespace {
+
+class KeysAfterASaveUnderAWindowManager : public KeyboardUnderAWindowManager {
+ protected:
+  static std::string ActiveName() {
+    return QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                   : std::string("none");
+  }
+};
+
+// A quick keyboard user saves again at once: after a save over an existing
+// file is answered Yes (by Alt+Y, and by Return on Yes), Alt, Down and
+// Return are typed in one go, 0, 100 or 300 ms after the answer and as far
+// apart, without waiting for the program. The main window keeps them: its
+// File menu opens and its first item opens the Save Settings dialog again,
+// every time. Save Settings (from the main window's menu) and Save Image
+// (from a plot window's pop-up menu). The long suite runs it ten times.
+TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenTheFileMenusFirstItem) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+  struct Kind {
+    const char* title;
+    fs::path file;
+    bool fromPlot;  // started from the plot window's pop-up menu, else from the main window's menu
+  };
+  const Kind kinds[] = {{"Save Settings", work_ / "kept.config", false}, {"Save Image", work_ / "plot.png", true}};
+  const char* answers[] = {"alt+y", "Return"};
+  const int gapsMs[] = {0, 100, 300};
+  const QString again = QStringLiteral("Save Settings");
+  ShownWatch watch;
+  for (const Kind& kind : kinds) {
+    const QString title = QString::fromUtf8(kind.title);
+    const QString path = QString::fromStdString(kind.file.string());
+    for (const char* answer : answers) {
+      for (int gap : gapsMs) {
+        const std::string trace = std::string(kind.title) + ", Yes by " + answer + ", then Alt, Down, Return " +
+                                  std::to_string(gap) + " ms apart";
+        SCOPED_TRACE(trace);
+        const std::string old = "an old file " + std::to_string(gap) + answer;
+        {
+          std::ofstream(kind.file, std::ios::binary) << old;
+        }
+        lv_test::Steps steps;
+        QPointer<QFileDialog> dialog;
+        QPointer<QMessageBox> box;
+        auto holds = [](QWidget* w) {
+          return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
+        };
+        steps.Then(
+            [&] {
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (d != nullptr && d->isVisible() && d->windowTitle() == title) dialog = d;
+              }
+              return holds(dialog);
+            },
+            [&] {
+              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                       1 + static_cast<size_t>(path.size()));
+            });
+        steps.Then(
+            [&] {
+              auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+              if (!Typed() || edit == nullptr) return false;
+              if (edit->text() == path) return true;
+              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                       1 + static_cast<size_t>(path.size()));
+              return false;
+            },
+            [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+        // The question holds the keyboard; for Return, Tab puts it on Yes
+        // (No, the default, has it first).
+        bool tabbing = false;
+        steps.Then(
+            [&] {
+              box = nullptr;
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) box = b;
+              }
+              if (!Arrived() || !holds(box)) return false;
+              if (std::string(answer) != "Return" || box->button(QMessageBox::Yes)->hasFocus()) return true;
+              if (!tabbing || Typed()) {
+                tabbing = true;
+                TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
+              }
+              return false;
+            },
+            [&] {
+              // One xdotool run: the answer, then the three keys, none
+              // waiting for the program.
+              QStringList keys = {QStringLiteral("key"), QString::fromUtf8(answer)};
+              if (gap > 0) keys << QStringLiteral("sleep") << QString::number(gap / 1000.0);
+              keys << QStringLiteral("key");
+              if (gap > 0) keys << QStringLiteral("--delay") << QString::number(gap);
+              keys << QStringLiteral("alt") << QStringLiteral("Down") << QStringLiteral("Return");
+              watch.Clear();
+              TypeKeys(keys, 3);  // the answer's key, Down and Return (Alt alone is not counted)
+            });
+        if (kind.fromPlot) {
+          ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+          ASSERT_NO_FATAL_FAILURE(Type("Menu"));
+          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
+        } else {
+          ASSERT_TRUE(Command(kCmdSaveSettings));
+        }
+        // The test's own wait: its steps done and every key taken in by Qt
+        // (their presses: the Return's release may go to the menu it closed).
+        ASSERT_TRUE(ServeUntil([&] { return steps.Done() && Arrived(); }, 60000))
+            << "the dialog or its question was not shown, or the keys never reached Qt: " << steps.Left()
+            << " steps left; active: " << ActiveName();
+        ASSERT_TRUE(ServeUntil([&] { return FileBytes(kind.file) != old; }, 60000)) << "the file was not replaced";
+        // The program's answer to the keys: the Save Settings dialog again
+        // (shown after the question), holding the keyboard.
+        QPointer<QFileDialog> next;
+        const bool opened = ServeUntil(
+            [&] {
+              if (watch.Count("dialog " + again.toStdString()) == 0) return false;
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (d != nullptr && d->isVisible() && d->windowTitle() == again) next = d;
+              }
+              return holds(next);
+            },
+            30000);
+        EXPECT_TRUE(opened) << "Alt, Down, Return typed after Yes did not open Save Settings; shown after the answer: "
+                            << watch.Said() << "; active: " << ActiveName() << ", the keyboard on " << FocusName()
+                            << ", open modal things: " << lv::OpenModalCount();
+        if (opened) {
+          ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1));
+          ASSERT_TRUE(ServeUntil([&] { return Arrived() && lv::OpenModalCount() == 0; }, 30000))
+              << "Escape did not close the dialog";
+        } else {
+          // Whatever the keys left open is closed, so that the next round
+          // starts from the main window.
+          while (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
+          ASSERT_TRUE(ServeUntil([&] { return lv::OpenModalCount() == 0; }, 30000));
+        }
+        ASSERT_TRUE(WaitChainEnd(60000));
+        ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+        if (kind.fromPlot && FocusedPlotWindow() == nullptr) {
+          // Save Image starts from the plot: the keyboard goes back into it.
+          ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+          ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; })) << FocusName();
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+}  // namespace
+
+namespace {
+
+class PlotWindowsUnderAWindowManager : public KeyboardUnderAWindowManager {
+ protected:
+  // The shown plot windows, in the order they were made.
+  QList<QMdiSubWindow*> ShownPlotWindows() {
+    QList<QMdiSubWindow*> shown;
+    if (auto* area = MainWidget()->findChild<QMdiArea*>()) {
+      for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (w->isVisible()) shown.append(w);
+      }
+    }
+    return shown;
+  }
+  static uint32_t IdOf(const QWidget* w) { return hooks::FindWindowByTitle(w->windowTitle().toStdWString()); }
+  // Drawn at the window's size: the owner's last picture is as large as
+  // the plot.
+  static bool DrawnWhole(const QWidget* w) {
+    const uint32_t id = IdOf(w);
+    const lv::Size client = hooks::ClientAreaSize(id);
+    return client.cx > 0 && hooks::ShownPictureSize(id) == client;
+  }
+  static std::string Describe(const QMdiSubWindow* w) {
+    const uint32_t id = IdOf(w);
+    const QRect g = w->geometry();
+    const lv::Size picture = hooks::ShownPictureSize(id);
+    const lv::Size plot = hooks::ClientAreaSize(id);
+    return w->windowTitle().toStdString() + " at (" + std::to_string(g.left()) + ", " + std::to_string(g.top()) +
+           ") " + std::to_string(g.width()) + " x " + std::to_string(g.height()) +
+           (w->isMaximized() ? " maximized" : "") + ", picture " + std::to_string(picture.cx) + " x " +
+           std::to_string(picture.cy) + ", plot " + std::to_string(plot.cx) + " x " + std::to_string(plot.cy);
+  }
+  // Maximizes the window by a double click on its title bar, through the X
+  // server as a person's click.
+  void MaximizeByTitleBar(QMdiSubWindow* w, ShownWatch& watch) {
+    const QPoint at = TitleBarPoint(w, false) * w->devicePixelRatioF();
+    watch.Clear();
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                         QStringLiteral("1")}));
+    // The test's wait: both clicks taken in by Qt; then the program's.
+    ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= 2; }, 30000))
+        << "the double click never reached Qt (" << watch.MousePresses() << " presses)";
+    ASSERT_TRUE(ServeUntil([&] { return w->isMaximized(); }, 30000))
+        << "the double click on its title bar reached Qt but did not maximize " << Describe(w);
+  }
+};
+
+// The Menu key and Shift+F10 in a plot window, on its plot and on a button
+// of its toolbar (reached by Shift+Tab from the plot): the plot's own
+// pop-up menu opens ("Save Image..." among its items, no "Toolbar"), and
+// Escape gives the keyboard back to where it was. A time-domain and a
+// persistence window (the two kinds of plot window).
+TEST_F(PlotWindowsUnderAWindowManager, TheMenuKeyOnAPlotWindowsPlotOrToolbarOpensThePlotsMenu) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq, kIdcActivePlotsShowPersistence}));
+  ASSERT_TRUE(ServeUntil([&] { return ShownPlotWindows().size() == 2 && FocusedPlotWindow() != nullptr; }))
+      << FocusName();
+  for (QMdiSubWindow* window : ShownPlotWindows()) {
+    const std::string title = window->windowTitle().toStdString();
+    SCOPED_TRACE(title);
+    for (int i = 0; i < 4 && FocusedPlotWindow() != window; ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+    ASSERT_EQ(FocusedPlotWindow(), window) << FocusName();
+    for (bool onButton : {false, true}) {
+      for (const char* key : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(std::string(key) + (onButton ? " on a toolbar button" : " on the plot"));
+        // On the plot (named as its window): Tab goes round the window's
+        // buttons and plot and the main toolbar.
+        ASSERT_TRUE(KeysTo(title + " in " + title, "Tab", 30)) << FocusName();
+        if (onButton) {
+          ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
+          ASSERT_EQ(FocusedPlotWindow(), window) << FocusName();
+          ASSERT_NE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()), nullptr) << FocusName();
+        }
+        QPointer<QWidget> before = QApplication::focusWidget();
+        const std::string where = FocusName();
+        ASSERT_NO_FATAL_FAILURE(Type(key));
+        ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000)) << key << " never reached Qt";
+        ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
+            << key << " on " << where << " opened no menu";
+        std::string items;
+        bool plotMenu = false;
+        bool barsMenu = false;
+        for (QAction* a : PopupMenu()->actions()) {
+          items += " \"" + a->text().toStdString() + "\"";
+          plotMenu |= a->text() == QStringLiteral("Save Image...");
+          barsMenu |= a->text() == QStringLiteral("Toolbar");
+        }
+        EXPECT_TRUE(plotMenu && !barsMenu) << key << " on " << where << " opened the menu" << items;
+        // An Escape that comes before the menu has taken the keyboard from
+        // the X server goes to the window beneath: typed again. (Its
+        // release may go to the menu it closed, which Qt drops with it.)
+        for (int attempt = 0; attempt < 20 && PopupMenu() != nullptr; ++attempt) {
+          ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1));
+          ASSERT_TRUE(ServeUntil([&] { return Arrived(); }, 30000)) << "Escape never reached Qt";
+          lv::ServeGuiEvents(20);
+        }
+        ASSERT_EQ(PopupMenu(), nullptr) << "Escape left the menu";
+        ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == before.data(); }, 30000))
+            << "after the menu the keyboard is on " << FocusName() << ", not on " << where;
+      }
+    }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Arrange windows (Ctrl+Shift+A) with one plot window maximized (a double
+// click on its title bar), of two, three and eight: in one press every
+// shown window takes its tile (one column per transmitter, one row per
+// kind shown, as the program lays them out), none stays maximized, and each
+// is drawn at its tile's size; a second press changes nothing. The screen
+// after the eight windows' press goes into the gallery.
+TEST_F(PlotWindowsUnderAWindowManager, ArrangeWindowsTilesAMaximizedPlotWindowInOnePress) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  struct Case {
+    const char* name;
+    std::vector<int> boxes;  // each case shows what the one before showed, and more or fewer transmitters
+    int transmitters;
+    qsizetype windows;
+    qsizetype maximized;  // the index in creation order of the window maximized
+  };
+  const std::vector<int> every = {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence,
+                                  kIdcActivePlotsShowSpectrogram};
+  const Case cases[] = {
+      {"two windows, the first maximized", {kIdcActivePlotsShowIq}, 2, 2, 0},
+      {"two windows, the second maximized", {kIdcActivePlotsShowIq}, 2, 2, 1},
+      {"three windows, the third maximized",
+       {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence}, 1, 3, 2},
+      {"eight windows, the sixth maximized", every, 2, 8, 5},
+  };
+  const CWPlotKind kinds[] = {CWPlotKind::kTimeDomain, CWPlotKind::kSpectrum, CWPlotKind::kPersistence,
+                              CWPlotKind::kSpectrogram};
+  ShownWatch watch;
+  bool pictured = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ShowPlots(c.boxes, c.transmitters));
+    ASSERT_TRUE(ServeUntil([&] { return ShownPlotWindows().size() == c.windows; }, 30000))
+        << ShownPlotWindows().size() << " plot windows shown";
+    const QList<QMdiSubWindow*> shown = ShownPlotWindows();
+    // The tiles: the program's layout of the plot area, worked out here.
+    auto* area = MainWidget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    std::map<QMdiSubWindow*, QRect> tiles;
+    auto workOutTiles = [&] {
+      tiles.clear();
+      std::vector<std::vector<QMdiSubWindow*>> columns;
+      std::set<int> rowsShown;
+      for (int x = 1; x <= 2; ++x) {
+        std::vector<QMdiSubWindow*> column;
+        for (int k = 0; k < 4; ++k) {
+          for (QMdiSubWindow* w : shown) {
+            if (w->windowTitle().toStdWString() == PlotThreadTitle(kinds[k], x)) {
+              column.push_back(w);
+              rowsShown.insert(k);
+            }
+          }
+        }
+        if (!column.empty()) columns.push_back(column);
+      }
+      const int wide = area->width() / static_cast<int>(columns.size());
+      const int high = area->height() / static_cast<int>(rowsShown.size());
+      for (size_t col = 0; col < columns.size(); ++col) {
+        for (size_t row = 0; row < columns[col].size(); ++row) {
+          // A pixel's gap on every side.
+          tiles[columns[col][row]] =
+              QRect(static_cast<int>(col) * wide + 1, static_cast<int>(row) * high + 1, wide - 2, high - 2);
+        }
+      }
+    };
+    // Every window at its tile, none maximized (and each drawn at its size).
+    auto atTiles = [&](bool drawn) {
+      workOutTiles();
+      for (QMdiSubWindow* w : shown) {
+        if (w->isMaximized() || w->geometry() != tiles[w] || (drawn && !DrawnWhole(w))) return false;
+      }
+      return true;
+    };
+    auto arranged = [&] { return atTiles(true); };
+    auto describeAll = [&] {
+      std::string s;
+      for (QMdiSubWindow* w : shown) {
+        const QRect t = tiles[w];
+        s += "\n  " + Describe(w) + "; its tile (" + std::to_string(t.left()) + ", " + std::to_string(t.top()) + ") " +
+             std::to_string(t.width()) + " x " + std::to_string(t.height());
+      }
+      return s;
+    };
+    // Showing them arranged them (the dialog's "Automatically arrange").
+    ASSERT_TRUE(ServeUntil([&] { return atTiles(false); }, 30000))
+        << "the shown windows are not at their tiles:" << describeAll();
+
+    ASSERT_NO_FATAL_FAILURE(MaximizeByTitleBar(shown[c.maximized], watch));
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+shift+a"));
+    EXPECT_TRUE(ServeUntil(arranged, 30000)) << "one Arrange windows left:" << describeAll();
+    if (c.windows == 8 && !pictured) {
+      ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+      pictured = QGuiApplication::primaryScreen()->grabWindow(0).save(
+          QString::fromStdString(lv_test::GalleryFolder("app") + "/arrange_after_maximized_window_manager.png"));
+    }
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+shift+a"));
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    EXPECT_TRUE(ServeUntil(arranged, 30000)) << "a second Arrange windows left:" << describeAll();
+    EXPECT_EQ(FocusFault(), "");
+  }
+  EXPECT_TRUE(pictured);
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+}  // namespace
