@@ -353,16 +353,16 @@ void CWSorvekMainWndw::OnCommand(uint32_t command) {
       lv::DeferWhileModal([this] { ArrangeWindows(); });
       return;
     case kCmdSaveSettings:
-      lv::DeferWhileModal([this] { DoSaveSettingsDialog(); });
+      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoSaveSettingsDialog(); }); });
       return;
     case kCmdSaveStartupSettings:
-      lv::DeferWhileModal([this] { DoMenuFileSaveStartupSettings(); });
+      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoMenuFileSaveStartupSettings(); }); });
       return;
     case kCmdRecallSettings:
-      lv::DeferWhileModal([this] { DoRecallSettingsDialog(); });
+      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoRecallSettingsDialog(); }); });
       return;
     case kCmdRecallStartupSettings:
-      lv::DeferWhileModal([this] { DoMenuFileRecallStartupSettings(); });
+      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoMenuFileRecallStartupSettings(); }); });
       return;
     case kCmdTransmitterProcessing:
       lv::DeferWhileModal([this] {

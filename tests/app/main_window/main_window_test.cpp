@@ -784,22 +784,32 @@ TEST_F(MainWindowTest, AFailedSaveLeavesThePreviousFileIntact) {
   EXPECT_EQ(shown_->Messages().size(), 2u);
 }
 
-TEST_F(MainWindowTest, ASecondChainIsRefusedWhileOneRunsAndTheGuiNeverWaits) {
+// A settings command chosen while a chain runs (a quick user) waits for the
+// chain's end and then runs, in order; nothing is refused, and the GUI
+// thread keeps serving meanwhile.
+TEST_F(MainWindowTest, ASecondChainWaitsForTheOneRunningAndTheGuiNeverWaits) {
   StartApp();
   FakePlotThread* held = Plot(kPs, 0);
   held->saveGate.Reset();
   ASSERT_TRUE(Command(kCmdSaveStartupSettings));
   ASSERT_TRUE(ServeUntil([&] { return held->inSave.load(); }));
   EXPECT_TRUE(Main().IsSettingsChainRunning());
-  // The GUI thread keeps serving: a refused recall shows its message.
+  log_.Clear();
   ASSERT_TRUE(Command(kCmdRecallStartupSettings));
-  ASSERT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }));
-  EXPECT_EQ(shown_->Messages()[0], "Settings are being saved or recalled. Try again when that has finished.");
+  lv::ServeGuiEvents(50);  // the GUI thread serves; the recall has not begun
+  for (const auto& e : log_.Events()) EXPECT_NE(e.rfind("recall ", 0), 0u) << e;
   EXPECT_FALSE(std::filesystem::exists(StartupFile()));
   held->saveGate.Set();
-  ASSERT_TRUE(WaitChainEnd());
+  // The save ends (its file written), then the recall reads that file.
+  ASSERT_TRUE(ServeUntil([&] {
+    for (const auto& e : log_.Events()) {
+      if (e == "recall " + held->Title()) return true;
+    }
+    return false;
+  }));
   EXPECT_TRUE(std::filesystem::exists(StartupFile()));
-  EXPECT_EQ(shown_->Messages().size(), 1u);
+  ASSERT_TRUE(WaitChainEnd());
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
 }
 
 enum class CloseBy { kExitCommand, kCloseBox };
