@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
@@ -43,6 +44,26 @@ constexpr ButtonId kButtonIds[] = {
     {QMessageBox::Ok, kIdOk},         {QMessageBox::Cancel, kIdCancel}, {QMessageBox::Abort, kIdAbort},
     {QMessageBox::Retry, kIdRetry},   {QMessageBox::Ignore, kIdIgnore}, {QMessageBox::Yes, kIdYes},
     {QMessageBox::No, kIdNo},
+};
+
+// A button's key (Alt+Y for "&Yes") answers at once, as a click does: Qt
+// would show the button pressed for a moment first, and keys typed on
+// meanwhile would still reach the box (Down moving to another button)
+// instead of the window the answer returns to.
+class AnswerAtOnce : public gui_internal::GuardedEvents<QObject> {
+ public:
+  using GuardedEvents::GuardedEvents;
+
+ protected:
+  bool FilterEvent(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (event->type() != QEvent::Shortcut || button == nullptr || !button->isEnabled() ||
+        static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+      return false;
+    }
+    button->click();
+    return true;
+  }
 };
 
 int IdOf(QMessageBox::StandardButton b, int fallback) {
@@ -162,7 +183,8 @@ bool EncodeGif(const QImage& image, std::string& out) {
 }  // namespace
 
 int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const std::wstring& caption,
-                                 MessageSeverity severity, MessageButtons buttons, MessageDefault defaultButton) {
+                                 MessageSeverity severity, MessageButtons buttons, MessageDefault defaultButton,
+                                 const std::function<void(int id)>& answered) {
   // Escape answers cancel where there is one; a yes/no box answers no.
   const int escapeId = buttons == MessageButtons::kYesNo ? kIdNo
                        : buttons == MessageButtons::kOk  ? kIdOk
@@ -178,6 +200,16 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         if (defaultButton == MessageDefault::kNo && box->button(QMessageBox::No) != nullptr) {
           box->setDefaultButton(QMessageBox::No);
+        }
+        auto* atOnce = new AnswerAtOnce(box);
+        for (QAbstractButton* b : box->buttons()) {
+          b->installEventFilter(atOnce);
+        }
+        if (answered) {
+          QObject::connect(box, &QMessageBox::buttonClicked,
+                           gui_internal::Guard(LoopEntry::kSlot, [box, answered, escapeId](QAbstractButton* b) {
+                             answered(IdOf(box->standardButton(b), escapeId));
+                           }));
         }
         QObject::connect(box, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [box, done, escapeId](int) {
           QAbstractButton* clicked = box->clickedButton();
@@ -201,7 +233,7 @@ bool AskBeforeReplacing(const std::vector<std::wstring>& names, const std::wstri
 }
 
 bool gui_internal::AskBeforeReplacingOver(QWidget* owner, const std::vector<std::wstring>& names,
-                                          const std::wstring& caption) {
+                                          const std::wstring& caption, const std::function<void()>& onYes) {
   std::vector<std::wstring> existing;
   for (const std::wstring& name : names) {
     const std::optional<std::string> bytes = WideToFileName(name);
@@ -221,8 +253,16 @@ bool gui_internal::AskBeforeReplacingOver(QWidget* owner, const std::vector<std:
   }
   text += existing.size() == 1 ? L" already exists.\nDo you want to replace it?"
                                : L" already exist.\nDo you want to replace them?";
+  std::function<void(int)> answered;
+  if (onYes) {
+    answered = [onYes](int id) {
+      if (id == kIdYes) {
+        onYes();
+      }
+    };
+  }
   return gui_internal::MessageBoxOver(owner, text, caption, MessageSeverity::kWarning, MessageButtons::kYesNo,
-                                     MessageDefault::kNo) == kIdYes;
+                                     MessageDefault::kNo, answered) == kIdYes;
 }
 
 void CopyPictureToClipboard(const std::string& svg, const Bitmap& bitmap) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,14 @@ QStringList FilterTexts(const FileDialogOptions& options);
 // ShowMessageBox and AskBeforeReplacing (dialogs.h) shown over owner (a
 // save dialog that stays open under its question), or over ModalParent()
 // when owner is null or goes before the box opens.
+// answered(id), when given, runs as a button is pressed, before the box
+// closes.
 int MessageBoxOver(QWidget* owner, const std::wstring& text, const std::wstring& caption, MessageSeverity severity,
-                   MessageButtons buttons, MessageDefault defaultButton);
-bool AskBeforeReplacingOver(QWidget* owner, const std::vector<std::wstring>& names, const std::wstring& caption);
+                   MessageButtons buttons, MessageDefault defaultButton,
+                   const std::function<void(int id)>& answered = {});
+// onYes, when given, runs as Yes is pressed, before the question closes.
+bool AskBeforeReplacingOver(QWidget* owner, const std::vector<std::wstring>& names, const std::wstring& caption,
+                            const std::function<void()>& onYes = {});
 
 // The name the user chose, as the program holds file names (see
 // lv::FileNameToWide). Qt shows a name whose bytes are not UTF-8 with

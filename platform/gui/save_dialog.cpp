@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <xcb/xcb.h>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -23,6 +26,46 @@ namespace lv {
 namespace {
 
 QLineEdit* NameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+// The X server's connection under the xcb platform (null elsewhere).
+xcb_connection_t* XConnection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// Puts the X server's keyboard focus on the window at once, before the
+// windows above it close. A window closed while it holds the keyboard
+// leaves it to the window manager, which takes it from every window until
+// it has chosen the next one: keys typed meanwhile reach no window. Only
+// under X and for a shown window.
+void HandKeyboardTo(const QPointer<QWidget>& to) {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || !to || !to->isVisible() || !to->isWindow()) {
+    return;
+  }
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(to->winId()), XCB_CURRENT_TIME);
+  xcb_flush(c);
+}
+
+// Whether a shown window of the program has the keyboard now. Under X the
+// X server is asked (Qt hears of a window manager's activation only a
+// moment later); elsewhere Qt's active window says it.
+bool ProgramHoldsKeyboard() {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr) {
+    return QApplication::activeWindow() != nullptr;
+  }
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (reply == nullptr) {
+    return QApplication::activeWindow() != nullptr;
+  }
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [focus](const QWidget* w) {
+    return w->isVisible() && w->internalWinId() != 0 && static_cast<xcb_window_t>(w->internalWinId()) == focus;
+  });
+}
 
 // Qt's save dialog, with the folder check and the question between the
 // user's Save and the dialog's close: a refusal or a No leaves it open as
@@ -98,7 +141,11 @@ class SaveFileDialog : public gui_internal::GuardedEvents<QFileDialog> {
                                      MessageDefault::kFirst);
       }
     } else {
-      chosen = gui_internal::AskBeforeReplacingOver(this, files, title);
+      // Yes closes the question and the dialog together: the keyboard
+      // goes to the window the save was started from first (keys typed
+      // at once after Yes reach it, not a window about to go).
+      chosen = gui_internal::AskBeforeReplacingOver(this, files, title,
+                                                    [from = QPointer<QWidget>(parentWidget())] { HandKeyboardTo(from); });
     }
     // Closed while the message was open (the program ending): nothing more.
     if (!self || !isVisible()) {
@@ -169,16 +216,25 @@ void FollowTypeChanges(QFileDialog* dialog, const SaveDialogOptions& options) {
 // save was started from is active again. The question and the dialog close
 // together, and a window manager that gives the keyboard back to the
 // dialog as the question goes may find the dialog gone as well and leave
-// no window active; the request here comes after both closes.
+// no window active; the request here comes after both closes. It is made
+// only while no window of the program has the keyboard (a Yes has handed
+// it over already): a window that has it is left alone (asking the window
+// manager again moves the keyboard away and back, which ends the menu bar's
+// keyboard mode a quick user has just begun), and so is whatever the user
+// opened since.
 void ReturnKeyboardTo(const QPointer<QWidget>& from) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
     return;
   }
   QTimer::singleShot(0, gui_internal::RuntimeObject(), gui_internal::Guard(LoopEntry::kTimer, [from] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (from && from->isVisible() && (modal == nullptr || modal == from.data())) {
-      from->activateWindow();
+    if (!from || !from->isVisible() || (modal != nullptr && modal != from.data())) {
+      return;
     }
+    if (ProgramHoldsKeyboard() || QApplication::activePopupWidget() != nullptr) {
+      return;
+    }
+    from->activateWindow();
   }));
 }
 

@@ -745,6 +745,40 @@ class ShownWatch : public QObject {
   size_t presses_ = 0;
 };
 
+// The tiles Arrange windows gives the shown plot windows, worked out as
+// the program lays out the plot area: a column per transmitter with a
+// window shown, a row per kind shown (in the order time domain, spectrum,
+// persistence, spectrogram), a pixel's gap on every side.
+std::map<QMdiSubWindow*, QRect> PlotTiles(const QMdiArea* area, const QList<QMdiSubWindow*>& shown) {
+  const CWPlotKind kinds[] = {CWPlotKind::kTimeDomain, CWPlotKind::kSpectrum, CWPlotKind::kPersistence,
+                              CWPlotKind::kSpectrogram};
+  std::vector<std::vector<QMdiSubWindow*>> columns;
+  std::set<int> rowsShown;
+  for (int x = 1; x <= 4; ++x) {
+    std::vector<QMdiSubWindow*> column;
+    for (int k = 0; k < 4; ++k) {
+      for (QMdiSubWindow* w : shown) {
+        if (w->windowTitle().toStdWString() == PlotThreadTitle(kinds[k], x)) {
+          column.push_back(w);
+          rowsShown.insert(k);
+        }
+      }
+    }
+    if (!column.empty()) columns.push_back(column);
+  }
+  std::map<QMdiSubWindow*, QRect> tiles;
+  if (columns.empty()) return tiles;
+  const int wide = area->width() / static_cast<int>(columns.size());
+  const int high = area->height() / static_cast<int>(rowsShown.size());
+  for (size_t col = 0; col < columns.size(); ++col) {
+    for (size_t row = 0; row < columns[col].size(); ++row) {
+      tiles[columns[col][row]] =
+          QRect(static_cast<int>(col) * wide + 1, static_cast<int>(row) * high + 1, wide - 2, high - 2);
+    }
+  }
+  return tiles;
+}
+
 // Where a person clicks on a plot window's title bar: its maximize button,
 // or the middle of the bar (in screen coordinates).
 QPoint TitleBarPoint(QMdiSubWindow* w, bool maximizeButton) {
@@ -797,6 +831,17 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
       if (w->isVisible()) shown.append(w);
     }
     ASSERT_EQ(shown.size(), c.windows);
+    // Showing them arranges them (a window hidden while maximized shows
+    // maximized until then): the test goes on from the arranged windows.
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          const std::map<QMdiSubWindow*, QRect> tiles = PlotTiles(area, shown);
+          return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) {
+            return !w->isMaximized() && w->geometry() == tiles.at(w);
+          });
+        },
+        30000))
+        << "the shown windows were not arranged";
     auto idOf = [](QWidget* w) { return hooks::FindWindowByTitle(w->windowTitle().toStdWString()); };
     // Drawn at the window's size (the owner drew it again when it grew).
     auto drawnWhole = [&](QWidget* w) {
@@ -1239,8 +1284,8 @@ class KeysAfterASaveUnderAWindowManager : public KeyboardUnderAWindowManager {
 
 // A quick keyboard user saves again at once: after a save over an existing
 // file is answered Yes (by Alt+Y, and by Return on Yes), Alt, Down and
-// Return are typed in one go, 0, 100 or 300 ms after the answer and as far
-// apart, without waiting for the program. The main window keeps them: its
+// Return are typed in one go, 0 (Return only), 100 or 300 ms after the
+// answer and as far apart, without waiting for the program. The main window keeps them: its
 // File menu opens and its first item opens the Save Settings dialog again,
 // every time. Save Settings (from the main window's menu) and Save Image
 // (from a plot window's pop-up menu). The long suite runs it ten times.
@@ -1264,6 +1309,10 @@ TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
     const QString path = QString::fromStdString(kind.file.string());
     for (const char* answer : answers) {
       for (int gap : gapsMs) {
+        // Alt+Y's own Alt is still held as it answers: the next Alt typed
+        // at once (xdotool's least gap) does not begin the menu bar's
+        // keyboard mode. From 100 ms on it does.
+        if (gap == 0 && std::string(answer) == "alt+y") continue;
         const std::string trace = std::string(kind.title) + ", Yes by " + answer + ", then Alt, Down, Return " +
                                   std::to_string(gap) + " ms apart";
         SCOPED_TRACE(trace);
@@ -1325,7 +1374,27 @@ TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
               if (gap > 0) keys << QStringLiteral("--delay") << QString::number(gap);
               keys << QStringLiteral("alt") << QStringLiteral("Down") << QStringLiteral("Return");
               watch.Clear();
-              TypeKeys(keys, 3);  // the answer's key, Down and Return (Alt alone is not counted)
+              // Down and Return, and the answer's Return (Alt alone is not
+              // counted, and Alt+Y's Y goes to the button as its key).
+              TypeKeys(keys, std::string(answer) == "Return" ? 3 : 2);
+            });
+        // The program's answer to the keys: the Save Settings dialog again
+        // (shown after the question), holding the keyboard; Escape closes
+        // it. (A step: the dialog's wait runs inside this test's.)
+        QPointer<QFileDialog> next;
+        bool escaped = false;
+        steps.Then(
+            [&] {
+              if (!Arrived() || watch.Count("dialog " + again.toStdString()) == 0) return false;
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (d != nullptr && d->isVisible() && d->windowTitle() == again) next = d;
+              }
+              return holds(next);
+            },
+            [&] {
+              escaped = true;
+              TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1);
             });
         if (kind.fromPlot) {
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
@@ -1334,38 +1403,25 @@ TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
         } else {
           ASSERT_TRUE(Command(kCmdSaveSettings));
         }
-        // The test's own wait: its steps done and every key taken in by Qt
-        // (their presses: the Return's release may go to the menu it closed).
-        ASSERT_TRUE(ServeUntil([&] { return steps.Done() && Arrived(); }, 60000))
+        // The test's own wait: the answer and the keys typed, every key
+        // taken in by Qt (their presses: a Return's release may go to the
+        // menu it closed).
+        ASSERT_TRUE(ServeUntil([&] { return steps.Left() <= 1 && Arrived(); }, 60000))
             << "the dialog or its question was not shown, or the keys never reached Qt: " << steps.Left()
             << " steps left; active: " << ActiveName();
         ASSERT_TRUE(ServeUntil([&] { return FileBytes(kind.file) != old; }, 60000)) << "the file was not replaced";
-        // The program's answer to the keys: the Save Settings dialog again
-        // (shown after the question), holding the keyboard.
-        QPointer<QFileDialog> next;
-        const bool opened = ServeUntil(
-            [&] {
-              if (watch.Count("dialog " + again.toStdString()) == 0) return false;
-              for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                if (d != nullptr && d->isVisible() && d->windowTitle() == again) next = d;
-              }
-              return holds(next);
-            },
-            30000);
+        // The program's: the dialog opened, then closed by the Escape.
+        const bool opened = ServeUntil([&] { return steps.Done(); }, 30000);
         EXPECT_TRUE(opened) << "Alt, Down, Return typed after Yes did not open Save Settings; shown after the answer: "
                             << watch.Said() << "; active: " << ActiveName() << ", the keyboard on " << FocusName()
                             << ", open modal things: " << lv::OpenModalCount();
-        if (opened) {
-          ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1));
-          ASSERT_TRUE(ServeUntil([&] { return Arrived() && lv::OpenModalCount() == 0; }, 30000))
-              << "Escape did not close the dialog";
-        } else {
+        if (!opened) {
           // Whatever the keys left open is closed, so that the next round
           // starts from the main window.
           while (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
-          ASSERT_TRUE(ServeUntil([&] { return lv::OpenModalCount() == 0; }, 30000));
         }
+        ASSERT_TRUE(ServeUntil([&] { return (!escaped || Arrived()) && lv::OpenModalCount() == 0; }, 30000))
+            << "the dialog did not close";
         ASSERT_TRUE(WaitChainEnd(60000));
         ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
         if (kind.fromPlot && FocusedPlotWindow() == nullptr) {
@@ -1515,8 +1571,6 @@ TEST_F(PlotWindowsUnderAWindowManager, ArrangeWindowsTilesAMaximizedPlotWindowIn
        {kIdcActivePlotsShowIq, kIdcActivePlotsShowSpectrum, kIdcActivePlotsShowPersistence}, 1, 3, 2},
       {"eight windows, the sixth maximized", every, 2, 8, 5},
   };
-  const CWPlotKind kinds[] = {CWPlotKind::kTimeDomain, CWPlotKind::kSpectrum, CWPlotKind::kPersistence,
-                              CWPlotKind::kSpectrogram};
   ShownWatch watch;
   bool pictured = false;
   for (const Case& c : cases) {
@@ -1529,32 +1583,7 @@ TEST_F(PlotWindowsUnderAWindowManager, ArrangeWindowsTilesAMaximizedPlotWindowIn
     auto* area = MainWidget()->findChild<QMdiArea*>();
     ASSERT_NE(area, nullptr);
     std::map<QMdiSubWindow*, QRect> tiles;
-    auto workOutTiles = [&] {
-      tiles.clear();
-      std::vector<std::vector<QMdiSubWindow*>> columns;
-      std::set<int> rowsShown;
-      for (int x = 1; x <= 2; ++x) {
-        std::vector<QMdiSubWindow*> column;
-        for (int k = 0; k < 4; ++k) {
-          for (QMdiSubWindow* w : shown) {
-            if (w->windowTitle().toStdWString() == PlotThreadTitle(kinds[k], x)) {
-              column.push_back(w);
-              rowsShown.insert(k);
-            }
-          }
-        }
-        if (!column.empty()) columns.push_back(column);
-      }
-      const int wide = area->width() / static_cast<int>(columns.size());
-      const int high = area->height() / static_cast<int>(rowsShown.size());
-      for (size_t col = 0; col < columns.size(); ++col) {
-        for (size_t row = 0; row < columns[col].size(); ++row) {
-          // A pixel's gap on every side.
-          tiles[columns[col][row]] =
-              QRect(static_cast<int>(col) * wide + 1, static_cast<int>(row) * high + 1, wide - 2, high - 2);
-        }
-      }
-    };
+    auto workOutTiles = [&] { tiles = PlotTiles(area, shown); };
     // Every window at its tile, none maximized (and each drawn at its size).
     auto atTiles = [&](bool drawn) {
       workOutTiles();
