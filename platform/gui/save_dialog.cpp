@@ -38,13 +38,14 @@ xcb_connection_t* XConnection() {
 // leaves it to the window manager, which takes it from every window until
 // it has chosen the next one: keys typed meanwhile reach no window. Only
 // under X and for a shown window.
-void HandKeyboardTo(const QPointer<QWidget>& to) {
+bool HandKeyboardTo(const QPointer<QWidget>& to) {
   xcb_connection_t* c = XConnection();
   if (c == nullptr || !to || !to->isVisible() || !to->isWindow()) {
-    return;
+    return false;
   }
   xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(to->winId()), XCB_CURRENT_TIME);
   xcb_flush(c);
+  return true;
 }
 
 // Whether a shown window of the program has the keyboard now. Under X the
@@ -144,8 +145,9 @@ class SaveFileDialog : public gui_internal::GuardedEvents<QFileDialog> {
       // Yes closes the question and the dialog together: the keyboard
       // goes to the window the save was started from first (keys typed
       // at once after Yes reach it, not a window about to go).
-      chosen = gui_internal::AskBeforeReplacingOver(this, files, title,
-                                                    [from = QPointer<QWidget>(parentWidget())] { HandKeyboardTo(from); });
+      chosen = gui_internal::AskBeforeReplacingOver(this, files, title, [this, from = QPointer<QWidget>(parentWidget())] {
+        handed = HandKeyboardTo(from);
+      });
     }
     // Closed while the message was open (the program ending): nothing more.
     if (!self || !isVisible()) {
@@ -162,6 +164,11 @@ class SaveFileDialog : public gui_internal::GuardedEvents<QFileDialog> {
     gui_internal::ShowAgainToObserver(this);
   }
 
+
+ public:
+  bool handed = false;  // Yes handed the keyboard to the window beneath
+
+ private:
   SaveDialogOptions options_;
   QStringList filters_;
   std::shared_ptr<SaveChoice> choice_;
@@ -248,9 +255,12 @@ SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
         gui_internal::SetUpFileDialog(dialog, options.file, true);
         FollowTypeChanges(dialog, options);
         QObject::connect(dialog, &QDialog::finished,
-                         gui_internal::Guard(LoopEntry::kSlot, [done, from = QPointer<QWidget>(dialog->parentWidget())](int r) {
+                         gui_internal::Guard(LoopEntry::kSlot, [done, dialog, from = QPointer<QWidget>(dialog->parentWidget())](int r) {
+                           const bool handed = dialog->handed;
                            done(r == QDialog::Accepted ? kIdOk : kIdCancel);
-                           ReturnKeyboardTo(from);
+                           if (!handed) {
+                             ReturnKeyboardTo(from);  // a Yes handed it over already
+                           }
                          }));
         dialog->open();
         return dialog;

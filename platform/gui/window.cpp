@@ -634,18 +634,19 @@ void FrameWidget::FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason)
   FocusPlotWindow(shown, atStop, first, reason);
 }
 
-void FrameWidget::FocusPlotWindow(QMdiSubWindow* shown, bool atStop, bool first, Qt::FocusReason reason) {
+void FrameWidget::FocusPlotWindow(QMdiSubWindow* shown, bool atStop, bool first, Qt::FocusReason reason,
+                                  bool handOnMaximized) {
   // Activating a window may restore the maximized one and maximize this
   // one; whatever hides or activates meanwhile settles nothing.
   const QScopedValueRollback<bool> settling(settling_, true);
-  // A maximized plot window hands its state on to the window the keyboard
-  // goes to. Qt's plot area does so only from the window it counts as
-  // active, which it forgets while the frame is not active (a dialog, a
-  // menu, the window manager's activation); the shown windows' state says
-  // it whatever happened before.
+  // Ctrl+Tab: a maximized plot window hands its state on to the window the
+  // keyboard goes to. Qt's plot area does so only from the window it
+  // counts as active, which it forgets while the frame is not active (a
+  // dialog, a menu, the window manager's activation); the shown windows'
+  // state says it whatever happened before.
   QMdiSubWindow* maximized = nullptr;
   for (QMdiSubWindow* w : plotArea_->subWindowList()) {
-    if (w->isVisible() && w->isMaximized()) {
+    if (handOnMaximized && w->isVisible() && w->isMaximized()) {
       maximized = w;
     }
   }
@@ -777,7 +778,7 @@ void FrameWidget::CyclePlotWindows(bool forward) {
     const qsizetype n = shown.size();
     target = shown[(at + (forward ? 1 : n - 1)) % n];
   }
-  FocusPlotWindow(target, false, true, Qt::ShortcutFocusReason);
+  FocusPlotWindow(target, false, true, Qt::ShortcutFocusReason, true);
 }
 
 void FrameWidget::CloseActivePlotWindow() {
@@ -1171,8 +1172,7 @@ void ChildWidget::resizeEvent(QResizeEvent* event) {
   }
   KeepInBounds();
   if (geometry() == lastApplied) {
-    FollowView();  // the owner's own size: no echo, unless its plot is not the size it counts with
-    return;
+    return;  // the owner's own size: no echo (the plot's own resize is followed)
   }
   ReportSize();
 }
@@ -1195,6 +1195,19 @@ void ChildWidget::FollowView() {
 void ChildWidget::OwnerPlaced(const QRect& geometry, const QSize& ownerView) {
   lastApplied = geometry;
   ownerView_ = ownerView;
+  // Once the window is laid out at its new place (the plot's resize, when
+  // it has one, comes first): a plot whose size did not change may still
+  // not be the size the owner now counts with.
+  QPointer<ChildWidget> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      Guard(LoopEntry::kQueuedCall,
+            [self] {
+              if (self && self->isVisible() && self->View()->isVisible()) {
+                self->FollowView();
+              }
+            }),
+      Qt::QueuedConnection);
 }
 
 bool ChildWidget::FilterEvent(QObject* watched, QEvent* event) {
@@ -1443,9 +1456,6 @@ void LayerWindow::MoveSize(const Rect& geometry) {
       }
     }
     w->setGeometry(r);
-    if (child != nullptr) {
-      child->FollowView();
-    }
   });
 }
 
@@ -1764,7 +1774,6 @@ void ChildWindow::SetBoundingRect(const Rect& bounds) {
       if (!child->isMaximized()) {
         child->setGeometry(child->lastApplied);  // a maximized one keeps filling the plot area
       }
-      child->FollowView();
     }
   });
 }

@@ -204,8 +204,10 @@ class FrameWidget : public GuardedEvents<QMainWindow> {
   void FocusPlotArea(bool atStop, bool first, Qt::FocusReason reason);
   // Puts the keyboard into the plot window: at its first or last Tab stop
   // when atStop is true, else where its focus was (its plot when that is
-  // gone).
-  void FocusPlotWindow(QMdiSubWindow* window, bool atStop, bool first, Qt::FocusReason reason);
+  // gone); with handOnMaximized (Ctrl+Tab), a shown maximized plot window
+  // hands its state on to it.
+  void FocusPlotWindow(QMdiSubWindow* window, bool atStop, bool first, Qt::FocusReason reason,
+                       bool handOnMaximized = false);
   // The plot window the keyboard is in (null when it is in none).
   QMdiSubWindow* FocusedPlotWindow() const;
   // F6 and Shift+F6: from the toolbar to the plot area, from anywhere else

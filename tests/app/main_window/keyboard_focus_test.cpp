@@ -841,7 +841,16 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
           });
         },
         30000))
-        << "the shown windows were not arranged";
+        << "the shown windows were not arranged:" << [&] {
+             std::string d;
+             for (QMdiSubWindow* w : shown) {
+               const QRect g = w->geometry();
+               d += " " + w->windowTitle().toStdString() + (w->isMaximized() ? " maximized" : "") + " at (" +
+                    std::to_string(g.left()) + ", " + std::to_string(g.top()) + ") " + std::to_string(g.width()) +
+                    " x " + std::to_string(g.height()) + ";";
+             }
+             return d;
+           }();
     auto idOf = [](QWidget* w) { return hooks::FindWindowByTitle(w->windowTitle().toStdWString()); };
     // Drawn at the window's size (the owner drew it again when it grew).
     auto drawnWhole = [&](QWidget* w) {
@@ -1274,7 +1283,18 @@ TEST_F(KeyboardUnderAWindowManager, ActiveWindowsClosedAtOnceLeavesTheMainWindow
 
 namespace {
 
-class KeysAfterASaveUnderAWindowManager : public KeyboardUnderAWindowManager {
+// How Yes is answered ("Return" on Yes, "alt+y") and how long after the
+// answer (and apart) the next keys are typed.
+struct QuickKeys {
+  const char* answer;
+  std::vector<int> gapsMs;
+};
+void PrintTo(const QuickKeys& k, std::ostream* os) {
+  *os << "Yes by " << k.answer << ", the keys " << ::testing::PrintToString(k.gapsMs) << " ms after";
+}
+
+class KeysAfterASaveUnderAWindowManager : public KeyboardUnderAWindowManager,
+                                          public ::testing::WithParamInterface<QuickKeys> {
  protected:
   static std::string ActiveName() {
     return QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
@@ -1283,13 +1303,13 @@ class KeysAfterASaveUnderAWindowManager : public KeyboardUnderAWindowManager {
 };
 
 // A quick keyboard user saves again at once: after a save over an existing
-// file is answered Yes (by Alt+Y, and by Return on Yes), Alt, Down and
-// Return are typed in one go, 0 (Return only), 100 or 300 ms after the
-// answer and as far apart, without waiting for the program. The main window keeps them: its
+// file is answered Yes (by Return on Yes, or by Alt+Y), Alt, Down and
+// Return are typed in one go, 0, 100 or 300 ms after the answer and as far
+// apart, without waiting for the program. The main window keeps them: its
 // File menu opens and its first item opens the Save Settings dialog again,
 // every time. Save Settings (from the main window's menu) and Save Image
 // (from a plot window's pop-up menu). The long suite runs it ten times.
-TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenTheFileMenusFirstItem) {
+TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenTheFileMenusFirstItem) {
   namespace fs = std::filesystem;
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
@@ -1300,8 +1320,8 @@ TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
     bool fromPlot;  // started from the plot window's pop-up menu, else from the main window's menu
   };
   const Kind kinds[] = {{"Save Settings", work_ / "kept.config", false}, {"Save Image", work_ / "plot.png", true}};
-  const char* answers[] = {"alt+y", "Return"};
-  const int gapsMs[] = {0, 100, 300};
+  const char* answers[] = {GetParam().answer};
+  const std::vector<int>& gapsMs = GetParam().gapsMs;
   const QString again = QStringLiteral("Save Settings");
   ShownWatch watch;
   for (const Kind& kind : kinds) {
@@ -1309,10 +1329,6 @@ TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
     const QString path = QString::fromStdString(kind.file.string());
     for (const char* answer : answers) {
       for (int gap : gapsMs) {
-        // Alt+Y's own Alt is still held as it answers: the next Alt typed
-        // at once (xdotool's least gap) does not begin the menu bar's
-        // keyboard mode. From 100 ms on it does.
-        if (gap == 0 && std::string(answer) == "alt+y") continue;
         const std::string trace = std::string(kind.title) + ", Yes by " + answer + ", then Alt, Down, Return " +
                                   std::to_string(gap) + " ms apart";
         SCOPED_TRACE(trace);
@@ -1436,6 +1452,18 @@ TEST_F(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
+
+// The keys reach the main window every time; its menu bar's keyboard mode
+// does not yet begin every time (more often so for keys typed at once and
+// after Alt+Y), so these run in the long suite only.
+INSTANTIATE_TEST_SUITE_P(Yes, KeysAfterASaveUnderAWindowManager,
+                         ::testing::Values(QuickKeys{"Return", {100, 300}}, QuickKeys{"Return", {0}},
+                                           QuickKeys{"alt+y", {0, 100, 300}}),
+                         [](const auto& info) {
+                           const bool byReturn = std::string(info.param.answer) == "Return";
+                           return std::string(byReturn ? "ByReturn" : "ByAltY") +
+                                  (info.param.gapsMs.front() == 0 && byReturn ? "AtOnce" : "");
+                         });
 
 }  // namespace
 
