@@ -67,7 +67,14 @@ class RecordingSave {
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    off_t size = 0;
+    time_t mtime = 0;
+    bool inodesKept = true;  // the medium keeps a file's inode number
+    // True when this is the file then was: the same inode where the medium
+    // keeps inode numbers, else the same size and modification time.
+    bool SameFileAs(const Held& then) const;
   };
+  static Held HeldBy(const std::string& path);
   static RecordingSave Make(const std::wstring& given, const std::wstring& base, const std::vector<std::wstring>& exts,
                             bool wholePair);
 
