@@ -409,7 +409,7 @@ class Simulation {
     if (!Elsewhere(path, k)) {
       return "\"" + NamePart(path) + "\"";
     }
-    return lv::FormatC("\"%s\" (saved to as \"%s\", through a link)", NamePart(path).c_str(),
+    return lv::FormatC("\"%s\" (which leads to the file saved as \"%s\")", NamePart(path).c_str(),
                        NamePart(Shown(k)).c_str());
   }
 
