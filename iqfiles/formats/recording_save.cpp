@@ -201,8 +201,6 @@ class Folders {
   Entry EntryOf(const std::string& path) { return Follow(path).entry; }
 
  private:
-
-
   // The listing of folder (made at the first question about it), and in
   // *listed the entry it lists as name, if any.
   FolderListing* Find(const std::string& folder, const std::string& name, Listed** listed) {
@@ -272,6 +270,7 @@ class Simulation {
   Simulation(Folders& folders, const std::vector<std::wstring>& written, std::vector<size_t> writtenExt,
              const std::vector<std::wstring>& exts)
       : folders_(folders), exts_(exts), writtenExt_(std::move(writtenExt)) {
+    for (const std::wstring& e : exts_) extBytes_.push_back(lv::WideToUtf8(e));
     for (const std::wstring& w : written) {
       writtenPaths_.push_back(FileNameBytes(w));
       writtenReach_.push_back(folders_.Follow(writtenPaths_.back()));
@@ -359,10 +358,10 @@ class Simulation {
   std::optional<size_t> HalfOf(const std::string& name) const {
     std::optional<size_t> found;
     for (size_t k = 0; k < exts_.size(); ++k) {
-      const size_t n = exts_[k].size();
-      if (name.size() > n && lv::EqualIgnoringAsciiCase(std::string_view(name).substr(name.size() - n),
-                                                        lv::WideToUtf8(exts_[k])) &&
-          (!found || n > exts_[*found].size())) {
+      const size_t n = extBytes_[k].size();
+      if (name.size() > n &&
+          lv::EqualIgnoringAsciiCase(std::string_view(name).substr(name.size() - n), extBytes_[k]) &&
+          (!found || n > extBytes_[*found].size())) {
         found = k;
       }
     }
@@ -375,7 +374,7 @@ class Simulation {
       if (r.entry == writtenEntries_[k]) return {After::kWritten, k};
     }
     if (r.exists) return {After::kOther, 0};
-    return r.chain.size() > 1 ? After{After::kBroken, 0} : After{};
+    return r.chain.size() > 1 || r.unreadable ? After{After::kBroken, 0} : After{};
   }
 
   bool ExistsAfter(const std::string& path) {
@@ -548,6 +547,7 @@ class Simulation {
 
   Folders& folders_;
   std::vector<std::wstring> exts_;
+  std::vector<std::string> extBytes_;  // exts_ as UTF-8
   std::vector<size_t> writtenExt_;
   std::vector<std::string> writtenPaths_;
   std::vector<Reach> writtenReach_;
@@ -647,8 +647,8 @@ bool RecordingSave::Held::SameFileAs(const Held& then) const {
     return dev == then.dev && ino == then.ino;
   }
   // Where inode numbers do not last, a replaced file is told by its size
-  // and modification time; FAT keeps the time to two seconds, and a time the
-  // kernel held finer is read back so when the medium is mounted again.
+  // and modification time. FAT keeps that time to two seconds: a time the
+  // kernel held finer comes back rounded once the medium is mounted again.
   const time_t apart = mtime > then.mtime ? mtime - then.mtime : then.mtime - mtime;
   return size == then.size && apart < 2;
 }

@@ -421,7 +421,8 @@ TEST_F(IQSaveLayouts, ALinkIntoAnotherFolder) {
     for (const char* f : {"here", "mid", "other"}) fs::create_directories(root / f);
     int n = 0;
     for (const std::string& f : c.older) {
-      std::ofstream(root / f, std::ios::binary) << (lv::AsciiLower(f).ends_with(".wvh") ? OldHeader(++n) : OldData(++n));
+      const bool header = lv::AsciiLower(f).ends_with(".wvh");
+      std::ofstream(root / f, std::ios::binary) << (header ? OldHeader(++n) : OldData(++n));
     }
     for (const auto& [name, to] : c.symlinks) fs::create_symlink(to, root / name);
     std::map<std::string, std::map<std::string, std::string>> before;
@@ -440,12 +441,11 @@ TEST_F(IQSaveLayouts, ALinkIntoAnotherFolder) {
       const fs::path twin = root / c.inTheWay;
       const std::string name = twin.filename().string();
       ASSERT_TRUE(e.thrown) << "the save went through";
-      EXPECT_EQ(e.message.rfind("The file \"" + name + "\" in the folder \"" +
-                                    fs::canonical(twin.parent_path()).string() + "\" is in the way of saving \"rec.wvh\" "
-                                    "and \"rec.wvd\" in the folder \"" + (root / "here").string() + "\": ",
-                                0),
-                0u)
-          << e.message;
+      const std::string start = "The file \"" + name + "\" in the folder \"" +
+                                fs::canonical(twin.parent_path()).string() +
+                                "\" is in the way of saving \"rec.wvh\" and \"rec.wvd\" in the folder \"" +
+                                (root / "here").string() + "\": ";
+      EXPECT_EQ(e.message.rfind(start, 0), 0u) << e.message;
       EXPECT_TRUE(e.message.ends_with("\nChoose another name, or rename or remove \"" + name + "\".")) << e.message;
       for (const char* f : {"here", "mid", "other"}) {
         EXPECT_EQ(Snapshot(root / f), before[f]) << "a refused save changed " << f;
