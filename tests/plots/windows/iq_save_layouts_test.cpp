@@ -718,44 +718,37 @@ TEST_F(IQSaveLayouts, AFolderThatChangesAfterTheQuestionRefusesTheSave) {
     EXPECT_NE(e.message.find(std::string(c.arrives) + "\""), std::string::npos) << e.message;
     EXPECT_EQ(Snapshot(folder), before);
   }
-  // While the pair is written: the writer looks again just before its files
-  // take their names.
-  const fs::path folder = dir_ / "during";
-  fs::create_directories(folder);
-  CQRSWvdhFile w;
-  w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
-  w.SetSampleRate(4e6);
-  w.SetFileName(lv::Utf8ToWide((folder / "rec.Wvh").string()).c_str());
-  w.WriteHeader();
-  w.WriteData(wave.get());
-  std::ofstream(folder / "rec.wvh", std::ios::binary) << OldHeader(9);
-  const auto e = lv_test::Catch([&] { w.FinishDataFile(); });
-  ASSERT_TRUE(e.thrown);
-  EXPECT_EQ(e.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
-      << e.message;
-  EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"rec.wvh", EntryText(folder / "rec.wvh")}}));
-  EXPECT_EQ(EntryText(folder / "rec.wvh"),
-            "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
-  // While both files are put on the disk (the last look is after that,
-  // just before the renames).
-  const fs::path synced = dir_ / "synced";
-  fs::create_directories(synced);
-  CQRSWvdhFile s;
-  s.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
-  s.SetSampleRate(4e6);
-  s.SetFileName(lv::Utf8ToWide((synced / "rec.Wvh").string()).c_str());
-  s.WriteHeader();
-  s.WriteData(wave.get());
-  int syncs = 0;
-  g_afterSync = [&] {
-    if (++syncs == 2) std::ofstream(synced / "rec.wvh", std::ios::binary) << OldHeader(8);
-  };
-  const auto late = lv_test::Catch([&] { s.FinishDataFile(); });
-  g_afterSync = nullptr;
-  ASSERT_TRUE(late.thrown);
-  EXPECT_EQ(late.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
-      << late.message;
-  EXPECT_EQ(Snapshot(synced), (std::map<std::string, std::string>{{"rec.wvh", EntryText(synced / "rec.wvh")}}));
+  // While the pair is written, and while both its files are put on the
+  // disk: the writer looks again after that, just before its files take
+  // their names.
+  for (const bool whileSynced : {false, true}) {
+    SCOPED_TRACE(whileSynced ? "a twin header while the files are synced" : "a twin header while the pair is written");
+    const fs::path folder = dir_ / (whileSynced ? "synced" : "during");
+    fs::create_directories(folder);
+    CQRSWvdhFile w;
+    w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+    w.SetSampleRate(4e6);
+    w.SetFileName(lv::Utf8ToWide((folder / "rec.Wvh").string()).c_str());
+    w.WriteHeader();
+    w.WriteData(wave.get());
+    const auto twin = [&] { std::ofstream(folder / "rec.wvh", std::ios::binary) << OldHeader(9); };
+    int syncs = 0;
+    if (whileSynced) {
+      g_afterSync = [&] {
+        if (++syncs == 2) twin();  // both halves synced
+      };
+    } else {
+      twin();
+    }
+    const auto e = lv_test::Catch([&] { w.FinishDataFile(); });
+    g_afterSync = nullptr;
+    ASSERT_TRUE(e.thrown);
+    EXPECT_EQ(e.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
+        << e.message;
+    EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"rec.wvh", EntryText(folder / "rec.wvh")}}));
+    EXPECT_EQ(EntryText(folder / "rec.wvh"),
+              "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
+  }
 }
 
 // A VSA text file saved under the header name of a .bin.txt/.bin pair is
