@@ -99,7 +99,7 @@ class Folders {
   // when it cannot be listed.
   const std::vector<Listed>* Listing(const std::string& folder, int* error = nullptr) {
     Listed* unused = nullptr;
-    FolderListing* l = Find(folder, {}, &unused);
+    FolderListing* l = Find(folder, {}, &unused, true);
     if (error != nullptr) {
       *error = l->error;
     }
@@ -117,11 +117,13 @@ class Folders {
     return found->second;
   }
 
-  // What path is (lstat's answer), from its folder's listing where it lists
-  // the name as spelled and says what it is.
+  // What path is (lstat's answer), from its folder's listing where the
+  // check has listed that folder and it lists the name as spelled and says
+  // what it is. A folder the check does not look into (one a link of
+  // another file leads to) is not listed for it.
   Kind KindOf(const std::string& path) {
     Listed* listed = nullptr;
-    Find(FolderPart(path), NamePart(path), &listed);
+    Find(FolderPart(path), NamePart(path), &listed, false);
     if (listed != nullptr && listed->type != DT_UNKNOWN) {
       return listed->type == DT_LNK ? Kind::kLink : Kind::kOther;
     }
@@ -138,11 +140,21 @@ class Folders {
   // The name folder lists for the entry name reaches: name itself where it
   // is listed or reaches nothing; on a medium that ignores case, the one
   // listed name it equals but for case (or, failing that, the one listed
-  // entry of its inode).
+  // entry of its inode). Only a folder the check has listed (by any path)
+  // can hold a file it writes, so elsewhere the name is taken as spelled.
   std::string ListedName(const std::string& folder, const std::string& name) {
     Listed* listed = nullptr;
-    const FolderListing* l = Find(folder, name, &listed);
-    if (l->error != 0 || listed != nullptr) {
+    const FolderListing* l = Find(folder, name, &listed, false);
+    if (l == nullptr) {
+      const FolderId id = IdOf(folder);
+      for (const auto& [otherId, otherPath] : listedIds_) {
+        if (id.known && otherId == id) {
+          l = Find(otherPath, name, &listed, false);
+          break;
+        }
+      }
+    }
+    if (l == nullptr || l->error != 0 || listed != nullptr) {
       return name;
     }
     struct stat st {};
@@ -168,8 +180,20 @@ class Folders {
   }
 
   // Where path leads: the entry a save to path replaces and a read of path
-  // opens.
-  Reach Follow(const std::string& path) {
+  // opens. Asked once a path while no folder is newly listed (the check
+  // lists its folders before it asks about their files).
+  const Reach& Follow(const std::string& path) {
+    auto found = followed_.find(path);
+    if (found == followed_.end()) {
+      found = followed_.emplace(path, FollowNow(path)).first;
+    }
+    return found->second;
+  }
+
+  Entry EntryOf(const std::string& path) { return Follow(path).entry; }
+
+ private:
+  Reach FollowNow(const std::string& path) {
     Reach r;
     std::string p = path;
     r.chain.push_back(p);
@@ -198,14 +222,15 @@ class Folders {
     return r;
   }
 
-  Entry EntryOf(const std::string& path) { return Follow(path).entry; }
-
- private:
-  // The listing of folder (made at the first question about it), and in
-  // *listed the entry it lists as name, if any.
-  FolderListing* Find(const std::string& folder, const std::string& name, Listed** listed) {
+  // The listing of folder (made at the first question about it where make
+  // says so, else nullptr), and in *listed the entry it lists as name, if any.
+  FolderListing* Find(const std::string& folder, const std::string& name, Listed** listed, bool make) {
+    *listed = nullptr;
     auto found = listings_.find(folder);
     if (found == listings_.end()) {
+      if (!make) {
+        return nullptr;
+      }
       FolderListing l;
       errno = 0;
       const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(OrHere(folder)), ::closedir);
@@ -221,9 +246,10 @@ class Folders {
         std::sort(l.entries.begin(), l.entries.end());
       }
       found = listings_.emplace(folder, std::move(l)).first;
+      listedIds_.emplace_back(IdOf(folder), folder);
+      followed_.clear();  // a name is now told by the folder's listing
     }
     FolderListing& l = found->second;
-    *listed = nullptr;
     if (!name.empty()) {
       const auto at = std::lower_bound(l.entries.begin(), l.entries.end(), Listed{name, DT_UNKNOWN});
       if (at != l.entries.end() && at->name == name) {
@@ -234,7 +260,9 @@ class Folders {
   }
 
   std::map<std::string, FolderListing> listings_;
+  std::vector<std::pair<FolderId, std::string>> listedIds_;  // the folders listed, by what they are
   std::map<std::string, FolderId> ids_;
+  std::map<std::string, Reach> followed_;
 };
 
 // The refusal of a save where a folder its files land in cannot be listed.
@@ -273,13 +301,28 @@ class Simulation {
     for (const std::wstring& e : exts_) extBytes_.push_back(lv::WideToUtf8(e));
     for (const std::wstring& w : written) {
       writtenPaths_.push_back(FileNameBytes(w));
-      writtenReach_.push_back(folders_.Follow(writtenPaths_.back()));
-      writtenEntries_.push_back(writtenReach_.back().entry);
     }
     here_ = FolderPart(writtenPaths_.front());
-    for (const Reach& r : writtenReach_) {
-      for (const std::string& p : r.chain) {
+    // The folders first (each listed once), then where the written names
+    // lead, told by those listings.
+    for (const std::string& w : writtenPaths_) {
+      const std::vector<std::string> chain = folders_.Follow(w).chain;  // listing forgets what was followed
+      for (const std::string& p : chain) {
         AddFolder(FolderPart(p));
+      }
+    }
+    for (const std::string& w : writtenPaths_) {
+      writtenReach_.push_back(folders_.Follow(w));
+      writtenEntries_.push_back(writtenReach_.back().entry);
+    }
+    for (Folder& f : simulated_) {
+      for (const Entry& e : writtenEntries_) {
+        if (e.folder == f.id && !std::binary_search(f.names.begin(), f.names.end(), e.name)) {
+          f.names.insert(std::upper_bound(f.names.begin(), f.names.end(), e.name), e.name);
+        }
+      }
+      for (const std::string& n : f.names) {
+        f.byFold[lv::AsciiLower(n)].push_back(n);
       }
     }
   }
@@ -310,6 +353,7 @@ class Simulation {
  private:
   // A folder as the save would leave it: its names (those it lists and
   // those the save adds to it) and those names by their ASCII lower case.
+  // The names are in byte order.
   struct Folder {
     std::string path;
     FolderId id;
@@ -333,14 +377,6 @@ class Simulation {
     }
     Folder f{path, id, {}, {}};
     for (const Folders::Listed& e : *listing) f.names.push_back(e.name);
-    for (const Entry& e : writtenEntries_) {
-      if (e.folder == id && !std::binary_search(f.names.begin(), f.names.end(), e.name)) {
-        f.names.insert(std::upper_bound(f.names.begin(), f.names.end(), e.name), e.name);
-      }
-    }
-    for (const std::string& n : f.names) {
-      f.byFold[lv::AsciiLower(n)].push_back(n);
-    }
     simulated_.push_back(std::move(f));
   }
 
@@ -369,7 +405,7 @@ class Simulation {
   }
 
   After FileAfter(const std::string& path) {
-    const Reach r = folders_.Follow(path);
+    const Reach& r = folders_.Follow(path);
     for (size_t k = 0; k < writtenEntries_.size(); ++k) {
       if (r.entry == writtenEntries_[k]) return {After::kWritten, k};
     }
@@ -590,6 +626,8 @@ RecordingSave RecordingSave::Make(const std::wstring& given, const std::wstring&
     return save;
   }
   Folders folders;
+  int error = 0;
+  const bool listed = folders.Listing(FolderPart(FileNameBytes(save.written_.front())), &error) != nullptr;
   if (save.written_.size() > 1) {
     // A data file that is the header under another name would leave one of them.
     const std::string header = FileNameBytes(save.written_[0]);
@@ -598,9 +636,7 @@ RecordingSave RecordingSave::Make(const std::wstring& given, const std::wstring&
       lv_iq::RefuseOneFile(data, header);
     }
   }
-  int error = 0;
-  if (folders.Listing(FolderPart(FileNameBytes(save.written_.front())), &error) == nullptr &&
-      (error == ENOENT || error == ENOTDIR)) {
+  if (!listed && (error == ENOENT || error == ENOTDIR)) {
     return save;  // no folder: the writer cannot create the files, and says so
   }
   Simulation(folders, save.written_, writtenExt, exts).CheckReads();

@@ -46,6 +46,12 @@ bool g_watchUnlinks = false;
 std::vector<std::string> g_unlinked;
 std::function<void()> g_afterSync;
 
+// The calls that look at files and folders while a test counts them (on the
+// thread that counts): how a check's cost grows with the folder.
+thread_local bool g_countLooks = false;
+thread_local size_t g_listings = 0;  // opendir
+thread_local size_t g_looks = 0;     // stat, lstat, readlink
+
 void NoteUnlink(const char* path) {
   std::lock_guard<std::mutex> lock(g_unlinkMutex);
   if (g_watchUnlinks && path != nullptr) g_unlinked.emplace_back(path);
@@ -76,6 +82,30 @@ extern "C" int fsync(int fd) {
   const int result = real(fd);
   if (g_afterSync) g_afterSync();
   return result;
+}
+
+extern "C" int stat(const char* __restrict path, struct stat* __restrict st) noexcept {
+  if (g_countLooks) ++g_looks;
+  static const auto real = Real<int (*)(const char*, struct stat*)>("stat");
+  return real(path, st);
+}
+
+extern "C" int lstat(const char* __restrict path, struct stat* __restrict st) noexcept {
+  if (g_countLooks) ++g_looks;
+  static const auto real = Real<int (*)(const char*, struct stat*)>("lstat");
+  return real(path, st);
+}
+
+extern "C" ssize_t readlink(const char* __restrict path, char* __restrict to, size_t size) noexcept {
+  if (g_countLooks) ++g_looks;
+  static const auto real = Real<ssize_t (*)(const char*, char*, size_t)>("readlink");
+  return real(path, to, size);
+}
+
+extern "C" DIR* opendir(const char* path) {
+  if (g_countLooks) ++g_listings;
+  static const auto real = Real<DIR* (*)(const char*)>("opendir");
+  return real(path);
 }
 
 extern "C" int remove(const char* path) {
@@ -347,6 +377,46 @@ TEST_F(IQSaveLayouts, TwinsAndLinksOnAnOrdinaryDisk) {
   int k = 0;
   for (const Layout& l : layouts) {
     RunLayout(Fresh(++k), l, asSaved);
+  }
+}
+
+// A check lists each folder once and tells the files it lists by the
+// listing: the calls that look at files do not grow with the folder, for
+// the question's plan and for the writer's look again, over a new name and
+// over an older pair, in the folder saved to and in one reached by a link.
+TEST_F(IQSaveLayouts, ACheckListsEachFolderOnceWhateverItHolds) {
+  std::map<int, std::vector<std::pair<size_t, size_t>>> calls;  // by pairs in the folders: listings, looks
+  for (const int pairs : {3, 300}) {
+    const fs::path folder = Fresh(pairs), other = Fresh(pairs + 1);
+    for (int k = 0; k < pairs; ++k) {
+      for (const fs::path& f : {folder, other}) {
+        std::ofstream(f / ("rec" + std::to_string(k) + ".wvh"), std::ios::binary) << OldHeader(k + 1);
+        std::ofstream(f / ("rec" + std::to_string(k) + ".wvd"), std::ios::binary) << OldData(k + 1);
+      }
+    }
+    fs::create_symlink(other / "new.wvd", folder / "linked.wvd");
+    for (const char* name : {"new.wvh", "rec1.wvh", "linked.wvh"}) {
+      SCOPED_TRACE(std::to_string(pairs) + " pairs, saved as " + name);
+      g_listings = g_looks = 0;
+      g_countLooks = true;
+      const auto e = lv_test::Catch([&] {
+        const IQSaveTarget target = PlanIQSave(lv::FileNameToWide((folder / name).string()));
+        calls[pairs].emplace_back(g_listings, g_looks);
+        target.pair->CheckUnchanged();
+        calls[pairs].emplace_back(g_listings, g_looks);
+      });
+      g_countLooks = false;
+      EXPECT_FALSE(e.thrown) << e.message;
+    }
+  }
+  ASSERT_EQ(calls[3].size(), 6u);
+  for (const auto& [listings, looks] : calls[300]) std::printf("so far: %zu listings, %zu looks\n", listings, looks);
+  EXPECT_EQ(calls[3], calls[300]);
+  // One listing per folder per check: the folder, and the other one where a
+  // name links into it.
+  const std::vector<size_t> listings = {1, 2, 1, 2, 2, 4};
+  for (size_t k = 0; k < listings.size(); ++k) {
+    EXPECT_EQ(calls[300][k].first, listings[k]) << k;
   }
 }
 
