@@ -149,17 +149,12 @@ std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'";
 
 // What is wrong with the part of its text a field shows: a number (or any
 // text) from its first character, a path its end (the file's name) with
-// the whole path as its tooltip when tip is set. The field is painted
-// first: it works out which part shows when it paints.
+// the whole path as its tooltip when tip is set.
 std::string PartFault(const Field& f, bool tip) {
   QLineEdit* edit = f.edit;
   const QString text = edit->text();
   if (text.isEmpty()) return {};
-  edit->grab();
-  const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-  const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
-  const int first = edit->cursorPositionAt(QPoint(area.left(), area.center().y()));
-  const int last = edit->cursorPositionAt(QPoint(area.right(), area.center().y()));
+  const auto [first, last] = CharactersInView(edit);
   const std::string name = "field " + std::to_string(f.control->id) + " " + Quoted(text);
   if (!f.path && first != 0) {
     return name + " shows its text from character " + std::to_string(first) + " on";
@@ -384,6 +379,14 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
     }
   }
   return faults;
+}
+
+InView CharactersInView(QLineEdit* edit) {
+  edit->grab();
+  const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+  const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
+  return {edit->cursorPositionAt(QPoint(area.left(), area.center().y())),
+          edit->cursorPositionAt(QPoint(area.right(), area.center().y()))};
 }
 
 QLineEdit* FieldEditOf(const lv::Dialog& dialog, int id) {

@@ -83,6 +83,16 @@ std::vector<std::string> TemplateFaults(const lv::DialogTemplate& t, const std::
 // its text each field shows, also after Tab (above).
 std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog);
 
+// The characters an edit shows at the left and right ends of its text area
+// (a position between characters: the first in view, and the one after the
+// last), as it paints now: it is painted first, since it works out which
+// part of its text shows when it paints.
+struct InView {
+  int first;
+  int last;
+};
+InView CharactersInView(QLineEdit* edit);
+
 // The edit that shows the text of field id of a built dialog (an edit, or
 // an editable combo box's edit part); null when there is none.
 QLineEdit* FieldEditOf(const lv::Dialog& dialog, int id);

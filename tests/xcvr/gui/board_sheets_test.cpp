@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <QLineEdit>
+
 #include "tests/fakes/fake_iiod.h"
 #include "platform/gui/popup_menu.h"
 #include "tests/support/bits.h"
@@ -504,6 +506,11 @@ TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
                                        centre(k), lv_fields::kHertzResolution))
             << "DAC " << k;
       }
+      // Tab into every field of every page and out again changes no value.
+      for (int page = 0; page < sheet_->GetPageCount(); ++page) {
+        sheet_->SetActivePage(page);
+        lv_test::ExpectBuiltGeometryMatches(*sheet_->GetPage(page));
+      }
       ASSERT_TRUE(Press(lv::kIdOk));
       ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
       const auto after = Settings();
@@ -778,6 +785,87 @@ TEST_F(BoardSheetTest, GalleryCentresOffTheGrid) {
   EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonFreq), L"1.57542");
   EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonBackoff), L"10.0625");
   ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_off_grid_page0.png"));
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// A backoff typed as a person types it, "-12.345678", wider than its field:
+// while the field has the keyboard its end shows; once Tab has gone on, its
+// sign and first digits show. OK sends the typed backoff.
+TEST_F(BoardSheetTest, GalleryATypedBackoffShowsItsSignOnceTheKeyboardLeaves) {
+  Store(kModelFmcomms3, 12);
+  instr_.SetParam(false, kInstrSetAutoBackoff);
+  instr_.SetParam(6.25f, kInstrSetBackoff);
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  QLineEdit* edit = lv_test::FieldEditOf(Common(), kIdcAD9361CommonBackoff);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(lv_test::TabInto(edit));
+  lv_test::TypeKeys(QStringLiteral("-12.345678"));
+  ASSERT_EQ(Common().GetItemText(kIdcAD9361CommonBackoff), L"-12.345678");
+  const lv_test::InView typing = lv_test::CharactersInView(edit);
+  EXPECT_GT(typing.first, 0) << "the typed backoff is not wider than its field";
+  EXPECT_EQ(typing.last, edit->text().size());
+  lv_test::PressTab();
+  EXPECT_FALSE(edit->hasFocus());
+  EXPECT_EQ(lv_test::FieldPartFault(Common(), kIdcAD9361CommonBackoff), "");
+  lv_test::ExpectBuiltGeometryMatches(Common());
+  const std::string path = lv_test::GalleryFolder("board_sheets") + "/ad9361_typed_backoff_after_tab.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  float backoff = 0;
+  instr_.GetParam(&backoff, kInstrGetBackoff);
+  EXPECT_EQ(backoff, -12.345678f);
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// A file whose path is 120 characters, wider than a transmitter page's File
+// Name, on every transmitter page of every sheet: the field shows the
+// file's name, the whole path in its tooltip; the user edits it as any
+// text, and OK keeps the path the field stands for.
+TEST_F(BoardSheetTest, GalleryALongPathShowsItsFileNameOnEveryPage) {
+  const std::string name = "LTE 20 MHz TM3.1 band 7 245.76 Msps cyclic.iqbin";
+  const std::wstring file = WriteIqbinOfPathLength(120, name);
+  ASSERT_EQ(file.size(), 120u);
+  for (int k = 0; k < 4; ++k) data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, k);
+  struct Case {
+    std::function<void()> make;
+    int32_t model;
+    int32_t rate;
+    const char* name;
+  };
+  const Case cases[] = {
+      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400, "ad9081"},
+      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 402, "ad9082"},
+      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 12, "ad9361"},
+      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100, "ad9371"},
+      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 201, "adrv9009"},
+  };
+  const std::string folder = lv_test::GalleryFolder("board_sheets");
+  int pages = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store(c.model, c.rate);
+    c.make();
+    sheet_->ShowWindow(true);
+    for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) {
+      SCOPED_TRACE(k);
+      sheet_->SetActivePage(k + 1);
+      CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
+      const std::string stem = folder + "/" + c.name + "_long_path_page" + std::to_string(k + 1);
+      lv_test::ExpectShowsTheFileName(page, page.Layout().fileName, file, name.size(), stem + "_tooltip.png");
+      EXPECT_GT(lv_test::CharactersInView(lv_test::FieldEditOf(page, page.Layout().fileName)).first, 0)
+          << "the path is not wider than the field";
+      lv_test::ExpectBuiltGeometryMatches(page);
+      std::filesystem::remove(stem + ".png");
+      ASSERT_TRUE(lv::SaveSheetPng(*sheet_, stem + ".png"));
+      ++pages;
+    }
+    ASSERT_TRUE(Press(lv::kIdOk));
+    for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) EXPECT_EQ(FileNameOf(k), file) << k;
+    sheet_.reset();
+  }
+  EXPECT_EQ(pages, 4 + 2 + 2 + 2 + 2);
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
