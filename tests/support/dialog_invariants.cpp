@@ -145,6 +145,10 @@ std::vector<Field> FieldsOf(const lv::Dialog& dialog, const QList<QWidget*>& chi
   return fields;
 }
 
+// How many pixels of a field's first (a path's last) character may lie
+// outside its text area: the check finds a character's edge to a pixel.
+constexpr int kHiddenPixels = 1;
+
 std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
 // What is wrong with the part of its text a field shows: a number (or any
@@ -154,14 +158,20 @@ std::string PartFault(const Field& f, bool tip) {
   QLineEdit* edit = f.edit;
   const QString text = edit->text();
   if (text.isEmpty()) return {};
-  const auto [first, last] = CharactersInView(edit);
+  const InView view = CharactersInView(edit);
   const std::string name = "field " + std::to_string(f.control->id) + " " + Quoted(text);
-  if (!f.path && first != 0) {
-    return name + " shows its text from character " + std::to_string(first) + " on";
+  if (!f.path && view.first != 0) {
+    return name + " shows its text from character " + std::to_string(view.first) + " on";
   }
-  if (f.path && last != text.size()) {
-    return name + " shows its path up to character " + std::to_string(last) + " of " +
+  if (!f.path && view.firstHidden > kHiddenPixels) {
+    return name + " hides " + std::to_string(view.firstHidden) + " pixels of its first character";
+  }
+  if (f.path && view.last != text.size()) {
+    return name + " shows its path up to character " + std::to_string(view.last) + " of " +
            std::to_string(text.size()) + ", not its file's name";
+  }
+  if (f.path && view.lastHidden > kHiddenPixels) {
+    return name + " hides " + std::to_string(view.lastHidden) + " pixels of its last character";
   }
   if (f.path && tip && edit->toolTip() != text) {
     return name + " has the tooltip " + Quoted(edit->toolTip()) + ", not its whole path";
@@ -385,8 +395,26 @@ InView CharactersInView(QLineEdit* edit) {
   edit->grab();
   const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
   const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
-  return {edit->cursorPositionAt(QPoint(area.left(), area.center().y())),
-          edit->cursorPositionAt(QPoint(area.right(), area.center().y()))};
+  const auto at = [&](int x) { return edit->cursorPositionAt(QPoint(x, area.center().y())); };
+  InView view{at(area.left()), at(area.right()), 0, 0};
+  const QString text = edit->text();
+  if (text.isEmpty()) return view;
+  // Where the nearest position changes is halfway across a character: the
+  // first one's middle lies half its width right of where it starts.
+  const QFontMetricsF metrics(edit->font());
+  if (view.first == 0) {
+    int x = area.left();
+    while (x < area.right() && at(x) == 0) ++x;
+    const double hidden = metrics.horizontalAdvance(text.left(1)) / 2 - (x - area.left());
+    view.firstHidden = std::max(0, static_cast<int>(std::lround(hidden)));
+  }
+  if (view.last == text.size()) {
+    int x = area.right();
+    while (x > area.left() && at(x) == text.size()) --x;
+    const double hidden = metrics.horizontalAdvance(text.right(1)) / 2 - (area.right() - x);
+    view.lastHidden = std::max(0, static_cast<int>(std::lround(hidden)));
+  }
+  return view;
 }
 
 QLineEdit* FieldEditOf(const lv::Dialog& dialog, int id) {

@@ -86,10 +86,14 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog);
 // The characters an edit shows at the left and right ends of its text area
 // (a position between characters: the first in view, and the one after the
 // last), as it paints now: it is painted first, since it works out which
-// part of its text shows when it paints.
+// part of its text shows when it paints. With the first character nearest
+// the left end, how many of its pixels lie left of the text area (a stub of
+// a minus sign); with the last nearest the right end, the same there.
 struct InView {
   int first;
   int last;
+  int firstHidden;
+  int lastHidden;
 };
 InView CharactersInView(QLineEdit* edit);
 

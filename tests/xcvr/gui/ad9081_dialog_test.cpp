@@ -476,11 +476,12 @@ TEST_F(AD9081DialogTest, GalleryLongNumbersShowFromTheirFirstCharacter) {
   EXPECT_TRUE(shown_.empty());
 }
 
-// An NCO of -2.412345678901 GHz held by every DAC: "-2412.345678901" MHz is
-// a little wider than its field. Tab into the field selects it and shows
-// its end; once Tab has gone on, the field shows its sign again (the shared
-// check Tabs into every field and out). Apply without an edit then sends
-// the held centre bit for bit. At one and at one and a half times the scale.
+// An NCO of -2.412345678901 GHz held by every DAC, "-2412.345678901" MHz
+// here: Tab into the field selects it and shows its end; once Tab has gone
+// on, the field shows its sign again (the shared check Tabs into every
+// field and out, also with a number wider than each). Apply without an
+// edit then sends the held centre bit for bit. At one and at one and a
+// half times the scale.
 TEST_F(AD9081DialogTest, GalleryAHeldNcoShowsItsSignOnceTabHasGoneOn) {
   const double nco = -2.412345678901e9;
   auto s = Settings();

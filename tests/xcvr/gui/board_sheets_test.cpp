@@ -869,4 +869,47 @@ TEST_F(BoardSheetTest, GalleryALongPathShowsItsFileNameOnEveryPage) {
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
+// An NCO of -2.412345678901 GHz on every DAC of the AD9081 sheet: its text
+// is a little wider than the page's centre field. Tab into the field shows
+// its end; once Tab has gone on, its sign shows again (the shared check
+// Tabs into every field and out). OK without an edit keeps every centre
+// bit for bit.
+TEST_F(BoardSheetTest, GalleryAHeldNcoShowsItsSignOnceTabHasGoneOn) {
+  const double nco = -2.412345678901e9;
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.SetAllFlags(true);
+  s.model = kModelAd9081;
+  s.rateIndex = 400;
+  for (int k = 0; k < 4; ++k) {
+    s.Xmtr(k).on = true;
+    s.Xmtr(k).centerFreq = nco;
+  }
+  SetSettings(s);
+  Make<CWSorvekInstrAD9081Sheet>();
+  sheet_->ShowWindow(true);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    sheet_->SetActivePage(k + 1);
+    CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
+    const int field = page.Layout().number;
+    ASSERT_EQ(page.GetItemText(field), L"-2.412345678901");
+    QLineEdit* edit = lv_test::FieldEditOf(page, field);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(lv_test::TabInto(edit));
+    EXPECT_EQ(lv_test::CharactersInView(edit).last, edit->text().size());
+    lv_test::PressTab();
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(lv_test::FieldPartFault(page, field), "");
+    lv_test::ExpectBuiltGeometryMatches(page);
+  }
+  sheet_->SetActivePage(1);
+  const std::string path = lv_test::GalleryFolder("board_sheets") + "/ad9081_nco_after_tab.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  const auto after = Settings();
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &nco, 1)) << k;
+}
+
 }  // namespace
