@@ -59,6 +59,20 @@ class BoardSheetTest : public lv_test::BoardDialogFixture {
   }
   bool Press(int id) { return lv_test::RunSheetStepAsUser(*sheet_, DialogStep::Click(id)); }
   bool Pick(int id, int entry) { return lv::RunDialogStep(Common(), DialogStep::Pick(id, entry)); }
+  // Each of the five sheets, with a model and rate its list shows.
+  struct SheetKind {
+    std::function<void()> make;
+    int32_t model;
+    int32_t rate;
+    const char* name;
+  };
+  std::vector<SheetKind> EverySheet() {
+    return {{[this] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400, "ad9081"},
+            {[this] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 402, "ad9082"},
+            {[this] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 12, "ad9361"},
+            {[this] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100, "ad9371"},
+            {[this] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 201, "adrv9009"}};
+  }
 
   std::unique_ptr<CWSorvekInstrBoardSheet> sheet_;
 };
@@ -724,20 +738,7 @@ TEST_F(BoardSheetTest, GalleryEveryPage) {
   const std::string folder = lv_test::GalleryFolder("board_sheets");
   const std::wstring file = WriteIqbin("gallery.iqbin", 1000000, 2e6);
   data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
-  struct Case {
-    std::function<void()> make;
-    int32_t model;
-    int32_t rate;
-    const char* name;
-  };
-  const Case cases[] = {
-      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400, "ad9081"},
-      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 402, "ad9082"},
-      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 12, "ad9361"},
-      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100, "ad9371"},
-      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 201, "adrv9009"},
-  };
-  for (const Case& c : cases) {
+  for (const SheetKind& c : EverySheet()) {
     Store(c.model, c.rate);
     c.make();
     sheet_->ShowWindow(true);
@@ -828,22 +829,9 @@ TEST_F(BoardSheetTest, GalleryALongPathShowsItsFileNameOnEveryPage) {
   const std::wstring file = WriteIqbinOfPathLength(120, name);
   ASSERT_EQ(file.size(), 120u);
   for (int k = 0; k < 4; ++k) data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, k);
-  struct Case {
-    std::function<void()> make;
-    int32_t model;
-    int32_t rate;
-    const char* name;
-  };
-  const Case cases[] = {
-      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400, "ad9081"},
-      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 402, "ad9082"},
-      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 12, "ad9361"},
-      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100, "ad9371"},
-      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 201, "adrv9009"},
-  };
   const std::string folder = lv_test::GalleryFolder("board_sheets");
   int pages = 0;
-  for (const Case& c : cases) {
+  for (const SheetKind& c : EverySheet()) {
     SCOPED_TRACE(c.name);
     Store(c.model, c.rate);
     c.make();
