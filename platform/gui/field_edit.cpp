@@ -7,8 +7,7 @@ namespace lv::gui_internal {
 FieldEdit::FieldEdit(const QString& text, FieldPart part, QWidget* parent)
     : GuardedEvents<QLineEdit>(text, parent), part_(part) {
   QObject::connect(this, &QLineEdit::textChanged, this, Guard(LoopEntry::kSlot, [this] { TextChanged(); }));
-  TextChanged();
-  ShowPart();
+  TextChanged();  // its tooltip and its part, as for any text written later
 }
 
 void FieldEdit::ShowPart() { setCursorPosition(part_ == FieldPart::kStart ? 0 : static_cast<int>(text().size())); }

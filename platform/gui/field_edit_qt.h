@@ -36,7 +36,6 @@ class FieldEdit : public GuardedEvents<QLineEdit> {
  public:
   FieldEdit(const QString& text, FieldPart part, QWidget* parent);
 
-  FieldPart Part() const { return part_; }
   // Puts the cursor where the field shows its part (also while it holds the
   // keyboard: the program has written a new text).
   void ShowPart();

@@ -201,7 +201,7 @@ std::vector<std::string> TabFaults(const std::vector<Field>& fields) {
   for (const Field& f : fields) {
     if (!f.widget->isVisible() || !f.widget->isEnabled() || (f.widget->focusPolicy() & Qt::TabFocus) == 0) continue;
     const QString own = f.edit->text();
-      const int cursor = f.edit->cursorPosition();
+    const int cursor = f.edit->cursorPosition();
     const QString name = ReaderName(f.edit);
     const QString longest = QString::fromWCharArray(f.path ? kLongPathText : kLongNumberText);
     for (const QString& text : {own, longest}) {

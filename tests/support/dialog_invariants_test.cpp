@@ -173,7 +173,7 @@ TEST_F(DialogInvariantsBuilt, FieldsShowTheirPartAlsoAfterTab) {
   struct Case {
     const char* name;
     std::function<void(QLineEdit* number, QLineEdit* path)> breakIt;
-    const char* fault;  // the start of the one fault, or null
+    const char* fault;  // the start of the first fault, or null: none
   };
   // Swallows the field's focus-out: Qt's scroll to the end of the text
   // selected by Tab stays, as it did before fields showed their part.
