@@ -336,13 +336,16 @@ void CQRSWvdhFile::CommitPair() {
     if (lv_iq::SameFile(writer_->Target(), headerWriter_->Target())) {
       lv_iq::RefuseOneFile(SavedDataPath(), SavedHeaderPath());
     }
-    // As late as it can be: a file that came into the pair's way while it
-    // was written refuses it now, and nothing of it is placed.
-    save_->CheckUnchanged();
     // Both files are complete on the disk before either replaces an old
     // one; the data file goes first and its old file is kept until the
     // header is in place too, so that a half that cannot be placed leaves
     // the old pair as it was.
+    writer_->Finish(kDataWriteError);
+    headerWriter_->Finish(kHeaderWriteError);
+    // As late as it can be, just before the renames (the flushes and syncs
+    // of a large pair take a while): a file that came into the pair's way
+    // while it was written refuses it now, and nothing of it is placed.
+    save_->CheckUnchanged();
     lv_iq::AtomicFileWriter::CommitTogether(*writer_, kDataWriteError, *headerWriter_, kHeaderWriteError);
   });
   DropPair();

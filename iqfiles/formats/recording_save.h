@@ -23,6 +23,20 @@
 // reach one entry (a hard link is replaced apart from its twin). Another
 // name for the very file written is therefore no conflict. A folder that
 // cannot be listed cannot be checked, and its save is refused.
+//
+// A written name that is a link writes where the link leads (a dangling
+// link too: its target is created), so the save is checked by the same rule
+// in every folder a written name's links pass through or end in, and a
+// file in the way there is named with its folder. A name a play of a
+// written half would take that leads to no file (a dangling link, links in
+// a loop) is in the way: the pair saved would not play. A written name
+// whose links lead round, which no file can be written through, is refused.
+//
+// A check lists each of its folders once and tells the files they list by
+// the listing's entries (name and type): its cost does not grow with the
+// number of files beyond that listing. Only links, names a folder does not
+// list as spelled and media that do not say what their entries are cost a
+// call of their own.
 #pragma once
 
 #include <sys/types.h>
@@ -57,8 +71,12 @@ class RecordingSave {
   // Refuses as Plan does when the folder no longer lets the save go as it
   // was planned: a file now in the way, or a file the save would replace
   // that appeared, or was replaced by another file, since (the question
-  // asked about what was there then). The writer calls it before it writes
-  // and again just before its files take their names.
+  // asked about what was there then). A replaced file is told by its inode;
+  // on media that give a file another inode number when mounted again (FAT,
+  // exFAT, FUSE, SMB) by its size and modification time, so that an
+  // unchanged folder is never refused. The writer calls it before it writes
+  // and again just before its files take their names (after both are
+  // written out and synced).
   void CheckUnchanged() const;
 
  private:
@@ -67,7 +85,14 @@ class RecordingSave {
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    off_t size = 0;
+    time_t mtime = 0;
+    bool inodesKept = true;  // the medium keeps a file's inode number
+    // True when this is the file then was: the same inode where the medium
+    // keeps inode numbers, else the same size and modification time.
+    bool SameFileAs(const Held& then) const;
   };
+  static Held HeldBy(const std::string& path);
   static RecordingSave Make(const std::wstring& given, const std::wstring& base, const std::vector<std::wstring>& exts,
                             bool wholePair);
 

@@ -29,6 +29,7 @@
 #include <mutex>
 
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/field_edit_qt.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/ip_address_qt.h"
@@ -466,8 +467,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
       break;
     }
     case ControlKind::kEdit: {
-      auto* edit = new QLineEdit(text, root);
-      edit->setCursorPosition(0);  // shown from its first character
+      auto* edit = new FieldEdit(text, (t.style & kStylePath) != 0 ? FieldPart::kEnd : FieldPart::kStart, root);
       if ((t.style & kStyleReadOnly) != 0) {
         // A value to read, not to type: it says so to screen readers and
         // shows the dialog's face instead of a field's white.
@@ -551,6 +551,9 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
       // the selection change.
       auto* combo = new QComboBox(root);
       combo->setEditable(true);
+      auto* edit = new FieldEdit(QString(), FieldPart::kStart, combo);
+      edit->setPalette(combo->palette());
+      combo->setLineEdit(edit);  // in place of the plain one
       combo->setInsertPolicy(QComboBox::NoInsert);
       combo->setMaxVisibleItems(std::max(1, (rect.height() - 24) / std::max(1, QFontMetrics(combo->font()).height())));
       QObject::connect(combo, &QComboBox::editTextChanged, combo, [this, id] { EditChanged(id); });
@@ -948,13 +951,12 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
       static_cast<QLabel*>(w)->setText(q);
       break;
     case ControlKind::kEdit: {
-      auto* edit = static_cast<QLineEdit*>(w);
+      auto* edit = static_cast<gui_internal::FieldEdit*>(w);
       edit->setText(q);  // reports the change, as an edit does
-      // A filled field shows its text from its first character, as a
-      // desktop edit control does (Qt leaves the cursor at its end, which
-      // shows the end of a text longer than the field: a number's sign and
-      // leading digits hidden).
-      edit->setCursorPosition(0);
+      // Its part shows also while it holds the keyboard (Qt leaves the
+      // cursor at the end, which hides a longer number's sign and leading
+      // digits).
+      edit->ShowPart();
       break;
     }
     case ControlKind::kPushButton:

@@ -25,7 +25,8 @@ enum class ControlKind : int32_t {
   kStaticText,     // QLabel: a label, wrapped at word boundaries
   kFrame,          // QFrame: an etched frame, often a hidden placeholder; with
                    // kStyleBorder a plain black frame one pixel wide
-  kEdit,           // QLineEdit
+  kEdit,           // QLineEdit: while the keyboard is elsewhere it shows its text from
+                   // its first character (a path, kStylePath: its end)
   kPushButton,     // QPushButton
   kDefPushButton,  // QPushButton, the dialog's default button
   kCheckBox,       // QCheckBox
@@ -58,6 +59,8 @@ enum ControlStyle : uint32_t {
   kStyleCenter = 1u << 13,          // text centred (static)
   kStyleSort = 1u << 14,            // list box and drop-down list: sorted entries
   kStyleLeftText = 1u << 15,        // check box: the text left of the box
+  kStylePath = 1u << 16,            // edit: a file's path; while the keyboard is elsewhere it shows
+                                    // its end (the file's name), the whole path in its tooltip
 };
 
 struct ControlTemplate {

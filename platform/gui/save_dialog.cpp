@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <xcb/xcb.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -99,17 +100,35 @@ class SaveFileDialog : public gui_internal::GuardedEvents<QFileDialog> {
     // Checked from the event loop, not inside the key press or click that
     // saved: a Return taken by the name box's list of completions is still
     // being handled there, and the question's wait must not run inside it.
+    // However the check ends (answered, refused, thrown, or never run), the
+    // dialog takes the next Save once the queued call is gone.
     QPointer<SaveFileDialog> self(this);
+    auto end = std::make_shared<CheckEnd>(self, ++checks_);
     QMetaObject::invokeMethod(
         this,
         gui_internal::Guard(LoopEntry::kDialogCallback,
-                            [self] {
+                            [self, end] {
                               if (self) {
                                 self->Check();
                               }
                             }),
         Qt::QueuedConnection);
   }
+
+  // Held by the queued check: its end lets the dialog take Saves again
+  // (unless a later Save started another check).
+  struct CheckEnd {
+    CheckEnd(QPointer<SaveFileDialog> dialog, uint64_t check) : dialog(std::move(dialog)), check(check) {}
+    ~CheckEnd() {
+      if (dialog && dialog->checks_ == check) {
+        dialog->checking_ = false;
+      }
+    }
+    CheckEnd(const CheckEnd&) = delete;
+    CheckEnd& operator=(const CheckEnd&) = delete;
+    QPointer<SaveFileDialog> dialog;
+    uint64_t check;
+  };
 
   void Check() {
     // The list of completions holds the keyboard while it is shown: it goes
@@ -173,6 +192,7 @@ class SaveFileDialog : public gui_internal::GuardedEvents<QFileDialog> {
   QStringList filters_;
   std::shared_ptr<SaveChoice> choice_;
   bool checking_ = false;
+  uint64_t checks_ = 0;  // Saves checked so far
   QString chosen_;
   int filter_ = 0;
 };

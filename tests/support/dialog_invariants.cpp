@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QGroupBox>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -106,6 +111,144 @@ bool Shows(QWidget* w, const lv::ControlTemplate& c) {
     default:
       return true;
   }
+}
+
+// A field of the dialog: its control, the widget Tab gives the keyboard
+// to (an editable combo box for its edit part) and the edit that shows
+// the text.
+struct Field {
+  const lv::ControlTemplate* control;
+  QWidget* widget;
+  QLineEdit* edit;
+  bool path;
+};
+
+// The dialog's fields, in template order: its edits and editable combo
+// boxes, found among the dialog's widgets at their rectangles.
+std::vector<Field> FieldsOf(const lv::Dialog& dialog, const QList<QWidget*>& children) {
+  std::vector<Field> fields;
+  for (const lv::ControlTemplate& c : dialog.Template().controls) {
+    if (c.id == -1 || !dialog.HasControl(c.id) ||
+        (c.kind != lv::ControlKind::kEdit && c.kind != lv::ControlKind::kComboBox)) {
+      continue;
+    }
+    const lv::Rect r = dialog.GetItemRect(c.id);
+    for (QWidget* w : children) {
+      if (w->geometry() != QRect(r.left, r.top, r.Width(), r.Height())) continue;
+      QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+      if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr) edit = combo->lineEdit();
+      if (edit == nullptr) continue;
+      fields.push_back({&c, w, edit, (c.style & lv::kStylePath) != 0});
+      break;
+    }
+  }
+  return fields;
+}
+
+// How many pixels of a field's first (a path's last) character may lie
+// outside its text area: the check finds a character's edge to a pixel.
+constexpr int kHiddenPixels = 1;
+
+std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+
+// What is wrong with the part of its text a field shows: a number (or any
+// text) from its first character, a path its end (the file's name) with
+// the whole path as its tooltip when tip is set.
+std::string PartFault(const Field& f, bool tip) {
+  QLineEdit* edit = f.edit;
+  const QString text = edit->text();
+  if (text.isEmpty()) return {};
+  const InView view = CharactersInView(edit);
+  const std::string name = "field " + std::to_string(f.control->id) + " " + Quoted(text);
+  if (!f.path && view.first != 0) {
+    return name + " shows its text from character " + std::to_string(view.first) + " on";
+  }
+  if (!f.path && view.firstHidden > kHiddenPixels) {
+    return name + " hides " + std::to_string(view.firstHidden) + " pixels of its first character";
+  }
+  if (f.path && view.last != text.size()) {
+    return name + " shows its path up to character " + std::to_string(view.last) + " of " +
+           std::to_string(text.size()) + ", not its file's name";
+  }
+  if (f.path && view.lastHidden > kHiddenPixels) {
+    return name + " hides " + std::to_string(view.lastHidden) + " pixels of its last character";
+  }
+  if (f.path && tip && edit->toolTip() != text) {
+    return name + " has the tooltip " + Quoted(edit->toolTip()) + ", not its whole path";
+  }
+  return {};
+}
+
+// The name a screen reader says for the field.
+QString ReaderName(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a != nullptr ? a->text(QAccessible::Name) : QString();
+}
+
+// Tab into each field the keyboard reaches, with its own text and with the
+// longest text of its kind, and out again: each shows its part. The long
+// texts go in and out without telling the dialog (its handlers do not
+// run), and every field gets its text, cursor and tooltip back; the window
+// that was active, and the widget that had the keyboard, get it back too.
+std::vector<std::string> TabFaults(const std::vector<Field>& fields) {
+  std::vector<std::string> faults;
+  if (fields.empty()) return faults;
+  QWidget* top = fields.front().widget->window();
+  if (!top->isVisible()) return faults;  // a page not shown, a dialog not open: nothing for Tab
+  QWidget* wasActive = QApplication::activeWindow();
+  QPointer<QWidget> topFocus = top->focusWidget();
+  if (wasActive != top) QApplication::setActiveWindow(top);
+  for (const Field& f : fields) {
+    if (!f.widget->isVisible() || !f.widget->isEnabled() || (f.widget->focusPolicy() & Qt::TabFocus) == 0) continue;
+    const QString own = f.edit->text();
+    const int cursor = f.edit->cursorPosition();
+    const QString name = ReaderName(f.edit);
+    const QString longest = QString::fromWCharArray(f.path ? kLongPathText : kLongNumberText);
+    for (const QString& text : {own, longest}) {
+      if (text != own) {
+        const QSignalBlocker quiet(f.edit);
+        f.edit->setText(text);
+      }
+      if (!TabInto(f.widget)) {
+        faults.push_back("field " + std::to_string(f.control->id) + " does not take the keyboard from Tab");
+        break;
+      }
+      f.edit->grab();  // in view with the keyboard: Qt selects the text and scrolls to its end
+      PressTab();
+      if (f.widget->hasFocus()) {
+        faults.push_back("field " + std::to_string(f.control->id) + " keeps the keyboard after Tab");
+        break;
+      }
+      if (std::string fault = PartFault(f, text == own); !fault.empty()) faults.push_back(fault + " after Tab");
+      if (ReaderName(f.edit) != name || (!text.isEmpty() && name == text)) {
+        faults.push_back("field " + std::to_string(f.control->id) + " is named " + Quoted(ReaderName(f.edit)) +
+                         " for screen readers with the text " + Quoted(text) + ", not by its label");
+      }
+    }
+    const QSignalBlocker quiet(f.edit);
+    f.edit->setText(own);
+    f.edit->setCursorPosition(cursor);
+  }
+  if (topFocus) {
+    topFocus->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* now = top->focusWidget()) {
+    now->clearFocus();
+  }
+  if (wasActive != top) QApplication::setActiveWindow(wasActive);
+  return faults;
+}
+
+// The fields' parts as the dialog shows them, then as Tab leaves them.
+std::vector<std::string> FieldPartFaults(const lv::Dialog& dialog, const QList<QWidget*>& children) {
+  std::vector<std::string> faults;
+  const std::vector<Field> fields = FieldsOf(dialog, children);
+  for (const Field& f : fields) {
+    if (f.widget->isHidden() || f.widget->hasFocus()) continue;  // being typed in: the user's part shows
+    if (std::string fault = PartFault(f, true); !fault.empty()) faults.push_back(fault);
+  }
+  const std::vector<std::string> tab = TabFaults(fields);
+  faults.insert(faults.end(), tab.begin(), tab.end());
+  return faults;
 }
 
 }  // namespace
@@ -230,18 +373,10 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
                        std::to_string(label->height()));
     }
   }
-  // A field shows its text from its first character (a longer text than
-  // the field cut at its start would hide a number's sign and leading
-  // digits), unless the user is typing in it.
-  for (QWidget* w : children) {
-    auto* edit = qobject_cast<QLineEdit*>(w);
-    if (edit == nullptr || edit->isHidden() || edit->text().isEmpty() || edit->hasFocus()) continue;
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
-    if (edit->cursorPositionAt(QPoint(area.left(), area.center().y())) != 0) {
-      faults.push_back("field '" + edit->text().toStdString() + "' shows its text from a later character");
-    }
-  }
+  // Each field shows its part while the keyboard is elsewhere, also after
+  // Tab has taken the keyboard into it and out again.
+  const std::vector<std::string> fields = FieldPartFaults(dialog, children);
+  faults.insert(faults.end(), fields.begin(), fields.end());
   for (const lv::ControlTemplate& c : t.controls) {
     if (c.id != -1) continue;
     const lv::Rect want = px(c.x, c.y, c.w, c.h);
@@ -255,6 +390,80 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
   }
   return faults;
 }
+
+InView CharactersInView(QLineEdit* edit) {
+  edit->grab();
+  const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+  const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
+  const auto at = [&](int x) { return edit->cursorPositionAt(QPoint(x, area.center().y())); };
+  InView view{at(area.left()), at(area.right()), 0, 0};
+  const QString text = edit->text();
+  if (text.isEmpty()) return view;
+  // Where the nearest position changes is halfway across a character: the
+  // first one's middle lies half its width right of where it starts.
+  const QFontMetricsF metrics(edit->font());
+  if (view.first == 0) {
+    int x = area.left();
+    while (x < area.right() && at(x) == 0) ++x;
+    const double hidden = metrics.horizontalAdvance(text.left(1)) / 2 - (x - area.left());
+    view.firstHidden = std::max(0, static_cast<int>(std::lround(hidden)));
+  }
+  if (view.last == text.size()) {
+    int x = area.right();
+    while (x > area.left() && at(x) == text.size()) --x;
+    const double hidden = metrics.horizontalAdvance(text.right(1)) / 2 - (area.right() - x);
+    view.lastHidden = std::max(0, static_cast<int>(std::lround(hidden)));
+  }
+  return view;
+}
+
+QLineEdit* FieldEditOf(const lv::Dialog& dialog, int id) {
+  QWidget* parent = dialog.HasWindow() ? ClientWidget(dialog) : nullptr;
+  if (parent == nullptr) return nullptr;
+  for (const Field& f : FieldsOf(dialog, parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))) {
+    if (f.control->id == id) return f.edit;
+  }
+  return nullptr;
+}
+
+std::string FieldPartFault(const lv::Dialog& dialog, int id) {
+  QWidget* parent = dialog.HasWindow() ? ClientWidget(dialog) : nullptr;
+  if (parent == nullptr) return "the dialog's widgets were not found";
+  for (const Field& f : FieldsOf(dialog, parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))) {
+    if (f.control->id == id) return PartFault(f, true);
+  }
+  return "the dialog has no field " + std::to_string(id);
+}
+
+bool TabInto(QWidget* field) {
+  QWidget* top = field->window();
+  if (QApplication::activeWindow() != top) QApplication::setActiveWindow(top);
+  // Tab comes from another widget: a field that has the keyboard already
+  // (its window gives it to its first stop when it becomes active) lets it go.
+  if (field->hasFocus()) field->clearFocus();
+  field->setFocus(Qt::TabFocusReason);
+  return field->hasFocus();
+}
+
+void TypeKeys(const QString& text) {
+  for (const QChar c : text) {
+    // A printable ASCII character's key code is its upper case.
+    const int key = c.toUpper().unicode();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
+  }
+}
+
+void PressKey(int key) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent event(type, key, Qt::NoModifier);
+    if (QWidget* w = QApplication::focusWidget()) QApplication::sendEvent(w, &event);
+  }
+}
+
+void PressTab() { PressKey(Qt::Key_Tab); }
 
 void ExpectTemplateInvariants(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed) {
   EXPECT_EQ(TemplateFaults(t, allowed), std::vector<std::string>{}) << "template " << t.name;

@@ -14,8 +14,18 @@
 //   its closed field, no higher than its template height (that of the open
 //   list); a property page's client area is the sheet's page area, which
 //   holds the template; a shown label is high enough for all the lines its
-//   text wraps to; a field that holds a text (and is not being typed in)
-//   shows it from its first character.
+//   text wraps to;
+// - the built dialog's fields (edits and editable combo boxes), their kind
+//   told by the template (kStylePath: a file's path): while the keyboard is
+//   elsewhere a number, or any other text, shows from its first character
+//   and a path shows its end, the file's name, with the whole path as its
+//   tooltip; and so again after Tab has taken the keyboard into each field
+//   that Tab reaches and out again, once with the field's own text and once
+//   with the longest text of its kind (kLongNumberText, kLongPathText), put
+//   in and taken out without telling the dialog (its handlers do not run);
+//   each field keeps the name its label gives it for screen readers. The
+//   walk runs on a shown dialog or page: it makes the dialog's window
+//   active for it, and gives every text, cursor and the keyboard back.
 //
 // A drop-down list or combo box takes kClosedListHeight dialog units in the
 // template checks: the template gives the height of the open list, which
@@ -28,11 +38,25 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
 
+class QLineEdit;
+class QString;
+class QWidget;
+
 namespace lv_test {
 
 // The height in dialog units a closed drop-down list or combo box takes in
 // the template checks; the built check holds the widgets to it.
 inline constexpr int kClosedListHeight = 15;
+
+// The longest texts a field of each kind is checked with: a number with
+// every digit a double needs, in exponent form (24 characters, as long as a
+// number field writes a value), and a file's path of 120 characters.
+inline constexpr wchar_t kLongNumberText[] = L"-1.2345678901234567e-300";
+inline constexpr wchar_t kLongPathText[] =
+    L"/home/operator/Waveforms/Field trials 2026/Site 4 north/Sector 2 uplink/"
+    L"LTE 20 MHz TM3.1 band 7 245.76 Msps cyclic.iqbin";
+static_assert(sizeof(kLongNumberText) / sizeof(wchar_t) == 24 + 1);
+static_assert(sizeof(kLongPathText) / sizeof(wchar_t) == 120 + 1);
 
 // A control of a template: by its id, or (id -1) by its text.
 struct ControlRef {
@@ -55,8 +79,40 @@ struct AllowedOverlap {
 std::vector<std::string> TemplateFaults(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed = {});
 
 // The faults of a built dialog (it must have its window) against its
-// template: client size and the rectangle of every control.
+// template: client size, the rectangle of every control, and the part of
+// its text each field shows, also after Tab (above).
 std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog);
+
+// The characters an edit shows at the left and right ends of its text area
+// (a position between characters: the first in view, and the one after the
+// last), as it paints now: it is painted first, since it works out which
+// part of its text shows when it paints. With the first character nearest
+// the left end, how many of its pixels lie left of the text area (a stub of
+// a minus sign); with the last nearest the right end, the same there.
+struct InView {
+  int first;
+  int last;
+  int firstHidden;
+  int lastHidden;
+};
+InView CharactersInView(QLineEdit* edit);
+
+// The edit that shows the text of field id of a built dialog (an edit, or
+// an editable combo box's edit part); null when there is none.
+QLineEdit* FieldEditOf(const lv::Dialog& dialog, int id);
+// What is wrong with the part of its text field id shows now, as the field
+// checks above see it; empty when nothing is.
+std::string FieldPartFault(const lv::Dialog& dialog, int id);
+
+// The keyboard, as the field checks use it: TabInto makes the field's
+// window active and gives the field the keyboard as Tab does (its text
+// selected, its end in view); TypeKeys types printable ASCII key by key,
+// PressKey presses a key (Qt::Key) and PressTab Tab, each into the widget
+// that has the keyboard.
+bool TabInto(QWidget* field);
+void TypeKeys(const QString& text);
+void PressKey(int key);
+void PressTab();
 
 // The same as expectations, naming the template in the failure.
 void ExpectTemplateInvariants(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed = {});

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "platform/gui/gui_runtime.h"
 #include "tests/support/gui_app.h"
@@ -152,6 +153,72 @@ TEST_F(DialogInvariantsBuilt, ALabelTooShortForItsWrappedLinesIsAFault) {
     if (faulty) {
       EXPECT_EQ(faults[0].rfind("label 'The processing steps", 0), 0u) << faults[0];
     }
+    d.Destroy();
+  }
+}
+
+// A shown dialog with a number field and a path field, each holding a text
+// wider than itself: sound, the walk finds nothing and gives every text
+// back; each way a field can show the wrong part is found, by name.
+TEST_F(DialogInvariantsBuilt, FieldsShowTheirPartAlsoAfterTab) {
+  lv::DialogTemplate t = Sound();
+  t.width = 200;
+  t.controls.push_back({-1, ControlKind::kStaticText, L"File", 6, 82, 20, 8});
+  t.controls.push_back({105, ControlKind::kEdit, L"", 30, 80, 60, 12, lv::kStyleTabStop | lv::kStylePath});
+  t.controls.push_back({106, ControlKind::kEdit, L"", 100, 80, 60, 12, lv::kStyleTabStop});
+  t.height = 100;
+  Control(t, 101).style = lv::kStyleTabStop;
+  const QString number = QStringLiteral("-2412.345678901234");
+  const QString path = QString::fromWCharArray(lv_test::kLongPathText);
+  struct Case {
+    const char* name;
+    std::function<void(QLineEdit* number, QLineEdit* path)> breakIt;
+    const char* fault;  // the start of the first fault, or null: none
+  };
+  // Swallows the field's focus-out: Qt's scroll to the end of the text
+  // selected by Tab stays, as it did before fields showed their part.
+  struct KeepsTheEnd : QObject {
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::FocusOut; }
+  } keepsTheEnd;
+  const Case cases[] = {
+      {"sound", [](QLineEdit*, QLineEdit*) {}, nullptr},
+      {"number shows its end", [](QLineEdit* n, QLineEdit*) { n->end(false); },
+       "field 101 '-2412.345678901234' shows its text from character"},
+      {"path shows its start", [](QLineEdit*, QLineEdit* p) { p->home(false); },
+       "field 105 '/home/operator/Waveforms"},
+      {"path without its tooltip", [](QLineEdit*, QLineEdit* p) { p->setToolTip(QString()); },
+       "field 105 '/home/operator/Waveforms/Field trials 2026/Site 4 north/Sector 2 uplink/LTE 20 MHz TM3.1 band 7 "
+       "245.76 Msps cyclic.iqbin' has the tooltip '', not its whole path"},
+      {"number keeps its end after Tab", [&](QLineEdit* n, QLineEdit*) { n->installEventFilter(&keepsTheEnd); },
+       "field 101 '-2412.345678901234' shows its text from character"},
+      {"named by its text", [&](QLineEdit* n, QLineEdit*) { n->setAccessibleName(n->text()); },
+       "field 101 is named '-2412.345678901234' for screen readers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lv::Dialog d(t);
+    ASSERT_TRUE(d.Create());
+    d.Show(true);
+    ASSERT_TRUE(d.SetItemText(101, number.toStdWString()));
+    ASSERT_TRUE(d.SetItemText(105, path.toStdWString()));
+    QLineEdit* n = lv_test::FieldEditOf(d, 101);
+    QLineEdit* p = lv_test::FieldEditOf(d, 105);
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(lv_test::FieldEditOf(d, 104), nullptr);  // a button
+    c.breakIt(n, p);
+    const std::vector<std::string> faults = lv_test::BuiltGeometryFaults(d);
+    if (c.fault == nullptr) {
+      EXPECT_EQ(faults, std::vector<std::string>{});
+    } else {
+      ASSERT_FALSE(faults.empty());
+      EXPECT_EQ(faults[0].rfind(c.fault, 0), 0u) << ::testing::PrintToString(faults);
+    }
+    // The walk put its long texts in and took them out again.
+    EXPECT_EQ(n->text(), number);
+    EXPECT_EQ(p->text(), path);
+    EXPECT_EQ(d.GetItemText(106), L"");
+    n->removeEventFilter(&keepsTheEnd);
     d.Destroy();
   }
 }

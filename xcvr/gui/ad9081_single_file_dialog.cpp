@@ -16,6 +16,7 @@
 
 using lv::ControlKind;
 using lv_xcvr_gui::kEditStyle;
+using lv_xcvr_gui::kPathStyle;
 using lv_xcvr_gui::kReadOnlyStyle;
 using lv_fields::NotANumberMessage;
 
@@ -55,7 +56,7 @@ lv::DialogTemplate AD9081SingleFileTemplate() {
   t.height = 266;
   t.controls = {
       {-1, ControlKind::kStaticText, L"File Name", 7, 9, 40, 8, lv::kStyleNone},
-      {kIdcAD9081DlgFileName, ControlKind::kEdit, L"", 50, 7, 440, 12, kEditStyle},
+      {kIdcAD9081DlgFileName, ControlKind::kEdit, L"", 50, 7, 440, 12, kPathStyle},
       {kIdcAD9081DlgBrowse, ControlKind::kPushButton, L"Browse", 496, 6, 58, 14, lv::kStyleTabStop},
       {-1, ControlKind::kGroupBox, L"File Contents", 7, 26, 547, 32, lv::kStyleNone},
       {-1, ControlKind::kStaticText, L"Total Time", 15, 41, 40, 8, lv::kStyleNone},

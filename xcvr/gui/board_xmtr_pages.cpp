@@ -12,6 +12,7 @@
 
 using lv::ControlKind;
 using lv_xcvr_gui::kEditStyle;
+using lv_xcvr_gui::kPathStyle;
 using lv_xcvr_gui::kReadOnlyStyle;
 using lv_fields::FormatInt;
 using lv_fields::ParseIntField;
@@ -42,7 +43,7 @@ lv::DialogTemplate XmtrTemplate(const char* name, int height, const CQXmtrPageLa
   }
   const int f = y + 20;
   t.controls.push_back({-1, ControlKind::kStaticText, L"File Name", 7, f, 60, 8, lv::kStyleNone});
-  t.controls.push_back({l.fileName, ControlKind::kEdit, L"", 7, f + 10, 231, 12, kEditStyle});
+  t.controls.push_back({l.fileName, ControlKind::kEdit, L"", 7, f + 10, 231, 12, kPathStyle});
   t.controls.push_back({l.browse, ControlKind::kPushButton, L"Browse", 244, f + 9, 52, 14, lv::kStyleTabStop});
   const int g = f + 30;
   t.controls.push_back({-1, ControlKind::kGroupBox, L"File Contents", 7, g, 289, 58, lv::kStyleNone});

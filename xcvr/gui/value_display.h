@@ -21,9 +21,11 @@ struct CQFileInfo;
 
 namespace lv_xcvr_gui {
 
-// The styles of the board dialogs' fields: an edit typed into, and a
-// read-only value aligned right.
+// The styles of the board dialogs' fields: an edit typed into, a file's
+// path typed into (its file's name in view, the whole path in its tooltip),
+// and a read-only value aligned right.
 inline constexpr uint32_t kEditStyle = lv::kStyleTabStop | lv::kStyleBorder | lv::kStyleHScroll;
+inline constexpr uint32_t kPathStyle = kEditStyle | lv::kStylePath;
 inline constexpr uint32_t kReadOnlyStyle = lv::kStyleBorder | lv::kStyleReadOnly | lv::kStyleRight;
 
 }  // namespace lv_xcvr_gui

@@ -58,6 +58,7 @@
 #include "plots/threads/plot_kind.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/accessibility.h"
 #include "tests/support/gui_app.h"
 
@@ -160,8 +161,10 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   // back, as a person's are).
   void TypeIntoField(QLineEdit* field, const QString& text) {
     for (int attempt = 0; attempt < 20 && field->text() != text; ++attempt) {
-      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), text},
-                                       1 + static_cast<size_t>(text.size())));
+      // "--": a text such as "-12.5" is not one of xdotool's options.
+      ASSERT_NO_FATAL_FAILURE(TypeKeys(
+          {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("--"), text},
+          1 + static_cast<size_t>(text.size())));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
       lv::ServeGuiEvents(20);
     }
@@ -1243,6 +1246,56 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// A backoff typed through the X server, "-12.345678", wider than its field:
+// while the field has the keyboard its end shows; once Tab has gone on, its
+// sign and first digits show again.
+TEST_F(KeyboardUnderAWindowManager, ATypedNumberShowsItsSignOnceTabHasGoneOn) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  auto focusIs = [](auto pred) {
+    return [pred] {
+      QWidget* w = QApplication::focusWidget();
+      return w != nullptr && pred(w);
+    };
+  };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil(
+      [] {
+        QWidget* w = QApplication::activeWindow();
+        return w != nullptr && w->windowTitle() == QStringLiteral("AD9361 (and PLUTO) Control") && XFocusIs(w);
+      },
+      30000));
+  // The automatic backoff off, by keyboard, then on to the backoff.
+  auto onAutoBox = focusIs([](QWidget* w) {
+    auto* box = qobject_cast<QCheckBox*>(w);
+    return box != nullptr && box->text() == "Automatically set the backoff";
+  });
+  for (int i = 0; i < 40 && !onAutoBox(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(onAutoBox()) << FocusName();
+  if (static_cast<QCheckBox*>(QApplication::focusWidget())->isChecked()) {
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("space"));
+  }
+  auto onBackoff = focusIs(
+      [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr && w->accessibleName() == "Backoff"; });
+  for (int i = 0; i < 10 && !onBackoff(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(onBackoff()) << FocusName();
+  QPointer<QLineEdit> field = static_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NO_FATAL_FAILURE(TypeIntoField(field, QStringLiteral("-12.345678")));
+  const lv_test::InView typing = lv_test::CharactersInView(field);
+  EXPECT_GT(typing.first, 0) << "the typed backoff is not wider than its field";
+  EXPECT_EQ(typing.last, field->text().size());
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(ServeUntil([&] { return field && !field->hasFocus(); }, 10000)) << FocusName();
+  const lv_test::InView left = lv_test::CharactersInView(field);
+  EXPECT_EQ(left.first, 0) << "the field shows \"" << field->text().mid(left.first).toStdString() << "\"";
+  EXPECT_LE(left.firstHidden, 1);
+  EXPECT_TRUE(field->window()->grab().save(
+      QString::fromStdString(lv_test::GalleryFolder("app") + "/typed_backoff_after_tab_window_manager.png")));
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }

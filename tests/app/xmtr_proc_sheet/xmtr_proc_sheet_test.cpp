@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "app/engine.h"
 #include "app/engine_thread.h"
 #include "core/error_dialog.h"
@@ -253,6 +255,11 @@ TEST_F(XmtrProcSheetTest, OkKeepsEveryUneditedValueBitForBit) {
       EXPECT_TRUE(
           lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcGain), held[k].gainDb, lv_fields::kLevelResolution));
     }
+    // Tab into every field of every page and out again changes no value.
+    for (int k = 0; k < 4; ++k) {
+      sheet_->SetActivePage(k);
+      lv_test::ExpectBuiltGeometryMatches(Page(k));
+    }
     ASSERT_TRUE(Type(1, kIdcXmtrProcGain, L"6"));
     held[1].gainDb = 6.0f;
     ASSERT_TRUE(Press(lv::kIdOk));
@@ -402,8 +409,10 @@ TEST_F(XmtrProcSheetTest, Template126Geometry) {
   EXPECT_EQ(t.name, "126");
   EXPECT_EQ(t.caption, L"Transmitter");
   lv_test::ExpectTemplateInvariants(t);
+  sheet_->ShowWindow(true);
   for (int page = 0; page < sheet_->GetPageCount(); ++page) {
     SCOPED_TRACE(page);
+    sheet_->SetActivePage(page);
     lv_test::ExpectBuiltGeometryMatches(Page(page));
   }
   // The processing steps go in the order of the boxes, top to bottom.
@@ -460,6 +469,34 @@ TEST_F(XmtrProcSheetTest, GalleryValuesOffTheGrid) {
   EXPECT_EQ(Page(0).GetItemText(kIdcXmtrProcGain), L"-10.0625");
   const std::string path = lv_test::GalleryFolder("xmtr_proc") + "/xmtr_proc_off_grid.png";
   ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+}
+
+// A delay of -123.456789012345 msec, wider than its field: once Tab has
+// gone on, the field shows its sign and first digits (the shared check Tabs
+// into every field of the page and out), and OK keeps it bit for bit.
+TEST_F(XmtrProcSheetTest, GalleryALongDelayShowsItsSignOnceTabHasGoneOn) {
+  CQSampleRateMgrSettings s = Stored(0);
+  s.timeShiftOn = true;
+  s.timeDelay = -123.456789012345e-3;
+  Set(0, s);
+  sheet_->ShowWindow(true);
+  sheet_->SetActivePage(0);
+  ASSERT_EQ(Page(0).GetItemText(kIdcXmtrProcTimeDelay), L"-123.456789012345");
+  ASSERT_EQ(Page(0).GetItemText(kIdcXmtrProcTimeUnits), L"msec");
+  QLineEdit* edit = lv_test::FieldEditOf(Page(0), kIdcXmtrProcTimeDelay);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(lv_test::TabInto(edit));
+  EXPECT_GT(lv_test::CharactersInView(edit).first, 0) << "the delay is not wider than its field";
+  lv_test::PressTab();
+  EXPECT_EQ(lv_test::FieldPartFault(Page(0), kIdcXmtrProcTimeDelay), "");
+  lv_test::ExpectBuiltGeometryMatches(Page(0));
+  const std::string path = lv_test::GalleryFolder("xmtr_proc") + "/xmtr_proc_long_delay_after_tab.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  const CQSampleRateMgrSettings got = Get(0);
+  EXPECT_TRUE(lv_test::SameBits(&got.timeDelay, &s.timeDelay, 1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QImage>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "tests/platform/gui/dialog_fixture.h"
+#include "tests/support/dialog_invariants.h"
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/loop_guard.h"
 
@@ -225,6 +227,94 @@ TEST_F(Dialogs, ControlAccessorsByKind) {
   EXPECT_EQ(d.events, (std::vector<std::string>{"init"}));
   d.SetItemText(12, L"7");
   EXPECT_EQ(d.events.back(), "edit 12");
+}
+
+// A field shows its part whenever the keyboard is elsewhere: a number
+// from its first character, a path its end with the whole path as its
+// tooltip. Left by Tab, written while it has the keyboard or while it
+// has not; an edit under way comes back with its window; the field's own
+// pop-up leaves it as it was; an editable combo box's edit does the same.
+TEST_F(Dialogs, AFieldShowsItsPartWheneverTheKeyboardIsElsewhere) {
+  lv::DialogTemplate t;
+  t.name = "Parts";
+  t.caption = L"Parts";
+  t.width = 200;
+  t.height = 60;
+  const uint32_t tab = lv::kStyleTabStop;
+  t.controls = {
+      {-1, ControlKind::kStaticText, L"Delay", 4, 6, 30, 8},
+      {1, ControlKind::kEdit, L"-123.456789012345", 40, 4, 40, 12, tab},
+      {-1, ControlKind::kStaticText, L"File", 4, 22, 30, 8},
+      {2, ControlKind::kEdit, L"/home/operator/a folder of captures/tone.iqbin", 40, 20, 60, 12, tab | lv::kStylePath},
+      {-1, ControlKind::kStaticText, L"Span", 4, 38, 30, 8},
+      {3, ControlKind::kComboBox, L"", 40, 36, 40, 60, tab},
+      {4, ControlKind::kDefPushButton, L"OK", 150, 4, 40, 14, tab},
+  };
+  RecordingDialog d(t);
+  ASSERT_TRUE(d.Create());
+  d.Show(true);
+  QLineEdit* number = lv_test::FieldEditOf(d, 1);
+  QLineEdit* path = lv_test::FieldEditOf(d, 2);
+  QLineEdit* combo = lv_test::FieldEditOf(d, 3);
+  ASSERT_TRUE(number != nullptr && path != nullptr && combo != nullptr);
+  ASSERT_TRUE(d.SetItemText(3, L"-1234.5678901234 kHz"));
+  const auto expectParts = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int id : {1, 2, 3}) EXPECT_EQ(lv_test::FieldPartFault(d, id), "") << id;
+    EXPECT_GT(lv_test::CharactersInView(number).last, 0);
+    EXPECT_LT(lv_test::CharactersInView(number).last, number->text().size()) << "the number fits its field";
+    EXPECT_GT(lv_test::CharactersInView(path).first, 0) << "the path fits its field";
+  };
+  expectParts("built");
+  EXPECT_EQ(path->toolTip(), path->text());
+  EXPECT_EQ(number->toolTip(), QString());
+  // Tab in shows the end of the selected text; Tab out, each its part.
+  for (QLineEdit* edit : {number, path, combo}) {
+    ASSERT_TRUE(lv_test::TabInto(edit == combo ? edit->parentWidget() : edit));  // the combo box takes Tab
+    EXPECT_EQ(edit->selectedText(), edit->text());
+    EXPECT_EQ(lv_test::CharactersInView(edit).last, edit->text().size());
+    lv_test::PressTab();
+  }
+  expectParts("after Tab");
+  // Written while the keyboard is elsewhere (Qt leaves its cursor at the
+  // end) and while it has it.
+  ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Type(1, L"-9876.543210987654")));
+  ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Type(2, L"/srv/waveforms/a much longer folder name/burst.wv")));
+  EXPECT_EQ(path->toolTip(), path->text());
+  expectParts("written");
+  ASSERT_TRUE(lv_test::TabInto(number));
+  ASSERT_TRUE(d.SetItemText(1, L"-2412.345678901234"));
+  EXPECT_EQ(number->cursorPosition(), 0);
+  ASSERT_TRUE(lv_test::TabInto(path));
+  ASSERT_TRUE(d.SetItemText(2, L"/home/operator/a folder of captures/two tones.iqbin"));
+  EXPECT_EQ(path->cursorPosition(), path->text().size());
+  EXPECT_EQ(path->toolTip(), path->text());
+  // An edit under way: the window goes inactive, the field shows its part;
+  // the window comes back, and so does the selection.
+  lv_test::PressKey(Qt::Key_Home);
+  for (int i = 0; i < 5; ++i) lv_test::PressKey(Qt::Key_Right);
+  path->setSelection(5, 9);
+  QWidget* top = path->window();
+  QApplication::setActiveWindow(nullptr);
+  EXPECT_FALSE(path->hasFocus());
+  EXPECT_EQ(lv_test::FieldPartFault(d, 2), "");
+  QApplication::setActiveWindow(top);
+  ASSERT_TRUE(path->hasFocus());
+  EXPECT_EQ(path->selectionStart(), 5);
+  EXPECT_EQ(path->selectionLength(), 9);
+  EXPECT_EQ(path->cursorPosition(), 14);
+  // Its own pop-up (its context menu) leaves it as it was.
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(path, &popup);
+  EXPECT_EQ(path->cursorPosition(), 14);
+  lv_test::PressTab();  // into the combo box
+  lv_test::PressTab();  // on to OK
+  expectParts("left again");
+  // Screen readers name each field by its label, not by what it holds.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(number)->text(QAccessible::Name), QStringLiteral("Delay"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(path)->text(QAccessible::Name), QStringLiteral("File"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(path)->text(QAccessible::Description), path->text());
+  d.Destroy();
 }
 
 TEST_F(Dialogs, AccessorsWithoutAWindowAnswerEmpty) {

@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/loop_guard.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
@@ -247,6 +250,50 @@ TEST_F(Dialogs, ASaveDialogStaysOpenWithTheNameUntilNothingStandsInTheWay) {
   }
   EXPECT_EQ(dialogs, 5 + 3) << "each dialog, and each again after its message";
   EXPECT_EQ(hooks::PendingAnswers(), 0u);
+}
+
+// A check of the chosen name that throws (anything, not only the list of
+// files written) is reported by the loop guard, and the dialog stays able to
+// save: the next Save is checked and chosen.
+TEST_F(Dialogs, ASaveCheckThatThrowsLeavesTheDialogAbleToSave) {
+  lv::SaveDialogOptions options;
+  options.file.title = L"Save Settings";
+  options.file.filters = {{L"Settings Files (*.config)", L"*.config"}};
+  options.file.initialPath = dir_.wstring();
+  int listed = 0;
+  options.filesWritten = [&](const std::wstring& chosen, int) {
+    ++listed;
+    return std::vector<std::wstring>{chosen};
+  };
+  // The save dialog, once shown; then the second dialog callback after it
+  // (the first is the Save itself, the second the check it queued) throws,
+  // once, and the user saves again.
+  QPointer<QFileDialog> dialog;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    if (auto* d = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) dialog = d;
+  });
+  int callbacks = 0;
+  bool thrown = false;
+  hooks::SetEntryFault([&](lv::LoopEntry entry) {
+    if (entry != lv::LoopEntry::kDialogCallback || dialog.isNull() || thrown || ++callbacks < 2) {
+      return;
+    }
+    thrown = true;
+    QMetaObject::invokeMethod(dialog.data(), "accept", Qt::QueuedConnection);
+    throw std::runtime_error("the check failed");
+  });
+  const uint64_t caughtBefore = hooks::GuardedCatches(lv::LoopEntry::kDialogCallback);
+  const std::wstring path = (dir_ / "after-a-throw.config").wstring();
+  hooks::PushTypedSaveAnswer(path, 0, true);
+  lv::SaveChoice choice;
+  OnWorker([&] { choice = lv::ChooseSaveFile(options); });
+  hooks::SetEntryFault(nullptr);
+  hooks::SetModalShownObserver({});
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(hooks::GuardedCatches(lv::LoopEntry::kDialogCallback), caughtBefore + 1);
+  EXPECT_EQ(choice.path, path) << "the Save after the throw was ignored";
+  EXPECT_EQ(choice.files, std::vector<std::wstring>{path});
+  EXPECT_EQ(listed, 1);
 }
 
 TEST_F(Dialogs, ClipboardHoldsSvgAndBitmapFromAnyThread) {

@@ -1,6 +1,7 @@
 // The five settings dialogs holding values that their fields' fixed
 // decimals would round: each field shows its value, and Accept without an
-// edit keeps every value bit for bit.
+// edit, after Tab has been into every field and out, keeps every value bit
+// for bit.
 #include <cfloat>
 #include <cstddef>
 #include <string>
@@ -18,6 +19,7 @@
 #include "plots/windows/spgm_dialog.h"
 #include "tests/plots/windows/dialog_fixture.h"
 #include "tests/support/bits.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/field_values.h"
 
 namespace {
@@ -60,6 +62,11 @@ class HeldValuesTest : public lv_test::SettingsDialogTest {
       }
     });
   }
+  // A step that Tabs into every field and out again (the shared dialog
+  // check), which changes no value.
+  static DialogStep TabThroughEveryField() {
+    return Read([](lv::Dialog& dlg) { lv_test::ExpectBuiltGeometryMatches(dlg); });
+  }
   template <typename T>
   static ::testing::AssertionResult Same(const T& got, const T& want) {
     return lv_test::SameBits(&got, &want, 1);
@@ -98,7 +105,7 @@ TEST_F(HeldValuesTest, SpectrumAnalyzer) {
     ASSERT_EQ(Run(d, {ExpectShown({{kIdcSAStart, &d.StartUnits(), Hertz(i, 0), kHz},
                                    {kIdcSAStop, &d.StopUnits(), Hertz(i, 1), kHz},
                                    {kIdcSARBW, &d.RBWUnits(), Hertz(i, 2), kHz}}),
-                      DialogStep::Click(kIdcSAAccept)}),
+                      TabThroughEveryField(), DialogStep::Click(kIdcSAAccept)}),
               1);
     ExpectSpanKept(d, i);
   }
@@ -117,7 +124,7 @@ TEST_F(HeldValuesTest, PersistenceSpectrum) {
                                    {kIdcPersRBW, &d.RBWUnits(), Hertz(i, 2), kHz},
                                    {kIdcPersMinPower, nullptr, -Level(i), kDb, true},
                                    {kIdcPersMaxPower, nullptr, Level(i + 1), kDb, true}}),
-                      DialogStep::Click(kIdcPersAccept)}),
+                      TabThroughEveryField(), DialogStep::Click(kIdcPersAccept)}),
               1);
     ExpectSpanKept(d, i);
     EXPECT_TRUE(Same(d.minPower, -Level(i)));
@@ -155,7 +162,7 @@ TEST_F(HeldValuesTest, Spectrogram) {
                                    {kIdcSpgmRBW, &d.RBWUnits(), rbw, kHz},
                                    {kIdcSpgmMinPower, nullptr, minPower, kDb, true},
                                    {kIdcSpgmMaxPower, nullptr, high, kDb, true}}),
-                      DialogStep::Click(kIdcSpgmAccept)}),
+                      TabThroughEveryField(), DialogStep::Click(kIdcSpgmAccept)}),
               1);
     EXPECT_TRUE(Same(d.timeRange, Seconds(i)));
     EXPECT_TRUE(Same(d.startFreq, start));
@@ -184,7 +191,7 @@ TEST_F(HeldValuesTest, AdjacentChannelPower) {
       shown.push_back({edits[k], d.UnitsOf(edits[k]), Hertz(i, k), kHz});
     }
     d.measOn = true;
-    ASSERT_EQ(Run(d, {ExpectShown(shown), DialogStep::Click(kIdcACPRAccept)}), 1);
+    ASSERT_EQ(Run(d, {ExpectShown(shown), TabThroughEveryField(), DialogStep::Click(kIdcACPRAccept)}), 1);
     for (size_t k = 0; k < 8; ++k) {
       EXPECT_TRUE(Same(*values[k], Hertz(i, k))) << "field " << k;
     }
@@ -212,7 +219,7 @@ TEST_F(HeldValuesTest, PowerInBand) {
     for (size_t k = 0; k < 4; ++k) {
       shown.push_back({edits[k], d.UnitsOf(edits[k]), Hertz(i, k), kHz});
     }
-    ASSERT_EQ(Run(d, {ExpectShown(shown), DialogStep::Click(kIdcPiBAccept)}), 1);
+    ASSERT_EQ(Run(d, {ExpectShown(shown), TabThroughEveryField(), DialogStep::Click(kIdcPiBAccept)}), 1);
     for (int band = 0; band < 2; ++band) {
       const CQPiBMeasBand& b = *d.BandList().GetItem(band);
       EXPECT_TRUE(Same(b.freq, Hertz(i, 2 * static_cast<size_t>(band)))) << "band " << band;

@@ -44,6 +44,13 @@ namespace {
 std::mutex g_unlinkMutex;
 bool g_watchUnlinks = false;
 std::vector<std::string> g_unlinked;
+std::function<void()> g_afterSync;
+
+// The calls that look at files and folders while a test counts them (on the
+// thread that counts): how a check's cost grows with the folder.
+thread_local bool g_countLooks = false;
+thread_local size_t g_listings = 0;  // opendir
+thread_local size_t g_looks = 0;     // stat, lstat, readlink
 
 void NoteUnlink(const char* path) {
   std::lock_guard<std::mutex> lock(g_unlinkMutex);
@@ -66,6 +73,39 @@ extern "C" int unlinkat(int dirfd, const char* path, int flags) {
   NoteUnlink(path);
   static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
   return real(dirfd, path, flags);
+}
+
+// Runs g_afterSync after each fsync while it is set: what happens to the
+// folder while the files of a save are put on the disk.
+extern "C" int fsync(int fd) {
+  static const auto real = Real<int (*)(int)>("fsync");
+  const int result = real(fd);
+  if (g_afterSync) g_afterSync();
+  return result;
+}
+
+extern "C" int stat(const char* __restrict path, struct stat* __restrict st) noexcept {
+  if (g_countLooks) ++g_looks;
+  static const auto real = Real<int (*)(const char*, struct stat*)>("stat");
+  return real(path, st);
+}
+
+extern "C" int lstat(const char* __restrict path, struct stat* __restrict st) noexcept {
+  if (g_countLooks) ++g_looks;
+  static const auto real = Real<int (*)(const char*, struct stat*)>("lstat");
+  return real(path, st);
+}
+
+extern "C" ssize_t readlink(const char* __restrict path, char* __restrict to, size_t size) noexcept {
+  if (g_countLooks) ++g_looks;
+  static const auto real = Real<ssize_t (*)(const char*, char*, size_t)>("readlink");
+  return real(path, to, size);
+}
+
+extern "C" DIR* opendir(const char* path) {
+  if (g_countLooks) ++g_listings;
+  static const auto real = Real<DIR* (*)(const char*)>("opendir");
+  return real(path);
 }
 
 extern "C" int remove(const char* path) {
@@ -141,7 +181,9 @@ std::string EntryText(const fs::path& path) {
     return "nothing";
   }
   if (S_ISLNK(st.st_mode)) {
-    return "link to " + fs::read_symlink(path).string() + (fs::exists(path) ? ", which is there" : ", which dangles");
+    std::error_code noFile;  // dangling, or in a loop
+    return "link to " + fs::read_symlink(path).string() +
+           (fs::exists(path, noFile) ? ", which is there" : ", which dangles");
   }
   if (S_ISDIR(st.st_mode)) {
     return "folder";
@@ -222,8 +264,7 @@ void RunLayout(const fs::path& folder, const Layout& l, const Played& asSaved,
     const std::string twin = l.inTheWay;
     ASSERT_TRUE(e.thrown) << "the save went through; the folder holds " << after.size() << " names";
     EXPECT_EQ(e.message.rfind("The file \"" + twin + "\" is in the way of saving \"", 0), 0u) << e.message;
-    EXPECT_NE(e.message.find("\" in the folder \"" + folder.string() + "\": a play of "), std::string::npos)
-        << e.message;
+    EXPECT_NE(e.message.find("\" in the folder \"" + folder.string() + "\": "), std::string::npos) << e.message;
     EXPECT_TRUE(e.message.ends_with("\nChoose another name, or rename or remove \"" + twin + "\".")) << e.message;
     EXPECT_EQ(after, before) << "a refused save changed the folder";
     return;
@@ -249,7 +290,10 @@ void RunLayout(const fs::path& folder, const Layout& l, const Played& asSaved,
     const std::string now = EntryText(folder / n);
     ASSERT_NE(now, "nothing") << "gone";
     if (what.rfind("link to ", 0) == 0) {
-      EXPECT_EQ(now, what) << "the link changed, or dangles";
+      // A dangling link is written through: it leads to the file saved.
+      EXPECT_TRUE(now == what || (what.ends_with(", which dangles") &&
+                                  now == what.substr(0, what.size() - 15) + ", which is there"))
+          << "the link changed, or dangles: " << now;
     }
     if (IsHalf(n)) {
       const Played p = Play((folder / n).string());
@@ -257,7 +301,10 @@ void RunLayout(const fs::path& folder, const Layout& l, const Played& asSaved,
     }
   }
   for (const auto& [n, what] : after) {
-    EXPECT_TRUE(before.count(n) == 1 || IsHalf(n)) << n << " was left in the folder";
+    const bool linkedTo = std::any_of(l.symlinks.begin(), l.symlinks.end(), [&](const auto& link) {
+      return link.second == n && before.at(link.first).ends_with(", which dangles");
+    });
+    EXPECT_TRUE(before.count(n) == 1 || IsHalf(n) || linkedTo) << n << " was left in the folder";
   }
   EXPECT_LE(before.size(), after.size());
 }
@@ -333,6 +380,160 @@ TEST_F(IQSaveLayouts, TwinsAndLinksOnAnOrdinaryDisk) {
   }
 }
 
+// A check lists each folder once and tells the files it lists by the
+// listing: the calls that look at files do not grow with the folder, for
+// the question's plan and for the writer's look again, over a new name and
+// over an older pair, in the folder saved to and in one reached by a link.
+TEST_F(IQSaveLayouts, ACheckListsEachFolderOnceWhateverItHolds) {
+  std::map<int, std::vector<std::pair<size_t, size_t>>> calls;  // by pairs in the folders: listings, looks
+  for (const int pairs : {3, 300}) {
+    const fs::path folder = Fresh(pairs), other = Fresh(pairs + 1);
+    for (int k = 0; k < pairs; ++k) {
+      for (const fs::path& f : {folder, other}) {
+        std::ofstream(f / ("rec" + std::to_string(k) + ".wvh"), std::ios::binary) << OldHeader(k + 1);
+        std::ofstream(f / ("rec" + std::to_string(k) + ".wvd"), std::ios::binary) << OldData(k + 1);
+      }
+    }
+    fs::create_symlink(other / "new.wvd", folder / "linked.wvd");
+    for (const char* name : {"new.wvh", "rec1.wvh", "linked.wvh"}) {
+      SCOPED_TRACE(std::to_string(pairs) + " pairs, saved as " + name);
+      g_listings = g_looks = 0;
+      g_countLooks = true;
+      const auto e = lv_test::Catch([&] {
+        const IQSaveTarget target = PlanIQSave(lv::FileNameToWide((folder / name).string()));
+        calls[pairs].emplace_back(g_listings, g_looks);
+        target.pair->CheckUnchanged();
+        calls[pairs].emplace_back(g_listings, g_looks);
+      });
+      g_countLooks = false;
+      EXPECT_FALSE(e.thrown) << e.message;
+    }
+  }
+  ASSERT_EQ(calls[3].size(), 6u);
+  for (const auto& [listings, looks] : calls[300]) std::printf("so far: %zu listings, %zu looks\n", listings, looks);
+  EXPECT_EQ(calls[3], calls[300]);
+  // One listing per folder per check: the folder, and the other one where a
+  // name links into it.
+  const std::vector<size_t> listings = {1, 2, 1, 2, 2, 4};
+  for (size_t k = 0; k < listings.size(); ++k) {
+    EXPECT_EQ(calls[300][k].first, listings[k]) << k;
+  }
+}
+
+// Links that lead to no file. A partner that a play of a written name would
+// take, a dangling link or a link in a loop, is refused naming the link: the
+// pair saved would not play. A written name that is a dangling link is
+// written through, as a save over a link is (its target is created and the
+// pair plays); one whose links lead round, which no file can be written
+// through, is refused naming it.
+TEST_F(IQSaveLayouts, LinksThatLeadToNoFile) {
+  const Played asSaved = PlayedAsSaved(dir_ / "alone");
+  const Layout layouts[] = {
+      {"the data twin dangles", {}, {}, {{"rec.wvd", "gone.wvd"}}, {}, {}, "rec.WVd", "rec.wvd"},
+      {"the data twin dangles into no folder", {}, {}, {{"rec.wvd", "none/rec.wvd"}}, {}, {}, "rec.WVd", "rec.wvd"},
+      {"the header twin dangles", {}, {}, {{"rec.wvh", "gone.wvh"}}, {}, {}, "rec.WVh", "rec.wvh"},
+      {"the data twin is in a loop", {}, {}, {{"rec.wvd", "loop.wvd"}, {"loop.wvd", "rec.wvd"}}, {}, {}, "rec.WVd",
+       "rec.wvd"},
+      {"the data twin links to itself, beside a header", {"rec.WVH"}, {}, {{"rec.wvd", "rec.wvd"}}, {}, {}, "rec.WVh",
+       "rec.wvd"},
+      {"the data name is in a loop", {}, {}, {{"rec.wvd", "loop.x"}, {"loop.x", "rec.wvd"}}, {}, {}, "rec.wvh",
+       "rec.wvd"},
+      {"the data name links to itself", {}, {}, {{"rec.wvd", "rec.wvd"}}, {}, {}, "rec.Wvh", "rec.wvd"},
+      // Written through.
+      {"the data name dangles", {}, {}, {{"rec.wvd", "gone.bin"}}, {}, {}, "rec.wvh", nullptr},
+      {"the header name dangles, over an older data file", {}, {"rec.wvd"}, {{"rec.wvh", "gone.bin"}}, {}, {},
+       "rec.wvd", nullptr},
+  };
+  int k = 0;
+  for (const Layout& l : layouts) {
+    RunLayout(Fresh(++k), l, asSaved);
+  }
+}
+
+// A written name that is a link into another folder: the save writes there,
+// and is checked there (and in every folder its links pass through) by the
+// same rule as in the folder saved to. Paths are of the case's folder; the
+// file in the way is named with its folder.
+TEST_F(IQSaveLayouts, ALinkIntoAnotherFolder) {
+  const Played asSaved = PlayedAsSaved(dir_ / "alone");
+  const struct {
+    const char* what;
+    std::vector<std::string> older;                              // halves, by their extension
+    std::vector<std::pair<std::string, std::string>> symlinks;   // name, target
+    const char* saved;
+    const char* inTheWay;  // "" where the save goes through
+  } cases[] = {
+      {"the data name links to another recording's data", {"other/run.wvh", "other/run.wvd"},
+       {{"here/rec.wvd", "../other/run.wvd"}}, "here/rec.wvh", "other/run.wvh"},
+      {"the same, the data named", {"other/run.wvh", "other/run.wvd"}, {{"here/rec.wvd", "../other/run.wvd"}},
+       "here/rec.wvd", "other/run.wvh"},
+      {"the header name links to another recording's header", {"other/run.wvh", "other/run.wvd"},
+       {{"here/rec.wvh", "../other/run.wvh"}}, "here/rec.wvh", "other/run.wvd"},
+      {"the data name links to a data file beside a header twin", {"other/run.WVH", "other/run.wvd"},
+       {{"here/rec.wvd", "../other/run.wvd"}}, "here/rec.wvh", "other/run.WVH"},
+      {"through a folder between", {"mid/x.wvh", "other/run.wvd"},
+       {{"here/rec.wvd", "../mid/x.wvd"}, {"mid/x.wvd", "../other/run.wvd"}}, "here/rec.wvh", "mid/x.wvh"},
+      {"an older pair here, the data linked away", {"here/rec.wvh", "other/run.wvh", "other/run.wvd"},
+       {{"here/rec.wvd", "../other/run.wvd"}}, "here/rec.wvh", "other/run.wvh"},
+      // Ordinary saves through links.
+      {"both names link to the other folder's pair", {"other/run.wvh", "other/run.wvd"},
+       {{"here/rec.wvh", "../other/run.wvh"}, {"here/rec.wvd", "../other/run.wvd"}}, "here/rec.wvh", ""},
+      {"the data name links to a data file alone", {"other/run.wvd", "other/x.wvh", "other/x.wvd"},
+       {{"here/rec.wvd", "../other/run.wvd"}}, "here/rec.wvh", ""},
+      {"the data name links to a new name there", {"other/x.wvh", "other/x.wvd"},
+       {{"here/rec.wvd", "../other/new.wvd"}}, "here/rec.wvh", ""},
+  };
+  const auto wave = Wave();
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": saved as " + c.saved);
+    const fs::path root = Fresh(++k);
+    for (const char* f : {"here", "mid", "other"}) fs::create_directories(root / f);
+    int n = 0;
+    for (const std::string& f : c.older) {
+      const bool header = lv::AsciiLower(f).ends_with(".wvh");
+      std::ofstream(root / f, std::ios::binary) << (header ? OldHeader(++n) : OldData(++n));
+    }
+    for (const auto& [name, to] : c.symlinks) fs::create_symlink(to, root / name);
+    std::map<std::string, std::map<std::string, std::string>> before;
+    std::map<std::string, Played> playedBefore;
+    for (const char* f : {"here", "mid", "other"}) {
+      before[f] = Snapshot(root / f);
+      for (const auto& [name, what] : before[f]) {
+        if (IsHalf(name)) playedBefore[std::string(f) + "/" + name] = Play((root / f / name).string());
+      }
+    }
+    const std::wstring path = lv::FileNameToWide((root / c.saved).string());
+    const auto planned = lv_test::Catch([&] { PlanIQSave(path); });
+    const auto e = lv_test::Catch([&] { SaveIQData(wave.get(), path.c_str()); });
+    EXPECT_EQ(planned.message, e.message) << "the dialog and the writer disagree";
+    if (c.inTheWay[0] != '\0') {
+      const fs::path twin = root / c.inTheWay;
+      const std::string name = twin.filename().string();
+      ASSERT_TRUE(e.thrown) << "the save went through";
+      const std::string start = "The file \"" + name + "\" in the folder \"" +
+                                fs::canonical(twin.parent_path()).string() +
+                                "\" is in the way of saving \"rec.wvh\" and \"rec.wvd\" in the folder \"" +
+                                (root / "here").string() + "\": ";
+      EXPECT_EQ(e.message.rfind(start, 0), 0u) << e.message;
+      EXPECT_TRUE(e.message.ends_with("\nChoose another name, or rename or remove \"" + name + "\".")) << e.message;
+      for (const char* f : {"here", "mid", "other"}) {
+        EXPECT_EQ(Snapshot(root / f), before[f]) << "a refused save changed " << f;
+      }
+      continue;
+    }
+    ASSERT_FALSE(e.thrown) << e.message;
+    for (const char* name : {"here/rec.wvh", "here/rec.wvd"}) {
+      const Played p = Play((root / name).string());
+      EXPECT_EQ(p, asSaved) << name << " " << Describe(p);
+    }
+    for (const auto& [name, was] : playedBefore) {
+      const Played p = Play((root / name).string());
+      EXPECT_TRUE(p == was || p == asSaved) << name << " " << Describe(p) << "; before: " << Describe(was);
+    }
+  }
+}
+
 // A folder that ignores case, as on an exFAT or FAT stick or a casefolded
 // ext4 folder: a casefolded ext4 image on a loop device where the kernel
 // has its Unicode tables, else an exFAT image on a loop device through FUSE
@@ -340,13 +541,15 @@ TEST_F(IQSaveLayouts, TwinsAndLinksOnAnOrdinaryDisk) {
 // none can be made, Why() says what failed.
 class CaseInsensitiveFolder {
  public:
-  explicit CaseInsensitiveFolder(const fs::path& work) : work_(work) {
+  // exfatThroughFuse: that medium only (one that gives files new inode
+  // numbers when mounted again).
+  explicit CaseInsensitiveFolder(const fs::path& work, bool exfatThroughFuse = false) : work_(work) {
     fs::create_directories(work_ / "mnt");
     if (::geteuid() != 0) {
       why_ = "mounting an image needs root";
       return;
     }
-    if (Try("casefolded ext4 on a loop device",
+    if (!exfatThroughFuse && Try("casefolded ext4 on a loop device",
             "truncate -s 32M img && mkfs.ext4 -q -F -O casefold img && mount -o loop img mnt && mkdir mnt/d && "
             "chattr +F mnt/d",
             work_ / "mnt" / "d")) {
@@ -445,6 +648,59 @@ TEST_F(IQSaveLayouts, AFolderThatIgnoresCase) {
   }
 }
 
+// On exFAT through FUSE a file's inode number lasts only while the medium is
+// mounted (and the kernel holds the file): a Yes over the very pair asked
+// about, given after the stick was mounted again while the question was
+// open, saves; a file that was replaced meanwhile still refuses the save.
+TEST_F(IQSaveLayouts, AYesAfterTheMediumWasMountedAgainSaves) {
+  const Played asSaved = PlayedAsSaved(dir_ / "alone");
+  CaseInsensitiveFolder medium(dir_ / "medium", true);
+  if (!medium.Ok()) {
+    GTEST_SKIP() << "no exFAT medium can be mounted through FUSE here: " << medium.Why();
+  }
+  const auto wave = Wave();
+  const auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "the data file replaced meanwhile" : "the pair as it was");
+    const fs::path folder = medium.Folder() / (replaced ? "replaced" : "same");
+    fs::create_directories(folder);
+    std::ofstream(folder / "rec.wvh", std::ios::binary) << OldHeader(1);
+    std::ofstream(folder / "rec.wvd", std::ios::binary) << OldData(2);
+    std::ofstream(folder / "a.wvh", std::ios::binary) << OldHeader(3);
+    std::ofstream(folder / "a.wvd", std::ios::binary) << OldData(4);
+    const ino_t then = inode(folder / "rec.wvh");
+    const IQSaveTarget target = PlanIQSave(lv::FileNameToWide((folder / "rec.wvh").string()));
+    ASSERT_EQ(target.files.size(), 2u);
+    medium.PutBack();  // the question is open
+    if (replaced) {
+      std::ofstream(folder / "rec.wvd", std::ios::binary) << OldData(5) << OldData(6);
+    }
+    // Looked at in another order than before: the files get new numbers.
+    for (const char* n : {"a.wvd", "a.wvh", "rec.wvd"}) inode(folder / n);
+    ASSERT_NE(inode(folder / "rec.wvh"), then) << "the medium kept its inode numbers; nothing to show";
+    const auto before = Snapshot(folder);
+    const auto e = lv_test::Catch([&] { SaveIQData(wave.get(), target); });
+    if (replaced) {
+      ASSERT_TRUE(e.thrown);
+      EXPECT_EQ(e.message, "The file \"" + (folder / "rec.wvd").string() +
+                               "\" appeared, or was replaced by another file, after the save asked about the files "
+                               "it replaces; nothing was saved.\nSave again to be asked about it.");
+      EXPECT_EQ(Snapshot(folder), before);
+      continue;
+    }
+    ASSERT_FALSE(e.thrown) << e.message;
+    medium.PutBack();
+    for (const char* n : {"rec.wvh", "rec.wvd"}) {
+      const Played p = Play((folder / n).string());
+      EXPECT_EQ(p, asSaved) << n << " " << Describe(p);
+    }
+    EXPECT_TRUE(Play((folder / "a.wvh").string()).ok);
+  }
+}
+
 // A folder the save may write into but not list: whether a file there would
 // be taken with the new pair cannot be told, and the save is refused, naming
 // the folder; the older pair stays byte for byte.
@@ -532,24 +788,37 @@ TEST_F(IQSaveLayouts, AFolderThatChangesAfterTheQuestionRefusesTheSave) {
     EXPECT_NE(e.message.find(std::string(c.arrives) + "\""), std::string::npos) << e.message;
     EXPECT_EQ(Snapshot(folder), before);
   }
-  // While the pair is written: the writer looks again just before its files
-  // take their names.
-  const fs::path folder = dir_ / "during";
-  fs::create_directories(folder);
-  CQRSWvdhFile w;
-  w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
-  w.SetSampleRate(4e6);
-  w.SetFileName(lv::Utf8ToWide((folder / "rec.Wvh").string()).c_str());
-  w.WriteHeader();
-  w.WriteData(wave.get());
-  std::ofstream(folder / "rec.wvh", std::ios::binary) << OldHeader(9);
-  const auto e = lv_test::Catch([&] { w.FinishDataFile(); });
-  ASSERT_TRUE(e.thrown);
-  EXPECT_EQ(e.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
-      << e.message;
-  EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"rec.wvh", EntryText(folder / "rec.wvh")}}));
-  EXPECT_EQ(EntryText(folder / "rec.wvh"),
-            "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
+  // While the pair is written, and while both its files are put on the
+  // disk: the writer looks again after that, just before its files take
+  // their names.
+  for (const bool whileSynced : {false, true}) {
+    SCOPED_TRACE(whileSynced ? "a twin header while the files are synced" : "a twin header while the pair is written");
+    const fs::path folder = dir_ / (whileSynced ? "synced" : "during");
+    fs::create_directories(folder);
+    CQRSWvdhFile w;
+    w.SetScale(CQRSWvdhFile::MakeScaleFromPeak(1.0f));
+    w.SetSampleRate(4e6);
+    w.SetFileName(lv::Utf8ToWide((folder / "rec.Wvh").string()).c_str());
+    w.WriteHeader();
+    w.WriteData(wave.get());
+    const auto twin = [&] { std::ofstream(folder / "rec.wvh", std::ios::binary) << OldHeader(9); };
+    int syncs = 0;
+    if (whileSynced) {
+      g_afterSync = [&] {
+        if (++syncs == 2) twin();  // both halves synced
+      };
+    } else {
+      twin();
+    }
+    const auto e = lv_test::Catch([&] { w.FinishDataFile(); });
+    g_afterSync = nullptr;
+    ASSERT_TRUE(e.thrown);
+    EXPECT_EQ(e.message.rfind("The file \"rec.wvh\" is in the way of saving \"rec.Wvh\" and \"rec.wvd\"", 0), 0u)
+        << e.message;
+    EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"rec.wvh", EntryText(folder / "rec.wvh")}}));
+    EXPECT_EQ(EntryText(folder / "rec.wvh"),
+              "file of " + std::to_string(OldHeader(9).size()) + " bytes: " + OldHeader(9));
+  }
 }
 
 // A VSA text file saved under the header name of a .bin.txt/.bin pair is

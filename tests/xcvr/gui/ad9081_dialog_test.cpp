@@ -175,6 +175,8 @@ TEST_F(AD9081DialogTest, ApplyWithoutAnEditKeepsEveryValueBitForBit) {
       EXPECT_TRUE(lv_test::ReadsBackFloat(dlg_->GetItemText(d.phase), pick(levels, k), lv_fields::kLevelResolution));
       EXPECT_TRUE(lv_test::ReadsBackFloat(dlg_->GetItemText(d.gain), pick(levels, k + 1), lv_fields::kLevelResolution));
     }
+    // Tab into every field and out again changes no value.
+    lv_test::ExpectBuiltGeometryMatches(*dlg_);
     ASSERT_TRUE(Click(kIdcAD9081DlgApply));
     ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
     const auto after = Settings();
@@ -394,6 +396,7 @@ TEST_F(AD9081DialogTest, Template139HoldsTheDialogInvariantsAndEachDacItsColumn)
   const lv::DialogTemplate t = AD9081SingleFileTemplate();
   EXPECT_EQ(t.name, "139");
   lv_test::ExpectTemplateInvariants(t);
+  dlg_->ShowWindow(true);
   lv_test::ExpectBuiltGeometryMatches(*dlg_);
   // Each DAC's ids name its boxes and fields, in a column of its own, DAC 0
   // on the left.
@@ -450,33 +453,20 @@ TEST_F(AD9081DialogTest, GalleryLongNumbersShowFromTheirFirstCharacter) {
   dlg_->ShowWindow(true);
   ASSERT_EQ(dlg_->GetItemText(AD9081DacIds(0).centerFreq), L"-1234.567891");
   ASSERT_EQ(dlg_->GetItemText(AD9081DacIds(1).centerFreq), L"2412.500000001");
-  QWidget* window = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && w->windowTitle() == QStringLiteral("AD9081 Single File")) window = w;
-  }
-  ASSERT_NE(window, nullptr);
   int fields = 0;
   for (int k = 0; k < 4; ++k) {
     const CQAD9081DacIds& d = AD9081DacIds(k);
     for (int id : {d.centerFreq, d.timeDelay, d.phase, d.gain}) {
-      const QString text = QString::fromStdWString(dlg_->GetItemText(id));
-      QLineEdit* edit = nullptr;
-      for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
-        if (e->text() == text) edit = e;
-      }
-      ASSERT_NE(edit, nullptr) << text.toStdString();
+      QLineEdit* edit = lv_test::FieldEditOf(*dlg_, id);
+      ASSERT_NE(edit, nullptr) << id;
+      const QString text = edit->text();
       SCOPED_TRACE("DAC " + std::to_string(k) + " \"" + text.toStdString() + "\"");
       ++fields;
       // The characters at the text area's left and right edges: the first
       // and (past) the last when the text shows whole from its start.
-      const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-      const QRect area = edit->contentsRect().adjusted(frame + 2, 0, -(frame + 2), 0);
-      EXPECT_EQ(edit->cursorPositionAt(QPoint(area.left(), area.center().y())), 0)
-          << "the field shows its text from a later character";
-      EXPECT_LE(edit->fontMetrics().horizontalAdvance(text), area.width())
-          << "the field is too narrow for its text: " << area.width() << " pixels";
-      EXPECT_EQ(edit->cursorPositionAt(QPoint(area.right(), area.center().y())), text.size())
-          << "the field hides the end of its text";
+      const lv_test::InView view = lv_test::CharactersInView(edit);
+      EXPECT_EQ(view.first, 0) << "the field shows its text from a later character";
+      EXPECT_EQ(view.last, text.size()) << "the field hides the end of its text";
     }
   }
   EXPECT_EQ(fields, 16);
@@ -484,6 +474,71 @@ TEST_F(AD9081DialogTest, GalleryLongNumbersShowFromTheirFirstCharacter) {
   std::filesystem::remove(path);
   ASSERT_TRUE(lv::SaveDialogPng(*dlg_, path));
   EXPECT_TRUE(shown_.empty());
+}
+
+// An NCO of -2.412345678901 GHz held by every DAC, "-2412.345678901" MHz
+// here: Tab into the field selects it and shows its end; once Tab has gone
+// on, the field shows its sign again (the shared check Tabs into every
+// field and out, also with a number wider than each). Apply without an
+// edit then sends the held centre bit for bit. At one and at one and a
+// half times the scale.
+TEST_F(AD9081DialogTest, GalleryAHeldNcoShowsItsSignOnceTabHasGoneOn) {
+  const double nco = -2.412345678901e9;
+  auto s = Settings();
+  for (int k = 0; k < 4; ++k) {
+    s->Xmtr(k).on = true;
+    s->Xmtr(k).centerFreq = nco;
+  }
+  SetSettings(*s);
+  dlg_->ShowWindow(true);
+  const int field = AD9081DacIds(0).centerFreq;
+  ASSERT_EQ(dlg_->GetItemText(field), L"-2412.345678901");
+  lv_test::ExpectBuiltGeometryMatches(*dlg_);
+  // By hand for one field, as a person Tabs: in, the end shows; out, the sign.
+  QLineEdit* edit = lv_test::FieldEditOf(*dlg_, field);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(lv_test::TabInto(edit));
+  EXPECT_EQ(lv_test::CharactersInView(edit).last, edit->text().size());
+  lv_test::PressTab();
+  EXPECT_FALSE(edit->hasFocus());
+  EXPECT_EQ(lv_test::FieldPartFault(*dlg_, field), "");
+  const std::string path = lv_test::GalleryFolder("board_sheets") + "/ad9081_single_file_nco_after_tab.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveDialogPng(*dlg_, path));
+  ASSERT_TRUE(Click(kIdcAD9081DlgApply));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  const auto after = Settings();
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &nco, 1)) << k;
+}
+
+// A file whose path is 120 characters, which the field shows whole, and
+// one of 240, wider than the field: the File Name shows the file's name,
+// the whole path in its tooltip; the user edits it as any text; Apply sends
+// the path the field stands for.
+TEST_F(AD9081DialogTest, GalleryALongPathShowsItsFileName) {
+  const std::string name = "LTE 20 MHz TM3.1 band 7 245.76 Msps cyclic.iqbin";
+  const std::string folder = lv_test::GalleryFolder("board_sheets");
+  for (const size_t length : {120u, 240u}) {
+    SCOPED_TRACE(length);
+    const std::wstring file = WriteIqbinOfPathLength(length, name);
+    ASSERT_EQ(file.size(), length);
+    data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+    dlg_->ShowWindow(true);
+    const std::string stem = folder + "/ad9081_single_file_path_" + std::to_string(length);
+    lv_test::ExpectShowsTheFileName(*dlg_, kIdcAD9081DlgFileName, file, name.size(), stem + "_tooltip.png");
+    if (length == 240u) {
+      EXPECT_GT(lv_test::CharactersInView(lv_test::FieldEditOf(*dlg_, kIdcAD9081DlgFileName)).first, 0)
+          << "the path is not wider than the field";
+    }
+    EXPECT_EQ(dlg_->GetItemText(kIdcAD9081DlgPoints), L"1,000");  // the file was described
+    lv_test::ExpectBuiltGeometryMatches(*dlg_);
+    std::filesystem::remove(stem + ".png");
+    ASSERT_TRUE(lv::SaveDialogPng(*dlg_, stem + ".png"));
+    ASSERT_TRUE(Tick(AD9081DacIds(1).use, lv::kChecked));
+    ASSERT_TRUE(Click(kIdcAD9081DlgApply));
+    EXPECT_EQ(FileNameOf(1), file);
+  }
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
 }  // namespace

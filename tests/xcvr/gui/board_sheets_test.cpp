@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <QLineEdit>
+
 #include "tests/fakes/fake_iiod.h"
 #include "platform/gui/popup_menu.h"
 #include "tests/support/bits.h"
@@ -57,6 +59,20 @@ class BoardSheetTest : public lv_test::BoardDialogFixture {
   }
   bool Press(int id) { return lv_test::RunSheetStepAsUser(*sheet_, DialogStep::Click(id)); }
   bool Pick(int id, int entry) { return lv::RunDialogStep(Common(), DialogStep::Pick(id, entry)); }
+  // Each of the five sheets, with a model and rate its list shows.
+  struct SheetKind {
+    std::function<void()> make;
+    int32_t model;
+    int32_t rate;
+    const char* name;
+  };
+  std::vector<SheetKind> EverySheet() {
+    return {{[this] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400, "ad9081"},
+            {[this] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 402, "ad9082"},
+            {[this] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 12, "ad9361"},
+            {[this] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100, "ad9371"},
+            {[this] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 201, "adrv9009"}};
+  }
 
   std::unique_ptr<CWSorvekInstrBoardSheet> sheet_;
 };
@@ -504,6 +520,11 @@ TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
                                        centre(k), lv_fields::kHertzResolution))
             << "DAC " << k;
       }
+      // Tab into every field of every page and out again changes no value.
+      for (int page = 0; page < sheet_->GetPageCount(); ++page) {
+        sheet_->SetActivePage(page);
+        lv_test::ExpectBuiltGeometryMatches(*sheet_->GetPage(page));
+      }
       ASSERT_TRUE(Press(lv::kIdOk));
       ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
       const auto after = Settings();
@@ -717,20 +738,7 @@ TEST_F(BoardSheetTest, GalleryEveryPage) {
   const std::string folder = lv_test::GalleryFolder("board_sheets");
   const std::wstring file = WriteIqbin("gallery.iqbin", 1000000, 2e6);
   data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
-  struct Case {
-    std::function<void()> make;
-    int32_t model;
-    int32_t rate;
-    const char* name;
-  };
-  const Case cases[] = {
-      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400, "ad9081"},
-      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 402, "ad9082"},
-      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 12, "ad9361"},
-      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100, "ad9371"},
-      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 201, "adrv9009"},
-  };
-  for (const Case& c : cases) {
+  for (const SheetKind& c : EverySheet()) {
     Store(c.model, c.rate);
     c.make();
     sheet_->ShowWindow(true);
@@ -779,6 +787,117 @@ TEST_F(BoardSheetTest, GalleryCentresOffTheGrid) {
   EXPECT_EQ(Common().GetItemText(kIdcAD9361CommonBackoff), L"10.0625");
   ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_off_grid_page0.png"));
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// A backoff typed as a person types it, "-12.345678", wider than its field:
+// while the field has the keyboard its end shows; once Tab has gone on, its
+// sign and first digits show. OK sends the typed backoff.
+TEST_F(BoardSheetTest, GalleryATypedBackoffShowsItsSignOnceTheKeyboardLeaves) {
+  Store(kModelFmcomms3, 12);
+  instr_.SetParam(false, kInstrSetAutoBackoff);
+  instr_.SetParam(6.25f, kInstrSetBackoff);
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  QLineEdit* edit = lv_test::FieldEditOf(Common(), kIdcAD9361CommonBackoff);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(lv_test::TabInto(edit));
+  lv_test::TypeKeys(QStringLiteral("-12.345678"));
+  ASSERT_EQ(Common().GetItemText(kIdcAD9361CommonBackoff), L"-12.345678");
+  const lv_test::InView typing = lv_test::CharactersInView(edit);
+  EXPECT_GT(typing.first, 0) << "the typed backoff is not wider than its field";
+  EXPECT_EQ(typing.last, edit->text().size());
+  lv_test::PressTab();
+  EXPECT_FALSE(edit->hasFocus());
+  EXPECT_EQ(lv_test::FieldPartFault(Common(), kIdcAD9361CommonBackoff), "");
+  lv_test::ExpectBuiltGeometryMatches(Common());
+  const std::string path = lv_test::GalleryFolder("board_sheets") + "/ad9361_typed_backoff_after_tab.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  float backoff = 0;
+  instr_.GetParam(&backoff, kInstrGetBackoff);
+  EXPECT_EQ(backoff, -12.345678f);
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// A file whose path is 120 characters, wider than a transmitter page's File
+// Name, on every transmitter page of every sheet: the field shows the
+// file's name, the whole path in its tooltip; the user edits it as any
+// text, and OK keeps the path the field stands for.
+TEST_F(BoardSheetTest, GalleryALongPathShowsItsFileNameOnEveryPage) {
+  const std::string name = "LTE 20 MHz TM3.1 band 7 245.76 Msps cyclic.iqbin";
+  const std::wstring file = WriteIqbinOfPathLength(120, name);
+  ASSERT_EQ(file.size(), 120u);
+  for (int k = 0; k < 4; ++k) data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, k);
+  const std::string folder = lv_test::GalleryFolder("board_sheets");
+  int pages = 0;
+  for (const SheetKind& c : EverySheet()) {
+    SCOPED_TRACE(c.name);
+    Store(c.model, c.rate);
+    c.make();
+    sheet_->ShowWindow(true);
+    for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) {
+      SCOPED_TRACE(k);
+      sheet_->SetActivePage(k + 1);
+      CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
+      const std::string stem = folder + "/" + c.name + "_long_path_page" + std::to_string(k + 1);
+      lv_test::ExpectShowsTheFileName(page, page.Layout().fileName, file, name.size(), stem + "_tooltip.png");
+      EXPECT_GT(lv_test::CharactersInView(lv_test::FieldEditOf(page, page.Layout().fileName)).first, 0)
+          << "the path is not wider than the field";
+      lv_test::ExpectBuiltGeometryMatches(page);
+      std::filesystem::remove(stem + ".png");
+      ASSERT_TRUE(lv::SaveSheetPng(*sheet_, stem + ".png"));
+      ++pages;
+    }
+    ASSERT_TRUE(Press(lv::kIdOk));
+    for (int k = 0; k < sheet_->GetPageCount() - 1; ++k) EXPECT_EQ(FileNameOf(k), file) << k;
+    sheet_.reset();
+  }
+  EXPECT_EQ(pages, 4 + 2 + 2 + 2 + 2);
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// An NCO of -2.412345678901 GHz on every DAC of the AD9081 sheet: its text
+// is a little wider than the page's centre field. Tab into the field shows
+// its end; once Tab has gone on, its sign shows again (the shared check
+// Tabs into every field and out). OK without an edit keeps every centre
+// bit for bit.
+TEST_F(BoardSheetTest, GalleryAHeldNcoShowsItsSignOnceTabHasGoneOn) {
+  const double nco = -2.412345678901e9;
+  CQInstrIIOMultiXcvrSettings s(4, 4);
+  s.SetAllFlags(true);
+  s.model = kModelAd9081;
+  s.rateIndex = 400;
+  for (int k = 0; k < 4; ++k) {
+    s.Xmtr(k).on = true;
+    s.Xmtr(k).centerFreq = nco;
+  }
+  SetSettings(s);
+  Make<CWSorvekInstrAD9081Sheet>();
+  sheet_->ShowWindow(true);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    sheet_->SetActivePage(k + 1);
+    CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(k);
+    const int field = page.Layout().number;
+    ASSERT_EQ(page.GetItemText(field), L"-2.412345678901");
+    QLineEdit* edit = lv_test::FieldEditOf(page, field);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(lv_test::TabInto(edit));
+    EXPECT_EQ(lv_test::CharactersInView(edit).last, edit->text().size());
+    lv_test::PressTab();
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(lv_test::FieldPartFault(page, field), "");
+    lv_test::ExpectBuiltGeometryMatches(page);
+  }
+  sheet_->SetActivePage(1);
+  const std::string path = lv_test::GalleryFolder("board_sheets") + "/ad9081_nco_after_tab.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, path));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  const auto after = Settings();
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &nco, 1)) << k;
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QString>
+
 #include "core/arrays/carray.h"
 #include "core/error_dialog.h"
 #include "iqfiles/formats/iqbin.h"
@@ -23,7 +26,9 @@
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/tool_tip.h"
 #include "xcvr/instr_thread.h"
 
 namespace lv_test {
@@ -79,6 +84,18 @@ class BoardDialogFixture : public ::testing::Test {
     f.WriteToFile(Wave(n, rate).get());
     return path;
   }
+  // An IQ file called name whose whole path is length characters: inside a
+  // folder of the temp folder as long as that takes.
+  std::wstring WriteIqbinOfPathLength(size_t length, const std::string& name) {
+    const size_t used = dir_.string().size() + 1 + name.size() + 1;
+    EXPECT_LT(used, length) << "the temp folder's path is too long";
+    std::string folder = "Site 4 north, sector 2 uplink, captures of the field trials";
+    while (folder.size() < length - used) folder += " and more";
+    folder.resize(length - used);
+    folder.back() = 'x';
+    std::filesystem::create_directories(dir_ / folder);
+    return WriteIqbin(folder + "/" + name, 1000, 1e6);
+  }
   std::wstring WriteWv(const std::string& name, int n, double rate) {
     const std::wstring path = lv::Utf8ToWide((dir_ / name).string());
     CQWriteRSWvFile f;
@@ -115,5 +132,41 @@ class BoardDialogFixture : public ::testing::Test {
   CWInstrIIOMultiXcvrMgrThread instr_{4, 4};
   CWMultiDataMgrThread data_;
 };
+
+// Field id of the shown dialog holds path: it shows its end with the
+// file's name (the last nameLength characters) whole, the
+// whole path in its tooltip (saved as tipPng as hovering shows it). Tab
+// gives it the keyboard with the path selected; Home shows its start and
+// typing edits it as any text; once Tab has gone on, the file's name shows
+// again. Leaves the field with path.
+inline void ExpectShowsTheFileName(lv::Dialog& dialog, int id, const std::wstring& path, size_t nameLength,
+                                   const std::string& tipPng) {
+  QLineEdit* edit = FieldEditOf(dialog, id);
+  ASSERT_NE(edit, nullptr);
+  const QString text = QString::fromStdWString(path);
+  ASSERT_EQ(edit->text(), text);
+  EXPECT_EQ(FieldPartFault(dialog, id), "");
+  const InView view = CharactersInView(edit);
+  EXPECT_LE(view.first, static_cast<int>(path.size() - nameLength)) << "the file's name is cut";
+  EXPECT_EQ(view.last, text.size());
+  EXPECT_EQ(edit->toolTip(), text);
+  bool whole = false;
+  EXPECT_EQ(ShowToolTipPng(edit, tipPng, &whole), text.toStdString());
+  EXPECT_TRUE(whole);
+  ASSERT_TRUE(TabInto(edit));
+  EXPECT_EQ(edit->selectedText(), text);
+  PressKey(Qt::Key_Home);
+  EXPECT_EQ(CharactersInView(edit).first, 0);
+  PressKey(Qt::Key_End);
+  TypeKeys(QStringLiteral("x"));
+  EXPECT_EQ(edit->text(), text + QStringLiteral("x"));
+  PressKey(Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), text);
+  PressKey(Qt::Key_Home);
+  PressTab();
+  EXPECT_FALSE(edit->hasFocus());
+  EXPECT_EQ(FieldPartFault(dialog, id), "") << "after Tab";
+  EXPECT_EQ(CharactersInView(edit).last, text.size()) << "after Tab";
+}
 
 }  // namespace lv_test
