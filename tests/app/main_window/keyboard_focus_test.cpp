@@ -1654,9 +1654,16 @@ TEST_F(PlotWindowsUnderAWindowManager, ArrangeWindowsTilesAMaximizedPlotWindowIn
   };
   ShownWatch watch;
   bool pictured = false;
+  const Case* before = nullptr;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(ShowPlots(c.boxes, c.transmitters));
+    // Showing arranges the windows: a case that shows what the one before
+    // showed does not show them again (that arrangement could come after
+    // the maximize and restore the window itself).
+    if (before == nullptr || before->boxes != c.boxes || before->transmitters != c.transmitters) {
+      ASSERT_NO_FATAL_FAILURE(ShowPlots(c.boxes, c.transmitters));
+    }
+    before = &c;
     ASSERT_TRUE(ServeUntil([&] { return ShownPlotWindows().size() == c.windows; }, 30000))
         << ShownPlotWindows().size() << " plot windows shown";
     const QList<QMdiSubWindow*> shown = ShownPlotWindows();
