@@ -353,16 +353,16 @@ void CWSorvekMainWndw::OnCommand(uint32_t command) {
       lv::DeferWhileModal([this] { ArrangeWindows(); });
       return;
     case kCmdSaveSettings:
-      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoSaveSettingsDialog(); }); });
+      lv::DeferWhileModal([this] { DoSaveSettingsDialog(); });
       return;
     case kCmdSaveStartupSettings:
-      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoMenuFileSaveStartupSettings(); }); });
+      lv::DeferWhileModal([this] { DoMenuFileSaveStartupSettings(); });
       return;
     case kCmdRecallSettings:
-      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoRecallSettingsDialog(); }); });
+      lv::DeferWhileModal([this] { DoRecallSettingsDialog(); });
       return;
     case kCmdRecallStartupSettings:
-      lv::DeferWhileModal([this] { RunWhenNoChain([this] { DoMenuFileRecallStartupSettings(); }); });
+      lv::DeferWhileModal([this] { DoMenuFileRecallStartupSettings(); });
       return;
     case kCmdTransmitterProcessing:
       lv::DeferWhileModal([this] {

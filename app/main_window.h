@@ -198,9 +198,6 @@ class CWSorvekMainWndw {
   void ContinueChain(size_t index);
   void EndChain();
   void RefuseWhileChainRuns();
-  // A settings command chosen while a chain runs (a quick user saving
-  // again at once) runs once the chain has ended, instead of being refused.
-  void RunWhenNoChain(std::function<void()> command);
 
   int numXmtrs_;
   int numRcvrs_;
@@ -233,5 +230,4 @@ class CWSorvekMainWndw {
   size_t chainIndex_ = 0;
   bool chainFailed_ = false;
   std::shared_ptr<CQSettingsSave> save_;  // the running save chain's save
-  std::vector<std::function<void()>> afterChain_;  // commands waiting for the chain's end, in order
 };

@@ -3,7 +3,6 @@
 // settings store from worker to worker. The GUI thread never waits here: each
 // link answers with a posted message, on which the next link gets the store.
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
@@ -11,8 +10,6 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/gui_runtime.h"
-#include "platform/gui/modal_bridge.h"
 #include "platform/gui/save_dialog.h"
 #include "platform/gui/screens.h"
 #include "platform/text.h"
@@ -47,14 +44,6 @@ void CWSorvekMainWndw::RefuseWhileChainRuns() {
   if (chain_ != Chain::kNone) {
     throw new CQError("Settings are being saved or recalled. Try again when that has finished.");
   }
-}
-
-void CWSorvekMainWndw::RunWhenNoChain(std::function<void()> command) {
-  if (chain_ == Chain::kNone) {
-    command();
-    return;
-  }
-  afterChain_.push_back(std::move(command));
 }
 
 void CWSorvekMainWndw::DoSaveSettingsDialog() {
@@ -179,17 +168,6 @@ void CWSorvekMainWndw::EndChain() {
   chainLinks_.clear();
   chainIndex_ = 0;
   const std::shared_ptr<CQSettingsSave> save = std::move(save_);
-  // The commands chosen meanwhile run from the event loop, once this
-  // chain's end (its file committed, or its error shown) is done.
-  if (!afterChain_.empty()) {
-    lv::RunAfter(0, [this, waiting = std::exchange(afterChain_, {})] {
-      for (const std::function<void()>& command : waiting) {
-        lv::DeferWhileModal([this, command] {
-          if (!closing_) RunWhenNoChain(command);
-        });
-      }
-    });
-  }
   if (ended != Chain::kSave) return;
   if (chainFailed_) {
     save->Abandon();
@@ -217,7 +195,6 @@ void CWSorvekMainWndw::AbandonSettingsChain() {
   // holds the save itself: once abandoned it refuses what the link writes.
   if (save_) save_->Abandon();
   save_.reset();
-  afterChain_.clear();
   chain_ = Chain::kNone;
   chainLinks_.clear();
   chainIndex_ = 0;

@@ -784,32 +784,22 @@ TEST_F(MainWindowTest, AFailedSaveLeavesThePreviousFileIntact) {
   EXPECT_EQ(shown_->Messages().size(), 2u);
 }
 
-// A settings command chosen while a chain runs (a quick user) waits for the
-// chain's end and then runs, in order; nothing is refused, and the GUI
-// thread keeps serving meanwhile.
-TEST_F(MainWindowTest, ASecondChainWaitsForTheOneRunningAndTheGuiNeverWaits) {
+TEST_F(MainWindowTest, ASecondChainIsRefusedWhileOneRunsAndTheGuiNeverWaits) {
   StartApp();
   FakePlotThread* held = Plot(kPs, 0);
   held->saveGate.Reset();
   ASSERT_TRUE(Command(kCmdSaveStartupSettings));
   ASSERT_TRUE(ServeUntil([&] { return held->inSave.load(); }));
   EXPECT_TRUE(Main().IsSettingsChainRunning());
-  log_.Clear();
+  // The GUI thread keeps serving: a refused recall shows its message.
   ASSERT_TRUE(Command(kCmdRecallStartupSettings));
-  lv::ServeGuiEvents(50);  // the GUI thread serves; the recall has not begun
-  for (const auto& e : log_.Events()) EXPECT_NE(e.rfind("recall ", 0), 0u) << e;
+  ASSERT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }));
+  EXPECT_EQ(shown_->Messages()[0], "Settings are being saved or recalled. Try again when that has finished.");
   EXPECT_FALSE(std::filesystem::exists(StartupFile()));
   held->saveGate.Set();
-  // The save ends (its file written), then the recall reads that file.
-  ASSERT_TRUE(ServeUntil([&] {
-    for (const auto& e : log_.Events()) {
-      if (e == "recall " + held->Title()) return true;
-    }
-    return false;
-  }));
-  EXPECT_TRUE(std::filesystem::exists(StartupFile()));
   ASSERT_TRUE(WaitChainEnd());
-  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  EXPECT_TRUE(std::filesystem::exists(StartupFile()));
+  EXPECT_EQ(shown_->Messages().size(), 1u);
 }
 
 enum class CloseBy { kExitCommand, kCloseBox };
