@@ -104,6 +104,8 @@ function(lv_add_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${LV_TEST_TIMEOUT_SCALE}")
+  lv_scale_folder_timeouts()
   # Several labels: their separators pass three list expansions on the way
   # through the test discovery script, each of which takes one level of
   # escaping (seven backslashes leave a plain list in set_tests_properties).
@@ -121,6 +123,61 @@ function(lv_add_gtest name)
       LABELS "${A_LABELS}"
       TIMEOUT ${A_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# A test's TIMEOUT guards against a hang, never against slowness. The
+# sanitizer builds run every test several times slower, so their presets
+# scale every test's bound by one factor, LV_TEST_TIMEOUT_SCALE (1 in the
+# other builds; a bound of 0, none, stays none). lv_add_gtest scales the
+# bounds of its programs' tests as it registers them; the tests a folder
+# adds by add_test are scaled once its CMakeLists.txt has run, by a call
+# that lv_scale_folder_timeouts() schedules. Every folder that adds tests
+# calls it (the helpers here do), and lv_check_folder_timeouts() fails the
+# configuration on a folder whose tests it would leave unscaled.
+set(LV_TEST_TIMEOUT_SCALE 1 CACHE STRING "Factor of every test's TIMEOUT (the sanitizer presets set it)")
+if(NOT LV_TEST_TIMEOUT_SCALE MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "LV_TEST_TIMEOUT_SCALE must be a whole number from 1 up, not '${LV_TEST_TIMEOUT_SCALE}'")
+endif()
+
+function(lv_scale_folder_timeouts)
+  get_directory_property(scheduled LV_TIMEOUTS_SCALED)
+  if(NOT scheduled)
+    set_directory_properties(PROPERTIES LV_TIMEOUTS_SCALED TRUE)
+    cmake_language(DEFER CALL _lv_scale_timeouts_of_folder)
+  endif()
+endfunction()
+
+function(_lv_scale_timeouts_of_folder)
+  if(LV_TEST_TIMEOUT_SCALE EQUAL 1)
+    return()
+  endif()
+  get_directory_property(tests TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT seconds)
+    if(NOT seconds)
+      set(seconds 1500)  # CTest's own default
+    elseif(seconds EQUAL 0)
+      continue()
+    endif()
+    math(EXPR seconds "${seconds} * ${LV_TEST_TIMEOUT_SCALE}")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  endforeach()
+endfunction()
+
+# Called at the end of the top folder: every folder with tests scaled them.
+function(lv_check_folder_timeouts)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_directory_property(tests DIRECTORY ${folder} TESTS)
+    get_directory_property(scaled DIRECTORY ${folder} LV_TIMEOUTS_SCALED)
+    if(tests AND NOT scaled)
+      message(FATAL_ERROR "${folder} adds tests (${tests}) without lv_scale_folder_timeouts(): "
+                          "their bounds would not follow LV_TEST_TIMEOUT_SCALE")
+    endif()
+    get_directory_property(children DIRECTORY ${folder} SUBDIRECTORIES)
+    list(APPEND folders ${children})
+  endwhile()
 endfunction()
 
 # Marks TARGET as test code, compiled with the test code's debug information
@@ -157,6 +214,7 @@ function(lv_add_isa_audit_test)
   endif()
   add_test(NAME isa_audit
            COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/isa_audit.py ${native} ${files})
+  lv_scale_folder_timeouts()
   # nosan: sanitizer builds instrument the per-class objects (calls and weak
   # symbols of the sanitizer runtime), which the audit would report.
   set_tests_properties(isa_audit PROPERTIES LABELS "quick;nosan")
@@ -171,6 +229,7 @@ function(lv_add_tree_check name self_test script)
   add_test(NAME ${name} COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/${script} ${PROJECT_SOURCE_DIR})
   add_test(NAME ${self_test} COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/${script} --self-test)
   set_tests_properties(${name} ${self_test} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 60)
+  lv_scale_folder_timeouts()
 endfunction()
 
 # Adds every child folder of the current source folder that has a CMakeLists.txt.

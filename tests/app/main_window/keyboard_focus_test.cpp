@@ -61,6 +61,7 @@
 #include "tests/support/dialog_invariants.h"
 #include "tests/support/accessibility.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/long_suite.h"
 
 namespace {
 
@@ -1044,10 +1045,11 @@ std::string FileBytes(const std::filesystem::path& p) {
 
 // Save Settings (from the main window) and Save Image (from a plot window's
 // pop-up menu, by keyboard) over an existing file, the question answered
-// Yes by Space or Return on its button, by Alt+Y and by a click, ten times
-// each: the file is written, and every time the main window is active
-// again with the keyboard where it was, and F5 typed through the X server
-// starts the transmission at the fake board.
+// Yes by Space or Return on its button, by Alt+Y and by a click, once each
+// (ten times each in the long suite, which hunts a race): the file is
+// written, and every time the main window is active again with the
+// keyboard where it was, and F5 typed through the X server starts the
+// transmission at the fake board.
 TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboardAgain) {
   namespace fs = std::filesystem;
   ASSERT_NO_FATAL_FAILURE(StartFresh());
@@ -1060,7 +1062,7 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
   };
   const Kind kinds[] = {{"Save Settings", work_ / "kept.config", false}, {"Save Image", work_ / "plot.png", true}};
   const char* answers[] = {"space", "Return", "alt+y", "click"};
-  constexpr int kRepeats = 10;
+  const int kRepeats = lv_test::QuickOrLong(1, 10);
   for (const Kind& kind : kinds) {
     const QString title = QString::fromUtf8(kind.title);
     const QString path = QString::fromStdString(kind.file.string());

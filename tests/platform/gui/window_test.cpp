@@ -419,21 +419,26 @@ TEST_F(Windows, FramesDrawnByTheOwnerReachTheWidgetAndTheGallery) {
   const uint32_t child = worker.windowId;
   worker.PutMessage(kMsgShow);
   ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(child) && worker.CountOf(WindowMessageKind::kPaint) >= 1; }));
-  lv::ServeGuiEvents(50);
   auto* widget = static_cast<QWidget*>(nullptr);
   for (QWidget* w : QApplication::allWidgets()) {
     if (w->windowTitle() == "Spectrum 1") widget = w;
   }
   ASSERT_NE(widget, nullptr);
-  const QImage shot = widget->grab().toImage();
   // Black background with yellow lines drawn by the worker somewhere inside.
-  int yellow = 0;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      yellow += shot.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+  // The paint message is recorded before the worker draws, and the frame
+  // reaches the widget through the GUI thread: the test waits for it.
+  auto yellowPixels = [&] {
+    const QImage shot = widget->grab().toImage();
+    int yellow = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        yellow += shot.pixel(x, y) == qRgb(255, 255, 0) ? 1 : 0;
+      }
     }
-  }
-  EXPECT_GT(yellow, 100);
+    return yellow;
+  };
+  EXPECT_TRUE(ServeUntil([&] { return yellowPixels() > 100; }, 30000))
+      << yellowPixels() << " yellow pixels in the widget";
   const std::string folder = lv_test::GalleryFolder("platform");
   EXPECT_TRUE(hooks::SaveWindowPng(frame->Id(), folder + "/frame_window.png"));
   EXPECT_TRUE(hooks::SaveWindowPng(child, folder + "/child_window.png"));
