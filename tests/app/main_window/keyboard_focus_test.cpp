@@ -155,6 +155,64 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     releaseTarget_ = keys_->Releases() + keys;
     ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
   }
+  // A window that is shown and active for Qt and for the X server.
+  static bool Holds(QWidget* w) {
+    return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
+  }
+  // What the steps of a save's dialog and question found (the steps run
+  // while the test serves, so their state lives with the test).
+  struct SaveAnswer {
+    QPointer<QFileDialog> dialog;
+    QPointer<QMessageBox> box;
+    bool tabbing = false;
+  };
+  // The steps of a save as a person takes them through the X server: once
+  // the dialog titled title holds the keyboard, the path typed over its
+  // name (again where keys were held back while the program waited), then
+  // Return.
+  void TypeTheSavesName(lv_test::Steps& steps, SaveAnswer& save, const QString& title, const QString& path) {
+    steps.Then(
+        [&save, title] {
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (d != nullptr && d->isVisible() && d->windowTitle() == title) save.dialog = d;
+          }
+          return Holds(save.dialog);
+        },
+        [this, path] {
+          TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                   1 + static_cast<size_t>(path.size()));
+        });
+    steps.Then(
+        [this, &save, path] {
+          auto* edit = save.dialog != nullptr ? save.dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                                              : nullptr;
+          if (!Typed() || edit == nullptr) return false;
+          if (edit->text() == path) return true;
+          TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                   1 + static_cast<size_t>(path.size()));
+          return false;
+        },
+        [this] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  }
+  // True once the save's question holds the keyboard ready for the answer:
+  // for Space and Return, which press the focused button, with Yes focused
+  // (by Tab: No, the default, has it first). The Return's release may go
+  // with the list of completions it closed.
+  bool QuestionReadyFor(SaveAnswer& save, const std::string& answer) {
+    save.box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) save.box = b;
+    }
+    if (!Arrived() || !Holds(save.box)) return false;
+    if (answer != "space" && answer != "Return") return true;
+    if (save.box->button(QMessageBox::Yes)->hasFocus()) return true;
+    if (!save.tabbing || Typed()) {
+      save.tabbing = true;
+      TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
+    }
+    return false;
+  }
   // The pop-up menu shown now (null when none is).
   static QMenu* PopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
   // Types the text over a field's text through the X server until the field
@@ -1076,58 +1134,14 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
         QPointer<QWidget> before = QApplication::focusWidget();
         ASSERT_NE(before, nullptr);
         lv_test::Steps steps;
-        QPointer<QFileDialog> dialog;
-        QPointer<QMessageBox> box;
-        auto holds = [](QWidget* w) {
-          return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
-        };
-        steps.Then(
-            [&] {
-              for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                if (d != nullptr && d->isVisible() && d->windowTitle() == title) dialog = d;
-              }
-              return holds(dialog);
-            },
-            [&] {
-              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
-                       1 + static_cast<size_t>(path.size()));
-            });
-        steps.Then(
-            [&] {
-              auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-              if (!Typed() || edit == nullptr) return false;
-              if (edit->text() == path) return true;
-              // Keys held back while the program waited: typed again.
-              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
-                       1 + static_cast<size_t>(path.size()));
-              return false;
-            },
-            [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
-        // The question holds the keyboard: Yes gets it (Space and Return
-        // press the focused button; No, the default, has it first). The
-        // Return's release may go with the list of completions it closed.
-        bool tabbing = false;
-        steps.Then(
-            [&] {
-              box = nullptr;
-              for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) box = b;
-              }
-              if (!Arrived() || !holds(box)) return false;
-              const std::string a = answer;
-              if (a != "space" && a != "Return") return true;
-              if (box->button(QMessageBox::Yes)->hasFocus()) return true;
-              if (!tabbing || Typed()) {
-                tabbing = true;
-                TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
-              }
-              return false;
-            },
+        SaveAnswer save;
+        TypeTheSavesName(steps, save, title, path);
+        // The question holds the keyboard: Yes gets it.
+        steps.Then([&] { return QuestionReadyFor(save, answer); },
             [&] {
               const std::string a = answer;
               if (a == "click") {
-                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                QAbstractButton* yes = save.box->button(QMessageBox::Yes);
                 const QPoint at = yes->mapToGlobal(yes->rect().center());
                 QProcess::startDetached(QStringLiteral("xdotool"),
                                         {QStringLiteral("mousemove"), QString::number(at.x()),
@@ -1146,11 +1160,11 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
         }
         ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 60000))
             << "the dialog or its question was not shown, or not answered: " << steps.Left()
-            << " steps left; the question " << (box ? box->text().toStdString() : std::string("not shown"))
+            << " steps left; the question " << (save.box ? save.box->text().toStdString() : std::string("not shown"))
             << "; active: "
             << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
                                                         : std::string("none"))
-            << (box && XFocusIs(box) ? ", the question holds the X focus" : "");
+            << (save.box && XFocusIs(save.box) ? ", the question holds the X focus" : "");
         ASSERT_TRUE(ServeUntil([&] { return FileBytes(kind.file) != old; }, 60000)) << "the file was not replaced";
         ASSERT_TRUE(WaitChainEnd(60000));
         ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == MainWidget() && XFocusIs(MainWidget()); },
@@ -1392,50 +1406,10 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
           std::ofstream(kind.file, std::ios::binary) << old;
         }
         lv_test::Steps steps;
-        QPointer<QFileDialog> dialog;
-        QPointer<QMessageBox> box;
-        auto holds = [](QWidget* w) {
-          return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
-        };
-        steps.Then(
-            [&] {
-              for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                if (d != nullptr && d->isVisible() && d->windowTitle() == title) dialog = d;
-              }
-              return holds(dialog);
-            },
-            [&] {
-              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
-                       1 + static_cast<size_t>(path.size()));
-            });
-        steps.Then(
-            [&] {
-              auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-              if (!Typed() || edit == nullptr) return false;
-              if (edit->text() == path) return true;
-              TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
-                       1 + static_cast<size_t>(path.size()));
-              return false;
-            },
-            [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
-        // The question holds the keyboard; for Return, Tab puts it on Yes
-        // (No, the default, has it first).
-        bool tabbing = false;
-        steps.Then(
-            [&] {
-              box = nullptr;
-              for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible()) box = b;
-              }
-              if (!Arrived() || !holds(box)) return false;
-              if (std::string(answer) != "Return" || box->button(QMessageBox::Yes)->hasFocus()) return true;
-              if (!tabbing || Typed()) {
-                tabbing = true;
-                TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
-              }
-              return false;
-            },
+        SaveAnswer save;
+        TypeTheSavesName(steps, save, title, path);
+        // The question holds the keyboard; for Return, with Yes focused.
+        steps.Then([&] { return QuestionReadyFor(save, answer); },
             [&] {
               // One xdotool run: the answer, then the three keys, none
               // waiting for the program.
@@ -1461,7 +1435,7 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
                 auto* d = qobject_cast<QFileDialog*>(w);
                 if (d != nullptr && d->isVisible() && d->windowTitle() == again) next = d;
               }
-              return holds(next);
+              return Holds(next);
             },
             [&] {
               escaped = true;
