@@ -296,6 +296,11 @@ struct SaveCase {
   const char* message;   // the error shown, "" for none
 };
 
+// The case's name in test lists: what was typed, the type entry and the answer.
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.typed << ", type " << c.filter << (c.accept ? ", saved" : ", cancelled");
+}
+
 class IQSaveCommandCase : public IQSaveCommand, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(IQSaveCommandCase, SavesInTheFormatOfTheChosenTypeOrSaysWhyNot) {

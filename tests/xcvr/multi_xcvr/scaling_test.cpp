@@ -34,6 +34,13 @@ struct Case {
   int lineOffset = -1;  // the first frame this many bytes past a 64-byte line (-1: where the vector puts it)
 };
 
+// The layout's name in test lists, so that each entry keeps its name.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.channels << " channels, " << c.samples << (c.real ? " real" : " complex") << " samples, "
+      << c.spareBytes << " spare bytes";
+  if (c.lineOffset >= 0) *os << ", " << c.lineOffset << " bytes past a line";
+}
+
 class ScaleIntoFramesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScaleIntoFramesTest, EqualsThePerSampleModelAndLeavesOtherBytesAlone) {
