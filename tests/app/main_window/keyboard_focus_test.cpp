@@ -895,24 +895,37 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
     ASSERT_EQ(shown.size(), c.windows);
     // Showing them arranges them (a window hidden while maximized shows
     // maximized until then): the test goes on from the arranged windows.
+    // First the test's own wait, for the program to ask for the tiles (its
+    // owners placing their windows, after the dialog's pause); then the
+    // program's, for the windows to be where their owners asked.
+    const std::map<QMdiSubWindow*, QRect> tiles = PlotTiles(area, shown);
+    auto asked = [](QMdiSubWindow* w) {
+      const lv::Rect r = hooks::OwnerPlacedGeometry(hooks::FindWindowByTitle(w->windowTitle().toStdWString()));
+      return QRect(r.left, r.top, r.Width(), r.Height());
+    };
+    auto placesSaid = [&] {
+      auto said = [](const QRect& g) {
+        return "(" + std::to_string(g.left()) + ", " + std::to_string(g.top()) + ") " + std::to_string(g.width()) +
+               " x " + std::to_string(g.height());
+      };
+      std::string d;
+      for (QMdiSubWindow* w : shown) {
+        d += " " + w->windowTitle().toStdString() + (w->isMaximized() ? " maximized" : "") + " at " +
+             said(w->geometry()) + ", its owner asked for " + said(asked(w)) + ", its tile " + said(tiles.at(w)) + ";";
+      }
+      return d;
+    };
+    ASSERT_TRUE(ServeUntil(
+        [&] { return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) { return asked(w) == tiles.at(w); }); },
+        30000))
+        << "the program never asked for the tiles:" << placesSaid();
     ASSERT_TRUE(ServeUntil(
         [&] {
-          const std::map<QMdiSubWindow*, QRect> tiles = PlotTiles(area, shown);
-          return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) {
-            return !w->isMaximized() && w->geometry() == tiles.at(w);
-          });
+          return std::all_of(shown.begin(), shown.end(),
+                             [&](QMdiSubWindow* w) { return !w->isMaximized() && w->geometry() == tiles.at(w); });
         },
         30000))
-        << "the shown windows were not arranged:" << [&] {
-             std::string d;
-             for (QMdiSubWindow* w : shown) {
-               const QRect g = w->geometry();
-               d += " " + w->windowTitle().toStdString() + (w->isMaximized() ? " maximized" : "") + " at (" +
-                    std::to_string(g.left()) + ", " + std::to_string(g.top()) + ") " + std::to_string(g.width()) +
-                    " x " + std::to_string(g.height()) + ";";
-             }
-             return d;
-           }();
+        << "the windows are not where their owners asked:" << placesSaid();
     auto idOf = [](QWidget* w) { return hooks::FindWindowByTitle(w->windowTitle().toStdWString()); };
     // Drawn at the window's size (the owner drew it again when it grew).
     auto drawnWhole = [&](QWidget* w) {
