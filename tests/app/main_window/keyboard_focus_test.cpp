@@ -1536,10 +1536,15 @@ class PlotWindowsUnderAWindowManager : public KeyboardUnderAWindowManager {
     const QRect g = w->geometry();
     const lv::Size picture = hooks::ShownPictureSize(id);
     const lv::Size plot = hooks::ClientAreaSize(id);
+    // Where its owner asked it to be tells a window not yet placed (the
+    // test's wait) from one placed wrong (the program's fault).
+    const lv::Rect asked = hooks::OwnerPlacedGeometry(id);
     return w->windowTitle().toStdString() + " at (" + std::to_string(g.left()) + ", " + std::to_string(g.top()) +
            ") " + std::to_string(g.width()) + " x " + std::to_string(g.height()) +
-           (w->isMaximized() ? " maximized" : "") + ", picture " + std::to_string(picture.cx) + " x " +
-           std::to_string(picture.cy) + ", plot " + std::to_string(plot.cx) + " x " + std::to_string(plot.cy);
+           (w->isMaximized() ? " maximized" : "") + ", its owner asked for (" + std::to_string(asked.left) + ", " +
+           std::to_string(asked.top) + ") " + std::to_string(asked.Width()) + " x " + std::to_string(asked.Height()) +
+           ", picture " + std::to_string(picture.cx) + " x " + std::to_string(picture.cy) + ", plot " +
+           std::to_string(plot.cx) + " x " + std::to_string(plot.cy);
   }
   // Maximizes the window by a double click on its title bar, through the X
   // server as a person's click.
