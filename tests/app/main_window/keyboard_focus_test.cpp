@@ -898,7 +898,7 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
     // First the test's own wait, for the program to ask for the tiles (its
     // owners placing their windows, after the dialog's pause); then the
     // program's, for the windows to be where their owners asked.
-    const std::map<QMdiSubWindow*, QRect> tiles = PlotTiles(area, shown);
+    auto tileOf = [&](QMdiSubWindow* w) { return PlotTiles(area, shown).at(w); };
     auto asked = [](QMdiSubWindow* w) {
       const lv::Rect r = hooks::OwnerPlacedGeometry(hooks::FindWindowByTitle(w->windowTitle().toStdWString()));
       return QRect(r.left, r.top, r.Width(), r.Height());
@@ -911,18 +911,18 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
       std::string d;
       for (QMdiSubWindow* w : shown) {
         d += " " + w->windowTitle().toStdString() + (w->isMaximized() ? " maximized" : "") + " at " +
-             said(w->geometry()) + ", its owner asked for " + said(asked(w)) + ", its tile " + said(tiles.at(w)) + ";";
+             said(w->geometry()) + ", its owner asked for " + said(asked(w)) + ", its tile " + said(tileOf(w)) + ";";
       }
       return d;
     };
     ASSERT_TRUE(ServeUntil(
-        [&] { return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) { return asked(w) == tiles.at(w); }); },
+        [&] { return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) { return asked(w) == tileOf(w); }); },
         30000))
         << "the program never asked for the tiles:" << placesSaid();
     ASSERT_TRUE(ServeUntil(
         [&] {
           return std::all_of(shown.begin(), shown.end(),
-                             [&](QMdiSubWindow* w) { return !w->isMaximized() && w->geometry() == tiles.at(w); });
+                             [&](QMdiSubWindow* w) { return !w->isMaximized() && w->geometry() == tileOf(w); });
         },
         30000))
         << "the windows are not where their owners asked:" << placesSaid();
