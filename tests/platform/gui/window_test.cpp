@@ -184,6 +184,14 @@ lv::Rect GeometryOf(WindowWorker& worker) {
   return lv::Rect{r.left, r.top, r.right, r.bottom};
 }
 
+// Starts the worker and shows its window.
+void StartWithItsWindowShown(WindowWorker& worker) {
+  ASSERT_TRUE(worker.StartUIThread());
+  ASSERT_TRUE(ServeUntil([&] { return worker.windowId.load() != 0 && !hooks::WindowTitle(worker.windowId).empty(); }));
+  worker.PutMessage(kMsgShow);
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(worker.windowId); }));
+}
+
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -416,11 +424,8 @@ TEST_F(Windows, AMaximizedChildPlacedByItsOwnerEndsWhereTheOwnerSays) {
   auto frame = SampleFrame();
   frame->Show(true);
   WindowWorker worker(*frame);
-  ASSERT_TRUE(worker.StartUIThread());
-  ASSERT_TRUE(ServeUntil([&] { return worker.windowId.load() != 0 && !hooks::WindowTitle(worker.windowId).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(StartWithItsWindowShown(worker));
   const uint32_t child = worker.windowId;
-  worker.PutMessage(kMsgShow);
-  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(child); }));
   QMdiSubWindow* sub = nullptr;
   for (QWidget* w : QApplication::allWidgets()) {
     if (auto* s = qobject_cast<QMdiSubWindow*>(w); s != nullptr && s->windowTitle() == QStringLiteral("Spectrum 1")) {
@@ -461,11 +466,9 @@ TEST_F(Windows, FramesDrawnByTheOwnerReachTheWidgetAndTheGallery) {
   frame->SetPaneText(1, L"Transmitter 1");
   frame->Show(true);
   WindowWorker worker(*frame);
-  ASSERT_TRUE(worker.StartUIThread());
-  ASSERT_TRUE(ServeUntil([&] { return worker.windowId.load() != 0 && !hooks::WindowTitle(worker.windowId).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(StartWithItsWindowShown(worker));
   const uint32_t child = worker.windowId;
-  worker.PutMessage(kMsgShow);
-  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(child) && worker.CountOf(WindowMessageKind::kPaint) >= 1; }));
+  ASSERT_TRUE(ServeUntil([&] { return worker.CountOf(WindowMessageKind::kPaint) >= 1; }));
   auto* widget = static_cast<QWidget*>(nullptr);
   for (QWidget* w : QApplication::allWidgets()) {
     if (w->windowTitle() == "Spectrum 1") widget = w;
