@@ -24,7 +24,8 @@ enum class WindowMessageKind : int32_t {
   kCommand,     // a = command id (menu item, toolbar button, pop-up menu)
   kClose,       // the close box was pressed
   kSize,        // a, b = client width, height; x, y = outer width, height (user resize only)
-  kMove,        // a = x, b = y of the window in its parent (user move only)
+  kMove,        // a = x, b = y of the window in its parent; x, y = a child's outer width, height then
+                // (0 from a frame) (user move only)
   kPaint,       // the window needs its frame drawn again
   kMouseMove,   // x, y in client coordinates (outside it while captured); buttons held; b = modifiers
   kMouseDown,   // a = button (1 left, 2 right, 3 middle); x, y, buttons, b as for a move

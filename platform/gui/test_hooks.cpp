@@ -374,6 +374,15 @@ Rect WidgetGeometry(uint32_t window) {
   return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
+Rect OwnerPlacedGeometry(uint32_t window) {
+  auto* child = dynamic_cast<gui_internal::ChildWidget*>(gui_internal::WidgetOf(window));
+  if (child == nullptr) {
+    return Rect{};
+  }
+  const QRect g = child->lastApplied;
+  return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
 bool UserMoveSize(uint32_t window, const Rect& geometry) {
   QWidget* w = gui_internal::WidgetOf(window);
   if (w == nullptr) {

@@ -74,6 +74,10 @@ std::wstring WindowToolTip(uint32_t window);
 // window's: its frame on the screen).
 bool IsShown(uint32_t window);
 Rect WidgetGeometry(uint32_t window);
+// Where the owner of a child window last asked the window to be (an empty
+// rectangle for no child window): what the window's place is waited for
+// against, to tell a window that is not yet placed from one placed wrong.
+Rect OwnerPlacedGeometry(uint32_t window);
 // Moves and sizes the widget as a user's drag would, or presses its close box.
 bool UserMoveSize(uint32_t window, const Rect& geometry);
 bool UserClose(uint32_t window);

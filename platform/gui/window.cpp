@@ -1171,7 +1171,7 @@ void ChildWidget::resizeEvent(QResizeEvent* event) {
     return;
   }
   KeepInBounds();
-  if (geometry() == lastApplied) {
+  if (placing_ || geometry() == lastApplied) {
     return;  // the owner's own size: no echo (the plot's own resize is followed)
   }
   ReportSize();
@@ -1182,13 +1182,37 @@ void ChildWidget::ReportSize() {
   ownerView_ = client;
   const Rect g = FromQRect(geometry());
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), g.Width(), g.Height()});
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left, g.top});
+  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left, g.top, g.Width(), g.Height()});
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kPaint});
 }
 
 void ChildWidget::FollowView() {
-  if (!clamping_ && view_->size() != ownerView_) {
+  // Inside Place the plot may pass through the size of a step on the way;
+  // its size at the owner's place is followed once it has it.
+  if (!clamping_ && !placing_ && view_->size() != ownerView_) {
     ReportSize();
+  }
+}
+
+void ChildWidget::Place(const QRect& wanted, const QSize& ownerView, bool restoreMaximized) {
+  OwnerPlaced(wanted, ownerView);
+  if (isMaximized() && !restoreMaximized) {
+    return;  // a maximized one keeps filling the plot area
+  }
+  {
+    // Qt restores a maximized window to where it was before it was
+    // maximized, and only then does the window take the owner's place: that
+    // step is no move of the window's, and an owner told of it would take
+    // it for where its window is (and act on it, keeping it inside its
+    // bounds, long after the window has taken the place it asked for).
+    const QScopedValueRollback<bool> placing(placing_, true);
+    if (isMaximized()) {
+      showNormal();
+    }
+    setGeometry(wanted);
+  }
+  if (geometry() != lastApplied) {
+    ReportSize();  // kept inside its bounds: not where the owner asked
   }
 }
 
@@ -1226,10 +1250,14 @@ void ChildWidget::moveEvent(QMoveEvent* event) {
     return;
   }
   KeepInBounds();
-  if (geometry() == lastApplied) {
+  if (placing_ || geometry() == lastApplied) {
     return;
   }
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, geometry().left(), geometry().top()});
+  // With the size the window has now: Qt moves a window before it resizes
+  // it (a restore from maximized does both), and the owner must never put
+  // the new place together with the old size.
+  const QRect g = geometry();
+  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left(), g.top(), g.width(), g.height()});
 }
 
 }  // namespace gui_internal
@@ -1289,8 +1317,9 @@ void LayerWindow::SetMessageHandler(WindowMessageHandler handler) {
       geometry_.right = geometry_.left + m.x;
       geometry_.bottom = geometry_.top + m.y;
     } else if (m.kind == WindowMessageKind::kMove) {
-      const int32_t w = geometry_.Width();
-      const int32_t h = geometry_.Height();
+      // A child's move carries its size (a frame's does not).
+      const int32_t w = m.x > 0 && m.y > 0 ? m.x : geometry_.Width();
+      const int32_t h = m.x > 0 && m.y > 0 ? m.y : geometry_.Height();
       geometry_ = Rect{m.a, m.b, m.a + w, m.b + h};
     } else if (m.kind == WindowMessageKind::kShow) {
       visible_ = m.a != 0;
@@ -1446,14 +1475,11 @@ void LayerWindow::MoveSize(const Rect& geometry) {
       frame->PlaceFrame(r);
       return;
     }
-    auto* child = dynamic_cast<ChildWidget*>(w);
-    if (child != nullptr) {
-      child->OwnerPlaced(r, QSize(client.cx, client.cy));
+    if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       // A window the owner places (Arrange windows) shows at that place: a
       // maximized one is restored first.
-      if (child->isMaximized()) {
-        child->showNormal();
-      }
+      child->Place(r, QSize(client.cx, client.cy), true);
+      return;
     }
     w->setGeometry(r);
   });
@@ -1749,8 +1775,7 @@ ChildWindow::ChildWindow(const FrameWindow& parent, std::wstring title, const Re
     frame->PlotArea()->addSubWindow(w);
     w->hide();  // hidden at creation; the owner shows it
     frame->SettleFocus();
-    w->OwnerPlaced(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy));
-    w->setGeometry(w->lastApplied);
+    w->Place(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy), false);
     gui_internal::Register(link.id, w);
   };
   if (IsGuiThread()) {
@@ -1770,10 +1795,7 @@ void ChildWindow::SetBoundingRect(const Rect& bounds) {
   Mirror([bounds, g, client](QWidget* w) {
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->bounds = QRect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-      child->OwnerPlaced(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy));
-      if (!child->isMaximized()) {
-        child->setGeometry(child->lastApplied);  // a maximized one keeps filling the plot area
-      }
+      child->Place(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy), false);
     }
   });
 }

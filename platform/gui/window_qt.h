@@ -252,10 +252,12 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   void SetToolbarShown(bool shown);
   // The widgets Tab stops at inside the window, in their order.
   QList<QWidget*> TabStops() const;
-  // The owner placed the window (geometry: what it set; ownerView: the
-  // plot's size it counts with from now on). The owner hears of the plot's
-  // size only when it differs from that.
-  void OwnerPlaced(const QRect& geometry, const QSize& ownerView);
+  // The owner places the window (wanted: what it asks for; ownerView: the
+  // plot's size it counts with from now on), restoring a maximized one first
+  // when restoreMaximized (else a maximized one stays so). The owner hears
+  // only where the window ends, when that is not where it asked (kept inside
+  // its bounds), and of the plot's size only when it differs from ownerView.
+  void Place(const QRect& wanted, const QSize& ownerView, bool restoreMaximized);
   // Reports the plot's size when it is not the one the owner counts with:
   // whatever order Qt lays the window out in (a window maximized or
   // restored is hidden meanwhile and its plot takes its size later), and
@@ -281,6 +283,7 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
 
  private:
   bool KeepInBounds();
+  void OwnerPlaced(const QRect& geometry, const QSize& ownerView);
   // Tells the owner the plot's size and the window's, and asks it to draw.
   void ReportSize();
 
@@ -289,6 +292,7 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   QToolBar* toolbar_;
   bool toolbarShown_ = true;
   bool clamping_ = false;
+  bool placing_ = false;  // inside Place: the steps on the way are not reported
   // Set while Qt's plot area maximizes or restores the window: it hides
   // the window for that moment and shows it again, which is no hide of the
   // window (the keyboard stays in it, nothing is settled).

@@ -895,24 +895,37 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
     ASSERT_EQ(shown.size(), c.windows);
     // Showing them arranges them (a window hidden while maximized shows
     // maximized until then): the test goes on from the arranged windows.
+    // First the test's own wait, for the program to ask for the tiles (its
+    // owners placing their windows, after the dialog's pause); then the
+    // program's, for the windows to be where their owners asked.
+    auto tileOf = [&](QMdiSubWindow* w) { return PlotTiles(area, shown).at(w); };
+    auto asked = [](QMdiSubWindow* w) {
+      const lv::Rect r = hooks::OwnerPlacedGeometry(hooks::FindWindowByTitle(w->windowTitle().toStdWString()));
+      return QRect(r.left, r.top, r.Width(), r.Height());
+    };
+    auto placesSaid = [&] {
+      auto said = [](const QRect& g) {
+        return "(" + std::to_string(g.left()) + ", " + std::to_string(g.top()) + ") " + std::to_string(g.width()) +
+               " x " + std::to_string(g.height());
+      };
+      std::string d;
+      for (QMdiSubWindow* w : shown) {
+        d += " " + w->windowTitle().toStdString() + (w->isMaximized() ? " maximized" : "") + " at " +
+             said(w->geometry()) + ", its owner asked for " + said(asked(w)) + ", its tile " + said(tileOf(w)) + ";";
+      }
+      return d;
+    };
+    ASSERT_TRUE(ServeUntil(
+        [&] { return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) { return asked(w) == tileOf(w); }); },
+        30000))
+        << "the program never asked for the tiles:" << placesSaid();
     ASSERT_TRUE(ServeUntil(
         [&] {
-          const std::map<QMdiSubWindow*, QRect> tiles = PlotTiles(area, shown);
-          return std::all_of(shown.begin(), shown.end(), [&](QMdiSubWindow* w) {
-            return !w->isMaximized() && w->geometry() == tiles.at(w);
-          });
+          return std::all_of(shown.begin(), shown.end(),
+                             [&](QMdiSubWindow* w) { return !w->isMaximized() && w->geometry() == tileOf(w); });
         },
         30000))
-        << "the shown windows were not arranged:" << [&] {
-             std::string d;
-             for (QMdiSubWindow* w : shown) {
-               const QRect g = w->geometry();
-               d += " " + w->windowTitle().toStdString() + (w->isMaximized() ? " maximized" : "") + " at (" +
-                    std::to_string(g.left()) + ", " + std::to_string(g.top()) + ") " + std::to_string(g.width()) +
-                    " x " + std::to_string(g.height()) + ";";
-             }
-             return d;
-           }();
+        << "the windows are not where their owners asked:" << placesSaid();
     auto idOf = [](QWidget* w) { return hooks::FindWindowByTitle(w->windowTitle().toStdWString()); };
     // Drawn at the window's size (the owner drew it again when it grew).
     auto drawnWhole = [&](QWidget* w) {
@@ -1523,10 +1536,15 @@ class PlotWindowsUnderAWindowManager : public KeyboardUnderAWindowManager {
     const QRect g = w->geometry();
     const lv::Size picture = hooks::ShownPictureSize(id);
     const lv::Size plot = hooks::ClientAreaSize(id);
+    // Where its owner asked it to be tells a window not yet placed (the
+    // test's wait) from one placed wrong (the program's fault).
+    const lv::Rect asked = hooks::OwnerPlacedGeometry(id);
     return w->windowTitle().toStdString() + " at (" + std::to_string(g.left()) + ", " + std::to_string(g.top()) +
            ") " + std::to_string(g.width()) + " x " + std::to_string(g.height()) +
-           (w->isMaximized() ? " maximized" : "") + ", picture " + std::to_string(picture.cx) + " x " +
-           std::to_string(picture.cy) + ", plot " + std::to_string(plot.cx) + " x " + std::to_string(plot.cy);
+           (w->isMaximized() ? " maximized" : "") + ", its owner asked for (" + std::to_string(asked.left) + ", " +
+           std::to_string(asked.top) + ") " + std::to_string(asked.Width()) + " x " + std::to_string(asked.Height()) +
+           ", picture " + std::to_string(picture.cx) + " x " + std::to_string(picture.cy) + ", plot " +
+           std::to_string(plot.cx) + " x " + std::to_string(plot.cy);
   }
   // Maximizes the window by a double click on its title bar, through the X
   // server as a person's click.

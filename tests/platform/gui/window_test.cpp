@@ -184,6 +184,14 @@ lv::Rect GeometryOf(WindowWorker& worker) {
   return lv::Rect{r.left, r.top, r.right, r.bottom};
 }
 
+// Starts the worker and shows its window.
+void StartWithItsWindowShown(WindowWorker& worker) {
+  ASSERT_TRUE(worker.StartUIThread());
+  ASSERT_TRUE(ServeUntil([&] { return worker.windowId.load() != 0 && !hooks::WindowTitle(worker.windowId).empty(); }));
+  worker.PutMessage(kMsgShow);
+  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(worker.windowId); }));
+}
+
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -408,17 +416,59 @@ TEST_F(Windows, ChildStaysInsideItsBoundingRectangle) {
   }
 }
 
+// A maximized window its owner (a worker) places at the size it had before
+// it was maximized: Qt restores it to where it was on the way, which the
+// owner never hears of; the owner's rectangle is where the window ends.
+// (Its plot keeps its size, so nothing later would tell the owner again.)
+TEST_F(Windows, AMaximizedChildPlacedByItsOwnerEndsWhereTheOwnerSays) {
+  auto frame = SampleFrame();
+  frame->Show(true);
+  WindowWorker worker(*frame);
+  ASSERT_NO_FATAL_FAILURE(StartWithItsWindowShown(worker));
+  const uint32_t child = worker.windowId;
+  QMdiSubWindow* sub = nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* s = qobject_cast<QMdiSubWindow*>(w); s != nullptr && s->windowTitle() == QStringLiteral("Spectrum 1")) {
+      sub = s;
+    }
+  }
+  ASSERT_NE(sub, nullptr);
+  const lv::Rect before = hooks::WidgetGeometry(child);
+  ASSERT_EQ(before, (lv::Rect{20, 20, 340, 260}));
+  sub->showMaximized();
+  const lv::Rect maximized = hooks::WidgetGeometry(child);
+  ASSERT_TRUE(ServeUntil([&] { return GeometryOf(worker) == maximized; }, 30000)) << "the owner never heard of it";
+  const size_t heard = worker.Seen().size();
+  worker.PutMessage(kMsgMoveSize, nullptr, 100 | (60u << 16));
+  const lv::Rect placed{100, 60, 420, 300};
+  EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(child) == placed && !sub->isMaximized(); }, 30000));
+  lv::ServeGuiEvents(50);
+  const lv::Rect said = GeometryOf(worker);  // after every window message posted before it
+  EXPECT_EQ(said, placed) << "the owner says (" << said.left << ", " << said.top << ") " << said.Width() << " x "
+                          << said.Height();
+  // Told of the plot's size there (a maximized window has no frame, so the
+  // owner's reckoning of the client is off), never of the restore's step.
+  const std::vector<WindowMessage> seen = worker.Seen();
+  for (size_t i = heard; i < seen.size(); ++i) {
+    const lv::Rect moved{seen[i].a, seen[i].b, seen[i].a + seen[i].x, seen[i].b + seen[i].y};
+    if (seen[i].kind == WindowMessageKind::kMove && !(moved == maximized)) {  // the maximize's own, late
+      EXPECT_EQ(moved, placed)
+          << "the owner heard of a move to (" << seen[i].a << ", " << seen[i].b << ") " << seen[i].x << " x "
+          << seen[i].y;
+    }
+  }
+  EXPECT_EQ(hooks::WidgetGeometry(child), placed);
+}
+
 TEST_F(Windows, FramesDrawnByTheOwnerReachTheWidgetAndTheGallery) {
   auto frame = SampleFrame();
   frame->SetPaneText(0, L"Ready");
   frame->SetPaneText(1, L"Transmitter 1");
   frame->Show(true);
   WindowWorker worker(*frame);
-  ASSERT_TRUE(worker.StartUIThread());
-  ASSERT_TRUE(ServeUntil([&] { return worker.windowId.load() != 0 && !hooks::WindowTitle(worker.windowId).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(StartWithItsWindowShown(worker));
   const uint32_t child = worker.windowId;
-  worker.PutMessage(kMsgShow);
-  ASSERT_TRUE(ServeUntil([&] { return hooks::IsShown(child) && worker.CountOf(WindowMessageKind::kPaint) >= 1; }));
+  ASSERT_TRUE(ServeUntil([&] { return worker.CountOf(WindowMessageKind::kPaint) >= 1; }));
   auto* widget = static_cast<QWidget*>(nullptr);
   for (QWidget* w : QApplication::allWidgets()) {
     if (w->windowTitle() == "Spectrum 1") widget = w;

@@ -3,6 +3,8 @@
 // read-outs, close box, pop-up menu.
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include <unistd.h>
@@ -564,6 +566,75 @@ TEST_F(ToolWindowTest, BoundingRectangleKeepsTheWindowInside) {
   EXPECT_GE(g.top, 0);
   EXPECT_LE(g.Width(), 600);
   EXPECT_LE(g.Height(), 400);
+}
+
+// A window maximized (as its title bar's double click does), then placed by
+// its owner (Arrange windows) or restored by the user. Qt restores a
+// maximized window to where it was before on the way to the owner's place;
+// the owner, which keeps its window inside its bounding rectangle whenever
+// the window moves, must never take that step (nor a new place with the old
+// size) for where its window is. The window ends where the owner put it
+// (or, restored by the user, where it was before), the owner's rectangle is
+// the window's, and neither changes afterwards.
+TEST_F(ToolWindowTest, AMaximizedWindowEndsWhereItsOwnerPutsIt) {
+  const lv::Rect before{200, 100, 600, 500};  // where it was before it was maximized
+  Make(0, before);
+  QMdiSubWindow* sub = nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* s = qobject_cast<QMdiSubWindow*>(w); s != nullptr && s->windowTitle() == QStringLiteral("Time Domain")) {
+      sub = s;
+    }
+  }
+  ASSERT_NE(sub, nullptr);
+  const QSize area = sub->mdiArea()->viewport()->size();
+  const lv::Rect bounds{0, 0, area.width(), area.height()};
+  window_->SetBoundingRect(bounds);
+  Pump();
+  ASSERT_EQ(hooks::WidgetGeometry(Id()), before);
+  struct Case {
+    const char* what;
+    lv::Rect placed;  // empty: the user restores it
+  };
+  // Elsewhere at the size it had before (its plot keeps its size: nothing
+  // later tells the owner where the window is); the lower tile of two, as
+  // wide as the plot area; the user's restore.
+  const Case cases[] = {
+      {"placed elsewhere at the size it had", {20, 30, 420, 430}},
+      {"placed at a tile as wide as the plot area", {1, area.height() / 2 + 1, area.width() - 1, area.height() - 1}},
+      {"restored by the user", {}},
+  };
+  auto said = [](const lv::Rect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " + std::to_string(r.Width()) + " x " +
+           std::to_string(r.Height());
+  };
+  lv::Rect was = before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sub->showMaximized();
+    const lv::Rect maximized = hooks::WidgetGeometry(Id());
+    ASSERT_TRUE(PumpUntil([&] { return window_->Window()->Geometry() == maximized; }, 30000))
+        << "the owner never heard of the maximized window: it has " << said(window_->Window()->Geometry());
+    const bool byUser = c.placed.IsEmpty();
+    if (byUser) {
+      sub->showNormal();
+    } else {
+      window_->Window()->MoveSize(c.placed);
+    }
+    // The owner takes what the window told it at once, before the GUI
+    // thread serves anything more: a plot thread on another core does so.
+    lv::DispatchWindowMessages();
+    const lv::Rect expected = byUser ? was : c.placed;
+    auto settled = [&] {
+      return !sub->isMaximized() && hooks::WidgetGeometry(Id()) == expected && window_->Window()->Geometry() == expected;
+    };
+    EXPECT_TRUE(PumpUntil(settled, 30000))
+        << "expected " << said(expected) << "; the window at " << said(hooks::WidgetGeometry(Id()))
+        << (sub->isMaximized() ? " maximized" : "") << ", its owner says " << said(window_->Window()->Geometry());
+    Pump(20);
+    EXPECT_TRUE(settled()) << "it moved on: the window at " << said(hooks::WidgetGeometry(Id())) << ", its owner says "
+                           << said(window_->Window()->Geometry());
+    was = hooks::WidgetGeometry(Id());
+  }
 }
 
 // The window owned by a plot thread of its own (a worker): input arrives
