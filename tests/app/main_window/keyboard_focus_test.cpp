@@ -213,6 +213,17 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     }
     return false;
   }
+  // Moves the mouse pointer into the screen's corner, away from where a
+  // pop-up menu opens, and waits until the X server has moved it: a menu
+  // opened by keyboard under the pointer takes the item beneath it as its
+  // active one when Qt reports the pointer's moves, and the Return meant
+  // for the item Down reached would choose that one (the click on Yes of
+  // an earlier save leaves it over the plot windows).
+  static void MovePointerAway() {
+    FILE* move = popen("xdotool mousemove 0 0 2>/dev/null", "r");
+    ASSERT_NE(move, nullptr);
+    pclose(move);
+  }
   // The pop-up menu shown now (null when none is).
   static QMenu* PopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
   // Types the text over a field's text through the X server until the field
@@ -1166,6 +1177,7 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
         if (kind.fromPlot) {
           // The plot's pop-up menu by the Menu key, "Save Image...".
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+          ASSERT_NO_FATAL_FAILURE(MovePointerAway());
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
           ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
         } else {
@@ -1456,6 +1468,7 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
             });
         if (kind.fromPlot) {
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+          ASSERT_NO_FATAL_FAILURE(MovePointerAway());
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
           ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
         } else {
