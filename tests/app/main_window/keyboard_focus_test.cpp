@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -42,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "app/main_dialogs.h"
@@ -1742,6 +1745,42 @@ TEST_F(PlotWindowsUnderAWindowManager, ArrangeWindowsTilesAMaximizedPlotWindowIn
   EXPECT_TRUE(pictured);
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// A step whose condition never holds, while the steps run inside a modal
+// dialog's loop with a menu popped up over it: the steps end with a failure
+// and close the menu and the dialog, so the wait outside the dialog ends
+// instead of hanging until the test's time limit.
+TEST(KeySteps, AStalledStepFailsAndClosesTheDialogItRunsIn) {
+  lv_test::EnsureGuiApplication();
+  QDialog dialog;
+  dialog.resize(200, 100);
+  QMenu menu(&dialog);
+  menu.addAction(QStringLiteral("One"));
+  int result = -1;
+  lv_test::Steps steps(std::chrono::milliseconds(300));
+  steps.Then([&] { return dialog.isVisible(); }, [&] { menu.popup(dialog.mapToGlobal(QPoint(10, 10))); });
+  steps.Then([] { return false; }, [] {});
+  // The dialog's loop runs inside the wait, as a dialog the program opens
+  // does inside a test's.
+  QTimer::singleShot(0, &dialog, [&] { result = dialog.exec(); });
+  EXPECT_NONFATAL_FAILURE(
+      {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (result == -1 && std::chrono::steady_clock::now() < end) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+      },
+      "did not hold within 300 ms (1 steps left)");
+  EXPECT_EQ(result, QDialog::Rejected) << "the dialog's loop did not end";
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_TRUE(steps.Stalled());
+  EXPECT_FALSE(steps.Done());
+  EXPECT_EQ(steps.Left(), 1u);
 }
 
 }  // namespace
