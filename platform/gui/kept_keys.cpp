@@ -5,7 +5,8 @@
 //    windows (so that no handler runs again inside itself);
 //  - a key typed as a dialog closes is addressed to the dialog: the window
 //    system moves the keyboard on only a moment later, and Qt gives the key
-//    to the hidden window, which drops it.
+//    to the hidden window, which drops it, or, once the dialog's window is
+//    destroyed, drops it itself (those are readdressed first, under X).
 // Such keys are kept here, as Qt's platform layer reported them (already
 // translated with the keyboard's state of that moment), and are delivered
 // again, in the order typed, once the program's focus window can take them:
@@ -18,6 +19,7 @@
 // Everything here runs on the GUI thread: Qt hands window-system events to
 // the handler from its event processing there.
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -25,13 +27,17 @@
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qwindowsysteminterface_p.h>
+#include <xcb/xcb.h>
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <unordered_set>
 
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
+#include "platform/thread_sanitizer.h"
 
 namespace lv::gui_internal {
 
@@ -87,6 +93,14 @@ class KeptKeys : public QWindowSystemEventHandler {
     QTimer::singleShot(0, RuntimeObjectOrApp(), Guard(LoopEntry::kTimer, [this] { Deliver(); }));
   }
 
+  // A wait has ended: the keys it held wait for a window from now on.
+  void WaitEnded() {
+    if (!kept_.empty()) {
+      waitingSince_ = Clock::now();
+    }
+    Schedule();
+  }
+
   // The program's windows are going: kept keys have nowhere to go.
   void Drop() {
     kept_.clear();
@@ -100,14 +114,17 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (ours) {
       --onTheirWay_;
       QWindow* to = Receiver();
-      if (returned_ > 0 || to == nullptr) {
-        // Kept again (a key before it opened a dialog the window manager
-        // has not yet given the keyboard), before the keys typed since and
-        // behind those kept again already.
+      if (returned_ > 0 || to == nullptr || InputHeldBack(nullptr)) {
+        // Kept again (a key before it began a wait, or opened a dialog the
+        // window manager has not yet given the keyboard), before the keys
+        // typed since and behind those kept again already.
         if (returned_ == 0) {
           waitingSince_ = Clock::now();
         }
-        Keep(*key, returned_++);
+        if (Keep(*key, returned_)) {
+          ++returned_;
+        }
+        Schedule();
         return true;
       }
       // The keyboard is where it is now: a key Qt read for one window goes
@@ -123,22 +140,32 @@ class KeptKeys : public QWindowSystemEventHandler {
     const bool gone = window != nullptr && !window->isVisible();
     // A key with no window goes to Qt's focus window.
     QWidget* typedIn = TopWidgetOf(window != nullptr ? window : QGuiApplication::focusWindow());
-    if (gone || InputHeldBack(typedIn) || !kept_.empty() || onTheirWay_ > 0) {
+    if (gone || InputHeldBack(typedIn)) {
       Keep(*key, kept_.size());
-      if (gone || InputHeldBack(typedIn)) {
-        waitingSince_ = Clock::now();
-      }
+      waitingSince_ = Clock::now();
+      Schedule();
+      return true;
+    }
+    // Behind the keys kept or on their way, so that all come in the order
+    // typed; but a key into a window the bridge opened inside a wait (a
+    // worker's question) goes there now: the keys kept can come only once
+    // the wait is over, and the wait may need the answer.
+    if ((!kept_.empty() || onTheirWay_ > 0) && !InputHeldBack(nullptr)) {
+      Keep(*key, kept_.size());
       Schedule();
       return true;
     }
     return false;
   }
 
-  void Keep(const Wsi::KeyEvent& key, size_t at) {
+  // Keeps a copy at the place; false when too many are kept already.
+  bool Keep(const Wsi::KeyEvent& key, size_t at) {
     if (kept_.size() >= kMostKept) {
-      return;
+      return false;
     }
-    kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), std::make_unique<Wsi::KeyEvent>(key));
+    kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(std::min(at, kept_.size())),
+                 std::make_unique<Wsi::KeyEvent>(key));
+    return true;
   }
 
   // The window kept keys go to now: Qt's focus window when it is shown, no
@@ -156,27 +183,38 @@ class KeptKeys : public QWindowSystemEventHandler {
 
   void Deliver() {
     scheduled_ = false;
-    if (kept_.empty() || onTheirWay_ > 0) {
-      return;  // the last key on its way schedules the next delivery
+    if (kept_.empty()) {
+      return;
+    }
+    if (onTheirWay_ > 0) {
+      if (Clock::now() - sentAt_ <= kPatience) {
+        RetryLater();  // the last one on its way schedules the next delivery too
+        return;
+      }
+      // Qt let them go without delivering them: none is waited for.
+      ours_.clear();
+      onTheirWay_ = 0;
+    }
+    if (InputHeldBack(nullptr)) {
+      // Not even to a window opened inside the wait (a worker's question):
+      // the keys were typed for what the wait holds. Its end schedules the
+      // delivery.
+      return;
     }
     if (Receiver() == nullptr) {
-      if (InputHeldBack(nullptr)) {
-        waitingSince_ = Clock::now();
-        return;  // the wait's end schedules the delivery
-      }
       if (Clock::now() - waitingSince_ > kPatience) {
         kept_.clear();  // no window of the program took the keyboard
         returned_ = 0;
         return;
       }
-      scheduled_ = true;
-      QTimer::singleShot(kRetryMs, RuntimeObjectOrApp(), Guard(LoopEntry::kTimer, [this] { Deliver(); }));
+      RetryLater();
       return;
     }
     // Into Qt's queue of window-system events, behind what it holds now
     // (keys read meanwhile are kept when they come, as these are on their
     // way); each is given its window as it is delivered.
     returned_ = 0;
+    sentAt_ = Clock::now();
     for (std::unique_ptr<Wsi::KeyEvent>& key : kept_) {
       ours_.insert(key.get());
       ++onTheirWay_;
@@ -186,6 +224,11 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (QAbstractEventDispatcher* dispatcher = QGuiApplicationPrivate::qt_qpa_core_dispatcher()) {
       dispatcher->wakeUp();
     }
+  }
+
+  void RetryLater() {
+    scheduled_ = true;
+    QTimer::singleShot(kRetryMs, RuntimeObjectOrApp(), Guard(LoopEntry::kTimer, [this] { Deliver(); }));
   }
 
   static QObject* RuntimeObjectOrApp() {
@@ -201,7 +244,47 @@ class KeptKeys : public QWindowSystemEventHandler {
   std::unordered_set<const void*> ours_;
   size_t onTheirWay_ = 0;
   bool scheduled_ = false;
-  Clock::time_point waitingSince_{};
+  Clock::time_point waitingSince_{};  // since when the kept keys wait for a window
+  Clock::time_point sentAt_{};        // when the last ones were handed to Qt
+};
+
+// Keys the X server addressed to a window of the program that is gone
+// already (a question deleted as soon as it was answered, before the window
+// manager moved the keyboard on): Qt finds no window for them and drops
+// them unseen. They are readdressed to a window kept hidden for this alone,
+// so that Qt reports them as keys for a window that is not shown, and the
+// handler above keeps them for the window that takes the keyboard next.
+class KeysForGoneWindows : public QAbstractNativeEventFilter {
+ public:
+  explicit KeysForGoneWindows(QWindow* postBox) : postBox_(postBox) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == QByteArrayLiteral("xcb_generic_event_t")) {
+      Guarded(LoopEntry::kEventFilter, [&] { Readdress(message); });
+    }
+    return false;  // Qt goes on with it, readdressed or not
+  }
+
+ private:
+  void Readdress(void* message) {
+    using Key = xcb_key_press_event_t;  // a release has the same layout
+    static_assert(sizeof(Key) == 32, "an X event is 32 bytes");
+    Key key;  // every X event is at least 32 bytes
+    CopyFromHandedOver(&key, message, sizeof key);
+    const uint8_t kind = key.response_type & 0x7f;
+    if ((kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) || !postBox_ || postBox_->handle() == nullptr) {
+      return;
+    }
+    for (QWindow* w : QGuiApplication::allWindows()) {
+      if (w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == key.event) {
+        return;  // a window Qt knows
+      }
+    }
+    const auto to = static_cast<xcb_window_t>(postBox_->winId());
+    CopyIntoHandedOver(static_cast<char*>(message) + offsetof(Key, event), &to, sizeof to);
+  }
+
+  QPointer<QWindow> postBox_;
 };
 
 KeptKeys* g_kept = nullptr;  // created once, installed for the process's life
@@ -214,6 +297,12 @@ void KeepKeysAcrossWaits() {
   }
   g_kept = new KeptKeys();
   Wsi::installWindowSystemEventHandler(g_kept);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto* postBox = new QWindow();
+    postBox->setObjectName(QStringLiteral("lv-kept-keys"));
+    postBox->create();  // an X window, never shown
+    QCoreApplication::instance()->installNativeEventFilter(new KeysForGoneWindows(postBox));
+  }
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The window manager gives the next window the keyboard.
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
@@ -229,7 +318,7 @@ void DropKeptKeys() {
 
 void HandBackKeptKeys() {
   if (g_kept != nullptr) {
-    g_kept->Schedule();
+    g_kept->WaitEnded();
   }
 }
 

@@ -537,6 +537,52 @@ TEST_F(ModalBridge, KeysTypedWhileTheGuiThreadWaitsComeAfterTheWaitInOrder) {
   EXPECT_EQ(typed.field->text().toStdString(), "abc");
 }
 
+// Keys are kept for the window whose handler waits, and then the worker asks
+// a question inside the wait: the question takes the keys typed into it at
+// once (Return answers it, and the wait can end), and the kept keys come
+// once the wait is over.
+TEST_F(ModalBridge, AQuestionOpenedInsideAWaitTakesKeysWhileOthersAreKept) {
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  std::atomic<int> answer{0};
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QTimer::singleShot(0, &typed.window, [&] {
+    lv::PlatformEvent typedFirst;
+    lv::PlatformEvent finished;
+    std::thread worker([&] {
+      typedFirst.Wait(5000);
+      answer = lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
+      finished.Set();
+    });
+    QTimer::singleShot(20, &typed.window, [&] {
+      TypeIntoWindow(typed.window.windowHandle(), QStringLiteral("a"));
+      typedFirst.Set();
+    });
+    waited = lv::GuiWait(finished, 5000);
+    worker.join();
+  });
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    if (boxes.size() == 1 && QGuiApplication::focusWindow() == boxes[0]->windowHandle()) {
+      user.stop();
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          boxes[0]->windowHandle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          boxes[0]->windowHandle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    }
+  });
+  user.start(10);
+  ASSERT_TRUE(ServeUntil([&] { return answer.load() != 0; })) << "the question took no key";
+  EXPECT_EQ(answer.load(), QMessageBox::Ok);
+  EXPECT_EQ(typed.field->text().toStdString(), "") << "a kept key went to the question";
+  // The window manager gives the window the keyboard back.
+  typed.window.activateWindow();
+  ASSERT_TRUE(ServeUntil([&] { return !typed.field->text().isEmpty(); })) << "the kept key never came";
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(typed.field->text().toStdString(), "a");
+}
+
 // Keys typed as a dialog closes reach the dialog's window after it is gone,
 // before the window manager gives the next window the keyboard: they go to
 // the window that takes the keyboard next, in order, together with those
