@@ -47,28 +47,21 @@ inline void HandOverReceived([[maybe_unused]] const void* token) noexcept {
 #endif
 }
 
-// Reads and writes memory another thread handed over through the queue of
+// Copies to or from memory another thread handed over through the queue of
 // an uninstrumented library, which neither side can mark: an X event that
 // the X11 platform plugin's reader thread allocated and passed to the GUI
 // thread through its own queue's atomics (the hand-over tools/tsan.supp
-// describes for the plugin's own accesses). Only these copies are hidden
-// from the sanitizer; what the caller does with its own copy is checked.
-inline void CopyFromHandedOver(void* to, const void* from, std::size_t size) noexcept {
+// describes for the plugin's own accesses). Only this copy is hidden from
+// the sanitizer; what the caller does with its own copy is checked.
+inline void CopyHandedOver(void* to, const void* from, std::size_t size) noexcept {
 #if defined(LV_THREAD_SANITIZER)
   AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-#endif
-  std::memcpy(to, from, size);
-#if defined(LV_THREAD_SANITIZER)
-  AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-#endif
-}
-inline void CopyIntoHandedOver(void* to, const void* from, std::size_t size) noexcept {
-#if defined(LV_THREAD_SANITIZER)
   AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
 #endif
   std::memcpy(to, from, size);
 #if defined(LV_THREAD_SANITIZER)
   AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+  AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
 #endif
 }
 

@@ -270,7 +270,7 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
     using Key = xcb_key_press_event_t;  // a release has the same layout
     static_assert(sizeof(Key) == 32, "an X event is 32 bytes");
     Key key;  // every X event is at least 32 bytes
-    CopyFromHandedOver(&key, message, sizeof key);
+    CopyHandedOver(&key, message, sizeof key);
     const uint8_t kind = key.response_type & 0x7f;
     if ((kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) || !postBox_ || postBox_->handle() == nullptr) {
       return;
@@ -281,7 +281,7 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
       }
     }
     const auto to = static_cast<xcb_window_t>(postBox_->winId());
-    CopyIntoHandedOver(static_cast<char*>(message) + offsetof(Key, event), &to, sizeof to);
+    CopyHandedOver(static_cast<char*>(message) + offsetof(Key, event), &to, sizeof to);
   }
 
   QPointer<QWindow> postBox_;
