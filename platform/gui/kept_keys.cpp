@@ -137,7 +137,10 @@ class KeptKeys : public QWindowSystemEventHandler {
       return false;
     }
     QWindow* window = key->window.data();
-    const bool gone = window != nullptr && !window->isVisible();
+    // A pop-up menu's keys go with it, as Qt has them: an Escape typed
+    // again for a menu that has just closed, or a Tab that would have
+    // moved in it, must not act on the window beneath.
+    const bool gone = window != nullptr && !window->isVisible() && window->type() != Qt::Popup;
     // A key with no window goes to Qt's focus window.
     QWidget* typedIn = TopWidgetOf(window != nullptr ? window : QGuiApplication::focusWindow());
     if (gone || InputHeldBack(typedIn)) {

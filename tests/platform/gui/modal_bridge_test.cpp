@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QCursor>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -628,6 +629,24 @@ TEST_F(ModalBridge, KeysTypedAsADialogClosesGoWhereTheKeyboardGoesNext) {
   ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
   lv::ServeGuiEvents(100);
   EXPECT_EQ(typed.field->text().toStdString(), "") << "kept keys came long after they were typed";
+}
+
+// A pop-up menu's keys go with it, as before: a key that reaches a menu
+// just closed (an Escape typed again, a Tab) does not act on the window
+// beneath, while a key typed there after it does.
+TEST_F(ModalBridge, KeysForAPopUpMenuThatHasClosedGoWithIt) {
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  QMenu menu(&typed.window);
+  menu.addAction(QStringLiteral("One"));
+  menu.popup(typed.window.mapToGlobal(QPoint(5, 5)));
+  ASSERT_TRUE(ServeUntil([&] { return menu.isVisible() && menu.windowHandle() != nullptr; }));
+  menu.hide();
+  TypeIntoWindow(menu.windowHandle(), QStringLiteral("m"));
+  TypeIntoWindow(typed.window.windowHandle(), QStringLiteral("w"));
+  ASSERT_TRUE(ServeUntil([&] { return !typed.field->text().isEmpty(); }));
+  lv::ServeGuiEvents(50);
+  EXPECT_EQ(typed.field->text().toStdString(), "w");
 }
 
 // A dialog shown over a window that is deleted while the dialog is open (the
