@@ -17,8 +17,17 @@
 #endif
 #endif
 
+#include <cstddef>
+#include <cstring>
+
 #if defined(LV_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
+// The sanitizer runtime's own annotations (its header here does not declare
+// them).
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
 #endif
 
 namespace lv {
@@ -35,6 +44,24 @@ inline void HandOverPosted([[maybe_unused]] const void* token) noexcept {
 inline void HandOverReceived([[maybe_unused]] const void* token) noexcept {
 #if defined(LV_THREAD_SANITIZER)
   __tsan_acquire(const_cast<void*>(token));
+#endif
+}
+
+// Copies to or from memory another thread handed over through the queue of
+// an uninstrumented library, which neither side can mark: an X event that
+// the X11 platform plugin's reader thread allocated and passed to the GUI
+// thread through its own queue's atomics (the hand-over tools/tsan.supp
+// describes for the plugin's own accesses). Only this copy is hidden from
+// the sanitizer; what the caller does with its own copy is checked.
+inline void CopyHandedOver(void* to, const void* from, std::size_t size) noexcept {
+#if defined(LV_THREAD_SANITIZER)
+  AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+  AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+  std::memcpy(to, from, size);
+#if defined(LV_THREAD_SANITIZER)
+  AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+  AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "platform/window_messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 #include <utility>
@@ -24,7 +25,18 @@ bool IsCoalescedKind(WindowMessageKind kind) {
          kind == WindowMessageKind::kPaint || kind == WindowMessageKind::kMove;
 }
 
-void WindowMessageQueue::Post(const WindowMessage& msg) {
+std::atomic<uint64_t> g_posts{0};
+thread_local uint64_t t_lastClosePosted = 0;
+
+uint64_t NotePost() { return g_posts.fetch_add(1) + 1; }
+
+uint64_t PostsSoFar() { return g_posts.load(); }
+
+uint64_t LastCloseRequestPosted() { return t_lastClosePosted; }
+
+void WindowMessageQueue::Post(const WindowMessage& posted) {
+  WindowMessage msg = posted;
+  msg.posted = PostsSoFar();
   std::lock_guard<std::mutex> lock(mutex_);
   if (IsCoalescedKind(msg.kind)) {
     for (WindowMessage& pending : queue_) {
@@ -78,6 +90,9 @@ bool DispatchOneWindowMessage() {
   WindowMessage msg;
   if (!t_queue->Take(msg)) {
     return false;
+  }
+  if (msg.kind == WindowMessageKind::kClose) {
+    t_lastClosePosted = std::max(t_lastClosePosted, msg.posted);
   }
   auto& handlers = Handlers();
   auto it = handlers.find(msg.window);

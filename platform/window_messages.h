@@ -70,7 +70,21 @@ struct WindowMessage {
   int32_t x = 0;
   int32_t y = 0;
   uint32_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  // Set by the queue: how many thread messages had been posted anywhere
+  // when this one was (PostsSoFar), to tell which came first.
+  uint64_t posted = 0;
 };
+
+// Thread messages and window messages travel through separate queues, and a
+// thread serves window messages first, so a window message can overtake a
+// thread message posted before it. Counting the posts lets the receiver
+// tell the order they were posted in: a thread message's post counts itself
+// (NotePost), a window message remembers the count when it was posted.
+uint64_t NotePost();
+uint64_t PostsSoFar();
+// The count of the last close request (kClose) this thread's windows were
+// handed (0: none yet).
+uint64_t LastCloseRequestPosted();
 
 // True for the kinds where only the newest pending message of a window counts.
 bool IsCoalescedKind(WindowMessageKind kind);

@@ -3,6 +3,7 @@
 #include "core/call_stack.h"
 #include "workers/thread_wait.h"
 #include "core/error.h"
+#include "platform/window_messages.h"
 
 CWThreadQueue::CWThreadQueue() = default;
 
@@ -81,13 +82,13 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
       return false;
     }
     if (count_ < capacity_) {
-      StoreLocked(CWThreadMessage{id, parameter, word});
+      StoreLocked(CWThreadMessage{id, parameter, word, lv::NotePost()});
       break;
     }
     if (fromOwner) {
       // The owner cannot wait for itself to make room.
       try {
-        overflow_.push_back(CWThreadMessage{id, parameter, word});
+        overflow_.push_back(CWThreadMessage{id, parameter, word, lv::NotePost()});
       } catch (...) {
         lock_.Leave();
         throw;

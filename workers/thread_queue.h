@@ -32,6 +32,9 @@ struct CWThreadMessage {
   void* parameter = nullptr;
   // A word of the poster's own (thread-specific ids); 0 otherwise.
   uint64_t word = 0;
+  // The post's count (lv::NotePost): which came first, this or a window
+  // message.
+  uint64_t posted = 0;
 };
 
 class CWThreadQueue {

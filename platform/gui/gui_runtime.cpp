@@ -210,24 +210,19 @@ bool IsUserInput(const QEvent* event) {
 // runs, so that no handler runs again inside itself (a second click on OK
 // while the first one's request to a busy worker waits). Windows the bridge
 // opened inside the innermost wait, and the windows they own (a combo box's
-// list, a question a file dialog asks), still take input.
+// list, a question a file dialog asks), still take input. What is held back
+// here is dropped; keys the window system reports are kept instead and come
+// once the wait is over (kept_keys.cpp), so this sees only keys sent to a
+// widget directly.
 class InputHold : public gui_internal::GuardedEvents<QObject> {
  public:
   bool FilterEvent(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType() || !IsUserInput(event)) {
       return false;
     }
-    if (g_inputHolds.empty()) {
+    if (!gui_internal::InputHeldBack(static_cast<QWidget*>(watched)->window())) {
       NoteInput(watched, event);
       return false;
-    }
-    const uint64_t since = g_inputHolds.back();
-    for (QWidget* w = static_cast<QWidget*>(watched)->window(); w != nullptr;
-         w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
-      if (gui_internal::IsOpenedSince(w, since)) {
-        NoteInput(watched, event);
-        return false;
-      }
     }
     if (event->type() == QEvent::Close) {
       // The close box. A frame window's close only tells its owner, who
@@ -354,6 +349,20 @@ void EnsureApplication() {
 namespace gui_internal {
 
 QObject* RuntimeObject() { return g_runtimeObject; }
+
+bool InputHeldBack(const QWidget* window) {
+  if (g_inputHolds.empty()) {
+    return false;
+  }
+  const uint64_t since = g_inputHolds.back();
+  for (const QWidget* w = window; w != nullptr;
+       w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
+    if (IsOpenedSince(w, since)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool PostToGuiThread(std::function<void()> fn) {
   if (!g_started.load(std::memory_order_acquire) || g_runtimeObject == nullptr) {
@@ -529,6 +538,7 @@ bool StartGuiRuntime(const GuiRuntimeOptions& options) {
     app->installEventFilter(g_inputHold);
   }
   WatchActivation();
+  gui_internal::KeepKeysAcrossWaits();
   g_inputHolds.clear();
   g_guiThread = std::this_thread::get_id();
   g_uiHandler = options.uiMessageHandler;
@@ -654,6 +664,7 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
       if (blockInput) {
         g_inputHolds.resize(std::min(g_inputHolds.size(), holds));
         EndBlockingWait();
+        gui_internal::HandBackKeptKeys();  // those typed meanwhile, once the loop runs again
       }
       gui_internal::LeaveModal();
       ResumeSurroundingLoop();
@@ -707,6 +718,7 @@ void ShutDownGuiRuntime(const std::function<void()>& stopWorkers) {
   // 1. The bridge: pending and later modal calls return cancel.
   gui_internal::CloseModalBridge();
   gui_internal::AbortWaits();
+  gui_internal::DropKeptKeys();
   // 2. The event loop, explicitly.
   QuitGuiEventLoop(0);
   EndBusyPeriod();

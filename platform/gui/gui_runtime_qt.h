@@ -76,6 +76,24 @@ void KeepModalInFront(const QWidget* raised);
 // other windows from input).
 WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool blockInput);
 
+// Whether user input to the window is held back now: a blocking wait runs
+// and neither the window nor a window it belongs to was opened by the bridge
+// inside the innermost wait. A null window is held back during a wait (GUI
+// thread).
+bool InputHeldBack(const QWidget* window);
+
+// Keys the window system reports while a blocking wait holds input back, or
+// for a window already gone (typed as a dialog closed, before the window
+// manager moved the keyboard on), are kept and delivered in the order typed
+// once the program's focus window can take them (kept_keys.cpp). Installs
+// that, once (GUI thread).
+void KeepKeysAcrossWaits();
+// A blocking wait has ended: the keys kept meanwhile are delivered once the
+// event loop runs again (GUI thread).
+void HandBackKeptKeys();
+// Drops the keys kept (shut-down: the windows are going).
+void DropKeptKeys();
+
 // Makes every GUI wait in progress return WaitResult::ShutDown.
 void AbortWaits();
 

@@ -5,6 +5,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "platform/gui/window.h"
+#include "platform/window_messages.h"
 #include "workers/get_set_data.h"
 
 namespace {
@@ -48,6 +49,10 @@ void CWUIPlotThread::OnMessage(const CWThreadMessage& msg) {
       return;
     case kMsgPlotShowWindow: {
       const bool show = msg.word == 1 || reinterpret_cast<uintptr_t>(msg.parameter) == 1;
+      // A close the user asked for after this show was posted (Ctrl+F4
+      // right after Arrange) overtakes it, being a window message: the
+      // close stands, the window is not shown again behind the user's back.
+      if (show && msg.posted <= lv::LastCloseRequestPosted()) return;
       if (ui_) ui_->ShowOrHide(show);
       return;
     }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -42,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "app/main_dialogs.h"
@@ -212,6 +215,17 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
       TypeKeys({QStringLiteral("key"), QStringLiteral("Tab")}, 1);
     }
     return false;
+  }
+  // Moves the mouse pointer into the screen's corner, away from where a
+  // pop-up menu opens, and waits until the X server has moved it: a menu
+  // opened by keyboard under the pointer takes the item beneath it as its
+  // active one when Qt reports the pointer's moves, and the Return meant
+  // for the item Down reached would choose that one (the click on Yes of
+  // an earlier save leaves it over the plot windows).
+  static void MovePointerAway() {
+    FILE* move = popen("xdotool mousemove 0 0 2>/dev/null", "r");
+    ASSERT_NE(move, nullptr);
+    pclose(move);
   }
   // The pop-up menu shown now (null when none is).
   static QMenu* PopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
@@ -1166,6 +1180,7 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
         if (kind.fromPlot) {
           // The plot's pop-up menu by the Menu key, "Save Image...".
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+          ASSERT_NO_FATAL_FAILURE(MovePointerAway());
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
           ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
         } else {
@@ -1388,9 +1403,16 @@ class KeysAfterASaveUnderAWindowManager : public KeyboardUnderAWindowManager,
 // file is answered Yes (by Return on Yes, or by Alt+Y), Alt, Down and
 // Return are typed in one go, 0, 100 or 300 ms after the answer and as far
 // apart, without waiting for the program. The main window keeps them: its
-// File menu opens and its first item opens the Save Settings dialog again,
-// every time. Save Settings (from the main window's menu) and Save Image
-// (from a plot window's pop-up menu). The long suite runs it ten times.
+// File menu opens and its first item, Save Settings, answers every time.
+// Save Settings (from the main window's menu) and Save Image (from a plot
+// window's pop-up menu). Right after the first save the program runs the
+// arrangement the plot windows asked for (put off while the dialog was
+// open), whose waits on the plot threads hold the keys back: they come
+// once it is over. After Save Image the answer is the Save Settings dialog;
+// after Save Settings it may also be the refusal of a second save while the
+// first one's chain still runs (the keys come as the chain goes on). Nothing
+// else will do: no menu, a menu and nothing chosen, or both answers. The long
+// suite runs it ten times.
 TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenTheFileMenusFirstItem) {
   namespace fs = std::filesystem;
   ASSERT_NO_FATAL_FAILURE(StartFresh());
@@ -1405,6 +1427,8 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
   const char* answers[] = {GetParam().answer};
   const std::vector<int>& gapsMs = GetParam().gapsMs;
   const QString again = QStringLiteral("Save Settings");
+  const std::string kChainRuns = "Settings are being saved or recalled. Try again when that has finished.";
+  size_t refusals = 0;  // the second saves refused while the first one's chain ran
   ShownWatch watch;
   for (const Kind& kind : kinds) {
     const QString title = QString::fromUtf8(kind.title);
@@ -1437,13 +1461,18 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
               TypeKeys(keys, std::string(answer) == "Return" ? 3 : 2);
             });
         // The program's answer to the keys: the Save Settings dialog again
-        // (shown after the question), holding the keyboard; Escape closes
-        // it. (A step: the dialog's wait runs inside this test's.)
+        // (shown after the question), holding the keyboard, which Escape
+        // closes; or, after Save Settings, the refusal of a second save.
+        // (A step: the dialog's wait runs inside this test's.)
         QPointer<QFileDialog> next;
         bool escaped = false;
+        const size_t errorsBefore = shown_->Messages().size();
+        auto refused = [&] { return shown_->Messages().size() > errorsBefore; };
         steps.Then(
             [&] {
-              if (!Arrived() || watch.Count("dialog " + again.toStdString()) == 0) return false;
+              if (!Arrived()) return false;
+              if (refused()) return true;
+              if (watch.Count("dialog " + again.toStdString()) == 0) return false;
               for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* d = qobject_cast<QFileDialog*>(w);
                 if (d != nullptr && d->isVisible() && d->windowTitle() == again) next = d;
@@ -1451,11 +1480,13 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
               return Holds(next);
             },
             [&] {
+              if (refused()) return;
               escaped = true;
               TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1);
             });
         if (kind.fromPlot) {
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
+          ASSERT_NO_FATAL_FAILURE(MovePointerAway());
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
           ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
         } else {
@@ -1468,11 +1499,22 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
             << "the dialog or its question was not shown, or the keys never reached Qt: " << steps.Left()
             << " steps left; active: " << ActiveName();
         ASSERT_TRUE(ServeUntil([&] { return FileBytes(kind.file) != old; }, 60000)) << "the file was not replaced";
-        // The program's: the dialog opened, then closed by the Escape.
+        // The program's: the dialog opened (then closed by the Escape), or
+        // the second save was refused; either from the File menu.
         const bool opened = ServeUntil([&] { return steps.Done(); }, 30000);
         EXPECT_TRUE(opened) << "Alt, Down, Return typed after Yes did not open Save Settings; shown after the answer: "
                             << watch.Said() << "; active: " << ActiveName() << ", the keyboard on " << FocusName()
                             << ", open modal things: " << lv::OpenModalCount();
+        EXPECT_EQ(watch.Count("menu File"), 1u) << "shown after the answer: " << watch.Said();
+        if (refused()) {
+          const std::vector<std::string> said = shown_->Messages();
+          EXPECT_FALSE(kind.fromPlot) << "no settings chain ran, yet the keys' Save Settings said " << said.back();
+          EXPECT_EQ(std::vector<std::string>(said.begin() + static_cast<std::ptrdiff_t>(errorsBefore), said.end()),
+                    std::vector<std::string>{kChainRuns})
+              << "shown after the answer: " << watch.Said();
+          EXPECT_EQ(watch.Count("dialog " + again.toStdString()), 0u) << "shown after the answer: " << watch.Said();
+          ++refusals;
+        }
         if (!opened) {
           // Whatever the keys left open is closed, so that the next round
           // starts from the main window.
@@ -1490,21 +1532,19 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
       }
     }
   }
-  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  // Nothing else was said: only the refusals counted above.
+  EXPECT_EQ(shown_->Messages(), std::vector<std::string>(refusals, kChainRuns));
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
-// The keys reach the main window every time; its menu bar's keyboard mode
-// does not yet begin every time (more often so for keys typed at once and
-// after Alt+Y), so these run in the long suite only.
+// Keys typed while the program waits on a worker are kept and come, whole
+// and in order, once the wait is over: the quick suite runs each way once
+// (app_main_window_keyboard_after_save), the long suite ten times.
 INSTANTIATE_TEST_SUITE_P(Yes, KeysAfterASaveUnderAWindowManager,
-                         ::testing::Values(QuickKeys{"Return", {100, 300}}, QuickKeys{"Return", {0}},
-                                           QuickKeys{"alt+y", {0, 100, 300}}),
+                         ::testing::Values(QuickKeys{"Return", {0, 100, 300}}, QuickKeys{"alt+y", {0, 100, 300}}),
                          [](const auto& info) {
-                           const bool byReturn = std::string(info.param.answer) == "Return";
-                           return std::string(byReturn ? "ByReturn" : "ByAltY") +
-                                  (info.param.gapsMs.front() == 0 && byReturn ? "AtOnce" : "");
+                           return std::string(std::string(info.param.answer) == "Return" ? "ByReturn" : "ByAltY");
                          });
 
 }  // namespace
@@ -1705,6 +1745,42 @@ TEST_F(PlotWindowsUnderAWindowManager, ArrangeWindowsTilesAMaximizedPlotWindowIn
   EXPECT_TRUE(pictured);
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// A step whose condition never holds, while the steps run inside a modal
+// dialog's loop with a menu popped up over it: the steps end with a failure
+// and close the menu and the dialog, so the wait outside the dialog ends
+// instead of hanging until the test's time limit.
+TEST(KeySteps, AStalledStepFailsAndClosesTheDialogItRunsIn) {
+  lv_test::EnsureGuiApplication();
+  QDialog dialog;
+  dialog.resize(200, 100);
+  QMenu menu(&dialog);
+  menu.addAction(QStringLiteral("One"));
+  int result = -1;
+  lv_test::Steps steps(std::chrono::milliseconds(300));
+  steps.Then([&] { return dialog.isVisible(); }, [&] { menu.popup(dialog.mapToGlobal(QPoint(10, 10))); });
+  steps.Then([] { return false; }, [] {});
+  // The dialog's loop runs inside the wait, as a dialog the program opens
+  // does inside a test's.
+  QTimer::singleShot(0, &dialog, [&] { result = dialog.exec(); });
+  EXPECT_NONFATAL_FAILURE(
+      {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (result == -1 && std::chrono::steady_clock::now() < end) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+      },
+      "did not hold within 300 ms (1 steps left)");
+  EXPECT_EQ(result, QDialog::Rejected) << "the dialog's loop did not end";
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_TRUE(steps.Stalled());
+  EXPECT_FALSE(steps.Done());
+  EXPECT_EQ(steps.Left(), 1u);
 }
 
 }  // namespace

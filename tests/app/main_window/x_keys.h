@@ -6,10 +6,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -78,28 +82,65 @@ inline bool XFocusIs(const QWidget* window) {
 
 // Steps run from a timer, so that they go on inside the nested loop of a
 // modal dialog too: each step's action runs once its condition holds.
+//
+// A step whose condition has not held for the limit is a stall: the steps
+// end, the test fails, and every pop-up menu and modal dialog open is
+// closed, innermost first. The test's own waits run outside those dialogs'
+// loops and could never end while one stays open.
 class Steps : public QObject {
  public:
-  Steps() {
+  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120)) : limit_(limit) {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Run(); });
     timer_.start(5);
   }
   void Then(std::function<bool()> when, std::function<void()> action) {
+    if (steps_.empty()) since_ = std::chrono::steady_clock::now();
     steps_.emplace_back(std::move(when), std::move(action));
   }
-  bool Done() const { return steps_.empty(); }
-  size_t Left() const { return steps_.size(); }
+  // All steps taken; never after a stall.
+  bool Done() const { return steps_.empty() && !stalled_; }
+  // The steps not taken (those left at a stall).
+  size_t Left() const { return stalled_ ? left_ : steps_.size(); }
+  bool Stalled() const { return stalled_; }
 
  private:
   void Run() {
+    if (stalled_) {
+      CloseOneModalThing();
+      return;
+    }
     while (!steps_.empty() && steps_.front().first()) {
       auto action = std::move(steps_.front().second);
       steps_.pop_front();
+      since_ = std::chrono::steady_clock::now();
       action();
+    }
+    if (!steps_.empty() && std::chrono::steady_clock::now() - since_ > limit_) {
+      stalled_ = true;
+      left_ = steps_.size();
+      steps_.clear();
+      ADD_FAILURE() << "a step's condition did not hold within " << limit_.count() << " ms (" << left_
+                    << " steps left); the open modal dialogs and menus are closed";
+    }
+  }
+  // One per tick: a dialog's loop ends only once control is back in it.
+  static void CloseOneModalThing() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popup->close();
+    } else if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+      } else {
+        modal->close();
+      }
     }
   }
   QTimer timer_;
   std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps_;
+  std::chrono::milliseconds limit_;
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+  bool stalled_ = false;
+  size_t left_ = 0;
 };
 
 }  // namespace lv_test

@@ -3,6 +3,9 @@
 // dialogs open, and the hazards of a GUI thread that waits on workers while
 // they wait on it.
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QCursor>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
@@ -470,6 +474,179 @@ TEST_F(ModalBridge, ADialogOpenedInsideABlockingWaitStillTakesInput) {
   EXPECT_EQ(answer.load(), QMessageBox::Ok);
   EXPECT_EQ(waited, lv::WaitResult::Signalled);
   EXPECT_EQ(starts, 1);
+}
+
+// Keys as the window system reports them (Qt's platform queue, as the X11
+// plugin puts a typed key there), a press and a release each.
+void TypeIntoWindow(QWindow* window, const QString& text) {
+  for (QChar c : text) {
+    const int key = Qt::Key_A + (c.toLower().unicode() - 'a');
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+  }
+}
+
+// A window with a text field that has the keyboard.
+struct Typed {
+  Typed() {
+    window.setWindowTitle(QStringLiteral("typed into"));
+    field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+  }
+  bool HasKeyboard() const { return QGuiApplication::focusWindow() == window.windowHandle() && field->hasFocus(); }
+  QWidget window;
+  QLineEdit* field = nullptr;
+};
+
+// A quick user types while a handler waits on a worker: the keys are not
+// delivered during the wait (no handler runs inside it), and come once it is
+// over, whole and in the order typed, also behind them those typed just
+// after the wait while they were still on their way.
+TEST_F(ModalBridge, KeysTypedWhileTheGuiThreadWaitsComeAfterTheWaitInOrder) {
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  QString duringTheWait = QStringLiteral("unread");
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QTimer::singleShot(0, &typed.window, [&] {
+    lv::PlatformEvent typedAll;
+    lv::PlatformEvent busy;
+    std::thread worker([&] {
+      typedAll.Wait(5000);
+      busy.Set();
+    });
+    // Typed inside the wait (a timer it serves), then a pass of the loop
+    // that would deliver them before the worker is done.
+    QTimer::singleShot(20, &typed.window, [&] {
+      TypeIntoWindow(typed.window.windowHandle(), QStringLiteral("ab"));
+      QTimer::singleShot(30, &typed.window, [&] {
+        duringTheWait = typed.field->text();
+        typedAll.Set();
+      });
+    });
+    waited = lv::GuiWait(busy, 5000);
+    worker.join();
+    TypeIntoWindow(typed.window.windowHandle(), QStringLiteral("c"));
+  });
+  ASSERT_TRUE(ServeUntil([&] { return typed.field->text().size() >= 3; }))
+      << "the field holds \"" << typed.field->text().toStdString() << "\"";
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(duringTheWait.toStdString(), "");
+  EXPECT_EQ(typed.field->text().toStdString(), "abc");
+}
+
+// Keys are kept for the window whose handler waits, and then the worker asks
+// a question inside the wait: the question takes the keys typed into it at
+// once (Return answers it, and the wait can end), and the kept keys come
+// once the wait is over.
+TEST_F(ModalBridge, AQuestionOpenedInsideAWaitTakesKeysWhileOthersAreKept) {
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  std::atomic<int> answer{0};
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QTimer::singleShot(0, &typed.window, [&] {
+    lv::PlatformEvent typedFirst;
+    lv::PlatformEvent finished;
+    std::thread worker([&] {
+      typedFirst.Wait(5000);
+      answer = lv::RunModal(MessageBoxOpen(QStringLiteral("asked inside the wait")), kCancel);
+      finished.Set();
+    });
+    QTimer::singleShot(20, &typed.window, [&] {
+      TypeIntoWindow(typed.window.windowHandle(), QStringLiteral("a"));
+      typedFirst.Set();
+    });
+    waited = lv::GuiWait(finished, 5000);
+    worker.join();
+  });
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+    if (boxes.size() == 1 && QGuiApplication::focusWindow() == boxes[0]->windowHandle()) {
+      user.stop();
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          boxes[0]->windowHandle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          boxes[0]->windowHandle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    }
+  });
+  user.start(10);
+  ASSERT_TRUE(ServeUntil([&] { return answer.load() != 0; })) << "the question took no key";
+  EXPECT_EQ(answer.load(), QMessageBox::Ok);
+  EXPECT_EQ(typed.field->text().toStdString(), "") << "a kept key went to the question";
+  // The window manager gives the window the keyboard back.
+  typed.window.activateWindow();
+  ASSERT_TRUE(ServeUntil([&] { return !typed.field->text().isEmpty(); })) << "the kept key never came";
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(typed.field->text().toStdString(), "a");
+}
+
+// Keys typed as a dialog closes reach the dialog's window after it is gone,
+// before the window manager gives the next window the keyboard: they go to
+// the window that takes the keyboard next, in order, together with those
+// typed into it meanwhile. With no window to take them they are dropped,
+// and do not come when a window takes the keyboard much later.
+TEST_F(ModalBridge, KeysTypedAsADialogClosesGoWhereTheKeyboardGoesNext) {
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  {
+    QDialog question;
+    question.setWindowTitle(QStringLiteral("question"));
+    question.show();
+    question.activateWindow();
+    ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == question.windowHandle(); }));
+    // Answered: the question hides, and the keys typed right after it are
+    // still addressed to it; the window manager activates the window below a
+    // moment later.
+    question.hide();
+    TypeIntoWindow(question.windowHandle(), QStringLiteral("xy"));
+    lv::ServeGuiEvents(50);
+    EXPECT_EQ(typed.field->text().toStdString(), "") << "delivered before the window had the keyboard";
+    TypeIntoWindow(nullptr, QStringLiteral("z"));  // to whatever has the keyboard
+    typed.window.activateWindow();
+    ASSERT_TRUE(ServeUntil([&] { return typed.field->text().size() >= 3; }))
+        << "the field holds \"" << typed.field->text().toStdString() << "\"";
+    EXPECT_EQ(typed.field->text().toStdString(), "xyz");
+  }
+  // Keys for a gone window while no window of the program takes the keyboard.
+  typed.field->clear();
+  {
+    QDialog question;
+    question.show();
+    question.activateWindow();
+    ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == question.windowHandle(); }));
+    typed.window.hide();
+    question.hide();
+    TypeIntoWindow(question.windowHandle(), QStringLiteral("q"));
+    lv::ServeGuiEvents(3500);
+  }
+  typed.window.show();
+  typed.window.activateWindow();
+  typed.field->setFocus();
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  lv::ServeGuiEvents(100);
+  EXPECT_EQ(typed.field->text().toStdString(), "") << "kept keys came long after they were typed";
+}
+
+// A pop-up menu's keys go with it, as before: a key that reaches a menu
+// just closed (an Escape typed again, a Tab) does not act on the window
+// beneath, while a key typed there after it does.
+TEST_F(ModalBridge, KeysForAPopUpMenuThatHasClosedGoWithIt) {
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  QMenu menu(&typed.window);
+  menu.addAction(QStringLiteral("One"));
+  menu.popup(typed.window.mapToGlobal(QPoint(5, 5)));
+  ASSERT_TRUE(ServeUntil([&] { return menu.isVisible() && menu.windowHandle() != nullptr; }));
+  menu.hide();
+  TypeIntoWindow(menu.windowHandle(), QStringLiteral("m"));
+  TypeIntoWindow(typed.window.windowHandle(), QStringLiteral("w"));
+  ASSERT_TRUE(ServeUntil([&] { return !typed.field->text().isEmpty(); }));
+  lv::ServeGuiEvents(50);
+  EXPECT_EQ(typed.field->text().toStdString(), "w");
 }
 
 // A dialog shown over a window that is deleted while the dialog is open (the

@@ -495,6 +495,39 @@ TEST_F(PlotThreads, Message7ShowsAndHidesAndTheSpectrumStaysWhenAlwaysShown) {
   }));
 }
 
+// Arrange posts "show" to a shown plot window; the user closes the window
+// (Ctrl+F4, the close box) before the plot thread has got to it. The close,
+// a window message, is served first, but it was asked for last: the window
+// stays closed rather than coming back behind the user's back.
+TEST_F(PlotThreads, ACloseAskedForAfterAShowStandsThoughItIsServedFirst) {
+  ProbedIQ& td = Start<ProbedIQ>(L"Time Domain 3");
+  const uint32_t tdId = hooks::FindWindowByTitle(L"Time Domain 3");
+  ASSERT_NE(tdId, 0u);
+  ASSERT_TRUE(td.PutMessage(kMsgPlotShowWindow, nullptr, 1));
+  ASSERT_TRUE(PumpUntil([&] { return hooks::IsShown(tdId); }));
+  // The plot thread is kept busy until the show and the close both wait.
+  std::atomic<bool> busy{false};
+  lv::PlatformEvent release;
+  std::thread blocker([&] {
+    td.Run([&](CWPlotUI&) {
+      busy = true;
+      release.Wait(10000);
+    });
+  });
+  ASSERT_TRUE(PumpUntil([&] { return busy.load(); }));
+  ASSERT_TRUE(td.PutMessage(kMsgPlotShowWindow, nullptr, 1));
+  ASSERT_TRUE(hooks::UserClose(tdId));
+  release.Set();
+  blocker.join();
+  ASSERT_TRUE(td.Run([](CWPlotUI&) {}));  // both served by now
+  lv::ServeGuiEvents(100);
+  EXPECT_FALSE(hooks::IsShown(tdId));
+  EXPECT_FALSE(IsShown(td, CWPlotKind::kTimeDomain));
+  // A show asked for after the close shows it again.
+  ASSERT_TRUE(td.PutMessage(kMsgPlotShowWindow, nullptr, 1));
+  EXPECT_TRUE(IsShown(td, CWPlotKind::kTimeDomain));
+}
+
 TEST_F(PlotThreads, Message9ClearsEachKindAndMessage8Redraws) {
   lv_test::ShownErrors errors;
   ProbedIQ& td = Start<ProbedIQ>(L"Time Domain 1");
