@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -46,16 +47,24 @@ constexpr ButtonId kButtonIds[] = {
     {QMessageBox::No, kIdNo},
 };
 
-// A button's key (Alt+Y for "&Yes") answers at once, as a click does: Qt
-// would show the button pressed for a moment first, and keys typed on
-// meanwhile would still reach the box (Down moving to another button)
-// instead of the window the answer returns to.
+// A button's key answers at once, as a click does, with Alt (Alt+Y for
+// "&Yes") and without ("y"): Qt would show the button pressed for a moment
+// first, and keys typed on meanwhile would still reach the box (Down moving
+// to another button, a Return pressing the default one) instead of the
+// window the answer returns to. Watches the buttons (their shortcut) and
+// the box (a plain letter comes to it from the focused button).
 class AnswerAtOnce : public gui_internal::GuardedEvents<QObject> {
  public:
   using GuardedEvents::GuardedEvents;
 
  protected:
   bool FilterEvent(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        return LetterAnswers(box, static_cast<QKeyEvent*>(event));
+      }
+      return false;
+    }
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (event->type() != QEvent::Shortcut || button == nullptr || !button->isEnabled() ||
         static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
@@ -63,6 +72,21 @@ class AnswerAtOnce : public gui_internal::GuardedEvents<QObject> {
     }
     button->click();
     return true;
+  }
+
+ private:
+  static bool LetterAnswers(QMessageBox* box, const QKeyEvent* key) {
+    if ((key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0 || key->key() == 0) {
+      return false;
+    }
+    for (QAbstractButton* b : box->buttons()) {
+      const QKeySequence shortcut = b->shortcut();
+      if (!shortcut.isEmpty() && shortcut[0].key() == key->key() && b->isEnabled() && b->isVisible()) {
+        b->click();
+        return true;
+      }
+    }
+    return false;
   }
 };
 
@@ -202,6 +226,7 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
           box->setDefaultButton(QMessageBox::No);
         }
         auto* atOnce = new AnswerAtOnce(box);
+        box->installEventFilter(atOnce);
         for (QAbstractButton* b : box->buttons()) {
           b->installEventFilter(atOnce);
         }

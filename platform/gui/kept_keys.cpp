@@ -1,20 +1,45 @@
-// Type-ahead for keys the window system reports.
+// Keys the window system reports, kept while the GUI thread waits.
 //
-// Two things would lose a key a quick user types:
-//  - a blocking wait on a worker holds user input back from the program's
-//    windows (so that no handler runs again inside itself);
-//  - a key typed as a dialog closes is addressed to the dialog: the window
-//    system moves the keyboard on only a moment later, and Qt gives the key
-//    to the hidden window, which drops it, or, once the dialog's window is
-//    destroyed, drops it itself (those are readdressed first, under X).
-// Such keys are kept here, as Qt's platform layer reported them (already
-// translated with the keyboard's state of that moment), and are delivered
-// again, in the order typed, once the program's focus window can take them:
-// a shown window that no wait holds and no modal window blocks. Each is then
-// processed whole, as if typed then, where the keyboard is now: its shortcut
-// check, a menu bar's Alt, a pop-up menu's keys. Keys typed while kept ones
-// are waiting or on their way are kept behind them. Keys into a window the
-// bridge opened inside the wait (its question) go there at once.
+// The rule: a key acts only in the window it was typed into, or, typed as a
+// window closed, where the keyboard goes next; never in a window that
+// opened after the key was typed.
+//
+//   a key typed ...                             goes ...
+//   -----------------------------------------   -------------------------------------------------
+//   into a window a wait froze                  to that window once no wait holds it, if it still
+//                                               has the keyboard; else nowhere (it closed, or
+//                                               another window took the keyboard)
+//   after the key that closed a window, before  where the keyboard goes next (type-ahead, as
+//   the next one has the keyboard (addressed    after a save's Yes), unless that window opened
+//   to a window that is hidden or destroyed)    after the key: then nowhere
+//   into a window opened inside the wait        there at once
+//   (a worker's question)
+//   while the user is in another program        nowhere: kept keys that no window of the program
+//                                               takes within 3 s are dropped
+//   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed)
+//
+// Each kept key remembers the window it was meant for (none for type-ahead)
+// and its number among the keys reported; each window remembers the number
+// of keys reported when it was last shown. So "opened after the key" is a
+// comparison, and a key is never re-aimed: a key whose window is no longer
+// the one that can take it is dropped, not given to another.
+//
+// Keys are kept as Qt's platform layer reported them (translated with the
+// keyboard state of that moment) and handed back to Qt's queue whole, in the
+// order typed, so each is then processed as if typed then: its shortcut
+// check, the menu bar's Alt, a pop-up menu's keys. A key never overtakes an
+// earlier one that may still go to the same window. The keyboard's
+// context-menu event (the Menu key: the X11 plugin reports it just before
+// the key) is kept with its key.
+//
+// Kept shortcuts rest on how Qt 6.4 checks a key's shortcut: when it
+// processes the key from its queue (QGuiApplicationPrivate::processKeyEvent),
+// it sends the ShortcutOverride event straight to the window, synchronously,
+// not through this handler, and then tries its shortcut map. A key handed
+// back is therefore checked once, where it is delivered
+// (ModalBridge.AKeptShortcutActsOnceWhereItWasTyped proves it). Should a
+// later Qt send that event through the handler, it comes here as a key of
+// type ShortcutOverride, which is passed on untouched.
 //
 // Everything here runs on the GUI thread: Qt hands window-system events to
 // the handler from its event processing there.
@@ -33,7 +58,8 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
@@ -51,18 +77,24 @@ using Clock = std::chrono::steady_clock;
 // machine). Past it they are dropped: the user has gone to another program,
 // and keys delivered on return would surprise.
 constexpr auto kPatience = std::chrono::seconds(3);
-// How often a delivery is tried again while kept keys wait for a window.
+// How often a delivery is tried again while kept keys wait for the keyboard.
 constexpr int kRetryMs = 20;
 // Keys kept at most (a key held down through a long wait repeats); later
 // ones are dropped.
 constexpr size_t kMostKept = 1024;
+// The number of keys reported when a window was last shown.
+constexpr char kShownAtKey[] = "lv-kept-keys-shown-at";
 
-QWidget* TopWidgetOf(QWindow* window) {
+QWindow* TopOf(QWindow* window) {
+  while (window != nullptr && window->parent() != nullptr) {
+    window = window->parent();
+  }
+  return window;
+}
+
+QWidget* WidgetOf(QWindow* window) {
   if (window == nullptr) {
     return nullptr;
-  }
-  while (window->parent() != nullptr) {
-    window = window->parent();
   }
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->windowHandle() == window) {
@@ -72,19 +104,89 @@ QWidget* TopWidgetOf(QWindow* window) {
   return nullptr;
 }
 
+// A wait holds input back from the window now.
+bool Held(QWindow* window) { return InputHeldBack(WidgetOf(window)); }
+
+bool Blocked(QWindow* window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
+
+uint64_t ShownAt(const QWindow* window) { return window->property(kShownAtKey).toULongLong(); }
+
+// The window that has the keyboard when the top-level window has it: for a
+// pop-up, the window it belongs to (which hands its keys to the pop-up
+// while that is open); else the window itself.
+QWindow* Holder(QWindow* window) {
+  window = TopOf(window);
+  for (int depth = 0; window != nullptr && window->type() == Qt::Popup && depth < 8; ++depth) {
+    QWindow* up = window->transientParent();
+    if (up == nullptr) {
+      QWidget* widget = WidgetOf(window);
+      if (widget != nullptr && widget->parentWidget() != nullptr) {
+        up = widget->parentWidget()->window()->windowHandle();
+      }
+    }
+    if (up == nullptr) {
+      break;
+    }
+    window = TopOf(up);
+  }
+  return window;
+}
+
+// The window that takes keys now: the holder of Qt's focus window, when it
+// is shown, no wait holds it and no modal window blocks it; else null (the
+// keyboard is on its way, or in another program).
+QWindow* Ready() {
+  QWindow* focus = Holder(QGuiApplication::focusWindow());
+  if (focus == nullptr || !focus->isVisible() || Held(focus) || Blocked(focus)) {
+    return nullptr;
+  }
+  return focus;
+}
+
+// The window a kept event is addressed to.
+QPointer<QWindow>& AddressOf(Wsi::WindowSystemEvent* event) {
+  if (event->type == Wsi::ContextMenu) {
+    return static_cast<Wsi::ContextMenuEvent*>(event)->window;
+  }
+  return static_cast<Wsi::KeyEvent*>(event)->window;
+}
+
+std::unique_ptr<Wsi::WindowSystemEvent> CopyOf(const Wsi::WindowSystemEvent* event) {
+  if (event->type == Wsi::ContextMenu) {
+    return std::make_unique<Wsi::ContextMenuEvent>(*static_cast<const Wsi::ContextMenuEvent*>(event));
+  }
+  return std::make_unique<Wsi::KeyEvent>(*static_cast<const Wsi::KeyEvent*>(event));
+}
+
+// A key or a keyboard's context-menu event, as typed.
+struct Typed {
+  bool aimed = false;             // typed into a shown window (else type-ahead)
+  QPointer<QWindow> meantFor;     // that window (null once deleted)
+  uint64_t number = 0;            // among the keys reported
+  Clock::time_point since{};      // since when it waits for a window
+};
+
+struct Kept {
+  Typed typed;
+  std::unique_ptr<Wsi::WindowSystemEvent> event;
+};
+
 class KeptKeys : public QWindowSystemEventHandler {
  public:
   bool sendEvent(Wsi::WindowSystemEvent* event) override {
-    if (event->type != Wsi::Key) {
+    if (!IsKeyboards(event)) {
       return QWindowSystemEventHandler::sendEvent(event);
     }
     bool taken = false;
-    Guarded(LoopEntry::kEventFilter, [&] { taken = Take(static_cast<Wsi::KeyEvent*>(event)); });
+    Guarded(LoopEntry::kEventFilter, [&] { taken = Take(event); });
     // Qt deletes the event it handed over in any case: a kept one is a copy.
     return taken || QWindowSystemEventHandler::sendEvent(event);
   }
 
-  // Delivers the kept keys once the event loop runs again.
+  // A window is shown: keys reported so far were typed before it opened.
+  void Shown(QWindow* window) { window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_)); }
+
+  // Tries a delivery once the event loop runs again.
   void Schedule() {
     if (scheduled_ || kept_.empty()) {
       return;
@@ -93,143 +195,202 @@ class KeptKeys : public QWindowSystemEventHandler {
     QTimer::singleShot(0, RuntimeObjectOrApp(), Guard(LoopEntry::kTimer, [this] { Deliver(); }));
   }
 
-  // A wait has ended: the keys it held wait for a window from now on.
+  // A wait has ended: the keys it held wait for their window from now on.
   void WaitEnded() {
-    if (!kept_.empty()) {
-      waitingSince_ = Clock::now();
+    for (Kept& k : kept_) {
+      k.typed.since = Clock::now();
     }
     Schedule();
   }
 
   // The program's windows are going: kept keys have nowhere to go.
-  void Drop() {
-    kept_.clear();
-    returned_ = 0;
-  }
+  void Drop() { kept_.clear(); }
 
  private:
-  // Whether the key is kept (true) or goes on to Qt now (false).
-  bool Take(Wsi::KeyEvent* key) {
-    const bool ours = ours_.erase(key) > 0;
-    if (ours) {
-      --onTheirWay_;
-      QWindow* to = Receiver();
-      if (returned_ > 0 || to == nullptr || InputHeldBack(nullptr)) {
-        // Kept again (a key before it began a wait, or opened a dialog the
-        // window manager has not yet given the keyboard), before the keys
-        // typed since and behind those kept again already.
-        if (returned_ == 0) {
-          waitingSince_ = Clock::now();
-        }
-        if (Keep(*key, returned_)) {
-          ++returned_;
-        }
-        Schedule();
-        return true;
-      }
-      // The keyboard is where it is now: a key Qt read for one window goes
-      // to the window that has the keyboard when it is delivered.
-      key->window = to;
-      key->flags &= ~Wsi::WindowSystemEvent::NullWindow;
-      if (onTheirWay_ == 0) {
-        Schedule();  // those kept again, or typed while these were on their way
-      }
+  static bool IsKeyboards(const Wsi::WindowSystemEvent* event) {
+    if (event->type == Wsi::Key) {
+      const QEvent::Type t = static_cast<const Wsi::KeyEvent*>(event)->keyType;
+      return t == QEvent::KeyPress || t == QEvent::KeyRelease;
+    }
+    return event->type == Wsi::ContextMenu && !static_cast<const Wsi::ContextMenuEvent*>(event)->mouseTriggered;
+  }
+
+  // Whether the event is kept (true) or goes on to Qt now (false).
+  bool Take(Wsi::WindowSystemEvent* event) {
+    if (auto ours = onTheirWay_.find(event); ours != onTheirWay_.end()) {
+      Typed typed = std::move(ours->second);
+      onTheirWay_.erase(ours);
+      return Returned(event, std::move(typed));
+    }
+    QPointer<QWindow>& address = AddressOf(event);
+    QWindow* window = TopOf(address.data() != nullptr ? address.data() : QGuiApplication::focusWindow());
+    Typed typed;
+    typed.number = ++reported_;
+    typed.since = Clock::now();
+    if (window == nullptr || (window->type() == Qt::Popup && !window->isVisible())) {
+      // Qt's own way: nowhere; a pop-up menu's keys (an Escape typed again,
+      // a Tab) go with it, never to the window beneath.
       return false;
     }
-    QWindow* window = key->window.data();
-    // A pop-up menu's keys go with it, as Qt has them: an Escape typed
-    // again for a menu that has just closed, or a Tab that would have
-    // moved in it, must not act on the window beneath.
-    const bool gone = window != nullptr && !window->isVisible() && window->type() != Qt::Popup;
-    // A key with no window goes to Qt's focus window.
-    QWidget* typedIn = TopWidgetOf(window != nullptr ? window : QGuiApplication::focusWindow());
-    if (gone || InputHeldBack(typedIn)) {
-      Keep(*key, kept_.size());
-      waitingSince_ = Clock::now();
+    typed.aimed = window->isVisible();
+    if (typed.aimed) {
+      typed.meantFor = window;
+      if (!Held(window) && !Behind(window, typed.number, true)) {
+        return false;  // free, and nothing kept for it before: at once
+      }
+    }
+    Keep(*event, std::move(typed));
+    Schedule();
+    return true;
+  }
+
+  // One of ours, handed back to Qt's queue, comes to be processed.
+  bool Returned(Wsi::WindowSystemEvent* event, Typed typed) {
+    QWindow* to = typed.meantFor.data();
+    if (to == nullptr || !to->isVisible() || Blocked(to)) {
+      return true;  // a key before it closed the window or opened a dialog over it: dropped
+    }
+    if (Held(to) || Behind(to, typed.number, false)) {
+      // A key before it began a wait there: kept again, in its place.
+      typed.since = Clock::now();
+      Keep(*event, std::move(typed));
       Schedule();
       return true;
     }
-    // Behind the keys kept or on their way, so that all come in the order
-    // typed; but a key into a window the bridge opened inside a wait (a
-    // worker's question) goes there now: the keys kept can come only once
-    // the wait is over, and the wait may need the answer.
-    if ((!kept_.empty() || onTheirWay_ > 0) && !InputHeldBack(nullptr)) {
-      Keep(*key, kept_.size());
-      Schedule();
-      return true;
+    if (onTheirWay_.empty()) {
+      Schedule();  // those kept meanwhile
     }
     return false;
   }
 
-  // Keeps a copy at the place; false when too many are kept already.
-  bool Keep(const Wsi::KeyEvent& key, size_t at) {
-    if (kept_.size() >= kMostKept) {
-      return false;
+  // Whether a key numbered so, for the window, must come behind keys kept
+  // (or, for a new key, on their way) that are earlier and may go there.
+  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo) const {
+    QWindow* const holder = Holder(window);
+    for (const Kept& k : kept_) {
+      if (k.typed.number < number && (!k.typed.aimed || Holder(k.typed.meantFor.data()) == holder)) {
+        return true;
+      }
     }
-    kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(std::min(at, kept_.size())),
-                 std::make_unique<Wsi::KeyEvent>(key));
-    return true;
+    if (onTheirWayToo) {
+      for (const auto& [address, typed] : onTheirWay_) {
+        if (Holder(typed.meantFor.data()) == holder) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
-  // The window kept keys go to now: Qt's focus window when it is shown, no
-  // wait holds it back and no modal window blocks it; else null.
-  static QWindow* Receiver() {
-    QWindow* focus = QGuiApplication::focusWindow();
-    if (focus == nullptr || !focus->isVisible() || InputHeldBack(TopWidgetOf(focus))) {
-      return nullptr;
+  // Keeps a copy in the order typed; dropped when too many are kept.
+  void Keep(const Wsi::WindowSystemEvent& event, Typed typed) {
+    if (kept_.size() >= kMostKept) {
+      return;
     }
-    if (QGuiApplicationPrivate::instance()->isWindowBlocked(focus)) {
-      return nullptr;
+    auto at = std::upper_bound(kept_.begin(), kept_.end(), typed.number,
+                               [](uint64_t n, const Kept& k) { return n < k.typed.number; });
+    kept_.insert(at, Kept{std::move(typed), CopyOf(&event)});
+  }
+
+  enum class Verdict { kDeliver, kWait, kWaitForItsWait, kDrop };
+
+  // Where the rule sends the kept key now; `to` is its window when delivered.
+  static Verdict Judge(const Typed& typed, QWindow* ready, QWindow** to) {
+    if (typed.aimed) {
+      QWindow* meant = typed.meantFor.data();
+      if (meant == nullptr || !meant->isVisible()) {
+        return Verdict::kDrop;  // it closed
+      }
+      if (Held(meant)) {
+        return Verdict::kWaitForItsWait;
+      }
+      if (ready == nullptr) {
+        return Verdict::kWait;  // the keyboard is on its way
+      }
+      *to = meant;
+      // Else another window took the keyboard.
+      return ready == Holder(meant) ? Verdict::kDeliver : Verdict::kDrop;
     }
-    return focus;
+    if (ready == nullptr) {
+      return Verdict::kWait;
+    }
+    *to = ready;
+    return ShownAt(ready) >= typed.number ? Verdict::kDrop : Verdict::kDeliver;
   }
 
   void Deliver() {
     scheduled_ = false;
-    if (kept_.empty()) {
-      return;
-    }
-    if (onTheirWay_ > 0) {
+    if (!onTheirWay_.empty()) {
       if (Clock::now() - sentAt_ <= kPatience) {
         RetryLater();  // the last one on its way schedules the next delivery too
         return;
       }
-      // Qt let them go without delivering them: none is waited for.
-      ours_.clear();
-      onTheirWay_ = 0;
+      onTheirWay_.clear();  // Qt let them go without processing them
     }
-    if (InputHeldBack(nullptr)) {
-      // Not even to a window opened inside the wait (a worker's question):
-      // the keys were typed for what the wait holds. Its end schedules the
-      // delivery.
-      return;
-    }
-    if (Receiver() == nullptr) {
-      if (Clock::now() - waitingSince_ > kPatience) {
-        kept_.clear();  // no window of the program took the keyboard
-        returned_ = 0;
-        return;
+    QWindow* const ready = Ready();
+    const Clock::time_point now = Clock::now();
+    std::vector<Kept> sending;
+    std::vector<QWindow*> waiting;  // windows earlier keys still wait for
+    bool aheadWaits = false;        // an earlier type-ahead key waits: it may go anywhere
+    bool retry = false;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      QWindow* to = nullptr;
+      Verdict verdict = Judge(it->typed, ready, &to);
+      if (verdict == Verdict::kWait && now - it->typed.since > kPatience) {
+        verdict = Verdict::kDrop;  // no window of the program took the keyboard
       }
+      if (verdict == Verdict::kDeliver &&
+          (aheadWaits || std::find(waiting.begin(), waiting.end(), Holder(to)) != waiting.end())) {
+        verdict = Verdict::kWait;  // behind an earlier key that may still go there
+      }
+      switch (verdict) {
+        case Verdict::kDeliver:
+          it->typed.meantFor = to;
+          it->typed.aimed = true;
+          sending.push_back(std::move(*it));
+          it = kept_.erase(it);
+          continue;
+        case Verdict::kDrop:
+          it = kept_.erase(it);
+          continue;
+        case Verdict::kWait:
+          retry = true;
+          [[fallthrough]];
+        case Verdict::kWaitForItsWait:
+          if (it->typed.aimed) {
+            waiting.push_back(Holder(it->typed.meantFor.data()));
+          } else {
+            aheadWaits = true;
+          }
+          ++it;
+          continue;
+      }
+    }
+    if (retry) {
       RetryLater();
+    }
+    if (sending.empty()) {
       return;
     }
-    // Into Qt's queue of window-system events, behind what it holds now
-    // (keys read meanwhile are kept when they come, as these are on their
-    // way); each is given its window as it is delivered.
-    returned_ = 0;
-    sentAt_ = Clock::now();
-    for (std::unique_ptr<Wsi::KeyEvent>& key : kept_) {
-      ours_.insert(key.get());
-      ++onTheirWay_;
-      Wsi::windowSystemEventQueue.append(key.release());
+    // Into Qt's queue of window-system events, behind what it holds now;
+    // keys read meanwhile are kept behind these when they come.
+    sentAt_ = now;
+    for (Kept& k : sending) {
+      QPointer<QWindow>& address = AddressOf(k.event.get());
+      address = k.typed.meantFor;
+      k.event->flags &= ~Wsi::WindowSystemEvent::NullWindow;
+      onTheirWay_.emplace(k.event.get(), std::move(k.typed));
+      Wsi::windowSystemEventQueue.append(k.event.release());
     }
-    kept_.clear();
     if (QAbstractEventDispatcher* dispatcher = QGuiApplicationPrivate::qt_qpa_core_dispatcher()) {
       dispatcher->wakeUp();
     }
   }
 
   void RetryLater() {
+    if (scheduled_) {
+      return;
+    }
     scheduled_ = true;
     QTimer::singleShot(kRetryMs, RuntimeObjectOrApp(), Guard(LoopEntry::kTimer, [this] { Deliver(); }));
   }
@@ -239,16 +400,51 @@ class KeptKeys : public QWindowSystemEventHandler {
     return runtime != nullptr ? runtime : QCoreApplication::instance();
   }
 
-  std::deque<std::unique_ptr<Wsi::KeyEvent>> kept_;  // oldest first
-  size_t returned_ = 0;     // kept_'s first ones: delivered and kept again
-  // Keys handed to Qt's queue and not yet come back to the handler. An
-  // address is taken out when its key comes, before Qt deletes it, so a
-  // later event at the same address is never taken for one of ours.
-  std::unordered_set<const void*> ours_;
-  size_t onTheirWay_ = 0;
+  std::deque<Kept> kept_;  // in the order typed
+  // Handed to Qt's queue and not yet come back to the handler. An address
+  // is taken out when its event comes, before Qt deletes it, so a later
+  // event at the same address is never taken for one of ours.
+  std::unordered_map<const void*, Typed> onTheirWay_;
+  uint64_t reported_ = 0;  // keys reported so far
   bool scheduled_ = false;
-  Clock::time_point waitingSince_{};  // since when the kept keys wait for a window
-  Clock::time_point sentAt_{};        // when the last ones were handed to Qt
+  Clock::time_point sentAt_{};  // when the last ones were handed to Qt
+};
+
+KeptKeys* g_kept = nullptr;  // created once, installed for the process's life
+
+// Notes when each window is shown (the number of keys reported by then).
+class ShowWatch : public QObject {
+ public:
+  // Sits on the application object, so every event of the GUI thread
+  // passes: it decides on the receiver first and reads nothing of an event
+  // that is not a window's (a worker's posted call is handed over to the
+  // GUI thread only where the runtime takes it).
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWindowType() || event->type() != QEvent::Show) {
+      return false;
+    }
+    Guarded(LoopEntry::kEventFilter, [watched] {
+      auto* window = static_cast<QWindow*>(watched);
+      g_kept->Shown(window);
+      if (window->type() == Qt::Popup && window->handle() != nullptr) {
+        NotePopup(static_cast<uint32_t>(window->winId()));
+      }
+    });
+    return false;
+  }
+  static bool WasPopup(uint32_t id) { return std::find(popups_.begin(), popups_.end(), id) != popups_.end(); }
+
+ private:
+  static void NotePopup(uint32_t id) {
+    if (WasPopup(id)) {
+      return;
+    }
+    popups_.push_back(id);
+    if (popups_.size() > 64) {
+      popups_.pop_front();
+    }
+  }
+  static inline std::deque<uint32_t> popups_;  // X windows of the last pop-ups shown
 };
 
 // Keys the X server addressed to a window of the program that is gone
@@ -256,7 +452,8 @@ class KeptKeys : public QWindowSystemEventHandler {
 // manager moved the keyboard on): Qt finds no window for them and drops
 // them unseen. They are readdressed to a window kept hidden for this alone,
 // so that Qt reports them as keys for a window that is not shown, and the
-// handler above keeps them for the window that takes the keyboard next.
+// handler above keeps them as type-ahead. A deleted pop-up menu's keys are
+// left to go with it.
 class KeysForGoneWindows : public QAbstractNativeEventFilter {
  public:
   explicit KeysForGoneWindows(QWindow* postBox) : postBox_(postBox) {}
@@ -283,14 +480,15 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
         return;  // a window Qt knows
       }
     }
+    if (ShowWatch::WasPopup(key.event)) {
+      return;  // a pop-up menu's: Qt drops them with it
+    }
     const auto to = static_cast<xcb_window_t>(postBox_->winId());
     CopyHandedOver(static_cast<char*>(message) + offsetof(Key, event), &to, sizeof to);
   }
 
   QPointer<QWindow> postBox_;
 };
-
-KeptKeys* g_kept = nullptr;  // created once, installed for the process's life
 
 }  // namespace
 
@@ -300,6 +498,7 @@ void KeepKeysAcrossWaits() {
   }
   g_kept = new KeptKeys();
   Wsi::installWindowSystemEventHandler(g_kept);
+  QCoreApplication::instance()->installEventFilter(new ShowWatch());
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     auto* postBox = new QWindow();
     postBox->setObjectName(QStringLiteral("lv-kept-keys"));

@@ -49,6 +49,22 @@ bool HandKeyboardTo(const QPointer<QWidget>& to) {
   return true;
 }
 
+// The window the X server gives the keyboard to now (XCB_NONE when it
+// cannot be asked).
+xcb_window_t XFocus(xcb_connection_t* c) {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (reply == nullptr) {
+    return XCB_NONE;
+  }
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  return focus;
+}
+
+bool IsXWindowOf(const QWidget* w, xcb_window_t x) {
+  return w->isVisible() && w->internalWinId() != 0 && static_cast<xcb_window_t>(w->internalWinId()) == x;
+}
+
 // Whether a shown window of the program has the keyboard now. Under X the
 // X server is asked (Qt hears of a window manager's activation only a
 // moment later); elsewhere Qt's active window says it.
@@ -57,16 +73,15 @@ bool ProgramHoldsKeyboard() {
   if (c == nullptr) {
     return QApplication::activeWindow() != nullptr;
   }
-  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (reply == nullptr) {
-    return QApplication::activeWindow() != nullptr;
-  }
-  const xcb_window_t focus = reply->focus;
-  std::free(reply);
+  const xcb_window_t focus = XFocus(c);
   const QWidgetList windows = QApplication::topLevelWidgets();
-  return std::any_of(windows.begin(), windows.end(), [focus](const QWidget* w) {
-    return w->isVisible() && w->internalWinId() != 0 && static_cast<xcb_window_t>(w->internalWinId()) == focus;
-  });
+  return std::any_of(windows.begin(), windows.end(), [focus](const QWidget* w) { return IsXWindowOf(w, focus); });
+}
+
+// Whether the window has the keyboard now (under X: the X server's focus).
+bool HoldsKeyboard(const QWidget* w) {
+  xcb_connection_t* c = XConnection();
+  return c == nullptr ? QApplication::activeWindow() == w : IsXWindowOf(w, XFocus(c));
 }
 
 // Qt's save dialog, with the folder check and the question between the
@@ -244,27 +259,48 @@ void FollowTypeChanges(QFileDialog* dialog, const SaveDialogOptions& options) {
 // together, and a window manager that gives the keyboard back to the
 // dialog as the question goes may find the dialog gone as well and leave
 // no window active; the request here comes after both closes. It is made
-// only while no window of the program has the keyboard (a Yes has handed
-// it over already): a window that has it is left alone (asking the window
-// manager again moves the keyboard away and back, which ends the menu bar's
-// keyboard mode a quick user has just begun), and so is whatever the user
-// opened since.
-void ReturnKeyboardTo(const QPointer<QWidget>& from) {
+// only while no window of the program has the keyboard: a window that has
+// it is left alone (asking the window manager again moves the keyboard
+// away and back, which ends the menu bar's keyboard mode a quick user has
+// just begun), and so is whatever the user opened since.
+//
+// A Yes has asked the X server to give the window the keyboard already; a
+// window manager may refuse that or take the keyboard back as the windows
+// close. So after a Yes this stays armed until the keyboard has arrived
+// (the window is Qt's active one and holds the X server's focus), looking
+// again every moment for a while, and steps in as soon as no window of the
+// program has the keyboard.
+void ReturnKeyboardTo(const QPointer<QWidget>& from, bool handedOver) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
     return;
   }
-  QTimer::singleShot(0, gui_internal::RuntimeObject(), gui_internal::Guard(LoopEntry::kTimer, [from] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!from || !from->isVisible() || (modal != nullptr && modal != from.data())) {
-      return;
+  constexpr int kLookEveryMs = 20;
+  constexpr int kLooks = 150;  // three seconds
+  struct Look {
+    static void After(int delayMs, QPointer<QWidget> from, bool handedOver, int looksLeft) {
+      QTimer::singleShot(delayMs, gui_internal::RuntimeObject(),
+                         gui_internal::Guard(LoopEntry::kTimer, [from, handedOver, looksLeft] {
+                           Run(from, handedOver, looksLeft);
+                         }));
     }
-    if (ProgramHoldsKeyboard() || QApplication::activePopupWidget() != nullptr) {
-      return;
+    static void Run(const QPointer<QWidget>& from, bool handedOver, int looksLeft) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!from || !from->isVisible() || (modal != nullptr && modal != from.data()) ||
+          QApplication::activePopupWidget() != nullptr) {
+        return;
+      }
+      if (!ProgramHoldsKeyboard()) {
+        from->activateWindow();
+        return;
+      }
+      const bool arrived = QApplication::activeWindow() == from.data() && HoldsKeyboard(from.data());
+      if (handedOver && !arrived && looksLeft > 0) {
+        After(kLookEveryMs, from, handedOver, looksLeft - 1);
+      }
     }
-    from->activateWindow();
-  }));
+  };
+  Look::After(0, from, handedOver, kLooks);
 }
-
 }  // namespace
 
 SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
@@ -278,9 +314,7 @@ SaveChoice ChooseSaveFile(const SaveDialogOptions& options) {
                          gui_internal::Guard(LoopEntry::kSlot, [done, dialog, from = QPointer<QWidget>(dialog->parentWidget())](int r) {
                            const bool handed = dialog->handed;
                            done(r == QDialog::Accepted ? kIdOk : kIdCancel);
-                           if (!handed) {
-                             ReturnKeyboardTo(from);  // a Yes handed it over already
-                           }
+                           ReturnKeyboardTo(from, handed);
                          }));
         dialog->open();
         return dialog;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,10 @@
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "platform/file_names.h"
 #include "platform/gui/dialogs.h"
@@ -104,6 +107,30 @@ TEST_F(Dialogs, MessageBoxAnswersByButtonWithIconAndOnTop) {
   hooks::PushMessageBoxAnswer(lv::kIdOk);
   EXPECT_EQ(lv::ShowMessageBox(L"Failed.", L"Error", lv::MessageSeverity::kError), lv::kIdOk);
   EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// A button's letter answers at once, as its Alt+letter does: "y" and then
+// Return typed in one go answer Yes, though No is the default button that
+// Return would press (Qt's own handling of the letter shows Yes pressed for
+// a moment first, and the Return typed meanwhile answered No).
+TEST_F(Dialogs, AButtonsLetterAnswersAtOnce) {
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()));
+    ASSERT_NE(box, nullptr);
+    QWindow* window = box->windowHandle();
+    for (const auto& [key, text] : {std::pair{Qt::Key_Y, QStringLiteral("y")}, std::pair{Qt::Key_Return, QStringLiteral("\r")}}) {
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          window, QEvent::KeyPress, key, Qt::NoModifier, text);
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    }
+  });
+  int result = 0;
+  OnWorker([&] {
+    result = lv::ShowMessageBox(L"Replace the file?", L"Lumvard Sorvek", lv::MessageSeverity::kWarning,
+                                lv::MessageButtons::kYesNo, lv::MessageDefault::kNo);
+  });
+  EXPECT_EQ(result, lv::kIdYes);
 }
 
 TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {

@@ -3,6 +3,10 @@
 // dialogs open, and the hazards of a GUI thread that waits on workers while
 // they wait on it.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QContextMenuEvent>
+#include <QAction>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,15 +17,19 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcb.h>
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
@@ -647,6 +655,411 @@ TEST_F(ModalBridge, KeysForAPopUpMenuThatHasClosedGoWithIt) {
   ASSERT_TRUE(ServeUntil([&] { return !typed.field->text().isEmpty(); }));
   lv::ServeGuiEvents(50);
   EXPECT_EQ(typed.field->text().toStdString(), "w");
+}
+
+// The X key code that types the key symbol (0 when none does).
+xcb_keycode_t KeyCodeOf(xcb_connection_t* c, xcb_keysym_t symbol) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+  if (mapping == nullptr) return 0;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+  const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
+  const int per = std::max<int>(mapping->keysyms_per_keycode, 1);
+  xcb_keycode_t found = 0;
+  for (int i = 0; i < length && found == 0; i += per) {
+    if (symbols[i] == symbol) found = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
+  }
+  std::free(mapping);
+  return found;
+}
+
+// The X server sends the window a key press and its release, addressed to it.
+void SendXKey(xcb_connection_t* c, xcb_window_t to, xcb_keycode_t code) {
+  for (const uint8_t kind : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}}) {
+    xcb_key_press_event_t key{};
+    key.response_type = kind;
+    key.detail = code;
+    key.time = XCB_CURRENT_TIME;
+    key.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    key.event = to;
+    key.child = XCB_NONE;
+    key.same_screen = 1;
+    xcb_send_event(c, 0, to, kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                   reinterpret_cast<const char*>(&key));
+  }
+}
+
+// Under X: keys the X server addressed to a pop-up menu that Qt deleted
+// before it read them go with the menu; they are not given to the window
+// beneath, while a key typed there after them is.
+TEST_F(ModalBridge, KeysForADeletedPopUpMenuGoWithItUnderX) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr) {
+    GTEST_SKIP() << "needs an X server (the test platform_gui_under_xvfb runs it on one)";
+  }
+  xcb_connection_t* c = x11->connection();
+  const xcb_keycode_t x = KeyCodeOf(c, 0x78);  // "x"
+  const xcb_keycode_t w = KeyCodeOf(c, 0x77);  // "w"
+  ASSERT_TRUE(x != 0 && w != 0);
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  auto* menu = new QMenu(&typed.window);
+  menu->addAction(QStringLiteral("One"));
+  menu->popup(typed.window.mapToGlobal(QPoint(5, 5)));
+  ASSERT_TRUE(ServeUntil([&] { return menu->isVisible() && menu->windowHandle() != nullptr; }));
+  lv::ServeGuiEvents(50);
+  SendXKey(c, static_cast<xcb_window_t>(menu->winId()), x);
+  SendXKey(c, static_cast<xcb_window_t>(typed.window.winId()), w);
+  xcb_flush(c);
+  delete menu;  // before Qt reads the keys
+  ASSERT_TRUE(ServeUntil([&] { return typed.field->text().contains(QLatin1Char('w')); }))
+      << "the field holds \"" << typed.field->text().toStdString() << "\"";
+  EXPECT_EQ(typed.field->text().toStdString(), "w");
+}
+
+// A key pressed and released in the window, as the window system reports it.
+void PressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyPress, key,
+                                                                                      modifiers, text);
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyRelease,
+                                                                                      key, modifiers, text);
+}
+
+// A main window as the program has one: Start holds the keyboard, F5 and
+// Ctrl+Tab are the window's shortcuts; each counts what it did.
+struct MainLike {
+  MainLike() {
+    window.setWindowTitle(QStringLiteral("main"));
+    start = new QPushButton(QStringLiteral("Start"), &window);
+    field = new QLineEdit(&window);
+    field->move(0, 40);
+    QObject::connect(start, &QPushButton::clicked, [this] { ++starts; });
+    auto* f5 = new QAction(&window);
+    f5->setShortcut(QKeySequence(Qt::Key_F5));
+    QObject::connect(f5, &QAction::triggered, [this] { ++f5s; });
+    auto* next = new QAction(&window);
+    next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    QObject::connect(next, &QAction::triggered, [this] { ++nexts; });
+    window.addAction(f5);
+    window.addAction(next);
+    window.show();
+    window.activateWindow();
+    start->setFocus();
+  }
+  bool HasKeyboard() const { return QGuiApplication::focusWindow() == window.windowHandle() && start->hasFocus(); }
+  QWindow* Handle() const { return window.windowHandle(); }
+  QWidget window;
+  QPushButton* start = nullptr;
+  QLineEdit* field = nullptr;
+  int starts = 0;
+  int f5s = 0;
+  int nexts = 0;
+};
+
+// A sheet whose OK waits on a worker until the test has typed (and until()
+// holds, when given); then runs after() (closing the sheet, say).
+struct WaitingSheet {
+  explicit WaitingSheet(std::function<void()> typeInTheWait, std::function<void()> after = {},
+                        std::function<bool()> until = {}) {
+    window.setWindowTitle(QStringLiteral("sheet"));
+    ok = new QPushButton(QStringLiteral("OK"), &window);
+    QObject::connect(ok, &QPushButton::clicked, [this, typeInTheWait, after, until] {
+      ++oks;
+      lv::PlatformEvent typed;
+      lv::PlatformEvent busy;
+      std::thread worker([&] {
+        typed.Wait(10000);
+        busy.Set();
+      });
+      QTimer look;
+      QTimer::singleShot(20, &window, [&] {
+        typeInTheWait();
+        // At least one more pass of the loop that would deliver them before
+        // the worker is done.
+        QObject::connect(&look, &QTimer::timeout, [&] {
+          if (!until || until()) typed.Set();
+        });
+        look.start(30);
+      });
+      waited = lv::GuiWait(busy, 10000);
+      worker.join();
+      look.stop();
+      if (after) after();
+    });
+    window.show();
+    window.activateWindow();
+    ok->setFocus();
+  }
+  QWindow* Handle() const { return window.windowHandle(); }
+  QWidget window;
+  QPushButton* ok = nullptr;
+  int oks = 0;
+  lv::WaitResult waited = lv::WaitResult::Failed;
+};
+
+// Space, Space and F5 typed into a sheet whose OK waits (nothing reacts, so
+// the user presses again) are meant for the sheet: when the wait is over
+// they go nowhere if the sheet closed or the main window took the keyboard
+// meanwhile, and never press the main window's Start or its F5. A key typed
+// there later acts (Ctrl+Tab, which also shows nothing kept came first).
+TEST_F(ModalBridge, KeysTypedIntoAWindowAWaitFrozeGoToItOrNowhere) {
+  struct Case {
+    const char* name;
+    bool sheetCloses;  // else the main window takes the keyboard inside the wait
+  };
+  for (const Case& c : {Case{"the sheet closes after its wait", true},
+                        Case{"the main window took the keyboard during the wait", false}}) {
+    SCOPED_TRACE(c.name);
+    MainLike main;
+    ASSERT_TRUE(ServeUntil([&] { return main.HasKeyboard(); }));
+    std::unique_ptr<WaitingSheet> sheet;
+    sheet = std::make_unique<WaitingSheet>(
+        [&] {
+          PressKey(sheet->Handle(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+          PressKey(sheet->Handle(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+          PressKey(sheet->Handle(), Qt::Key_F5);
+          if (!c.sheetCloses) main.window.activateWindow();
+        },
+        [&] {
+          if (c.sheetCloses) {
+            sheet->window.hide();
+            main.window.activateWindow();
+          }
+        });
+    ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == sheet->Handle(); }));
+    UserClick(sheet->ok);
+    EXPECT_EQ(sheet->waited, lv::WaitResult::Signalled);
+    ASSERT_TRUE(ServeUntil([&] { return main.HasKeyboard(); }));
+    PressKey(main.Handle(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(ServeUntil([&] { return main.nexts == 1; })) << "Ctrl+Tab typed into the main window did nothing";
+    EXPECT_EQ(main.starts, 0) << "a key typed into the sheet pressed Start";
+    EXPECT_EQ(main.f5s, 0) << "F5 typed into the sheet acted in the main window";
+    EXPECT_EQ(sheet->oks, 1);
+  }
+}
+
+// Keys typed into the main window while its handler waits are its own: they
+// act there once the wait is over, in order, each once, its shortcut
+// checked where it is delivered (F5 starts once, Ctrl+Tab moves once; a
+// Start button with the keyboard is not pressed by F5).
+TEST_F(ModalBridge, AKeptShortcutActsOnceWhereItWasTyped) {
+  MainLike main;
+  ASSERT_TRUE(ServeUntil([&] { return main.HasKeyboard(); }));
+  int duringTheWait = -1;
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QTimer::singleShot(0, &main.window, [&] {
+    lv::PlatformEvent typed;
+    lv::PlatformEvent busy;
+    std::thread worker([&] {
+      typed.Wait(5000);
+      busy.Set();
+    });
+    QTimer::singleShot(20, &main.window, [&] {
+      PressKey(main.Handle(), Qt::Key_F5);
+      PressKey(main.Handle(), Qt::Key_Tab, Qt::ControlModifier);
+      QTimer::singleShot(30, &main.window, [&] {
+        duringTheWait = main.f5s + main.nexts;
+        typed.Set();
+      });
+    });
+    waited = lv::GuiWait(busy, 5000);
+    worker.join();
+  });
+  ASSERT_TRUE(ServeUntil([&] { return main.f5s >= 1 && main.nexts >= 1; }))
+      << "kept keys did nothing: F5 " << main.f5s << " times, Ctrl+Tab " << main.nexts << " times";
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_EQ(duringTheWait, 0) << "a shortcut acted inside the wait";
+  // One more Ctrl+Tab, typed now: once it has acted, anything kept came.
+  PressKey(main.Handle(), Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_TRUE(ServeUntil([&] { return main.nexts >= 2; }));
+  EXPECT_EQ(main.f5s, 1);
+  EXPECT_EQ(main.nexts, 2);
+  EXPECT_EQ(main.starts, 0);
+}
+
+// A kept key never answers a window that opened after it was typed: a
+// Return typed into the waiting sheet, or typed as a dialog closed, before
+// a worker's error opened inside the wait, leaves the error shown. A key
+// typed into the error itself then reaches it.
+TEST_F(ModalBridge, AKeptKeyNeverAnswersAWindowOpenedAfterIt) {
+  for (const bool typeAhead : {false, true}) {
+    SCOPED_TRACE(typeAhead ? "Return typed as a dialog closed" : "Return typed into the waiting sheet");
+    MainLike main;
+    ASSERT_TRUE(ServeUntil([&] { return main.HasKeyboard(); }));
+    std::atomic<int> answer{0};
+    std::thread engine;
+    QPointer<QMessageBox> error;
+    QDialog closing;
+    closing.setWindowTitle(QStringLiteral("closing"));
+    std::unique_ptr<WaitingSheet> sheet;
+    lv::PlatformEvent errorShown;
+    sheet = std::make_unique<WaitingSheet>(
+        [&] {
+          if (typeAhead) {
+            closing.show();
+            closing.hide();
+            PressKey(closing.windowHandle(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+          } else {
+            PressKey(sheet->Handle(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+          }
+          // The engine's Start fails meanwhile: its error opens inside
+          // the wait, after the key.
+          engine = std::thread([&] { answer = lv::RunModal(MessageBoxOpen(QStringLiteral("Start failed")), kCancel); });
+        },
+        [&] { sheet->window.hide(); }, [&] { return error != nullptr; });
+    // The sheet's wait ends once the error is shown.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+      if (!boxes.empty() && QGuiApplication::focusWindow() == boxes[0]->windowHandle()) error = boxes[0];
+    });
+    look.start(5);
+    ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == sheet->Handle(); }));
+    QTimer::singleShot(0, sheet->ok, [&] { UserClick(sheet->ok); });
+    ASSERT_TRUE(ServeUntil([&] { return error != nullptr && !sheet->window.isVisible(); }));
+    // A letter typed into the error now: once it arrived, every key kept
+    // before it had its turn.
+    bool letterArrived = false;
+    struct LetterWatch : QObject {
+      bool* arrived;
+      explicit LetterWatch(bool* a) : arrived(a) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Q) *arrived = true;
+        return false;
+      }
+    } letterWatch(&letterArrived);
+    error->installEventFilter(&letterWatch);
+    PressKey(error->windowHandle(), Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    ASSERT_TRUE(ServeUntil([&] { return letterArrived || answer.load() != 0; }));
+    EXPECT_EQ(answer.load(), 0) << "the kept Return answered the error";
+    EXPECT_TRUE(error != nullptr && error->isVisible());
+    EXPECT_EQ(sheet->oks, 1);
+    if (error != nullptr) error->done(QMessageBox::Ok);
+    ASSERT_TRUE(ServeUntil([&] { return answer.load() != 0; }));
+    engine.join();
+  }
+}
+
+// A window opened inside a wait (a worker's dialog) whose own handler then
+// waits: keys typed into it meanwhile come once ITS wait is over, while the
+// outer wait still runs, not only after the outer one.
+TEST_F(ModalBridge, KeysForAWindowOpenedInsideAWaitComeOnceItsOwnWaitEnds) {
+  MainLike main;
+  ASSERT_TRUE(ServeUntil([&] { return main.HasKeyboard(); }));
+  QPointer<QDialog> asked;
+  QPointer<QLineEdit> field;
+  QPointer<QPushButton> check;
+  lv::WaitResult inner = lv::WaitResult::Failed;
+  auto open = [&](lv::ModalDone done) -> QWidget* {
+    asked = new QDialog;
+    asked->setAttribute(Qt::WA_DeleteOnClose);
+    asked->setWindowTitle(QStringLiteral("asked inside the wait"));
+    field = new QLineEdit(asked);
+    check = new QPushButton(QStringLiteral("Check"), asked);
+    check->move(0, 40);
+    QObject::connect(asked.data(), &QDialog::finished, [done](int r) { done(r); });
+    QObject::connect(check.data(), &QPushButton::clicked, [&] {
+      lv::PlatformEvent typed;
+      lv::PlatformEvent busy;
+      std::thread worker([&] {
+        typed.Wait(5000);
+        busy.Set();
+      });
+      QTimer::singleShot(20, asked.data(), [&] {
+        TypeIntoWindow(asked->windowHandle(), QStringLiteral("ab"));
+        QTimer::singleShot(30, [&typed] { typed.Set(); });
+      });
+      inner = lv::GuiWait(busy, 5000);
+      worker.join();
+    });
+    asked->show();
+    asked->activateWindow();
+    field->setFocus();
+    return asked;
+  };
+  std::atomic<int> answer{0};
+  QString duringTheOuterWait;
+  lv::WaitResult outer = lv::WaitResult::Failed;
+  QTimer::singleShot(0, &main.window, [&] {
+    lv::PlatformEvent finished;
+    std::thread worker([&] {
+      answer = lv::RunModal(open, kCancel);
+      finished.Set();
+    });
+    // Inside the outer wait: once the dialog has the keyboard its Check is
+    // clicked; once its wait is over and the keys are in, it is closed.
+    QTimer user;
+    int step = 0;
+    const auto since = Clock::now();
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (step == 0 && asked != nullptr && QGuiApplication::focusWindow() == asked->windowHandle()) {
+        step = 1;
+        UserClick(check);  // its wait runs inside this call
+        step = 2;
+      } else if (step == 2 && (field->text().size() >= 2 || Clock::now() - since > std::chrono::seconds(10))) {
+        step = 3;
+        duringTheOuterWait = field->text();
+        asked->done(QDialog::Accepted);
+      }
+    });
+    user.start(5);
+    outer = lv::GuiWait(finished, 20000);
+    worker.join();
+  });
+  ASSERT_TRUE(ServeUntil([&] { return answer.load() != 0; }, 30000));
+  EXPECT_EQ(inner, lv::WaitResult::Signalled);
+  EXPECT_EQ(outer, lv::WaitResult::Signalled);
+  EXPECT_EQ(duringTheOuterWait.toStdString(), "ab");
+  EXPECT_EQ(main.field->text().toStdString(), "") << "keys typed into the dialog reached the main window";
+}
+
+// The keyboard's context-menu event (the Menu key; the X11 plugin reports
+// it just before the key) is kept with its key: typed while a handler
+// waits, it opens the window's context menu once the wait is over, once.
+TEST_F(ModalBridge, AKeptMenuKeyOpensTheContextMenuWhereItWasTyped) {
+  struct MenuWindow : QWidget {
+    int keyboardMenus = 0;
+    void contextMenuEvent(QContextMenuEvent* e) override {
+      if (e->reason() == QContextMenuEvent::Keyboard) ++keyboardMenus;
+      e->accept();
+    }
+  } window;
+  window.setFocusPolicy(Qt::StrongFocus);
+  window.show();
+  window.activateWindow();
+  window.setFocus();
+  ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }));
+  int duringTheWait = -1;
+  QTimer::singleShot(0, &window, [&] {
+    lv::PlatformEvent typed;
+    lv::PlatformEvent busy;
+    std::thread worker([&] {
+      typed.Wait(5000);
+      busy.Set();
+    });
+    QTimer::singleShot(20, &window, [&] {
+      const QPoint at(5, 5);
+      QWindowSystemInterface::handleContextMenuEvent(window.windowHandle(), false, at, window.mapToGlobal(at),
+                                                     Qt::NoModifier);
+      PressKey(window.windowHandle(), Qt::Key_Menu);
+      QTimer::singleShot(30, &window, [&] {
+        duringTheWait = window.keyboardMenus;
+        typed.Set();
+      });
+    });
+    EXPECT_EQ(lv::GuiWait(busy, 5000), lv::WaitResult::Signalled);
+    worker.join();
+  });
+  ASSERT_TRUE(ServeUntil([&] { return window.keyboardMenus >= 1; })) << "the kept Menu key opened nothing";
+  EXPECT_EQ(duringTheWait, 0);
+  // A second Menu key typed now: once it has come, nothing kept is left.
+  QWindowSystemInterface::handleContextMenuEvent(window.windowHandle(), false, QPoint(5, 5),
+                                                 window.mapToGlobal(QPoint(5, 5)), Qt::NoModifier);
+  PressKey(window.windowHandle(), Qt::Key_Menu);
+  ASSERT_TRUE(ServeUntil([&] { return window.keyboardMenus >= 2; }));
+  EXPECT_EQ(window.keyboardMenus, 2);
 }
 
 // A dialog shown over a window that is deleted while the dialog is open (the
