@@ -1217,6 +1217,70 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+// A board sheet whose OK waits on the instrument thread, busy with a Start
+// on a board that answers each write late (a slow link), and a Stop asked
+// for behind it: Space, Space and F5 typed into the frozen sheet (as a
+// person presses again when nothing reacts) are meant for the sheet, which
+// closes once the wait is over; they go nowhere. The main window, whose
+// keyboard is on Start, starts nothing after the Stop; F5 typed there
+// afterwards starts.
+TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothingAfterItCloses) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_TRUE(KeysTo("Start")) << FocusName();
+  // The sheet, with the keyboard on its OK.
+  auto sheetActive = [] {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->windowTitle() == QStringLiteral("AD9361 (and PLUTO) Control") && XFocusIs(w);
+  };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil(sheetActive, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto onOk = [] {
+    auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return b != nullptr && b->text().remove('&') == "OK";
+  };
+  for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(onOk()) << FocusName();
+  // Start and Stop (as the toolbar's buttons) on a slow board: the
+  // instrument thread is busy writing the Start's settings.
+  fake_->SetStall("WRITE", 200);
+  const size_t writes = BoardEvents("WRITE");
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
+  ASSERT_TRUE(Command(kCmdStop));
+  // Each Start reads the board's description first (PRINT).
+  const size_t starts = BoardEvents("PRINT");
+  // Space on OK; inside its wait, Space, Space and F5, typed into the X
+  // server before the wait is over (xdotool ends once it has typed them).
+  bool typedInTheWait = false;
+  Steps steps;
+  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+             [&] {
+               FILE* typing = popen("xdotool key space space F5 2>/dev/null", "r");
+               if (typing != nullptr) pclose(typing);
+               typedInTheWait = lv::IsModalActive() && sheet != nullptr && sheet->isVisible();
+             });
+  ASSERT_NO_FATAL_FAILURE(Type("space"));
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() && (sheet == nullptr || !sheet->isVisible()); }, 60000))
+      << "OK did not close the sheet; " << steps.Left() << " steps left";
+  EXPECT_TRUE(typedInTheWait) << "the keys were typed after the OK's wait";
+  fake_->SetStall("WRITE", 0);
+  // Once the main window has the keyboard again and Qt has read every key
+  // typed up to then (SettleOnMainWindow's own F12 comes after them).
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusName(), "Start");
+  // The Stop has run; then the Start a pressed button or F5 would have begun.
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EOF") >= BoardEvents("CONNECT"); }, 30000))
+      << BoardEvents("EOF") << " of " << BoardEvents("CONNECT") << " connections closed";
+  lv::ServeGuiEvents(1000);
+  EXPECT_EQ(BoardEvents("PRINT"), starts) << "keys typed into the sheet started a transmission";
+  // The main window's own F5 starts.
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+  EXPECT_TRUE(ServeUntil([&] { return BoardEvents("PRINT") > starts; }, 20000));
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
 // A backoff that is not a number ("10,5") refused by a board sheet's OK,
 // pressed by Return in the field or by Space on OK: once the message is
 // answered the keyboard is in the refused field, where a correction and
