@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1277,6 +1278,71 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   // The main window's own F5 starts.
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
   EXPECT_TRUE(ServeUntil([&] { return BoardEvents("PRINT") > starts; }, 20000));
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// A Start that fails on a slow board (its transmit frequency refused with
+// EIO, late) while a board sheet's OK waits on the instrument thread
+// behind it: a Return typed into the waiting sheet before the error existed
+// does not answer the error, which stays until the user answers it.
+TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErrorShown) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_TRUE(InstallErrorDialogWindow());
+  auto activeTitled = [](const char* title) {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->windowTitle() == QString::fromUtf8(title) && XFocusIs(w);
+  };
+  auto errorShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("An Error Occurred")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return activeTitled("AD9361 (and PLUTO) Control"); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto onOk = [] {
+    auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return b != nullptr && b->text().remove('&') == "OK";
+  };
+  for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(onOk()) << FocusName();
+  // Start (as the toolbar's button) on a board that answers each write
+  // late and refuses the transmit frequency, later still.
+  fake_->SetStall("WRITE", 100);
+  fake_->SetStallAttribute("frequency", 1500);
+  fake_->SetWriteError("frequency", -EIO);
+  const size_t writes = BoardEvents("WRITE");
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
+  // Space on OK; inside its wait, before the error exists, Return.
+  bool typedBeforeTheError = false;
+  Steps steps;
+  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+             [&] {
+               typedBeforeTheError = !errorShown();
+               FILE* typing = popen("xdotool key Return 2>/dev/null", "r");
+               if (typing != nullptr) pclose(typing);
+             });
+  ASSERT_NO_FATAL_FAILURE(Type("space"));
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() && errorShown() && (sheet == nullptr || !sheet->isVisible()); },
+                         60000))
+      << "the error was not shown or the sheet did not close; " << steps.Left() << " steps left";
+  EXPECT_TRUE(typedBeforeTheError);
+  fake_->SetStall("WRITE", 0);
+  fake_->SetStallAttribute("frequency", 0);
+  fake_->SetWriteError("frequency", 0);
+  // The error has the keyboard; the kept Return would have come by now.
+  ASSERT_TRUE(ServeUntil([&] { return activeTitled("An Error Occurred"); }, 30000));
+  lv::ServeGuiEvents(1000);
+  EXPECT_TRUE(errorShown()) << "the Return typed into the sheet answered the error";
+  // The user's own Return answers it.
+  if (errorShown()) {
+    ASSERT_NO_FATAL_FAILURE(Type("Return"));
+    EXPECT_TRUE(ServeUntil([&] { return !errorShown(); }, 30000));
+  }
+  UninstallErrorDialogWindow();
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
