@@ -47,6 +47,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
@@ -1216,6 +1217,44 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// A save over a file answered Yes, and the window manager takes the
+// keyboard away from the main window that Yes handed it to (here: the X
+// focus is put on no window right after the hand-over): the main window is
+// activated again, since the keyboard never arrived there.
+TEST_F(KeyboardUnderAWindowManager, AfterYesAKeyboardTakenBackIsGivenToTheMainWindowAgain) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_TRUE(x11 != nullptr && x11->connection() != nullptr);
+  xcb_connection_t* c = x11->connection();
+  const fs::path file = work_ / "kept.config";
+  std::ofstream(file, std::ios::binary) << "an old file";
+  lv_test::Steps steps;
+  SaveAnswer save;
+  TypeTheSavesName(steps, save, QStringLiteral("Save Settings"), QString::fromStdString(file.string()));
+  bool reverted = false;
+  steps.Then([&] { return QuestionReadyFor(save, "alt+y"); },
+             [&] {
+               save.box->button(QMessageBox::Yes)->click();
+               xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+               xcb_flush(c);
+               reverted = true;
+             });
+  ASSERT_TRUE(Command(kCmdSaveSettings));
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 60000))
+      << steps.Left() << " steps left";
+  ASSERT_TRUE(reverted);
+  ASSERT_TRUE(ServeUntil([&] { return FileBytes(file) != "an old file"; }, 60000)) << "the file was not replaced";
+  ASSERT_TRUE(WaitChainEnd(60000));
+  EXPECT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == MainWidget() && XFocusIs(MainWidget()); },
+                         20000))
+      << "no window is active after the save; active: "
+      << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                  : std::string("none"));
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
 
 // A board sheet whose OK waits on the instrument thread, busy with a Start
