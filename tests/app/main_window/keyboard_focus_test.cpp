@@ -456,12 +456,17 @@ TEST_F(KeyboardUnderAWindowManager, ASpaceAfterADialogClosesStartsNothing) {
       Type(c.key);
     };
     steps.Then([&] { return c.shown() && XFocusIs(QApplication::activeWindow()); }, typeKey);
+    bool arrived = false;  // the first key's press reached the program
     steps.Then(
         [&] {
+          arrived = arrived || Arrived();
           // A key held back while the program waited, or taken while the
           // dialog's buttons were disabled for a wait, left it open: again.
+          // (A key typed again into the dialog while its wait runs is kept
+          // for it and goes nowhere if the dialog closes meanwhile: only the
+          // first one's arrival counts.)
           if (Arrived() && dialog != nullptr && dialog->isVisible() && XFocusIs(dialog)) typeKey();
-          return Arrived() && (dialog == nullptr || !dialog->isVisible()) &&
+          return arrived && (dialog == nullptr || !dialog->isVisible()) &&
                  QApplication::activeWindow() == MainWidget();
         },
         [&] { closed = true; });
