@@ -123,17 +123,18 @@ class FailedStartUnderAWindowManager : public lv_test::AppWithBoardFixture,
     }
     return nullptr;
   }
-  // Types the key (xdotool's name) through the X server; Typed() says when
-  // Qt has delivered its release.
+  // Types the key (xdotool's name) through the X server; Arrived() says
+  // when Qt has delivered its press. (Where its release goes, typed as the
+  // error closes, is not this test's matter.)
   void Type(const std::string& key) {
     keys_->Install();
-    releaseTarget_ = keys_->Releases() + 1;
+    pressTarget_ = keys_->Presses() + 1;
     QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromStdString(key)});
   }
-  bool Typed() const { return keys_->Releases() >= releaseTarget_; }
+  bool Arrived() const { return keys_->Presses() >= pressTarget_; }
 
   std::unique_ptr<KeyWatch> keys_;
-  size_t releaseTarget_ = 0;
+  size_t pressTarget_ = 0;
 };
 
 TEST_P(FailedStartUnderAWindowManager, TheStartsErrorIsShownAndStaysUntilAnswered) {
@@ -179,7 +180,7 @@ TEST_P(FailedStartUnderAWindowManager, TheStartsErrorIsShownAndStaysUntilAnswere
   // there, and Return answers it.
   QPointer<QWidget> error;
   std::chrono::steady_clock::time_point shownAt;
-  steps.Then([&] { return Typed() && (error = ErrorWindow()) != nullptr && XFocusIs(error); },
+  steps.Then([&] { return Arrived() && (error = ErrorWindow()) != nullptr && XFocusIs(error); },
              [&] { shownAt = std::chrono::steady_clock::now(); });
   bool stayed = false;
   steps.Then([&] { return !error || std::chrono::steady_clock::now() - shownAt > std::chrono::milliseconds(300); },
@@ -187,7 +188,7 @@ TEST_P(FailedStartUnderAWindowManager, TheStartsErrorIsShownAndStaysUntilAnswere
                stayed = error && error->isVisible();
                Type("Return");
              });
-  steps.Then([&] { return Typed() && (!error || !error->isVisible()); }, [] {});
+  steps.Then([&] { return Arrived() && (!error || !error->isVisible()); }, [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left (the error shown, waited on, answered); " << Windows()
                             << "; open modal things: " << lv::OpenModalCount();
