@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -74,8 +75,9 @@ void NoteInput(QObject* watched, const QEvent* event) {
 // begins with a blocking wait and ends once the GUI thread serves its events
 // with no blocking wait running (so a handler's requests one after another
 // keep one sign, without flicker between them). A modal thing the bridge
-// opens during the period (a worker's question) takes input, so the busy
-// cursor gives way while it is open.
+// opens during the period, and any a worker has open (a worker's question),
+// takes input, so the busy cursor gives way while it is open; the sign never
+// disables a worker's question, also one shown over the waiting window.
 constexpr int kBusySignDelayMs = 200;
 
 struct HeldButton {
@@ -119,16 +121,20 @@ void SetBusyCursor(bool on) {
 void UpdateBusySign() {
   if (g_busy.period && g_busy.due && g_busy.waits > 0 && !g_busy.shown) {
     g_busy.shown = true;
-    if (QWidget* w = g_busy.window.data()) {
+    QWidget* w = g_busy.window.data();
+    if (w != nullptr && !gui_internal::IsOpenedForWorker(w)) {
       for (QPushButton* b : w->findChildren<QPushButton*>()) {
-        if (!b->testAttribute(Qt::WA_Disabled)) {
+        // The window's own buttons only: a question a worker asks over it
+        // is a child of it too, and must stay answerable.
+        if (b->window() == w && !b->testAttribute(Qt::WA_Disabled)) {
           g_busy.held.push_back(HeldButton{b, true});
           b->setEnabled(false);
         }
       }
     }
   }
-  SetBusyCursor(g_busy.shown && !gui_internal::AnyOpenedSince(g_busy.openings));
+  SetBusyCursor(g_busy.shown && !gui_internal::AnyOpenedSince(g_busy.openings) &&
+                !gui_internal::AnyOpenedForWorker());
 }
 
 void EndBusyPeriod() {
@@ -206,11 +212,53 @@ bool IsUserInput(const QEvent* event) {
   }
 }
 
+// A key the program read from the window system before the window the bridge
+// opened that it now reaches: a key typed into a window a wait held, kept
+// and delivered once the wait was over, or typed as a dialog closed, while
+// a worker's question or error opened. It was meant for another window and
+// never answers this one. The release of a key whose press was dropped goes
+// with it (it carries a later time), so that nothing is left half pressed.
+std::vector<quint32> g_droppedPresses;  // native scan codes, GUI thread
+
+bool TypedBeforeItsWindowOpened(QWidget* receiver, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) {
+    return false;
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  const quint32 code = key->nativeScanCode();
+  if (type == QEvent::KeyRelease) {
+    const auto it = std::find(g_droppedPresses.begin(), g_droppedPresses.end(), code);
+    if (it != g_droppedPresses.end() && event->spontaneous()) {
+      g_droppedPresses.erase(it);
+      return true;
+    }
+  }
+  // Only events as the window system reported them carry its time (a
+  // shortcut check made for a key carries the key's own time).
+  if ((type != QEvent::ShortcutOverride && !event->spontaneous()) || key->timestamp() == 0 ||
+      !gui_internal::KeyReadBeforeOpening(receiver->window(), key->timestamp())) {
+    if (type == QEvent::KeyPress && event->spontaneous()) {
+      // Pressed again and taken: its release is its own.
+      g_droppedPresses.erase(std::remove(g_droppedPresses.begin(), g_droppedPresses.end(), code),
+                             g_droppedPresses.end());
+    }
+    return false;
+  }
+  if (type == QEvent::KeyPress && code != 0 && !key->isAutoRepeat() &&
+      std::find(g_droppedPresses.begin(), g_droppedPresses.end(), code) == g_droppedPresses.end()) {
+    g_droppedPresses.push_back(code);
+  }
+  return true;
+}
+
 // Holds user input back from the program's windows while a blocking wait
 // runs, so that no handler runs again inside itself (a second click on OK
 // while the first one's request to a busy worker waits). Windows the bridge
-// opened inside the innermost wait, and the windows they own (a combo box's
-// list, a question a file dialog asks), still take input. What is held back
+// opened inside the innermost wait, windows it opened for a worker (which
+// waits for their answer: the wait may be on that worker), and the windows
+// they own (a combo box's list, a question a file dialog asks), still take
+// input; none of them takes a key typed before it opened. What is held back
 // here is dropped; keys the window system reports are kept instead and come
 // once the wait is over (kept_keys.cpp), so this sees only keys sent to a
 // widget directly.
@@ -219,6 +267,12 @@ class InputHold : public gui_internal::GuardedEvents<QObject> {
   bool FilterEvent(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType() || !IsUserInput(event)) {
       return false;
+    }
+    if (TypedBeforeItsWindowOpened(static_cast<QWidget*>(watched), event)) {
+      // Meant for another window: dropped, so that it neither answers the
+      // question nor acts as a shortcut in it.
+      event->accept();
+      return true;
     }
     if (!gui_internal::InputHeldBack(static_cast<QWidget*>(watched)->window())) {
       NoteInput(watched, event);
@@ -357,7 +411,9 @@ bool InputHeldBack(const QWidget* window) {
   const uint64_t since = g_inputHolds.back();
   for (const QWidget* w = window; w != nullptr;
        w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
-    if (IsOpenedSince(w, since)) {
+    // A worker's question waits for its answer, and the wait may be on that
+    // worker: held, it could end only by the wait's time limit.
+    if (IsOpenedSince(w, since) || IsOpenedForWorker(w)) {
       return false;
     }
   }

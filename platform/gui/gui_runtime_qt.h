@@ -52,6 +52,18 @@ uint64_t ModalOpenings();
 bool IsOpenedSince(const QWidget* window, uint64_t openings);
 // Whether any modal thing opened after that count is still open (GUI thread).
 bool AnyOpenedSince(uint64_t openings);
+// Whether the window is a modal thing the bridge opened for a worker and
+// still open: the worker waits for its answer, so no wait of the GUI thread
+// holds it and the sign of a long wait never disables it (GUI thread).
+bool IsOpenedForWorker(const QWidget* window);
+// Whether any such thing is open: the busy cursor gives way to it.
+bool AnyOpenedForWorker();
+// Whether a key with the window system's timestamp was read before the
+// modal thing the window is (or belongs to) opened: such a key was typed
+// for another window (kept through a wait, or typed as a dialog closed)
+// and never answers it. False for windows the bridge did not open, and
+// where the window system gives no times (GUI thread).
+bool KeyReadBeforeOpening(const QWidget* window, uint64_t timestamp);
 // The bridge has opened a modal thing: the sign of a long wait running now
 // lifts its busy cursor at once, before anything else is served (GUI thread).
 void ModalOpened();
@@ -78,8 +90,9 @@ WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool block
 
 // Whether user input to the window is held back now: a blocking wait runs
 // and neither the window nor a window it belongs to was opened by the bridge
-// inside the innermost wait. A null window is held back during a wait (GUI
-// thread).
+// inside the innermost wait or for a worker (a worker's question stays
+// answerable through any wait). A null window is held back during a wait
+// (GUI thread).
 bool InputHeldBack(const QWidget* window);
 
 // Keys the window system reports while a blocking wait holds input back, or

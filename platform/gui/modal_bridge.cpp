@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QtGui/private/qtx11extras_p.h>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -31,6 +32,10 @@ struct ModalRequest {
   bool counted = false;        // GUI thread: EnterModal was called for it
   QPointer<QWidget> widget;    // GUI thread: the top-level widget open() returned
   uint64_t serial = 0;         // GUI thread: when it was opened (counts openings)
+  bool forWorker = false;      // a worker asked for it (and waits for the answer)
+  // GUI thread: the window system's time of the last event the program had
+  // read when the thing opened (0: the window system gives none).
+  uint32_t readUntil = 0;
   PlatformEvent finished;
 };
 using RequestPtr = std::shared_ptr<ModalRequest>;
@@ -153,6 +158,25 @@ void ShowToObserver(const RequestPtr& request) {
   }));
 }
 
+// The window system's time (X server milliseconds) of the latest event the
+// program has read from it; 0 where the window system gives no times.
+uint32_t WindowSystemTime() { return QX11Info::isPlatformX11() ? QX11Info::appTime() : 0; }
+
+// The pending request whose thing is the window, or one the window belongs
+// to (a combo box's list, a question asked over a worker's dialog); null
+// when there is none. Called with g_mutex held.
+RequestPtr OpenedRequestOf(const QWidget* window) {
+  for (const QWidget* w = window; w != nullptr;
+       w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
+    for (const RequestPtr& request : g_pending) {
+      if (request->widget.data() == w) {
+        return request;
+      }
+    }
+  }
+  return nullptr;
+}
+
 // GUI thread: opens the request's modal thing.
 void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
@@ -177,6 +201,7 @@ void StartRequest(const RequestPtr& request) {
     return;
   }
   request->widget = shown;
+  request->readUntil = WindowSystemTime();
   if (IsAnswered(request)) {
     return;
   }
@@ -269,6 +294,37 @@ bool IsOpenedSince(const QWidget* window, uint64_t openings) {
   return false;
 }
 
+bool IsOpenedForWorker(const QWidget* window) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const RequestPtr& request : g_pending) {
+    if (request->forWorker && request->widget && request->widget.data() == window) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AnyOpenedForWorker() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const RequestPtr& request : g_pending) {
+    if (request->forWorker && request->widget) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KeyReadBeforeOpening(const QWidget* window, uint64_t timestamp) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const RequestPtr request = OpenedRequestOf(window);
+  if (!request || request->readUntil == 0) {
+    return false;
+  }
+  // X server times are 32-bit milliseconds that wrap: compared as a
+  // difference.
+  return static_cast<int32_t>(static_cast<uint32_t>(timestamp) - request->readUntil) <= 0;
+}
+
 bool AnyOpenedSince(uint64_t openings) {
   std::lock_guard<std::mutex> lock(g_mutex);
   for (const RequestPtr& request : g_pending) {
@@ -291,6 +347,7 @@ int RunModal(ModalOpen open, int cancelResult) {
   request->open = std::move(open);
   request->cancelResult = cancelResult;
   request->result = cancelResult;
+  request->forWorker = !IsGuiThread();
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_closed || !IsGuiRuntimeStarted()) {

@@ -31,6 +31,8 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
 
+#include "platform/gui/command_ids.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
@@ -590,6 +592,107 @@ TEST_F(ModalBridge, AQuestionOpenedInsideAWaitTakesKeysWhileOthersAreKept) {
   ASSERT_TRUE(ServeUntil([&] { return !typed.field->text().isEmpty(); })) << "the kept key never came";
   EXPECT_EQ(waited, lv::WaitResult::Signalled);
   EXPECT_EQ(typed.field->text().toStdString(), "a");
+}
+
+// A worker's question over the window the GUI thread's wait holds: the
+// question is the window's (a child of it, as every message box the layer
+// shows over the active window), and it takes Return and Escape while the
+// wait's sign holds the window's own buttons. The worker asks inside the
+// wait, before the sign's delay is over (the sign then comes while the
+// question is open), or its question is already open when the GUI thread
+// starts to wait on that same worker (which waits for the answer). The
+// steps wait for what the program shows; the wait's limit only bounds a
+// question that takes no key.
+TEST_F(ModalBridge, AWorkersQuestionOverAWaitingWindowAnswersReturnAndEscape) {
+  struct Case {
+    const char* name;
+    bool openBeforeTheWait;
+    Qt::Key key;
+    int answer;
+  };
+  const Case cases[] = {
+      {"asked inside the wait, Return", false, Qt::Key_Return, lv::kIdOk},
+      {"asked inside the wait, Escape", false, Qt::Key_Escape, lv::kIdCancel},
+      {"open before the wait, Return", true, Qt::Key_Return, lv::kIdOk},
+      {"open before the wait, Escape", true, Qt::Key_Escape, lv::kIdCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget sheet;
+    sheet.setWindowTitle(QStringLiteral("sheet"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &sheet);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == sheet.windowHandle(); }));
+    std::atomic<int> answer{0};
+    lv::PlatformEvent ask;
+    lv::PlatformEvent asking;
+    lv::PlatformEvent answered;
+    std::thread worker([&] {
+      ask.Wait(10000);
+      asking.Set();
+      answer = lv::ShowMessageBox(L"Proceed?", L"asked over the sheet", lv::MessageSeverity::kQuestion,
+                                  lv::MessageButtons::kOkCancel);
+      answered.Set();
+    });
+    lv::WaitResult waited = lv::WaitResult::Failed;
+    bool openedWithinTheDelay = false;
+    auto wait = [&] { waited = lv::GuiWait(answered, 5000); };
+    // The user, looking every 10 ms, types the key into the question once
+    // it has the keyboard and the sign holds the sheet's buttons.
+    QPointer<QMessageBox> box;
+    bool typed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
+      if (box == nullptr && boxes.size() == 1) {
+        box = boxes[0];
+        openedWithinTheDelay = ok->isEnabled();
+      }
+      if (!typed && box != nullptr && QGuiApplication::focusWindow() == box->windowHandle() && !ok->isEnabled()) {
+        typed = true;
+        const QString text = c.key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x1b");
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            box->windowHandle(), QEvent::KeyPress, c.key, Qt::NoModifier, text);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            box->windowHandle(), QEvent::KeyRelease, c.key, Qt::NoModifier, text);
+      }
+    });
+    user.start(10);
+    if (c.openBeforeTheWait) {
+      // The user clicks in the sheet, the worker asks, and then a timer
+      // makes a request to the worker: the wait is the sheet's.
+      UserClick(ok);
+      ask.Set();
+      ASSERT_TRUE(ServeUntil([&] { return box != nullptr && QGuiApplication::focusWindow() == box->windowHandle(); }));
+      QTimer::singleShot(0, &sheet, wait);
+    } else {
+      QObject::connect(ok, &QPushButton::clicked, [&] {
+        ask.Set();
+        // The worker has come to its question (however loaded the machine)
+        // before the wait begins, so that the question opens in the wait's
+        // first turn, long before its sign.
+        asking.Wait(10000);
+        lv::SleepMs(20);
+        wait();
+      });
+      UserClick(ok);
+    }
+    ASSERT_TRUE(ServeUntil([&] { return waited != lv::WaitResult::Failed; }, 20000));
+    user.stop();
+    const bool open = box != nullptr && box->isVisible();
+    if (open) box->done(QMessageBox::Cancel);  // the worker must not wait for ever
+    worker.join();
+    EXPECT_TRUE(typed) << "the question never had the keyboard under the sign";
+    if (!c.openBeforeTheWait) {
+      EXPECT_TRUE(openedWithinTheDelay) << "the question came after the sign: the case was not made";
+    }
+    EXPECT_EQ(waited, lv::WaitResult::Signalled) << "the question took no key";
+    EXPECT_FALSE(open);
+    EXPECT_EQ(answer.load(), c.answer);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::overrideCursor() == nullptr; }));
+    EXPECT_TRUE(ok->isEnabled());
+  }
 }
 
 // Keys typed as a dialog closes reach the dialog's window after it is gone,
