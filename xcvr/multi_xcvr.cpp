@@ -1502,6 +1502,12 @@ bool CQInstrIIOMultiXcvr::StillConfigured() const {
   if (!controlled_.empty()) {
     for (const ControlledValue& v : controlled_) {
       StopPoint();
+      if (txOnAir_ && !cutShortAllowed_ && stopPending_ && stopPending_()) {
+        // Read back after the push: the Stop's disconnect comes next and
+        // takes the samples off the air; the rest of the reading would only
+        // keep them there.
+        return true;
+      }
       bool link = false;
       const std::string now = ReadHeld(v.dev, v.ch, v.attr, v.debug, link);
       if (link || !v.held || now != *v.held) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -249,6 +250,8 @@ struct PressCase {
   const char* presses;
   bool burst;
 };
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.presses << (c.burst ? " at once" : ""); }
 
 class StartStopOrder : public SlowBoardTest, public ::testing::WithParamInterface<PressCase> {};
 
