@@ -35,6 +35,7 @@ static_assert(static_cast<int>(kDataMgrFileName) == static_cast<int>(CWMultiData
 namespace {
 
 constexpr int kStatusPanes = 4;
+constexpr int kInstrumentPane = 2;
 
 void Require(CWUIThread* thread, const char* what) {
   if (thread == nullptr) {
@@ -76,6 +77,21 @@ void CWSorvekEngine::BeginPass() {
   // follows the Start before that step runs belongs to this pass.
   stopRequest_ = false;
   SetState(kEngineStatePrepare);
+}
+
+void CWSorvekEngine::Stop() {
+  // The connection text goes whether a pass runs or not: the Stop lets the
+  // board go.
+  ClearStatus();
+  if (state_ == kEngineStateIdle) {
+    stopRequest_ = true;
+    return;
+  }
+  // The pass takes no further step, and whatever it handed the board is let go.
+  state_ = kEngineStateIdle;
+  subStep_ = 0;
+  stopRequest_ = false;
+  Disconnect();
 }
 
 CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
@@ -487,6 +503,9 @@ void CWSorvekEngine::HandOn() {
   if (stopRequest_ || (stopPending_ && stopPending_())) return;
   bool ok = false;
   links_.instrumentManager->GetParam(&ok, kInstrGetTransmitNow);
+  // Cut short by a Stop, or a Stop or Start came while it worked: the pass
+  // ends with the press that is waiting, and says nothing of a connection.
+  if (!ok || (stopPending_ && stopPending_())) return;
   if (!connectionTextShown_) {
     std::wstring description;
     links_.instrumentManager->GetParam(&description, kInstrGetDescription);
@@ -504,11 +523,18 @@ void CWSorvekEngine::FinishPass() {
 
 void CWSorvekEngine::ClearStatus() {
   if (!statusBar_) return;
-  for (int pane = 0; pane < kStatusPanes; ++pane) statusBar_->SetPaneText(pane, L" ");
+  // Pane 2 is the instrument manager's: it says "Transmitting" while the
+  // board holds a buffer, and a pass started or ended here does not change that.
+  for (int pane = 0; pane < kStatusPanes; ++pane) {
+    if (pane != kInstrumentPane) statusBar_->SetPaneText(pane, L" ");
+  }
 }
 
 void CWSorvekEngine::Disconnect() {
-  if (links_.instrumentManager) links_.instrumentManager->PutMessage(kMsgInstrDisconnect, nullptr);
+  // One disconnect waiting is enough: a Stop's may be there already.
+  if (links_.instrumentManager) {
+    links_.instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect});
+  }
 }
 
 void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {

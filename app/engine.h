@@ -13,10 +13,16 @@
 //
 // Pass: 1 prepare; 2.1 file information, 2.2 "frequency shift first" cleared,
 // 2.3 backoff choice sent; 3.1 read, 3.2 process, 3.3 hand on and transmit,
-// 3.4 disconnect when a Stop arrived; 4 finish; 5 idle. A Stop that arrives
-// before 3.3 asks the board to transmit (during the reading or the
-// processing) keeps the pass from reaching the board at all: the waveforms
-// still go to the plots, the transmit request is not made.
+// 3.4 disconnect when a Stop arrived; 4 finish; 5 idle. A Stop ends a running
+// pass before its next step (Stop()); one that is waiting to be taken when
+// 3.3 is about to ask the board to transmit keeps the pass from the board.
+// A transmit request that the instrument manager cut short (a Stop came while
+// it worked) answers false: the connection text is not shown.
+//
+// Status panes: the engine writes panes 0, 1 and 3 (blank at the start and
+// end of a pass, the connection text in pane 1). Pane 2 belongs to the
+// instrument manager, which shows "Transmitting" exactly while the board
+// holds a buffer, whatever the passes do.
 //
 // The engine owns each transmitter's processing settings and saves and
 // recalls them under "Xmtr:<i>:" (i from 0). A transmitter whose keys are
@@ -120,10 +126,12 @@ class CWSorvekEngine {
   void SetState(int32_t state);
   // A Start: the pass begins at state 1, and an earlier Stop no longer counts.
   void BeginPass();
-  void RequestStop() { stopRequest_ = true; }
+  // A Stop: panes 0, 1 and 3 go blank; a running pass ends now (engine
+  // idle, the board let go); while idle it is only marked.
+  void Stop();
   bool StopRequested() const { return stopRequest_; }
-  // Asks whether a Stop is waiting to be taken (the engine thread's queue);
-  // checked, with the stop request, before the pass asks the board to transmit.
+  // Asks whether a Start or Stop is waiting to be taken (the engine thread's
+  // queue); checked before the pass asks the board to transmit.
   void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
 
  private:

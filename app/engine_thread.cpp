@@ -2,6 +2,16 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "xcvr/instr_thread.h"
+
+void PutStartCommand(CWUIThread* engine) {
+  if (engine) engine->PutMessageInPlaceOf(kMsgEngineStart, {kMsgEngineStart, kMsgEngineStop});
+}
+
+void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager) {
+  if (engine) engine->PutMessageInPlaceOf(kMsgEngineStop, {kMsgEngineStart, kMsgEngineStop});
+  if (instrumentManager) instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect});
+}
 
 CWSorvekEngineThread::CWSorvekEngineThread(int transmitters, int receivers, const CWEngineLinks& links)
     : CWUIThread("CWSorvekEngineThread", "SorvekEngine"),
@@ -13,9 +23,9 @@ CWSorvekEngineThread::~CWSorvekEngineThread() { StopAndJoin(); }
 
 bool CWSorvekEngineThread::InitInstance() {
   engine_ = std::make_unique<CWSorvekEngine>(numXmtrs_, numRcvrs_, links_);
-  // A Stop put into the queue while a step runs is taken only after it; the
-  // engine looks into the queue before it asks the board to transmit.
-  engine_->SetStopPending([this] { return IsMessageInQueue(kMsgEngineStop, false); });
+  // A Start or Stop put into the queue while a step runs is taken only after
+  // it; the engine looks into the queue before it asks the board to transmit.
+  engine_->SetStopPending([this] { return Superseded(); });
   return true;
 }
 
@@ -58,7 +68,16 @@ void CWSorvekEngineThread::OnMsgEngineStart() {
   });
 }
 
-void CWSorvekEngineThread::OnMsgEngineStop() { engine_->RequestStop(); }
+bool CWSorvekEngineThread::Superseded() {
+  return IsMessageInQueue(kMsgEngineStop, false) || IsMessageInQueue(kMsgEngineStart, false);
+}
+
+void CWSorvekEngineThread::OnMsgEngineStop() {
+  // The pass ends here, before its next step; its continue token goes.
+  while (IsMessageInQueue(kMsgEngineContinue, true)) {
+  }
+  engine_->Stop();
+}
 
 void CWSorvekEngineThread::OnMsgEngineContinue() {
   lv::Named("CWSorvekEngineThread::OnMsgEngineContinue", [&] {
@@ -74,10 +93,11 @@ void CWSorvekEngineThread::OnMsgEngineContinue() {
         PutMessageIfAbsent(kMsgEngineContinue);
       }
     } catch (CQError* e) {
-      // The user pressed Stop while this step waited (on a board that did
-      // not answer): the pass has ended as the Stop asked, and the step's
-      // error (a connection lost, "start again") would only contradict it.
-      if (IsMessageInQueue(kMsgEngineStop, false)) {
+      // The user pressed Stop (or Start again) while this step waited (on a
+      // board that did not answer): the pass has ended as the press asked,
+      // and the step's error (a connection lost, "start again") would only
+      // contradict it.
+      if (Superseded()) {
         delete e;
         return;
       }

@@ -3,13 +3,21 @@
 // Start (message 30) restarts the pass at state 1 and queues one continue
 // token (33) to the thread's own queue; each continue runs one engine step and
 // queues the next token, unless a get or set request is waiting, which is
-// older and goes first. Repeated Starts coalesce into one pass; at most one
-// continue token is queued at any time. Stop (31) only marks the pass: it ends
-// and then disconnects the board; a Stop marked, or waiting in the queue,
-// before the pass asks the board to transmit keeps the pass from the board. An error in a step ends the pass
-// (the engine clears the status bar and disconnects) and is shown once by the
+// older and goes first. At most one continue token is queued at any time.
+// Stop (31) blanks panes 0, 1 and 3 and ends a running pass at once,
+// between two steps: the pass takes no further step and the board is let go
+// (message 25 to the instrument manager); a Stop while idle only marks.
+// A Start or Stop waiting in the queue supersedes the pass: it does not ask
+// the board to transmit, and an error of its step is not shown (the user
+// stopped or restarted it while it waited). An error in a step ends the pass
+// (the engine clears its panes and disconnects) and is shown once by the
 // thread's OnIdle. Save (5) and recall (6) write and read the processing
 // settings of every transmitter.
+//
+// The main window's Start and Stop go through PutStartCommand and
+// PutStopCommand: each press goes to the back of the queue in place of a
+// Start or Stop still waiting there, so the last press decides how the board
+// ends, and a storm of presses never takes more than one slot.
 #pragma once
 
 #include <memory>
@@ -19,6 +27,16 @@
 
 // Messages of the engine thread.
 enum : int32_t { kMsgEngineStart = 30, kMsgEngineStop = 31, kMsgEngineContinue = 33 };
+
+// Start (F5): a message 30 at the back of the engine thread's queue, in place
+// of a Start or Stop still waiting there. Does nothing without an engine.
+void PutStartCommand(CWUIThread* engine);
+// Stop (Shift+F5): a message 31 at the back of the engine thread's queue in
+// place of a Start or Stop still waiting there, and a disconnect (25) at the
+// back of the instrument manager's in place of one still waiting there, so it
+// comes after any transmit request already made, which it cuts short before
+// the samples go out. Either thread may be null.
+void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager);
 
 class CWSorvekEngineThread : public CWUIThread {
  public:
@@ -39,6 +57,8 @@ class CWSorvekEngineThread : public CWUIThread {
   void OnMsgEngineStart();
   void OnMsgEngineStop();
   void OnMsgEngineContinue();
+  // A Start or Stop is waiting in the queue: the pass running now is over.
+  bool Superseded();
 
   int numXmtrs_;
   int numRcvrs_;

@@ -339,15 +339,15 @@ void CWSorvekMainWndw::OnCommand(uint32_t command) {
       OnClose();
       return;
     case kCmdStart:
-      if (threads_.engine) threads_.engine->PutMessageIfAbsent(kMsgEngineStart);
+      // In the order pressed: the last of Start and Stop decides.
+      PutStartCommand(threads_.engine.get());
       return;
     case kCmdStop:
-      if (threads_.engine) threads_.engine->PutMessageIfAbsent(kMsgEngineStop);
-      if (threads_.instrumentManager) threads_.instrumentManager->PutMessageIfAbsent(kMsgInstrDisconnect);
-      if (statusBar_) {
-        statusBar_->SetPaneText(1, L" ");
-        statusBar_->SetPaneText(2, L" ");
-      }
+      PutStopCommand(threads_.engine.get(), threads_.instrumentManager.get());
+      // The connection text goes at once. Pane 2 is the instrument
+      // manager's: it keeps saying "Transmitting" until the disconnect just
+      // asked for has let the board go, and blanks itself then.
+      if (statusBar_) statusBar_->SetPaneText(1, L" ");
       return;
     case kCmdArrangeWindows:
       lv::DeferWhileModal([this] { ArrangeWindows(); });

@@ -58,8 +58,26 @@ void CWThreadQueue::StoreLocked(const CWThreadMessage& msg) {
   ++count_;
 }
 
+void CWThreadQueue::RemoveLocked(int32_t id) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count_; ++i) {
+    const CWThreadMessage m = entries_[(read_ + i) % capacity_];
+    if (m.id != id) entries_[(read_ + kept++) % capacity_] = m;
+  }
+  for (int32_t i = kept; i < count_; ++i) entries_[(read_ + i) % capacity_] = CWThreadMessage{};
+  write_ = (read_ + kept) % capacity_;
+  count_ = kept;
+  for (auto it = overflow_.begin(); it != overflow_.end();) {
+    it = it->id == id ? overflow_.erase(it) : it + 1;
+  }
+  while (!overflow_.empty() && count_ < capacity_) {
+    StoreLocked(overflow_.front());
+    overflow_.pop_front();
+  }
+}
+
 bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfAbsent, bool* alreadyPending,
-                        const char* name) {
+                        std::initializer_list<int32_t> replaced, const char* name) {
   if (alreadyPending != nullptr) {
     *alreadyPending = false;
   }
@@ -74,6 +92,7 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
       lock_.Leave();
       return false;
     }
+    for (int32_t r : replaced) RemoveLocked(r);
     if (onlyIfAbsent && HeldLocked(id)) {
       lock_.Leave();
       if (alreadyPending != nullptr) {
@@ -116,11 +135,16 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
 }
 
 bool CWThreadQueue::PutMessage(int32_t id, void* parameter, uint64_t word) {
-  return Put(id, parameter, word, false, nullptr, "CWThreadQueue::PutMessage");
+  return Put(id, parameter, word, false, nullptr, {}, "CWThreadQueue::PutMessage");
 }
 
 bool CWThreadQueue::PutMessageIfAbsent(int32_t id, void* parameter, uint64_t word, bool* alreadyPending) {
-  return Put(id, parameter, word, true, alreadyPending, "CWThreadQueue::PutMessageIfAbsent");
+  return Put(id, parameter, word, true, alreadyPending, {}, "CWThreadQueue::PutMessageIfAbsent");
+}
+
+bool CWThreadQueue::PutMessageInPlaceOf(int32_t id, std::initializer_list<int32_t> replaced, void* parameter,
+                                        uint64_t word) {
+  return Put(id, parameter, word, false, nullptr, replaced, "CWThreadQueue::PutMessageInPlaceOf");
 }
 
 void CWThreadQueue::RefillFromOverflowLocked() {

@@ -9,7 +9,10 @@
 // producer's CWWaitForEvent, so a thread that must keep serving can. A post by the owner to itself never
 // blocks: when the ring is full the message goes to an overflow list behind the
 // ring and keeps its place in the order. PutMessageIfAbsent coalesces messages
-// that must be pending at most once (start, stop, continue).
+// that must be pending at most once (a thread's continue token);
+// PutMessageInPlaceOf keeps only the newest of commands that each undo the
+// others (Start and Stop), at the back of the queue, so their order is kept
+// while they never hold more than one slot.
 //
 // Closing: when the owning thread ends (or could not start) the queue is
 // closed; later puts return false at once and producers waiting for space are
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,6 +67,14 @@ class CWThreadQueue {
   bool PutMessageIfAbsent(int32_t id, void* parameter = nullptr, uint64_t word = 0,
                           bool* alreadyPending = nullptr);
 
+  // Appends a message after taking out every held message whose id is one
+  // of `replaced` (the new one stands for them all: the last of a run of
+  // commands that supersede each other decides). Returns as PutMessage does.
+  // A producer waits for room only when nothing could be taken out. The
+  // messages taken out must carry nothing that needs freeing.
+  bool PutMessageInPlaceOf(int32_t id, std::initializer_list<int32_t> replaced, void* parameter = nullptr,
+                           uint64_t word = 0);
+
   // Owner only: takes the oldest message into out. False when none is held.
   // Throws "Null pointer to input parameter." for a null out.
   bool RetrieveMessage(CWThreadMessage* out);
@@ -91,7 +103,9 @@ class CWThreadQueue {
 
  private:
   bool Put(int32_t id, void* parameter, uint64_t word, bool onlyIfAbsent, bool* alreadyPending,
-           const char* name);
+           std::initializer_list<int32_t> replaced, const char* name);
+  // Takes out every held message with this id; the others keep their order.
+  void RemoveLocked(int32_t id);
   bool HeldLocked(int32_t id) const;
   void StoreLocked(const CWThreadMessage& msg);
   void RefillFromOverflowLocked();

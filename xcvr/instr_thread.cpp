@@ -23,6 +23,10 @@ CWInstrIIOMultiXcvrMgrThread::~CWInstrIIOMultiXcvrMgrThread() { StopAndJoin(); }
 bool CWInstrIIOMultiXcvrMgrThread::InitInstance() {
   lv::Named("CWInstrIIOMultiXcvrMgrThread::InitInstance", [&] {
     manager_ = std::make_unique<CWInstrIIOMultiXcvrMgr>(numXmtrs_, numRcvrs_);
+    // A Stop's disconnect put while a transmission works with a slow board
+    // cuts it short before its samples go out (Transmit looks before each
+    // request to the board).
+    manager_->SetStopPending([this] { return IsMessageInQueue(kMsgInstrDisconnect, false); });
   });
   return true;
 }

@@ -1,7 +1,9 @@
 // The instrument-manager thread: every access to the transceiver board goes
 // through this worker. Other threads use its queue: get and set requests,
 // save and recall, and the instrument messages connect (24), disconnect (25)
-// and transmit (27).
+// and transmit (27). A disconnect put while a transmission works (a Stop)
+// cuts it short before its samples go out; pane 2 of the status bar is this
+// thread's: "Transmitting" from the push until the buffer is let go.
 #pragma once
 
 #include <memory>

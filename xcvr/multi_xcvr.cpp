@@ -28,6 +28,10 @@ namespace {
 
 std::string Format(const char* format, int index) { return lv::FormatC(format, index); }
 
+// The code of the error that carries a Stop out of a transmission it cuts
+// short (outside the table; Transmit catches it, nobody sees it).
+constexpr int kStoppedCode = -2;
+
 std::string LibiioError(int err) {
   char text[256];
   // libiio words errno values as strerror does, in the locale's language.
@@ -433,6 +437,7 @@ void CQInstrIIOMultiXcvr::Connect() {
     if (context_ && requested_.SameConnection(&applied_) && requested_.model == applied_.model) {
       return;
     }
+    StopPoint();
     ShowStatusText(L"Connecting");
     IIOConnect();
     ShowStatusText(L" ");
@@ -509,6 +514,7 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     // no such attribute: there is no FIFO mode to choose and the DMA feeds the
     // converter directly, so the connection goes on without it.
     if (board.fifoSwitch && iio_device_find_debug_attr(txDev_, "pl_ddr_fifo_enable") != nullptr) {
+      StopPoint();
       const int r = iio_device_debug_attr_write_bool(txDev_, "pl_ddr_fifo_enable", true);
       if (r < 0) {
         throw new CQError(lv::FormatC("Error writing debug attribute pl_ddr_fifo_enable of device %s: %s",
@@ -678,6 +684,7 @@ void CQInstrIIOMultiXcvr::IIODestroyTransmit() {
     txBuffer_ = nullptr;
   }
   txBufferSize_ = 0;
+  txOnAir_ = false;
 }
 
 void CQInstrIIOMultiXcvr::IIODisconnect() {
@@ -692,10 +699,18 @@ void CQInstrIIOMultiXcvr::IIODisconnect() {
 
 void CQInstrIIOMultiXcvr::Disconnect() {
   Named("CQInstrIIOMultiXcvr::Disconnect", [&] {
+    // The board stops sending first, so "Transmitting" stays until it has.
+    IIODestroyTransmit();
     ShowStatusText(L"Disconnecting");
     IIODisconnect();
     ShowStatusText(L" ");
   });
+}
+
+void CQInstrIIOMultiXcvr::StopPoint() const {
+  if (cutShortAllowed_ && stopPending_ && stopPending_()) {
+    throw new CQError(kStoppedCode, CQMessage{"The transmission was stopped before its samples went out."});
+  }
 }
 
 void CQInstrIIOMultiXcvr::ReadRateFile(int rateIndex, const wchar_t* dir, char* buffer, int size) {
@@ -727,24 +742,28 @@ void CQInstrIIOMultiXcvr::ReadRateFile(int rateIndex, const wchar_t* dir, char* 
 void CQInstrIIOMultiXcvr::WriteText(iio_device* dev, const std::string& channel, bool output, const char* attr,
                                     const char* value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
+  StopPoint();
   Checked(static_cast<int>(iio_channel_attr_write(ch, attr, value)), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
 void CQInstrIIOMultiXcvr::WriteLongLong(iio_device* dev, const std::string& channel, bool output, const char* attr,
                                         long long value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
+  StopPoint();
   Checked(iio_channel_attr_write_longlong(ch, attr, value), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
 void CQInstrIIOMultiXcvr::WriteDouble(iio_device* dev, const std::string& channel, bool output, const char* attr,
                                       double value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
+  StopPoint();
   Checked(iio_channel_attr_write_double(ch, attr, value), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
 void CQInstrIIOMultiXcvr::WriteBool(iio_device* dev, const std::string& channel, bool output, const char* attr,
                                     bool value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
+  StopPoint();
   Checked(iio_channel_attr_write_bool(ch, attr, value), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
@@ -788,6 +807,7 @@ std::string ReadHeld(iio_device* dev, iio_channel* ch, const std::string& attr, 
 void CQInstrIIOMultiXcvr::ReadControlledValues() {
   for (ControlledValue& v : controlled_) {
     if (!v.held) {
+      StopPoint();
       // A broken connection is noticed by the check that follows: a read
       // that fails on the link never counts as the board holding a value.
       bool link = false;
@@ -1071,6 +1091,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     }
     ShowStatusText(L"Setting baseband configuration");
     const size_t len = std::strlen(config.data());
+    StopPoint();
     const ssize_t written = iio_device_attr_write_raw(phy_, "filter_fir_config", config.data(), len);
     if (written != static_cast<ssize_t>(len)) {
       std::string message = "Error setting baseband configuration.";
@@ -1090,7 +1111,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
         WriteBool(phy_, Format("voltage%d", i), false, "filter_fir_en", true);
       }
     }
-    ShowStatusText(L" ");
+    ShowStatusText(RestingText());
     TakeRate(rate);
     rebuildRx = rebuildTx = true;
   }
@@ -1480,6 +1501,13 @@ std::string CQInstrIIOMultiXcvr::LostMessage(const std::string& reason) const {
 bool CQInstrIIOMultiXcvr::StillConfigured() const {
   if (!controlled_.empty()) {
     for (const ControlledValue& v : controlled_) {
+      StopPoint();
+      if (txOnAir_ && !cutShortAllowed_ && stopPending_ && stopPending_()) {
+        // Read back after the push: the Stop's disconnect comes next and
+        // takes the samples off the air; the rest of the reading would only
+        // keep them there.
+        return true;
+      }
       bool link = false;
       const std::string now = ReadHeld(v.dev, v.ch, v.attr, v.debug, link);
       if (link || !v.held || now != *v.held) {
@@ -1643,30 +1671,63 @@ bool CQInstrIIOMultiXcvr::Transmit() {
   return Named("CQInstrIIOMultiXcvr::Transmit", [&] {
     if (!requested_.AnyXmtrOn()) {
       IIODestroyTransmit();  // stops the board's output
+      ShowStatusText(L" ");
       return true;
     }
     // Whatever the settings and the waveforms alone decide is refused here,
     // before the connection is made and the first attribute written.
     CheckBeforeConnecting();
-    // The board may restart, be set up again or be changed by another client
-    // while the buffer is made and filled: once the samples are out, what the
-    // pass left on the board is read back once more. A board found changed is
-    // connected afresh and configured whole, and the samples go out again;
-    // a board that changes again at once is reported, never as transmitting.
-    for (int attempt = 0;; ++attempt) {
-      ConnectAndApply(true, attempt > 0);
-      IIOTransmit();
-      if (StillConfigured()) {
-        break;
+    // Until the samples are out, a Stop that comes while the board is slow
+    // to answer ends the transmission before its next request: nothing new
+    // goes on the air after it.
+    cutShortAllowed_ = true;
+    try {
+      // The board may restart, be set up again or be changed by another
+      // client while the buffer is made and filled: once the samples are
+      // out, what the pass left on the board is read back once more. A
+      // board found changed is connected afresh and configured whole, and
+      // the samples go out again; a board that changes again at once is
+      // reported, and what it was sent is taken off the air.
+      for (int attempt = 0;; ++attempt) {
+        StopPoint();
+        ConnectAndApply(true, attempt > 0);
+        IIOTransmit();
+        // On the air from here until the buffer is released.
+        cutShortAllowed_ = false;
+        ShowStatusText(L"Transmitting");
+        if (stopPending_ && stopPending_()) {
+          // The Stop's disconnect comes next: no read-back for a board it
+          // lets go.
+          return true;
+        }
+        if (StillConfigured()) {
+          break;
+        }
+        if (attempt > 0) {
+          IIODestroyTransmit();
+          ShowStatusText(L" ");
+          throw new CQError(("The board at " + BoardAddress() +
+                             " changed its settings while the transmission started, twice in a row.\nMake sure "
+                             "that no other program is changing the board, then start again.")
+                                .c_str());
+        }
+        cutShortAllowed_ = true;
       }
-      if (attempt > 0) {
-        throw new CQError(("The board at " + BoardAddress() +
-                           " changed its settings while the transmission started, twice in a row.\nMake sure that "
-                           "no other program is changing the board, then start again.")
-                              .c_str());
+    } catch (CQError* e) {
+      const bool wasCutShort = cutShortAllowed_;
+      cutShortAllowed_ = false;
+      // Stopped before the samples went out; or the board failed while the
+      // user was stopping (a lost connection the Stop lets go anyway).
+      // Pane 2 says what is on the air now (a progress text of the failed
+      // step would stay otherwise).
+      ShowStatusText(RestingText());
+      if (e->GetCode() == kStoppedCode || (wasCutShort && stopPending_ && stopPending_())) {
+        delete e;
+        return false;
       }
+      throw;
     }
-    ShowStatusText(L"Transmitting");
+    cutShortAllowed_ = false;
     changed_ = false;
     return true;
   });
@@ -1685,6 +1746,7 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
       iio_buffer_destroy(txBuffer_);
       txBuffer_ = nullptr;
       txBufferSize_ = 0;
+      txOnAir_ = false;
     }
     if (autoBackoff_) {
       backoff_ = family.backoffDb;
@@ -1695,6 +1757,7 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     // A buffer cancelled just before is released by the board's daemon on its
     // own thread: a new cyclic buffer may find the device still busy for a moment.
     for (int attempt = 0;; ++attempt) {
+      StopPoint();
       errno = 0;
       txBuffer_ = iio_device_create_buffer(txDev_, static_cast<size_t>(n), true);
       if (txBuffer_ != nullptr || errno != EBUSY || attempt >= 20) {
@@ -1751,7 +1814,10 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
       channels.push_back({samples, static_cast<uint8_t*>(iio_buffer_first(txBuffer_, txI_[static_cast<size_t>(i)]))});
     }
     ScaleIntoFrames(channels.data(), static_cast<int>(channels.size()), n, gain, real, step);
+    StopPoint();
     const ssize_t sent = iio_buffer_push(txBuffer_);
+    // Whatever of them arrived is on the air until the buffer goes.
+    txOnAir_ = true;
     if (sent < 0) {
       throw new CQError("Error sending samples to transmitter.");
     }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,9 +73,20 @@ class CQInstrIIOMultiXcvr {
   // Copies the waveform into the transmitter's own array.
   void SetXmtrData(const CQCArrayTD* data, int index);
   bool GetTransmitNow();
+  // Connects, configures the board and pushes the waveforms into its cyclic
+  // buffer; "Transmitting" is shown from the push until the buffer is
+  // released. True once the samples are out. False when a Stop came first
+  // (see SetStopPending): asked before each request to the board until the
+  // samples go out, the transmission is cut short there and nothing new
+  // reaches the air (what was on the air stays until the Stop's disconnect).
   bool Transmit();
+  // Asks whether the user has stopped meanwhile (the instrument thread: a
+  // disconnect is waiting in its queue). Empty: never.
+  void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
   bool GetAcquireNow();
   bool Receive();
+  // Lets the board go: the transmit buffer first (the board stops sending,
+  // and pane 2 says "Transmitting" until then), then the connection.
   void Disconnect();
 
   bool IsConnected() const { return context_ != nullptr; }
@@ -150,6 +162,13 @@ class CQInstrIIOMultiXcvr {
   // Whether the board on the open connection still holds every value the
   // passes wrote on it, as read after they wrote it.
   bool StillConfigured() const;
+  // Before a request to the board while a transmission may still be cut
+  // short: a Stop that has come ends it here (the stop error, caught by
+  // Transmit).
+  void StopPoint() const;
+  // What pane 2 says between progress texts: "Transmitting" while pushed
+  // samples are on the air, else blank.
+  const wchar_t* RestingText() const { return txOnAir_ ? L"Transmitting" : L" "; }
   // The address the user gave (LAN) or the USB URI.
   std::string BoardAddress() const;
   // The board's connection was lost and making it again failed for reason.
@@ -157,6 +176,9 @@ class CQInstrIIOMultiXcvr {
 
   bool changed_ = false;
   bool tonesOff_ = false;
+  std::function<bool()> stopPending_;
+  bool cutShortAllowed_ = false;  // a Transmit has not pushed its samples yet
+  bool txOnAir_ = false;          // the transmit buffer holds pushed samples
   int numXmtrs_;
   int numRcvrs_;
   int txChannelsUsed_ = 0;

@@ -373,8 +373,26 @@ void FakeIiod::AcceptLoop() {
 }
 
 void FakeIiod::Record(const FakeEvent& e) {
+  std::function<void(const FakeEvent&)> watcher;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(e);
+    watcher = watcher_;
+  }
+  // Before any stall and before the reply: the client still waits.
+  if (watcher) watcher(e);
+}
+
+void FakeIiod::SetWatcher(std::function<void(const FakeEvent&)> watcher) {
   std::lock_guard<std::mutex> lock(mutex_);
-  events_.push_back(e);
+  watcher_ = std::move(watcher);
+}
+
+void FakeIiod::SetStallAll(int ms) {
+  for (const char* command : {"PRINT", "ZPRINT", "VERSION", "TIMEOUT", "WRITE", "READ", "OPEN", "WRITEBUF", "READBUF",
+                              "CLOSE", "GETTRIG"}) {
+    SetStall(command, ms);
+  }
 }
 
 bool FakeIiod::Reply(int fd, const std::string& text) {

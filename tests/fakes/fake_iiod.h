@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -120,6 +121,11 @@ class FakeIiod {
   void SetShortWriteReply(const std::string& attr);  // a write of this attribute answers one byte short
   void SetOpenError(int negativeErrno);              // OPEN answers this (0: accept)
   void SetStall(const std::string& command, int ms); // wait before answering this command
+  void SetStallAll(int ms);                          // a slow board: every request answered this late
+  // Called with every event as it is recorded, on the connection's thread,
+  // before the stall and the reply (the client is still waiting for its
+  // answer); empty: none. The watcher must not call the fake's setters.
+  void SetWatcher(std::function<void(const FakeEvent&)> watcher);
   void SetStallAttribute(const std::string& attr, int ms);  // wait before answering a READ or WRITE of it
   void SetWriteError(const std::string& attr, int negativeErrno);  // a WRITE of it answers this (0: accept)
   void SetDropOn(const std::string& command);        // close the connection when this command arrives
@@ -169,6 +175,7 @@ class FakeIiod {
   std::string shortWriteAttr_;
   int openError_ = 0;
   std::map<std::string, int> stalls_;
+  std::function<void(const FakeEvent&)> watcher_;
   std::map<std::string, int> attrStalls_;
   std::map<std::string, int> writeErrors_;
   std::string dropOn_;

@@ -2,6 +2,8 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -211,6 +213,56 @@ TEST(CWThreadQueue, PutIfAbsentCoalesces) {
   EXPECT_TRUE(pending);
   EXPECT_EQ(DrainIds(q), (std::vector<int32_t>{33, 2}));
   EXPECT_TRUE(q.PutMessageIfAbsent(33));
+}
+
+// Commands that supersede each other (Start and Stop): each put goes to the
+// back in place of any of them still held, so their order is the order
+// given, one slot at most is theirs, and a put into a full queue that takes
+// one out never waits.
+TEST(CWThreadQueue, PutInPlaceOfKeepsOnlyTheLastOfAGroupAtTheBack) {
+  CWThreadQueue q;
+  q.Initialize();
+  AdvanceTo(q, 27);  // across the ring's end
+  q.PutMessage(2);
+  EXPECT_TRUE(q.PutMessageInPlaceOf(30, {30, 31}));
+  q.PutMessage(3);
+  EXPECT_TRUE(q.PutMessageInPlaceOf(31, {30, 31}));
+  q.PutMessage(4);
+  for (int k = 0; k < 25; ++k) EXPECT_TRUE(q.PutMessageInPlaceOf(k % 2 == 0 ? 30 : 31, {30, 31}));
+  EXPECT_TRUE(q.MessagesPresentEvent().IsSet());
+  EXPECT_EQ(DrainIds(q), (std::vector<int32_t>{2, 3, 4, 30}));  // the 25th press, behind the others
+
+  // A full ring, one of the group held: the put from another thread takes it
+  // out and goes in without waiting.
+  q.SetOwnerThread(std::thread::id());
+  for (int i = 0; i < 29; ++i) q.PutMessage(100 + i);
+  q.PutMessageInPlaceOf(31, {30, 31});
+  ASSERT_EQ(q.GetCount(), 30);
+  auto put = std::async(std::launch::async, [&] { return q.PutMessageInPlaceOf(30, {30, 31}); });
+  const bool waited = put.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+  if (waited) q.Close();  // releases it
+  ASSERT_FALSE(waited) << "the put waited for room";
+  EXPECT_TRUE(put.get());
+  std::vector<int32_t> expected;
+  for (int i = 0; i < 29; ++i) expected.push_back(100 + i);
+  expected.push_back(30);
+  EXPECT_EQ(DrainIds(q), expected);
+
+  // The owner's overflow behind a full ring: a held one is taken out there
+  // too, and the ring is filled again from the overflow in order.
+  q.SetOwnerThread(std::this_thread::get_id());
+  for (int i = 0; i < 30; ++i) q.PutMessage(200 + i);
+  q.PutMessageInPlaceOf(31, {30, 31});
+  q.PutMessage(300);
+  q.PutMessageInPlaceOf(25, {25});
+  EXPECT_TRUE(q.PutMessageInPlaceOf(30, {30, 31}));
+  EXPECT_TRUE(q.PutMessageInPlaceOf(25, {25}));
+  expected.clear();
+  for (int i = 0; i < 30; ++i) expected.push_back(200 + i);
+  expected.insert(expected.end(), {300, 30, 25});
+  EXPECT_EQ(q.GetCount(), 33);
+  EXPECT_EQ(DrainIds(q), expected);
+  EXPECT_FALSE(q.MessagesPresentEvent().IsSet());
 }
 
 TEST(CWThreadQueue, CloseReturnsHeldMessagesAndReleasesWaitingProducers) {

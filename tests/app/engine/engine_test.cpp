@@ -106,10 +106,12 @@ TEST_F(EngineThreadTest, OnePassHandsTheWaveformsOnAndTheDescriptionReachesPaneO
     EXPECT_EQ(got[99].re, 0.5f);
   }
   EXPECT_TRUE(plots_[2].Computed().empty());  // hidden: takes nothing
+  // Panes 0, 1 and 3 cleared (pane 2 is the instrument manager's), then the description.
   const auto texts = sink_.Texts();
-  ASSERT_EQ(texts.size(), 5u);  // panes 0-3 cleared, then the description
-  for (int pane = 0; pane < 4; ++pane) EXPECT_EQ(texts[pane], (std::pair<int, std::wstring>{pane, L" "}));
-  EXPECT_EQ(texts[4], (std::pair<int, std::wstring>{1, L"LAN:test"}));  // after the blank panes
+  ASSERT_EQ(texts.size(), 4u);
+  const int panes[] = {0, 1, 3};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(texts[k], (std::pair<int, std::wstring>{panes[k], L" "}));
+  EXPECT_EQ(texts[3], (std::pair<int, std::wstring>{1, L"LAN:test"}));  // after the blank panes
   EXPECT_TRUE(shown_.Messages().empty());
 }
 
@@ -136,10 +138,12 @@ TEST_F(EngineThreadTest, AnErrorInALaterStateClearsTheStatusDisconnectsAndIsShow
   EXPECT_EQ(State(), kEngineStateIdle);
   EXPECT_EQ(instr_.transmits, 0);
   EXPECT_EQ(data_.readRequests, 0);
-  // Cleared at the start of the pass and again on the failure.
+  // Cleared at the start of the pass and again on the failure (panes 0, 1
+  // and 3: pane 2 is the instrument manager's, blanked by its disconnect).
   const auto texts = sink_.Texts();
-  ASSERT_EQ(texts.size(), 8u);
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(texts[k], (std::pair<int, std::wstring>{k % 4, L" "}));
+  ASSERT_EQ(texts.size(), 6u);
+  const int panes[] = {0, 1, 3};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(texts[k], (std::pair<int, std::wstring>{panes[k % 3], L" "}));
   // The next Start begins again at state 1.
   data_.SetWave(2, Ramp(10, 0.5f), 2e6);
   engine_->PutMessage(kMsgEngineStart, nullptr);
@@ -160,7 +164,7 @@ TEST_F(EngineThreadTest, AnErrorInEachStateEndsThePassBlankDisconnectedAndShownO
     const char* state;
     std::function<void()> arrange;
     const char* message;
-    size_t blankings;  // the pass's own blanking of panes 0-3 (after the checks of state 1), then the failure's
+    size_t blankings;  // the pass's own blanking of panes 0, 1 and 3 (after the checks of state 1), then the failure's
   };
   const Case cases[] = {
       {"1 prepare", [&] {}, "No transmitters are active. At least one must be active.", 1},
@@ -201,11 +205,13 @@ TEST_F(EngineThreadTest, AnErrorInEachStateEndsThePassBlankDisconnectedAndShownO
     EXPECT_EQ(shown.back(), c.message);
     EXPECT_EQ(instr_.disconnects, disconnects + 1);
     EXPECT_EQ(State(), kEngineStateIdle);
-    // The pass wrote nothing but blank panes 0-3, the failure blanking them last.
+    // The pass wrote nothing but blank panes 0, 1 and 3, the failure
+    // blanking them last (pane 2 is the instrument manager's).
     const auto texts = sink_.Texts();
-    ASSERT_EQ(texts.size(), textsBefore + 4 * c.blankings);
+    ASSERT_EQ(texts.size(), textsBefore + 3 * c.blankings);
+    const int panes[] = {0, 1, 3};
     for (size_t k = textsBefore; k < texts.size(); ++k) {
-      EXPECT_EQ(texts[k], (std::pair<int, std::wstring>{static_cast<int>((k - textsBefore) % 4), L" "}));
+      EXPECT_EQ(texts[k], (std::pair<int, std::wstring>{panes[(k - textsBefore) % 3], L" "}));
     }
   }
   EXPECT_EQ(instr_.transmits, 0);
@@ -270,47 +276,51 @@ TEST_F(EngineThreadTest, StopWhileIdleOnlyMarksAndStopDuringAPassDisconnectsAfte
   engine_->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(WaitIdleAfter(1));
   EXPECT_EQ(instr_.disconnects, 0);
-  // A Stop during the pass lets it run to its end, but not to the board: the
-  // waveform is handed on, the transmit request is never made, then the
-  // board is disconnected.
+  // A Stop during the pass ends it before its next step: nothing more is
+  // read, handed on or transmitted, and the board is disconnected.
   instr_.settingsGate.Close();
   engine_->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(instr_.settingsGate.Entered(5000));
   engine_->PutMessage(kMsgEngineStop, nullptr);
   instr_.settingsGate.Open();
   ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1 && State() == kEngineStateIdle; }));
-  EXPECT_EQ(instr_.dataSets, 2);
-  EXPECT_EQ(instr_.transmits, 1);  // the first pass's only
-  ASSERT_TRUE(plots_[0].WaitComputed(2, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(data_.infoRequests, 1);  // the first pass's only
+  EXPECT_EQ(instr_.dataSets, 1);
+  EXPECT_EQ(instr_.transmits, 1);
+  EXPECT_EQ(plots_[0].Computed().size(), 1u);
 }
 
 // A Stop taken at any point before the transmit request keeps the pass from
-// the board, also one that follows the Start before the pass's first step
-// (it used to be cleared by that step, and the board went on transmitting),
-// and one still waiting in the queue when the chains are done.
+// the board and ends it before its next step, also one that follows the
+// Start before the pass's first step (it used to be cleared by that step,
+// and the board went on transmitting).
 TEST_F(EngineThreadTest, AStopBeforeTheTransmitRequestNeverReachesTheBoard) {
   instr_.SetXmtrOn(0, true);
   data_.SetWave(0, Ramp(10, 0.5f), 2e6);
-  // Start and Stop at once: the engine thread takes both before any step.
-  data_.infoGate.Close();
+  // Start and Stop at once: at most the first step runs (held here until
+  // the Stop is queued behind it), the files are never described.
   instr_.settingsGate.Close();
   engine_->PutMessage(kMsgEngineStart, nullptr);
   engine_->PutMessage(kMsgEngineStop, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   instr_.settingsGate.Open();
-  ASSERT_TRUE(data_.infoGate.Entered(5000));
-  data_.infoGate.Open();
   ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 1 && State() == kEngineStateIdle; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(data_.infoRequests, 0);
   EXPECT_EQ(instr_.transmits, 0);
-  // A Stop during the reading of the files (state 2.1 here).
+  // A Stop during the reading of the files (state 2.1 here): nothing is
+  // read or handed on after it.
   data_.infoGate.Close();
   engine_->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(data_.infoGate.Entered(5000));
   engine_->PutMessage(kMsgEngineStop, nullptr);
   data_.infoGate.Open();
   ASSERT_TRUE(WaitUntil([&] { return instr_.disconnects == 2 && State() == kEngineStateIdle; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(instr_.transmits, 0);
-  EXPECT_EQ(instr_.dataSets, 2);
+  EXPECT_EQ(data_.readRequests, 0);
+  EXPECT_EQ(instr_.dataSets, 0);
   // Without a Stop the next Start transmits again.
   engine_->PutMessage(kMsgEngineStart, nullptr);
   ASSERT_TRUE(WaitIdleAfter(1));
@@ -540,9 +550,10 @@ TEST_F(EngineEndToEndTest, ABoardRestartedBetweenTwoStartsIsConfiguredAgain) {
   rig.engine->StopAndJoin(10000);
 }
 
-// Stop pressed while the pass reads and processes, as the main window gives
-// it (the engine marks it, the instrument manager disconnects): the pass
-// ends without the board ever being connected or written to.
+// Stop pressed while the pass describes the files, as the main window gives
+// it (the engine ends the pass, the instrument manager disconnects): the
+// pass reads nothing more and ends without the board ever being connected
+// or written to.
 TEST_F(EngineEndToEndTest, AStopDuringProcessingLeavesTheBoardUntouched) {
   ShownErrors shown;
   MemoryDataRig rig;
@@ -560,9 +571,10 @@ TEST_F(EngineEndToEndTest, AStopDuringProcessingLeavesTheBoardUntouched) {
   rig.engine->PutMessage(kMsgEngineStop, nullptr);
   rig.instr.PutMessage(kMsgInstrDisconnect, nullptr);
   rig.data.infoGate.Open();
-  ASSERT_TRUE(WaitUntil([&] { return State(*rig.engine) == kEngineStateIdle && rig.data.readRequests == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return State(*rig.engine) == kEngineStateIdle && rig.data.infoRequests == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the disconnect that follows the pass
   EXPECT_TRUE(shown.Messages().empty());
+  EXPECT_EQ(rig.data.readRequests, 0);
   EXPECT_TRUE(fake_->EventStrings().empty()) << ::testing::PrintToString(fake_->EventStrings());
   rig.engine->StopAndJoin(10000);
 }

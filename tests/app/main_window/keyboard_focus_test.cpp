@@ -1518,6 +1518,145 @@ TEST_F(KeyboardUnderAWindowManager, ATypedNumberShowsItsSignOnceTabHasGoneOn) {
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+
+// Start (F5) and Stop (Shift+F5) typed through the X server while a Start
+// works with a slow board (every request answered late), each key after the
+// board's next request or a moment of quiet: the board and the status bar
+// end as the last key asks, and nothing goes on the air after a final Stop.
+// (Each key goes to the back of the engine's queue in place of a Start or
+// Stop still waiting there; the Stop's disconnect cuts the Start short.)
+class StartStopUnderAWindowManager : public KeyboardUnderAWindowManager {
+ protected:
+  // The board holds pushed samples: a buffer connection that received
+  // WRITEBUF and has not ended.
+  bool OnAir() const {
+    std::set<int> pushed;
+    for (const lv_fake::FakeEvent& e : fake_->Events()) {
+      if (e.kind == "WRITEBUF") pushed.insert(e.connection);
+      if (e.kind == "CLOSE" || e.kind == "EOF") pushed.erase(e.connection);
+    }
+    return !pushed.empty();
+  }
+  // Every connection to the board has ended.
+  bool LetGo() const {
+    std::set<int> open;
+    for (const lv_fake::FakeEvent& e : fake_->Events()) {
+      if (e.kind == "CONNECT") open.insert(e.connection);
+      if (e.kind == "EOF") open.erase(e.connection);
+    }
+    return open.empty();
+  }
+  size_t Requests() const {
+    size_t n = 0;
+    for (const lv_fake::FakeEvent& e : fake_->Events()) {
+      n += e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT" ? 1 : 0;
+    }
+    return n;
+  }
+  bool QueuesEmpty() {
+    return app_->Threads().engine->GetCount() == 0 && app_->Threads().instrumentManager->GetCount() == 0;
+  }
+  // The board and panes 1 and 2 as the last key asked.
+  bool EndedAs(bool transmitting) {
+    const auto panes = hooks::StatusPaneTexts(Main().WindowId());
+    if (panes.size() != 5 || !QueuesEmpty()) return false;
+    const std::wstring lan = L"LAN:" + lv::Utf8ToWide(fake_->Address());
+    return transmitting ? OnAir() && panes[2] == L"Transmitting" && panes[1] == lan
+                        : !OnAir() && LetGo() && panes[2] == L" " && panes[1] == L" ";
+  }
+};
+
+TEST_F(StartStopUnderAWindowManager, KeysTypedDuringASlowStartEndAsTheLastKeyAsks) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  const int stallMs = lv_test::QuickOrLong(60, 400);
+  fake_->SetStallAll(stallMs);
+  struct Case {
+    std::vector<std::string> keys;
+    bool transmitting;  // as the last key asks
+  };
+  const Case cases[] = {
+      {{"F5", "shift+F5", "F5", "shift+F5"}, false},
+      {{"F5", "shift+F5", "F5"}, true},
+      {{"F5", "shift+F5", "F5", "shift+F5", "F5", "shift+F5", "F5", "shift+F5", "F5", "shift+F5"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& k : c.keys) name += k + " ";
+    SCOPED_TRACE(name);
+    fake_->ClearEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait(c.keys[0]));
+    // The Start waits on the board: the keys come while it works.
+    ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("PRINT", 0); }, 30000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    for (size_t i = 1; i < c.keys.size(); ++i) {
+      const size_t before = Requests();
+      const auto since = std::chrono::steady_clock::now();
+      ServeUntil([&] {
+        return Requests() > before || std::chrono::steady_clock::now() - since > std::chrono::milliseconds(2 * stallMs);
+      });
+      ASSERT_NO_FATAL_FAILURE(TypeAndWait(c.keys[i]));
+    }
+    // Events recorded from here on came after the last key was taken.
+    const size_t lastKeyAt = fake_->Events().size();
+    ASSERT_TRUE(ServeUntil([&] { return EndedAs(c.transmitting); }, 120000))
+        << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+        << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+    // And it stays so: no pass still on its way changes it.
+    const size_t settled = fake_->Events().size();
+    lv::ServeGuiEvents(10 * stallMs);
+    EXPECT_TRUE(EndedAs(c.transmitting)) << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_EQ(fake_->Events().size(), settled) << ::testing::PrintToString(fake_->EventStrings());
+    if (!c.transmitting) {
+      const auto events = fake_->Events();
+      for (size_t k = lastKeyAt; k < events.size(); ++k) {
+        EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF")
+            << "after the final Stop: " << events[k].ToString();
+      }
+    } else {
+      ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000)) << ::testing::PrintToString(fake_->EventStrings());
+    }
+    EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Shift+F5 typed after the samples went out to a slow board: pane 2 keeps
+// saying "Transmitting" until the board has let the buffer go (the Stop used
+// to blank it at once while the Start went on reading the board back for
+// seconds with the samples on the air).
+TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheBufferIsClosed) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  fake_->SetStallAll(lv_test::QuickOrLong(200, 400));
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITEBUF", 0); }, 60000))
+      << ::testing::PrintToString(fake_->EventStrings());
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+  // From now until the buffer has gone: whenever pane 2 says anything else
+  // while the board holds the samples, the buffer's end must follow at once
+  // (the fake sees the connection close a moment after the client closed it).
+  std::vector<std::string> faults;
+  EXPECT_TRUE(ServeUntil(
+      [&] {
+        const std::wstring pane2 = hooks::StatusPaneTexts(Main().WindowId()).at(2);
+        if (OnAir() && pane2 != L"Transmitting") {
+          const auto seen = std::chrono::steady_clock::now();
+          while (OnAir() && std::chrono::steady_clock::now() - seen < std::chrono::seconds(1)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+          if (OnAir()) faults.push_back("pane 2 says \"" + lv::WideToUtf8(pane2) + "\" with the samples on the air");
+        }
+        return EndedAs(false);
+      },
+      60000))
+      << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
 }  // namespace
 
 

@@ -4,10 +4,12 @@
 // made), the values on the board equal the settings once a Start reports
 // that it transmits; and after a connect every centre in use is written and
 // checked, whatever its value.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -250,7 +252,25 @@ TEST_F(BoardValuesTest, ABoardResetWhileTheBufferIsMadeIsConfiguredAgain) {
     EXPECT_EQ(message, "The board at " + fake_->Address() +
                            " changed its settings while the transmission started, twice in a row.\nMake sure that no "
                            "other program is changing the board, then start again.");
-    EXPECT_FALSE(xcvr_->Transmitting());
+    // Each push showed "Transmitting" while its samples were on the air; the
+    // failed Start takes the last ones off before it is reported and ends
+    // saying nothing is transmitted.
+    EXPECT_EQ(xcvr_->texts.back(), L" ");
+    int pushedOn = 0;
+    for (const auto& e : fake_->Events()) {
+      if (e.kind == "WRITEBUF") pushedOn = e.connection;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto bufferEnded = [&] {
+      for (const auto& e : fake_->Events()) {
+        if (e.kind == "EOF" && e.connection == pushedOn) return true;
+      }
+      return false;
+    };
+    while (!bufferEnded() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(bufferEnded()) << ::testing::PrintToString(fake_->EventStrings());
     // The next Start, on a board left alone, configures it whole.
     ASSERT_EQ(Start(), "");
     EXPECT_EQ(fake_->Values(), configured);

@@ -1,0 +1,374 @@
+// Start and Stop pressed while a Start works with a slow board (the fake
+// board answering every request late), given to the engine thread and the
+// instrument-manager thread as the main window gives them: the last press
+// decides how the board and pane 2 end, nothing reaches the air after a
+// Stop, and pane 2 says "Transmitting" whenever the board holds pushed
+// samples.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/engine_thread.h"
+#include "platform/status_sink.h"
+#include "platform/text.h"
+#include "tests/app/engine/engine_workers.h"
+#include "tests/fakes/fake_iiod.h"
+#include "tests/support/errors.h"
+#include "tests/support/long_suite.h"
+#include "xcvr/instr_thread.h"
+
+namespace {
+
+using lv_fake::FakeEvent;
+using lv_test::Ramp;
+using lv_test::ShownErrors;
+using lv_test::WaitUntil;
+
+constexpr const char* kDds = "cf-ad9361-dds-core-lpc";
+
+// A request the client sent (not a connection's start or end).
+bool IsRequest(const FakeEvent& e) { return e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT"; }
+
+// Whether the board holds pushed samples: a buffer connection that received
+// WRITEBUF and has not been closed.
+bool OnAir(const std::vector<FakeEvent>& events) {
+  std::set<int> pushed;
+  for (const FakeEvent& e : events) {
+    if (e.kind == "WRITEBUF") pushed.insert(e.connection);
+    if (e.kind == "CLOSE" || e.kind == "EOF") pushed.erase(e.connection);
+  }
+  return !pushed.empty();
+}
+
+// Every connection the client opened has ended.
+bool LetGo(const std::vector<FakeEvent>& events) {
+  std::set<int> open;
+  for (const FakeEvent& e : events) {
+    if (e.kind == "CONNECT") open.insert(e.connection);
+    if (e.kind == "EOF") open.erase(e.connection);
+  }
+  return open.empty();
+}
+
+// The status bar of the engine and the instrument manager, watching pane 2
+// against the fake board: at every request the client sends while the board
+// holds pushed samples, pane 2 must say "Transmitting" (the sink is called on
+// the setting thread, before that thread's next request), and pane 2 may stop
+// saying it only once the buffer has been let go (the fake sees its end a
+// moment after the client closed it).
+class AirWatch : public lv::StatusSink {
+ public:
+  explicit AirWatch(lv_fake::FakeIiod& fake) : fake_(fake) {
+    fake_.SetWatcher([this](const FakeEvent& e) { OnEvent(e); });
+  }
+  ~AirWatch() override { fake_.SetWatcher({}); }
+
+  void SetPaneText(int pane, const wchar_t* text) override {
+    const std::wstring t = text != nullptr ? text : L"";
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts_.emplace_back(pane, t);
+      if (pane == 2) pane2_ = t;
+    }
+    if (pane == 2 && t != L"Transmitting" && !WaitUntil([&] { return !OnAir(fake_.Events()); }, 5000)) {
+      Fault("pane 2 says \"" + lv::WideToUtf8(t) + "\" while the board holds pushed samples");
+    }
+  }
+  // Also called with every event, after the check (null: nothing more).
+  void Also(std::function<void(const FakeEvent&)> also) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    also_ = std::move(also);
+  }
+  std::vector<std::string> Faults() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+  }
+  std::wstring Pane(int pane) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = texts_.rbegin(); it != texts_.rend(); ++it) {
+      if (it->first == pane) return it->second;
+    }
+    return L"";
+  }
+  std::vector<std::wstring> Pane2Texts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::wstring> out;
+    for (const auto& [pane, text] : texts_) {
+      if (pane == 2) out.push_back(text);
+    }
+    return out;
+  }
+
+ private:
+  void OnEvent(const FakeEvent& e) {
+    std::function<void(const FakeEvent&)> also;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Check(e);
+      also = also_;
+    }
+    if (also) also(e);
+  }
+  void Check(const FakeEvent& e) {
+    if (IsRequest(e) && !pushedOpen_.empty() && pane2_ != L"Transmitting") {
+      faults_.push_back("request \"" + e.ToString() + "\" while the board holds pushed samples and pane 2 says \"" +
+                        lv::WideToUtf8(pane2_) + "\"");
+    }
+    if (e.kind == "WRITEBUF") pushedOpen_.insert(e.connection);
+    if (e.kind == "CLOSE" || e.kind == "EOF") pushedOpen_.erase(e.connection);
+  }
+  void Fault(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(what);
+  }
+
+  lv_fake::FakeIiod& fake_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<int, std::wstring>> texts_;
+  std::wstring pane2_ = L" ";
+  std::set<int> pushedOpen_;
+  std::vector<std::string> faults_;
+  std::function<void(const FakeEvent&)> also_;
+};
+
+// The fake AD9361 board made slow, the real instrument-manager thread, a
+// data manager serving two waveforms from memory and the engine thread.
+class SlowBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("lv_start_stop_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
+    fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
+    fake_->Start();
+    watch_ = std::make_unique<AirWatch>(*fake_);
+    ASSERT_TRUE(data_.StartUIThread());
+    ASSERT_TRUE(instr_.StartUIThread());
+    CWEngineLinks links;
+    links.dataManager = &data_;
+    links.instrumentManager = &instr_;
+    engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, links);
+    ASSERT_TRUE(engine_->StartUIThread());
+    auto* sink = static_cast<lv::StatusSink*>(watch_.get());
+    engine_->SetParam(static_cast<void*>(sink), kEngineParamStatusBar);
+    instr_.SetParam(static_cast<void*>(sink), kInstrSetStatusSink);
+    instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    s.SetAllFlags(true);
+    s.model = kModelFmcomms3;
+    s.rateIndex = 1;  // 2 Msps
+    s.connectionType = kConnectionLan;
+    s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+    s.xmtrCenterFreq = 2.4e9;
+    s.rcvrCenterFreq = 1e9;
+    s.Xmtr(0).on = true;
+    s.Xmtr(1).on = true;
+    instr_.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+    data_.SetWave(0, Ramp(2000, 0.5f), 2e6);
+    data_.SetWave(1, Ramp(2000, 0.25f), 2e6);
+  }
+  void TearDown() override {
+    if (engine_) engine_->StopAndJoin(10000);
+    instr_.StopAndJoin(10000);
+    watch_.reset();
+    fake_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void Start() { PutStartCommand(engine_.get()); }
+  void Stop() { PutStopCommand(engine_.get(), &instr_); }
+
+  // Waits until every press has been served: the engine is idle with an
+  // empty queue and the instrument manager has served everything put before
+  // (a request to it answers only after those), twice in a row.
+  bool Settle(int limitMs = 60000) {
+    int quiet = 0;
+    return WaitUntil(
+        [&] {
+          int32_t state = 0;
+          engine_->GetParam(&state, kEngineParamState);
+          int model = 0;
+          instr_.GetParam(&model, kInstrGetModel);
+          const bool still = state == kEngineStateIdle && engine_->GetCount() == 0 && instr_.GetCount() == 0;
+          quiet = still ? quiet + 1 : 0;
+          return quiet >= 2;
+        },
+        limitMs);
+  }
+  size_t Requests() const {
+    const auto events = fake_->Events();
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), IsRequest));
+  }
+  // The board's end as the last press asked: transmitting the pass's
+  // samples with pane 2 saying so, or let go with pane 2 blank.
+  void ExpectEndedAs(bool transmitting) {
+    const auto events = fake_->Events();
+    if (transmitting) {
+      EXPECT_TRUE(OnAir(events)) << ::testing::PrintToString(fake_->EventStrings());
+      EXPECT_EQ(watch_->Pane(2), L"Transmitting");
+      EXPECT_EQ(watch_->Pane(1), L"LAN:" + lv::Utf8ToWide(fake_->Address()));
+    } else {
+      EXPECT_FALSE(OnAir(events)) << ::testing::PrintToString(fake_->EventStrings());
+      EXPECT_TRUE(LetGo(events)) << ::testing::PrintToString(fake_->EventStrings());
+      EXPECT_EQ(watch_->Pane(2), watch_->Pane2Texts().empty() ? L"" : L" ");
+      EXPECT_NE(watch_->Pane(1), L"LAN:" + lv::Utf8ToWide(fake_->Address()));
+    }
+    EXPECT_EQ(watch_->Faults(), std::vector<std::string>{});
+    EXPECT_EQ(shown_.Messages(), std::vector<std::string>{});
+  }
+
+  ShownErrors shown_;
+  std::filesystem::path dir_;
+  std::unique_ptr<lv_fake::FakeIiod> fake_;
+  std::unique_ptr<AirWatch> watch_;
+  lv_test::MemoryDataManager data_{4};
+  CWInstrIIOMultiXcvrMgrThread instr_{4, 4};
+  std::unique_ptr<CWSorvekEngineThread> engine_;
+};
+
+// A run of presses within one slow Start: 'S' Start (F5), 'T' Stop
+// (Shift+F5). The first is the Start; the others follow it once the board
+// has been asked its first request (the engine waits on the transmission
+// then), each after the board's next request, or a moment of quiet, as
+// someone types against a board that answers late. A burst comes all at once.
+struct PressCase {
+  const char* name;
+  const char* presses;
+  bool burst;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.presses << (c.burst ? " at once" : ""); }
+
+class StartStopOrder : public SlowBoardTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(StartStopOrder, TheLastPressDecidesAndNothingGoesOnTheAirAfterAFinalStop) {
+  const std::string presses = GetParam().presses;
+  ASSERT_FALSE(presses.empty());
+  ASSERT_EQ(presses[0], 'S');
+  // Every request answered late; the long suite's as a slow network does.
+  const int stallMs = lv_test::QuickOrLong(60, 400);
+  fake_->SetStallAll(stallMs);
+
+  Start();
+  ASSERT_TRUE(fake_->WaitForEvent("PRINT", 20000));
+  size_t finalStopAt = 0;  // events recorded when the final Stop was pressed
+  int mostHeld = 0;
+  for (size_t i = 1; i < presses.size(); ++i) {
+    if (!GetParam().burst) {
+      const size_t before = Requests();
+      WaitUntil([&] { return Requests() > before; }, 2 * stallMs);
+    }
+    finalStopAt = fake_->Events().size();
+    presses[i] == 'S' ? Start() : Stop();
+    mostHeld = std::max(mostHeld, static_cast<int>(engine_->GetCount()));
+  }
+  ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+  // Only the last of the Starts and Stops waiting is kept: a storm of
+  // presses never fills the queue.
+  EXPECT_LE(mostHeld, 2);
+
+  const bool transmitting = presses.back() == 'S';
+  ExpectEndedAs(transmitting);
+  if (!transmitting) {
+    const auto events = fake_->Events();
+    for (size_t k = finalStopAt; k < events.size(); ++k) {
+      EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF")
+          << "after the final Stop: " << events[k].ToString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, StartStopOrder,
+    ::testing::Values(PressCase{"StartStop", "ST", false}, PressCase{"StartStopStartStop", "STST", false},
+                      PressCase{"StartStopStart", "STS", false}, PressCase{"FiveTimesStartStop", "STSTSTSTST", false},
+                      PressCase{"StartStopStop", "STT", false}, PressCase{"StartStartStop", "SSTSSTSST", false},
+                      PressCase{"StartStartStart", "SSS", false}, PressCase{"StopsThenStart", "STTTS", false},
+                      PressCase{"NineStartsThenStop", "SSSSSSSSST", false},
+                      PressCase{"StopStartStart", "STSS", false},
+                      PressCase{"StormEndingWithStop", "STSTSTSTSTSTSTSTSTSTSTSTST", true},
+                      PressCase{"StormEndingWithStart", "STSTSTSTSTSTSTSTSTSTSTSTSTS", true}),
+    [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
+
+// A Stop pressed while the board holds each request of a slow Start, in
+// turn: before the samples go out, the Start ends at its next request and no
+// buffer is pushed; after the push, pane 2 says "Transmitting" until the
+// buffer is let go. Either way the board ends let go, pane 2 blank.
+TEST_F(SlowBoardTest, AStopAtEveryRequestOfASlowStartPushesNothingAfterItOrShowsTransmittingUntilTheEnd) {
+  fake_->SetStallAll(lv_test::QuickOrLong(15, 300));
+  // The requests of a whole Start from a board not yet connected.
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(true));
+  std::vector<std::string> requests;
+  for (const FakeEvent& e : fake_->Events()) {
+    if (IsRequest(e)) requests.push_back(e.ToString());
+  }
+  const auto push = std::find_if(requests.begin(), requests.end(),
+                                 [](const std::string& r) { return r.rfind("WRITEBUF", 0) == 0; });
+  ASSERT_NE(push, requests.end()) << ::testing::PrintToString(requests);
+  const size_t pushAt = static_cast<size_t>(push - requests.begin());
+  Stop();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(false));
+
+  for (size_t k = 0; k < requests.size(); ++k) {
+    SCOPED_TRACE("Stop during request " + std::to_string(k) + ": " + requests[k]);
+    fake_->ClearEvents();
+    const size_t pushes = fake_->Pushes(kDds).size();
+    // The Stop comes while the board holds request k, as the main window
+    // puts it (from the fake's thread: the client waits for the answer).
+    std::atomic<size_t> seen{0};
+    std::atomic<size_t> stopAt{0};
+    watch_->Also([&](const FakeEvent& e) {
+      if (!IsRequest(e)) return;
+      if (seen++ == k) {
+        stopAt = fake_->Events().size();
+        Stop();
+      }
+    });
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return stopAt.load() != 0; }, 30000)) << ::testing::PrintToString(fake_->EventStrings());
+    ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+    watch_->Also({});
+    const auto events = fake_->Events();
+    ASSERT_EQ(events[stopAt - 1].ToString(), requests[k]);
+    size_t after = 0;  // requests the Start sent after the one the Stop came during
+    for (size_t i = stopAt; i < events.size(); ++i) {
+      if (!IsRequest(events[i])) continue;
+      ++after;
+      if (k < pushAt) {
+        EXPECT_TRUE(events[i].kind != "OPEN" && events[i].kind != "WRITEBUF") << "after the Stop: " << events[i].ToString();
+      }
+    }
+    if (k < pushAt) {
+      EXPECT_EQ(fake_->Pushes(kDds).size(), pushes);
+      // At its next request: what one call into libiio sends together may follow.
+      EXPECT_LE(after, 2u) << ::testing::PrintToString(fake_->EventStrings());
+    } else {
+      EXPECT_EQ(fake_->Pushes(kDds).size(), pushes + 1);
+    }
+    EXPECT_FALSE(OnAir(events));
+    EXPECT_TRUE(LetGo(events)) << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_EQ(watch_->Pane(2), L" ");
+    EXPECT_EQ(watch_->Faults(), std::vector<std::string>{});
+    EXPECT_EQ(shown_.Messages(), std::vector<std::string>{});
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
