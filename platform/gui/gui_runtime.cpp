@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -212,67 +211,20 @@ bool IsUserInput(const QEvent* event) {
   }
 }
 
-// A key the program read from the window system before the window the bridge
-// opened that it now reaches: a key typed into a window a wait held, kept
-// and delivered once the wait was over, or typed as a dialog closed, while
-// a worker's question or error opened. It was meant for another window and
-// never answers this one. The release of a key whose press was dropped goes
-// with it (it carries a later time), so that nothing is left half pressed.
-std::vector<quint32> g_droppedPresses;  // native scan codes, GUI thread
-
-bool TypedBeforeItsWindowOpened(QWidget* receiver, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) {
-    return false;
-  }
-  auto* key = static_cast<QKeyEvent*>(event);
-  const quint32 code = key->nativeScanCode();
-  if (type == QEvent::KeyRelease) {
-    const auto it = std::find(g_droppedPresses.begin(), g_droppedPresses.end(), code);
-    if (it != g_droppedPresses.end() && event->spontaneous()) {
-      g_droppedPresses.erase(it);
-      return true;
-    }
-  }
-  // Only events as the window system reported them carry its time (a
-  // shortcut check made for a key carries the key's own time).
-  if ((type != QEvent::ShortcutOverride && !event->spontaneous()) || key->timestamp() == 0 ||
-      !gui_internal::KeyReadBeforeOpening(receiver->window(), key->timestamp())) {
-    if (type == QEvent::KeyPress && event->spontaneous()) {
-      // Pressed again and taken: its release is its own.
-      g_droppedPresses.erase(std::remove(g_droppedPresses.begin(), g_droppedPresses.end(), code),
-                             g_droppedPresses.end());
-    }
-    return false;
-  }
-  if (type == QEvent::KeyPress && code != 0 && !key->isAutoRepeat() &&
-      std::find(g_droppedPresses.begin(), g_droppedPresses.end(), code) == g_droppedPresses.end()) {
-    g_droppedPresses.push_back(code);
-  }
-  return true;
-}
-
 // Holds user input back from the program's windows while a blocking wait
 // runs, so that no handler runs again inside itself (a second click on OK
 // while the first one's request to a busy worker waits). Windows the bridge
 // opened inside the innermost wait, windows it opened for a worker (which
 // waits for their answer: the wait may be on that worker), and the windows
 // they own (a combo box's list, a question a file dialog asks), still take
-// input; none of them takes a key typed before it opened. What is held back
-// here is dropped; keys the window system reports are kept instead and come
-// once the wait is over (kept_keys.cpp), so this sees only keys sent to a
-// widget directly.
+// input. What is held back here is dropped; keys the window system reports
+// are kept instead and go where they were typed once the wait is over
+// (kept_keys.cpp), so this sees only keys sent to a widget directly.
 class InputHold : public gui_internal::GuardedEvents<QObject> {
  public:
   bool FilterEvent(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType() || !IsUserInput(event)) {
       return false;
-    }
-    if (TypedBeforeItsWindowOpened(static_cast<QWidget*>(watched), event)) {
-      // Meant for another window: dropped, so that it neither answers the
-      // question nor acts as a shortcut in it.
-      event->accept();
-      return true;
     }
     if (!gui_internal::InputHeldBack(static_cast<QWidget*>(watched)->window())) {
       NoteInput(watched, event);

@@ -58,12 +58,6 @@ bool AnyOpenedSince(uint64_t openings);
 bool IsOpenedForWorker(const QWidget* window);
 // Whether any such thing is open: the busy cursor gives way to it.
 bool AnyOpenedForWorker();
-// Whether a key with the window system's timestamp was read before the
-// modal thing the window is (or belongs to) opened: such a key was typed
-// for another window (kept through a wait, or typed as a dialog closed)
-// and never answers it. False for windows the bridge did not open, and
-// where the window system gives no times (GUI thread).
-bool KeyReadBeforeOpening(const QWidget* window, uint64_t timestamp);
 // The bridge has opened a modal thing: the sign of a long wait running now
 // lifts its busy cursor at once, before anything else is served (GUI thread).
 void ModalOpened();
@@ -106,6 +100,8 @@ void KeepKeysAcrossWaits();
 void HandBackKeptKeys();
 // Drops the keys kept (shut-down: the windows are going).
 void DropKeptKeys();
+// How many keys are kept, or handed back and not yet processed (GUI thread).
+size_t PendingKeptKeys();
 
 // Makes every GUI wait in progress return WaitResult::ShutDown.
 void AbortWaits();

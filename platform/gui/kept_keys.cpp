@@ -206,6 +206,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   // The program's windows are going: kept keys have nowhere to go.
   void Drop() { kept_.clear(); }
 
+  // Keys kept or handed back to Qt and not yet processed.
+  size_t Pending() const { return kept_.size() + onTheirWay_.size(); }
+
  private:
   static bool IsKeyboards(const Wsi::WindowSystemEvent* event) {
     if (event->type == Wsi::Key) {
@@ -517,6 +520,8 @@ void DropKeptKeys() {
     g_kept->Drop();
   }
 }
+
+size_t PendingKeptKeys() { return g_kept != nullptr ? g_kept->Pending() : 0; }
 
 void HandBackKeptKeys() {
   if (g_kept != nullptr) {

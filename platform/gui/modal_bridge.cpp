@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/private/qtx11extras_p.h>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -33,9 +32,6 @@ struct ModalRequest {
   QPointer<QWidget> widget;    // GUI thread: the top-level widget open() returned
   uint64_t serial = 0;         // GUI thread: when it was opened (counts openings)
   bool forWorker = false;      // a worker asked for it (and waits for the answer)
-  // GUI thread: the window system's time of the last event the program had
-  // read when the thing opened (0: the window system gives none).
-  uint32_t readUntil = 0;
   PlatformEvent finished;
 };
 using RequestPtr = std::shared_ptr<ModalRequest>;
@@ -158,25 +154,6 @@ void ShowToObserver(const RequestPtr& request) {
   }));
 }
 
-// The window system's time (X server milliseconds) of the latest event the
-// program has read from it; 0 where the window system gives no times.
-uint32_t WindowSystemTime() { return QX11Info::isPlatformX11() ? QX11Info::appTime() : 0; }
-
-// The pending request whose thing is the window, or one the window belongs
-// to (a combo box's list, a question asked over a worker's dialog); null
-// when there is none. Called with g_mutex held.
-RequestPtr OpenedRequestOf(const QWidget* window) {
-  for (const QWidget* w = window; w != nullptr;
-       w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
-    for (const RequestPtr& request : g_pending) {
-      if (request->widget.data() == w) {
-        return request;
-      }
-    }
-  }
-  return nullptr;
-}
-
 // GUI thread: opens the request's modal thing.
 void StartRequest(const RequestPtr& request) {
   if (IsAnswered(request)) {
@@ -201,7 +178,6 @@ void StartRequest(const RequestPtr& request) {
     return;
   }
   request->widget = shown;
-  request->readUntil = WindowSystemTime();
   if (IsAnswered(request)) {
     return;
   }
@@ -312,17 +288,6 @@ bool AnyOpenedForWorker() {
     }
   }
   return false;
-}
-
-bool KeyReadBeforeOpening(const QWidget* window, uint64_t timestamp) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const RequestPtr request = OpenedRequestOf(window);
-  if (!request || request->readUntil == 0) {
-    return false;
-  }
-  // X server times are 32-bit milliseconds that wrap: compared as a
-  // difference.
-  return static_cast<int32_t>(static_cast<uint32_t>(timestamp) - request->readUntil) <= 0;
 }
 
 bool AnyOpenedSince(uint64_t openings) {

@@ -247,6 +247,8 @@ void ClearAnswers() {
   g_answers.clear();
 }
 
+size_t PendingKeptKeys() { return gui_internal::PendingKeptKeys(); }
+
 void SetModalShownObserver(std::function<void(ShownModal&)> observer) {
   InstallObserver();
   std::lock_guard<std::mutex> lock(g_mutex);

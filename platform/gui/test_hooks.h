@@ -49,6 +49,12 @@ void PushPrintToPdfAnswer(const std::string& utf8Path);
 // any scripted answer; empty removes it.
 void SetModalShownObserver(std::function<void(ShownModal& shown)> observer);
 
+// How many keys the window system reported are kept for later (typed
+// during a wait, or as a dialog closed), or handed back and not yet
+// processed: 0 once every such key went where it belongs or was dropped
+// (GUI thread).
+size_t PendingKeptKeys();
+
 // Windows of the layer, seen from the GUI thread (call them there, with the
 // runtime started; windows made by workers appear once the GUI has served
 // their creation).

@@ -33,6 +33,7 @@
 #include "core/error_dialog.h"
 #include "core/gui/error_window.h"
 #include "platform/gui/modal_bridge.h"
+#include "platform/gui/test_hooks.h"
 #include "platform/thread_sanitizer.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
@@ -176,12 +177,18 @@ TEST_P(FailedStartUnderAWindowManager, TheStartsErrorIsShownAndStaysUntilAnswere
     steps.Then(sheetHasKeyboard, [&] { Command(kCmdStart); });
     steps.Then([&] { return BoardEvents("CONNECT") > 0; }, pressOk);
   }
-  // The error comes and takes the keyboard; a while later it is still
-  // there, and Return answers it.
+  // The error comes and takes the keyboard once the key has gone where it
+  // belongs (into the sheet, or nowhere: a key kept for the frozen sheet is
+  // dropped when the error takes the keyboard from it); a while later the
+  // error is still there, and Return answers it.
   QPointer<QWidget> error;
   std::chrono::steady_clock::time_point shownAt;
-  steps.Then([&] { return Arrived() && (error = ErrorWindow()) != nullptr && XFocusIs(error); },
-             [&] { shownAt = std::chrono::steady_clock::now(); });
+  steps.Then(
+      [&] {
+        return look && look->Seen() && lv::test_hooks::PendingKeptKeys() == 0 &&
+               (error = ErrorWindow()) != nullptr && XFocusIs(error);
+      },
+      [&] { shownAt = std::chrono::steady_clock::now(); });
   bool stayed = false;
   steps.Then([&] { return !error || std::chrono::steady_clock::now() - shownAt > std::chrono::milliseconds(300); },
              [&] {
