@@ -488,7 +488,12 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     case ControlKind::kDefPushButton: {
       auto* button = new QPushButton(text, root);
       button->setDefault(t.kind == ControlKind::kDefPushButton);
-      button->setAutoDefault(dialog != nullptr);
+      // Return on a focused push button presses that button, on a property
+      // page as in a dialog: while it has the keyboard it is the default
+      // button of the window it stands in (drawn as such), and the window's
+      // default button is again the default once the keyboard leaves it.
+      // Return in a field or on any other control presses the default.
+      button->setAutoDefault(true);
       QObject::connect(button, &QPushButton::clicked, button, [this, id] { Clicked(id); });
       w = button;
       break;

@@ -24,6 +24,8 @@
 #include <QStyleOptionTitleBar>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -49,9 +51,11 @@
 
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
+#include "app/sorvek_threads.h"
 #include "app/xmtr_proc_sheet.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
+#include "iqfiles/manager/data_manager_thread.h"
 #include "core/gui/error_window.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
@@ -1340,6 +1344,113 @@ TEST_F(KeyboardUnderAWindowManager, ATypedNumberShowsItsSignOnceTabHasGoneOn) {
       QString::fromStdString(lv_test::GalleryFolder("app") + "/typed_backoff_after_tab_window_manager.png")));
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
   ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// The AD9361 sheet by keyboard, keys typed through the X server: on its
+// "Xmtr 1" page, an attenuation half typed, Tab from File Name to Browse and
+// Return opens the file dialog over the sheet, not the sheet's OK. A path
+// typed there and Return, Return at once: the first opens the file; the
+// second lands where the keyboard comes back, on Browse, and opens the file
+// dialog again. The sheet stays open with what was typed; Escape closes the
+// second dialog, and Return in File Name then presses OK, which applies the
+// file and the attenuation.
+TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotTheSheetsOk) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  const std::wstring file = WriteIqbin("browsed.iqbin", std::vector<CQComplex>(500, CQComplex(0.25f, -0.25f)));
+  const QString path = QString::fromStdWString(file);
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto active = [](const QString& t) {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->windowTitle() == t && XFocusIs(w);
+  };
+  auto focusNamed = [](const char* name) {
+    QWidget* w = QApplication::focusWidget();
+    return w != nullptr && w->accessibleName() == QString::fromUtf8(name);
+  };
+  auto fileDialog = []() -> QFileDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return active(title); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < 5 && tabs->tabText(tabs->currentIndex()) != "Xmtr 1"; ++i) {
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  }
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()), "Xmtr 1");
+  for (int i = 0; i < 20 && !focusNamed("Attenuation (dB)"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(focusNamed("Attenuation (dB)")) << FocusName();
+  QPointer<QLineEdit> attenuation = static_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NO_FATAL_FAILURE(TypeIntoField(attenuation, QStringLiteral("23")));
+  for (int i = 0; i < 20 && !focusNamed("File Name"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(focusNamed("File Name")) << FocusName();
+  QPointer<QLineEdit> fileName = static_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  QPointer<QPushButton> browse = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  ASSERT_TRUE(browse && browse->text() == "Browse") << FocusName();
+  EXPECT_TRUE(browse->isDefault()) << "the focused Browse is not drawn as the button Return presses";
+  EXPECT_TRUE(sheet->grab().save(
+      QString::fromStdString(lv_test::GalleryFolder("app") + "/ad9361_focused_browse_window_manager.png")));
+
+  // Return on Browse: the file dialog, over the sheet that stays open.
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  ASSERT_TRUE(ServeUntil([&] { return Holds(fileDialog()) || (sheet && !sheet->isVisible()); }, 30000));
+  ASSERT_TRUE(sheet && sheet->isVisible()) << "Return on Browse closed the sheet";
+  QPointer<QFileDialog> first = fileDialog();
+  ASSERT_TRUE(first);
+  // The path typed into its name box, with no list of completions left
+  // open to take the first Return.
+  auto* nameBox = first->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(nameBox, nullptr);
+  for (int attempt = 0; attempt < 20 && nameBox->text() != path; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                                     1 + static_cast<size_t>(path.size())));
+    ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+    lv::ServeGuiEvents(50);
+  }
+  ASSERT_EQ(nameBox->text(), path);
+  for (int i = 0; i < 20 && QApplication::activePopupWidget() != nullptr; ++i) {
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
+    lv::ServeGuiEvents(50);
+  }
+  ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+  ASSERT_TRUE(first && first->isVisible());
+
+  // Return, Return at once.
+  ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2));
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        QFileDialog* now = fileDialog();
+        return (!first || !first->isVisible()) && ((now != nullptr && now != first.data() && Holds(now)) ||
+                                                   (sheet && !sheet->isVisible()));
+      },
+      30000))
+      << "the second Return opened no second file dialog; the keyboard on " << FocusName();
+  ASSERT_TRUE(sheet && sheet->isVisible()) << "the second Return closed the half-typed sheet";
+  ASSERT_TRUE(fileName && attenuation);
+  EXPECT_EQ(fileName->text(), path);
+  EXPECT_EQ(attenuation->text(), "23");
+  // Escape: back on the sheet, on Browse, nothing lost.
+  ASSERT_NO_FATAL_FAILURE(Type("Escape"));
+  ASSERT_TRUE(ServeUntil([&] { return fileDialog() == nullptr && active(title); }, 30000));
+  EXPECT_TRUE(ServeUntil([&] { return browse && browse->hasFocus(); }, 10000)) << FocusName();
+  EXPECT_EQ(fileName->text(), path);
+  // Back into File Name, and Return: OK, which applies.
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
+  ASSERT_TRUE(focusNamed("File Name")) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  EXPECT_TRUE(ServeUntil([&] { return sheet && !sheet->isVisible(); }, 30000)) << "Return in File Name did not press OK";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  std::wstring chosen;
+  app_->Threads().dataManager->GetParam(&chosen, CWMultiDataMgrThread::kParamFileName, 0);
+  EXPECT_EQ(chosen, file);
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
