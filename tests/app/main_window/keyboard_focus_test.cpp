@@ -1398,46 +1398,78 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   EXPECT_TRUE(sheet->grab().save(
       QString::fromStdString(lv_test::GalleryFolder("app") + "/ad9361_focused_browse_window_manager.png")));
 
-  // Return on Browse: the file dialog, over the sheet that stays open.
-  ASSERT_NO_FATAL_FAILURE(Type("Return"));
-  ASSERT_TRUE(ServeUntil([&] { return Holds(fileDialog()) || (sheet && !sheet->isVisible()); }, 30000));
-  ASSERT_TRUE(sheet && sheet->isVisible()) << "Return on Browse closed the sheet";
-  QPointer<QFileDialog> first = fileDialog();
-  ASSERT_TRUE(first);
-  // The path typed into its name box, with no list of completions left
-  // open to take the first Return.
-  auto* nameBox = first->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  ASSERT_NE(nameBox, nullptr);
-  for (int attempt = 0; attempt < 20 && nameBox->text() != path; ++attempt) {
-    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
-                                     1 + static_cast<size_t>(path.size())));
-    ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
-    lv::ServeGuiEvents(50);
-  }
-  ASSERT_EQ(nameBox->text(), path);
-  for (int i = 0; i < 20 && QApplication::activePopupWidget() != nullptr; ++i) {
-    ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
-    lv::ServeGuiEvents(50);
-  }
-  ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
-  ASSERT_TRUE(first && first->isVisible());
-
-  // Return, Return at once.
-  ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2));
-  ASSERT_TRUE(ServeUntil(
+  // Return on Browse: the file dialog, over the sheet that stays open. The
+  // dialogs' own loops run inside the presses, so the steps go on from a
+  // timer there.
+  QPointer<QFileDialog> first;
+  QPointer<QFileDialog> second;
+  bool retyping = false;
+  bool escaping = false;
+  bool sheetOpenAtSecond = false;
+  QString nameAtSecond;
+  QString attenuationAtSecond;
+  lv_test::Steps steps;
+  // The path typed into its name box.
+  steps.Then([&] { return Holds(first = fileDialog()); },
+             [&] {
+               TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                        1 + static_cast<size_t>(path.size()));
+             });
+  // Once it shows the path, with no list of completions open to take the
+  // first Return (Escape closes the list alone), Return, Return at once.
+  steps.Then(
+      [&] {
+        auto* box = first ? first->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!Typed() || box == nullptr) return false;
+        if (box->text() != path) {
+          if (!retyping) {
+            retyping = true;
+            TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                     1 + static_cast<size_t>(path.size()));
+          } else {
+            retyping = false;
+          }
+          return false;
+        }
+        if (QApplication::activePopupWidget() != nullptr) {
+          if (!escaping) {
+            escaping = true;
+            TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1);
+          } else {
+            escaping = false;
+          }
+          return false;
+        }
+        return first && first->isVisible();
+      },
+      [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2); });
+  // The second Return has pressed Browse again: a second file dialog over
+  // the sheet, still open with what was typed. Escape closes it.
+  steps.Then(
       [&] {
         QFileDialog* now = fileDialog();
-        return (!first || !first->isVisible()) && ((now != nullptr && now != first.data() && Holds(now)) ||
-                                                   (sheet && !sheet->isVisible()));
+        if (first && first->isVisible()) return false;
+        if (now == nullptr || now == first.data() || !Holds(now)) return false;
+        second = now;
+        return true;
       },
-      30000))
-      << "the second Return opened no second file dialog; the keyboard on " << FocusName();
-  ASSERT_TRUE(sheet && sheet->isVisible()) << "the second Return closed the half-typed sheet";
-  ASSERT_TRUE(fileName && attenuation);
-  EXPECT_EQ(fileName->text(), path);
-  EXPECT_EQ(attenuation->text(), "23");
-  // Escape: back on the sheet, on Browse, nothing lost.
-  ASSERT_NO_FATAL_FAILURE(Type("Escape"));
+      [&] {
+        sheetOpenAtSecond = sheet && sheet->isVisible();
+        nameAtSecond = fileName ? fileName->text() : QString();
+        attenuationAtSecond = attenuation ? attenuation->text() : QString();
+        Type("Escape");
+      });
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  EXPECT_TRUE(ServeUntil([&] { return (steps.Done() || steps.Stalled()) && lv::OpenModalCount() == 0; }, 300000))
+      << steps.Left() << " steps left";
+  ASSERT_TRUE(steps.Done()) << "the keyboard on " << FocusName()
+                            << (first ? "" : "; Return on Browse opened no file dialog")
+                            << (sheet && sheet->isVisible() ? "" : "; the sheet closed");
+  EXPECT_TRUE(sheetOpenAtSecond) << "the second Return closed the half-typed sheet";
+  EXPECT_EQ(nameAtSecond, path);
+  EXPECT_EQ(attenuationAtSecond, "23");
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  // After the Escape: back on the sheet, on Browse, nothing lost.
   ASSERT_TRUE(ServeUntil([&] { return fileDialog() == nullptr && active(title); }, 30000));
   EXPECT_TRUE(ServeUntil([&] { return browse && browse->hasFocus(); }, 10000)) << FocusName();
   EXPECT_EQ(fileName->text(), path);
