@@ -26,6 +26,7 @@
 #include "platform/file_names.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/dialog_window.h"
 #include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
@@ -204,6 +205,7 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
         auto* atOnce = new AnswerAtOnce(box);
         for (QAbstractButton* b : box->buttons()) {
           b->installEventFilter(atOnce);
+          b->setStyle(gui_internal::DialogButtonStyle());
         }
         if (answered) {
           QObject::connect(box, &QMessageBox::buttonClicked,

@@ -1,9 +1,11 @@
 // The five board settings sheets against the instrument-manager and
 // data-manager threads; the AD9361 sheet end to end against the fake board.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -775,6 +777,29 @@ TEST_F(BoardSheetTest, ReturnOnAFocusedBrowseOpensTheFileDialogAndInAFieldPresse
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
+// The share of the pixels along a widget's edge in the highlight colour: a
+// frame round it draws nearly all of them, a plain button none.
+double HighlightFrameShare(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  const QColor frame = w->palette().color(QPalette::Active, QPalette::Highlight);
+  int hits = 0;
+  int all = 0;
+  auto count = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    hits += std::abs(c.red() - frame.red()) + std::abs(c.green() - frame.green()) + std::abs(c.blue() - frame.blue()) < 60;
+    ++all;
+  };
+  for (int x = 3; x < image.width() - 3; ++x) {
+    count(x, 1);
+    count(x, image.height() - 2);
+  }
+  for (int y = 3; y < image.height() - 3; ++y) {
+    count(1, y);
+    count(image.width() - 2, y);
+  }
+  return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
 // Pictures of the "Xmtr 1" page as a person sees which button Return
 // presses: Browse reached by Tab (drawn as the default, with the focus
 // frame), and the keyboard in File Name (OK drawn as the default), and OK
@@ -794,16 +819,21 @@ TEST_F(BoardSheetTest, GalleryTheButtonReturnPresses) {
   auto* browse = qobject_cast<QPushButton*>(QApplication::focusWidget());
   ASSERT_TRUE(browse != nullptr && browse->text() == "Browse");
   ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_on_focused_browse.png"));
-  lv_test::PressKey(Qt::Key_Backtab);
-  ASSERT_TRUE(name->hasFocus());
-  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_in_file_name.png"));
   QPushButton* ok = nullptr;
   for (QPushButton* b : browse->window()->findChildren<QPushButton*>()) {
     if (b->text() == "OK") ok = b;
   }
   ASSERT_NE(ok, nullptr);
+  // The frame marks the button Return presses, and that one alone.
+  EXPECT_GT(HighlightFrameShare(browse), 0.9);
+  EXPECT_LT(HighlightFrameShare(ok), 0.1);
+  lv_test::PressKey(Qt::Key_Backtab);
+  ASSERT_TRUE(name->hasFocus());
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_in_file_name.png"));
   EXPECT_TRUE(ok->isDefault());
   EXPECT_FALSE(browse->isDefault());
+  EXPECT_GT(HighlightFrameShare(ok), 0.9);
+  EXPECT_LT(HighlightFrameShare(browse), 0.1);
   ASSERT_TRUE(lv_test::TabInto(ok));
   ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_on_focused_ok.png"));
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
