@@ -24,9 +24,9 @@
 #include <system_error>
 
 #include "platform/file_names.h"
+#include "platform/gui/dialog_window.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
-#include "platform/gui/dialog_window.h"
 #include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"

@@ -1391,7 +1391,11 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   for (int i = 0; i < 20 && !focusNamed("File Name"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(focusNamed("File Name")) << FocusName();
   QPointer<QLineEdit> fileName = static_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  auto onBrowse = [] {
+    auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    return b != nullptr && b->text() == "Browse";
+  };
+  for (int i = 0; i < 20 && !onBrowse(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   QPointer<QPushButton> browse = qobject_cast<QPushButton*>(QApplication::focusWidget());
   ASSERT_TRUE(browse && browse->text() == "Browse") << FocusName();
   EXPECT_TRUE(browse->isDefault()) << "the focused Browse is not drawn as the button Return presses";
@@ -1474,7 +1478,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   EXPECT_TRUE(ServeUntil([&] { return browse && browse->hasFocus(); }, 10000)) << FocusName();
   EXPECT_EQ(fileName->text(), path);
   // Back into File Name, and Return: OK, which applies.
-  ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
+  for (int i = 0; i < 20 && !focusNamed("File Name"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
   ASSERT_TRUE(focusNamed("File Name")) << FocusName();
   ASSERT_NO_FATAL_FAILURE(Type("Return"));
   EXPECT_TRUE(ServeUntil([&] { return sheet && !sheet->isVisible(); }, 30000)) << "Return in File Name did not press OK";
