@@ -13,12 +13,14 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -35,6 +37,7 @@
 #include "platform/gui/ip_address_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/qt_bridge.h"
+#include "platform/gui/window_qt.h"
 
 namespace lv {
 
@@ -199,6 +202,39 @@ Rect ScreenRectOf(const QWidget* w) {
 }
 
 void RunReportingFailure(const std::function<void()>& handler) { Guarded(LoopEntry::kDialogCallback, handler); }
+
+namespace {
+
+// Draws push buttons as the application's style does, and the button that
+// Return presses now (the default button: a push button while it has the
+// keyboard, else the window's default) with a frame in the highlight
+// colour; the styles mark it with no more than a faint outline.
+class DefaultButtonStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton) {
+      return;
+    }
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (button != nullptr && (button->features & QStyleOptionButton::DefaultButton) != 0 &&
+        (button->state & State_Enabled) != 0) {
+      DrawFocusFrame(painter, option->rect, option->palette);
+    }
+  }
+};
+
+}  // namespace
+
+QStyle* DialogButtonStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new DefaultButtonStyle();
+    style->setParent(QCoreApplication::instance());
+  }
+  return style.data();
+}
 
 DialogWidget::DialogWidget(QWidget* parent) : GuardedEvents(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -488,7 +524,13 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     case ControlKind::kDefPushButton: {
       auto* button = new QPushButton(text, root);
       button->setDefault(t.kind == ControlKind::kDefPushButton);
-      button->setAutoDefault(dialog != nullptr);
+      // Return on a focused push button presses that button, on a property
+      // page as in a dialog: while it has the keyboard it is the default
+      // button of the window it stands in (drawn as such), and the window's
+      // default button is again the default once the keyboard leaves it.
+      // Return in a field or on any other control presses the default.
+      button->setAutoDefault(true);
+      button->setStyle(DialogButtonStyle());
       QObject::connect(button, &QPushButton::clicked, button, [this, id] { Clicked(id); });
       w = button;
       break;

@@ -247,5 +247,10 @@ bool SaveSheetPng(PropertySheet& sheet, const std::string& path) {
   return win != nullptr && SavePng(win->dialog, path);
 }
 
+void* DialogClientWidget(const Dialog& dialog) {
+  gui_internal::DialogWindow* win = DialogTestAccess::Window(const_cast<Dialog&>(dialog));
+  return win != nullptr ? win->root : nullptr;
+}
+
 
 }  // namespace lv

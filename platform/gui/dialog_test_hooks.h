@@ -62,5 +62,9 @@ bool RunSheetStep(PropertySheet& sheet, const DialogStep& step);
 bool ClickControl(Dialog& dialog, int id);
 bool SaveDialogPng(Dialog& dialog, const std::string& path);
 bool SaveSheetPng(PropertySheet& sheet, const std::string& path);
+// The widget (a QWidget*) whose children are the dialog's controls: its
+// window, or a property page's own widget in its sheet; null without a
+// window.
+void* DialogClientWidget(const Dialog& dialog);
 
 }  // namespace lv

@@ -18,6 +18,7 @@
 #include "platform/gui/property_sheet.h"
 
 class QPushButton;
+class QStyle;
 class QTabWidget;
 
 namespace lv::gui_internal {
@@ -111,6 +112,11 @@ struct SheetWindow {
 // The layer font of a dialog font, and its base units.
 QFont DialogQFont(const DialogFont& font);
 Size BaseUnitsOf(const QFont& font);
+
+// The style of every push button of dialogs, sheets and message boxes:
+// the application's, with the button Return presses now framed in the
+// highlight colour.
+QStyle* DialogButtonStyle();
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);

@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "platform/file_names.h"
+#include "platform/gui/dialog_window.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/file_dialog_qt.h"
@@ -229,6 +230,7 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
         box->installEventFilter(atOnce);
         for (QAbstractButton* b : box->buttons()) {
           b->installEventFilter(atOnce);
+          b->setStyle(gui_internal::DialogButtonStyle());
         }
         if (answered) {
           QObject::connect(box, &QMessageBox::buttonClicked,

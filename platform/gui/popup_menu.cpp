@@ -55,12 +55,18 @@ class ReleaseFilter : public gui_internal::GuardedEvents<QObject> {
       }
       p = me->position().toPoint();
       over = control_->rect().contains(p);
-    } else if (event->type() == QEvent::KeyRelease) {
-      // The keyboard's click (Space released on the focused button) counts
-      // as a release at the button's lower left corner, so what the mouse
-      // opens there is reachable without one.
+    } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::KeyPress) {
+      // The keyboard's click (Space released on the focused button, or
+      // Return pressed on it, which presses the focused button) counts as a
+      // release at the button's lower left corner, so what the mouse opens
+      // there is reachable without one.
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() != Qt::Key_Space || key->isAutoRepeat() || key->modifiers() != Qt::NoModifier) {
+      const bool space = event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space &&
+                         key->modifiers() == Qt::NoModifier;
+      const bool enter = event->type() == QEvent::KeyPress &&
+                         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                         (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && control_->hasFocus();
+      if ((!space && !enter) || key->isAutoRepeat()) {
         return false;
       }
       p = QPoint(0, control_->height());

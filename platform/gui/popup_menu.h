@@ -21,7 +21,8 @@ namespace lv {
 // Called with the release point in the control's own coordinates, after the
 // control has done its own processing of the release (a push button has sent
 // its ordinary click to the dialog by then). Space released on the focused
-// control counts as a release at its lower left corner.
+// control, and Return pressed on it, count as a release at its lower left
+// corner.
 using ControlReleaseHandler = std::function<void(Point controlPoint)>;
 
 // Installs (or, with an empty handler, removes) the left-button release

@@ -88,6 +88,7 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
   win->apply = new QPushButton(QStringLiteral("&Apply"), win->dialog);
   int right = clientW - margin;
   for (QPushButton* b : {win->apply, win->cancel, win->ok}) {
+    b->setStyle(DialogButtonStyle());
     b->setGeometry(right - bw, buttonTop, bw, bh);
     right -= bw + gap;
   }

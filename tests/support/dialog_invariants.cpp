@@ -12,14 +12,18 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 
+#include "platform/gui/dialog_test_hooks.h"
+#include "platform/gui/popup_menu.h"
 #include "platform/gui/property_sheet.h"
 #include "platform/text.h"
 
@@ -72,27 +76,26 @@ int ToPixels(int v, int base, int per) {
   return static_cast<int>(n >= 0 ? (n + per / 2) / per : -((-n + per / 2) / per));
 }
 
-// The widget whose direct children are the dialog's controls: the one of
-// the dialog's client size with a child at the rectangle of every
-// addressed control (null when none is).
+// The widget whose direct children are the dialog's controls: the
+// dialog's own (its window, a page's widget: pages built from one template
+// look alike, so the rectangles alone could find another's), of the
+// dialog's client size with a child at the rectangle of every addressed
+// control (null when it is not).
 QWidget* ClientWidget(const lv::Dialog& dialog) {
+  auto* w = static_cast<QWidget*>(lv::DialogClientWidget(dialog));
+  if (w == nullptr) return nullptr;
   const lv::Size client = dialog.ClientSize();
   std::vector<lv::Rect> rects;
   for (const lv::ControlTemplate& c : dialog.Template().controls) {
     if (c.id != -1 && dialog.HasControl(c.id)) rects.push_back(dialog.GetItemRect(c.id));
   }
-  if (rects.empty()) return nullptr;
-  for (QWidget* w : QApplication::allWidgets()) {
-    if (w->width() != client.cx || w->height() != client.cy) continue;
-    const QList<QWidget*> children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    const bool all = std::all_of(rects.begin(), rects.end(), [&](const lv::Rect& r) {
-      return std::any_of(children.begin(), children.end(), [&](QWidget* c) {
-        return c->geometry() == QRect(r.left, r.top, r.Width(), r.Height());
-      });
-    });
-    if (all) return w;
-  }
-  return nullptr;
+  if (rects.empty() || w->width() != client.cx || w->height() != client.cy) return nullptr;
+  const QList<QWidget*> children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  const bool all = std::all_of(rects.begin(), rects.end(), [&](const lv::Rect& r) {
+    return std::any_of(children.begin(), children.end(),
+                       [&](QWidget* c) { return c->geometry() == QRect(r.left, r.top, r.Width(), r.Height()); });
+  });
+  return all ? w : nullptr;
 }
 
 // Whether a widget shows an unaddressed control of the template: a label
@@ -123,27 +126,57 @@ struct Field {
   bool path;
 };
 
+bool IsFieldKind(lv::ControlKind kind) { return kind == lv::ControlKind::kEdit || kind == lv::ControlKind::kComboBox; }
+
 // The dialog's fields, in template order: its edits and editable combo
-// boxes, found among the dialog's widgets at their rectangles.
-std::vector<Field> FieldsOf(const lv::Dialog& dialog, const QList<QWidget*>& children) {
+// boxes, found among the dialog's widgets at their rectangles. A field the
+// template has and the widgets do not show there is named in missing.
+std::vector<Field> FieldsOf(const lv::Dialog& dialog, const QList<QWidget*>& children,
+                            std::vector<std::string>* missing = nullptr) {
   std::vector<Field> fields;
   for (const lv::ControlTemplate& c : dialog.Template().controls) {
-    if (c.id == -1 || !dialog.HasControl(c.id) ||
-        (c.kind != lv::ControlKind::kEdit && c.kind != lv::ControlKind::kComboBox)) {
-      continue;
-    }
+    if (c.id == -1 || !dialog.HasControl(c.id) || !IsFieldKind(c.kind)) continue;
     const lv::Rect r = dialog.GetItemRect(c.id);
+    bool found = false;
     for (QWidget* w : children) {
       if (w->geometry() != QRect(r.left, r.top, r.Width(), r.Height())) continue;
       QLineEdit* edit = qobject_cast<QLineEdit*>(w);
       if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr) edit = combo->lineEdit();
       if (edit == nullptr) continue;
       fields.push_back({&c, w, edit, (c.style & lv::kStylePath) != 0});
+      found = true;
       break;
+    }
+    if (!found && missing != nullptr) {
+      missing->push_back("field " + std::to_string(c.id) + " was not found among the dialog's widgets at " +
+                         Units(r) + " pixels");
     }
   }
   return fields;
 }
+
+// The push button among the widgets at the rectangle, or null.
+QPushButton* ButtonAt(const QList<QWidget*>& children, const lv::Rect& r) {
+  for (QWidget* w : children) {
+    if (auto* b = qobject_cast<QPushButton*>(w); b != nullptr && b->geometry() == QRect(r.left, r.top, r.Width(), r.Height())) {
+      return b;
+    }
+  }
+  return nullptr;
+}
+
+// The widget among the widgets at the rectangle (not a label), or null.
+QWidget* ControlAt(const QList<QWidget*>& children, const lv::Rect& r) {
+  for (QWidget* w : children) {
+    if (w->geometry() == QRect(r.left, r.top, r.Width(), r.Height()) && qobject_cast<QLabel*>(w) == nullptr) return w;
+  }
+  return nullptr;
+}
+
+// Whether Tab stops at the widget now: shown, enabled, taking the keyboard from Tab.
+bool TabStops(const QWidget* w) { return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0; }
+
+std::string ButtonText(const QAbstractButton* b) { return "'" + QString(b->text()).remove(QLatin1Char('&')).toStdString() + "'"; }
 
 // How many pixels of a field's first (a path's last) character may lie
 // outside its text area: the check finds a character's edge to a pixel.
@@ -190,16 +223,17 @@ QString ReaderName(QWidget* w) {
 // texts go in and out without telling the dialog (its handlers do not
 // run), and every field gets its text, cursor and tooltip back; the window
 // that was active, and the widget that had the keyboard, get it back too.
-std::vector<std::string> TabFaults(const std::vector<Field>& fields) {
+std::vector<std::string> TabFaults(const std::vector<Field>& fields, int* walked) {
   std::vector<std::string> faults;
   if (fields.empty()) return faults;
   QWidget* top = fields.front().widget->window();
-  if (!top->isVisible()) return faults;  // a page not shown, a dialog not open: nothing for Tab
+  if (!top->isVisible()) return faults;  // a page not shown, a dialog not open: said by the caller
   QWidget* wasActive = QApplication::activeWindow();
   QPointer<QWidget> topFocus = top->focusWidget();
   if (wasActive != top) QApplication::setActiveWindow(top);
   for (const Field& f : fields) {
-    if (!f.widget->isVisible() || !f.widget->isEnabled() || (f.widget->focusPolicy() & Qt::TabFocus) == 0) continue;
+    if (!TabStops(f.widget)) continue;
+    ++*walked;
     const QString own = f.edit->text();
     const int cursor = f.edit->cursorPosition();
     const QString name = ReaderName(f.edit);
@@ -239,15 +273,88 @@ std::vector<std::string> TabFaults(const std::vector<Field>& fields) {
 }
 
 // The fields' parts as the dialog shows them, then as Tab leaves them.
-std::vector<std::string> FieldPartFaults(const lv::Dialog& dialog, const QList<QWidget*>& children) {
+std::vector<std::string> FieldPartFaults(const lv::Dialog& dialog, const QList<QWidget*>& children,
+                                         CheckedControls& checked) {
   std::vector<std::string> faults;
-  const std::vector<Field> fields = FieldsOf(dialog, children);
+  const std::vector<Field> fields = FieldsOf(dialog, children, &faults);
+  checked.fieldsFound = static_cast<int>(fields.size());
   for (const Field& f : fields) {
     if (f.widget->isHidden() || f.widget->hasFocus()) continue;  // being typed in: the user's part shows
     if (std::string fault = PartFault(f, true); !fault.empty()) faults.push_back(fault);
   }
-  const std::vector<std::string> tab = TabFaults(fields);
+  const std::vector<std::string> tab = TabFaults(fields, &checked.fieldsWalked);
   faults.insert(faults.end(), tab.begin(), tab.end());
+  return faults;
+}
+
+// Return on every control of the dialog that Tab stops at (ReturnKeyFaults):
+// its push buttons (a placeholder a push button took over among them) and,
+// on a property page, its sheet's buttons too; its fields and its other
+// controls, on which Return presses the default button: the template's,
+// or a page's sheet's OK.
+std::vector<std::string> DialogReturnFaults(const lv::Dialog& dialog, QWidget* client,
+                                            const QList<QWidget*>& children, CheckedControls& checked) {
+  std::vector<std::string> faults;
+  std::vector<ReturnCase> cases;
+  QPushButton* defaultButton = nullptr;
+  for (const lv::ControlTemplate& c : dialog.Template().controls) {
+    if (c.id == -1 || !dialog.HasControl(c.id)) continue;
+    const lv::Rect r = dialog.GetItemRect(c.id);
+    const bool templateButton = c.kind == lv::ControlKind::kPushButton || c.kind == lv::ControlKind::kDefPushButton;
+    QPushButton* button = ButtonAt(children, r);
+    if (templateButton || button != nullptr) ++checked.buttons;
+    if (button != nullptr) {
+      ++checked.buttonsFound;
+      if (c.kind == lv::ControlKind::kDefPushButton) defaultButton = button;
+      if (TabStops(button)) {
+        ++checked.buttonsPressed;
+        cases.push_back({button, "button " + std::to_string(c.id) + " " + ButtonText(button)});
+      }
+      continue;
+    }
+    if (templateButton) {
+      faults.push_back("button " + std::to_string(c.id) + " '" + lv::WideToUtf8(c.text) +
+                       "' was not found among the dialog's widgets at " + Units(r) + " pixels");
+      continue;
+    }
+    switch (c.kind) {
+      case lv::ControlKind::kEdit:
+      case lv::ControlKind::kComboBox:
+      case lv::ControlKind::kCheckBox:
+      case lv::ControlKind::kRadioButton:
+      case lv::ControlKind::kDropDownList:
+      case lv::ControlKind::kListBox:
+      case lv::ControlKind::kIpAddress:
+        break;
+      default:
+        continue;
+    }
+    QWidget* w = ControlAt(children, r);
+    if (w == nullptr) {
+      if (!IsFieldKind(c.kind)) {  // a field's absence the field walk names
+        faults.push_back("control " + std::to_string(c.id) + " was not found among the dialog's widgets at " +
+                         Units(r) + " pixels");
+      }
+      continue;
+    }
+    if (!TabStops(w)) continue;
+    if (!IsFieldKind(c.kind)) ++checked.othersPressed;
+    cases.push_back({w, "control " + std::to_string(c.id)});
+  }
+  QWidget* top = client->window();
+  if (dynamic_cast<const lv::PropertyPage*>(&dialog) != nullptr) {
+    // The sheet's own buttons, outside every page; OK its default.
+    for (QPushButton* b : top->findChildren<QPushButton*>()) {
+      if (b->parentWidget() != top) continue;
+      if (b->text() == QStringLiteral("OK")) defaultButton = b;
+      if (!TabStops(b)) continue;
+      ++checked.othersPressed;
+      cases.push_back({b, "the sheet's button " + ButtonText(b)});
+    }
+    if (defaultButton == nullptr) faults.push_back("the page's sheet has no OK button");
+  }
+  const std::vector<std::string> keys = ReturnKeyFaults(top, cases, defaultButton);
+  faults.insert(faults.end(), keys.begin(), keys.end());
   return faults;
 }
 
@@ -301,8 +408,19 @@ std::vector<std::string> TemplateFaults(const lv::DialogTemplate& t, const std::
   return faults;
 }
 
-std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
+std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog, CheckedControls* checkedOut) {
   std::vector<std::string> faults;
+  CheckedControls checked;
+  for (const lv::ControlTemplate& c : dialog.Template().controls) {
+    if (c.id != -1 && IsFieldKind(c.kind)) ++checked.fields;
+  }
+  struct Report {
+    CheckedControls& checked;
+    CheckedControls* out;
+    ~Report() {
+      if (out != nullptr) *out = checked;
+    }
+  } report{checked, checkedOut};
   if (!dialog.HasWindow()) return {"the dialog has no window"};
   const lv::DialogTemplate& t = dialog.Template();
   const lv::Size base = lv::DialogBaseUnits(t.font);
@@ -375,8 +493,18 @@ std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog) {
   }
   // Each field shows its part while the keyboard is elsewhere, also after
   // Tab has taken the keyboard into it and out again.
-  const std::vector<std::string> fields = FieldPartFaults(dialog, children);
+  const std::vector<std::string> fields = FieldPartFaults(dialog, children, checked);
   faults.insert(faults.end(), fields.begin(), fields.end());
+  // Return on each control Tab stops at: a push button presses itself, any
+  // other control the default button. A page not shown, a dialog not open:
+  // the keyboard reaches nothing, and a check that said nothing of it
+  // would pass having checked no field and no button.
+  if (!parent->isVisible()) {
+    faults.push_back("the dialog is not shown: the keyboard reached none of its controls");
+  } else {
+    const std::vector<std::string> keys = DialogReturnFaults(dialog, parent, children, checked);
+    faults.insert(faults.end(), keys.begin(), keys.end());
+  }
   for (const lv::ControlTemplate& c : t.controls) {
     if (c.id != -1) continue;
     const lv::Rect want = px(c.x, c.y, c.w, c.h);
@@ -435,6 +563,100 @@ std::string FieldPartFault(const lv::Dialog& dialog, int id) {
   return "the dialog has no field " + std::to_string(id);
 }
 
+std::vector<std::string> ReturnKeyFaults(QWidget* top, const std::vector<ReturnCase>& cases,
+                                         QPushButton* defaultButton) {
+  std::vector<std::string> faults;
+  if (cases.empty()) return faults;
+  if (!top->isVisible()) return {"the window is not shown: Return was pressed nowhere"};
+  // A pop-up menu a button opens is dismissed by this walk's answer; one
+  // queued by the test would be taken instead.
+  if (const int queued = lv::ClearPopupMenuAnswers(); queued > 0) {
+    faults.push_back(std::to_string(queued) + " pop-up menu answers were queued before the walk (dropped)");
+  }
+  QWidget* wasActive = QApplication::activeWindow();
+  QPointer<QWidget> topFocus = top->focusWidget();
+  if (wasActive != top) QApplication::setActiveWindow(top);
+  // Every push button of the window: a press is seen where its click
+  // begins, and its signals are held from then on, so that neither its
+  // click nor its action follows.
+  std::vector<QPointer<QPushButton>> pressed;
+  std::vector<QMetaObject::Connection> watches;
+  QList<QPushButton*> buttons;
+  for (QPushButton* b : top->findChildren<QPushButton*>()) {
+    if (b->window() != top) continue;
+    buttons.append(b);
+    watches.push_back(QObject::connect(b, &QAbstractButton::pressed, b, [b, &pressed] {
+      pressed.emplace_back(b);
+      b->blockSignals(true);
+    }));
+  }
+  auto names = [](const std::vector<QPointer<QPushButton>>& list) {
+    std::string text;
+    for (const QPointer<QPushButton>& b : list) text += (text.empty() ? "" : ", ") + (b ? ButtonText(b) : "(gone)");
+    return text.empty() ? std::string("nothing") : text;
+  };
+  const auto defaultName = defaultButton != nullptr ? ButtonText(defaultButton) : std::string("none");
+  for (const ReturnCase& c : cases) {
+    auto* asButton = qobject_cast<QPushButton*>(c.control);
+    if (!TabInto(c.control)) {
+      faults.push_back(c.name + " does not take the keyboard from Tab");
+      continue;
+    }
+    top->setAttribute(Qt::WA_KeyboardFocusChange);  // as Tab sets it: focus is drawn
+    // The button drawn as the default is the one Return presses.
+    QPushButton* want = asButton != nullptr ? asButton : defaultButton;
+    for (QPushButton* b : buttons) {
+      if (!b->isVisible() || b->isDefault() == (b == want)) continue;
+      faults.push_back("while " + c.name + " has the keyboard, " + ButtonText(b) +
+                       (b->isDefault() ? " is drawn as the default button" : " is not drawn as the default button"));
+    }
+    int menus = 0;
+    if (asButton != nullptr) {
+      lv::AnswerNextPopupMenu([&menus](const lv::ShownPopupMenu&) {
+        ++menus;
+        return 0u;
+      });
+    }
+    pressed.clear();
+    {
+      // A field's or list's own answer to Return (an editable combo box
+      // picks the entry its text names) stays within the walk too.
+      std::optional<QSignalBlocker> quiet;
+      std::optional<QSignalBlocker> quietEdit;
+      if (asButton == nullptr) {
+        quiet.emplace(c.control);
+        if (auto* combo = qobject_cast<QComboBox*>(c.control); combo != nullptr && combo->lineEdit() != nullptr) {
+          quietEdit.emplace(combo->lineEdit());
+        }
+      }
+      PressKey(Qt::Key_Return);
+    }
+    for (const QPointer<QPushButton>& b : pressed) {
+      if (b) b->blockSignals(false);
+    }
+    if (asButton != nullptr && menus == 0) lv::ClearPopupMenuAnswers();
+    std::vector<QPointer<QPushButton>> expected;
+    if (asButton != nullptr) {
+      expected.emplace_back(asButton);
+    } else if (defaultButton != nullptr && defaultButton->isVisible() && defaultButton->isEnabled()) {
+      expected.emplace_back(defaultButton);
+    }
+    if (pressed != expected) {
+      faults.push_back("Return on " + c.name + " pressed " + names(pressed) + ", not " +
+                       (asButton != nullptr ? "itself" : "the default button " + defaultName));
+    }
+    if (asButton == nullptr && menus > 0) faults.push_back("Return on " + c.name + " opened a pop-up menu");
+  }
+  for (const QMetaObject::Connection& w : watches) QObject::disconnect(w);
+  if (topFocus) {
+    topFocus->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* now = top->focusWidget()) {
+    now->clearFocus();
+  }
+  if (wasActive != top) QApplication::setActiveWindow(wasActive);
+  return faults;
+}
+
 bool TabInto(QWidget* field) {
   QWidget* top = field->window();
   if (QApplication::activeWindow() != top) QApplication::setActiveWindow(top);
@@ -470,7 +692,11 @@ void ExpectTemplateInvariants(const lv::DialogTemplate& t, const std::vector<All
 }
 
 void ExpectBuiltGeometryMatches(const lv::Dialog& dialog) {
-  EXPECT_EQ(BuiltGeometryFaults(dialog), std::vector<std::string>{}) << "dialog " << dialog.Template().name;
+  CheckedControls c;
+  EXPECT_EQ(BuiltGeometryFaults(dialog, &c), std::vector<std::string>{})
+      << "dialog " << dialog.Template().name << ": of " << c.fields << " fields " << c.fieldsFound << " found, "
+      << c.fieldsWalked << " walked by Tab; of " << c.buttons << " push buttons " << c.buttonsFound << " found, "
+      << c.buttonsPressed << " pressed by Return; Return on " << c.othersPressed << " other controls";
 }
 
 }  // namespace lv_test

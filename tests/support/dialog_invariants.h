@@ -25,7 +25,21 @@
 //   in and taken out without telling the dialog (its handlers do not run);
 //   each field keeps the name its label gives it for screen readers. The
 //   walk runs on a shown dialog or page: it makes the dialog's window
-//   active for it, and gives every text, cursor and the keyboard back.
+//   active for it, and gives every text, cursor and the keyboard back;
+// - Return, as the keyboard reaches each control Tab stops at (shown and
+//   enabled): on a push button it presses that button and no other, and
+//   that button alone is drawn as the default while it has the keyboard;
+//   in a field or on any other control it presses the default button (the
+//   template's, a property page's: its sheet's OK), the one drawn as the
+//   default then. The press is seen and stopped where the button starts
+//   its click: no button's action runs (a button that opens a pop-up menu,
+//   a unit button, opens it, and the walk dismisses it). The sheet's own
+//   buttons are pressed too when the dialog is a page.
+//
+// Every field (edit, editable combo box) and push button of the template
+// must be found at its template rectangle, and the dialog must be shown:
+// the check says how many of each it found and reached (CheckedControls)
+// and fails on one it could not find, and on a dialog not shown.
 //
 // A drop-down list or combo box takes kClosedListHeight dialog units in the
 // template checks: the template gives the height of the open list, which
@@ -39,6 +53,7 @@
 #include "platform/gui/dialog_template.h"
 
 class QLineEdit;
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -78,10 +93,41 @@ struct AllowedOverlap {
 // The faults of a template (empty when it holds every invariant above).
 std::vector<std::string> TemplateFaults(const lv::DialogTemplate& t, const std::vector<AllowedOverlap>& allowed = {});
 
-// The faults of a built dialog (it must have its window) against its
-// template: client size, the rectangle of every control, and the part of
-// its text each field shows, also after Tab (above).
-std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog);
+// What the built check went through, counted against the template: its
+// fields (edits and editable combo boxes) and push buttons (a placeholder
+// that a push button took over counts as one), how many of each it found
+// at their template rectangles, and how many the keyboard reached (shown,
+// enabled, Tab stops): each such field Tab went into and out of, and
+// Return was pressed on each such field, button and other control.
+struct CheckedControls {
+  int fields = 0;
+  int fieldsFound = 0;
+  int fieldsWalked = 0;
+  int buttons = 0;
+  int buttonsFound = 0;
+  int buttonsPressed = 0;
+  int othersPressed = 0;  // check boxes, radio buttons, lists and the sheet's own buttons
+};
+
+// The faults of a built dialog (it must have its window and be shown)
+// against its template: client size, the rectangle of every control, the
+// part of its text each field shows, also after Tab, and what Return
+// presses (above). checked, when given, receives what the check went
+// through. Needs no pop-up menu answer queued: it drops any.
+std::vector<std::string> BuiltGeometryFaults(const lv::Dialog& dialog, CheckedControls* checked = nullptr);
+
+// Return as the built check presses it, in any shown window (a message box
+// too): each control is given the keyboard as Tab gives it, then Return.
+// A push button must press itself and be the one button drawn as the
+// default meanwhile; any other control must press defaultButton (null:
+// none), the one drawn as the default meanwhile. name names the control in
+// the faults.
+struct ReturnCase {
+  QWidget* control;
+  std::string name;
+};
+std::vector<std::string> ReturnKeyFaults(QWidget* window, const std::vector<ReturnCase>& cases,
+                                         QPushButton* defaultButton);
 
 // The characters an edit shows at the left and right ends of its text area
 // (a position between characters: the first in view, and the one after the

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/property_sheet.h"
 #include "tests/support/gui_app.h"
 
 namespace {
@@ -109,6 +113,7 @@ TEST_F(DialogInvariantsBuilt, ABuiltDialogMatchesUntilAControlMoves) {
   lv::Dialog d(Sound());
   EXPECT_EQ(lv_test::BuiltGeometryFaults(d), std::vector<std::string>{"the dialog has no window"});
   ASSERT_TRUE(d.Create());
+  d.Show(true);
   EXPECT_EQ(lv_test::BuiltGeometryFaults(d), std::vector<std::string>{});
   lv::Rect r = d.GetItemRect(104);
   ++r.left;
@@ -148,6 +153,7 @@ TEST_F(DialogInvariantsBuilt, ALabelTooShortForItsWrappedLinesIsAFault) {
     t.controls.push_back({-1, ControlKind::kStaticText, text, 6, 80, 175, height});
     lv::Dialog d(t);
     ASSERT_TRUE(d.Create());
+    d.Show(true);
     const std::vector<std::string> faults = lv_test::BuiltGeometryFaults(d);
     ASSERT_EQ(faults.size(), faulty ? 1u : 0u);
     if (faulty) {
@@ -221,6 +227,176 @@ TEST_F(DialogInvariantsBuilt, FieldsShowTheirPartAlsoAfterTab) {
     n->removeEventFilter(&keepsTheEnd);
     d.Destroy();
   }
+}
+
+// Sound, with every field, list and button a Tab stop.
+lv::DialogTemplate SoundWithTabStops() {
+  lv::DialogTemplate t = Sound();
+  for (int id : {101, 102, 103, 104}) Control(t, id).style = lv::kStyleTabStop;
+  return t;
+}
+
+// Counts its handlers' calls: a walk that let a button's action run would
+// show here.
+class Counting : public lv::Dialog {
+ public:
+  explicit Counting(lv::DialogTemplate t) : lv::Dialog(std::move(t)) {}
+  std::vector<int> clicked;
+  int cancels = 0;
+  std::function<void()> init;
+
+ protected:
+  bool OnInitDialog() override {
+    if (init) init();
+    return true;
+  }
+  void OnButtonClicked(int id) override { clicked.push_back(id); }
+  void OnCancel() override { ++cancels; }
+};
+
+QPushButton* ButtonOf(const lv::Dialog& d, int id) {
+  const lv::Rect r = d.GetItemRect(id);
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* b = qobject_cast<QPushButton*>(w);
+    if (b != nullptr && b->isVisible() && b->geometry() == QRect(r.left, r.top, r.Width(), r.Height())) return b;
+  }
+  return nullptr;
+}
+
+bool HasFaultStarting(const std::vector<std::string>& faults, const std::string& start) {
+  return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.rfind(start, 0) == 0; });
+}
+
+// The check says what it went through, counted against the template, and
+// fails on a dialog not shown and on a field or button it cannot find
+// where the template puts it (a layout change that made it check nothing
+// there would pass otherwise).
+TEST_F(DialogInvariantsBuilt, TheCheckCountsWhatItReachedAndFailsOnWhatItCouldNotFind) {
+  {
+    Counting d(SoundWithTabStops());
+    ASSERT_TRUE(d.Create());
+    lv_test::CheckedControls checked;
+    EXPECT_EQ(lv_test::BuiltGeometryFaults(d, &checked),
+              std::vector<std::string>{"the dialog is not shown: the keyboard reached none of its controls"});
+    EXPECT_EQ(checked.fields, 1);
+    EXPECT_EQ(checked.fieldsWalked, 0);
+    EXPECT_EQ(checked.buttonsPressed, 0);
+    d.Show(true);
+    EXPECT_EQ(lv_test::BuiltGeometryFaults(d, &checked), std::vector<std::string>{});
+    EXPECT_EQ(checked.fields, 1);
+    EXPECT_EQ(checked.fieldsFound, 1);
+    EXPECT_EQ(checked.fieldsWalked, 1);
+    EXPECT_EQ(checked.buttons, 2);
+    EXPECT_EQ(checked.buttonsFound, 2);
+    EXPECT_EQ(checked.buttonsPressed, 2);
+    EXPECT_EQ(checked.othersPressed, 1);  // the drop-down list
+    // Nothing the walk pressed ran: no handler, the dialog open.
+    EXPECT_EQ(d.clicked, std::vector<int>{});
+    EXPECT_EQ(d.cancels, 0);
+    EXPECT_TRUE(d.IsVisible());
+    d.Destroy();
+  }
+  struct Case {
+    const char* name;
+    lv::ControlTemplate replacement;  // takes the place and id of a template control
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a field become a check box", {101, ControlKind::kCheckBox, L"Value", 0, 0, 0, 0, lv::kStyleTabStop},
+       "field 101 was not found among the dialog's widgets"},
+      {"a button become a field", {104, ControlKind::kEdit, L"", 0, 0, 0, 0, lv::kStyleTabStop},
+       "button 104 'Cancel' was not found among the dialog's widgets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counting d(SoundWithTabStops());
+    d.init = [&d, &c] { ASSERT_TRUE(d.CreateControl(c.replacement, d.GetItemRect(c.replacement.id))); };
+    ASSERT_TRUE(d.Create());
+    d.Show(true);
+    lv_test::CheckedControls checked;
+    const std::vector<std::string> faults = lv_test::BuiltGeometryFaults(d, &checked);
+    EXPECT_TRUE(HasFaultStarting(faults, c.fault)) << ::testing::PrintToString(faults);
+    EXPECT_EQ(checked.fieldsFound + checked.buttonsFound, 2);
+    d.Destroy();
+  }
+}
+
+// Return on a push button Tab reached presses that button, in a field or
+// on another control the default button; each way a dialog can break that
+// is found, by name, without any button's action running.
+TEST_F(DialogInvariantsBuilt, ReturnPressesTheFocusedButtonElseTheDefault) {
+  const lv::DialogTemplate t = SoundWithTabStops();
+  // Swallows Return, as a field that took the key for itself would.
+  struct TakesReturn : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return;
+    }
+  } takesReturn;
+  struct Case {
+    const char* name;
+    std::function<void(Counting&)> breakIt;
+    std::vector<std::string> faults;  // the start of each
+  };
+  const Case cases[] = {
+      {"sound", [](Counting&) {}, {}},
+      {"a button that is not the default while it has the keyboard",
+       [](Counting& d) { ButtonOf(d, 104)->setAutoDefault(false); },
+       {"while button 104 'Cancel' has the keyboard, 'OK' is drawn as the default button",
+        "while button 104 'Cancel' has the keyboard, 'Cancel' is not drawn as the default button",
+        "Return on button 104 'Cancel' pressed 'OK', not itself"}},
+      {"no default button", [](Counting& d) { ButtonOf(d, 103)->setDefault(false); },
+       {"while control 101 has the keyboard, 'OK' is not drawn as the default button",
+        "Return on control 101 pressed nothing, not the default button 'OK'",
+        "while control 102 has the keyboard, 'OK' is not drawn as the default button",
+        "Return on control 102 pressed nothing, not the default button 'OK'"}},
+      {"a field that keeps Return", [&](Counting& d) { lv_test::FieldEditOf(d, 101)->installEventFilter(&takesReturn); },
+       {"Return on control 101 pressed nothing, not the default button 'OK'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counting d(t);
+    ASSERT_TRUE(d.Create());
+    d.Show(true);
+    c.breakIt(d);
+    const std::vector<std::string> faults = lv_test::BuiltGeometryFaults(d);
+    ASSERT_EQ(faults.size(), c.faults.size()) << ::testing::PrintToString(faults);
+    for (size_t i = 0; i < faults.size(); ++i) {
+      EXPECT_EQ(faults[i].rfind(c.faults[i], 0), 0u) << faults[i];
+    }
+    EXPECT_EQ(d.clicked, std::vector<int>{});
+    EXPECT_EQ(d.cancels, 0);
+    EXPECT_TRUE(d.IsVisible());
+    d.Destroy();
+  }
+}
+
+// A property page's push button presses itself on Return, as a dialog's
+// does; in the page's field Return presses the sheet's OK, and the sheet's
+// own buttons press themselves.
+TEST_F(DialogInvariantsBuilt, OnAPropertyPageReturnPressesTheFocusedButtonElseTheSheetsOk) {
+  lv::DialogTemplate t;
+  t.name = "Page";
+  t.caption = L"Transmitter 1";
+  t.width = 200;
+  t.height = 60;
+  t.controls = {
+      {-1, ControlKind::kStaticText, L"File Name", 6, 8, 40, 8},
+      {201, ControlKind::kEdit, L"", 50, 6, 90, 12, lv::kStyleTabStop | lv::kStylePath},
+      {202, ControlKind::kPushButton, L"Browse", 146, 5, 48, 14, lv::kStyleTabStop},
+      {203, ControlKind::kCheckBox, L"Use", 6, 30, 60, 10, lv::kStyleTabStop},
+  };
+  lv::PropertyPage page(t);
+  lv::PropertySheet sheet(L"Board");
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show(true);
+  lv_test::CheckedControls checked;
+  EXPECT_EQ(lv_test::BuiltGeometryFaults(page, &checked), std::vector<std::string>{});
+  EXPECT_EQ(checked.buttonsPressed, 1);
+  EXPECT_EQ(checked.fieldsWalked, 1);
+  EXPECT_EQ(checked.othersPressed, 3);  // the check box, OK and Cancel (Apply is disabled)
+  EXPECT_TRUE(sheet.IsVisible());
+  sheet.Destroy();
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <QStyleOptionTitleBar>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -51,9 +53,11 @@
 
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
+#include "app/sorvek_threads.h"
 #include "app/xmtr_proc_sheet.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
+#include "iqfiles/manager/data_manager_thread.h"
 #include "core/gui/error_window.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
@@ -1518,7 +1522,6 @@ TEST_F(KeyboardUnderAWindowManager, ATypedNumberShowsItsSignOnceTabHasGoneOn) {
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
-
 // Start (F5) and Stop (Shift+F5) typed through the X server while a Start
 // works with a slow board (every request answered late), each key after the
 // board's next request or a moment of quiet: the board and the status bar
@@ -1653,6 +1656,149 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
       << ::testing::PrintToString(fake_->EventStrings());
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// The AD9361 sheet by keyboard, keys typed through the X server: on its
+// "Xmtr 1" page, an attenuation half typed, Tab from File Name to Browse and
+// Return opens the file dialog over the sheet, not the sheet's OK. A path
+// typed there and Return, Return at once: the first opens the file; the
+// second lands where the keyboard comes back, on Browse, and opens the file
+// dialog again. The sheet stays open with what was typed; Escape closes the
+// second dialog, and Return in File Name then presses OK, which applies the
+// file and the attenuation.
+TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotTheSheetsOk) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  const std::wstring file = WriteIqbin("browsed.iqbin", std::vector<CQComplex>(500, CQComplex(0.25f, -0.25f)));
+  const QString path = QString::fromStdWString(file);
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto active = [](const QString& t) {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->windowTitle() == t && XFocusIs(w);
+  };
+  auto focusNamed = [](const char* name) {
+    QWidget* w = QApplication::focusWidget();
+    return w != nullptr && w->accessibleName() == QString::fromUtf8(name);
+  };
+  auto fileDialog = []() -> QFileDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return active(title); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < 5 && tabs->tabText(tabs->currentIndex()) != "Xmtr 1"; ++i) {
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  }
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()), "Xmtr 1");
+  for (int i = 0; i < 20 && !focusNamed("Attenuation (dB)"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(focusNamed("Attenuation (dB)")) << FocusName();
+  QPointer<QLineEdit> attenuation = static_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NO_FATAL_FAILURE(TypeIntoField(attenuation, QStringLiteral("23")));
+  for (int i = 0; i < 20 && !focusNamed("File Name"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(focusNamed("File Name")) << FocusName();
+  QPointer<QLineEdit> fileName = static_cast<QLineEdit*>(QApplication::focusWidget());
+  auto onBrowse = [] {
+    auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    return b != nullptr && b->text() == "Browse";
+  };
+  for (int i = 0; i < 20 && !onBrowse(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  QPointer<QPushButton> browse = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  ASSERT_TRUE(browse && browse->text() == "Browse") << FocusName();
+  EXPECT_TRUE(browse->isDefault()) << "the focused Browse is not drawn as the button Return presses";
+  EXPECT_TRUE(sheet->grab().save(
+      QString::fromStdString(lv_test::GalleryFolder("app") + "/ad9361_focused_browse_window_manager.png")));
+
+  // Return on Browse: the file dialog, over the sheet that stays open. The
+  // dialogs' own loops run inside the presses, so the steps go on from a
+  // timer there.
+  QPointer<QFileDialog> first;
+  QPointer<QFileDialog> second;
+  bool retyping = false;
+  bool escaping = false;
+  bool sheetOpenAtSecond = false;
+  QString nameAtSecond;
+  QString attenuationAtSecond;
+  lv_test::Steps steps;
+  // The path typed into its name box.
+  steps.Then([&] { return Holds(first = fileDialog()); },
+             [&] {
+               TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                        1 + static_cast<size_t>(path.size()));
+             });
+  // Once it shows the path, with no list of completions open to take the
+  // first Return (Escape closes the list alone), Return, Return at once.
+  steps.Then(
+      [&] {
+        auto* box = first ? first->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!Typed() || box == nullptr) return false;
+        if (box->text() != path) {
+          if (!retyping) {
+            retyping = true;
+            TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
+                     1 + static_cast<size_t>(path.size()));
+          } else {
+            retyping = false;
+          }
+          return false;
+        }
+        if (QApplication::activePopupWidget() != nullptr) {
+          if (!escaping) {
+            escaping = true;
+            TypeKeys({QStringLiteral("key"), QStringLiteral("Escape")}, 1);
+          } else {
+            escaping = false;
+          }
+          return false;
+        }
+        return first && first->isVisible();
+      },
+      [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2); });
+  // The second Return has pressed Browse again: a second file dialog over
+  // the sheet, still open with what was typed. Escape closes it.
+  steps.Then(
+      [&] {
+        QFileDialog* now = fileDialog();
+        if (first && first->isVisible()) return false;
+        if (now == nullptr || now == first.data() || !Holds(now)) return false;
+        second = now;
+        return true;
+      },
+      [&] {
+        sheetOpenAtSecond = sheet && sheet->isVisible();
+        nameAtSecond = fileName ? fileName->text() : QString();
+        attenuationAtSecond = attenuation ? attenuation->text() : QString();
+        Type("Escape");
+      });
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  EXPECT_TRUE(ServeUntil([&] { return (steps.Done() || steps.Stalled()) && lv::OpenModalCount() == 0; }, 300000))
+      << steps.Left() << " steps left";
+  ASSERT_TRUE(steps.Done()) << "the keyboard on " << FocusName()
+                            << (first ? "" : "; Return on Browse opened no file dialog")
+                            << (sheet && sheet->isVisible() ? "" : "; the sheet closed");
+  EXPECT_TRUE(sheetOpenAtSecond) << "the second Return closed the half-typed sheet";
+  EXPECT_EQ(nameAtSecond, path);
+  EXPECT_EQ(attenuationAtSecond, "23");
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  // After the Escape: back on the sheet, on Browse, nothing lost.
+  ASSERT_TRUE(ServeUntil([&] { return fileDialog() == nullptr && active(title); }, 30000));
+  EXPECT_TRUE(ServeUntil([&] { return browse && browse->hasFocus(); }, 10000)) << FocusName();
+  EXPECT_EQ(fileName->text(), path);
+  // Back into File Name, and Return: OK, which applies.
+  for (int i = 0; i < 20 && !focusNamed("File Name"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
+  ASSERT_TRUE(focusNamed("File Name")) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  EXPECT_TRUE(ServeUntil([&] { return sheet && !sheet->isVisible(); }, 30000)) << "Return in File Name did not press OK";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  std::wstring chosen;
+  app_->Threads().dataManager->GetParam(&chosen, CWMultiDataMgrThread::kParamFileName, 0);
+  EXPECT_EQ(chosen, file);
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }

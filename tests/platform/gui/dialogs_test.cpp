@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QWindow>
 #include <chrono>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "platform/gui/printing.h"
 #include "platform/gui/save_dialog.h"
 #include "platform/gui/test_hooks.h"
+#include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
 
 namespace {
@@ -131,6 +133,45 @@ TEST_F(Dialogs, AButtonsLetterAnswersAtOnce) {
                                 lv::MessageButtons::kYesNo, lv::MessageDefault::kNo);
   });
   EXPECT_EQ(result, lv::kIdYes);
+}
+
+// In every kind of message box, a question with No its default among them,
+// Return on the button Tab reached presses that button, drawn meanwhile as
+// the default; the box is then answered as scripted.
+TEST_F(Dialogs, ReturnOnAMessageBoxsFocusedButtonPressesThatButton) {
+  struct Case {
+    lv::MessageButtons buttons;
+    lv::MessageDefault byDefault;
+    int pressedButtons;
+  };
+  const Case cases[] = {
+      {lv::MessageButtons::kOk, lv::MessageDefault::kFirst, 1},
+      {lv::MessageButtons::kOkCancel, lv::MessageDefault::kFirst, 2},
+      {lv::MessageButtons::kYesNo, lv::MessageDefault::kFirst, 2},
+      {lv::MessageButtons::kYesNo, lv::MessageDefault::kNo, 2},
+      {lv::MessageButtons::kYesNoCancel, lv::MessageDefault::kFirst, 3},
+      {lv::MessageButtons::kRetryCancel, lv::MessageDefault::kFirst, 2},
+      {lv::MessageButtons::kAbortRetryIgnore, lv::MessageDefault::kFirst, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.buttons));
+    int pressed = 0;
+    std::vector<std::string> faults{"the box was not shown"};
+    hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+      auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(shown.Widget()));
+      ASSERT_NE(box, nullptr);
+      std::vector<lv_test::ReturnCase> buttons;
+      for (QAbstractButton* b : box->buttons()) {
+        if (auto* push = qobject_cast<QPushButton*>(b)) buttons.push_back({push, push->text().toStdString()});
+      }
+      pressed = static_cast<int>(buttons.size());
+      faults = lv_test::ReturnKeyFaults(box, buttons, box->defaultButton());
+    });
+    hooks::PushMessageBoxAnswer(lv::kIdCancel);
+    lv::ShowMessageBox(L"Replace the file?", L"Lumvard Sorvek", lv::MessageSeverity::kQuestion, c.buttons, c.byDefault);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(pressed, c.pressedButtons);
+  }
 }
 
 TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {

@@ -80,6 +80,7 @@ TEST_F(ErrorWindow, TemplateGeometryFollowsTheDialogUnits) {
   CWErrorDialogWindow window(content);
   ASSERT_TRUE(window.Create());
   lv_test::ExpectTemplateInvariants(t);
+  window.Show(true);
   lv_test::ExpectBuiltGeometryMatches(window);
   QWidget* top = lv_test::TopLevelByTitle(L"An Error Occurred");
   ASSERT_NE(top, nullptr);

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
 #include "platform/gui/dialog.h"
 #include "platform/gui/popup_menu.h"
 #include "tests/support/gui_app.h"
@@ -268,6 +272,51 @@ TEST_F(UnitsButtonWindow, ADismissedMenuGivesOnlyTheOrdinaryClick) {
   ClickButton();
   EXPECT_EQ(dialog_.clicks, (std::vector<int>{kPlaceId}));
   EXPECT_EQ(dialog_.GetItemText(kPlaceId), L"MHz");
+}
+
+// The keyboard presses the focused button as the mouse does: Space
+// released on it, and Return (or the keypad's Enter) pressed on it, give
+// the ordinary click and open the menu at the button's lower left corner.
+TEST_F(UnitsButtonWindow, SpaceOrReturnOnTheFocusedButtonOpensItsMenu) {
+  const lv::Rect r = dialog_.GetItemRect(kPlaceId);
+  QWidget* button = nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (qobject_cast<QPushButton*>(w) != nullptr && w->isVisible() &&
+        w->geometry() == QRect(r.left, r.top, r.Width(), r.Height())) {
+      button = w;
+    }
+  }
+  ASSERT_NE(button, nullptr);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c : {Case{"Space", Qt::Key_Space, Qt::NoModifier}, Case{"Return", Qt::Key_Return, Qt::NoModifier},
+                        Case{"Enter", Qt::Key_Enter, Qt::KeypadModifier}}) {
+    SCOPED_TRACE(c.name);
+    QApplication::setActiveWindow(button->window());
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    dialog_.clicks.clear();
+    int menus = 0;
+    lv::Point shownAt;
+    lv::AnswerNextPopupMenu([&](const lv::ShownPopupMenu& shown) {
+      ++menus;
+      shownAt = shown.Position();
+      return 36207u;  // kHz
+    });
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, c.key, c.modifiers, c.key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+      QApplication::sendEvent(button, &key);
+    }
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(shownAt.x, 0);
+    EXPECT_EQ(shownAt.y, r.Height());
+    EXPECT_EQ(dialog_.clicks, (std::vector<int>{kPlaceId, kPlaceId}));  // the click, then the unit's change
+    EXPECT_EQ(dialog_.GetItemText(kPlaceId), L"kHz");
+    dialog_.units.OnUnitsCommand(36206);  // MHz again
+  }
 }
 
 TEST_F(UnitsButtonWindow, ACommandOfAnotherFamilyIsNotChosenFromTheMenu) {

@@ -1,9 +1,13 @@
 // The five board settings sheets against the instrument-manager and
 // data-manager threads; the AD9361 sheet end to end against the fake board.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "tests/fakes/fake_iiod.h"
 #include "platform/gui/popup_menu.h"
@@ -732,6 +736,107 @@ TEST_F(BoardSheetTest, EveryPageIsBuiltAtItsTemplateRectangles) {
     }
     sheet_.reset();
   }
+}
+
+// The AD9361 sheet on its "Xmtr 1" page, an attenuation half typed: Tab
+// from File Name to Browse and Return opens the file dialog (not the
+// sheet's OK), and the chosen file fills File Name with the sheet still
+// open and the typed attenuation kept; Return in a field then presses OK,
+// which applies both.
+TEST_F(BoardSheetTest, ReturnOnAFocusedBrowseOpensTheFileDialogAndInAFieldPressesOk) {
+  Store(kModelFmcomms3, 12);
+  const std::wstring file = WriteIqbin("tx1.iqbin", 1000, 1e6);
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  ASSERT_TRUE(sheet_->SetActivePage(1));
+  CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(0);
+  const CQXmtrPageLayout& l = page.Layout();
+  ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(page, l.number)));
+  lv_test::TypeKeys(QStringLiteral("23"));
+  ASSERT_EQ(page.GetItemText(l.number), L"23");
+  QLineEdit* name = lv_test::FieldEditOf(page, l.fileName);
+  ASSERT_TRUE(lv_test::TabInto(name));
+  lv_test::PressTab();
+  auto* browse = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  ASSERT_NE(browse, nullptr);
+  ASSERT_EQ(browse->text(), "Browse");
+  EXPECT_TRUE(browse->isDefault()) << "the focused Browse is not drawn as the button Return presses";
+  lv::test_hooks::PushFileAnswer(file);
+  lv_test::PressKey(Qt::Key_Return);
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u) << "Return on Browse opened no file dialog";
+  ASSERT_TRUE(sheet_->IsVisible()) << "Return on Browse closed the sheet";
+  EXPECT_EQ(page.GetItemText(l.fileName), file);
+  EXPECT_EQ(page.GetItemText(l.number), L"23");
+  EXPECT_EQ(FileNameOf(0), L"");  // nothing applied yet
+  EXPECT_EQ(Settings()->Xmtr(0).attenuation, 10);
+  ASSERT_TRUE(lv_test::TabInto(name));
+  lv_test::PressKey(Qt::Key_Return);
+  EXPECT_FALSE(sheet_->IsVisible()) << "Return in File Name did not press OK";
+  EXPECT_EQ(FileNameOf(0), file);
+  EXPECT_EQ(Settings()->Xmtr(0).attenuation, 23);
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// The share of the pixels along a widget's edge in the highlight colour: a
+// frame round it draws nearly all of them, a plain button none.
+double HighlightFrameShare(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  const QColor frame = w->palette().color(QPalette::Active, QPalette::Highlight);
+  int hits = 0;
+  int all = 0;
+  auto count = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    hits += std::abs(c.red() - frame.red()) + std::abs(c.green() - frame.green()) + std::abs(c.blue() - frame.blue()) < 60;
+    ++all;
+  };
+  for (int x = 3; x < image.width() - 3; ++x) {
+    count(x, 1);
+    count(x, image.height() - 2);
+  }
+  for (int y = 3; y < image.height() - 3; ++y) {
+    count(1, y);
+    count(image.width() - 2, y);
+  }
+  return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+// Pictures of the "Xmtr 1" page as a person sees which button Return
+// presses: Browse reached by Tab (drawn as the default, with the focus
+// frame), and the keyboard in File Name (OK drawn as the default), and OK
+// reached by Tab.
+TEST_F(BoardSheetTest, GalleryTheButtonReturnPresses) {
+  const std::string folder = lv_test::GalleryFolder("board_sheets");
+  Store(kModelFmcomms3, 12);
+  const std::wstring file = WriteIqbin("gallery.iqbin", 1000000, 2e6);
+  data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  ASSERT_TRUE(sheet_->SetActivePage(1));
+  CWSorvekInstrXmtrPage& page = *sheet_->XmtrPage(0);
+  QLineEdit* name = lv_test::FieldEditOf(page, page.Layout().fileName);
+  ASSERT_TRUE(lv_test::TabInto(name));
+  lv_test::PressTab();  // as a person's Tab: the focus is drawn from now on
+  auto* browse = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  ASSERT_TRUE(browse != nullptr && browse->text() == "Browse");
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_on_focused_browse.png"));
+  QPushButton* ok = nullptr;
+  for (QPushButton* b : browse->window()->findChildren<QPushButton*>()) {
+    if (b->text() == "OK") ok = b;
+  }
+  ASSERT_NE(ok, nullptr);
+  // The frame marks the button Return presses, and that one alone.
+  EXPECT_GT(HighlightFrameShare(browse), 0.9);
+  EXPECT_LT(HighlightFrameShare(ok), 0.1);
+  lv_test::PressKey(Qt::Key_Backtab);
+  ASSERT_TRUE(name->hasFocus());
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_in_file_name.png"));
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_FALSE(browse->isDefault());
+  EXPECT_GT(HighlightFrameShare(ok), 0.9);
+  EXPECT_LT(HighlightFrameShare(browse), 0.1);
+  ASSERT_TRUE(lv_test::TabInto(ok));
+  ASSERT_TRUE(lv::SaveSheetPng(*sheet_, folder + "/ad9361_return_on_focused_ok.png"));
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
 TEST_F(BoardSheetTest, GalleryEveryPage) {

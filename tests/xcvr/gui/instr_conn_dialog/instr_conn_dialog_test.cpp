@@ -108,7 +108,10 @@ TEST_F(ConnDlgTest, TemplateControlsAtTheirDialogUnitRectangles) {
   EXPECT_EQ(t.name, "INSTR_MULTI_CONN_DIALOG");
   EXPECT_EQ(dlg_->GetCaption(), L"Instrument Connection");
   lv_test::ExpectTemplateInvariants(t);
-  lv_test::ExpectBuiltGeometryMatches(*dlg_);
+  dlg_->ShowWindow(true);
+  lv_test::CheckedControls checked;
+  EXPECT_EQ(lv_test::BuiltGeometryFaults(*dlg_, &checked), std::vector<std::string>{});
+  EXPECT_GT(checked.buttonsPressed, 0);
   // The address control sits in the "LAN Parameters" group box.
   const lv::ControlTemplate* address = lv::FindControl(t, kIdcInstrConnIpAddress);
   ASSERT_NE(address, nullptr);
