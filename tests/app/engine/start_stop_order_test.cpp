@@ -216,6 +216,8 @@ class SlowBoardTest : public ::testing::Test {
   // The board's end as the last press asked: transmitting the pass's
   // samples with pane 2 saying so, or let go with pane 2 blank.
   void ExpectEndedAs(bool transmitting) {
+    // The fake hears a connection's end a moment after the client closed it.
+    if (!transmitting) WaitUntil([&] { return LetGo(fake_->Events()); }, 30000);
     const auto events = fake_->Events();
     if (transmitting) {
       EXPECT_TRUE(OnAir(events)) << ::testing::PrintToString(fake_->EventStrings());
@@ -345,6 +347,7 @@ TEST_F(SlowBoardTest, AStopAtEveryRequestOfASlowStartPushesNothingAfterItOrShows
     ASSERT_TRUE(WaitUntil([&] { return stopAt.load() != 0; }, 30000)) << ::testing::PrintToString(fake_->EventStrings());
     ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
     watch_->Also({});
+    WaitUntil([&] { return LetGo(fake_->Events()); }, 30000);  // the connections' ends heard
     const auto events = fake_->Events();
     ASSERT_EQ(events[stopAt - 1].ToString(), requests[k]);
     size_t after = 0;  // requests the Start sent after the one the Stop came during

@@ -1665,7 +1665,8 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
 // Return opens the file dialog over the sheet, not the sheet's OK. A path
 // typed there and Return, Return at once: the first opens the file; the
 // second lands where the keyboard comes back, on Browse, and opens the file
-// dialog again. The sheet stays open with what was typed; Escape closes the
+// dialog again (or nowhere, where the keyboard came back only after the key
+// was typed). The sheet stays open with what was typed; Escape closes the
 // second dialog, and Return in File Name then presses OK, which applies the
 // file and the attenuation.
 TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotTheSheetsOk) {
@@ -1724,9 +1725,12 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   bool sheetOpenAtSecond = false;
   QString nameAtSecond;
   QString attenuationAtSecond;
+  std::unique_ptr<lv_test::XPresses> xRead;  // the presses read from the X server
+  size_t readBefore = 0;
   lv_test::Steps steps;
   // The path typed into its name box.
-  steps.Then([&] { return Holds(first = fileDialog()); },
+  bool firstOpened = false;
+  steps.Then([&] { return firstOpened = Holds(first = fileDialog()); },
              [&] {
                TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
                         1 + static_cast<size_t>(path.size()));
@@ -1758,28 +1762,50 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
         }
         return first && first->isVisible();
       },
-      [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2); });
-  // The second Return has pressed Browse again: a second file dialog over
-  // the sheet, still open with what was typed. Escape closes it.
+      [&] {
+        xRead = std::make_unique<lv_test::XPresses>();
+        readBefore = xRead->Count();
+        TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2);
+      });
+  // The second Return, typed as the first dialog closed, goes where the
+  // keyboard comes back, to Browse, which opens a second file dialog over
+  // the sheet (Escape closes it); or, where the keyboard came back only
+  // after the key's time, nowhere. Either way the sheet stays open with
+  // what was typed. Settled without a second dialog means: both presses
+  // read from the X server, none kept for later, and the sheet holding the
+  // keyboard on Browse for half a second.
+  std::chrono::steady_clock::time_point settledSince{};
+  bool settled = false;
   steps.Then(
       [&] {
-        QFileDialog* now = fileDialog();
         if (first && first->isVisible()) return false;
-        if (now == nullptr || now == first.data() || !Holds(now)) return false;
-        second = now;
-        return true;
+        QFileDialog* now = fileDialog();
+        if (now != nullptr && now != first.data() && Holds(now)) {
+          second = now;
+          return true;
+        }
+        const bool still = now == nullptr && xRead && xRead->Count() >= readBefore + 2 &&
+                           lv::test_hooks::PendingKeptKeys() == 0 && Holds(sheet) && browse && browse->hasFocus();
+        if (!still) {
+          settledSince = {};
+          return false;
+        }
+        const auto clock = std::chrono::steady_clock::now();
+        if (settledSince == std::chrono::steady_clock::time_point{}) settledSince = clock;
+        settled = clock - settledSince >= std::chrono::milliseconds(500);
+        return settled;
       },
       [&] {
         sheetOpenAtSecond = sheet && sheet->isVisible();
         nameAtSecond = fileName ? fileName->text() : QString();
         attenuationAtSecond = attenuation ? attenuation->text() : QString();
-        Type("Escape");
+        if (second) Type("Escape");
       });
   ASSERT_NO_FATAL_FAILURE(Type("Return"));
   EXPECT_TRUE(ServeUntil([&] { return (steps.Done() || steps.Stalled()) && lv::OpenModalCount() == 0; }, 300000))
       << steps.Left() << " steps left";
   ASSERT_TRUE(steps.Done()) << "the keyboard on " << FocusName()
-                            << (first ? "" : "; Return on Browse opened no file dialog")
+                            << (firstOpened ? "" : "; Return on Browse opened no file dialog")
                             << (sheet && sheet->isVisible() ? "" : "; the sheet closed");
   EXPECT_TRUE(sheetOpenAtSecond) << "the second Return closed the half-typed sheet";
   EXPECT_EQ(nameAtSecond, path);
