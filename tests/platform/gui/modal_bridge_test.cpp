@@ -1012,11 +1012,18 @@ TEST_F(ModalBridge, AKeptKeyNeverAnswersAWindowOpenedAfterIt) {
           engine = std::thread([&] { answer = lv::RunModal(MessageBoxOpen(QStringLiteral("Start failed")), kCancel); });
         },
         [&] { sheet->window.hide(); }, [&] { return error != nullptr; });
-    // The sheet's wait ends once the error is shown.
+    // The sheet's wait ends once the error is shown with the keyboard (given
+    // to it, as a window manager does, should a late activation of the
+    // closed dialog have taken the keyboard elsewhere meanwhile).
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
       const std::vector<QMessageBox*> boxes = VisibleMessageBoxes();
-      if (!boxes.empty() && QGuiApplication::focusWindow() == boxes[0]->windowHandle()) error = boxes[0];
+      if (boxes.empty()) return;
+      if (QGuiApplication::focusWindow() == boxes[0]->windowHandle()) {
+        error = boxes[0];
+      } else {
+        boxes[0]->activateWindow();
+      }
     });
     look.start(5);
     ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == sheet->Handle(); }));
