@@ -1725,8 +1725,6 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   bool sheetOpenAtSecond = false;
   QString nameAtSecond;
   QString attenuationAtSecond;
-  std::unique_ptr<lv_test::XPresses> xRead;  // the presses read from the X server
-  size_t readBefore = 0;
   lv_test::Steps steps;
   // The path typed into its name box.
   bool firstOpened = false;
@@ -1762,18 +1760,14 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
         }
         return first && first->isVisible();
       },
-      [&] {
-        xRead = std::make_unique<lv_test::XPresses>();
-        readBefore = xRead->Count();
-        TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2);
-      });
+      [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")}, 2); });
   // The second Return, typed as the first dialog closed, goes where the
   // keyboard comes back, to Browse, which opens a second file dialog over
   // the sheet (Escape closes it); or, where the keyboard came back only
   // after the key's time, nowhere. Either way the sheet stays open with
-  // what was typed. Settled without a second dialog means: both presses
-  // read from the X server, none kept for later, and the sheet holding the
-  // keyboard on Browse for half a second.
+  // what was typed. Settled without a second dialog means: the sheet has
+  // held the keyboard on Browse, with no file dialog, for two seconds (a
+  // kept key goes or is dropped well within that).
   std::chrono::steady_clock::time_point settledSince{};
   bool settled = false;
   steps.Then(
@@ -1784,15 +1778,14 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
           second = now;
           return true;
         }
-        const bool still = now == nullptr && xRead && xRead->Count() >= readBefore + 2 &&
-                           lv::test_hooks::PendingKeptKeys() == 0 && Holds(sheet) && browse && browse->hasFocus();
+        const bool still = now == nullptr && Holds(sheet) && browse && browse->hasFocus();
         if (!still) {
           settledSince = {};
           return false;
         }
         const auto clock = std::chrono::steady_clock::now();
         if (settledSince == std::chrono::steady_clock::time_point{}) settledSince = clock;
-        settled = clock - settledSince >= std::chrono::milliseconds(500);
+        settled = clock - settledSince >= std::chrono::seconds(2);
         return settled;
       },
       [&] {

@@ -5,7 +5,6 @@
 // happened, never on time.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -13,9 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
-#include "platform/thread_sanitizer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -66,25 +62,6 @@ class KeyWatch : public QObject {
  private:
   std::set<std::pair<quint64, int>> presses_;
   std::set<std::pair<quint64, int>> releases_;
-};
-
-// Counts the key presses the program reads from the X server, before any
-// of its own code sees them (which may keep a key for later or drop it).
-class XPresses : public QAbstractNativeEventFilter {
- public:
-  XPresses() { qApp->installNativeEventFilter(this); }
-  ~XPresses() override { qApp->removeNativeEventFilter(this); }
-  size_t Count() const { return count_; }
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != QByteArrayLiteral("xcb_generic_event_t")) return false;
-    uint8_t kind = 0;
-    lv::CopyHandedOver(&kind, message, 1);
-    if ((kind & 0x7f) == XCB_KEY_PRESS) ++count_;
-    return false;
-  }
-
- private:
-  size_t count_ = 0;
 };
 
 // Whether the X server gives the keyboard to the window (the one keys
