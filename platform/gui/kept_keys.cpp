@@ -24,6 +24,14 @@
 // comparison, and a key is never re-aimed: a key whose window is no longer
 // the one that can take it is dropped, not given to another.
 //
+// A window is "shown" for this once it is on screen: at its first expose
+// after it was shown, not when the program asked for it. Keys typed before
+// that reach Qt's queue ahead of the expose (the window system reports
+// events in the order they happened), though Qt may hand them to this
+// handler only after the show: a key typed as a dialog closed, still queued
+// while a worker's error opens, is counted before the error. Until its
+// first expose a window takes no type-ahead.
+//
 // Keys are kept as Qt's platform layer reported them (translated with the
 // keyboard state of that moment) and handed back to Qt's queue whole, in the
 // order typed, so each is then processed as if typed then: its shortcut
@@ -84,6 +92,8 @@ constexpr int kRetryMs = 20;
 constexpr size_t kMostKept = 1024;
 // The number of keys reported when a window was last shown.
 constexpr char kShownAtKey[] = "lv-kept-keys-shown-at";
+// Set while a window shown is not yet exposed (not yet on screen).
+constexpr char kComingKey[] = "lv-kept-keys-coming";
 
 QWindow* TopOf(QWindow* window) {
   while (window != nullptr && window->parent() != nullptr) {
@@ -110,6 +120,9 @@ bool Held(QWindow* window) { return InputHeldBack(WidgetOf(window)); }
 bool Blocked(QWindow* window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
 
 uint64_t ShownAt(const QWindow* window) { return window->property(kShownAtKey).toULongLong(); }
+
+// Shown by the program but not yet on screen.
+bool Coming(const QWindow* window) { return window->property(kComingKey).toBool(); }
 
 // The window that has the keyboard when the top-level window has it: for a
 // pop-up, the window it belongs to (which hands its keys to the pop-up
@@ -183,8 +196,23 @@ class KeptKeys : public QWindowSystemEventHandler {
     return taken || QWindowSystemEventHandler::sendEvent(event);
   }
 
-  // A window is shown: keys reported so far were typed before it opened.
-  void Shown(QWindow* window) { window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_)); }
+  // A window is shown: keys reported so far were typed before it opened,
+  // and so are those reported until it is on screen.
+  void Shown(QWindow* window) {
+    window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_));
+    window->setProperty(kComingKey, true);
+  }
+
+  // A window is exposed: once first after it was shown, it is on screen,
+  // and the keys reported meanwhile were typed before it was.
+  void Exposed(QWindow* window) {
+    if (!Coming(window) || !window->isExposed()) {
+      return;
+    }
+    window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_));
+    window->setProperty(kComingKey, false);
+    Schedule();
+  }
 
   // Tries a delivery once the event loop runs again.
   void Schedule() {
@@ -314,8 +342,8 @@ class KeptKeys : public QWindowSystemEventHandler {
       // Else another window took the keyboard.
       return ready == Holder(meant) ? Verdict::kDeliver : Verdict::kDrop;
     }
-    if (ready == nullptr) {
-      return Verdict::kWait;
+    if (ready == nullptr || Coming(ready)) {
+      return Verdict::kWait;  // the keyboard, or the window, is on its way
     }
     *to = ready;
     return ShownAt(ready) >= typed.number ? Verdict::kDrop : Verdict::kDeliver;
@@ -415,15 +443,23 @@ class KeptKeys : public QWindowSystemEventHandler {
 
 KeptKeys* g_kept = nullptr;  // created once, installed for the process's life
 
-// Notes when each window is shown (the number of keys reported by then).
+// Notes when each window is shown and when it is first on screen (the
+// number of keys reported by then).
 class ShowWatch : public QObject {
  public:
   // Sits on the application object, so every event of the GUI thread
   // passes: it decides on the receiver first and reads nothing of an event
   // that is not a window's (a worker's posted call is handed over to the
-  // GUI thread only where the runtime takes it).
+  // GUI thread only where the runtime takes it). The expose is Qt's own
+  // event to the window, sent where Qt processes the window system's
+  // report in its queue, so it counts in the keys' order however Qt
+  // delivered the report.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!watched->isWindowType() || event->type() != QEvent::Show) {
+    if (!watched->isWindowType() || (event->type() != QEvent::Show && event->type() != QEvent::Expose)) {
+      return false;
+    }
+    if (event->type() == QEvent::Expose) {
+      Guarded(LoopEntry::kEventFilter, [watched] { g_kept->Exposed(static_cast<QWindow*>(watched)); });
       return false;
     }
     Guarded(LoopEntry::kEventFilter, [watched] {

@@ -31,6 +31,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
 
+#include "core/on_exit.h"
 #include "platform/gui/command_ids.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
@@ -993,6 +994,17 @@ TEST_F(ModalBridge, AKeptKeyNeverAnswersAWindowOpenedAfterIt) {
     ASSERT_TRUE(ServeUntil([&] { return main.HasKeyboard(); }));
     std::atomic<int> answer{0};
     std::thread engine;
+    // Should a check fail, the worker's question is answered and the worker
+    // joined before the test goes on.
+    lv::OnExit joinEngine([&] {
+      if (engine.joinable()) {
+        ServeUntil([&] {
+          for (QMessageBox* box : VisibleMessageBoxes()) box->done(QMessageBox::Cancel);
+          return answer.load() != 0;
+        });
+        engine.join();
+      }
+    });
     QPointer<QMessageBox> error;
     QDialog closing;
     closing.setWindowTitle(QStringLiteral("closing"));
@@ -1010,6 +1022,10 @@ TEST_F(ModalBridge, AKeptKeyNeverAnswersAWindowOpenedAfterIt) {
           // The engine's Start fails meanwhile: its error opens inside
           // the wait, after the key.
           engine = std::thread([&] { answer = lv::RunModal(MessageBoxOpen(QStringLiteral("Start failed")), kCancel); });
+          // Let the worker ask for its error while the key still waits in
+          // Qt's queue: Qt then shows the error before it hands the key to
+          // the program (seen on a loaded machine).
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
         },
         [&] { sheet->window.hide(); }, [&] { return error != nullptr; });
     // The sheet's wait ends once the error is shown with the keyboard (given
@@ -1028,7 +1044,8 @@ TEST_F(ModalBridge, AKeptKeyNeverAnswersAWindowOpenedAfterIt) {
     look.start(5);
     ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == sheet->Handle(); }));
     QTimer::singleShot(0, sheet->ok, [&] { UserClick(sheet->ok); });
-    ASSERT_TRUE(ServeUntil([&] { return error != nullptr && !sheet->window.isVisible(); }));
+    ASSERT_TRUE(ServeUntil([&] { return error != nullptr && !sheet->window.isVisible(); }))
+        << "the error was never shown with the keyboard, or answered first (" << answer.load() << ")";
     // A letter typed into the error now: once it arrived, every key kept
     // before it had its turn.
     bool letterArrived = false;
