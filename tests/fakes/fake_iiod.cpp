@@ -372,20 +372,49 @@ void FakeIiod::AcceptLoop() {
   }
 }
 
+namespace {
+thread_local bool t_inWatcher = false;  // this thread runs a watcher call
+}  // namespace
+
 void FakeIiod::Record(const FakeEvent& e) {
   std::function<void(const FakeEvent&)> watcher;
+  uint64_t call = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(e);
     watcher = watcher_;
+    if (watcher) {
+      call = ++watcherCallsMade_;
+      watcherCallsRunning_.insert(call);
+    }
   }
-  // Before any stall and before the reply: the client still waits.
-  if (watcher) watcher(e);
+  if (!watcher) return;
+  // Before any stall and before the reply: the client still waits. The
+  // call is outside the lock, so the watcher may read the fake's events.
+  t_inWatcher = true;
+  struct Ended {
+    FakeIiod* fake;
+    uint64_t call;
+    ~Ended() {
+      t_inWatcher = false;
+      {
+        std::lock_guard<std::mutex> lock(fake->mutex_);
+        fake->watcherCallsRunning_.erase(call);
+      }
+      fake->watcherCallEnded_.notify_all();
+    }
+  } ended{this, call};
+  watcher(e);
 }
 
 void FakeIiod::SetWatcher(std::function<void(const FakeEvent&)> watcher) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   watcher_ = std::move(watcher);
+  if (t_inWatcher) return;  // from a watcher: waiting would wait for itself
+  const uint64_t earlier = watcherCallsMade_;
+  watcherCallEnded_.wait(lock, [&] {
+    return watcherCallsRunning_.empty() || *watcherCallsRunning_.begin() > earlier;
+  });
 }
 
 void FakeIiod::SetStallAll(int ms) {

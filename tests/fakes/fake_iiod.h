@@ -9,10 +9,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,7 +126,9 @@ class FakeIiod {
   void SetStallAll(int ms);                          // a slow board: every request answered this late
   // Called with every event as it is recorded, on the connection's thread,
   // before the stall and the reply (the client is still waiting for its
-  // answer); empty: none. The watcher must not call the fake's setters.
+  // answer); empty: none. Returns once no call of an earlier watcher runs
+  // any more, so what that watcher used may go. The watcher must not call
+  // the fake's setters.
   void SetWatcher(std::function<void(const FakeEvent&)> watcher);
   void SetStallAttribute(const std::string& attr, int ms);  // wait before answering a READ or WRITE of it
   void SetWriteError(const std::string& attr, int negativeErrno);  // a WRITE of it answers this (0: accept)
@@ -176,6 +180,9 @@ class FakeIiod {
   int openError_ = 0;
   std::map<std::string, int> stalls_;
   std::function<void(const FakeEvent&)> watcher_;
+  uint64_t watcherCallsMade_ = 0;
+  std::set<uint64_t> watcherCallsRunning_;  // their numbers
+  std::condition_variable watcherCallEnded_;
   std::map<std::string, int> attrStalls_;
   std::map<std::string, int> writeErrors_;
   std::string dropOn_;

@@ -89,9 +89,14 @@ class AirWatch : public lv::StatusSink {
     }
   }
   // Also called with every event, after the check (null: nothing more).
+  // Returns once no call of the earlier one runs any more.
   void Also(std::function<void(const FakeEvent&)> also) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    also_ = std::move(also);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      also_ = std::move(also);
+    }
+    // Putting the watcher again waits for the fake's calls in flight.
+    fake_.SetWatcher([this](const FakeEvent& e) { OnEvent(e); });
   }
   std::vector<std::string> Faults() const {
     std::lock_guard<std::mutex> lock(mutex_);
