@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <xcb/xcb.h>
 #include <chrono>
 #include <cstdlib>
@@ -98,13 +97,8 @@ class FailedStartUnderAWindowManager : public lv_test::AppWithBoardFixture,
                                        public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
-    const char* manager = std::getenv("LV_TEST_WINDOW_MANAGER");
-    if (manager == nullptr || *manager == '\0') {
-      GTEST_SKIP() << "no window manager runs here (the test app_main_window_failed_start starts one)";
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-      GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
-    }
+    const std::string why = lv_test::WhyNoWindowManager("app_main_window_failed_start");
+    if (!why.empty()) GTEST_SKIP() << why;
     lv_test::AppWithBoardFixture::SetUp();
     keys_ = std::make_unique<KeyWatch>();
   }
@@ -115,15 +109,7 @@ class FailedStartUnderAWindowManager : public lv_test::AppWithBoardFixture,
     lv_test::AppWithBoardFixture::TearDown();
   }
 
-  QWidget* MainWidget() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Lumvard Sorvek")) &&
-          w->inherits("QMainWindow")) {
-        return w;
-      }
-    }
-    return nullptr;
-  }
+  static QWidget* MainWidget() { return lv_test::ShownMainWindow(); }
   // Types the key (xdotool's name) through the X server; Arrived() says
   // when Qt has delivered its press. (Where its release goes, typed as the
   // error closes, is not this test's matter.)

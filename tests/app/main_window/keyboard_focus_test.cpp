@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -110,13 +109,8 @@ class PressWatch : public QObject {
 class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
  protected:
   void SetUp() override {
-    const char* manager = std::getenv("LV_TEST_WINDOW_MANAGER");
-    if (manager == nullptr || *manager == '\0') {
-      GTEST_SKIP() << "no window manager runs here (the test app_main_window_keyboard_focus starts one)";
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-      GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
-    }
+    const std::string why = lv_test::WhyNoWindowManager("app_main_window_keyboard_focus");
+    if (!why.empty()) GTEST_SKIP() << why;
     lv_test::AppWithBoardFixture::SetUp();
     keys_ = std::make_unique<KeyWatch>();
   }
@@ -134,16 +128,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_TRUE(ServeUntil([&] { return MainWidget() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   }
-  QWidget* MainWidget() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      // Its title names the maximized plot window, if one is.
-      if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Lumvard Sorvek")) &&
-          w->inherits("QMainWindow")) {
-        return w;
-      }
-    }
-    return nullptr;
-  }
+  static QWidget* MainWidget() { return lv_test::ShownMainWindow(); }
   // Types the key (xdotool's name, "shift+Tab" for two) through the X
   // server; Arrived() and Typed() say when Qt has taken in its press and its
   // release.

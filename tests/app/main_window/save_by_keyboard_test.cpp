@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,13 +46,8 @@ std::string Bytes(const fs::path& p) {
 class SaveSettingsUnderAWindowManager : public lv_test::AppFixture {
  protected:
   void SetUp() override {
-    const char* manager = std::getenv("LV_TEST_WINDOW_MANAGER");
-    if (manager == nullptr || *manager == '\0') {
-      GTEST_SKIP() << "no window manager runs here (the test app_main_window_save_by_keyboard starts one)";
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-      GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
-    }
+    const std::string why = lv_test::WhyNoWindowManager("app_main_window_save_by_keyboard");
+    if (!why.empty()) GTEST_SKIP() << why;
     lv_test::AppFixture::SetUp();
     keys_ = std::make_unique<lv_test::KeyWatch>();
   }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QObject>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -19,9 +20,35 @@
 #include <deque>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace lv_test {
+
+// Why keys cannot be typed through a window manager here, or empty. The
+// tests that type them run from the ctest entry named, which starts one.
+inline std::string WhyNoWindowManager(const char* ctestEntry) {
+  const char* manager = std::getenv("LV_TEST_WINDOW_MANAGER");
+  if (manager == nullptr || *manager == '\0') {
+    return std::string("no window manager runs here (the test ") + ctestEntry + " starts one)";
+  }
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+    return "xdotool is not installed (tools/install-deps installs it)";
+  }
+  return {};
+}
+
+// The program's main window, shown; null before it is. Its title names a
+// maximized plot window after the program's name.
+inline QWidget* ShownMainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Lumvard Sorvek")) &&
+        w->inherits("QMainWindow")) {
+      return w;
+    }
+  }
+  return nullptr;
+}
 
 // Counts the key presses and releases Qt takes in from the X server (each
 // X key event once, however many widgets it passes through; modifier keys
