@@ -129,6 +129,24 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   }
   static QWidget* MainWidget() { return lv_test::ShownMainWindow(); }
+  // The window titled so is the active one, with the X server's keyboard.
+  static bool ActiveWithKeyboard(const QString& title) {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->windowTitle() == title && XFocusIs(w);
+  }
+  // The keyboard is on the push button labelled so (its mnemonic left out).
+  static bool KeyboardOnButton(const QString& label) {
+    auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return b != nullptr && b->text().remove('&') == label;
+  }
+  // A condition: the widget with the keyboard passes pred.
+  template <typename Pred>
+  static auto FocusIs(Pred pred) {
+    return [pred] {
+      QWidget* w = QApplication::focusWidget();
+      return w != nullptr && pred(w);
+    };
+  }
   // Types the key (xdotool's name, "shift+Tab" for two) through the X
   // server; Arrived() and Typed() say when Qt has taken in its press and its
   // release.
@@ -1262,17 +1280,11 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_TRUE(KeysTo("Start")) << FocusName();
   // The sheet, with the keyboard on its OK.
-  auto sheetActive = [] {
-    QWidget* w = QApplication::activeWindow();
-    return w != nullptr && w->windowTitle() == QStringLiteral("AD9361 (and PLUTO) Control") && XFocusIs(w);
-  };
+  auto sheetActive = [] { return ActiveWithKeyboard(QStringLiteral("AD9361 (and PLUTO) Control")); };
   ASSERT_TRUE(Command(kCmdAd9361Control));
   ASSERT_TRUE(ServeUntil(sheetActive, 30000));
   QPointer<QWidget> sheet = QApplication::activeWindow();
-  auto onOk = [] {
-    auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-    return b != nullptr && b->text().remove('&') == "OK";
-  };
+  auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
   for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(onOk()) << FocusName();
   // Start and Stop (as the toolbar's buttons) on a slow board: the
@@ -1322,10 +1334,7 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
 TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErrorShown) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_TRUE(InstallErrorDialogWindow());
-  auto activeTitled = [](const char* title) {
-    QWidget* w = QApplication::activeWindow();
-    return w != nullptr && w->windowTitle() == QString::fromUtf8(title) && XFocusIs(w);
-  };
+  auto activeTitled = [](const char* title) { return ActiveWithKeyboard(QString::fromUtf8(title)); };
   auto errorShown = [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->isVisible() && w->windowTitle() == QStringLiteral("An Error Occurred")) return true;
@@ -1335,10 +1344,7 @@ TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErr
   ASSERT_TRUE(Command(kCmdAd9361Control));
   ASSERT_TRUE(ServeUntil([&] { return activeTitled("AD9361 (and PLUTO) Control"); }, 30000));
   QPointer<QWidget> sheet = QApplication::activeWindow();
-  auto onOk = [] {
-    auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-    return b != nullptr && b->text().remove('&') == "OK";
-  };
+  auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
   for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(onOk()) << FocusName();
   // Start (as the toolbar's button) on a board that answers each write
@@ -1387,24 +1393,15 @@ TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErr
 TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardToItsField) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_TRUE(InstallErrorDialogWindow());
-  auto active = [](const char* title) {
-    QWidget* w = QApplication::activeWindow();
-    return w != nullptr && w->windowTitle() == QString::fromUtf8(title) && XFocusIs(w);
-  };
-  auto focusIs = [](auto pred) {
-    return [pred] {
-      QWidget* w = QApplication::focusWidget();
-      return w != nullptr && pred(w);
-    };
-  };
-  auto onBackoff = focusIs(
+  auto active = [](const char* title) { return ActiveWithKeyboard(QString::fromUtf8(title)); };
+  auto onBackoff = FocusIs(
       [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr && w->accessibleName() == "Backoff"; });
   for (const char* press : {"Return in the field", "Space on OK"}) {
     SCOPED_TRACE(press);
     ASSERT_TRUE(Command(kCmdAd9361Control));
     ASSERT_TRUE(ServeUntil([&] { return active("AD9361 (and PLUTO) Control"); }, 30000));
     // The automatic backoff off, by keyboard.
-    for (int i = 0; i < 40 && !focusIs([](QWidget* w) {
+    for (int i = 0; i < 40 && !FocusIs([](QWidget* w) {
                                   auto* box = qobject_cast<QCheckBox*>(w);
                                   return box != nullptr && box->text() == "Automatically set the backoff";
                                 })();
@@ -1428,10 +1425,7 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
     lv_test::Steps steps;
     steps.Then([&] { return active("An Error Occurred"); }, [&] { Type("Return"); });
     if (std::string(press) == "Space on OK") {
-      auto onOk = focusIs([](QWidget* w) {
-        auto* b = qobject_cast<QAbstractButton*>(w);
-        return b != nullptr && b->text().remove('&') == "OK";
-      });
+      auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
       for (int i = 0; i < 40 && !onOk(); ++i) {
         ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
       }
@@ -1462,21 +1456,10 @@ TEST_F(KeyboardUnderAWindowManager, ARefusedNumberInABoardSheetGivesTheKeyboardT
 // sign and first digits show again.
 TEST_F(KeyboardUnderAWindowManager, ATypedNumberShowsItsSignOnceTabHasGoneOn) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
-  auto focusIs = [](auto pred) {
-    return [pred] {
-      QWidget* w = QApplication::focusWidget();
-      return w != nullptr && pred(w);
-    };
-  };
   ASSERT_TRUE(Command(kCmdAd9361Control));
-  ASSERT_TRUE(ServeUntil(
-      [] {
-        QWidget* w = QApplication::activeWindow();
-        return w != nullptr && w->windowTitle() == QStringLiteral("AD9361 (and PLUTO) Control") && XFocusIs(w);
-      },
-      30000));
+  ASSERT_TRUE(ServeUntil([] { return ActiveWithKeyboard(QStringLiteral("AD9361 (and PLUTO) Control")); }, 30000));
   // The automatic backoff off, by keyboard, then on to the backoff.
-  auto onAutoBox = focusIs([](QWidget* w) {
+  auto onAutoBox = FocusIs([](QWidget* w) {
     auto* box = qobject_cast<QCheckBox*>(w);
     return box != nullptr && box->text() == "Automatically set the backoff";
   });
@@ -1485,7 +1468,7 @@ TEST_F(KeyboardUnderAWindowManager, ATypedNumberShowsItsSignOnceTabHasGoneOn) {
   if (static_cast<QCheckBox*>(QApplication::focusWidget())->isChecked()) {
     ASSERT_NO_FATAL_FAILURE(TypeAndWait("space"));
   }
-  auto onBackoff = focusIs(
+  auto onBackoff = FocusIs(
       [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr && w->accessibleName() == "Backoff"; });
   for (int i = 0; i < 10 && !onBackoff(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(onBackoff()) << FocusName();
@@ -1659,10 +1642,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   const std::wstring file = WriteIqbin("browsed.iqbin", std::vector<CQComplex>(500, CQComplex(0.25f, -0.25f)));
   const QString path = QString::fromStdWString(file);
   const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
-  auto active = [](const QString& t) {
-    QWidget* w = QApplication::activeWindow();
-    return w != nullptr && w->windowTitle() == t && XFocusIs(w);
-  };
+  auto active = [](const QString& t) { return ActiveWithKeyboard(t); };
   auto focusNamed = [](const char* name) {
     QWidget* w = QApplication::focusWidget();
     return w != nullptr && w->accessibleName() == QString::fromUtf8(name);
