@@ -218,6 +218,32 @@ QString ReaderName(QWidget* w) {
   return a != nullptr ? a->text(QAccessible::Name) : QString();
 }
 
+// Makes the window the active one for a walk through its controls; gives
+// the activation, and the keyboard within the window, back as they were
+// when the walk ends.
+class ActiveForAWalk {
+ public:
+  explicit ActiveForAWalk(QWidget* top)
+      : top_(top), wasActive_(QApplication::activeWindow()), focus_(top->focusWidget()) {
+    if (wasActive_ != top_) QApplication::setActiveWindow(top_);
+  }
+  ActiveForAWalk(const ActiveForAWalk&) = delete;
+  ActiveForAWalk& operator=(const ActiveForAWalk&) = delete;
+  ~ActiveForAWalk() {
+    if (focus_) {
+      focus_->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* now = top_->focusWidget()) {
+      now->clearFocus();
+    }
+    if (wasActive_ != top_) QApplication::setActiveWindow(wasActive_);
+  }
+
+ private:
+  QWidget* top_;
+  QWidget* wasActive_;
+  QPointer<QWidget> focus_;
+};
+
 // Tab into each field the keyboard reaches, with its own text and with the
 // longest text of its kind, and out again: each shows its part. The long
 // texts go in and out without telling the dialog (its handlers do not
@@ -228,9 +254,7 @@ std::vector<std::string> TabFaults(const std::vector<Field>& fields, int* walked
   if (fields.empty()) return faults;
   QWidget* top = fields.front().widget->window();
   if (!top->isVisible()) return faults;  // a page not shown, a dialog not open: said by the caller
-  QWidget* wasActive = QApplication::activeWindow();
-  QPointer<QWidget> topFocus = top->focusWidget();
-  if (wasActive != top) QApplication::setActiveWindow(top);
+  const ActiveForAWalk walk(top);
   for (const Field& f : fields) {
     if (!TabStops(f.widget)) continue;
     ++*walked;
@@ -263,12 +287,6 @@ std::vector<std::string> TabFaults(const std::vector<Field>& fields, int* walked
     f.edit->setText(own);
     f.edit->setCursorPosition(cursor);
   }
-  if (topFocus) {
-    topFocus->setFocus(Qt::OtherFocusReason);
-  } else if (QWidget* now = top->focusWidget()) {
-    now->clearFocus();
-  }
-  if (wasActive != top) QApplication::setActiveWindow(wasActive);
   return faults;
 }
 
@@ -573,9 +591,7 @@ std::vector<std::string> ReturnKeyFaults(QWidget* top, const std::vector<ReturnC
   if (const int queued = lv::ClearPopupMenuAnswers(); queued > 0) {
     faults.push_back(std::to_string(queued) + " pop-up menu answers were queued before the walk (dropped)");
   }
-  QWidget* wasActive = QApplication::activeWindow();
-  QPointer<QWidget> topFocus = top->focusWidget();
-  if (wasActive != top) QApplication::setActiveWindow(top);
+  const ActiveForAWalk walk(top);
   // Every push button of the window: a press is seen where its click
   // begins, and its signals are held from then on, so that neither its
   // click nor its action follows.
@@ -648,12 +664,6 @@ std::vector<std::string> ReturnKeyFaults(QWidget* top, const std::vector<ReturnC
     if (asButton == nullptr && menus > 0) faults.push_back("Return on " + c.name + " opened a pop-up menu");
   }
   for (const QMetaObject::Connection& w : watches) QObject::disconnect(w);
-  if (topFocus) {
-    topFocus->setFocus(Qt::OtherFocusReason);
-  } else if (QWidget* now = top->focusWidget()) {
-    now->clearFocus();
-  }
-  if (wasActive != top) QApplication::setActiveWindow(wasActive);
   return faults;
 }
 
