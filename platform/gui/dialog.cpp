@@ -531,7 +531,10 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
       // Return in a field or on any other control presses the default.
       button->setAutoDefault(true);
       button->setStyle(DialogButtonStyle());
-      QObject::connect(button, &QPushButton::clicked, button, [this, id] { Clicked(id); });
+      QObject::connect(button, &QPushButton::clicked, button, [this, id, button] {
+        HandOverFields(button->window());
+        Clicked(id);
+      });
       w = button;
       break;
     }
@@ -1192,6 +1195,15 @@ bool Dialog::SetFocusTo(int id) {
     return false;
   }
   c->widget->setFocus(Qt::OtherFocusReason);
+  // A field (also one that held the keyboard already, as one whose value
+  // was refused does) comes with its whole text selected.
+  if (c->kind == ControlKind::kEdit) {
+    static_cast<gui_internal::FieldEdit*>(c->widget)->TakeBack();
+  } else if (c->kind == ControlKind::kComboBox) {
+    if (auto* edit = dynamic_cast<gui_internal::FieldEdit*>(static_cast<QComboBox*>(c->widget)->lineEdit())) {
+      edit->TakeBack();
+    }
+  }
   return true;
 }
 

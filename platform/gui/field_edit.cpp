@@ -10,7 +10,33 @@ FieldEdit::FieldEdit(const QString& text, FieldPart part, QWidget* parent)
   TextChanged();  // its tooltip and its part, as for any text written later
 }
 
-void FieldEdit::ShowPart() { setCursorPosition(part_ == FieldPart::kStart ? 0 : static_cast<int>(text().size())); }
+void FieldEdit::PlaceCursor() { setCursorPosition(part_ == FieldPart::kStart ? 0 : static_cast<int>(text().size())); }
+
+void FieldEdit::SelectWhole() { selectAll(); }
+
+void FieldEdit::ShowPart() {
+  if (!hasFocus()) {
+    PlaceCursor();
+    return;
+  }
+  // Selected whole, the cursor where the part shows: a number from its
+  // sign and leading digits (the selection runs back from the end to the
+  // start), a path at its end.
+  const int end = static_cast<int>(text().size());
+  if (part_ == FieldPart::kStart) {
+    setSelection(end, -end);
+  } else {
+    selectAll();
+  }
+}
+
+void FieldEdit::TakeBack() {
+  setModified(false);
+  kept_ = false;
+  if (hasFocus()) {
+    SelectWhole();
+  }
+}
 
 void FieldEdit::TextChanged() {
   if (part_ == FieldPart::kEnd) {
@@ -19,44 +45,71 @@ void FieldEdit::TextChanged() {
   // Written while the keyboard is elsewhere (a typed text changes only
   // while the field holds it): Qt leaves the cursor at the text's end.
   if (!hasFocus()) {
-    ShowPart();
+    PlaceCursor();
   }
 }
 
 bool FieldEdit::HandleEvent(QEvent* e) {
-  if (e->type() == QEvent::FocusIn) {
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-    const bool handled = QLineEdit::event(e);
-    if (reason == Qt::ActiveWindowFocusReason && kept_ && keptText_ == text()) {
-      // Its window is back: the edit goes on where it was.
-      if (keptSelectionStart_ < 0) {
-        setCursorPosition(keptCursor_);
-      } else if (keptCursor_ == keptSelectionStart_) {
-        setSelection(keptSelectionStart_ + keptSelectionLength_, -keptSelectionLength_);
-      } else {
-        setSelection(keptSelectionStart_, keptSelectionLength_);
+  switch (e->type()) {
+    case QEvent::FocusIn: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+      const bool handled = QLineEdit::event(e);
+      if (reason == Qt::ActiveWindowFocusReason && kept_ && keptText_ == text() && isModified()) {
+        // Its window is back over an edit under way: the edit goes on where
+        // it was.
+        if (keptSelectionStart_ < 0) {
+          setCursorPosition(keptCursor_);
+        } else if (keptCursor_ == keptSelectionStart_) {
+          setSelection(keptSelectionStart_ + keptSelectionLength_, -keptSelectionLength_);
+        } else {
+          setSelection(keptSelectionStart_, keptSelectionLength_);
+        }
+      } else if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
+        // By the keyboard or by the program: a value typed now replaces the
+        // one shown. A click leaves the caret where it was clicked; the
+        // field's own pop-up leaves it as it was.
+        SelectWhole();
       }
+      kept_ = false;
+      return handled;
     }
-    kept_ = false;
-    return handled;
-  }
-  if (e->type() == QEvent::FocusOut) {
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-    if (reason == Qt::PopupFocusReason) {
-      return QLineEdit::event(e);  // its own pop-up: the keyboard comes back to it
+    case QEvent::FocusOut: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+      if (reason == Qt::PopupFocusReason) {
+        return QLineEdit::event(e);  // its own pop-up: the keyboard comes back to it
+      }
+      // Kept only while its window stays open: a window shown again starts
+      // afresh.
+      kept_ = reason == Qt::ActiveWindowFocusReason && isVisible() && isModified();
+      if (kept_) {
+        keptText_ = text();
+        keptCursor_ = cursorPosition();
+        keptSelectionStart_ = selectionStart();
+        keptSelectionLength_ = selectionLength();
+      }
+      const bool handled = QLineEdit::event(e);
+      PlaceCursor();
+      return handled;
     }
-    if (reason == Qt::ActiveWindowFocusReason) {
-      kept_ = true;
-      keptText_ = text();
-      keptCursor_ = cursorPosition();
-      keptSelectionStart_ = selectionStart();
-      keptSelectionLength_ = selectionLength();
-    }
-    const bool handled = QLineEdit::event(e);
-    ShowPart();
-    return handled;
+    case QEvent::Hide:
+      // Its window closed (or the field was hidden): no edit is under way
+      // when it shows again.
+      kept_ = false;
+      setModified(false);
+      break;
+    default:
+      break;
   }
   return QLineEdit::event(e);
+}
+
+void HandOverFields(QWidget* window) {
+  if (window == nullptr) {
+    return;
+  }
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    edit->setModified(false);
+  }
 }
 
 }  // namespace lv::gui_internal

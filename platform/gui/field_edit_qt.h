@@ -14,8 +14,14 @@
 // - a file's path (kStylePath): its end, the file's name, when the path is
 //   wider than the field; the whole path is its tooltip.
 //
-// When its window goes inactive the field remembers its cursor and selection
-// and gives them back when the window comes back, so an edit under way goes
+// Whenever the keyboard comes to the field other than by a click (Tab or
+// Shift+Tab, a mnemonic, its window shown again or active again after a
+// message box or a dialog over it, the program sending it back a refused
+// value) its whole text is selected, so that a value typed over it replaces
+// it; a click places the caret where clicked. The one exception is an edit
+// under way (typed since the field was filled, not yet handed to a button):
+// when its still-open window goes inactive the field remembers its cursor and
+// selection and gives them back when the window comes back, so the edit goes
 // on where it was. A pop-up of its own (its context menu, a combo box's list)
 // does not take the keyboard from it. The field's name for screen readers is
 // its label's (DialogWindow::NameFieldsByLabels), never its text; the tooltip
@@ -36,15 +42,24 @@ class FieldEdit : public GuardedEvents<QLineEdit> {
  public:
   FieldEdit(const QString& text, FieldPart part, QWidget* parent);
 
-  // Puts the cursor where the field shows its part (also while it holds the
-  // keyboard: the program has written a new text).
+  // The program has written a new text: the field shows its part; while it
+  // holds the keyboard the whole text is selected as well (typing replaces
+  // it).
   void ShowPart();
+  // The program hands the field the keyboard, or sends it back a value it
+  // refused: the edit is no longer under way, and while the field holds the
+  // keyboard its whole text is selected.
+  void TakeBack();
 
  protected:
   bool HandleEvent(QEvent* e) override;
 
  private:
   void TextChanged();
+  // Puts the cursor where the field shows its part (no selection).
+  void PlaceCursor();
+  // Selects the whole text.
+  void SelectWhole();
 
   FieldPart part_;
   // The cursor and selection when the window went inactive, for the text
@@ -55,5 +70,11 @@ class FieldEdit : public GuardedEvents<QLineEdit> {
   int keptSelectionStart_ = -1;
   int keptSelectionLength_ = 0;
 };
+
+// A push button of the window was pressed (OK, Apply, or the default one by
+// Return in a field): what every field of it holds has been handed over, so
+// no edit there is under way any more (a refused value then comes back
+// selected whole). The IP address control's fields included.
+void HandOverFields(QWidget* window);
 
 }  // namespace lv::gui_internal

@@ -1,6 +1,7 @@
 #include "platform/gui/ip_address.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -145,8 +146,26 @@ bool IpAddressWidget::FilterEvent(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   }
   switch (event->type()) {
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
       current_ = field;
+      // As every field of a dialog: whenever the keyboard comes other than
+      // by a click, the field's whole text is selected, so that a number
+      // typed over it replaces it; an edit under way (typed since it was
+      // filled) goes on where it was when its window is active again. A
+      // move of the input inside the control places the cursor itself
+      // (FocusField) once this is done.
+      QLineEdit* f = fields_[static_cast<size_t>(field)];
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      static_cast<QObject*>(f)->event(event);  // Qt's own handling first
+      const bool underWay = reason == Qt::ActiveWindowFocusReason && f->isModified();
+      if (!underWay && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
+        f->selectAll();
+      }
+      return true;
+    }
+    case QEvent::Hide:
+      // Its window closed: no edit is under way when it shows again.
+      static_cast<QLineEdit*>(watched)->setModified(false);
       break;
     case QEvent::FocusOut:
       Complete(field);
@@ -379,6 +398,8 @@ bool SetIpAddressRange(Dialog& dialog, int id, int field, int low, int high) {
 bool SetIpAddressFocus(Dialog& dialog, int id, int field) {
   IpAddressWidget* w = IpAddressAccess::Widget(dialog, id);
   if (w == nullptr || field < 0 || field > 3) return false;
+  // Sent the keyboard (a refused address sent back): nothing is under way.
+  for (int i = 0; i < 4; ++i) w->Field(i)->setModified(false);
   w->FocusField(field, true);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/field_edit_qt.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/qt_bridge.h"
@@ -139,6 +140,7 @@ void SheetWindow::OkPressed() {
   if (owner == nullptr) {
     return;
   }
+  HandOverFields(dialog);
   PropertySheet* sheet = owner;
   RunReportingFailure([this, sheet] {
     if (ApplyPages(sheet) == ApplyOutcome::kApplied) {
@@ -151,6 +153,7 @@ void SheetWindow::ApplyPressed() {
   if (owner == nullptr) {
     return;
   }
+  HandOverFields(dialog);
   PropertySheet* sheet = owner;
   RunReportingFailure([this, sheet] {
     if (ApplyPages(sheet) == ApplyOutcome::kApplied) {

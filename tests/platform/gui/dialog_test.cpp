@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,10 +22,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include "tests/platform/gui/dialog_fixture.h"
 #include "tests/support/dialog_invariants.h"
 #include "platform/gui/dialog_template.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/ip_address.h"
 #include "platform/gui/loop_guard.h"
+#include "platform/gui/test_hooks.h"
 
 namespace {
 
@@ -293,6 +299,7 @@ TEST_F(Dialogs, AFieldShowsItsPartWheneverTheKeyboardIsElsewhere) {
   // the window comes back, and so does the selection.
   lv_test::PressKey(Qt::Key_Home);
   for (int i = 0; i < 5; ++i) lv_test::PressKey(Qt::Key_Right);
+  lv_test::TypeKeys(QStringLiteral("x"));  // typed: the edit is under way
   path->setSelection(5, 9);
   QWidget* top = path->window();
   QApplication::setActiveWindow(nullptr);
@@ -314,6 +321,248 @@ TEST_F(Dialogs, AFieldShowsItsPartWheneverTheKeyboardIsElsewhere) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(number)->text(QAccessible::Name), QStringLiteral("Delay"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(path)->text(QAccessible::Name), QStringLiteral("File"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(path)->text(QAccessible::Description), path->text());
+  d.Destroy();
+}
+
+// A value typed over a field replaces it: whenever the keyboard comes to a
+// field other than by a click its whole text is selected. Each kind of field
+// (a number with its unit button, a plain number, a path, the IP address)
+// holds a value the program wrote; the keyboard leaves it and comes back in
+// each of the ways a user meets; "5" typed then is the field's whole text.
+// A click places the caret where clicked.
+namespace retype {
+
+constexpr int kGain = 1, kUnit = 2, kCount = 3, kFile = 4, kAddress = 5;
+
+lv::DialogTemplate Template() {
+  lv::DialogTemplate t;
+  t.name = "Retype";
+  t.caption = L"Retype";
+  t.width = 200;
+  t.height = 76;
+  const uint32_t tab = lv::kStyleTabStop;
+  t.controls = {
+      {-1, ControlKind::kStaticText, L"&Gain", 4, 6, 36, 8},
+      {kGain, ControlKind::kEdit, L"", 44, 4, 40, 12, tab},
+      {kUnit, ControlKind::kPushButton, L"dB", 88, 4, 20, 12, tab},
+      {-1, ControlKind::kStaticText, L"&Count", 4, 22, 36, 8},
+      {kCount, ControlKind::kEdit, L"", 44, 20, 40, 12, tab | lv::kStyleNumber},
+      {-1, ControlKind::kStaticText, L"&File", 4, 38, 36, 8},
+      {kFile, ControlKind::kEdit, L"", 44, 36, 100, 12, tab | lv::kStylePath},
+      {-1, ControlKind::kStaticText, L"&Address", 4, 54, 36, 8},
+      {kAddress, ControlKind::kIpAddress, L"", 44, 52, 78, 12, tab},
+      {lv::kIdOk, ControlKind::kDefPushButton, L"OK", 154, 4, 40, 14, tab},
+      {lv::kIdCancel, ControlKind::kPushButton, L"Cancel", 154, 22, 40, 14, tab},
+  };
+  return t;
+}
+
+// OK refuses while `refuse` is set: the keyboard goes back into the field
+// and an error says why, as the program's dialogs refuse a value.
+class Dialog : public RecordingDialog {
+ public:
+  Dialog() : RecordingDialog(Template()) {}
+  int refuse = 0;
+
+ protected:
+  void OnButtonClicked(int id) override {
+    if (id == lv::kIdOk && refuse != 0) {
+      if (refuse == kAddress) {
+        lv::SetIpAddressFocus(*this, kAddress, lv::IpAddressInputField(*this, kAddress));
+      } else {
+        SetFocusTo(refuse);
+      }
+      lv::test_hooks::PushAnswer([](lv::ShownModal& shown) {
+        // The box takes the activation, as a window manager gives it.
+        QApplication::setActiveWindow(static_cast<QWidget*>(shown.Widget()));
+        shown.Finish(lv::kIdOk);
+      });
+      lv::ShowMessageBox(L"The value is refused.", L"Retype", lv::MessageSeverity::kError);
+      return;
+    }
+    RecordingDialog::OnButtonClicked(id);
+  }
+};
+
+// The field of a kind that holds (or would take) the keyboard: the edit, or
+// the address's field with the input.
+QLineEdit* KeyboardField(const lv::Dialog& d, int id) {
+  if (id != kAddress) return lv_test::FieldEditOf(d, id);
+  QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+  if (top == nullptr) return nullptr;
+  QLineEdit* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (focused != nullptr && focused->window() == top && lv_test::FieldEditOf(d, kGain) != focused &&
+      lv_test::FieldEditOf(d, kCount) != focused && lv_test::FieldEditOf(d, kFile) != focused) {
+    return focused;
+  }
+  return nullptr;
+}
+
+// Written by the program, as a page fills its fields: every octet "2" for
+// the address.
+void Fill(lv::Dialog& d, int id) {
+  switch (id) {
+    case kGain: d.SetItemText(kGain, L"2"); break;
+    case kCount: d.SetItemText(kCount, L"2"); break;
+    case kFile: d.SetItemText(kFile, L"/srv/waveforms/2.iqbin"); break;
+    default: d.SetItemText(kAddress, L"2.2.2.2"); break;
+  }
+}
+
+// Presses a key with modifiers into the window, through the window system
+// (shortcuts and mnemonics included).
+void PressInWindow(QWidget* top, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(top->windowHandle(), type, key,
+                                                                                      modifiers, text);
+  }
+  QCoreApplication::processEvents();
+}
+
+void Activate(QWidget* top) {
+  QApplication::setActiveWindow(top);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace retype
+
+TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
+  using namespace retype;
+  struct Kind {
+    int id;
+    const char* name;
+    wchar_t mnemonic;
+  };
+  const Kind kinds[] = {{kGain, "number with its unit button", L'g'},
+                        {kCount, "plain number", L'c'},
+                        {kFile, "path", L'f'},
+                        {kAddress, "IP address", L'a'}};
+  enum class Way { kReopened, kMessageBox, kDialogClosed, kTab, kShiftTab, kMnemonic, kRefused };
+  const std::pair<Way, const char*> ways[] = {
+      {Way::kReopened, "its window shown again after it closed"},
+      {Way::kMessageBox, "its window active again after a message box"},
+      {Way::kDialogClosed, "a dialog over it closed"},
+      {Way::kTab, "Tab"},
+      {Way::kShiftTab, "Shift+Tab"},
+      {Way::kMnemonic, "its label's mnemonic"},
+      {Way::kRefused, "a refused value sent back to it"},
+  };
+  for (const Kind& kind : kinds) {
+    for (const auto& [way, wayName] : ways) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + wayName);
+      retype::Dialog d;
+      ASSERT_TRUE(d.Create());
+      d.Show(true);
+      QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+      ASSERT_NE(top, nullptr);
+      Activate(top);
+      // The keyboard in the field, its value written by the program.
+      QWidget* entry = kind.id == kAddress ? lv_test::FieldEditOf(d, kGain) : lv_test::FieldEditOf(d, kind.id);
+      if (kind.id == kAddress) {
+        ASSERT_TRUE(d.SetFocusTo(kAddress));
+      } else {
+        ASSERT_TRUE(lv_test::TabInto(entry));
+      }
+      Fill(d, kind.id);
+      ASSERT_NE(KeyboardField(d, kind.id), nullptr);
+      switch (way) {
+        case Way::kReopened:
+          d.Show(false);
+          QCoreApplication::processEvents();
+          if (QApplication::activeWindow() == top) QApplication::setActiveWindow(nullptr);
+          d.Show(true);
+          Activate(top);
+          break;
+        case Way::kMessageBox: {
+          lv::test_hooks::PushAnswer([](lv::ShownModal& shown) {
+            QApplication::setActiveWindow(static_cast<QWidget*>(shown.Widget()));
+            shown.Finish(lv::kIdOk);
+          });
+          lv::ShowMessageBox(L"Something to say.", L"Retype", lv::MessageSeverity::kInformation);
+          Activate(top);
+          break;
+        }
+        case Way::kDialogClosed: {
+          lv::DialogTemplate t;
+          t.name = "Over";
+          t.caption = L"Over";
+          t.width = 80;
+          t.height = 30;
+          t.controls = {{lv::kIdOk, ControlKind::kDefPushButton, L"OK", 20, 8, 40, 14, lv::kStyleTabStop}};
+          RecordingDialog over(t);
+          ASSERT_TRUE(over.Create());
+          over.Show(true);
+          Activate(lv_test::TopLevelByTitle(L"Over"));
+          ASSERT_FALSE(KeyboardField(d, kind.id) != nullptr && KeyboardField(d, kind.id)->hasFocus());
+          over.Destroy();
+          lv_test::DeliverPostedEventsAndDeletions();
+          Activate(top);
+          break;
+        }
+        case Way::kTab:
+          PressInWindow(top, Qt::Key_Backtab, Qt::ShiftModifier, QString());
+          PressInWindow(top, Qt::Key_Tab, Qt::NoModifier, QString());
+          break;
+        case Way::kShiftTab:
+          PressInWindow(top, Qt::Key_Tab, Qt::NoModifier, QString());
+          PressInWindow(top, Qt::Key_Backtab, Qt::ShiftModifier, QString());
+          break;
+        case Way::kMnemonic:
+          ASSERT_TRUE(d.SetFocusTo(lv::kIdCancel));
+          PressInWindow(top, static_cast<Qt::Key>(QChar(kind.mnemonic).toUpper().unicode()), Qt::AltModifier,
+                        QString(QChar(kind.mnemonic)));
+          break;
+        case Way::kRefused:
+          // The user has typed a value OK refuses: Return presses OK, and the
+          // keyboard comes back to the field after the error.
+          lv_test::TypeKeys(QStringLiteral("2"));
+          d.refuse = kind.id;
+          lv_test::PressKey(Qt::Key_Return);
+          Activate(top);
+          break;
+      }
+      QLineEdit* field = KeyboardField(d, kind.id);
+      ASSERT_NE(field, nullptr) << "the keyboard is back in the field";
+      ASSERT_TRUE(field->hasFocus());
+      lv_test::TypeKeys(QStringLiteral("5"));
+      EXPECT_EQ(field->text(), QStringLiteral("5"));
+      d.Destroy();
+      lv_test::DeliverPostedEventsAndDeletions();
+    }
+  }
+  EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
+
+  // A click places the caret where it was clicked, and an edit under way
+  // (typed since the field was filled) comes back as it was with its
+  // still-open window.
+  retype::Dialog d;
+  ASSERT_TRUE(d.Create());
+  d.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+  ASSERT_NE(top, nullptr);
+  Activate(top);
+  QLineEdit* gain = lv_test::FieldEditOf(d, kGain);
+  ASSERT_TRUE(d.SetFocusTo(kCount));
+  ASSERT_TRUE(d.SetItemText(kGain, L"123"));
+  // A click between "1" and "2".
+  const QRect area = gain->rect();
+  int x = area.left();
+  while (x < area.right() && gain->cursorPositionAt(QPoint(x, area.center().y())) < 1) ++x;
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, QPointF(x, area.center().y()), gain->mapToGlobal(QPointF(x, area.center().y())),
+                      Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(gain, &click);
+  }
+  ASSERT_TRUE(gain->hasFocus());
+  EXPECT_FALSE(gain->hasSelectedText());
+  lv_test::TypeKeys(QStringLiteral("5"));
+  EXPECT_EQ(gain->text(), QStringLiteral("1523"));
+  // Typed: the window goes inactive and comes back; the edit goes on.
+  QApplication::setActiveWindow(nullptr);
+  Activate(top);
+  ASSERT_TRUE(gain->hasFocus());
+  lv_test::TypeKeys(QStringLiteral("4"));
+  EXPECT_EQ(gain->text(), QStringLiteral("15423"));
   d.Destroy();
 }
 
