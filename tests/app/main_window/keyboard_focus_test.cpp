@@ -1787,6 +1787,64 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+// A value typed over a reopened sheet's field replaces it. Xmtr 1's
+// attenuation set to 2 by keys and Return (the sheet closes); the sheet
+// opened again comes back on Xmtr 1 with the keyboard in Attenuation, its
+// whole text selected: "5" typed there and Return leave 5, not 52, and the
+// next Start writes the board's gain as -5 dB.
+TEST_F(KeyboardUnderAWindowManager, AValueTypedInAReopenedSheetsFieldReplacesItsValue) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto focusNamed = [](const char* name) {
+    QWidget* w = QApplication::focusWidget();
+    return w != nullptr && w->accessibleName() == QString::fromUtf8(name);
+  };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < 5 && tabs->tabText(tabs->currentIndex()) != "Xmtr 1"; ++i) {
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("ctrl+Tab"));
+  }
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()), "Xmtr 1");
+  for (int i = 0; i < 20 && !focusNamed("Attenuation (dB)"); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(focusNamed("Attenuation (dB)")) << FocusName();
+  QPointer<QLineEdit> attenuation = static_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NO_FATAL_FAILURE(TypeIntoField(attenuation, QStringLiteral("2")));
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  ASSERT_TRUE(ServeUntil([&] { return sheet && !sheet->isVisible(); }, 30000)) << "Return did not press OK";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+
+  // Opened again: on Xmtr 1, the keyboard in Attenuation.
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+  ASSERT_TRUE(ServeUntil([&] { return attenuation && attenuation->hasFocus(); }, 10000)) << FocusName();
+  ASSERT_EQ(attenuation->text(), QStringLiteral("2"));
+  ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("type"), QStringLiteral("5")}, 1));
+  ASSERT_TRUE(ServeUntil([&] { return Typed() && attenuation && attenuation->text() != QStringLiteral("2"); }, 30000));
+  EXPECT_EQ(attenuation->text(), QStringLiteral("5"));
+  ASSERT_NO_FATAL_FAILURE(Type("Return"));
+  ASSERT_TRUE(ServeUntil([&] { return sheet && !sheet->isVisible(); }, 30000)) << "Return did not press OK";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+
+  // Start: the board's transmitter 1 gain is written as typed.
+  fake_->ClearEvents();
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITEBUF", 0); }, 60000))
+      << ::testing::PrintToString(fake_->EventStrings());
+  std::vector<std::string> gains;
+  for (const std::string& w : fake_->EventStrings({"WRITE"})) {
+    if (w.find("ad9361-phy OUTPUT voltage0 hardwaregain") != std::string::npos) gains.push_back(w);
+  }
+  ASSERT_FALSE(gains.empty()) << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_EQ(gains.back(), "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -5.000000") << ::testing::PrintToString(gains);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
 }  // namespace
 
 
