@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -334,7 +333,7 @@ namespace retype {
 
 constexpr int kGain = 1, kUnit = 2, kCount = 3, kFile = 4, kAddress = 5;
 
-lv::DialogTemplate Template() {
+lv::DialogTemplate RetypeTemplate() {
   lv::DialogTemplate t;
   t.name = "Retype";
   t.caption = L"Retype";
@@ -361,7 +360,7 @@ lv::DialogTemplate Template() {
 // and an error says why, as the program's dialogs refuse a value.
 class Dialog : public RecordingDialog {
  public:
-  Dialog() : RecordingDialog(Template()) {}
+  Dialog() : RecordingDialog(RetypeTemplate()) {}
   int refuse = 0;
 
  protected:
@@ -548,11 +547,14 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
   const QRect area = gain->rect();
   int x = area.left();
   while (x < area.right() && gain->cursorPositionAt(QPoint(x, area.center().y())) < 1) ++x;
+  // Through the window system, as a click comes (it gives the keyboard).
+  const QPointF at = gain->mapTo(top, QPointF(x, area.center().y()));
   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent click(type, QPointF(x, area.center().y()), gain->mapToGlobal(QPointF(x, area.center().y())),
-                      Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(gain, &click);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        top->windowHandle(), at, top->mapToGlobal(at), type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+        Qt::LeftButton, type);
   }
+  QCoreApplication::processEvents();
   ASSERT_TRUE(gain->hasFocus());
   EXPECT_FALSE(gain->hasSelectedText());
   lv_test::TypeKeys(QStringLiteral("5"));
