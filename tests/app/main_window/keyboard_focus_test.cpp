@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolBar>
+#include <QToolButton>
+#include <QCursor>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QPalette>
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1624,6 +1627,162 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
       << ::testing::PrintToString(fake_->EventStrings());
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// A Stop given while the program waits (its input held back): the
+// toolbar's Stop clicked, Shift+F5 typed into the main window, or Space on
+// the focused Stop button, through the X server while a slow Start works.
+// Stop only puts messages, so it is taken the moment it is given, neither
+// kept until the wait ends nor dropped: the Start is cut short, nothing is
+// pushed after the press, the board is let go and pane 2 ends blank.
+class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
+ protected:
+  QToolButton* StopButton() {
+    for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
+      if (b->accessibleName() == QStringLiteral("Stop") && b->isVisible()) return b;
+    }
+    return nullptr;
+  }
+  // Gives the Stop through the X server, the way named; returns at once
+  // (the X server delivers it while the program waits).
+  void GiveStop(const std::string& way) {
+    if (way == "click") {
+      QToolButton* stop = StopButton();
+      ASSERT_NE(stop, nullptr);
+      const QPoint at = stop->mapToGlobal(stop->rect().center());
+      ASSERT_TRUE(QProcess::startDetached(
+          QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                      QStringLiteral("click"), QStringLiteral("1")}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Type(way));
+    }
+  }
+  // Prepares the way: Space needs the keyboard on the Stop button (by Tab,
+  // as a user puts it there).
+  void Prepare(const std::string& way) {
+    if (way != "space") return;
+    QToolButton* stop = StopButton();
+    ASSERT_NE(stop, nullptr);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != stop; ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+    ASSERT_EQ(QApplication::focusWidget(), stop) << FocusName();
+  }
+  // The F5 of a slow Start, served until the board has received `requests`
+  // requests.
+  void StartSlowly(size_t requests) {
+    fake_->ClearEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+    ASSERT_TRUE(ServeUntil([&] { return Requests() >= requests; }, 60000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
+  }
+  // Nothing opened or pushed on the board from the event numbered from on.
+  void ExpectNothingOnTheAirSince(size_t from) {
+    const auto events = fake_->Events();
+    for (size_t k = from; k < events.size(); ++k) {
+      EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF")
+          << "after the Stop: " << events[k].ToString();
+    }
+  }
+};
+
+// The GUI thread waits (as it does on a busy worker) until the Start has
+// ended one way or the other: pushed, or the board let go.
+TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTakenAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
+  for (const std::string way : {"shift+F5", "click", "space"}) {
+    for (const size_t moment : {size_t{1}, size_t{15}}) {
+      SCOPED_TRACE(way + " after request " + std::to_string(moment));
+      ASSERT_NO_FATAL_FAILURE(Prepare(way));
+      ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
+      lv::PlatformEvent over;
+      std::atomic<bool> done{false};
+      std::thread watch([&] {
+        while (!done.load()) {
+          if (fake_->WaitForEvent("WRITEBUF", 0) || LetGo()) {
+            over.Set();
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+      const size_t pressAt = fake_->Events().size();
+      GiveStop(way);
+      const lv::WaitResult waited = lv::GuiWait(over, 120000);
+      done = true;
+      watch.join();
+      EXPECT_EQ(waited, lv::WaitResult::Signalled);
+      ExpectNothingOnTheAirSince(pressAt);
+      if (way != "click") {
+        ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+      }
+      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
+          << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+          << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+      EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+      MovePointerAway();
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// The AD9361 sheet opened while a slow Start works: where the sheet waits
+// for the instrument thread's settings (the busy sign shows), a Stop given
+// meanwhile is taken at once. Where the sheet does not wait, it opens and
+// the Stop is given after it closes.
+TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTakenAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto sheetShown = [&] {
+    QWidget* w = QApplication::activeWindow();
+    return w != nullptr && w->isVisible() && w->windowTitle() == title;
+  };
+  auto busy = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c != nullptr && c->shape() == Qt::WaitCursor;
+  };
+  for (const std::string way : {"shift+F5", "click"}) {
+    for (const size_t moment : {size_t{1}, size_t{15}}) {
+      SCOPED_TRACE(way + " after request " + std::to_string(moment));
+      ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
+      size_t pressAt = 0;
+      bool given = false;
+      Steps steps;
+      steps.Then([&] { return (busy() && !sheetShown()) || sheetShown(); },
+                 [&] {
+                   if (sheetShown()) return;  // no wait: the Stop comes after the sheet
+                   pressAt = fake_->Events().size();
+                   given = true;
+                   GiveStop(way);
+                 });
+      ASSERT_TRUE(Command(kCmdAd9361Control));
+      ASSERT_TRUE(ServeUntil([&] { return steps.Done() && ActiveWithKeyboard(title); }, 120000))
+          << ::testing::PrintToString(fake_->EventStrings());
+      if (given) {
+        // The sheet's wait has ended: the Start was over by then.
+        ExpectNothingOnTheAirSince(pressAt);
+        if (way != "click") {
+          ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+        }
+      }
+      ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
+      ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+      if (!given) {
+        ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+      }
+      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
+          << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+          << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+      EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+      MovePointerAway();
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
