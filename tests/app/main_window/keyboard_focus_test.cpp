@@ -1715,9 +1715,9 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
       watch.join();
       EXPECT_EQ(waited, lv::WaitResult::Signalled);
       ExpectNothingOnTheAirSince(pressAt);
-      if (way != "click") {
-        ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
-      }
+      // Qt has taken in every X event up to here (a key the program took
+      // during the wait reaches no widget, so it is not counted as typed).
+      ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
       ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
           << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
           << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
@@ -1730,21 +1730,21 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
-// The AD9361 sheet opened while a slow Start works: where the sheet waits
-// for the instrument thread's settings (the busy sign shows), a Stop given
-// meanwhile is taken at once. Where the sheet does not wait, it opens and
-// the Stop is given after it closes.
+// The AD9361 sheet opened while a slow Start works: where opening it waits
+// on the instrument thread (the sheet on screen, frozen until the thread
+// answers), the toolbar's Stop clicked or Shift+F5 typed into the main
+// window meanwhile is taken at once: the Start is cut short, nothing is
+// pushed after it and the board is let go. Where the sheet does not wait,
+// it opens and the Stop is given after it closes.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTakenAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
   const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
-  auto sheetShown = [&] {
-    QWidget* w = QApplication::activeWindow();
-    return w != nullptr && w->isVisible() && w->windowTitle() == title;
-  };
-  auto busy = [] {
-    const QCursor* c = QApplication::overrideCursor();
-    return c != nullptr && c->shape() == Qt::WaitCursor;
+  auto sheet = [&]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == title) return w;
+    }
+    return nullptr;
   };
   for (const std::string way : {"shift+F5", "click"}) {
     for (const size_t moment : {size_t{1}, size_t{15}}) {
@@ -1753,24 +1753,35 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
       size_t pressAt = 0;
       bool given = false;
       Steps steps;
-      steps.Then([&] { return (busy() && !sheetShown()) || sheetShown(); },
+      steps.Then([&] { return lv::IsModalActive() || (sheet() != nullptr && !lv::IsModalActive()); },
                  [&] {
-                   if (sheetShown()) return;  // no wait: the Stop comes after the sheet
+                   if (!lv::IsModalActive()) return;  // the sheet opened without a wait
                    pressAt = fake_->Events().size();
                    given = true;
-                   GiveStop(way);
+                   if (way == "click") {
+                     GiveStop(way);
+                     return;
+                   }
+                   // Typed into the main window, made active as by a click on its title.
+                   ASSERT_TRUE(QProcess::startDetached(
+                       QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::number(MainWidget()->winId()), QStringLiteral("key"), QString::fromStdString(way)}));
                  });
       ASSERT_TRUE(Command(kCmdAd9361Control));
-      ASSERT_TRUE(ServeUntil([&] { return steps.Done() && ActiveWithKeyboard(title); }, 120000))
+      ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
           << ::testing::PrintToString(fake_->EventStrings());
       if (given) {
         // The sheet's wait has ended: the Start was over by then.
         ExpectNothingOnTheAirSince(pressAt);
-        if (way != "click") {
-          ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
-        }
       }
+      QPointer<QWidget> open = sheet();
+      ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                           QString::number(open->winId())}));
+      ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
       ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
+      ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
       ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
       if (!given) {
         ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
