@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,8 @@ struct EndCase {
   EndBy by;
   size_t atRequest;  // the end comes once the board has received this many requests
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndDuringASlowStart : public lv_test::AppWithBoardFixture, public ::testing::WithParamInterface<EndCase> {};
 
