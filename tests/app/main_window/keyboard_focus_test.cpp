@@ -1709,10 +1709,17 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
         }
       });
       const size_t pressAt = fake_->Events().size();
+      const auto given = std::chrono::steady_clock::now();
       GiveStop(way);
       const lv::WaitResult waited = lv::GuiWait(over, 120000);
       done = true;
       watch.join();
+      // A figure for the record, not a bound: from starting xdotool to the
+      // board let go (one request of the slow board, cut short, included).
+      std::printf("%s after request %zu: the board let go %lld ms after the Stop was given\n", way.c_str(), moment,
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - given)
+                                             .count()));
       EXPECT_EQ(waited, lv::WaitResult::Signalled);
       ExpectNothingOnTheAirSince(pressAt);
       // Qt has taken in every X event up to here (a key the program took
@@ -1775,12 +1782,9 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
         // The sheet's wait has ended: the Start was over by then.
         ExpectNothingOnTheAirSince(pressAt);
       }
+      // The sheet closed by its close box (the keys are this test's Stop's).
       QPointer<QWidget> open = sheet();
-      ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
-                                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                           QString::number(open->winId())}));
-      ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
-      ASSERT_NO_FATAL_FAILURE(TypeAndWait("Escape"));
+      ASSERT_TRUE(hooks::PressCloseBox(open.data()));
       ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
       ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
       if (!given) {
