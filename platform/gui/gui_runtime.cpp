@@ -230,9 +230,12 @@ class InputHold : public gui_internal::GuardedEvents<QObject> {
       NoteInput(watched, event);
       return false;
     }
-    if (event->type() != QEvent::Close && gui_internal::TakenDuringWaits(static_cast<QWidget*>(watched))) {
+    const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (click && gui_internal::TakenDuringWaits(static_cast<QWidget*>(watched))) {
       // A command that only puts its message (the main window's Stop): its
-      // click is taken now, as the close box below is.
+      // click is taken now, as the close box below is (its context menu,
+      // wheel and keys are not).
       return false;
     }
     if (event->type() == QEvent::Close) {
