@@ -500,9 +500,15 @@ void CWSorvekEngine::HandOn() {
   // A Stop pressed while the files were read or the chains ran must not
   // reach the board: the last moment to see it is before the transmit
   // request, whose connection and attribute writes would come first.
+  // The Stop count is read before the look: a Stop counted by then is in
+  // the queue already (it is put before it is counted), and one counted
+  // after it makes the instrument manager refuse this request once it has
+  // served that Stop's disconnect.
+  const uint64_t stopsSeen = stopCount_ ? stopCount_() : 0;
   if (stopRequest_ || (stopPending_ && stopPending_())) return;
+  if (beforeTransmitRequest_) beforeTransmitRequest_();
   bool ok = false;
-  links_.instrumentManager->GetParam(&ok, kInstrGetTransmitNow);
+  links_.instrumentManager->GetParam(&ok, kInstrGetTransmitNow, static_cast<int32_t>(static_cast<uint32_t>(stopsSeen)));
   // Cut short by a Stop, or a Stop or Start came while it worked: the pass
   // ends with the press that is waiting, and says nothing of a connection.
   if (!ok || (stopPending_ && stopPending_())) return;
@@ -533,7 +539,10 @@ void CWSorvekEngine::ClearStatus() {
 void CWSorvekEngine::Disconnect() {
   // One disconnect waiting is enough: a Stop's may be there already.
   if (links_.instrumentManager) {
-    links_.instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect});
+    // It may take the place of a Stop's: it carries the Stops counted so
+    // far, so the instrument manager still learns of that Stop.
+    links_.instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect}, nullptr,
+                                                  stopCount_ ? stopCount_() : 0);
   }
 }
 

@@ -133,6 +133,14 @@ class CWSorvekEngine {
   // Asks whether a Start or Stop is waiting to be taken (the engine thread's
   // queue); checked before the pass asks the board to transmit.
   void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
+  // The number of the last Stop put (the engine thread counts them), read
+  // before the pass looks for a waiting Stop; its transmit request and its
+  // disconnects carry it, so the instrument manager can refuse a request
+  // made before a Stop it has served.
+  void SetStopCount(std::function<uint64_t()> count) { stopCount_ = std::move(count); }
+  // Runs between the pass's last look for a waiting Stop and its transmit
+  // request (tests hold the engine there; empty in the program).
+  void SetBeforeTransmitRequest(std::function<void()> hook) { beforeTransmitRequest_ = std::move(hook); }
 
  private:
   // Transmitter i's processing manager; "Invalid transmitter index." outside 0..n-1.
@@ -159,6 +167,8 @@ class CWSorvekEngine {
   int32_t activeCount_ = 0;
   bool stopRequest_ = false;
   std::function<bool()> stopPending_;
+  std::function<uint64_t()> stopCount_;
+  std::function<void()> beforeTransmitRequest_;
   int32_t state_ = kEngineStateIdle;
   int32_t subStep_ = 0;
   lv::StatusSink* statusBar_ = nullptr;

@@ -9,8 +9,16 @@ void PutStartCommand(CWUIThread* engine) {
 }
 
 void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager) {
-  if (engine) engine->PutMessageInPlaceOf(kMsgEngineStop, {kMsgEngineStart, kMsgEngineStop});
-  if (instrumentManager) instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect});
+  uint64_t stop = 0;
+  if (engine) {
+    engine->PutMessageInPlaceOf(kMsgEngineStop, {kMsgEngineStart, kMsgEngineStop});
+    // Counted only now, in its queue: an engine that reads this count
+    // before its look into the queue finds the Stop there.
+    if (auto* counting = dynamic_cast<CWSorvekEngineThread*>(engine)) stop = counting->CountStop();
+  }
+  if (instrumentManager) {
+    instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect}, nullptr, stop);
+  }
 }
 
 CWSorvekEngineThread::CWSorvekEngineThread(int transmitters, int receivers, const CWEngineLinks& links)
@@ -26,6 +34,8 @@ bool CWSorvekEngineThread::InitInstance() {
   // A Start or Stop put into the queue while a step runs is taken only after
   // it; the engine looks into the queue before it asks the board to transmit.
   engine_->SetStopPending([this] { return Superseded(); });
+  engine_->SetStopCount([this] { return stops_.load(); });
+  engine_->SetBeforeTransmitRequest(beforeTransmitRequest_);
   return true;
 }
 

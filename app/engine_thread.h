@@ -20,6 +20,8 @@
 // ends, and a storm of presses never takes more than one slot.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/engine.h"
@@ -35,7 +37,11 @@ void PutStartCommand(CWUIThread* engine);
 // place of a Start or Stop still waiting there, and a disconnect (25) at the
 // back of the instrument manager's in place of one still waiting there, so it
 // comes after any transmit request already made, which it cuts short before
-// the samples go out. Either thread may be null.
+// the samples go out. The Stop is counted once it is in the engine's queue,
+// and its disconnect carries the count: a transmit request the engine made
+// before it saw this Stop is refused once the disconnect has been served.
+// Only puts messages (it waits only for room in a full queue). Either thread
+// may be null.
 void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager);
 
 class CWSorvekEngineThread : public CWUIThread {
@@ -43,6 +49,12 @@ class CWSorvekEngineThread : public CWUIThread {
   // links: the threads the engine talks to; they must outlive this thread.
   CWSorvekEngineThread(int transmitters, int receivers, const CWEngineLinks& links);
   ~CWSorvekEngineThread() override;
+
+  // Counts a Stop put into the queue; its number.
+  uint64_t CountStop() { return stops_.fetch_add(1) + 1; }
+  // The engine's hook between its last look for a waiting Stop and its
+  // transmit request (tests); set before the thread starts.
+  void SetBeforeTransmitRequest(std::function<void()> hook) { beforeTransmitRequest_ = std::move(hook); }
 
  protected:
   bool InitInstance() override;
@@ -64,4 +76,6 @@ class CWSorvekEngineThread : public CWUIThread {
   int numRcvrs_;
   CWEngineLinks links_;
   std::unique_ptr<CWSorvekEngine> engine_;
+  std::atomic<uint64_t> stops_{0};  // Stops put so far (any thread counts, the engine reads)
+  std::function<void()> beforeTransmitRequest_;
 };

@@ -139,6 +139,10 @@ bool CWSorvekMainWndw::Create() {
   std::vector<lv::ToolbarButton> buttons;
   buttons.push_back(Button(kCmdStart, StartImage(), L"Start", L"F5"));
   buttons.push_back(Button(kCmdStop, StopImage(), L"Stop", L"Shift+F5"));
+  // Stop only puts messages (the engine's Stop, the board's disconnect): it
+  // is taken at once, also while a window waits on a worker, as the close
+  // box is.
+  buttons.back().takenDuringWaits = true;
   lv::ToolbarButton separator;
   separator.separator = true;
   buttons.push_back(separator);
@@ -308,6 +312,9 @@ void CWSorvekMainWndw::OnClose() {
     closeAfterStartup_ = true;
     return;
   }
+  // A Start under way is cut short at once, as by Stop, also while a wait
+  // holds the sequence back: nothing goes on the air after the end request.
+  PutStopCommand(threads_.engine.get(), threads_.instrumentManager.get());
   // The sequence runs once nothing modal is active on the GUI thread.
   lv::DeferWhileModal([this] {
     if (closing_) return;
@@ -322,6 +329,7 @@ void CWSorvekMainWndw::OnEndRequest() {
     closeAfterStartup_ = true;
     return;
   }
+  PutStopCommand(threads_.engine.get(), threads_.instrumentManager.get());  // as in OnClose
   // An open message box or dialog would hold the sequence until a person
   // closed it: everything modal is cancelled first, and the sequence runs
   // once the waits have returned.

@@ -175,6 +175,9 @@ void CWSorvekApp::QuitAndPause(std::unique_ptr<CWUIThread>& thread) {
 }
 
 void CWSorvekApp::StopWorkers() {
+  // A Start under way ends as Stop ends it, before the quit messages go
+  // behind each worker's work: nothing goes on the air after the end.
+  PutStopCommand(threads_.engine.get(), threads_.instrumentManager.get());
   QuitAndPause(threads_.dataManager);
   QuitAndPause(threads_.instrumentManager);
   QuitAndPause(threads_.engine);

@@ -1,5 +1,7 @@
 #include "xcvr/instr_thread.h"
 
+#include <algorithm>
+
 #include "core/call_stack.h"
 #include "core/error.h"
 
@@ -53,7 +55,7 @@ void CWInstrIIOMultiXcvrMgrThread::OnMessage(const CWThreadMessage& msg) {
       OnMsgInstrConnect();
       return;
     case kMsgInstrDisconnect:
-      OnMsgInstrDisconnect();
+      OnMsgInstrDisconnect(msg.word);
       return;
     case kMsgInstrTransmit:
       OnMsgInstrTransmit();
@@ -67,7 +69,10 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect() {
   Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect", [&] { Manager().Connect(); });
 }
 
-void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrDisconnect() {
+void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrDisconnect(uint64_t stop) {
+  // Counted before the board is let go: a request made before this Stop is
+  // refused even when the disconnect itself fails.
+  servedStop_ = std::max(servedStop_, stop);
   Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrDisconnect", [&] { Manager().Disconnect(); });
 }
 
@@ -98,6 +103,13 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
       r.SetBool(m.GetAcquireNow());
       break;
     case kInstrGetTransmitNow:
+      // Made before a Stop already served (its maker looked for a waiting
+      // Stop just before that Stop was put): refused, as a transmission
+      // cut short by that Stop would be.
+      if (static_cast<uint64_t>(static_cast<uint32_t>(r.index)) < servedStop_) {
+        r.SetBool(false);
+        break;
+      }
       r.SetBool(m.GetTransmitNow());
       break;
     case kInstrGetBasebandDir:

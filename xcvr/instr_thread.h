@@ -4,6 +4,14 @@
 // and transmit (27). A disconnect put while a transmission works (a Stop)
 // cuts it short before its samples go out; pane 2 of the status bar is this
 // thread's: "Transmitting" from the push until the buffer is let go.
+//
+// Stops are numbered by whoever puts them (the engine thread counts the
+// user's Stops): a Stop's disconnect carries its number as the message's
+// word, and a transmit request (kInstrGetTransmitNow) carries in its index
+// the number of the last Stop its maker had seen before it last looked for
+// a waiting Stop. A request made before a Stop this thread has already
+// served is refused (answered false, nothing sent to the board): whatever
+// order the threads run in, nothing goes on the air after a Stop.
 #pragma once
 
 #include <memory>
@@ -34,7 +42,7 @@ enum : int32_t {
   kInstrGetDescription = 5,     // string copy
   kInstrGetRcvrOn = 6,          // bool
   kInstrGetAcquireNow = 8,      // bool, runs a reception
-  kInstrGetTransmitNow = 9,     // bool, runs a transmission
+  kInstrGetTransmitNow = 9,     // bool, runs a transmission; index: the last Stop its maker saw
   kInstrGetBasebandDir = 10,    // string copy
   kInstrGetAutoBackoff = 11,    // bool
   kInstrGetBackoff = 12,        // float dB
@@ -67,7 +75,8 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
  private:
   // Messages 24, 25 and 27: the manager's Connect, Disconnect and Transmit.
   void OnMsgInstrConnect();
-  void OnMsgInstrDisconnect();
+  // stop: the number of the Stop whose disconnect this is (0: none).
+  void OnMsgInstrDisconnect(uint64_t stop);
   void OnMsgInstrTransmit();
 
   CWInstrIIOMultiXcvrMgr& Manager();
@@ -75,4 +84,6 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   int numXmtrs_;
   int numRcvrs_;
   std::unique_ptr<CWInstrIIOMultiXcvrMgr> manager_;
+  // The highest Stop number among the disconnects served.
+  uint64_t servedStop_ = 0;
 };

@@ -678,13 +678,21 @@ void CQInstrIIOMultiXcvr::IIODestroyTransmit() {
       }
     }
   }
+  ReleaseTxBuffer();
+}
+
+void CQInstrIIOMultiXcvr::ReleaseTxBuffer() {
   if (txBuffer_ != nullptr) {
     iio_buffer_cancel(txBuffer_);
     iio_buffer_destroy(txBuffer_);
     txBuffer_ = nullptr;
   }
   txBufferSize_ = 0;
+  const bool wasOnAir = txOnAir_;
   txOnAir_ = false;
+  // Pane 2 says "Transmitting" only while the board holds a buffer: a
+  // restarted Start says so again once its new buffer is pushed.
+  if (wasOnAir) ShowStatusText(L" ");
 }
 
 void CQInstrIIOMultiXcvr::IIODisconnect() {
@@ -1741,13 +1749,7 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     // Checked before connecting; checked again (without the sample scan)
     // against the rate the board was given.
     const int n = CheckWaveforms(txChannelsUsed_, txSampleRate_, false);
-    if (txBuffer_ != nullptr) {
-      iio_buffer_cancel(txBuffer_);
-      iio_buffer_destroy(txBuffer_);
-      txBuffer_ = nullptr;
-      txBufferSize_ = 0;
-      txOnAir_ = false;
-    }
+    ReleaseTxBuffer();
     if (autoBackoff_) {
       backoff_ = family.backoffDb;
     } else {

@@ -166,6 +166,9 @@ class CQInstrIIOMultiXcvr {
   // short: a Stop that has come ends it here (the stop error, caught by
   // Transmit).
   void StopPoint() const;
+  // Lets the transmit buffer go (its samples leave the air); pane 2 stops
+  // saying "Transmitting" when it did.
+  void ReleaseTxBuffer();
   // What pane 2 says between progress texts: "Transmitting" while pushed
   // samples are on the air, else blank.
   const wchar_t* RestingText() const { return txOnAir_ ? L"Transmitting" : L" "; }

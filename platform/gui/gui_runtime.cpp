@@ -230,6 +230,14 @@ class InputHold : public gui_internal::GuardedEvents<QObject> {
       NoteInput(watched, event);
       return false;
     }
+    const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (click && gui_internal::TakenDuringWaits(static_cast<QWidget*>(watched))) {
+      // A command that only puts its message (the main window's Stop): its
+      // click is taken now, as the close box below is (its context menu,
+      // wheel and keys are not).
+      return false;
+    }
     if (event->type() == QEvent::Close) {
       // The close box. A frame window's close only tells its owner, who
       // decides later (the main window ends the program once the wait has

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QWindow>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,17 @@ WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool block
 // answerable through any wait). A null window is held back during a wait
 // (GUI thread).
 bool InputHeldBack(const QWidget* window);
+
+// Input a wait lets through: a frame's commands that only put messages
+// (ToolbarButton::takenDuringWaits), given while a wait holds the frame's
+// input back. TakenDuringWaits: the receiver is such a command's toolbar
+// button (its clicks go through). TakeCommandKey: the key typed into the
+// top-level window is such a command's key, or Space on its focused
+// button; a press runs the command now (which only posts its message) and
+// true is returned for the press and its release, which are then neither
+// kept nor dropped (GUI thread).
+bool TakenDuringWaits(const QWidget* receiver);
+bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press);
 
 // Keys the window system reports while a blocking wait holds input back, or
 // for a window already gone (typed as a dialog closed, before the window

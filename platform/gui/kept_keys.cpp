@@ -17,6 +17,9 @@
 //   while the user is in another program        nowhere: kept keys that no window of the program
 //                                               takes within 3 s are dropped
 //   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed)
+//   into a frame a wait holds: the key of a     nowhere: the command is run at once, ahead of
+//   command taken during waits (Stop), or       the keys kept (it only posts its message), and
+//   Space on that command's focused button      its release goes with it
 //
 // Each kept key remembers the window it was meant for (none for type-ahead)
 // and its number among the keys reported; each window remembers the number
@@ -268,6 +271,14 @@ class KeptKeys : public QWindowSystemEventHandler {
       typed.meantFor = window;
       if (!Held(window) && !Behind(window, typed.number, true)) {
         return false;  // free, and nothing kept for it before: at once
+      }
+      if (event->type == Wsi::Key) {
+        // A command that only puts its message (the main window's Stop) is
+        // taken now, ahead of the keys kept: the user's Stop is never held.
+        const auto* key = static_cast<const Wsi::KeyEvent*>(event);
+        if (TakeCommandKey(window, key->key, key->modifiers, key->keyType == QEvent::KeyPress)) {
+          return true;
+        }
       }
     }
     Keep(*event, std::move(typed));

@@ -102,6 +102,9 @@ void SetModelChecked(QAction* action, bool checkable, bool checked) {
   action->setChecked(checked);
 }
 
+// Set on a toolbar action whose command is taken during waits.
+constexpr const char* kTakenDuringWaits = "lvTakenDuringWaits";
+
 void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
   QObject::connect(action, &QAction::triggered, action, Guard(LoopEntry::kSlot, [action, link, id] {
     if (action->isCheckable()) {
@@ -282,6 +285,7 @@ void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
     }
     SetModelChecked(a, b.checkable, b.checked);
     a->setEnabled(b.enabled);
+    a->setProperty(kTakenDuringWaits, b.takenDuringWaits);
     // Screen readers name the button by its tooltip without the key (the
     // button shows no text); the key is in its description (the tooltip).
     if (QWidget* button = bar->widgetForAction(a)) {
@@ -349,6 +353,58 @@ void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, con
   if (previous != nullptr && tabNext != nullptr) {
     QWidget::setTabOrder(previous, tabNext);
   }
+}
+
+namespace {
+
+// The command of a frame's toolbar button taken during waits, shown and
+// enabled; null for any other widget.
+QAction* CommandTakenDuringWaits(const QWidget* w) {
+  const auto* button = qobject_cast<const QToolButton*>(w);
+  if (button == nullptr || !button->isVisible() || !button->isEnabled()) {
+    return nullptr;
+  }
+  QAction* action = button->defaultAction();
+  if (action == nullptr || !action->isEnabled() || !action->property(kTakenDuringWaits).toBool() ||
+      dynamic_cast<FrameWidget*>(button->window()) == nullptr) {
+    return nullptr;
+  }
+  return action;
+}
+
+}  // namespace
+
+bool TakenDuringWaits(const QWidget* receiver) { return CommandTakenDuringWaits(receiver) != nullptr; }
+
+bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press) {
+  FrameWidget* frame = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() == window && w->isVisible()) {
+      frame = dynamic_cast<FrameWidget*>(w);
+    }
+  }
+  if (frame == nullptr || key == 0 || key == Qt::Key_unknown) {
+    return false;
+  }
+  QAction* command = nullptr;
+  const QKeySequence typed(QKeyCombination(modifiers & ~Qt::KeypadModifier, static_cast<Qt::Key>(key)));
+  // The frame holds its toolbar's actions as its keys, whatever bars it shows.
+  for (QAction* a : frame->actions()) {
+    if (a->isEnabled() && a->property(kTakenDuringWaits).toBool() && !a->shortcut().isEmpty() &&
+        a->shortcut().matches(typed) == QKeySequence::ExactMatch) {
+      command = a;
+    }
+  }
+  if (command == nullptr && key == Qt::Key_Space && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    command = CommandTakenDuringWaits(frame->focusWidget());
+  }
+  if (command == nullptr) {
+    return false;
+  }
+  if (press) {
+    command->trigger();  // posts the command to the frame's owner
+  }
+  return true;
 }
 
 QWidget* WidgetOf(uint32_t id) {

@@ -82,6 +82,11 @@ struct ToolbarButton {
   bool checkable = false;
   bool checked = false;  // shows pressed
   bool enabled = true;
+  // A frame's command that only puts messages (the main window's Stop):
+  // taken the moment it is given, also while the GUI thread waits on a
+  // worker (whose input is otherwise held back): a click on the button,
+  // its key anywhere in the frame, Space on the focused button.
+  bool takenDuringWaits = false;
 
   static ToolbarButton Command(uint32_t id, Bitmap image, std::wstring tooltip) {
     ToolbarButton b;

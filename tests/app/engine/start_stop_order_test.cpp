@@ -133,6 +133,11 @@ class AirWatch : public lv::StatusSink {
       faults_.push_back("request \"" + e.ToString() + "\" while the board holds pushed samples and pane 2 says \"" +
                         lv::WideToUtf8(pane2_) + "\"");
     }
+    // The client lets a buffer go before its next request, and pane 2 stops
+    // saying "Transmitting" as it does (the fake may hear the end later).
+    if (IsRequest(e) && pushedOpen_.empty() && pane2_ == L"Transmitting") {
+      faults_.push_back("request \"" + e.ToString() + "\" while pane 2 says \"Transmitting\" with no buffer held");
+    }
     if (e.kind == "WRITEBUF") pushedOpen_.insert(e.connection);
     if (e.kind == "CLOSE" || e.kind == "EOF") pushedOpen_.erase(e.connection);
   }
@@ -163,13 +168,8 @@ class SlowBoardTest : public ::testing::Test {
     watch_ = std::make_unique<AirWatch>(*fake_);
     ASSERT_TRUE(data_.StartUIThread());
     ASSERT_TRUE(instr_.StartUIThread());
-    CWEngineLinks links;
-    links.dataManager = &data_;
-    links.instrumentManager = &instr_;
-    engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, links);
-    ASSERT_TRUE(engine_->StartUIThread());
+    ASSERT_NO_FATAL_FAILURE(MakeEngine({}));
     auto* sink = static_cast<lv::StatusSink*>(watch_.get());
-    engine_->SetParam(static_cast<void*>(sink), kEngineParamStatusBar);
     instr_.SetParam(static_cast<void*>(sink), kInstrSetStatusSink);
     instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
     CQInstrIIOMultiXcvrSettings s(4, 4);
@@ -192,6 +192,19 @@ class SlowBoardTest : public ::testing::Test {
     watch_.reset();
     fake_.reset();
     std::filesystem::remove_all(dir_);
+  }
+
+  // A new engine thread (the old one ended first), with the hook it runs
+  // between its last look for a waiting Stop and its transmit request.
+  void MakeEngine(std::function<void()> beforeTransmitRequest) {
+    if (engine_) engine_->StopAndJoin(10000);
+    CWEngineLinks links;
+    links.dataManager = &data_;
+    links.instrumentManager = &instr_;
+    engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, links);
+    engine_->SetBeforeTransmitRequest(std::move(beforeTransmitRequest));
+    ASSERT_TRUE(engine_->StartUIThread());
+    engine_->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(watch_.get())), kEngineParamStatusBar);
   }
 
   void Start() { PutStartCommand(engine_.get()); }
@@ -377,6 +390,67 @@ TEST_F(SlowBoardTest, AStopAtEveryRequestOfASlowStartPushesNothingAfterItOrShows
     EXPECT_EQ(shown_.Messages(), std::vector<std::string>{});
     if (::testing::Test::HasFailure()) break;
   }
+}
+
+// A Stop pressed between the engine's last look into its queue and its
+// transmit request (the engine held there by its hook until the instrument
+// manager has served the Stop's disconnect): the request comes after the
+// Stop and is refused, so nothing at all is asked of the board after it.
+TEST_F(SlowBoardTest, AStopBetweenTheEnginesLastLookAndItsTransmitRequestReachesNoBoard) {
+  fake_->SetStallAll(lv_test::QuickOrLong(15, 300));
+  std::atomic<bool> held{false};
+  std::atomic<size_t> stopAt{0};
+  ASSERT_NO_FATAL_FAILURE(MakeEngine([&] {
+    if (held.exchange(true)) return;
+    stopAt = fake_->Events().size();
+    Stop();
+    // Answered only after the disconnect put before it has been served.
+    int model = 0;
+    instr_.GetParam(&model, kInstrGetModel);
+  }));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return held.load(); }, 30000));
+  ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+  const auto events = fake_->Events();
+  std::vector<std::string> after;
+  for (size_t k = stopAt; k < events.size(); ++k) {
+    if (IsRequest(events[k])) after.push_back(events[k].ToString());
+  }
+  EXPECT_EQ(after, std::vector<std::string>{});
+  ExpectEndedAs(false);
+  // The next Start transmits as any Start does.
+  Start();
+  ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+  ExpectEndedAs(true);
+}
+
+// A Start while transmitting (F5 again) on a slow board: the old buffer is
+// let go before the new one is made, and pane 2 says "Transmitting" only
+// while the board holds a buffer: not while the new one is opened (the
+// client lets the old one go first), and again once the new one is pushed.
+TEST_F(SlowBoardTest, ARestartSaysTransmittingOnlyWhileTheBoardHoldsABuffer) {
+  fake_->SetStallAll(lv_test::QuickOrLong(15, 300));
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(true));
+  std::mutex mutex;
+  std::vector<std::wstring> atOpen;  // pane 2 whenever the board was asked to open a buffer
+  watch_->Also([&](const FakeEvent& e) {
+    if (e.kind != "OPEN") return;
+    std::lock_guard<std::mutex> lock(mutex);
+    atOpen.push_back(watch_->Pane(2));
+  });
+  data_.SetWave(0, Ramp(2000, 0.4f), 2e6);
+  const size_t pushes = fake_->Pushes(kDds).size();
+  fake_->ClearEvents();
+  Start();
+  ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+  watch_->Also({});
+  EXPECT_EQ(fake_->Pushes(kDds).size(), pushes + 1);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(atOpen.empty()) << ::testing::PrintToString(fake_->EventStrings());
+  for (const std::wstring& pane : atOpen) EXPECT_NE(pane, L"Transmitting");
+  ExpectEndedAs(true);
 }
 
 }  // namespace

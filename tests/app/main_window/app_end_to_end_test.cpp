@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +35,9 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
+#include "platform/ui_post.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/long_suite.h"
 #include "tests/support/sheet_press.h"
 #include "xcvr/gui/board_sheets.h"
 #include "xcvr/instr_settings.h"
@@ -196,6 +199,70 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
   EXPECT_EQ(app_->QuitOrder().size(), 19u);
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
 }
+
+// The program ended while a Start works with a slow board (every request
+// answered late), at a moment of the Start: by File > Exit, by the main
+// window's close box, or by the request to end the process that SIGTERM and
+// Ctrl+C give. The Start is cut short as by Stop before the program waits
+// for its threads: no buffer is opened or pushed after the end request, the
+// board is let go and every worker ends in time.
+enum class EndBy { kExit, kCloseBox, kEndRequest };
+struct EndCase {
+  const char* name;
+  EndBy by;
+  size_t atRequest;  // the end comes once the board has received this many requests
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndDuringASlowStart : public lv_test::AppWithBoardFixture, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndDuringASlowStart, CutsTheStartShortAndNothingGoesOnTheAirAfterIt) {
+  StartApp();
+  ChooseTwoWaveformsOnTheBoard();
+  fake_->SetStallAll(lv_test::QuickOrLong(50, 300));
+  auto requests = [&] {
+    size_t n = 0;
+    for (const lv_fake::FakeEvent& e : fake_->Events()) {
+      n += e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT" ? 1 : 0;
+    }
+    return n;
+  };
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return requests() >= GetParam().atRequest; }, 60000))
+      << ::testing::PrintToString(fake_->EventStrings());
+  ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
+  const size_t endAt = fake_->Events().size();
+  switch (GetParam().by) {
+    case EndBy::kExit:
+      ASSERT_TRUE(Command(kCmdExit));
+      break;
+    case EndBy::kCloseBox:
+      ASSERT_TRUE(hooks::UserClose(Main().WindowId()));
+      break;
+    case EndBy::kEndRequest:
+      ASSERT_TRUE(lv::PostToUi(kWmEndRequest, nullptr));
+      break;
+  }
+  ASSERT_TRUE(WaitForShutDown());
+  EXPECT_EQ(app_->UnjoinedWorkers(), 0);
+  const auto events = fake_->Events();
+  for (size_t k = endAt; k < events.size(); ++k) {
+    EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF") << "after the end: " << events[k].ToString();
+  }
+  EXPECT_TRUE(fake_->Pushes("cf-ad9361-dds-core-lpc").empty());
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndDuringASlowStart,
+    ::testing::Values(EndCase{"ExitWhileConnecting", EndBy::kExit, 1},
+                      EndCase{"ExitWhileWriting", EndBy::kExit, 20},
+                      EndCase{"CloseBoxWhileConnecting", EndBy::kCloseBox, 1},
+                      EndCase{"CloseBoxWhileWriting", EndBy::kCloseBox, 20},
+                      EndCase{"EndRequestWhileConnecting", EndBy::kEndRequest, 1},
+                      EndCase{"EndRequestWhileWriting", EndBy::kEndRequest, 20}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The real executable: starts, stays up and ends cleanly when the session
 // asks it to (the Exit command), within a few seconds.

@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolBar>
+#include <QToolButton>
+#include <QCursor>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QPalette>
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1624,6 +1627,177 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
       << ::testing::PrintToString(fake_->EventStrings());
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// A Stop given while the program waits (its input held back): the
+// toolbar's Stop clicked, Shift+F5 typed into the main window, or Space on
+// the focused Stop button, through the X server while a slow Start works.
+// Stop only puts messages, so it is taken the moment it is given, neither
+// kept until the wait ends nor dropped: the Start is cut short, nothing is
+// pushed after the press, the board is let go and pane 2 ends blank.
+class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
+ protected:
+  QToolButton* StopButton() {
+    for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
+      if (b->accessibleName() == QStringLiteral("Stop") && b->isVisible()) return b;
+    }
+    return nullptr;
+  }
+  // Gives the Stop through the X server, the way named; returns at once
+  // (the X server delivers it while the program waits).
+  void GiveStop(const std::string& way) {
+    if (way == "click") {
+      QToolButton* stop = StopButton();
+      ASSERT_NE(stop, nullptr);
+      const QPoint at = stop->mapToGlobal(stop->rect().center());
+      ASSERT_TRUE(QProcess::startDetached(
+          QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                      QStringLiteral("click"), QStringLiteral("1")}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Type(way));
+    }
+  }
+  // Prepares the way: Space needs the keyboard on the Stop button (by Tab,
+  // as a user puts it there).
+  void Prepare(const std::string& way) {
+    if (way != "space") return;
+    QToolButton* stop = StopButton();
+    ASSERT_NE(stop, nullptr);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != stop; ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+    ASSERT_EQ(QApplication::focusWidget(), stop) << FocusName();
+  }
+  // The F5 of a slow Start, served until the board has received `requests`
+  // requests.
+  void StartSlowly(size_t requests) {
+    fake_->ClearEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+    ASSERT_TRUE(ServeUntil([&] { return Requests() >= requests; }, 60000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
+  }
+  // Nothing opened or pushed on the board from the event numbered from on.
+  void ExpectNothingOnTheAirSince(size_t from) {
+    const auto events = fake_->Events();
+    for (size_t k = from; k < events.size(); ++k) {
+      EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF")
+          << "after the Stop: " << events[k].ToString();
+    }
+  }
+};
+
+// The GUI thread waits (as it does on a busy worker) until the Start has
+// ended one way or the other: pushed, or the board let go.
+TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTakenAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
+  for (const std::string way : {"shift+F5", "click", "space"}) {
+    for (const size_t moment : {size_t{1}, size_t{15}}) {
+      SCOPED_TRACE(way + " after request " + std::to_string(moment));
+      ASSERT_NO_FATAL_FAILURE(Prepare(way));
+      ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
+      lv::PlatformEvent over;
+      std::atomic<bool> done{false};
+      std::thread watch([&] {
+        while (!done.load()) {
+          if (fake_->WaitForEvent("WRITEBUF", 0) || LetGo()) {
+            over.Set();
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+      const size_t pressAt = fake_->Events().size();
+      const auto given = std::chrono::steady_clock::now();
+      GiveStop(way);
+      const lv::WaitResult waited = lv::GuiWait(over, 120000);
+      done = true;
+      watch.join();
+      // A figure for the record, not a bound: from starting xdotool to the
+      // board let go (one request of the slow board, cut short, included).
+      std::printf("%s after request %zu: the board let go %lld ms after the Stop was given\n", way.c_str(), moment,
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - given)
+                                             .count()));
+      EXPECT_EQ(waited, lv::WaitResult::Signalled);
+      ExpectNothingOnTheAirSince(pressAt);
+      // Qt has taken in every X event up to here (a key the program took
+      // during the wait reaches no widget, so it is not counted as typed).
+      ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
+          << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+          << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+      EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+      MovePointerAway();
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// The AD9361 sheet opened while a slow Start works: where opening it waits
+// on the instrument thread (the sheet on screen, frozen until the thread
+// answers), the toolbar's Stop clicked or Shift+F5 typed into the main
+// window meanwhile is taken at once: the Start is cut short, nothing is
+// pushed after it and the board is let go. Where the sheet does not wait,
+// it opens and the Stop is given after it closes.
+TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTakenAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto sheet = [&]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == title) return w;
+    }
+    return nullptr;
+  };
+  for (const std::string way : {"shift+F5", "click"}) {
+    for (const size_t moment : {size_t{1}, size_t{15}}) {
+      SCOPED_TRACE(way + " after request " + std::to_string(moment));
+      ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
+      size_t pressAt = 0;
+      bool given = false;
+      Steps steps;
+      steps.Then([&] { return lv::IsModalActive() || (sheet() != nullptr && !lv::IsModalActive()); },
+                 [&] {
+                   if (!lv::IsModalActive()) return;  // the sheet opened without a wait
+                   pressAt = fake_->Events().size();
+                   given = true;
+                   if (way == "click") {
+                     GiveStop(way);
+                     return;
+                   }
+                   // Typed into the main window, made active as by a click on its title.
+                   ASSERT_TRUE(QProcess::startDetached(
+                       QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::number(MainWidget()->winId()), QStringLiteral("key"), QString::fromStdString(way)}));
+                 });
+      ASSERT_TRUE(Command(kCmdAd9361Control));
+      ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
+          << ::testing::PrintToString(fake_->EventStrings());
+      if (given) {
+        // The sheet's wait has ended: the Start was over by then.
+        ExpectNothingOnTheAirSince(pressAt);
+      }
+      // The sheet closed by its close box (the keys are this test's Stop's).
+      QPointer<QWidget> open = sheet();
+      ASSERT_TRUE(hooks::PressCloseBox(open.data()));
+      ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
+      ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+      if (!given) {
+        ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+      }
+      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
+          << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+          << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+      EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+      MovePointerAway();
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }

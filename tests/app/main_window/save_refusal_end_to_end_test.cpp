@@ -380,4 +380,46 @@ TEST_F(ProgramUnderAWindowManager, StartStopAndSigtermEndTheProgramCleanly) {
   EXPECT_TRUE(NoReport(Said())) << Said();
 }
 
+// SIGTERM (the session ending, Ctrl+C in the terminal) while a Start works
+// with a slow board, at two moments of it: the Start is cut short as by Stop
+// before the program waits for its threads, so no buffer is opened or
+// pushed after the signal; the board is let go and the status is 0.
+TEST_F(ProgramUnderAWindowManager, StartStopAndSigtermDuringASlowStartPutNothingOnTheAirAfterIt) {
+  for (const size_t moment : {size_t{1}, size_t{12}}) {
+    SCOPED_TRACE("SIGTERM after request " + std::to_string(moment));
+    fake_->SetStallAll(0);
+    StartProgram();
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(main = MainWindow());
+    ASSERT_NO_FATAL_FAILURE(StartTransmitting(main));
+    Xdotool("windowactivate --sync " + main);
+    ASSERT_TRUE(WaitFor([&] { return Active() == main; }));
+    Xdotool("key shift+F5");
+    ASSERT_TRUE(WaitFor([&] { return fake_->WaitForEvent("EXIT", 0) || !Running(); }, 120000)) << Said();
+    // A fresh Start from a board let go, every request answered late.
+    fake_->ClearEvents();
+    fake_->SetStallAll(100);
+    Xdotool("key F5");
+    auto requests = [&] {
+      size_t n = 0;
+      for (const lv_fake::FakeEvent& e : fake_->Events()) {
+        n += e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT" ? 1 : 0;
+      }
+      return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return requests() >= moment || !Running(); }, 120000)) << Said();
+    ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
+    const size_t endAt = fake_->Events().size();
+    ::kill(pid_, SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }, 120000)) << "no exit after SIGTERM";
+    EXPECT_EQ(exitCode_, 0) << Said();
+    EXPECT_TRUE(NoReport(Said())) << Said();
+    const auto events = fake_->Events();
+    for (size_t k = endAt; k < events.size(); ++k) {
+      EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF") << "after SIGTERM: " << events[k].ToString();
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 }  // namespace
