@@ -138,6 +138,9 @@ bool CWSorvekMainWndw::Create() {
   // Start and Stop as debuggers start and stop a run.
   std::vector<lv::ToolbarButton> buttons;
   buttons.push_back(Button(kCmdStart, StartImage(), L"Start", L"F5"));
+  // An F5 kept during a wait and typed before a Stop given then is dropped:
+  // the last of Start and Stop decides, and the Stop has gone at once.
+  buttons.back().yieldsToTakenCommand = true;
   buttons.push_back(Button(kCmdStop, StopImage(), L"Stop", L"Shift+F5"));
   // Stop only puts messages (the engine's Stop, the board's disconnect): it
   // is taken at once, also while a window waits on a worker, as the close

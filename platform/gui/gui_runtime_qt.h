@@ -100,6 +100,11 @@ bool InputHeldBack(const QWidget* window);
 // kept nor dropped (GUI thread).
 bool TakenDuringWaits(const QWidget* receiver);
 bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press);
+// Whether the key typed into the window is the key of a frame's command
+// that gives way to a command taken during waits
+// (ToolbarButton::yieldsToTakenCommand): kept before that command was
+// taken, it is dropped then (GUI thread).
+bool YieldsToTakenCommand(QWindow* window, int key, Qt::KeyboardModifiers modifiers);
 
 // Keys the window system reports while a blocking wait holds input back, or
 // for a window already gone (typed as a dialog closed, before the window

@@ -20,6 +20,8 @@
 //   into a frame a wait holds: the key of a     nowhere: the command is run at once, ahead of
 //   command taken during waits (Stop), or       the keys kept (it only posts its message), and
 //   Space on that command's focused button      its release goes with it
+//   into that frame before such a command was   nowhere, when it is the key of a command that
+//   taken (F5, Start, before the Stop)          gives way to the taken one: the last decides
 //
 // Each kept key remembers the window it was meant for (none for type-ahead)
 // and its number among the keys reported; each window remembers the number
@@ -180,6 +182,9 @@ struct Typed {
   QPointer<QWindow> meantFor;     // that window (null once deleted)
   uint64_t number = 0;            // among the keys reported
   Clock::time_point since{};      // since when it waits for a window
+  int key = 0;                    // a key event's key and modifiers (0: another event)
+  Qt::KeyboardModifiers modifiers{};
+  bool yielded = false;           // on its way, made void by a command taken after it
 };
 
 struct Kept {
@@ -261,6 +266,10 @@ class KeptKeys : public QWindowSystemEventHandler {
     Typed typed;
     typed.number = ++reported_;
     typed.since = Clock::now();
+    if (event->type == Wsi::Key) {
+      typed.key = static_cast<const Wsi::KeyEvent*>(event)->key;
+      typed.modifiers = static_cast<const Wsi::KeyEvent*>(event)->modifiers;
+    }
     if (window == nullptr || (window->type() == Qt::Popup && !window->isVisible())) {
       // Qt's own way: nowhere; a pop-up menu's keys (an Escape typed again,
       // a Tab) go with it, never to the window beneath.
@@ -276,7 +285,11 @@ class KeptKeys : public QWindowSystemEventHandler {
         // A command that only puts its message (the main window's Stop) is
         // taken now, ahead of the keys kept: the user's Stop is never held.
         const auto* key = static_cast<const Wsi::KeyEvent*>(event);
-        if (TakeCommandKey(window, key->key, key->modifiers, key->keyType == QEvent::KeyPress)) {
+        const bool press = key->keyType == QEvent::KeyPress;
+        if (TakeCommandKey(window, key->key, key->modifiers, press)) {
+          if (press) {
+            YieldEarlier(window);
+          }
           return true;
         }
       }
@@ -286,8 +299,27 @@ class KeptKeys : public QWindowSystemEventHandler {
     return true;
   }
 
+  // A command taken during a wait was given after keys kept for its
+  // window: those of a command that gives way to it (a Start typed before
+  // the Stop) are dropped, kept or on their way, since the last of the two
+  // decides and the taken one went first.
+  void YieldEarlier(QWindow* window) {
+    QWindow* const holder = Holder(window);
+    auto yields = [&](const Typed& typed) {
+      return typed.aimed && typed.key != 0 && Holder(typed.meantFor.data()) == holder &&
+             YieldsToTakenCommand(typed.meantFor.data(), typed.key, typed.modifiers);
+    };
+    std::erase_if(kept_, [&](const Kept& k) { return yields(k.typed); });
+    for (auto& [address, typed] : onTheirWay_) {
+      typed.yielded = typed.yielded || yields(typed);
+    }
+  }
+
   // One of ours, handed back to Qt's queue, comes to be processed.
   bool Returned(Wsi::WindowSystemEvent* event, Typed typed) {
+    if (typed.yielded) {
+      return true;  // a command's key that a later taken command made void
+    }
     QWindow* to = typed.meantFor.data();
     if (to == nullptr || !to->isVisible() || Blocked(to)) {
       return true;  // a key before it closed the window or opened a dialog over it: dropped

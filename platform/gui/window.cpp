@@ -104,6 +104,8 @@ void SetModelChecked(QAction* action, bool checkable, bool checked) {
 
 // Set on a toolbar action whose command is taken during waits.
 constexpr const char* kTakenDuringWaits = "lvTakenDuringWaits";
+// Set on a toolbar action whose kept key gives way to a command taken then.
+constexpr const char* kYieldsToTakenCommand = "lvYieldsToTakenCommand";
 
 void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
   QObject::connect(action, &QAction::triggered, action, Guard(LoopEntry::kSlot, [action, link, id] {
@@ -286,6 +288,7 @@ void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
     SetModelChecked(a, b.checkable, b.checked);
     a->setEnabled(b.enabled);
     a->setProperty(kTakenDuringWaits, b.takenDuringWaits);
+    a->setProperty(kYieldsToTakenCommand, b.yieldsToTakenCommand);
     // Screen readers name the button by its tooltip without the key (the
     // button shows no text); the key is in its description (the tooltip).
     if (QWidget* button = bar->widgetForAction(a)) {
@@ -372,29 +375,49 @@ QAction* CommandTakenDuringWaits(const QWidget* w) {
   return action;
 }
 
-}  // namespace
-
-bool TakenDuringWaits(const QWidget* receiver) { return CommandTakenDuringWaits(receiver) != nullptr; }
-
-bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press) {
+// The shown frame whose window the key was typed into; null for another.
+FrameWidget* FrameOf(QWindow* window) {
   FrameWidget* frame = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->windowHandle() == window && w->isVisible()) {
       frame = dynamic_cast<FrameWidget*>(w);
     }
   }
+  return frame;
+}
+
+// The frame's command with the property whose key is the one typed; null
+// for none. The frame holds its toolbar's actions as its keys, whatever
+// bars it shows.
+QAction* CommandOfKey(FrameWidget* frame, const char* property, int key, Qt::KeyboardModifiers modifiers) {
   if (frame == nullptr || key == 0 || key == Qt::Key_unknown) {
-    return false;
+    return nullptr;
   }
   QAction* command = nullptr;
   const QKeySequence typed(QKeyCombination(modifiers & ~Qt::KeypadModifier, static_cast<Qt::Key>(key)));
-  // The frame holds its toolbar's actions as its keys, whatever bars it shows.
   for (QAction* a : frame->actions()) {
-    if (a->isEnabled() && a->property(kTakenDuringWaits).toBool() && !a->shortcut().isEmpty() &&
+    if (a->isEnabled() && a->property(property).toBool() && !a->shortcut().isEmpty() &&
         a->shortcut().matches(typed) == QKeySequence::ExactMatch) {
       command = a;
     }
   }
+  return command;
+}
+
+}  // namespace
+
+bool TakenDuringWaits(const QWidget* receiver) { return CommandTakenDuringWaits(receiver) != nullptr; }
+
+bool YieldsToTakenCommand(QWindow* window, int key, Qt::KeyboardModifiers modifiers) {
+  return CommandOfKey(FrameOf(window), kYieldsToTakenCommand, key, modifiers) != nullptr;
+}
+
+bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press) {
+  FrameWidget* frame = FrameOf(window);
+  if (frame == nullptr) {
+    return false;
+  }
+  QAction* command = CommandOfKey(frame, kTakenDuringWaits, key, modifiers);
   if (command == nullptr && key == Qt::Key_Space && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
     command = CommandTakenDuringWaits(frame->focusWidget());
   }

@@ -87,6 +87,11 @@ struct ToolbarButton {
   // worker (whose input is otherwise held back): a click on the button,
   // its key anywhere in the frame, Space on the focused button.
   bool takenDuringWaits = false;
+  // A frame's command that gives way to a command taken during waits (the
+  // main window's Start, to Stop): its key, kept during a wait and typed
+  // before the taken command's, is dropped when that command is taken, as
+  // the last of the two decides.
+  bool yieldsToTakenCommand = false;
 
   static ToolbarButton Command(uint32_t id, Bitmap image, std::wstring tooltip) {
     ToolbarButton b;

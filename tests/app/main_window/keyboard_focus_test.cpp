@@ -1737,6 +1737,54 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+// F5 typed during a wait, then Shift+F5: the Stop is taken at once, the
+// F5 kept before it is dropped (the last of the two decides), so after the
+// wait no Start runs and the board stays let go.
+TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWaitGivesWay) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
+  ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+  lv::PlatformEvent over;
+  std::atomic<bool> done{false};
+  std::thread watch([&] {
+    while (!done.load()) {
+      if (fake_->WaitForEvent("WRITEBUF", 0) || LetGo()) {
+        over.Set();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const size_t pressAt = fake_->Events().size();
+  ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                      {QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("shift+F5")}));
+  const lv::WaitResult waited = lv::GuiWait(over, 120000);
+  done = true;
+  watch.join();
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  // Every key reported has been taken, delivered or dropped, and what the
+  // program did with a delivered one has been put to its workers.
+  ASSERT_TRUE(ServeUntil([&] { return lv::test_hooks::PendingKeptKeys() == 0 && EndedAs(false); }, 60000))
+      << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+      << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+  // A Start the F5 had put would connect to the board again within moments;
+  // none does (on a loaded machine such a Start may come later than this
+  // looks: the check can then miss the fault, never invent one).
+  auto connectedAgain = [&] {
+    const auto events = fake_->Events();
+    for (size_t k = pressAt; k < events.size(); ++k) {
+      if (events[k].kind == "CONNECT") return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(ServeUntil(connectedAgain, 3000)) << "a Start ran after the Stop: "
+                                                 << ::testing::PrintToString(fake_->EventStrings());
+  ExpectNothingOnTheAirSince(pressAt);
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
 // The AD9361 sheet opened while a slow Start works: where opening it waits
 // on the instrument thread (the sheet on screen, frozen until the thread
 // answers), the toolbar's Stop clicked or Shift+F5 typed into the main
