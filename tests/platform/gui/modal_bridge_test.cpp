@@ -38,6 +38,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/thread_sanitizer.h"
 #include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
 #include "workers/thread_wait.h"
@@ -831,7 +832,9 @@ class FocusEventsHeld : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (!on || type != QByteArrayLiteral("xcb_generic_event_t")) return false;
-    const uint8_t kind = static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f;
+    xcb_generic_event_t event;  // the X11 plugin's reader thread made it
+    lv::CopyHandedOver(&event, message, sizeof event);
+    const uint8_t kind = event.response_type & 0x7f;
     return kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT;
   }
   bool on = true;
