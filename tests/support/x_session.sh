@@ -79,8 +79,9 @@ give_up() {
 deadline=$(($(date +%s) + start_seconds))
 # The X server on a display number of its own: picked here, from a place
 # that depends on this script's process so that tests started together
-# rarely meet; a number another server holds (its lock file came first)
-# ends the new one at once, and the next number is tried. Xvfb writes the
+# rarely meet; a number another server holds (its lock file came first, or
+# its sockets are there) ends the new one at once, and the next number is
+# tried. Xvfb writes the
 # number to file descriptor 3 once it takes clients. (Left to pick a number
 # itself, Xvfb can report one whose sockets another server shares when
 # several start at once.) -noreset: otherwise the server starts anew when
@@ -98,7 +99,9 @@ while :; do
       wait "$xpid"
       status=$?
       xpid=
-      if grep -q "already active" "$work/xvfb.log" && [ "$(date +%s)" -lt "$deadline" ]; then
+      # Held: by another server's lock file, or by sockets left without one
+      # (a server that was killed).
+      if grep -q "already active\|already running" "$work/xvfb.log" && [ "$(date +%s)" -lt "$deadline" ]; then
         break
       fi
       give_up "Xvfb ended (status $status) before it said it serves display :$display"
