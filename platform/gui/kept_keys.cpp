@@ -15,7 +15,9 @@
 //   into a window opened inside the wait        there at once
 //   (a worker's question)
 //   while the user is in another program        nowhere: kept keys that no window of the program
-//                                               takes within 3 s are dropped
+//                                               takes within 3 s are dropped (under X, not while
+//                                               the X server gives the keyboard to a window of the
+//                                               program that Qt has yet to hear of: up to 30 s)
 //   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed)
 //   into a frame a wait holds: the key of a     nowhere: the command is run at once, ahead of
 //   command taken during waits (Stop), or       the keys kept (it only posts its message), and
@@ -69,6 +71,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -88,8 +91,12 @@ using Clock = std::chrono::steady_clock;
 // How long kept keys wait for a window to take them once no wait holds them
 // (the window manager activating the next window, slowly on a loaded
 // machine). Past it they are dropped: the user has gone to another program,
-// and keys delivered on return would surprise.
+// and keys delivered on return would surprise. Under X they wait on while
+// the X server gives the keyboard to a window of the program (Qt has yet to
+// take in that activation: a loaded machine, where it comes seconds later),
+// up to the longest patience.
 constexpr auto kPatience = std::chrono::seconds(3);
+constexpr auto kLongestPatience = std::chrono::seconds(30);
 // How often a delivery is tried again while kept keys wait for the keyboard.
 constexpr int kRetryMs = 20;
 // Keys kept at most (a key held down through a long wait repeats); later
@@ -117,6 +124,26 @@ QWidget* WidgetOf(QWindow* window) {
     }
   }
   return nullptr;
+}
+
+// Whether the X server gives the keyboard to a shown window of the program
+// now (false where there is no X server to ask).
+bool XKeyboardOnOurs() {
+  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) {
+    return false;
+  }
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (reply == nullptr) {
+    return false;
+  }
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  const QWindowList windows = QGuiApplication::allWindows();
+  return std::any_of(windows.begin(), windows.end(), [focus](const QWindow* w) {
+    return w->isVisible() && w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == focus;
+  });
 }
 
 // A wait holds input back from the window now.
@@ -407,11 +434,17 @@ class KeptKeys : public QWindowSystemEventHandler {
     std::vector<QWindow*> waiting;  // windows earlier keys still wait for
     bool aheadWaits = false;        // an earlier type-ahead key waits: it may go anywhere
     bool retry = false;
+    int keyboardOnOurs = -1;  // asked of the X server once, when first needed
     for (auto it = kept_.begin(); it != kept_.end();) {
       QWindow* to = nullptr;
       Verdict verdict = Judge(it->typed, ready, &to);
       if (verdict == Verdict::kWait && now - it->typed.since > kPatience) {
-        verdict = Verdict::kDrop;  // no window of the program took the keyboard
+        if (keyboardOnOurs < 0) {
+          keyboardOnOurs = XKeyboardOnOurs() ? 1 : 0;
+        }
+        if (keyboardOnOurs == 0 || now - it->typed.since > kLongestPatience) {
+          verdict = Verdict::kDrop;  // no window of the program took the keyboard
+        }
       }
       if (verdict == Verdict::kDeliver &&
           (aheadWaits || std::find(waiting.begin(), waiting.end(), Holder(to)) != waiting.end())) {

@@ -2,6 +2,7 @@
 // real worker threads: results handed back exactly once, shut-down with
 // dialogs open, and the hazards of a GUI thread that waits on workers while
 // they wait on it.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -37,6 +38,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/thread_sanitizer.h"
 #include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
 #include "workers/thread_wait.h"
@@ -821,6 +823,59 @@ TEST_F(ModalBridge, KeysForADeletedPopUpMenuGoWithItUnderX) {
   ASSERT_TRUE(ServeUntil([&] { return typed.field->text().contains(QLatin1Char('w')); }))
       << "the field holds \"" << typed.field->text().toStdString() << "\"";
   EXPECT_EQ(typed.field->text().toStdString(), "w");
+}
+
+// Holds back the X server's focus events from Qt while on: Qt hears of an
+// activation only once it is off (as on a loaded machine, where it comes
+// seconds after the X server made it).
+class FocusEventsHeld : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (!on || type != QByteArrayLiteral("xcb_generic_event_t")) return false;
+    xcb_generic_event_t event;  // the X11 plugin's reader thread made it
+    lv::CopyHandedOver(&event, message, sizeof event);
+    const uint8_t kind = event.response_type & 0x7f;
+    return kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT;
+  }
+  bool on = true;
+};
+
+// Under X: a key typed as a window closed waits for the window the X server
+// has given the keyboard to while Qt has yet to take in that activation,
+// however long that takes (here five seconds, longer than kept keys wait
+// when no window of the program has the keyboard): the user has not gone
+// to another program. Then it reaches that window.
+TEST_F(ModalBridge, TypeAheadWaitsForAnActivationQtHearsOfLateUnderX) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr) {
+    GTEST_SKIP() << "needs an X server (the test platform_gui_under_xvfb runs it on one)";
+  }
+  xcb_connection_t* c = x11->connection();
+  const xcb_keycode_t w = KeyCodeOf(c, 0x77);  // "w"
+  ASSERT_NE(w, 0);
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  QWidget closing;
+  closing.setWindowTitle(QStringLiteral("closing"));
+  closing.show();
+  closing.activateWindow();
+  ASSERT_TRUE(ServeUntil([&] { return QGuiApplication::focusWindow() == closing.windowHandle(); }));
+  FocusEventsHeld held;
+  qApp->installNativeEventFilter(&held);
+  // The key, typed into the window as it closes; the X server gives the
+  // keyboard back to the window beneath at once.
+  SendXKey(c, static_cast<xcb_window_t>(closing.winId()), w);
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(typed.window.winId()), XCB_CURRENT_TIME);
+  xcb_flush(c);
+  closing.hide();  // before Qt reads the key
+  const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  ServeUntil([&] { return std::chrono::steady_clock::now() >= heard; }, 60000);
+  EXPECT_EQ(typed.field->text().toStdString(), "") << "the key came before Qt heard of the activation";
+  held.on = false;
+  qApp->removeNativeEventFilter(&held);
+  QWindowSystemInterface::handleWindowActivated(typed.window.windowHandle());
+  EXPECT_TRUE(ServeUntil([&] { return typed.field->text().contains(QLatin1Char('w')); }, 10000))
+      << "the key was dropped; the field holds \"" << typed.field->text().toStdString() << "\"";
 }
 
 // A key pressed and released in the window, as the window system reports it.
