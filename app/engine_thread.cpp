@@ -26,6 +26,9 @@ bool CWSorvekEngineThread::InitInstance() {
   // A Start or Stop put into the queue while a step runs is taken only after
   // it; the engine looks into the queue before it asks the board to transmit.
   engine_->SetStopPending([this] { return Superseded(); });
+  // A window asking for a transmitter's processing settings, or storing
+  // them, is answered while a step waits on the board or another worker.
+  ServeWhileWaiting();
   return true;
 }
 
@@ -50,6 +53,18 @@ void CWSorvekEngineThread::OnMessage(const CWThreadMessage& msg) {
 void CWSorvekEngineThread::OnMsgGetParam(CWGetSetData& request) { engine_->GetParam(request); }
 
 void CWSorvekEngineThread::OnMsgSetParam(CWGetSetData& request) { engine_->SetParam(request); }
+
+bool CWSorvekEngineThread::AnswersWhileBusy(int32_t message, const CWGetSetData& request) const {
+  return engine_ && engine_->AnswersWhileBusy(message == kMsgGetParam, request);
+}
+
+void CWSorvekEngineThread::OnMsgGetParamWhileBusy(CWGetSetData& request) { engine_->GetParamWhileBusy(request); }
+
+void CWSorvekEngineThread::OnMsgSetParamWhileBusy(CWGetSetData& request) { engine_->SetParamWhileBusy(request); }
+
+void CWSorvekEngineThread::AfterMessage() {
+  if (engine_) engine_->ApplyKeptSets();
+}
 
 void CWSorvekEngineThread::OnMsgSaveSettings(CQSettingsSave& settings) { engine_->SaveSettings(&settings); }
 

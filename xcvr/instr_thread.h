@@ -4,9 +4,17 @@
 // and transmit (27). A disconnect put while a transmission works (a Stop)
 // cuts it short before its samples go out; pane 2 of the status bar is this
 // thread's: "Transmitting" from the push until the buffer is let go.
+// Requests that only read or store settings (the transceiver settings,
+// model, backoff, automatic backoff, baseband folder) are answered between
+// the board requests of a connection or transmission under way; what a set
+// stores then is applied once that job has ended, so the job keeps the
+// settings it started with.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "workers/ui_thread.h"
 #include "platform/status_sink.h"
@@ -63,8 +71,34 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   void OnMsgSetParam(CWGetSetData& request) override;
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
+  bool AnswersWhileBusy(int32_t message, const CWGetSetData& request) const override;
+  void OnMsgGetParamWhileBusy(CWGetSetData& request) override;
+  void OnMsgSetParamWhileBusy(CWGetSetData& request) override;
+  void AfterMessage() override;
 
  private:
+  // What the requests answered during a job see: the manager's stored
+  // values as they are now (the job may have changed some) with the sets
+  // answered meanwhile applied, as the manager will apply them, in order,
+  // once the job has ended.
+  struct View {
+    explicit View(const CWInstrIIOMultiXcvrMgr& m);
+    CQInstrIIOMultiXcvrSettings settings;
+    bool autoBackoff;
+    float backoff;
+    std::wstring basebandDir;
+  };
+  struct KeptSet {
+    int32_t id = 0;
+    std::shared_ptr<const CQInstrIIOMultiXcvrSettings> settings;
+    bool on = false;
+    float dB = 0;
+    std::wstring dir;
+  };
+  View ViewNow() const;
+  static void Apply(const KeptSet& set, View& view);
+  static void Apply(const KeptSet& set, CWInstrIIOMultiXcvrMgr& m);
+
   // Messages 24, 25 and 27: the manager's Connect, Disconnect and Transmit.
   void OnMsgInstrConnect();
   void OnMsgInstrDisconnect();
@@ -75,4 +109,5 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   int numXmtrs_;
   int numRcvrs_;
   std::unique_ptr<CWInstrIIOMultiXcvrMgr> manager_;
+  std::vector<KeptSet> kept_;  // sets answered during the job under way
 };

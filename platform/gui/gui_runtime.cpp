@@ -125,7 +125,11 @@ void UpdateBusySign() {
       for (QPushButton* b : w->findChildren<QPushButton*>()) {
         // The window's own buttons only: a question a worker asks over it
         // is a child of it too, and must stay answerable.
-        if (b->window() == w && !b->testAttribute(Qt::WA_Disabled)) {
+        // The button with the keyboard stays as it is: disabling it would
+        // make Qt hand the keyboard to the next control (a field whose text
+        // a kept key would then replace), and the wait holds its keys and
+        // drops its clicks anyway.
+        if (b->window() == w && !b->testAttribute(Qt::WA_Disabled) && b != w->focusWidget()) {
           g_busy.held.push_back(HeldButton{b, true});
           b->setEnabled(false);
         }
