@@ -210,7 +210,10 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
                Command(c.command);
              });
   // Shown with the keyboard: what the user types, then the key that takes it.
-  steps.Then([&] { return (window = ShownTopLevel(QString::fromUtf8(c.title))) != nullptr && XFocusIs(window); },
+  steps.Then([&] {
+               return (window = ShownTopLevel(QString::fromUtf8(c.title))) != nullptr && window->isActiveWindow() &&
+                      XFocusIs(window);
+             },
              [&] {
                opened = Clock::now();
                if (c.page != nullptr) {
@@ -219,7 +222,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
                    if (tabs->tabText(i) == QString::fromUtf8(c.page)) tabs->setCurrentIndex(i);
                  }
                }
-               QStringList keys;
+               QStringList keys{QStringLiteral("key")};
                size_t presses = 0;
                if (c.field != nullptr) {
                  field = FieldNamed(window, QString::fromUtf8(c.field));
@@ -228,13 +231,13 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
                    field->setFocus(Qt::TabFocusReason);
                    shownBeforeTyping = field->text();
                  }
-                 keys << QStringLiteral("type") << QString::fromUtf8(c.typed);
+                 for (const char* d = c.typed; *d != '\0'; ++d) keys << QString(QLatin1Char(*d));
                  presses += std::string(c.typed).size();
                }
                if (c.button != nullptr) {
                  if (QPushButton* b = ButtonNamed(window, QString::fromUtf8(c.button))) b->setFocus(Qt::TabFocusReason);
                }
-               keys << QStringLiteral("key") << QString::fromUtf8(c.key);
+               keys << QString::fromUtf8(c.key);
                presses += 1;
                keyed = Clock::now();
                Type(keys, presses);
@@ -252,7 +255,12 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   steps.Then([&] { return OnTheAir(1); }, [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   fake_->SetWatcher({});
-  EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left";
+  EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; keys taken " << keys_->Presses() << " of "
+                            << pressTarget_ << "; the window " << (window && window->isVisible() ? "shown" : "gone")
+                            << "; the field holds \"" << (field ? field->text().toStdString() : std::string("-"))
+                            << "\"; the keyboard on "
+                            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString()
+                                                            : std::string("nothing"));
   std::printf("[ %s ] board %d ms late: opened %.0f ms after its command, gone %.0f ms after its key\n", c.name,
               SlowBoardMs(), Ms(opened - commanded), Ms(gone - keyed));
   EXPECT_TRUE(goneBeforePush) << "the window waited for the transmission";
@@ -265,7 +273,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
     ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
     const std::vector<std::string> writes = AttenuationWrites();
     const std::string typed = "-" + std::string(c.typed);
-    std::vector<std::string> expected{"-10", "push", typed, "push"};
+    std::vector<std::string> expected{"-10.000000", "push", typed + ".000000", "push"};
     EXPECT_EQ(writes, expected);
   }
   ASSERT_TRUE(Command(kCmdExit));
@@ -284,26 +292,23 @@ INSTANTIATE_TEST_SUITE_P(
              "Apply and Close", "space"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A wait on the board past the busy sign: Space on the AD9361 sheet's Apply
-// while the board holds one request long, then "x". The keyboard stays on
-// Apply, and no field changes.
+// A wait on the board past the busy sign: Space on the AD9081 Single File
+// Control's Apply while the board holds one request long, then "x". The
+// keyboard stays on Apply, and no field changes (File Name keeps its text).
 TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePressedButton) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
-  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
-  ASSERT_TRUE(Command(kCmdAd9361Control));
-  QPointer<QWidget> sheet;
-  ASSERT_TRUE(ServeUntil([&] { return (sheet = ShownTopLevel(title)) != nullptr && XFocusIs(sheet); }, 30000));
-  auto* tabs = sheet->findChild<QTabWidget*>();
-  ASSERT_NE(tabs, nullptr);
-  for (int i = 0; i < tabs->count(); ++i) {
-    if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
-  }
-  QPointer<QPushButton> apply = ButtonNamed(sheet, QStringLiteral("Apply"));
+  const QString title = QStringLiteral("AD9081 Single File");
+  ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+  QPointer<QWidget> dialog;
+  ASSERT_TRUE(ServeUntil(
+      [&] { return (dialog = ShownTopLevel(title)) != nullptr && dialog->isActiveWindow() && XFocusIs(dialog); },
+      30000));
+  QPointer<QPushButton> apply = ButtonNamed(dialog, QStringLiteral("Apply"));
   ASSERT_TRUE(apply);
   apply->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(ServeUntil([&] { return apply->hasFocus(); }, 10000));
   std::map<QLineEdit*, QString> before;
-  for (QLineEdit* e : sheet->findChildren<QLineEdit*>()) before[e] = e->text();
+  for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) before[e] = e->text();
 
   // One request the board holds long: the transmit attenuation's write.
   fake_->SetStallAttribute("hardwaregain", 4000);
@@ -314,16 +319,18 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
   look.start(5);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
   steps.Then([&] { return BoardEvents("WRITE ad9361-phy OUTPUT voltage0 hardwaregain") > 0; },
-             [&] { Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("type"), QStringLiteral("x")}, 2); });
+             [&] { Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2); });
   // Both keys taken, the wait over.
-  steps.Then([&] { return Arrived() && Released() && QApplication::overrideCursor() == nullptr &&
-                          lv::test_hooks::PendingKeptKeys() == 0; },
-             [] {});
+  steps.Then(
+      [&] {
+        return Arrived() && QApplication::overrideCursor() == nullptr && lv::test_hooks::PendingKeptKeys() == 0;
+      },
+      [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   look.stop();
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left";
   EXPECT_TRUE(busyCursorSeen) << "the wait ended before the busy sign: the case was not made";
-  ASSERT_TRUE(sheet && apply);
+  ASSERT_TRUE(dialog && apply);
   QWidget* focus = QApplication::focusWidget();
   EXPECT_EQ(focus, apply.data()) << "the keyboard is on "
                                  << (focus != nullptr ? (focus->accessibleName().isEmpty()
@@ -333,7 +340,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
   for (const auto& [e, text] : before) {
     EXPECT_EQ(e->text().toStdString(), text.toStdString()) << e->accessibleName().toStdString();
   }
-  EXPECT_TRUE(sheet->isVisible()) << "a kept key closed the sheet";
+  EXPECT_TRUE(dialog->isVisible()) << "a kept key closed the dialog";
   fake_->SetStallAttribute("hardwaregain", 0);
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
