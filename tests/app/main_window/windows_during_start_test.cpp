@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -199,9 +200,27 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   QPointer<QLineEdit> field;
   Clock::time_point commanded;
   Clock::time_point opened;
+  Clock::time_point filled;
   Clock::time_point keyed;
   Clock::time_point gone;
   QString shownBeforeTyping;
+  // When the window is on screen holding its values (the sheet: transmitter
+  // 1's attenuation).
+  bool isFilled = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* w = ShownTopLevel(QString::fromUtf8(c.title));
+    if (isFilled || w == nullptr || commanded == Clock::time_point{}) return;
+    bool holds = c.field == nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (c.field != nullptr && e->accessibleName() == QString::fromUtf8(c.field) && e->text() == "10") holds = true;
+    }
+    if (holds) {
+      isFilled = true;
+      filled = Clock::now();
+    }
+  });
+  look.start(2);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
   // Once the Start writes to the board: the window's command.
   steps.Then([&] { return BoardEvents("WRITE") > 0; },
@@ -261,8 +280,8 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
                             << "\"; the keyboard on "
                             << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString()
                                                             : std::string("nothing"));
-  std::printf("[ %s ] board %d ms late: opened %.0f ms after its command, gone %.0f ms after its key\n", c.name,
-              SlowBoardMs(), Ms(opened - commanded), Ms(gone - keyed));
+  std::printf("[ %s ] board %d ms late: shown and filled %.0f ms after its command, gone %.0f ms after its key\n", c.name,
+              SlowBoardMs(), Ms(std::max(opened, filled) - commanded), Ms(gone - keyed));
   EXPECT_TRUE(goneBeforePush) << "the window waited for the transmission";
   if (c.field != nullptr) {
     EXPECT_EQ(shownBeforeTyping.toStdString(), "10") << "the sheet was shown before it held its values";
