@@ -125,13 +125,19 @@ void UpdateBusySign() {
       for (QPushButton* b : w->findChildren<QPushButton*>()) {
         // The window's own buttons only: a question a worker asks over it
         // is a child of it too, and must stay answerable.
-        // The button with the keyboard stays as it is: disabling it would
-        // make Qt hand the keyboard to the next control (a field whose text
-        // a kept key would then replace), and the wait holds its keys and
-        // drops its clicks anyway.
-        if (b->window() == w && !b->testAttribute(Qt::WA_Disabled) && b != w->focusWidget()) {
+        if (b->window() == w && !b->testAttribute(Qt::WA_Disabled)) {
           g_busy.held.push_back(HeldButton{b, true});
-          b->setEnabled(false);
+          if (b == w->focusWidget()) {
+            // The button with the keyboard keeps it: setEnabled(false) would
+            // make Qt hand the keyboard to the next control (a field whose
+            // text a kept key would then replace). Disabled as it is drawn
+            // and as clicks see it, and enabled again by setEnabled.
+            b->setAttribute(Qt::WA_Disabled, true);
+            QEvent changed(QEvent::EnabledChange);
+            QCoreApplication::sendEvent(b, &changed);
+          } else {
+            b->setEnabled(false);
+          }
         }
       }
     }
