@@ -142,6 +142,43 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
   });
 }
 
+bool CWSorvekEngine::AnswersWhileBusy(bool get, const CWGetSetData& request) const {
+  // Anything else, a bad index or a missing record included, waits its turn
+  // and gets the answer (or error) the handlers above give.
+  if (request.paramId != kEngineParamProcessing || request.index < 0 || request.index >= numXmtrs_) return false;
+  return get || request.pointerValue != nullptr;
+}
+
+void CWSorvekEngine::GetParamWhileBusy(CWGetSetData& request) {
+  lv::Named("CWSorvekEngine::GetParam", [&] {
+    // The manager's record with the kept sets taken as the manager takes them.
+    CQSampleRateMgr view;
+    view.GetSettings()->CopyFrom(Processing(request.index)->GetSettings());
+    for (const auto& [index, settings] : kept_) {
+      if (index == request.index) view.SetSettings(*settings);
+    }
+    auto copy = std::make_unique<CQSampleRateMgrSettings>();
+    copy->CopyFrom(view.GetSettings());
+    request.SetPointer(copy.release());
+  });
+}
+
+void CWSorvekEngine::SetParamWhileBusy(CWGetSetData& request) {
+  lv::Named("CWSorvekEngine::SetParam", [&] {
+    const auto* settings = static_cast<const CQSampleRateMgrSettings*>(request.pointerValue);
+    if (settings == nullptr) throw new CQError("Null pointer to input data.");
+    auto copy = std::make_unique<CQSampleRateMgrSettings>();
+    copy->CopyFrom(settings);
+    kept_.emplace_back(request.index, std::move(copy));
+  });
+}
+
+void CWSorvekEngine::ApplyKeptSets() {
+  auto kept = std::move(kept_);
+  kept_.clear();
+  for (const auto& [index, settings] : kept) Processing(index)->SetSettings(*settings);
+}
+
 bool CWSorvekEngine::Execute() {
   if (state_ == kEngineStateIdle) return false;
   try {

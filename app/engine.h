@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "workers/get_set_data.h"
@@ -112,6 +113,16 @@ class CWSorvekEngine {
   void GetParam(CWGetSetData& request);
   void SetParam(CWGetSetData& request);
 
+  // The requests answered while a step runs (the engine thread serves them
+  // while the step waits on another worker): a transmitter's processing
+  // settings, read or stored. A get sees the settings with the sets answered
+  // meanwhile applied; the step goes on with what it started with, and
+  // ApplyKeptSets gives the sets to the managers once the step has ended.
+  bool AnswersWhileBusy(bool get, const CWGetSetData& request) const;
+  void GetParamWhileBusy(CWGetSetData& request);
+  void SetParamWhileBusy(CWGetSetData& request);
+  void ApplyKeptSets();
+
   // One step of the pass. False only when the engine is idle. On failure the
   // status bar is cleared, the board is disconnected (message 25 to the
   // instrument manager), the engine goes idle and the error is thrown on.
@@ -178,6 +189,8 @@ class CWSorvekEngine {
   std::vector<std::unique_ptr<CQFileInfo>> fileInfo_;
   std::vector<std::unique_ptr<CQFileDataBlock>> dataBlocks_;
   std::vector<std::unique_ptr<CQCArrayTD>> outputs_;
+  // Processing sets answered during the step under way: transmitter, settings.
+  std::vector<std::pair<int, std::unique_ptr<CQSampleRateMgrSettings>>> kept_;
   std::vector<std::unique_ptr<CQSampleRateMgr>> processing_;
   // A copy of the instrument manager's settings, fetched at the start of each pass.
   std::unique_ptr<CQInstrIIOMultiXcvrSettings> xcvrSettings_;

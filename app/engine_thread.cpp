@@ -36,6 +36,9 @@ bool CWSorvekEngineThread::InitInstance() {
   engine_->SetStopPending([this] { return Superseded(); });
   engine_->SetStopCount([this] { return stops_.load(); });
   engine_->SetBeforeTransmitRequest(beforeTransmitRequest_);
+  // A window asking for a transmitter's processing settings, or storing
+  // them, is answered while a step waits on the board or another worker.
+  ServeWhileWaiting();
   return true;
 }
 
@@ -60,6 +63,18 @@ void CWSorvekEngineThread::OnMessage(const CWThreadMessage& msg) {
 void CWSorvekEngineThread::OnMsgGetParam(CWGetSetData& request) { engine_->GetParam(request); }
 
 void CWSorvekEngineThread::OnMsgSetParam(CWGetSetData& request) { engine_->SetParam(request); }
+
+bool CWSorvekEngineThread::AnswersWhileBusy(int32_t message, const CWGetSetData& request) const {
+  return engine_ && engine_->AnswersWhileBusy(message == kMsgGetParam, request);
+}
+
+void CWSorvekEngineThread::OnMsgGetParamWhileBusy(CWGetSetData& request) { engine_->GetParamWhileBusy(request); }
+
+void CWSorvekEngineThread::OnMsgSetParamWhileBusy(CWGetSetData& request) { engine_->SetParamWhileBusy(request); }
+
+void CWSorvekEngineThread::AfterMessage() {
+  if (engine_) engine_->ApplyKeptSets();
+}
 
 void CWSorvekEngineThread::OnMsgSaveSettings(CQSettingsSave& settings) { engine_->SaveSettings(&settings); }
 

@@ -173,6 +173,24 @@ bool CWThreadQueue::RetrieveMessage(CWThreadMessage* out) {
   return true;
 }
 
+bool CWThreadQueue::RetrieveMessageIf(const std::function<bool(const CWThreadMessage&)>& accept,
+                                      CWThreadMessage* out) {
+  if (out == nullptr) {
+    throw new CQError("Null pointer to input parameter.", "CWThreadQueue::RetrieveMessageIf");
+  }
+  lv::CriticalSectionLock lock(lock_);
+  if (count_ == 0 || !accept || !accept(entries_[read_])) {
+    return false;
+  }
+  *out = entries_[read_];
+  entries_[read_] = CWThreadMessage{};
+  read_ = (read_ + 1) % capacity_;
+  --count_;
+  RefillFromOverflowLocked();
+  UpdateEventsLocked();
+  return true;
+}
+
 bool CWThreadQueue::IsMessageInQueue(int32_t id, bool remove) {
   lv::CriticalSectionLock lock(lock_);
   for (int32_t i = 0; i < count_; ++i) {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <thread>
@@ -78,6 +79,11 @@ class CWThreadQueue {
   // Owner only: takes the oldest message into out. False when none is held.
   // Throws "Null pointer to input parameter." for a null out.
   bool RetrieveMessage(CWThreadMessage* out);
+
+  // Owner only: takes the oldest message into out when accept says yes to it
+  // (asked under the queue's lock: it must only look). False when none is
+  // held or the oldest is not accepted; the queue is then unchanged.
+  bool RetrieveMessageIf(const std::function<bool(const CWThreadMessage&)>& accept, CWThreadMessage* out);
 
   // Owner only: true when a message with this id is held; with remove, the
   // oldest such message is taken out and the others keep their order.

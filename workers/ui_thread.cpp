@@ -1,5 +1,6 @@
 #include "workers/ui_thread.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "platform/ui_post.h"
 #include "platform/window_messages.h"
 #include "workers/settings_file.h"
+#include "workers/thread_wait.h"
 
 namespace {
 
@@ -142,6 +144,16 @@ bool CWUIThread::OnIdle(long /*count*/) {
       retrieved = false;
       return;
     }
+    // What sets answered during the message stored is applied after it,
+    // whatever became of it.
+    struct After {
+      CWUIThread* thread;
+      ~After() {
+        lv::NamedShown(thread->NameOf("AfterMessage"), [&] {
+          AsCQError([&] { thread->AfterMessage(); });
+        });
+      }
+    } after{this};
     AsCQError([&] { OnMessage(msg); });
   });
   return retrieved;
@@ -244,6 +256,91 @@ void CWUIThread::OnMsgSetParamNoWait(void* parameter) {
   inRequestHandler_ = false;
   owned.reset();
   RunAnswerWork("OnMsgSetParamNoWait");
+}
+
+bool CWUIThread::AnswersWhileBusy(int32_t /*message*/, const CWGetSetData& /*request*/) const { return false; }
+
+void CWUIThread::OnMsgGetParamWhileBusy(CWGetSetData& /*request*/) { throw new CQError("Unknown parameter type."); }
+
+void CWUIThread::OnMsgSetParamWhileBusy(CWGetSetData& /*request*/) { throw new CQError("Unknown parameter type."); }
+
+void CWUIThread::AfterMessage() {}
+
+void CWUIThread::ServeWhileBusy() {
+  if (servingWhileBusy_) {
+    return;
+  }
+  servingWhileBusy_ = true;
+  // The job may be a request handler itself: its own state comes back after.
+  const bool jobInHandler = inRequestHandler_;
+  std::function<void()> jobWork = std::move(afterAnswer_);
+  afterAnswer_ = nullptr;
+  CWThreadMessage msg;
+  while (RetrieveMessageIf(
+      [this](const CWThreadMessage& m) {
+        if (m.id != kMsgGetParam && m.id != kMsgSetParam) {
+          return false;
+        }
+        const auto* request = static_cast<const CWGetSetData*>(m.parameter);
+        return request != nullptr && AnswersWhileBusy(m.id, *request);
+      },
+      &msg)) {
+    auto* request = static_cast<CWGetSetData*>(msg.parameter);
+    const bool get = msg.id == kMsgGetParam;
+    const bool answered = HandleRequest(
+        [&] {
+          if (get) {
+            OnMsgGetParamWhileBusy(*request);
+          } else {
+            OnMsgSetParamWhileBusy(*request);
+          }
+        },
+        request, get ? "OnMsgGetParam" : "OnMsgSetParam");
+    afterAnswer_ = nullptr;
+    if (answered) {
+      request->Complete();
+    }
+  }
+  inRequestHandler_ = jobInHandler;
+  afterAnswer_ = std::move(jobWork);
+  servingWhileBusy_ = false;
+}
+
+void CWUIThread::ServeWhileWaiting() {
+  CWSetThreadEventWait([this](const lv::PlatformEvent& event, uint32_t timeoutMs) {
+    return WaitServing(event, timeoutMs);
+  });
+}
+
+lv::WaitResult CWUIThread::WaitServing(const lv::PlatformEvent& event, uint32_t timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  auto left = [&]() -> uint32_t {
+    if (timeoutMs == lv::kWaitForever) {
+      return lv::kWaitForever;
+    }
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return spent >= timeoutMs ? 0 : static_cast<uint32_t>(timeoutMs - spent);
+  };
+  for (;;) {
+    if (event.IsSet()) {
+      return lv::WaitResult::Signalled;
+    }
+    ServeWhileBusy();
+    if (GetCount() > 0) {
+      // The oldest message is other work: it waits for the job, and so does
+      // everything behind it.
+      return lv::WaitOnThisThread(event, left());
+    }
+    const lv::PlatformEvent* events[] = {&event, &MessagesPresentEvent()};
+    const int which = lv::WaitForAny(events, 2, left());
+    if (which < 0) {
+      return lv::WaitResult::TimedOut;
+    }
+    if (which == 0) {
+      return lv::WaitResult::Signalled;
+    }
+  }
 }
 
 void CWUIThread::RunAfterAnswer(std::function<void()> work) {

@@ -44,6 +44,7 @@
 
 #include "workers/get_set_data.h"
 #include "workers/thread_queue.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 
 class CQAppSettings;
@@ -182,6 +183,36 @@ class CWUIThread : public CWThreadQueue {
   // request handler the work runs at once. Owner thread only.
   void RunAfterAnswer(std::function<void()> work);
 
+  // Requests answered while a job runs. A worker whose jobs take long (a
+  // transmission on a slow board, a pass waiting on other workers) answers
+  // the requests that only read or store what it holds without making their
+  // requesters wait for the job. At points inside the job where that is safe
+  // it calls ServeWhileBusy, which takes, oldest first, the requests at the
+  // head of the queue that AnswersWhileBusy accepts and answers each with
+  // OnMsgGetParamWhileBusy or OnMsgSetParamWhileBusy; it stops at the first
+  // message it does not accept, so nothing overtakes another message. The job
+  // goes on with what it started with: what a set answered meanwhile stores
+  // the worker keeps, and applies in AfterMessage, once the job's message has
+  // been handled, where the queue would have applied it; a get answered
+  // meanwhile sees what those sets stored. Owner thread only.
+  void ServeWhileBusy();
+  // Whether a get (message 2) or set (message 3) request may be answered
+  // while a job runs. Called under the queue's lock: it only looks at the
+  // request. The default accepts none.
+  virtual bool AnswersWhileBusy(int32_t message, const CWGetSetData& request) const;
+  // The handlers of the requests AnswersWhileBusy accepts, run while a job
+  // runs; the defaults raise "Unknown parameter type.". They must not block.
+  virtual void OnMsgGetParamWhileBusy(CWGetSetData& request);
+  virtual void OnMsgSetParamWhileBusy(CWGetSetData& request);
+  // Runs after each message the loop dispatched, also one that failed: the
+  // worker applies what the sets answered during it stored, in their order.
+  // The default does nothing.
+  virtual void AfterMessage();
+  // Makes every wait of this thread on another thread (a blocking request of
+  // its job) serve as ServeWhileBusy does while it waits. Owner thread only,
+  // from InitInstance.
+  void ServeWhileWaiting();
+
   // Ends the loop after the current message (message 1 calls it). Owner only.
   void RequestQuit() { quit_ = true; }
 
@@ -202,6 +233,8 @@ class CWUIThread : public CWThreadQueue {
   void Request(int32_t message, const char* name, int32_t id, int32_t index, Fill fill, Read read);
   template <typename Fill>
   void RequestNoWait(int32_t id, int32_t index, Fill fill);
+  // The thread's wait while ServeWhileWaiting is in force.
+  lv::WaitResult WaitServing(const lv::PlatformEvent& event, uint32_t timeoutMs);
 
   std::string className_;
   std::string threadName_;
@@ -210,4 +243,5 @@ class CWUIThread : public CWThreadQueue {
   bool quit_ = false;         // owner thread only
   bool inRequestHandler_ = false;      // owner thread only
   std::function<void()> afterAnswer_;  // owner thread only
+  bool servingWhileBusy_ = false;      // owner thread only
 };

@@ -4,6 +4,7 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "core/numbers.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ bool CWInstrIIOMultiXcvrMgrThread::InitInstance() {
     // cuts it short before its samples go out (Transmit looks before each
     // request to the board).
     manager_->SetStopPending([this] { return IsMessageInQueue(kMsgInstrDisconnect, false); });
+    // A window asking for the settings or storing them is answered between
+    // the board requests of a job under way, not after the whole job.
+    manager_->SetBetweenRequests([this] { ServeWhileBusy(); });
   });
   return true;
 }
@@ -161,4 +165,141 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgRecallSettings(CQAppSettings& settings) 
   CQInstrIIOMultiXcvrSettings recalled(numXmtrs_, numRcvrs_);
   recalled.RecallSettings(&settings);
   Manager().SetSettings(&recalled);
+}
+
+// ---- requests answered while a job runs ---------------------------------------
+
+CWInstrIIOMultiXcvrMgrThread::View::View(const CWInstrIIOMultiXcvrMgr& m)
+    : settings(m.Requested()), autoBackoff(m.GetAutoBackoff()), backoff(m.GetBackoff()), basebandDir(m.GetBasebandDir()) {}
+
+CWInstrIIOMultiXcvrMgrThread::View CWInstrIIOMultiXcvrMgrThread::ViewNow() const {
+  View view(*manager_);
+  for (const KeptSet& set : kept_) Apply(set, view);
+  return view;
+}
+
+// Each set changes the view as the manager's own setter changes its values.
+void CWInstrIIOMultiXcvrMgrThread::Apply(const KeptSet& set, View& view) {
+  switch (set.id) {
+    case kInstrSetSettings:
+      view.settings.CopyChanged(set.settings.get());
+      break;
+    case kInstrSetAutoBackoff:
+      view.autoBackoff = set.on;
+      break;
+    case kInstrSetBackoff:
+      if (!IsNearlyEqualFloat(set.dB, view.backoff, 0.01f)) view.backoff = set.dB;
+      break;
+    case kInstrSetBasebandDir:
+      view.basebandDir = set.dir;
+      break;
+    default:
+      break;
+  }
+}
+
+void CWInstrIIOMultiXcvrMgrThread::Apply(const KeptSet& set, CWInstrIIOMultiXcvrMgr& m) {
+  switch (set.id) {
+    case kInstrSetSettings:
+      m.SetSettings(set.settings.get());
+      break;
+    case kInstrSetAutoBackoff:
+      m.SetAutoBackoff(set.on);
+      break;
+    case kInstrSetBackoff:
+      m.SetBackoff(set.dB);
+      break;
+    case kInstrSetBasebandDir:
+      m.SetBasebandDir(set.dir.c_str());
+      break;
+    default:
+      break;
+  }
+}
+
+bool CWInstrIIOMultiXcvrMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData& r) const {
+  if (!manager_) return false;
+  if (message == kMsgGetParam) {
+    switch (r.paramId) {
+      case kInstrGetSettings:
+      case kInstrGetModel:
+      case kInstrGetAutoBackoff:
+      case kInstrGetBackoff:
+      case kInstrGetBasebandDir:
+        return true;
+      default:
+        return false;
+    }
+  }
+  switch (r.paramId) {
+    case kInstrSetSettings:
+    case kInstrSetAutoBackoff:
+    case kInstrSetBackoff:
+    case kInstrSetBasebandDir:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParamWhileBusy(CWGetSetData& r) {
+  const View view = ViewNow();
+  switch (r.paramId) {
+    case kInstrGetSettings: {
+      // As the manager's own answer: every group flagged.
+      auto copy = std::make_unique<CQInstrIIOMultiXcvrSettings>(view.settings);
+      copy->SetAllFlags(true);
+      r.SetPointer(copy.release());
+      break;
+    }
+    case kInstrGetModel:
+      r.SetInt(view.settings.model);
+      break;
+    case kInstrGetAutoBackoff:
+      r.SetBool(view.autoBackoff);
+      break;
+    case kInstrGetBackoff:
+      r.SetFloat(view.backoff);
+      break;
+    case kInstrGetBasebandDir:
+      r.SetStringCopy(view.basebandDir.c_str());
+      break;
+    default:
+      throw new CQError("Unknown parameter type.");
+  }
+}
+
+void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParamWhileBusy(CWGetSetData& r) {
+  // A copy of the value, for the manager once the job has ended.
+  KeptSet set;
+  set.id = r.paramId;
+  switch (r.paramId) {
+    case kInstrSetSettings: {
+      const auto* given = static_cast<const CQInstrIIOMultiXcvrSettings*>(r.pointerValue);
+      if (given == nullptr) return;  // the manager takes nothing from it
+      set.settings = std::make_shared<const CQInstrIIOMultiXcvrSettings>(*given);
+      break;
+    }
+    case kInstrSetAutoBackoff:
+      set.on = r.boolValue;
+      break;
+    case kInstrSetBackoff:
+      set.dB = r.floatValue;
+      break;
+    case kInstrSetBasebandDir:
+      // As the manager keeps it: no folder for an empty name.
+      set.dir = r.stringValue != nullptr ? std::wstring(r.stringValue) : std::wstring();
+      break;
+    default:
+      throw new CQError("Unknown parameter type.");
+  }
+  kept_.push_back(std::move(set));
+}
+
+void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
+  if (kept_.empty()) return;
+  std::vector<KeptSet> kept = std::move(kept_);
+  kept_.clear();
+  if (!manager_) return;
+  for (const KeptSet& set : kept) Apply(set, *manager_);
 }

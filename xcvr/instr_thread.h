@@ -12,9 +12,18 @@
 // a waiting Stop. A request made before a Stop this thread has already
 // served is refused (answered false, nothing sent to the board): whatever
 // order the threads run in, nothing goes on the air after a Stop.
+//
+// Requests that only read or store settings (the transceiver settings,
+// model, backoff, automatic backoff, baseband folder) are answered between
+// the board requests of a connection or transmission under way; what a set
+// stores then is applied once that job has ended, so the job keeps the
+// settings it started with.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "workers/ui_thread.h"
 #include "platform/status_sink.h"
@@ -71,8 +80,34 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   void OnMsgSetParam(CWGetSetData& request) override;
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
+  bool AnswersWhileBusy(int32_t message, const CWGetSetData& request) const override;
+  void OnMsgGetParamWhileBusy(CWGetSetData& request) override;
+  void OnMsgSetParamWhileBusy(CWGetSetData& request) override;
+  void AfterMessage() override;
 
  private:
+  // What the requests answered during a job see: the manager's stored
+  // values as they are now (the job may have changed some) with the sets
+  // answered meanwhile applied, as the manager will apply them, in order,
+  // once the job has ended.
+  struct View {
+    explicit View(const CWInstrIIOMultiXcvrMgr& m);
+    CQInstrIIOMultiXcvrSettings settings;
+    bool autoBackoff;
+    float backoff;
+    std::wstring basebandDir;
+  };
+  struct KeptSet {
+    int32_t id = 0;
+    std::shared_ptr<const CQInstrIIOMultiXcvrSettings> settings;
+    bool on = false;
+    float dB = 0;
+    std::wstring dir;
+  };
+  View ViewNow() const;
+  static void Apply(const KeptSet& set, View& view);
+  static void Apply(const KeptSet& set, CWInstrIIOMultiXcvrMgr& m);
+
   // Messages 24, 25 and 27: the manager's Connect, Disconnect and Transmit.
   void OnMsgInstrConnect();
   // stop: the number of the Stop whose disconnect this is (0: none).
@@ -86,4 +121,5 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   std::unique_ptr<CWInstrIIOMultiXcvrMgr> manager_;
   // The highest Stop number among the disconnects served.
   uint64_t servedStop_ = 0;
+  std::vector<KeptSet> kept_;  // sets answered during the job under way
 };

@@ -716,6 +716,7 @@ void CQInstrIIOMultiXcvr::Disconnect() {
 }
 
 void CQInstrIIOMultiXcvr::StopPoint() const {
+  if (betweenRequests_) betweenRequests_();
   if (cutShortAllowed_ && stopPending_ && stopPending_()) {
     throw new CQError(kStoppedCode, CQMessage{"The transmission was stopped before its samples went out."});
   }

@@ -83,6 +83,12 @@ class CQInstrIIOMultiXcvr {
   // Asks whether the user has stopped meanwhile (the instrument thread: a
   // disconnect is waiting in its queue). Empty: never.
   void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
+  // Called before each request to the board that a transmission or a
+  // connection makes (the instrument thread answers its settings requests
+  // there). Empty: nothing.
+  void SetBetweenRequests(std::function<void()> serve) { betweenRequests_ = std::move(serve); }
+  // The requested settings as they are, flags and all.
+  const CQInstrIIOMultiXcvrSettings& Requested() const { return requested_; }
   bool GetAcquireNow();
   bool Receive();
   // Lets the board go: the transmit buffer first (the board stops sending,
@@ -180,6 +186,7 @@ class CQInstrIIOMultiXcvr {
   bool changed_ = false;
   bool tonesOff_ = false;
   std::function<bool()> stopPending_;
+  std::function<void()> betweenRequests_;
   bool cutShortAllowed_ = false;  // a Transmit has not pushed its samples yet
   bool txOnAir_ = false;          // the transmit buffer holds pushed samples
   int numXmtrs_;

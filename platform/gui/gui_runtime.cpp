@@ -127,7 +127,17 @@ void UpdateBusySign() {
         // is a child of it too, and must stay answerable.
         if (b->window() == w && !b->testAttribute(Qt::WA_Disabled)) {
           g_busy.held.push_back(HeldButton{b, true});
-          b->setEnabled(false);
+          if (b == w->focusWidget()) {
+            // The button with the keyboard keeps it: setEnabled(false) would
+            // make Qt hand the keyboard to the next control (a field whose
+            // text a kept key would then replace). Disabled as it is drawn
+            // and as clicks see it, and enabled again by setEnabled.
+            b->setAttribute(Qt::WA_Disabled, true);
+            QEvent changed(QEvent::EnabledChange);
+            QCoreApplication::sendEvent(b, &changed);
+          } else {
+            b->setEnabled(false);
+          }
         }
       }
     }

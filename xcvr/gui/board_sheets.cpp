@@ -398,10 +398,13 @@ bool CWSorvekInstrBoardSheet::OnInitDialog() {
 }
 
 void CWSorvekInstrBoardSheet::ShowWindow(bool show) {
+  // Filled before it is shown: a key typed into it as it opens acts on the
+  // values it shows, never on fields a late refresh would rewrite.
+  if (show) OnShowWindow(true);
   Show(show);
   // Centred once shown, when the window's frame is known.
   if (show && owner_.screenRect) CenterOn(owner_.screenRect());
-  OnShowWindow(show);
+  if (!show) OnShowWindow(false);
 }
 
 void CWSorvekInstrBoardSheet::OnShowWindow(bool show) {

@@ -140,8 +140,11 @@ bool CWUIInstrMultiConnDlg::OnInitDialog() {
 }
 
 void CWUIInstrMultiConnDlg::ShowWindow(bool show) {
+  // Filled before it is shown: a key typed into it as it opens acts on the
+  // values it shows, never on fields a late refresh would rewrite.
+  if (show) OnShowWindow(true);
   Show(show);
-  OnShowWindow(show);
+  if (!show) OnShowWindow(false);
 }
 
 void CWUIInstrMultiConnDlg::OnShowWindow(bool show) {

@@ -293,11 +293,12 @@ TEST_F(EngineProcessingTest, ASettingsChangeWhileThePassWaitsIsAnsweredAndUsedIn
   s.interpolationRate = 2;
   s.freqShiftOn = true;
   s.freqShift = 1e5;
+  // Answered while the step still waits (the gate closed); taken by the
+  // steps after it.
   auto answered = std::async(std::launch::async, [&] { SetProcessing(*engine_, s, 0); });
-  ASSERT_TRUE(WaitUntil([&] { return engine_->GetCount() == 1; }));
-  data_.infoGate.Open();
-  ASSERT_EQ(answered.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   answered.get();
+  data_.infoGate.Open();
   ASSERT_TRUE(WaitUntil([&] { return instr_.transmits >= 1 && State() == kEngineStateIdle; }));
   ASSERT_TRUE(plots_[0].WaitComputed(1, 5000));
   EXPECT_TRUE(SameBits(plots_[0].Computed()[0], lv_test::InterpolatedThenShifted(w0, 1e6, 2, 1e5)));

@@ -4,6 +4,7 @@
 // board.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -507,6 +508,72 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
     EXPECT_EQ(got[1999].re, (k == 0 ? w0 : w1)[1999].re);
   }
   engine->StopAndJoin(10000);
+}
+
+// Transmitter Processing opened and taken while the pass waits on a slow
+// board: the engine answers its get and its set before the board gets the
+// samples (the board's push waits for the answers; the limit only bounds
+// the hang where they come after the pass). The pass goes out with the
+// settings it started with; the next one takes what was stored.
+TEST_F(EngineEndToEndTest, AProcessingGetAndSetDuringTheTransmitAreAnsweredBeforeThePush) {
+  ShownErrors shown;
+  MemoryDataRig rig;
+  ASSERT_TRUE(rig.engine);
+  Configure(rig.instr, BoardSettings({0, 1}));
+  const auto w0 = Ramp(2000, 0.5f);
+  std::vector<CQComplex> w1(2000);
+  for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(-w0[static_cast<size_t>(i)].re, 0.125f);
+  rig.data.SetWave(0, w0, 2e6);
+  rig.data.SetWave(1, w1, 2e6);
+  fake_->SetStallAll(20);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool answered = false;
+  bool answeredBeforePush = false;
+  bool pushSeen = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITEBUF") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (pushSeen) return;
+    pushSeen = true;
+    answeredBeforePush = changed.wait_for(lock, std::chrono::seconds(20), [&] { return answered; });
+  });
+  rig.engine->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(fake_->WaitForEvent("WRITE", 10000));
+  // What the sheet does: its settings on opening, then its OK.
+  void* p = nullptr;
+  rig.engine->GetParam(&p, kEngineParamProcessing, 0);
+  std::unique_ptr<CQSampleRateMgrSettings> record(static_cast<CQSampleRateMgrSettings*>(p));
+  ASSERT_TRUE(record);
+  EXPECT_FALSE(record->gainAdjustOn);
+  record->gainAdjustOn = true;
+  record->gainDb = -6.0;
+  rig.engine->SetParam(static_cast<void*>(record.get()), kEngineParamProcessing, 0);
+  rig.engine->GetParam(&p, kEngineParamProcessing, 0);
+  record.reset(static_cast<CQSampleRateMgrSettings*>(p));
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->gainAdjustOn) << "a get after the set did not see it";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    answered = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(fake_->WaitForEvent("WRITEBUF", 30000));
+  ASSERT_TRUE(WaitUntil([&] { return State(*rig.engine) == kEngineStateIdle; }, 30000));
+  fake_->SetWatcher({});
+  EXPECT_TRUE(answeredBeforePush) << "the engine answered only after the transmission";
+  // The pass under way went out as it started: no gain.
+  auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+  ASSERT_EQ(pushes.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectTwoTransmittersAtTwoDbBackoff(pushes[0], w0, w1));
+  // The next pass takes the stored gain.
+  fake_->SetStallAll(0);
+  rig.engine->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return fake_->Pushes("cf-ad9361-dds-core-lpc").size() == 2u; }, 30000));
+  pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+  EXPECT_NE(pushes[1], pushes[0]) << "the stored gain was not applied to the next pass";
+  EXPECT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
+  rig.engine->StopAndJoin(10000);
 }
 
 // A board restarted between two Starts without a Stop (power cycle, its

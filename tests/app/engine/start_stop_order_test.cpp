@@ -219,8 +219,10 @@ class SlowBoardTest : public ::testing::Test {
         [&] {
           int32_t state = 0;
           engine_->GetParam(&state, kEngineParamState);
-          int model = 0;
-          instr_.GetParam(&model, kInstrGetModel);
+          // Not a settings request: those are answered between the board
+          // requests of a job under way.
+          std::wstring description;
+          instr_.GetParam(&description, kInstrGetDescription);
           const bool still = state == kEngineStateIdle && engine_->GetCount() == 0 && instr_.GetCount() == 0;
           quiet = still ? quiet + 1 : 0;
           return quiet >= 2;

@@ -1,8 +1,11 @@
 // The instrument-manager thread with the fake board behind it.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +130,140 @@ TEST_F(InstrThreadTest, FailedSaveNamesTheHandlerOnce) {
   const size_t first = stack.find(name);
   ASSERT_NE(first, std::string::npos) << stack;
   EXPECT_EQ(stack.find(name, first + 1), std::string::npos) << stack;
+}
+
+// A window's requests that only read or store settings, made while a
+// transmission works on a slow board, are answered before the board gets
+// the samples; what they store is applied once the transmission has ended,
+// with the same writes as when it is stored after it.
+class SettingsDuringATransmission : public ::testing::Test {
+ protected:
+  struct Session {
+    std::unique_ptr<lv_fake::FakeIiod> fake;
+    std::unique_ptr<CWInstrIIOMultiXcvrMgrThread> thread;
+    std::vector<std::string> events;
+    std::vector<std::vector<uint8_t>> pushes;
+    bool answeredBeforePush = false;
+    std::string firstPass;  // the first pass's attenuation write
+    int32_t attenuationSeen = 0;
+    float backoffSeen = 0;
+  };
+
+  static void SetUpBoard(CWInstrIIOMultiXcvrMgrThread& thread, const lv_fake::FakeIiod& fake) {
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    s.SetAllFlags(true);
+    s.model = kModelAd9371;
+    s.rateIndex = 100;
+    s.SetIPAddress(lv::Utf8ToWide(fake.Address()).c_str());
+    s.xmtrCenterFreq = 2.4e9;
+    s.Xmtr(0).on = true;
+    s.Xmtr(0).attenuation = 10;
+    thread.SetParam(static_cast<void*>(&s), kInstrSetSettings);
+    std::vector<CQComplex> v(256, CQComplex(0.25f, -0.5f));
+    CQCArrayTD wave;
+    wave.Set(v.data(), 256, 245.76e6, 0.0);
+    thread.SetParam(&wave, kInstrSetXmtrData, 0);
+  }
+
+  // What a board sheet's OK does: a fresh copy, the attenuation changed,
+  // the transmitters sent back; then the backoff typed and automatic off.
+  static void StoreAsASheet(CWInstrIIOMultiXcvrMgrThread& thread, Session& out) {
+    void* p = nullptr;
+    thread.GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    ASSERT_TRUE(record);
+    record->Xmtr(0).attenuation = 25;
+    record->modelSet = record->rcvrsSet = record->connectionSet = false;
+    thread.SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+    thread.SetParam(5.0f, kInstrSetBackoff);
+    thread.SetParam(false, kInstrSetAutoBackoff);
+    // What the sheet would show when opened again.
+    thread.GetParam(&p, kInstrGetSettings);
+    record.reset(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    ASSERT_TRUE(record);
+    out.attenuationSeen = record->Xmtr(0).attenuation;
+    thread.GetParam(&out.backoffSeen, kInstrGetBackoff);
+  }
+
+  static void Run(Session& s, bool duringThePass) {
+    s.fake = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9371"));
+    s.fake->Start();
+    s.thread = std::make_unique<CWInstrIIOMultiXcvrMgrThread>(4, 4);
+    ASSERT_TRUE(s.thread->StartUIThread());
+    SetUpBoard(*s.thread, *s.fake);
+    // A slow link: every request answered late.
+    s.fake->SetStallAll(20);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    bool pushSeen = false;
+    // The board's push waits for the requests' answers (the limit only
+    // bounds the hang where they come after the transmission).
+    if (duringThePass) s.fake->SetWatcher([&](const lv_fake::FakeEvent& e) {
+      if (e.kind != "WRITEBUF") return;
+      std::unique_lock<std::mutex> lock(mutex);
+      if (pushSeen) return;
+      pushSeen = true;
+      s.answeredBeforePush = changed.wait_for(lock, std::chrono::seconds(20), [&] { return answered; });
+    });
+    bool firstOk = false;
+    lv_test::CaughtError passError;
+    std::thread pass([&] { passError = Catch([&] { s.thread->GetParam(&firstOk, kInstrGetTransmitNow); }); });
+    if (duringThePass) {
+      // Once the pass writes to the board.
+      ASSERT_TRUE(s.fake->WaitForEvent("WRITE", 30000));
+      StoreAsASheet(*s.thread, s);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        answered = true;
+      }
+      changed.notify_all();
+      pass.join();
+    } else {
+      pass.join();
+      StoreAsASheet(*s.thread, s);
+    }
+    s.fake->SetWatcher({});
+    EXPECT_FALSE(passError.thrown) << passError.message << "\n" << passError.callStack;
+    EXPECT_TRUE(firstOk);
+    // The first pass wrote the attenuation it started with.
+    for (const std::string& w : s.fake->EventStrings({"WRITE"})) {
+      if (w.find("hardwaregain") != std::string::npos && w.find("voltage0") != std::string::npos) {
+        s.firstPass = w;
+        break;
+      }
+    }
+    // The next pass: what was stored, applied.
+    bool ok = false;
+    s.thread->GetParam(&ok, kInstrGetTransmitNow);
+    EXPECT_TRUE(ok);
+    s.events = s.fake->EventStrings({"CONNECT", "WRITE", "OPEN", "WRITEBUF", "CLOSE"});
+    s.pushes = s.fake->Pushes("axi-ad9371-tx-hpc");
+    s.thread->StopAndJoin(10000);
+  }
+
+  lv_test::ShownErrors shown_;
+};
+
+TEST_F(SettingsDuringATransmission, AreAnsweredBeforeThePushAndAppliedAfterItAsToday) {
+  Session during;
+  Session after;
+  ASSERT_NO_FATAL_FAILURE(Run(during, true));
+  ASSERT_NO_FATAL_FAILURE(Run(after, false));
+  EXPECT_TRUE(during.answeredBeforePush) << "the sheet's requests waited for the whole transmission";
+  EXPECT_EQ(during.attenuationSeen, 25);
+  EXPECT_FLOAT_EQ(during.backoffSeen, 5.0f);
+  EXPECT_EQ(after.attenuationSeen, 25);
+  EXPECT_FLOAT_EQ(after.backoffSeen, 5.0f);
+  // The pass under way kept its settings; the board got the same writes,
+  // in the same order, and the same samples as when OK came after the pass.
+  EXPECT_NE(during.firstPass.find("-10"), std::string::npos) << during.firstPass;
+  EXPECT_EQ(during.firstPass, after.firstPass);
+  EXPECT_EQ(during.events, after.events);
+  EXPECT_EQ(during.pushes, after.pushes);
+  ASSERT_EQ(during.pushes.size(), 2u);
+  EXPECT_NE(during.pushes[0], during.pushes[1]) << "the second pass did not take the stored backoff";
+  EXPECT_TRUE(shown_.Messages().empty());
 }
 
 }  // namespace

@@ -90,8 +90,10 @@ class ConnDlgTest : public ::testing::Test {
   // Asks the instrument thread to connect and waits until it has tried.
   void ConnectNow() {
     thread_->PutMessage(kMsgInstrConnect, nullptr);
-    int32_t model = 0;
-    thread_->GetParam(&model, kInstrGetModel);  // served after the connect
+    // Served after the connect: a request that is not a settings one (those
+    // are answered between the connection's board requests).
+    std::wstring description;
+    thread_->GetParam(&description, kInstrGetDescription);
   }
 
   lv_test::ShownErrors shown_;  // outlives the thread

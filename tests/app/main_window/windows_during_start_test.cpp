@@ -1,0 +1,368 @@
+// Windows opened while a Start works with a slow board, under a real X
+// server with a window manager (the test app_main_window_windows_during_start
+// starts Xvfb and openbox): every key is typed through the X server
+// (xdotool). The board answers every request late.
+//  - A board sheet, the Connect dialog, Transmitter Processing and the
+//    AD9081 Single File Control, opened once the Start writes to the board,
+//    show their settings and take OK (or Apply) before the board gets the
+//    samples: the board's push waits in the fake for the window to be gone
+//    (the limit only bounds the hang where the window waited for the whole
+//    transmission). A value typed into the sheet as it opens is what OK
+//    stores; the pass under way keeps the attenuation it started with.
+//  - A wait on the board that outlasts the busy sign leaves the keyboard on
+//    the button pressed and every field as it was; a key typed meanwhile
+//    acts there.
+// Each case prints how long the window took to open and to close after its
+// key (LV_SLOW_BOARD_MS sets the board's lateness, 100 ms unless given;
+// LV_MEASURE_ONLY=1 lets the push go at once, for timing the old way).
+// Every step waits on what happened, never on time alone.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/engine.h"
+#include "app/main_window.h"
+#include "core/processing/sample_rate_mgr_settings.h"
+#include "platform/gui/test_hooks.h"
+#include "tests/app/main_window/app_fixture.h"
+#include "tests/app/main_window/x_keys.h"
+#include "xcvr/instr_thread.h"
+
+namespace {
+
+using lv_test::KeyWatch;
+using lv_test::ServeUntil;
+using lv_test::XFocusIs;
+using Clock = std::chrono::steady_clock;
+
+int SlowBoardMs() {
+  const char* v = std::getenv("LV_SLOW_BOARD_MS");
+  return v != nullptr && *v != '\0' ? std::atoi(v) : 100;
+}
+
+bool MeasureOnly() {
+  const char* v = std::getenv("LV_MEASURE_ONLY");
+  return v != nullptr && std::string(v) == "1";
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+QWidget* ShownTopLevel(const QString& title) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowTitle() == title) return w;
+  }
+  return nullptr;
+}
+
+QLineEdit* FieldNamed(QWidget* window, const QString& name) {
+  for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+    if (e->accessibleName() == name && e->isVisible()) return e;
+  }
+  return nullptr;
+}
+
+QPushButton* ButtonNamed(QWidget* window, const QString& text) {
+  for (QPushButton* b : window->findChildren<QPushButton*>()) {
+    if (QString(b->text()).remove(QLatin1Char('&')) == text && b->isVisible() && b->window() == window) return b;
+  }
+  return nullptr;
+}
+
+// What the user does in the window: the page and field typed into (none:
+// nothing typed), and the key that takes it, on the button named (none:
+// Return, the default button).
+struct Case {
+  const char* name;
+  uint32_t command;
+  const char* title;
+  const char* page;
+  const char* field;
+  const char* typed;
+  const char* button;
+  const char* key;
+};
+
+class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixture {
+ protected:
+  void SetUp() override {
+    const std::string why = lv_test::WhyNoWindowManager("app_main_window_windows_during_start");
+    if (!why.empty()) GTEST_SKIP() << why;
+    lv_test::AppWithBoardFixture::SetUp();
+    keys_ = std::make_unique<KeyWatch>();
+  }
+  void TearDown() override {
+    if (!keys_) return;  // skipped before the fixture was set up
+    if (fake_) fake_->SetWatcher({});
+    keys_.reset();
+    lv_test::AppWithBoardFixture::TearDown();
+  }
+
+  // Types keys through the X server (xdotool's arguments); Arrived() says
+  // when Qt has delivered the presses.
+  void Type(const QStringList& args, size_t presses) {
+    keys_->Install();
+    pressTarget_ = keys_->Presses() + presses;
+    QProcess::startDetached(QStringLiteral("xdotool"), args);
+  }
+  bool Arrived() const { return keys_->Presses() >= pressTarget_; }
+  bool Released() const { return keys_->Releases() >= pressTarget_; }
+
+  // The program with two transmitters on the fake board, transmitter 1 at
+  // 10 dB, the main window holding the keyboard.
+  void StartOnTheBoard() {
+    StartApp();
+    ChooseTwoWaveformsOnTheBoard();
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    s.xmtrsSet = true;
+    void* p = nullptr;
+    app_->Threads().instrumentManager->GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    ASSERT_TRUE(record);
+    record->Xmtr(0).attenuation = 10;
+    app_->Threads().instrumentManager->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+    ASSERT_TRUE(ServeUntil([&] { return XFocusIs(lv_test::ShownMainWindow()); }, 30000))
+        << "the window manager never gave the main window the keyboard";
+  }
+
+  // The n-th push made and "Transmitting" shown; with connected, the
+  // connection named too (the pass has ended).
+  bool OnTheAir(size_t pushes, bool connected = true) {
+    const auto panes = lv::test_hooks::StatusPaneTexts(Main().WindowId());
+    return BoardEvents("WRITEBUF") >= pushes && panes.size() > 2 && panes[2] == L"Transmitting" &&
+           (!connected || panes[1].rfind(L"LAN:", 0) == 0);
+  }
+
+  int32_t StoredAttenuation() {
+    void* p = nullptr;
+    app_->Threads().instrumentManager->GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    return record ? record->Xmtr(0).attenuation : -1;
+  }
+
+  // The transmit attenuations the board was given, in order.
+  std::vector<std::string> AttenuationWrites() const {
+    std::vector<std::string> out;
+    for (const std::string& e : fake_->EventStrings({"WRITE", "WRITEBUF"})) {
+      if (e.rfind("WRITEBUF", 0) == 0) {
+        out.push_back("push");
+      } else if (e.find("OUTPUT voltage0 hardwaregain") != std::string::npos) {
+        out.push_back(e.substr(e.rfind(' ') + 1));
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<KeyWatch> keys_;
+  size_t pressTarget_ = 0;
+};
+
+class WindowsOpenedDuringAStartUnderAWindowManager : public WindowsDuringAStartUnderAWindowManager,
+                            public ::testing::WithParamInterface<Case> {};
+
+TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTheBoardGetsTheSamples) {
+  const Case c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  fake_->SetStallAll(SlowBoardMs());
+  // The first push waits until the window has gone (or the limit).
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool windowGone = false;
+  bool pushSeen = false;
+  bool goneBeforePush = false;
+  const bool measureOnly = MeasureOnly();
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITEBUF") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (pushSeen) return;
+    pushSeen = true;
+    if (!measureOnly) changed.wait_for(lock, std::chrono::seconds(30), [&] { return windowGone; });
+    goneBeforePush = windowGone;
+  });
+
+  lv_test::Steps steps(std::chrono::seconds(120));
+  QPointer<QWidget> window;
+  QPointer<QLineEdit> field;
+  Clock::time_point commanded;
+  Clock::time_point opened;
+  Clock::time_point filled;
+  Clock::time_point keyed;
+  Clock::time_point gone;
+  QString shownBeforeTyping;
+  // When the window is on screen holding its values (the sheet: transmitter
+  // 1's attenuation).
+  bool isFilled = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* w = ShownTopLevel(QString::fromUtf8(c.title));
+    if (isFilled || w == nullptr || commanded == Clock::time_point{}) return;
+    bool holds = c.field == nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (c.field != nullptr && e->accessibleName() == QString::fromUtf8(c.field) && e->text() == "10") holds = true;
+    }
+    if (holds) {
+      isFilled = true;
+      filled = Clock::now();
+    }
+  });
+  look.start(2);
+  steps.Then([] { return true; }, [&] { Command(kCmdStart); });
+  // Once the Start writes to the board: the window's command.
+  steps.Then([&] { return BoardEvents("WRITE") > 0; },
+             [&] {
+               commanded = Clock::now();
+               Command(c.command);
+             });
+  // Shown with the keyboard: what the user types, then the key that takes it.
+  steps.Then([&] {
+               return (window = ShownTopLevel(QString::fromUtf8(c.title))) != nullptr && window->isActiveWindow() &&
+                      XFocusIs(window);
+             },
+             [&] {
+               opened = Clock::now();
+               if (c.page != nullptr) {
+                 auto* tabs = window->findChild<QTabWidget*>();
+                 for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+                   if (tabs->tabText(i) == QString::fromUtf8(c.page)) tabs->setCurrentIndex(i);
+                 }
+               }
+               QStringList keys{QStringLiteral("key")};
+               size_t presses = 0;
+               if (c.field != nullptr) {
+                 field = FieldNamed(window, QString::fromUtf8(c.field));
+                 if (field) {
+                   // As Tab brings the keyboard into it: its text selected.
+                   field->setFocus(Qt::TabFocusReason);
+                   shownBeforeTyping = field->text();
+                 }
+                 for (const char* d = c.typed; *d != '\0'; ++d) keys << QString(QLatin1Char(*d));
+                 presses += std::string(c.typed).size();
+               }
+               if (c.button != nullptr) {
+                 if (QPushButton* b = ButtonNamed(window, QString::fromUtf8(c.button))) b->setFocus(Qt::TabFocusReason);
+               }
+               keys << QString::fromUtf8(c.key);
+               presses += 1;
+               keyed = Clock::now();
+               Type(keys, presses);
+             });
+  steps.Then([&] { return Arrived() && window && !window->isVisible(); },
+             [&] {
+               gone = Clock::now();
+               {
+                 std::lock_guard<std::mutex> lock(mutex);
+                 windowGone = true;
+               }
+               changed.notify_all();
+             });
+  // The pass ends with the samples on the air.
+  steps.Then([&] { return OnTheAir(1); }, [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  fake_->SetWatcher({});
+  EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; keys taken " << keys_->Presses() << " of "
+                            << pressTarget_ << "; the window " << (window && window->isVisible() ? "shown" : "gone")
+                            << "; the field holds \"" << (field ? field->text().toStdString() : std::string("-"))
+                            << "\"; the keyboard on "
+                            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString()
+                                                            : std::string("nothing"));
+  std::printf("[ %s ] board %d ms late: shown and filled %.0f ms after its command, gone %.0f ms after its key\n", c.name,
+              SlowBoardMs(), Ms(std::max(opened, filled) - commanded), Ms(gone - keyed));
+  EXPECT_TRUE(goneBeforePush) << "the window waited for the transmission";
+  if (c.field != nullptr) {
+    EXPECT_EQ(shownBeforeTyping.toStdString(), "10") << "the sheet was shown before it held its values";
+    EXPECT_EQ(StoredAttenuation(), std::atoi(c.typed)) << "what was typed is not what OK stored";
+    // The pass under way kept its 10 dB; the next one writes what was stored.
+    fake_->SetStallAll(0);
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
+    const std::vector<std::string> writes = AttenuationWrites();
+    const std::string typed = "-" + std::string(c.typed);
+    std::vector<std::string> expected{"-10.000000", "push", typed + ".000000", "push"};
+    EXPECT_EQ(writes, expected);
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowsOpenedDuringAStartUnderAWindowManager,
+    ::testing::Values(
+        Case{"Ad9361Sheet", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Xmtr 1", "Attenuation (dB)", "17",
+             nullptr, "Return"},
+        Case{"ConnectDialog", kCmdConnect, "Instrument Connection", nullptr, nullptr, nullptr, nullptr, "Return"},
+        Case{"TransmitterProcessing", kCmdTransmitterProcessing, "Transmitter Processing", nullptr, nullptr, nullptr,
+             nullptr, "Return"},
+        Case{"Ad9081SingleFile", kCmdAd9081SingleFile, "AD9081 Single File", nullptr, nullptr, nullptr,
+             "Apply and Close", "space"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A wait on the board past the busy sign: Space on the AD9081 Single File
+// Control's Apply while the board holds one request long, then "x". The
+// keyboard stays on Apply, and no field changes (File Name keeps its text).
+TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePressedButton) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const QString title = QStringLiteral("AD9081 Single File");
+  ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+  QPointer<QWidget> dialog;
+  ASSERT_TRUE(ServeUntil(
+      [&] { return (dialog = ShownTopLevel(title)) != nullptr && dialog->isActiveWindow() && XFocusIs(dialog); },
+      30000));
+  QPointer<QPushButton> apply = ButtonNamed(dialog, QStringLiteral("Apply"));
+  ASSERT_TRUE(apply);
+  apply->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(ServeUntil([&] { return apply->hasFocus(); }, 10000));
+  std::map<QLineEdit*, QString> before;
+  for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) before[e] = e->text();
+
+  // One request the board holds long: the transmit attenuation's write.
+  fake_->SetStallAttribute("hardwaregain", 4000);
+  lv_test::Steps steps(std::chrono::seconds(120));
+  bool busyCursorSeen = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] { busyCursorSeen |= QApplication::overrideCursor() != nullptr; });
+  look.start(5);
+  steps.Then([] { return true; }, [&] { Command(kCmdStart); });
+  steps.Then([&] { return BoardEvents("WRITE ad9361-phy OUTPUT voltage0 hardwaregain") > 0; },
+             [&] { Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2); });
+  // Both keys taken, the wait over.
+  steps.Then(
+      [&] {
+        return Arrived() && QApplication::overrideCursor() == nullptr && lv::test_hooks::PendingKeptKeys() == 0;
+      },
+      [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  look.stop();
+  EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left";
+  EXPECT_TRUE(busyCursorSeen) << "the wait ended before the busy sign: the case was not made";
+  ASSERT_TRUE(dialog && apply);
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_EQ(focus, apply.data()) << "the keyboard is on "
+                                 << (focus != nullptr ? (focus->accessibleName().isEmpty()
+                                                             ? std::string(focus->metaObject()->className())
+                                                             : focus->accessibleName().toStdString())
+                                                      : std::string("nothing"));
+  for (const auto& [e, text] : before) {
+    EXPECT_EQ(e->text().toStdString(), text.toStdString()) << e->accessibleName().toStdString();
+  }
+  EXPECT_TRUE(dialog->isVisible()) << "a kept key closed the dialog";
+  fake_->SetStallAttribute("hardwaregain", 0);
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+}  // namespace
