@@ -1677,6 +1677,28 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
         << ::testing::PrintToString(fake_->EventStrings());
     ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
   }
+  // Runs give (the user's input through the X server), then holds the GUI
+  // thread in a wait, as on a busy worker, until the Start has ended one
+  // way or the other: pushed, or the board let go.
+  template <typename Give>
+  lv::WaitResult WaitWhileTheStartEnds(Give give) {
+    lv::PlatformEvent over;
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+      while (!done.load()) {
+        if (fake_->WaitForEvent("WRITEBUF", 0) || LetGo()) {
+          over.Set();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    give();
+    const lv::WaitResult waited = lv::GuiWait(over, 120000);
+    done = true;
+    watch.join();
+    return waited;
+  }
   // Nothing opened or pushed on the board from the event numbered from on.
   void ExpectNothingOnTheAirSince(size_t from) {
     const auto events = fake_->Events();
@@ -1697,23 +1719,9 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
       SCOPED_TRACE(way + " after request " + std::to_string(moment));
       ASSERT_NO_FATAL_FAILURE(Prepare(way));
       ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
-      lv::PlatformEvent over;
-      std::atomic<bool> done{false};
-      std::thread watch([&] {
-        while (!done.load()) {
-          if (fake_->WaitForEvent("WRITEBUF", 0) || LetGo()) {
-            over.Set();
-            return;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-      });
       const size_t pressAt = fake_->Events().size();
       const auto given = std::chrono::steady_clock::now();
-      GiveStop(way);
-      const lv::WaitResult waited = lv::GuiWait(over, 120000);
-      done = true;
-      watch.join();
+      const lv::WaitResult waited = WaitWhileTheStartEnds([&] { GiveStop(way); });
       // A figure for the record, not a bound: from starting xdotool to the
       // board let go (one request of the slow board, cut short, included).
       std::printf("%s after request %zu: the board let go %lld ms after the Stop was given\n", way.c_str(), moment,
@@ -1744,23 +1752,11 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWait
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
   ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
-  lv::PlatformEvent over;
-  std::atomic<bool> done{false};
-  std::thread watch([&] {
-    while (!done.load()) {
-      if (fake_->WaitForEvent("WRITEBUF", 0) || LetGo()) {
-        over.Set();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
   const size_t pressAt = fake_->Events().size();
-  ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
-                                      {QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("shift+F5")}));
-  const lv::WaitResult waited = lv::GuiWait(over, 120000);
-  done = true;
-  watch.join();
+  const lv::WaitResult waited = WaitWhileTheStartEnds([&] {
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("shift+F5")}));
+  });
   EXPECT_EQ(waited, lv::WaitResult::Signalled);
   // Every key reported has been taken, delivered or dropped, and what the
   // program did with a delivered one has been put to its workers.
