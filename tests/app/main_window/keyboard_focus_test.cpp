@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QProcess>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -262,6 +263,15 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
         << "no pop-up menu was shown";
     QPointer<QMenu> menu = PopupMenu();
+    // The menu holds the keyboard for Qt before any key is typed: Qt takes
+    // the main window's loss of the keyboard to the menu as the program's
+    // being left unless it hears within 400 ms that the menu has it, and
+    // then closes every pop-up menu. This test's own waits (starting
+    // xdotool, asking the X server) keep events from Qt for longer than
+    // that on a loaded machine.
+    ASSERT_TRUE(ServeUntil([&] { return !menu || QGuiApplication::focusWindow() == menu->windowHandle(); }, 30000))
+        << "the pop-up menu never had the keyboard";
+    ASSERT_TRUE(menu) << "the pop-up menu closed before a key was typed; the keyboard on " << FocusName();
     // Down or Up towards the item, checked after each key (a key that
     // arrives while the program waits is held back).
     auto indexOf = [&](QAction* a) { return a == nullptr ? -1 : static_cast<int>(menu->actions().indexOf(a)); };
