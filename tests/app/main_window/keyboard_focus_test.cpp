@@ -1709,6 +1709,14 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
     watch.join();
     return waited;
   }
+  // The Start has ended as a Stop ends it: the board let go, panes 1 and 2
+  // blank, no error shown.
+  void ExpectEndedStopped() {
+    ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
+        << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
+        << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+    EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  }
   // Nothing opened or pushed on the board from the event numbered from on.
   void ExpectNothingOnTheAirSince(size_t from) {
     const auto events = fake_->Events();
@@ -1743,10 +1751,7 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
       // Qt has taken in every X event up to here (a key the program took
       // during the wait reaches no widget, so it is not counted as typed).
       ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
-      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
-          << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
-          << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
-      EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+      ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
       MovePointerAway();
       if (::testing::Test::HasFailure()) break;
     }
@@ -1770,9 +1775,8 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWait
   EXPECT_EQ(waited, lv::WaitResult::Signalled);
   // Every key reported has been taken, delivered or dropped, and what the
   // program did with a delivered one has been put to its workers.
-  ASSERT_TRUE(ServeUntil([&] { return lv::test_hooks::PendingKeptKeys() == 0 && EndedAs(false); }, 60000))
-      << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
-      << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+  ASSERT_TRUE(ServeUntil([&] { return lv::test_hooks::PendingKeptKeys() == 0; }, 60000)) << "keys still kept";
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
   // A Start the F5 had put would connect to the board again within moments;
   // none does (on a loaded machine such a Start may come later than this
   // looks: the check can then miss the fault, never invent one).
@@ -1786,7 +1790,6 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWait
   EXPECT_FALSE(ServeUntil(connectedAgain, 3000)) << "a Start ran after the Stop: "
                                                  << ::testing::PrintToString(fake_->EventStrings());
   ExpectNothingOnTheAirSince(pressAt);
-  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
@@ -1844,10 +1847,7 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
       if (!given) {
         ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
       }
-      ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000))
-          << ::testing::PrintToString(fake_->EventStrings()) << "; pane 2 \""
-          << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
-      EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+      ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
       MovePointerAway();
       if (::testing::Test::HasFailure()) break;
     }
