@@ -4,14 +4,11 @@
 // through the X server (xdotool). The board answers each request late and
 // refuses the transmit buffer. The user opens the AD9361 sheet, before the
 // Start or during it, and presses its OK by Return (which acts on its
-// press) or by Space on the OK button (which acts on its release):
-//  - opened before the Start, the sheet takes the key at once, and its OK
-//    waits on the instrument thread (inside the key's press, for Return)
-//    until the Start has failed;
-//  - opened during the Start, the sheet waits on the instrument thread
-//    itself while it opens, so the key typed into it is held back, and the
-//    Start's error opens before that wait is over.
-// Either way the Start's error is shown, takes the keyboard and stays until
+// press) or by Space on the OK button (which acts on its release). The
+// instrument thread answers the sheet's reads as it opens, and the stores
+// of its OK, between two of the Start's board requests, so the sheet waits
+// at most for the request under way, never for the whole Start.
+// The Start's error is shown, takes the keyboard and stays until
 // the user answers it: a key typed before it opened never answers it.
 // Every step waits on what happened, never on time alone; the limits only
 // bound a hang.
