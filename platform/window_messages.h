@@ -70,6 +70,9 @@ struct WindowMessage {
   int32_t x = 0;
   int32_t y = 0;
   uint32_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  // A child window's size and move reports: how many of its owner's
+  // placements the window had taken when it reported (see ChildWindow).
+  uint32_t placement = 0;
   // Set by the queue: how many thread messages had been posted anywhere
   // when this one was (PostsSoFar), to tell which came first.
   uint64_t posted = 0;

@@ -1260,8 +1260,12 @@ void ChildWidget::ReportSize() {
   const QSize client = view_->size();
   ownerView_ = client;
   const Rect g = FromQRect(geometry());
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kSize, client.width(), client.height(), g.Width(), g.Height()});
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left, g.top, g.Width(), g.Height()});
+  WindowMessage size{link_.id, WindowMessageKind::kSize, client.width(), client.height(), g.Width(), g.Height()};
+  size.placement = placement_;
+  link_.Post(size);
+  WindowMessage move{link_.id, WindowMessageKind::kMove, g.left, g.top, g.Width(), g.Height()};
+  move.placement = placement_;
+  link_.Post(move);
   link_.Post(WindowMessage{link_.id, WindowMessageKind::kPaint});
 }
 
@@ -1273,7 +1277,8 @@ void ChildWidget::FollowView() {
   }
 }
 
-void ChildWidget::Place(const QRect& wanted, const QSize& ownerView, bool restoreMaximized) {
+void ChildWidget::Place(const QRect& wanted, const QSize& ownerView, bool restoreMaximized, uint32_t placement) {
+  placement_ = placement;
   OwnerPlaced(wanted, ownerView);
   if (isMaximized() && !restoreMaximized) {
     return;  // a maximized one keeps filling the plot area
@@ -1336,7 +1341,9 @@ void ChildWidget::moveEvent(QMoveEvent* event) {
   // it (a restore from maximized does both), and the owner must never put
   // the new place together with the old size.
   const QRect g = geometry();
-  link_.Post(WindowMessage{link_.id, WindowMessageKind::kMove, g.left(), g.top(), g.width(), g.height()});
+  WindowMessage move{link_.id, WindowMessageKind::kMove, g.left(), g.top(), g.width(), g.height()};
+  move.placement = placement_;
+  link_.Post(move);
 }
 
 }  // namespace gui_internal
@@ -1389,6 +1396,15 @@ void LayerWindow::SetMessageHandler(WindowMessageHandler handler) {
     return;
   }
   SetWindowMessageHandler(id_, [this, handler = std::move(handler)](const WindowMessage& m) {
+    if ((m.kind == WindowMessageKind::kSize || m.kind == WindowMessageKind::kMove) && m.placement < placements_) {
+      // The window's own news overtakes the owner's thread messages, and the
+      // owner's placements take their time to reach the window: a report of
+      // where the window was before it took the owner's last placement is
+      // the past. Taken, it would be the place the owner's next bounds put
+      // the window back to; the window reports again if that placement does
+      // not end where the owner asked.
+      return;
+    }
     if (m.kind == WindowMessageKind::kSize) {
       // The client is right of the toolbar: the frame's insets are what is
       // left besides the toolbar's strip.
@@ -1548,7 +1564,8 @@ void LayerWindow::MoveSize(const Rect& geometry) {
   geometry_ = Clamp(geometry);
   const Rect g = geometry_;
   const Size client = ClientSize();  // what the owner draws at from now on
-  Mirror([g, client](QWidget* w) {
+  const uint32_t placement = dynamic_cast<const ChildWindow*>(this) != nullptr ? ++placements_ : 0;
+  Mirror([g, client, placement](QWidget* w) {
     const QRect r(g.left, g.top, g.Width(), g.Height());
     if (auto* frame = dynamic_cast<FrameWidget*>(w)) {
       frame->PlaceFrame(r);
@@ -1557,7 +1574,7 @@ void LayerWindow::MoveSize(const Rect& geometry) {
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       // A window the owner places (Arrange windows) shows at that place: a
       // maximized one is restored first.
-      child->Place(r, QSize(client.cx, client.cy), true);
+      child->Place(r, QSize(client.cx, client.cy), true, placement);
       return;
     }
     w->setGeometry(r);
@@ -1854,7 +1871,7 @@ ChildWindow::ChildWindow(const FrameWindow& parent, std::wstring title, const Re
     frame->PlotArea()->addSubWindow(w);
     w->hide();  // hidden at creation; the owner shows it
     frame->SettleFocus();
-    w->Place(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy), false);
+    w->Place(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy), false, 0);
     gui_internal::Register(link.id, w);
   };
   if (IsGuiThread()) {
@@ -1871,10 +1888,11 @@ void ChildWindow::SetBoundingRect(const Rect& bounds) {
   geometry_ = Clamp(geometry_);
   const Rect g = geometry_;
   const Size client = ClientSize();
-  Mirror([bounds, g, client](QWidget* w) {
+  const uint32_t placement = ++placements_;
+  Mirror([bounds, g, client, placement](QWidget* w) {
     if (auto* child = dynamic_cast<ChildWidget*>(w)) {
       child->bounds = QRect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-      child->Place(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy), false);
+      child->Place(QRect(g.left, g.top, g.Width(), g.Height()), QSize(client.cx, client.cy), false, placement);
     }
   });
 }

@@ -137,6 +137,10 @@ class LayerWindow {
   // included. No size message comes back.
   void MoveSize(const Rect& geometry);
   const Rect& Geometry() const { return geometry_; }
+  // How many moves and bounds the owner has set on a child: a size or move
+  // message the owner posts to itself carries this as its placement, being
+  // as new as the owner's last.
+  uint32_t Placements() const { return placements_; }
   // The client area's size: the geometry less the caption and frame (for a
   // child measured once at start-up, then taken from each size report; a
   // frame's client is its plot area, known from its first size report) and
@@ -200,6 +204,9 @@ class LayerWindow {
   std::wstring title_;
   Rect geometry_;
   Size insets_{};  // outer size less client size
+  // A child's moves and bounds set by its owner, counted: a size or move
+  // report made before the window took the last of them is dropped.
+  uint32_t placements_ = 0;
   bool visible_ = false;
   CursorKind cursor_ = CursorKind::kArrow;
   std::vector<ToolbarButton> toolbar_;

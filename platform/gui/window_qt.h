@@ -257,7 +257,9 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   // when restoreMaximized (else a maximized one stays so). The owner hears
   // only where the window ends, when that is not where it asked (kept inside
   // its bounds), and of the plot's size only when it differs from ownerView.
-  void Place(const QRect& wanted, const QSize& ownerView, bool restoreMaximized);
+  // placement: the owner's count of this placement, carried by every report
+  // made from now on.
+  void Place(const QRect& wanted, const QSize& ownerView, bool restoreMaximized, uint32_t placement);
   // Reports the plot's size when it is not the one the owner counts with:
   // whatever order Qt lays the window out in (a window maximized or
   // restored is hidden meanwhile and its plot takes its size later), and
@@ -297,6 +299,7 @@ class ChildWidget : public GuardedEvents<QMdiSubWindow> {
   // the window for that moment and shows it again, which is no hide of the
   // window (the keyboard stays in it, nothing is settled).
   bool changingState_ = false;
+  uint32_t placement_ = 0;  // the owner's last placement taken (Place)
   QSize ownerView_;  // the plot's size the owner counts with (told last, or its own when it placed the window)
 };
 

@@ -201,6 +201,7 @@ void MoveWindowTo(lv::ChildWindow& win, const CWRect& r) {
   m.b = after.cy;
   m.x = g.Width();
   m.y = g.Height();
+  m.placement = win.Placements();
   lv::ThisThreadWindowQueue()->Post(m);
 }
 

@@ -98,6 +98,7 @@ class WindowWorker : public CWUIThread {
   }
   std::atomic<uint32_t> windowId{0};
   std::atomic<long> idleCalls{0};
+  std::atomic<int> placements{0};  // moves and bounds the owner has made
   std::atomic<bool> onOwnThread{true};
 
  protected:
@@ -135,10 +136,12 @@ class WindowWorker : public CWUIThread {
         const int32_t x = static_cast<int32_t>(m.word & 0xFFFF);
         const int32_t y = static_cast<int32_t>(m.word >> 16);
         child_->MoveSize(lv::Rect{x, y, x + 320, y + 240});
+        ++placements;
         return;
       }
       case kMsgBounds:
         child_->SetBoundingRect(kBounds);
+        ++placements;
         return;
       case kMsgShow:
         child_->Show(true);
@@ -414,6 +417,45 @@ TEST_F(Windows, ChildStaysInsideItsBoundingRectangle) {
     lv::ServeGuiEvents(30);
     EXPECT_EQ(GeometryOf(worker), c.expected) << c.what;
   }
+}
+
+// The window's reports travel to its owner as window messages, which
+// overtake the owner's thread messages, while the owner's placements travel
+// to the GUI thread. A report of a place the window had before the owner's
+// last placement reached it is news of the past: taken, it made the owner's
+// next bounding rectangle put the window back there (a toolbar change's
+// report, or a user's drag, right before Arrange windows).
+TEST_F(Windows, AReportOlderThanTheOwnersLastPlacementDoesNotUndoIt) {
+  auto frame = SampleFrame();
+  frame->Show(true);
+  WindowWorker worker(*frame);
+  ASSERT_NO_FATAL_FAILURE(StartWithItsWindowShown(worker));
+  const uint32_t child = worker.windowId;
+  const auto waitFor = [](const std::function<bool()>& done) {
+    // Without serving the GUI thread's events: the owner's placements stay
+    // on their way to the window meanwhile.
+    for (int i = 0; i < 60000 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  // The owner moves the window; before that move reaches it, the user drags
+  // it, and the owner hears of the drag; then the owner sets its bounds.
+  const int before = worker.placements;
+  worker.PutMessage(kMsgMoveSize, nullptr, 100 | (60u << 16));
+  ASSERT_TRUE(waitFor([&] { return worker.placements == before + 1; }));
+  // A visible widget is told of its move at once, and the owner serves a
+  // window message before any thread message posted after it.
+  ASSERT_TRUE(hooks::UserMoveSize(child, lv::Rect{30, 30, 350, 270}));
+  worker.PutMessage(kMsgBounds);
+  ASSERT_TRUE(waitFor([&] { return worker.placements == before + 2; }));
+  // The window ends where the owner put it last, and the owner knows it.
+  const lv::Rect placed{100, 60, 420, 300};
+  EXPECT_TRUE(ServeUntil([&] { return hooks::WidgetGeometry(child) == placed; }, 10000))
+      << "the window is at (" << hooks::WidgetGeometry(child).left << ", " << hooks::WidgetGeometry(child).top << ")";
+  lv::ServeGuiEvents(50);
+  EXPECT_EQ(hooks::WidgetGeometry(child), placed);
+  EXPECT_EQ(GeometryOf(worker), placed);
 }
 
 // A maximized window its owner (a worker) places at the size it had before
