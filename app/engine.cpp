@@ -99,21 +99,35 @@ CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
   return processing_[static_cast<size_t>(i)].get();
 }
 
+CQSampleRateMgrSettings CWSorvekEngine::StoredProcessing(int i) {
+  // The manager's values with the kept sets taken by the manager's own rule,
+  // in their order.
+  CQSampleRateMgrSettings stored;
+  stored.CopyFrom(Processing(i)->GetSettings());
+  for (const auto& [index, settings] : kept_) {
+    if (index == i) CQSampleRateMgr::TakeSettings(stored, *settings);
+  }
+  return stored;
+}
+
+void CWSorvekEngine::StoreProcessing(int i, const CQSampleRateMgrSettings& settings) {
+  Processing(i);  // a bad index fails to the requester, not after the message
+  kept_.emplace_back(i, std::make_unique<CQSampleRateMgrSettings>(settings));
+}
+
+bool CWSorvekEngine::IsSettingsRequest(int32_t id) { return id == kEngineParamProcessing; }
+
 void CWSorvekEngine::GetParam(CWGetSetData& request) {
   lv::Named("CWSorvekEngine::GetParam", [&] {
     switch (request.paramId) {
       case kEngineParamState:
         request.SetInt(state_);
         break;
-      case kEngineParamProcessing: {
+      case kEngineParamProcessing:
         // A copy the requester owns: the manager's record changes with the
         // next request and must not be read from another thread.
-        CQSampleRateMgr* mgr = Processing(request.index);
-        auto copy = std::make_unique<CQSampleRateMgrSettings>();
-        copy->CopyFrom(mgr->GetSettings());
-        request.SetPointer(copy.release());
+        request.SetPointer(new CQSampleRateMgrSettings(StoredProcessing(request.index)));
         break;
-      }
       default:
         throw new CQError("Unknown parameter type.");
     }
@@ -127,10 +141,10 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
         SetState(request.intValue);
         break;
       case kEngineParamProcessing: {
-        CQSampleRateMgr* mgr = Processing(request.index);
         const auto* settings = static_cast<const CQSampleRateMgrSettings*>(request.pointerValue);
+        Processing(request.index);
         if (settings == nullptr) throw new CQError("Null pointer to input data.");
-        mgr->SetSettings(*settings);
+        StoreProcessing(request.index, *settings);
         break;
       }
       case kEngineParamStatusBar:
@@ -142,37 +156,6 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
   });
 }
 
-bool CWSorvekEngine::AnswersWhileBusy(bool get, const CWGetSetData& request) const {
-  // Anything else, a bad index or a missing record included, waits its turn
-  // and gets the answer (or error) the handlers above give.
-  if (request.paramId != kEngineParamProcessing || request.index < 0 || request.index >= numXmtrs_) return false;
-  return get || request.pointerValue != nullptr;
-}
-
-void CWSorvekEngine::GetParamWhileBusy(CWGetSetData& request) {
-  lv::Named("CWSorvekEngine::GetParam", [&] {
-    // The manager's record with the kept sets taken as the manager takes them.
-    CQSampleRateMgr view;
-    view.GetSettings()->CopyFrom(Processing(request.index)->GetSettings());
-    for (const auto& [index, settings] : kept_) {
-      if (index == request.index) view.SetSettings(*settings);
-    }
-    auto copy = std::make_unique<CQSampleRateMgrSettings>();
-    copy->CopyFrom(view.GetSettings());
-    request.SetPointer(copy.release());
-  });
-}
-
-void CWSorvekEngine::SetParamWhileBusy(CWGetSetData& request) {
-  lv::Named("CWSorvekEngine::SetParam", [&] {
-    const auto* settings = static_cast<const CQSampleRateMgrSettings*>(request.pointerValue);
-    if (settings == nullptr) throw new CQError("Null pointer to input data.");
-    auto copy = std::make_unique<CQSampleRateMgrSettings>();
-    copy->CopyFrom(settings);
-    kept_.emplace_back(request.index, std::move(copy));
-  });
-}
-
 void CWSorvekEngine::ApplyKeptSets() {
   auto kept = std::move(kept_);
   kept_.clear();
@@ -180,6 +163,9 @@ void CWSorvekEngine::ApplyKeptSets() {
 }
 
 bool CWSorvekEngine::Execute() {
+  // Sets stored outside the engine thread's loop (which applies them after
+  // each message) reach the managers before a step.
+  ApplyKeptSets();
   if (state_ == kEngineStateIdle) return false;
   try {
     Step();
@@ -213,7 +199,8 @@ void CWSorvekEngine::Step() {
           subStep_ = 3;
           return;
         case 3:
-          SetBackoff();
+          // The backoff choice stays the user's own (the board's common page):
+          // nothing is sent, so a choice stored meanwhile is never written over.
           state_ = kEngineStateTransmit;
           subStep_ = 1;
           return;
@@ -335,14 +322,6 @@ void CWSorvekEngine::ClearFreqShiftFirst() {
     mgr->SetSettings(cleared);
     mgr->SetChanged(true);
   }
-}
-
-void CWSorvekEngine::SetBackoff() {
-  // A Start sends the user's own backoff choice back, so a manual backoff set
-  // on the board's page applies to the transmission the Start makes.
-  bool automatic = true;
-  links_.instrumentManager->GetParam(&automatic, kInstrGetAutoBackoff);
-  links_.instrumentManager->SetParam(automatic, kInstrSetAutoBackoff, 0);
 }
 
 void CWSorvekEngine::ReadData() {
@@ -587,7 +566,7 @@ void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
   lv::Named("CWSorvekEngine::SaveSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       const XmtrPrefix prefix(i);
-      processing_[static_cast<size_t>(i)]->GetSettings()->SaveSettings(store, prefix.text);
+      StoredProcessing(i).SaveSettings(store, prefix.text);
     }
   });
 }
@@ -595,14 +574,12 @@ void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
 void CWSorvekEngine::RecallSettings(CQAppSettings* store) {
   lv::Named("CWSorvekEngine::RecallSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
-      // Each transmitter starts from its own current values, so a key missing
+      // Each transmitter starts from its own stored values, so a key missing
       // from the file keeps that transmitter's value, not its neighbour's.
-      CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
-      CQSampleRateMgrSettings record;
-      record.CopyFrom(mgr->GetSettings());
+      CQSampleRateMgrSettings record = StoredProcessing(i);
       const XmtrPrefix prefix(i);
       record.RecallSettings(store, prefix.text);
-      mgr->SetSettings(record);
+      StoreProcessing(i, record);
     }
   });
 }

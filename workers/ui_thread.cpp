@@ -258,11 +258,7 @@ void CWUIThread::OnMsgSetParamNoWait(void* parameter) {
   RunAnswerWork("OnMsgSetParamNoWait");
 }
 
-bool CWUIThread::AnswersWhileBusy(int32_t /*message*/, const CWGetSetData& /*request*/) const { return false; }
-
-void CWUIThread::OnMsgGetParamWhileBusy(CWGetSetData& /*request*/) { throw new CQError("Unknown parameter type."); }
-
-void CWUIThread::OnMsgSetParamWhileBusy(CWGetSetData& /*request*/) { throw new CQError("Unknown parameter type."); }
+bool CWUIThread::AnswersWhileBusy(int32_t /*message*/, const CWGetSetData* /*request*/) const { return false; }
 
 void CWUIThread::AfterMessage() {}
 
@@ -278,28 +274,21 @@ void CWUIThread::ServeWhileBusy() {
   CWThreadMessage msg;
   while (RetrieveMessageIf(
       [this](const CWThreadMessage& m) {
-        if (m.id != kMsgGetParam && m.id != kMsgSetParam) {
-          return false;
+        switch (m.id) {
+          case kMsgGetParam:
+          case kMsgSetParam:
+            return m.parameter != nullptr && AnswersWhileBusy(m.id, static_cast<const CWGetSetData*>(m.parameter));
+          case kMsgSaveSettings:
+          case kMsgRecallSettings:
+            return AnswersWhileBusy(m.id, nullptr);
+          default:
+            return false;
         }
-        const auto* request = static_cast<const CWGetSetData*>(m.parameter);
-        return request != nullptr && AnswersWhileBusy(m.id, *request);
       },
       &msg)) {
-    auto* request = static_cast<CWGetSetData*>(msg.parameter);
-    const bool get = msg.id == kMsgGetParam;
-    const bool answered = HandleRequest(
-        [&] {
-          if (get) {
-            OnMsgGetParamWhileBusy(*request);
-          } else {
-            OnMsgSetParamWhileBusy(*request);
-          }
-        },
-        request, get ? "OnMsgGetParam" : "OnMsgSetParam");
+    // The handler in turn; each answers or replies and shows its own error.
+    lv::NamedShown(NameOf("OnIdle"), [&] { AsCQError([&] { CWUIThread::OnMessage(msg); }); });
     afterAnswer_ = nullptr;
-    if (answered) {
-      request->Complete();
-    }
   }
   inRequestHandler_ = jobInHandler;
   afterAnswer_ = std::move(jobWork);
