@@ -162,7 +162,8 @@ bool CWInstrIIOMultiXcvrMgrThread::IsSettingsRequest(bool get, int32_t id) {
     return id == kInstrGetSettings || id == kInstrGetModel || id == kInstrGetAutoBackoff || id == kInstrGetBackoff ||
            id == kInstrGetBasebandDir;
   }
-  return id == kInstrSetSettings || id == kInstrSetAutoBackoff || id == kInstrSetBackoff || id == kInstrSetBasebandDir;
+  return id == kInstrSetSettings || id == kInstrSetSettingsEdits || id == kInstrSetAutoBackoff ||
+         id == kInstrSetBackoff || id == kInstrSetBasebandDir;
 }
 
 CWInstrIIOMultiXcvrMgrThread::SettingsSet CWInstrIIOMultiXcvrMgrThread::CopySet(const CWGetSetData& r) {
@@ -176,6 +177,15 @@ CWInstrIIOMultiXcvrMgrThread::SettingsSet CWInstrIIOMultiXcvrMgrThread::CopySet(
             *static_cast<const CQInstrIIOMultiXcvrSettings*>(r.pointerValue));
       }
       break;
+    case kInstrSetSettingsEdits: {
+      const auto* edits = static_cast<const CQInstrSettingsEdits*>(r.pointerValue);
+      if (edits == nullptr || edits->shown == nullptr || edits->edited == nullptr) {
+        throw new CQError("Null pointer to input data.");
+      }
+      set.shown = std::make_shared<const CQInstrIIOMultiXcvrSettings>(*edits->shown);
+      set.settings = std::make_shared<const CQInstrIIOMultiXcvrSettings>(*edits->edited);
+      break;
+    }
     case kInstrSetAutoBackoff:
       set.on = r.boolValue;
       break;
@@ -195,6 +205,9 @@ bool CWInstrIIOMultiXcvrMgrThread::Store(const SettingsSet& set, CQInstrStoredSe
   switch (set.id) {
     case kInstrSetSettings:
       stored.SetSettings(set.settings.get());
+      return false;
+    case kInstrSetSettingsEdits:
+      stored.requested.TakeEdits(*set.shown, *set.settings);
       return false;
     case kInstrSetAutoBackoff:
       return stored.SetAutoBackoff(set.on);

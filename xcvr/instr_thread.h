@@ -65,6 +65,16 @@ enum : int32_t {
   kInstrSetBasebandDir = 10, // string, copied
   kInstrSetAutoBackoff = 11, // bool
   kInstrSetBackoff = 12,     // float dB
+  kInstrSetSettingsEdits = 13,  // pointer to a CQInstrSettingsEdits: what a window changed
+};
+
+// What a window changed in the transceiver settings: the fields in which
+// edited differs from shown (the record the window showed) are stored, every
+// other field keeps what the manager holds then (a Recall given meanwhile
+// included). Both records stay the requester's.
+struct CQInstrSettingsEdits {
+  const CQInstrIIOMultiXcvrSettings* shown = nullptr;
+  const CQInstrIIOMultiXcvrSettings* edited = nullptr;
 };
 
 class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
@@ -91,6 +101,7 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   struct SettingsSet {
     int32_t id = 0;
     std::shared_ptr<const CQInstrIIOMultiXcvrSettings> settings;
+    std::shared_ptr<const CQInstrIIOMultiXcvrSettings> shown;  // an edit's
     bool on = false;
     float dB = 0;
     std::wstring dir;
