@@ -99,23 +99,37 @@ CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
   return processing_[static_cast<size_t>(i)].get();
 }
 
+bool CWSorvekEngine::KeptProcessing::ApplyTo(CQSampleRateMgrSettings& into) const {
+  if (!shown) return CQSampleRateMgr::TakeSettings(into, *settings);
+  CQSampleRateMgrSettings edited = into;
+  edited.TakeEdits(*shown, *settings);
+  return CQSampleRateMgr::TakeSettings(into, edited);
+}
+
 CQSampleRateMgrSettings CWSorvekEngine::StoredProcessing(int i) {
-  // The manager's values with the kept sets taken by the manager's own rule,
-  // in their order.
+  // The manager's values with the kept sets applied as the manager will
+  // apply them, in their order.
   CQSampleRateMgrSettings stored;
   stored.CopyFrom(Processing(i)->GetSettings());
-  for (const auto& [index, settings] : kept_) {
-    if (index == i) CQSampleRateMgr::TakeSettings(stored, *settings);
+  for (const KeptProcessing& kept : kept_) {
+    if (kept.index == i) kept.ApplyTo(stored);
   }
   return stored;
 }
 
-void CWSorvekEngine::StoreProcessing(int i, const CQSampleRateMgrSettings& settings) {
+void CWSorvekEngine::StoreProcessing(int i, const CQSampleRateMgrSettings& settings,
+                                     const CQSampleRateMgrSettings* shown) {
   Processing(i);  // a bad index fails to the requester, not after the message
-  kept_.emplace_back(i, std::make_unique<CQSampleRateMgrSettings>(settings));
+  KeptProcessing kept;
+  kept.index = i;
+  kept.settings = std::make_unique<CQSampleRateMgrSettings>(settings);
+  if (shown != nullptr) kept.shown = std::make_unique<CQSampleRateMgrSettings>(*shown);
+  kept_.push_back(std::move(kept));
 }
 
-bool CWSorvekEngine::IsSettingsRequest(int32_t id) { return id == kEngineParamProcessing; }
+bool CWSorvekEngine::IsSettingsRequest(int32_t id) {
+  return id == kEngineParamProcessing || id == kEngineParamProcessingEdits;
+}
 
 void CWSorvekEngine::GetParam(CWGetSetData& request) {
   lv::Named("CWSorvekEngine::GetParam", [&] {
@@ -147,6 +161,15 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
         StoreProcessing(request.index, *settings);
         break;
       }
+      case kEngineParamProcessingEdits: {
+        const auto* edits = static_cast<const CQProcessingEdits*>(request.pointerValue);
+        Processing(request.index);
+        if (edits == nullptr || edits->shown == nullptr || edits->edited == nullptr) {
+          throw new CQError("Null pointer to input data.");
+        }
+        StoreProcessing(request.index, *edits->edited, edits->shown);
+        break;
+      }
       case kEngineParamStatusBar:
         statusBar_ = static_cast<lv::StatusSink*>(request.pointerValue);
         break;
@@ -159,7 +182,12 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
 void CWSorvekEngine::ApplyKeptSets() {
   auto kept = std::move(kept_);
   kept_.clear();
-  for (const auto& [index, settings] : kept) Processing(index)->SetSettings(*settings);
+  for (const KeptProcessing& set : kept) {
+    CQSampleRateMgr* mgr = Processing(set.index);
+    CQSampleRateMgrSettings record;
+    record.CopyFrom(mgr->GetSettings());
+    if (set.ApplyTo(record)) mgr->SetSettings(record);
+  }
 }
 
 bool CWSorvekEngine::Execute() {

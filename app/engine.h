@@ -74,6 +74,18 @@ enum : int32_t {
   // (the requester keeps it); a field that differs marks the manager changed.
   kEngineParamProcessing = 3,
   kEngineParamStatusBar = 4,   // set only: pointer to an lv::StatusSink (may be null)
+  // Set only: a pointer to a CQProcessingEdits, what a window changed in
+  // transmitter `index`'s processing settings.
+  kEngineParamProcessingEdits = 5,
+};
+
+// What a window changed in a transmitter's processing settings: the fields in
+// which edited differs from shown (the record the window showed) are stored,
+// every other field keeps what the engine holds then (a Recall given
+// meanwhile included). Both records stay the requester's.
+struct CQProcessingEdits {
+  const CQSampleRateMgrSettings* shown = nullptr;
+  const CQSampleRateMgrSettings* edited = nullptr;
 };
 
 // Request ids the engine uses on the data manager.
@@ -156,10 +168,20 @@ class CWSorvekEngine {
  private:
   // Transmitter i's processing manager; "Invalid transmitter index." outside 0..n-1.
   CQSampleRateMgr* Processing(int i);
+  // A processing set answered and not yet given to its manager: a record
+  // (taken as the manager takes it) or, with shown, a window's edits.
+  struct KeptProcessing {
+    int index = 0;
+    std::unique_ptr<CQSampleRateMgrSettings> settings;
+    std::unique_ptr<CQSampleRateMgrSettings> shown;
+    // What the set makes of the record `into`; true when a field changed.
+    bool ApplyTo(CQSampleRateMgrSettings& into) const;
+  };
   // The processing settings of transmitter i the next pass will use, and
-  // the one way of storing them (kept until ApplyKeptSets).
+  // the one way of storing them (kept until ApplyKeptSets; shown: the
+  // record a window showed, for its edits).
   CQSampleRateMgrSettings StoredProcessing(int i);
-  void StoreProcessing(int i, const CQSampleRateMgrSettings& settings);
+  void StoreProcessing(int i, const CQSampleRateMgrSettings& settings, const CQSampleRateMgrSettings* shown = nullptr);
   void Step();
   void Prepare();
   void ReadFileInfo();
@@ -192,8 +214,8 @@ class CWSorvekEngine {
   std::vector<std::unique_ptr<CQFileInfo>> fileInfo_;
   std::vector<std::unique_ptr<CQFileDataBlock>> dataBlocks_;
   std::vector<std::unique_ptr<CQCArrayTD>> outputs_;
-  // Processing sets answered during the step under way: transmitter, settings.
-  std::vector<std::pair<int, std::unique_ptr<CQSampleRateMgrSettings>>> kept_;
+  // Processing sets answered since the message under way began, in order.
+  std::vector<KeptProcessing> kept_;
   std::vector<std::unique_ptr<CQSampleRateMgr>> processing_;
   // A copy of the instrument manager's settings, fetched at the start of each pass.
   std::unique_ptr<CQInstrIIOMultiXcvrSettings> xcvrSettings_;

@@ -25,6 +25,7 @@
 #include "tests/support/field_values.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/sheet_press.h"
+#include "workers/settings_file.h"
 
 namespace {
 
@@ -274,6 +275,33 @@ TEST_F(XmtrProcSheetTest, OkKeepsEveryUneditedValueBitForBit) {
       EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
     }
   }
+}
+
+// A Recall given while the sheet is open, then OK with one field of
+// transmitter 1 typed: the recalled values the sheet never showed stay, the
+// typed one is taken.
+TEST_F(XmtrProcSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
+  sheet_->ShowWindow(true);
+  CQSampleRateMgrSettings recalled = Stored(0);
+  recalled.gainDb = -20.5f;
+  recalled.freqShift = 2.5e6;
+  recalled.maxSamples = 1234;
+  CQAppSettings store;
+  store.SetFileName(std::filesystem::path(::testing::TempDir()) / "proc-sheet-recall.config");
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  recalled.SaveSettings(save.get(), L"Xmtr:0:");
+  save->Commit();
+  ASSERT_TRUE(engine_->PutMessage(kMsgRecallSettings, &store));
+  ASSERT_EQ(Get(0).gainDb, -20.5f);  // answered after the recall
+  ASSERT_TRUE(Type(0, kIdcXmtrProcPhase, L"12"));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  CQSampleRateMgrSettings expected = recalled;
+  expected.phaseDeg = 12.0f;
+  expected.phaseAdjustOn = Page(0).GetCheck(kIdcXmtrProcRotatePhase) == lv::kChecked;  // typing may tick it
+  EXPECT_EQ(Get(0), expected) << "OK wrote back values shown before the recall";
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(Get(i), Stored(i)) << "transmitter " << i;
+  std::filesystem::remove(store.GetFileName());
 }
 
 // Opened while a Start waits on another worker (the data manager describing
