@@ -72,6 +72,13 @@ bool CWSorvekEngineThread::AnswersWhileBusy(int32_t message, const CWGetSetData*
   return request != nullptr && CWSorvekEngine::IsSettingsRequest(request->paramId);
 }
 
+bool CWSorvekEngineThread::MayBeOvertaken(int32_t message) const {
+  // A Start only begins a pass, a Stop only ends one, a continue runs a
+  // step (which reads the settings as they are then): a settings request
+  // behind them gets the answer it would get in order.
+  return message == kMsgEngineStart || message == kMsgEngineStop || message == kMsgEngineContinue;
+}
+
 void CWSorvekEngineThread::AfterMessage() {
   if (engine_) engine_->ApplyKeptSets();
 }

@@ -65,6 +65,7 @@ class CWSorvekEngineThread : public CWUIThread {
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
+  bool MayBeOvertaken(int32_t message) const override;
   void AfterMessage() override;
 
  private:

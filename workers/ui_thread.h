@@ -192,8 +192,8 @@ class CWUIThread : public CWThreadQueue {
   // of the queue that AnswersWhileBusy accepts and handles each with the very
   // handler that would handle it in turn (OnMsgGetParam, OnMsgSetParam,
   // OnMsgRecallSettings, OnMsgSaveSettings): one answer, whenever it is
-  // given. It stops at the first message it does not accept, so nothing
-  // overtakes another message. Such a handler leaves the job's state alone:
+  // given. It stops at the first message it does not accept and that
+  // MayBeOvertaken does not let pass. Such a handler leaves the job's state alone:
   // a set stores what it is given for AfterMessage, which applies it once the
   // message under way has been handled (in turn: that set's own message), and
   // a get reads the stored values with those sets applied. Owner thread only.
@@ -203,6 +203,11 @@ class CWUIThread : public CWThreadQueue {
   // Called under the queue's lock: it only looks at the message. The
   // default accepts none.
   virtual bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const;
+  // Whether those messages may overtake an older message of this id: one
+  // whose handling neither reads nor stores the settings (what it starts
+  // reads them only in later messages), so that the answer is the one in
+  // order. The default allows none.
+  virtual bool MayBeOvertaken(int32_t message) const;
   // Runs after each message the loop dispatched, also one that failed: the
   // worker applies what the sets answered during it stored, in their order.
   // The default does nothing.
@@ -232,6 +237,7 @@ class CWUIThread : public CWThreadQueue {
   void Request(int32_t message, const char* name, int32_t id, int32_t index, Fill fill, Read read);
   template <typename Fill>
   void RequestNoWait(int32_t id, int32_t index, Fill fill);
+  bool AnswersWhileBusy(const CWThreadMessage& message) const;
   // The thread's wait while ServeWhileWaiting is in force.
   lv::WaitResult WaitServing(const lv::PlatformEvent& event, uint32_t timeoutMs);
 

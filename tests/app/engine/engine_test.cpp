@@ -3,6 +3,7 @@
 // instrument-manager thread (and the real data-manager thread) and the fake
 // board.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -219,6 +220,31 @@ TEST_F(EngineThreadTest, ProcessingSettingsReadWhileAStepWaitsAreTheSettingsRead
   EXPECT_EQ(after.maxSamples, 5);
   EXPECT_FALSE(after.noiseOn);
   for (int i : {0, 2, 3}) EXPECT_TRUE(get(i) == inTurn[i]) << "transmitter " << i + 1;
+}
+
+// A Start pressed again while a step waits (F5 twice) does not hold up a
+// window's settings request put behind it: the request is answered during
+// the wait, and the second Start still restarts the pass.
+TEST_F(EngineThreadTest, ASettingsRequestBehindASecondStartIsAnsweredDuringTheWait) {
+  instr_.SetXmtrOn(0, true);
+  data_.SetWave(0, Ramp(100, 0.5f), 2e6);
+  data_.infoGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(data_.infoGate.Entered(10000));
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  std::atomic<bool> answered{false};
+  std::thread sheet([&] {
+    void* p = nullptr;
+    engine_->GetParam(&p, kEngineParamProcessing, 2);
+    delete static_cast<CQSampleRateMgrSettings*>(p);
+    answered = true;
+  });
+  const bool duringTheWait = WaitUntil([&] { return answered.load(); }, 10000);
+  data_.infoGate.Open();
+  sheet.join();
+  EXPECT_TRUE(duringTheWait) << "the request waited for the step behind the second Start";
+  ASSERT_TRUE(WaitUntil([&] { return data_.infoRequests >= 2 && instr_.transmits >= 1 && State() == kEngineStateIdle; }));
+  EXPECT_TRUE(shown_.Messages().empty());
 }
 
 TEST_F(EngineThreadTest, NoTransmitterOnFailsOnceAndDisconnects) {
