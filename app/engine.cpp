@@ -99,21 +99,49 @@ CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
   return processing_[static_cast<size_t>(i)].get();
 }
 
+bool CWSorvekEngine::KeptProcessing::ApplyTo(CQSampleRateMgrSettings& into) const {
+  if (!shown) return CQSampleRateMgr::TakeSettings(into, *settings);
+  CQSampleRateMgrSettings edited = into;
+  edited.TakeEdits(*shown, *settings);
+  return CQSampleRateMgr::TakeSettings(into, edited);
+}
+
+CQSampleRateMgrSettings CWSorvekEngine::StoredProcessing(int i) {
+  // The manager's values with the kept sets applied as the manager will
+  // apply them, in their order.
+  CQSampleRateMgrSettings stored;
+  stored.CopyFrom(Processing(i)->GetSettings());
+  for (const KeptProcessing& kept : kept_) {
+    if (kept.index == i) kept.ApplyTo(stored);
+  }
+  return stored;
+}
+
+void CWSorvekEngine::StoreProcessing(int i, const CQSampleRateMgrSettings& settings,
+                                     const CQSampleRateMgrSettings* shown) {
+  Processing(i);  // a bad index fails to the requester, not after the message
+  KeptProcessing kept;
+  kept.index = i;
+  kept.settings = std::make_unique<CQSampleRateMgrSettings>(settings);
+  if (shown != nullptr) kept.shown = std::make_unique<CQSampleRateMgrSettings>(*shown);
+  kept_.push_back(std::move(kept));
+}
+
+bool CWSorvekEngine::IsSettingsRequest(int32_t id) {
+  return id == kEngineParamProcessing || id == kEngineParamProcessingEdits;
+}
+
 void CWSorvekEngine::GetParam(CWGetSetData& request) {
   lv::Named("CWSorvekEngine::GetParam", [&] {
     switch (request.paramId) {
       case kEngineParamState:
         request.SetInt(state_);
         break;
-      case kEngineParamProcessing: {
+      case kEngineParamProcessing:
         // A copy the requester owns: the manager's record changes with the
         // next request and must not be read from another thread.
-        CQSampleRateMgr* mgr = Processing(request.index);
-        auto copy = std::make_unique<CQSampleRateMgrSettings>();
-        copy->CopyFrom(mgr->GetSettings());
-        request.SetPointer(copy.release());
+        request.SetPointer(new CQSampleRateMgrSettings(StoredProcessing(request.index)));
         break;
-      }
       default:
         throw new CQError("Unknown parameter type.");
     }
@@ -127,10 +155,19 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
         SetState(request.intValue);
         break;
       case kEngineParamProcessing: {
-        CQSampleRateMgr* mgr = Processing(request.index);
         const auto* settings = static_cast<const CQSampleRateMgrSettings*>(request.pointerValue);
+        Processing(request.index);
         if (settings == nullptr) throw new CQError("Null pointer to input data.");
-        mgr->SetSettings(*settings);
+        StoreProcessing(request.index, *settings);
+        break;
+      }
+      case kEngineParamProcessingEdits: {
+        const auto* edits = static_cast<const CQProcessingEdits*>(request.pointerValue);
+        Processing(request.index);
+        if (edits == nullptr || edits->shown == nullptr || edits->edited == nullptr) {
+          throw new CQError("Null pointer to input data.");
+        }
+        StoreProcessing(request.index, *edits->edited, edits->shown);
         break;
       }
       case kEngineParamStatusBar:
@@ -142,44 +179,21 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
   });
 }
 
-bool CWSorvekEngine::AnswersWhileBusy(bool get, const CWGetSetData& request) const {
-  // Anything else, a bad index or a missing record included, waits its turn
-  // and gets the answer (or error) the handlers above give.
-  if (request.paramId != kEngineParamProcessing || request.index < 0 || request.index >= numXmtrs_) return false;
-  return get || request.pointerValue != nullptr;
-}
-
-void CWSorvekEngine::GetParamWhileBusy(CWGetSetData& request) {
-  lv::Named("CWSorvekEngine::GetParam", [&] {
-    // The manager's record with the kept sets taken as the manager takes them.
-    CQSampleRateMgr view;
-    view.GetSettings()->CopyFrom(Processing(request.index)->GetSettings());
-    for (const auto& [index, settings] : kept_) {
-      if (index == request.index) view.SetSettings(*settings);
-    }
-    auto copy = std::make_unique<CQSampleRateMgrSettings>();
-    copy->CopyFrom(view.GetSettings());
-    request.SetPointer(copy.release());
-  });
-}
-
-void CWSorvekEngine::SetParamWhileBusy(CWGetSetData& request) {
-  lv::Named("CWSorvekEngine::SetParam", [&] {
-    const auto* settings = static_cast<const CQSampleRateMgrSettings*>(request.pointerValue);
-    if (settings == nullptr) throw new CQError("Null pointer to input data.");
-    auto copy = std::make_unique<CQSampleRateMgrSettings>();
-    copy->CopyFrom(settings);
-    kept_.emplace_back(request.index, std::move(copy));
-  });
-}
-
 void CWSorvekEngine::ApplyKeptSets() {
   auto kept = std::move(kept_);
   kept_.clear();
-  for (const auto& [index, settings] : kept) Processing(index)->SetSettings(*settings);
+  for (const KeptProcessing& set : kept) {
+    CQSampleRateMgr* mgr = Processing(set.index);
+    CQSampleRateMgrSettings record;
+    record.CopyFrom(mgr->GetSettings());
+    if (set.ApplyTo(record)) mgr->SetSettings(record);
+  }
 }
 
 bool CWSorvekEngine::Execute() {
+  // Sets stored outside the engine thread's loop (which applies them after
+  // each message) reach the managers before a step.
+  ApplyKeptSets();
   if (state_ == kEngineStateIdle) return false;
   try {
     Step();
@@ -213,7 +227,8 @@ void CWSorvekEngine::Step() {
           subStep_ = 3;
           return;
         case 3:
-          SetBackoff();
+          // The backoff choice stays the user's own (the board's common page):
+          // nothing is sent, so a choice stored meanwhile is never written over.
           state_ = kEngineStateTransmit;
           subStep_ = 1;
           return;
@@ -335,14 +350,6 @@ void CWSorvekEngine::ClearFreqShiftFirst() {
     mgr->SetSettings(cleared);
     mgr->SetChanged(true);
   }
-}
-
-void CWSorvekEngine::SetBackoff() {
-  // A Start sends the user's own backoff choice back, so a manual backoff set
-  // on the board's page applies to the transmission the Start makes.
-  bool automatic = true;
-  links_.instrumentManager->GetParam(&automatic, kInstrGetAutoBackoff);
-  links_.instrumentManager->SetParam(automatic, kInstrSetAutoBackoff, 0);
 }
 
 void CWSorvekEngine::ReadData() {
@@ -587,7 +594,7 @@ void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
   lv::Named("CWSorvekEngine::SaveSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
       const XmtrPrefix prefix(i);
-      processing_[static_cast<size_t>(i)]->GetSettings()->SaveSettings(store, prefix.text);
+      StoredProcessing(i).SaveSettings(store, prefix.text);
     }
   });
 }
@@ -595,14 +602,12 @@ void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
 void CWSorvekEngine::RecallSettings(CQAppSettings* store) {
   lv::Named("CWSorvekEngine::RecallSettings", [&] {
     for (int i = 0; i < numXmtrs_; ++i) {
-      // Each transmitter starts from its own current values, so a key missing
+      // Each transmitter starts from its own stored values, so a key missing
       // from the file keeps that transmitter's value, not its neighbour's.
-      CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
-      CQSampleRateMgrSettings record;
-      record.CopyFrom(mgr->GetSettings());
+      CQSampleRateMgrSettings record = StoredProcessing(i);
       const XmtrPrefix prefix(i);
       record.RecallSettings(store, prefix.text);
-      mgr->SetSettings(record);
+      StoreProcessing(i, record);
     }
   });
 }

@@ -12,8 +12,8 @@
 // through lv::StatusSink, which only posts).
 //
 // Pass: 1 prepare; 2.1 file information, 2.2 "frequency shift first" cleared,
-// 2.3 backoff choice sent; 3.1 read, 3.2 process, 3.3 hand on and transmit,
-// 3.4 disconnect when a Stop arrived; 4 finish; 5 idle. A Stop ends a running
+// 2.3 nothing (the backoff choice stays the user's own); 3.1 read, 3.2
+// process, 3.3 hand on and transmit, 3.4 disconnect when a Stop arrived; 4 finish; 5 idle. A Stop ends a running
 // pass before its next step (Stop()); one that is waiting to be taken when
 // 3.3 is about to ask the board to transmit keeps the pass from the board.
 // A transmit request that the instrument manager cut short (a Stop came while
@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/processing/sample_rate_mgr_settings.h"
 #include "workers/get_set_data.h"
 
 class CQAppSettings;
@@ -43,7 +44,6 @@ class CQSettingsSave;
 class CQCArrayTD;
 class CQFileDataBlock;
 class CQSampleRateMgr;
-class CQSampleRateMgrSettings;
 struct CQFileInfo;
 class CQInstrIIOMultiXcvrSettings;
 class CWUIThread;
@@ -74,6 +74,18 @@ enum : int32_t {
   // (the requester keeps it); a field that differs marks the manager changed.
   kEngineParamProcessing = 3,
   kEngineParamStatusBar = 4,   // set only: pointer to an lv::StatusSink (may be null)
+  // Set only: a pointer to a CQProcessingEdits, what a window changed in
+  // transmitter `index`'s processing settings.
+  kEngineParamProcessingEdits = 5,
+};
+
+// What a window changed in a transmitter's processing settings: the fields in
+// which edited differs from shown (the record the window showed) are stored,
+// every other field keeps what the engine holds then (a Recall given
+// meanwhile included). Both records stay the requester's.
+struct CQProcessingEdits {
+  const CQSampleRateMgrSettings* shown = nullptr;
+  const CQSampleRateMgrSettings* edited = nullptr;
 };
 
 // Request ids the engine uses on the data manager.
@@ -113,14 +125,14 @@ class CWSorvekEngine {
   void GetParam(CWGetSetData& request);
   void SetParam(CWGetSetData& request);
 
-  // The requests answered while a step runs (the engine thread serves them
-  // while the step waits on another worker): a transmitter's processing
-  // settings, read or stored. A get sees the settings with the sets answered
-  // meanwhile applied; the step goes on with what it started with, and
-  // ApplyKeptSets gives the sets to the managers once the step has ended.
-  bool AnswersWhileBusy(bool get, const CWGetSetData& request) const;
-  void GetParamWhileBusy(CWGetSetData& request);
-  void SetParamWhileBusy(CWGetSetData& request);
+  // The requests that only read or store settings (a transmitter's
+  // processing settings), answered by the handlers above whether in turn or
+  // while a step waits on another worker (the engine thread serves them
+  // then). A get reads the stored settings with the sets answered since the
+  // message under way began; a set is kept, and ApplyKeptSets gives it to
+  // the manager once that message has been handled, so a step goes on with
+  // what it started with.
+  static bool IsSettingsRequest(int32_t id);
   void ApplyKeptSets();
 
   // One step of the pass. False only when the engine is idle. On failure the
@@ -156,13 +168,26 @@ class CWSorvekEngine {
  private:
   // Transmitter i's processing manager; "Invalid transmitter index." outside 0..n-1.
   CQSampleRateMgr* Processing(int i);
+  // A processing set answered and not yet given to its manager: a record
+  // (taken as the manager takes it) or, with shown, a window's edits.
+  struct KeptProcessing {
+    int index = 0;
+    std::unique_ptr<CQSampleRateMgrSettings> settings;
+    std::unique_ptr<CQSampleRateMgrSettings> shown;
+    // What the set makes of the record `into`; true when a field changed.
+    bool ApplyTo(CQSampleRateMgrSettings& into) const;
+  };
+  // The processing settings of transmitter i the next pass will use, and
+  // the one way of storing them (kept until ApplyKeptSets; shown: the
+  // record a window showed, for its edits).
+  CQSampleRateMgrSettings StoredProcessing(int i);
+  void StoreProcessing(int i, const CQSampleRateMgrSettings& settings, const CQSampleRateMgrSettings* shown = nullptr);
   void Step();
   void Prepare();
   void ReadFileInfo();
   // Refuses a described file rate that no board could be given (transmitter i).
   void CheckFileRate(int i, double rate);
   void ClearFreqShiftFirst();
-  void SetBackoff();
   void ReadData();
   void Process();
   // Runs the chains of the transmitters listed, side by side (see engine.cpp).
@@ -189,8 +214,8 @@ class CWSorvekEngine {
   std::vector<std::unique_ptr<CQFileInfo>> fileInfo_;
   std::vector<std::unique_ptr<CQFileDataBlock>> dataBlocks_;
   std::vector<std::unique_ptr<CQCArrayTD>> outputs_;
-  // Processing sets answered during the step under way: transmitter, settings.
-  std::vector<std::pair<int, std::unique_ptr<CQSampleRateMgrSettings>>> kept_;
+  // Processing sets answered since the message under way began, in order.
+  std::vector<KeptProcessing> kept_;
   std::vector<std::unique_ptr<CQSampleRateMgr>> processing_;
   // A copy of the instrument manager's settings, fetched at the start of each pass.
   std::unique_ptr<CQInstrIIOMultiXcvrSettings> xcvrSettings_;

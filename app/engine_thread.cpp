@@ -64,13 +64,20 @@ void CWSorvekEngineThread::OnMsgGetParam(CWGetSetData& request) { engine_->GetPa
 
 void CWSorvekEngineThread::OnMsgSetParam(CWGetSetData& request) { engine_->SetParam(request); }
 
-bool CWSorvekEngineThread::AnswersWhileBusy(int32_t message, const CWGetSetData& request) const {
-  return engine_ && engine_->AnswersWhileBusy(message == kMsgGetParam, request);
+bool CWSorvekEngineThread::AnswersWhileBusy(int32_t message, const CWGetSetData* request) const {
+  // A recall and a save only read the file and store, or read and write
+  // the file; a bad index or a missing record is answered by the same
+  // handlers, with the error they give in turn.
+  if (message == kMsgRecallSettings || message == kMsgSaveSettings) return true;
+  return request != nullptr && CWSorvekEngine::IsSettingsRequest(request->paramId);
 }
 
-void CWSorvekEngineThread::OnMsgGetParamWhileBusy(CWGetSetData& request) { engine_->GetParamWhileBusy(request); }
-
-void CWSorvekEngineThread::OnMsgSetParamWhileBusy(CWGetSetData& request) { engine_->SetParamWhileBusy(request); }
+bool CWSorvekEngineThread::MayBeOvertaken(int32_t message) const {
+  // A Start only begins a pass, a Stop only ends one, a continue runs a
+  // step (which reads the settings as they are then): a settings request
+  // behind them gets the answer it would get in order.
+  return message == kMsgEngineStart || message == kMsgEngineStop || message == kMsgEngineContinue;
+}
 
 void CWSorvekEngineThread::AfterMessage() {
   if (engine_) engine_->ApplyKeptSets();

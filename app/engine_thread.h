@@ -64,9 +64,8 @@ class CWSorvekEngineThread : public CWUIThread {
   void OnMsgSetParam(CWGetSetData& request) override;
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
-  bool AnswersWhileBusy(int32_t message, const CWGetSetData& request) const override;
-  void OnMsgGetParamWhileBusy(CWGetSetData& request) override;
-  void OnMsgSetParamWhileBusy(CWGetSetData& request) override;
+  bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
+  bool MayBeOvertaken(int32_t message) const override;
   void AfterMessage() override;
 
  private:

@@ -285,7 +285,10 @@ void CWSorvekXmtrProcSheet::RefreshSettings() {
       engine_->GetParam(&p, kEngineParamProcessing, i);
       // The engine answers with a copy the requester owns.
       std::unique_ptr<CQSampleRateMgrSettings> record(static_cast<CQSampleRateMgrSettings*>(p));
-      if (record != nullptr) procPages_[static_cast<size_t>(i)]->RefreshSettings(record.get());
+      if (record == nullptr) continue;
+      procPages_[static_cast<size_t>(i)]->RefreshSettings(record.get());
+      shown_.resize(static_cast<size_t>(numXmtrs_));
+      shown_[static_cast<size_t>(i)] = std::move(record);
     }
   });
 }
@@ -315,15 +318,25 @@ bool CWSorvekXmtrProcSheet::OnOKButton() {
         throw new CQError(message.c_str());
       }
     }
+    shown_.resize(static_cast<size_t>(numXmtrs_));
     for (int i = 0; i < numXmtrs_; ++i) {
-      // The engine's current record, with only the fields the page edits
-      // changed: what the page does not show stays as the engine has it.
-      void* p = nullptr;
-      engine_->GetParam(&p, kEngineParamProcessing, i);
-      std::unique_ptr<CQSampleRateMgrSettings> record(static_cast<CQSampleRateMgrSettings*>(p));
-      if (record == nullptr) throw new CQError("Null pointer to data.");
-      procPages_[static_cast<size_t>(i)]->GetSettings(record.get());
-      engine_->SetParam(static_cast<void*>(record.get()), kEngineParamProcessing, i);
+      // The page's values over what it showed: the engine stores the fields
+      // that differ and keeps whatever it holds for the rest (the groups the
+      // page does not show, a Recall given since the sheet opened).
+      std::unique_ptr<CQSampleRateMgrSettings>& shown = shown_[static_cast<size_t>(i)];
+      if (shown == nullptr) {
+        void* p = nullptr;
+        engine_->GetParam(&p, kEngineParamProcessing, i);
+        shown.reset(static_cast<CQSampleRateMgrSettings*>(p));
+        if (shown == nullptr) throw new CQError("Null pointer to data.");
+      }
+      auto edited = std::make_unique<CQSampleRateMgrSettings>(*shown);
+      procPages_[static_cast<size_t>(i)]->GetSettings(edited.get());
+      CQProcessingEdits edits;
+      edits.shown = shown.get();
+      edits.edited = edited.get();
+      engine_->SetParam(static_cast<void*>(&edits), kEngineParamProcessingEdits, i);
+      shown = std::move(edited);
     }
     return true;
   });

@@ -130,4 +130,7 @@ class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::Property
   int numXmtrs_;
   CWUIThread* engine_;
   lv::OwnerWindow owner_;
+  // What each page shows (read when shown): OK stores the fields the user
+  // changed from it, and nothing else.
+  std::vector<std::unique_ptr<CQSampleRateMgrSettings>> shown_;
 };

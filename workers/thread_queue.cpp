@@ -130,6 +130,7 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
     lock_.Enter();
   }
   UpdateEventsLocked();
+  messagePut_.Set();
   lock_.Leave();
   return true;
 }
@@ -174,21 +175,31 @@ bool CWThreadQueue::RetrieveMessage(CWThreadMessage* out) {
 }
 
 bool CWThreadQueue::RetrieveMessageIf(const std::function<bool(const CWThreadMessage&)>& accept,
-                                      CWThreadMessage* out) {
+                                      CWThreadMessage* out,
+                                      const std::function<bool(const CWThreadMessage&)>& pass) {
   if (out == nullptr) {
     throw new CQError("Null pointer to input parameter.", "CWThreadQueue::RetrieveMessageIf");
   }
   lv::CriticalSectionLock lock(lock_);
-  if (count_ == 0 || !accept || !accept(entries_[read_])) {
-    return false;
+  if (!accept) return false;
+  for (int32_t i = 0; i < count_; ++i) {
+    const CWThreadMessage& m = entries_[(read_ + i) % capacity_];
+    if (accept(m)) {
+      *out = m;
+      // Every later message moves one slot toward the read end.
+      for (int32_t j = i; j + 1 < count_; ++j) {
+        entries_[(read_ + j) % capacity_] = entries_[(read_ + j + 1) % capacity_];
+      }
+      entries_[(read_ + count_ - 1) % capacity_] = CWThreadMessage{};
+      --count_;
+      write_ = (read_ + count_) % capacity_;
+      RefillFromOverflowLocked();
+      UpdateEventsLocked();
+      return true;
+    }
+    if (!pass || !pass(m)) return false;
   }
-  *out = entries_[read_];
-  entries_[read_] = CWThreadMessage{};
-  read_ = (read_ + 1) % capacity_;
-  --count_;
-  RefillFromOverflowLocked();
-  UpdateEventsLocked();
-  return true;
+  return false;
 }
 
 bool CWThreadQueue::IsMessageInQueue(int32_t id, bool remove) {

@@ -82,8 +82,15 @@ class CWThreadQueue {
 
   // Owner only: takes the oldest message into out when accept says yes to it
   // (asked under the queue's lock: it must only look). False when none is
-  // held or the oldest is not accepted; the queue is then unchanged.
-  bool RetrieveMessageIf(const std::function<bool(const CWThreadMessage&)>& accept, CWThreadMessage* out);
+  // held or the oldest is not accepted; the queue is then unchanged. With
+  // pass, the first accepted message behind older ones that pass says it may
+  // overtake is taken (the others keep their order).
+  bool RetrieveMessageIf(const std::function<bool(const CWThreadMessage&)>& accept, CWThreadMessage* out,
+                         const std::function<bool(const CWThreadMessage&)>& pass = {});
+  // Set by every message put; the owner resets it before it looks into the
+  // queue, and waits on it for a message behind those it has looked at.
+  const lv::PlatformEvent& MessagePutEvent() const { return messagePut_; }
+  void ResetMessagePut() { messagePut_.Reset(); }
 
   // Owner only: true when a message with this id is held; with remove, the
   // oldest such message is taken out and the others keep their order.
@@ -129,6 +136,7 @@ class CWThreadQueue {
   // Non-empty only while the ring is full.
   std::deque<CWThreadMessage> overflow_;
   lv::PlatformEvent messagesPresent_;
+  lv::PlatformEvent messagePut_;
   // Set while a producer other than the owner may put (ring not full, or closed).
   lv::PlatformEvent spaceAvailable_{true};
 };

@@ -258,11 +258,22 @@ void CWUIThread::OnMsgSetParamNoWait(void* parameter) {
   RunAnswerWork("OnMsgSetParamNoWait");
 }
 
-bool CWUIThread::AnswersWhileBusy(int32_t /*message*/, const CWGetSetData& /*request*/) const { return false; }
+bool CWUIThread::AnswersWhileBusy(int32_t /*message*/, const CWGetSetData* /*request*/) const { return false; }
 
-void CWUIThread::OnMsgGetParamWhileBusy(CWGetSetData& /*request*/) { throw new CQError("Unknown parameter type."); }
+bool CWUIThread::MayBeOvertaken(int32_t /*message*/) const { return false; }
 
-void CWUIThread::OnMsgSetParamWhileBusy(CWGetSetData& /*request*/) { throw new CQError("Unknown parameter type."); }
+bool CWUIThread::AnswersWhileBusy(const CWThreadMessage& m) const {
+  switch (m.id) {
+    case kMsgGetParam:
+    case kMsgSetParam:
+      return m.parameter != nullptr && AnswersWhileBusy(m.id, static_cast<const CWGetSetData*>(m.parameter));
+    case kMsgSaveSettings:
+    case kMsgRecallSettings:
+      return AnswersWhileBusy(m.id, nullptr);
+    default:
+      return false;
+  }
+}
 
 void CWUIThread::AfterMessage() {}
 
@@ -276,30 +287,11 @@ void CWUIThread::ServeWhileBusy() {
   std::function<void()> jobWork = std::move(afterAnswer_);
   afterAnswer_ = nullptr;
   CWThreadMessage msg;
-  while (RetrieveMessageIf(
-      [this](const CWThreadMessage& m) {
-        if (m.id != kMsgGetParam && m.id != kMsgSetParam) {
-          return false;
-        }
-        const auto* request = static_cast<const CWGetSetData*>(m.parameter);
-        return request != nullptr && AnswersWhileBusy(m.id, *request);
-      },
-      &msg)) {
-    auto* request = static_cast<CWGetSetData*>(msg.parameter);
-    const bool get = msg.id == kMsgGetParam;
-    const bool answered = HandleRequest(
-        [&] {
-          if (get) {
-            OnMsgGetParamWhileBusy(*request);
-          } else {
-            OnMsgSetParamWhileBusy(*request);
-          }
-        },
-        request, get ? "OnMsgGetParam" : "OnMsgSetParam");
+  while (RetrieveMessageIf([this](const CWThreadMessage& m) { return AnswersWhileBusy(m); }, &msg,
+                           [this](const CWThreadMessage& m) { return MayBeOvertaken(m.id); })) {
+    // The handler in turn; each answers or replies and shows its own error.
+    lv::NamedShown(NameOf("OnIdle"), [&] { AsCQError([&] { CWUIThread::OnMessage(msg); }); });
     afterAnswer_ = nullptr;
-    if (answered) {
-      request->Complete();
-    }
   }
   inRequestHandler_ = jobInHandler;
   afterAnswer_ = std::move(jobWork);
@@ -326,13 +318,21 @@ lv::WaitResult CWUIThread::WaitServing(const lv::PlatformEvent& event, uint32_t 
     if (event.IsSet()) {
       return lv::WaitResult::Signalled;
     }
+    // Reset before the look: a message put after it wakes the wait below.
+    ResetMessagePut();
     ServeWhileBusy();
-    if (GetCount() > 0) {
-      // The oldest message is other work: it waits for the job, and so does
-      // everything behind it.
+    bool blocked = false;
+    CWThreadMessage none;
+    RetrieveMessageIf([](const CWThreadMessage&) { return false; }, &none, [&](const CWThreadMessage& m) {
+      blocked = !MayBeOvertaken(m.id);
+      return !blocked;
+    });
+    if (blocked) {
+      // The oldest message that may not be overtaken is other work: it waits
+      // for the job, and so does everything behind it.
       return lv::WaitOnThisThread(event, left());
     }
-    const lv::PlatformEvent* events[] = {&event, &MessagesPresentEvent()};
+    const lv::PlatformEvent* events[] = {&event, &MessagePutEvent()};
     const int which = lv::WaitForAny(events, 2, left());
     if (which < 0) {
       return lv::WaitResult::TimedOut;

@@ -185,25 +185,29 @@ class CWUIThread : public CWThreadQueue {
 
   // Requests answered while a job runs. A worker whose jobs take long (a
   // transmission on a slow board, a pass waiting on other workers) answers
-  // the requests that only read or store what it holds without making their
-  // requesters wait for the job. At points inside the job where that is safe
-  // it calls ServeWhileBusy, which takes, oldest first, the requests at the
-  // head of the queue that AnswersWhileBusy accepts and answers each with
-  // OnMsgGetParamWhileBusy or OnMsgSetParamWhileBusy; it stops at the first
-  // message it does not accept, so nothing overtakes another message. The job
-  // goes on with what it started with: what a set answered meanwhile stores
-  // the worker keeps, and applies in AfterMessage, once the job's message has
-  // been handled, where the queue would have applied it; a get answered
-  // meanwhile sees what those sets stored. Owner thread only.
+  // the messages that only read or store what it holds (settings gets and
+  // sets, and the recall and save of its settings) without making their
+  // senders wait for the job. At points inside the job where that is safe it
+  // calls ServeWhileBusy, which takes, oldest first, the messages at the head
+  // of the queue that AnswersWhileBusy accepts and handles each with the very
+  // handler that would handle it in turn (OnMsgGetParam, OnMsgSetParam,
+  // OnMsgRecallSettings, OnMsgSaveSettings): one answer, whenever it is
+  // given. It stops at the first message it does not accept and that
+  // MayBeOvertaken does not let pass. Such a handler leaves the job's state alone:
+  // a set stores what it is given for AfterMessage, which applies it once the
+  // message under way has been handled (in turn: that set's own message), and
+  // a get reads the stored values with those sets applied. Owner thread only.
   void ServeWhileBusy();
-  // Whether a get (message 2) or set (message 3) request may be answered
-  // while a job runs. Called under the queue's lock: it only looks at the
-  // request. The default accepts none.
-  virtual bool AnswersWhileBusy(int32_t message, const CWGetSetData& request) const;
-  // The handlers of the requests AnswersWhileBusy accepts, run while a job
-  // runs; the defaults raise "Unknown parameter type.". They must not block.
-  virtual void OnMsgGetParamWhileBusy(CWGetSetData& request);
-  virtual void OnMsgSetParamWhileBusy(CWGetSetData& request);
+  // Whether a message may be handled while a job runs: ids 2 (get) and 3
+  // (set) with their request, 5 (save) and 6 (recall) with a null request.
+  // Called under the queue's lock: it only looks at the message. The
+  // default accepts none.
+  virtual bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const;
+  // Whether those messages may overtake an older message of this id: one
+  // whose handling neither reads nor stores the settings (what it starts
+  // reads them only in later messages), so that the answer is the one in
+  // order. The default allows none.
+  virtual bool MayBeOvertaken(int32_t message) const;
   // Runs after each message the loop dispatched, also one that failed: the
   // worker applies what the sets answered during it stored, in their order.
   // The default does nothing.
@@ -233,6 +237,7 @@ class CWUIThread : public CWThreadQueue {
   void Request(int32_t message, const char* name, int32_t id, int32_t index, Fill fill, Read read);
   template <typename Fill>
   void RequestNoWait(int32_t id, int32_t index, Fill fill);
+  bool AnswersWhileBusy(const CWThreadMessage& message) const;
   // The thread's wait while ServeWhileWaiting is in force.
   lv::WaitResult WaitServing(const lv::PlatformEvent& event, uint32_t timeoutMs);
 

@@ -64,6 +64,10 @@ class CQInstrIIOMultiXcvrSettings {
   void CopyFrom(const CQInstrIIOMultiXcvrSettings* other);
   // The groups other has flagged; this object's own flags stay.
   void CopyChanged(const CQInstrIIOMultiXcvrSettings* other);
+  // What a window changed: each field (flags aside) in which edited differs
+  // from shown, the record the window showed, is taken from edited; every
+  // other field stays as this object holds it. Nothing when the counts differ.
+  void TakeEdits(const CQInstrIIOMultiXcvrSettings& shown, const CQInstrIIOMultiXcvrSettings& edited);
 
   // Null or empty text clears the field.
   void SetIPAddress(const wchar_t* text);

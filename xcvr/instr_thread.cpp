@@ -86,16 +86,13 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrTransmit() {
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
   CWInstrIIOMultiXcvrMgr& m = Manager();
+  if (IsSettingsRequest(true, r.paramId)) {
+    Read(StoredNow(), r);
+    return;
+  }
   switch (r.paramId) {
-    case kInstrGetSettings:
-      // The requester gets its own copy, never the live object this thread changes.
-      r.SetPointer(new CQInstrIIOMultiXcvrSettings(*m.GetSettings()));
-      break;
     case kInstrGetRcvrData:
       r.SetArrayTD(m.GetRcvrData(r.index));
-      break;
-    case kInstrGetModel:
-      r.SetInt(m.GetModel());
       break;
     case kInstrGetDescription:
       r.SetStringCopy(m.GetConnectionDescription());
@@ -116,15 +113,6 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
       }
       r.SetBool(m.GetTransmitNow());
       break;
-    case kInstrGetBasebandDir:
-      r.SetStringCopy(m.GetBasebandDir());
-      break;
-    case kInstrGetAutoBackoff:
-      r.SetBool(m.GetAutoBackoff());
-      break;
-    case kInstrGetBackoff:
-      r.SetFloat(m.GetBackoff());
-      break;
     default:
       throw new CQError("Unknown parameter type.");
   }
@@ -132,24 +120,18 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParam(CWGetSetData& r) {
   CWInstrIIOMultiXcvrMgr& m = Manager();
+  if (IsSettingsRequest(false, r.paramId)) {
+    // Stored once the message under way has been handled: in turn this
+    // request's own, during a job the job's.
+    kept_.push_back(CopySet(r));
+    return;
+  }
   switch (r.paramId) {
-    case kInstrSetSettings:
-      m.SetSettings(static_cast<const CQInstrIIOMultiXcvrSettings*>(r.pointerValue));
-      break;
     case kInstrSetXmtrData:
       m.SetXmtrData(static_cast<const CQCArrayTD*>(r.pointerValue), r.index);
       break;
     case kInstrSetStatusSink:
       m.SetStatusSink(static_cast<lv::StatusSink*>(r.pointerValue));
-      break;
-    case kInstrSetBasebandDir:
-      m.SetBasebandDir(r.stringValue);
-      break;
-    case kInstrSetAutoBackoff:
-      m.SetAutoBackoff(r.boolValue);
-      break;
-    case kInstrSetBackoff:
-      m.SetBackoff(r.floatValue);
       break;
     default:
       throw new CQError("Unknown parameter type.");
@@ -158,126 +140,50 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParam(CWGetSetData& r) {
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
   // The base names this handler in the call stack of an error that leaves it.
-  Manager().GetSettings()->SaveSettings(&settings);
+  Manager();
+  StoredNow().requested.SaveSettings(&settings);
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgRecallSettings(CQAppSettings& settings) {
-  CQInstrIIOMultiXcvrSettings recalled(numXmtrs_, numRcvrs_);
-  recalled.RecallSettings(&settings);
-  Manager().SetSettings(&recalled);
+  Manager();
+  // Every group of the file is stored as a set of all of them would be.
+  auto recalled = std::make_shared<CQInstrIIOMultiXcvrSettings>(numXmtrs_, numRcvrs_);
+  recalled->RecallSettings(&settings);
+  SettingsSet set;
+  set.id = kInstrSetSettings;
+  set.settings = std::move(recalled);
+  kept_.push_back(std::move(set));
 }
 
-// ---- requests answered while a job runs ---------------------------------------
+// ---- settings requests ---------------------------------------------------------
 
-CWInstrIIOMultiXcvrMgrThread::View::View(const CWInstrIIOMultiXcvrMgr& m)
-    : settings(m.Requested()), autoBackoff(m.GetAutoBackoff()), backoff(m.GetBackoff()), basebandDir(m.GetBasebandDir()) {}
-
-CWInstrIIOMultiXcvrMgrThread::View CWInstrIIOMultiXcvrMgrThread::ViewNow() const {
-  View view(*manager_);
-  for (const KeptSet& set : kept_) Apply(set, view);
-  return view;
-}
-
-// Each set changes the view as the manager's own setter changes its values.
-void CWInstrIIOMultiXcvrMgrThread::Apply(const KeptSet& set, View& view) {
-  switch (set.id) {
-    case kInstrSetSettings:
-      view.settings.CopyChanged(set.settings.get());
-      break;
-    case kInstrSetAutoBackoff:
-      view.autoBackoff = set.on;
-      break;
-    case kInstrSetBackoff:
-      if (!IsNearlyEqualFloat(set.dB, view.backoff, 0.01f)) view.backoff = set.dB;
-      break;
-    case kInstrSetBasebandDir:
-      view.basebandDir = set.dir;
-      break;
-    default:
-      break;
+bool CWInstrIIOMultiXcvrMgrThread::IsSettingsRequest(bool get, int32_t id) {
+  if (get) {
+    return id == kInstrGetSettings || id == kInstrGetModel || id == kInstrGetAutoBackoff || id == kInstrGetBackoff ||
+           id == kInstrGetBasebandDir;
   }
+  return id == kInstrSetSettings || id == kInstrSetSettingsEdits || id == kInstrSetAutoBackoff ||
+         id == kInstrSetBackoff || id == kInstrSetBasebandDir;
 }
 
-void CWInstrIIOMultiXcvrMgrThread::Apply(const KeptSet& set, CWInstrIIOMultiXcvrMgr& m) {
-  switch (set.id) {
-    case kInstrSetSettings:
-      m.SetSettings(set.settings.get());
-      break;
-    case kInstrSetAutoBackoff:
-      m.SetAutoBackoff(set.on);
-      break;
-    case kInstrSetBackoff:
-      m.SetBackoff(set.dB);
-      break;
-    case kInstrSetBasebandDir:
-      m.SetBasebandDir(set.dir.c_str());
-      break;
-    default:
-      break;
-  }
-}
-
-bool CWInstrIIOMultiXcvrMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData& r) const {
-  if (!manager_) return false;
-  if (message == kMsgGetParam) {
-    switch (r.paramId) {
-      case kInstrGetSettings:
-      case kInstrGetModel:
-      case kInstrGetAutoBackoff:
-      case kInstrGetBackoff:
-      case kInstrGetBasebandDir:
-        return true;
-      default:
-        return false;
-    }
-  }
-  switch (r.paramId) {
-    case kInstrSetSettings:
-    case kInstrSetAutoBackoff:
-    case kInstrSetBackoff:
-    case kInstrSetBasebandDir:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParamWhileBusy(CWGetSetData& r) {
-  const View view = ViewNow();
-  switch (r.paramId) {
-    case kInstrGetSettings: {
-      // As the manager's own answer: every group flagged.
-      auto copy = std::make_unique<CQInstrIIOMultiXcvrSettings>(view.settings);
-      copy->SetAllFlags(true);
-      r.SetPointer(copy.release());
-      break;
-    }
-    case kInstrGetModel:
-      r.SetInt(view.settings.model);
-      break;
-    case kInstrGetAutoBackoff:
-      r.SetBool(view.autoBackoff);
-      break;
-    case kInstrGetBackoff:
-      r.SetFloat(view.backoff);
-      break;
-    case kInstrGetBasebandDir:
-      r.SetStringCopy(view.basebandDir.c_str());
-      break;
-    default:
-      throw new CQError("Unknown parameter type.");
-  }
-}
-
-void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParamWhileBusy(CWGetSetData& r) {
-  // A copy of the value, for the manager once the job has ended.
-  KeptSet set;
+CWInstrIIOMultiXcvrMgrThread::SettingsSet CWInstrIIOMultiXcvrMgrThread::CopySet(const CWGetSetData& r) {
+  SettingsSet set;
   set.id = r.paramId;
   switch (r.paramId) {
-    case kInstrSetSettings: {
-      const auto* given = static_cast<const CQInstrIIOMultiXcvrSettings*>(r.pointerValue);
-      if (given == nullptr) return;  // the manager takes nothing from it
-      set.settings = std::make_shared<const CQInstrIIOMultiXcvrSettings>(*given);
+    case kInstrSetSettings:
+      // A null record stores nothing.
+      if (r.pointerValue != nullptr) {
+        set.settings = std::make_shared<const CQInstrIIOMultiXcvrSettings>(
+            *static_cast<const CQInstrIIOMultiXcvrSettings*>(r.pointerValue));
+      }
+      break;
+    case kInstrSetSettingsEdits: {
+      const auto* edits = static_cast<const CQInstrSettingsEdits*>(r.pointerValue);
+      if (edits == nullptr || edits->shown == nullptr || edits->edited == nullptr) {
+        throw new CQError("Null pointer to input data.");
+      }
+      set.shown = std::make_shared<const CQInstrIIOMultiXcvrSettings>(*edits->shown);
+      set.settings = std::make_shared<const CQInstrIIOMultiXcvrSettings>(*edits->edited);
       break;
     }
     case kInstrSetAutoBackoff:
@@ -287,19 +193,78 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParamWhileBusy(CWGetSetData& r) {
       set.dB = r.floatValue;
       break;
     case kInstrSetBasebandDir:
-      // As the manager keeps it: no folder for an empty name.
       set.dir = r.stringValue != nullptr ? std::wstring(r.stringValue) : std::wstring();
       break;
     default:
       throw new CQError("Unknown parameter type.");
   }
-  kept_.push_back(std::move(set));
+  return set;
+}
+
+bool CWInstrIIOMultiXcvrMgrThread::Store(const SettingsSet& set, CQInstrStoredSettings& stored) {
+  switch (set.id) {
+    case kInstrSetSettings:
+      stored.SetSettings(set.settings.get());
+      return false;
+    case kInstrSetSettingsEdits:
+      stored.requested.TakeEdits(*set.shown, *set.settings);
+      return false;
+    case kInstrSetAutoBackoff:
+      return stored.SetAutoBackoff(set.on);
+    case kInstrSetBackoff:
+      return stored.SetBackoff(set.dB);
+    case kInstrSetBasebandDir:
+      stored.SetBasebandDir(set.dir.c_str());
+      return false;
+    default:
+      return false;
+  }
+}
+
+void CWInstrIIOMultiXcvrMgrThread::Read(const CQInstrStoredSettings& stored, CWGetSetData& r) {
+  switch (r.paramId) {
+    case kInstrGetSettings: {
+      // The requester gets its own copy, every group flagged.
+      auto copy = std::make_unique<CQInstrIIOMultiXcvrSettings>(stored.requested);
+      copy->SetAllFlags(true);
+      r.SetPointer(copy.release());
+      break;
+    }
+    case kInstrGetModel:
+      r.SetInt(stored.requested.model);
+      break;
+    case kInstrGetAutoBackoff:
+      r.SetBool(stored.autoBackoff);
+      break;
+    case kInstrGetBackoff:
+      r.SetFloat(stored.backoff);
+      break;
+    case kInstrGetBasebandDir:
+      r.SetStringCopy(stored.basebandDir.c_str());
+      break;
+    default:
+      throw new CQError("Unknown parameter type.");
+  }
+}
+
+CQInstrStoredSettings CWInstrIIOMultiXcvrMgrThread::StoredNow() const {
+  CQInstrStoredSettings stored(manager_->Stored());
+  for (const SettingsSet& set : kept_) Store(set, stored);
+  return stored;
+}
+
+bool CWInstrIIOMultiXcvrMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData* r) const {
+  if (!manager_) return false;
+  if (message == kMsgRecallSettings || message == kMsgSaveSettings) return true;
+  return r != nullptr && IsSettingsRequest(message == kMsgGetParam, r->paramId);
 }
 
 void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
   if (kept_.empty()) return;
-  std::vector<KeptSet> kept = std::move(kept_);
+  std::vector<SettingsSet> kept = std::move(kept_);
   kept_.clear();
   if (!manager_) return;
-  for (const KeptSet& set : kept) Apply(set, *manager_);
+  for (const SettingsSet& set : kept) {
+    manager_->ChangeStored([&](CQInstrStoredSettings& stored) { return Store(set, stored); });
+  }
 }

@@ -65,6 +65,16 @@ enum : int32_t {
   kInstrSetBasebandDir = 10, // string, copied
   kInstrSetAutoBackoff = 11, // bool
   kInstrSetBackoff = 12,     // float dB
+  kInstrSetSettingsEdits = 13,  // pointer to a CQInstrSettingsEdits: what a window changed
+};
+
+// What a window changed in the transceiver settings: the fields in which
+// edited differs from shown (the record the window showed) are stored, every
+// other field keeps what the manager holds then (a Recall given meanwhile
+// included). Both records stay the requester's.
+struct CQInstrSettingsEdits {
+  const CQInstrIIOMultiXcvrSettings* shown = nullptr;
+  const CQInstrIIOMultiXcvrSettings* edited = nullptr;
 };
 
 class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
@@ -80,33 +90,31 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   void OnMsgSetParam(CWGetSetData& request) override;
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
-  bool AnswersWhileBusy(int32_t message, const CWGetSetData& request) const override;
-  void OnMsgGetParamWhileBusy(CWGetSetData& request) override;
-  void OnMsgSetParamWhileBusy(CWGetSetData& request) override;
+  bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
   void AfterMessage() override;
 
  private:
-  // What the requests answered during a job see: the manager's stored
-  // values as they are now (the job may have changed some) with the sets
-  // answered meanwhile applied, as the manager will apply them, in order,
-  // once the job has ended.
-  struct View {
-    explicit View(const CWInstrIIOMultiXcvrMgr& m);
-    CQInstrIIOMultiXcvrSettings settings;
-    bool autoBackoff;
-    float backoff;
-    std::wstring basebandDir;
-  };
-  struct KeptSet {
+  // The requests that only read or store settings: the one list of them,
+  // answered the same in turn and while a job runs.
+  static bool IsSettingsRequest(bool get, int32_t id);
+  // A settings set's value, copied from its request.
+  struct SettingsSet {
     int32_t id = 0;
     std::shared_ptr<const CQInstrIIOMultiXcvrSettings> settings;
+    std::shared_ptr<const CQInstrIIOMultiXcvrSettings> shown;  // an edit's
     bool on = false;
     float dB = 0;
     std::wstring dir;
   };
-  View ViewNow() const;
-  static void Apply(const KeptSet& set, View& view);
-  static void Apply(const KeptSet& set, CWInstrIIOMultiXcvrMgr& m);
+  static SettingsSet CopySet(const CWGetSetData& request);
+  // Stores a set with the stored settings' own setters; true when it changed
+  // what the pass scales by.
+  static bool Store(const SettingsSet& set, CQInstrStoredSettings& stored);
+  static void Read(const CQInstrStoredSettings& stored, CWGetSetData& request);
+  // What the next pass will use: the manager's stored values as they are now
+  // (the job may have changed some) with the sets answered since the message
+  // under way began, as AfterMessage will store them.
+  CQInstrStoredSettings StoredNow() const;
 
   // Messages 24, 25 and 27: the manager's Connect, Disconnect and Transmit.
   void OnMsgInstrConnect();
@@ -121,5 +129,6 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   std::unique_ptr<CWInstrIIOMultiXcvrMgr> manager_;
   // The highest Stop number among the disconnects served.
   uint64_t servedStop_ = 0;
-  std::vector<KeptSet> kept_;  // sets answered during the job under way
+  // Settings sets answered since the message under way began, in order.
+  std::vector<SettingsSet> kept_;
 };

@@ -348,7 +348,7 @@ const BoardFamily& NeedFamily(int model) {
 CQInstrIIOMultiXcvr::CQInstrIIOMultiXcvr(int transmitters, int receivers)
     : numXmtrs_(std::max(transmitters, 0)),
       numRcvrs_(std::max(receivers, 0)),
-      requested_(transmitters, receivers),
+      stored_(transmitters, receivers),
       applied_(transmitters, receivers) {
   for (int i = 0; i < numXmtrs_; ++i) {
     xmtrData_.push_back(std::make_unique<CQCArrayTD>());
@@ -369,19 +369,17 @@ CQInstrIIOMultiXcvr::~CQInstrIIOMultiXcvr() { IIODisconnect(); }
 void CQInstrIIOMultiXcvr::ShowStatusText(const wchar_t*) {}
 
 CQInstrIIOMultiXcvrSettings* CQInstrIIOMultiXcvr::GetSettings() {
-  requested_.SetAllFlags(true);
-  return &requested_;
+  stored_.requested.SetAllFlags(true);
+  return &stored_.requested;
 }
 
-void CQInstrIIOMultiXcvr::SetSettings(const CQInstrIIOMultiXcvrSettings* settings) {
-  requested_.CopyChanged(settings);
-}
+void CQInstrIIOMultiXcvr::SetSettings(const CQInstrIIOMultiXcvrSettings* settings) { stored_.SetSettings(settings); }
 
 bool CQInstrIIOMultiXcvr::GetRcvrOn(int index) const {
   if (index < 0 || index >= numRcvrs_) {
     throw new CQError("Invalid receiver number.");
   }
-  return requested_.Rcvr(index).on;
+  return stored_.requested.Rcvr(index).on;
 }
 
 CQCArrayTD* CQInstrIIOMultiXcvr::GetRcvrData(int index) {
@@ -391,34 +389,46 @@ CQCArrayTD* CQInstrIIOMultiXcvr::GetRcvrData(int index) {
   return rcvrData_[static_cast<size_t>(index)].get();
 }
 
+bool CQInstrStoredSettings::SetAutoBackoff(bool on) {
+  if (on == autoBackoff) return false;
+  autoBackoff = on;
+  return true;
+}
+
+bool CQInstrStoredSettings::SetBackoff(float dB) {
+  if (IsNearlyEqualFloat(dB, backoff, 0.01f)) return false;
+  backoff = dB;
+  return true;
+}
+
+void CQInstrStoredSettings::SetBasebandDir(const wchar_t* dir) {
+  basebandDir = (dir != nullptr && dir[0] != L'\0') ? std::wstring(dir) : std::wstring();
+}
+
+void CQInstrIIOMultiXcvr::ChangeStored(const std::function<bool(CQInstrStoredSettings&)>& change) {
+  if (change(stored_)) changed_ = true;
+}
+
 void CQInstrIIOMultiXcvr::SetAutoBackoff(bool on) {
-  if (on != autoBackoff_) {
-    autoBackoff_ = on;
-    changed_ = true;
-  }
+  if (stored_.SetAutoBackoff(on)) changed_ = true;
 }
 
 bool CQInstrIIOMultiXcvr::SetBackoff(float dB) {
-  if (IsNearlyEqualFloat(dB, backoff_, 0.01f)) {
-    return true;
-  }
-  backoff_ = dB;
+  if (!stored_.SetBackoff(dB)) return true;
   changed_ = true;
   return false;
 }
 
-void CQInstrIIOMultiXcvr::SetBasebandDir(const wchar_t* dir) {
-  basebandDir_ = (dir != nullptr && dir[0] != L'\0') ? std::wstring(dir) : std::wstring();
-}
+void CQInstrIIOMultiXcvr::SetBasebandDir(const wchar_t* dir) { stored_.SetBasebandDir(dir); }
 
 const wchar_t* CQInstrIIOMultiXcvr::GetConnectionDescription() {
-  switch (requested_.connectionType) {
+  switch (stored_.requested.connectionType) {
     case kConnectionLan:
-      description_ = L"LAN:" + std::wstring(requested_.GetIPAddress() ? requested_.GetIPAddress() : L"");
+      description_ = L"LAN:" + std::wstring(stored_.requested.GetIPAddress() ? stored_.requested.GetIPAddress() : L"");
       break;
     case 2:
     case kConnectionUsbAuto:
-      description_ = requested_.GetURI() ? requested_.GetURI() : L"";
+      description_ = stored_.requested.GetURI() ? stored_.requested.GetURI() : L"";
       break;
     default:
       description_.clear();
@@ -434,7 +444,7 @@ const wchar_t* CQInstrIIOMultiXcvr::GetConnectionDescription() {
 void CQInstrIIOMultiXcvr::Connect() {
   Named("CQInstrIIOMultiXcvr::Connect", [&] {
     // A changed model needs its own devices: it reconnects as a changed address does.
-    if (context_ && requested_.SameConnection(&applied_) && requested_.model == applied_.model) {
+    if (context_ && stored_.requested.SameConnection(&applied_) && stored_.requested.model == applied_.model) {
       return;
     }
     StopPoint();
@@ -447,22 +457,22 @@ void CQInstrIIOMultiXcvr::Connect() {
 void CQInstrIIOMultiXcvr::IIOConnect() {
   Named("CQInstrIIOMultiXcvr::IIOConnect", [&] {
     if (context_) {
-      if (requested_.SameConnection(&applied_) && requested_.model == applied_.model) {
+      if (stored_.requested.SameConnection(&applied_) && stored_.requested.model == applied_.model) {
         return;
       }
       IIODisconnect();
     }
     std::string uri;
     iio_context* ctx = nullptr;
-    if (requested_.connectionType == kConnectionLan) {
-      uri = lv::WideToUtf8(requested_.GetIPAddress() ? requested_.GetIPAddress() : L"");
+    if (stored_.requested.connectionType == kConnectionLan) {
+      uri = lv::WideToUtf8(stored_.requested.GetIPAddress() ? stored_.requested.GetIPAddress() : L"");
       // libiio writes into the address it parses: hand it a private copy.
       std::vector<char> host(uri.begin(), uri.end());
       host.push_back('\0');
       ctx = iio_create_network_context(host.data());
-    } else if (requested_.connectionType == kConnectionUsbAuto) {
+    } else if (stored_.requested.connectionType == kConnectionUsbAuto) {
       IIOFindUSBDescriptor();
-      uri = lv::WideToUtf8(requested_.GetURI() ? requested_.GetURI() : L"");
+      uri = lv::WideToUtf8(stored_.requested.GetURI() ? stored_.requested.GetURI() : L"");
       std::vector<char> copy(uri.begin(), uri.end());
       copy.push_back('\0');
       ctx = iio_create_context_from_uri(copy.data());
@@ -485,15 +495,15 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     if (iio_context_get_devices_count(ctx) == 0) {
       throw new CQError("No IIO devices found.\nMake sure that the instrument connection parameters are correct.");
     }
-    applied_.connectionType = requested_.connectionType;
-    if (requested_.connectionType == kConnectionLan) {
-      applied_.SetIPAddress(requested_.GetIPAddress());
+    applied_.connectionType = stored_.requested.connectionType;
+    if (stored_.requested.connectionType == kConnectionLan) {
+      applied_.SetIPAddress(stored_.requested.GetIPAddress());
     } else {
-      applied_.SetURI(requested_.GetURI());
+      applied_.SetURI(stored_.requested.GetURI());
     }
     txChannelsUsed_ = 0;
     rxChannelsUsed_ = 0;
-    const BoardFamily& board = NeedFamily(requested_.model);
+    const BoardFamily& board = NeedFamily(stored_.requested.model);
     auto find = [&](const char* name, const char* missing) -> iio_device* {
       if (name == nullptr) {
         return nullptr;
@@ -524,7 +534,7 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
       Controlled(txDev_, nullptr, "pl_ddr_fifo_enable", true);
     }
     tonesOff_ = false;
-    applied_.model = requested_.model;
+    applied_.model = stored_.requested.model;
   });
 }
 
@@ -551,7 +561,7 @@ void CQInstrIIOMultiXcvr::IIOFindUSBDescriptor() {
       release();
       throw new CQError("The IIO library returned an invalid USB descriptor.");
     }
-    requested_.SetURI(lv::NarrowToWide(uri).substr(0, 127).c_str());
+    stored_.requested.SetURI(lv::NarrowToWide(uri).substr(0, 127).c_str());
     release();
   });
 }
@@ -561,7 +571,7 @@ void CQInstrIIOMultiXcvr::IIOCreateReceive() {
     const Streams streams = NeedFamily(applied_.model).streams;
     for (int i = 0; i < rxChannelsUsed_; ++i) {
       const auto u = static_cast<size_t>(i);
-      if (!requested_.Rcvr(i).on) {
+      if (!stored_.requested.Rcvr(i).on) {
         if (streams == Streams::kNamedReal && rxI_[u] == nullptr) {
           rcvrScale_[u] = 1.0f;
         }
@@ -614,7 +624,7 @@ void CQInstrIIOMultiXcvr::IIOCreateTransmit() {
     const Streams streams = NeedFamily(applied_.model).streams;
     for (int i = 0; i < txChannelsUsed_; ++i) {
       const auto u = static_cast<size_t>(i);
-      if (!requested_.Xmtr(i).on || txI_[u] != nullptr) {
+      if (!stored_.requested.Xmtr(i).on || txI_[u] != nullptr) {
         continue;
       }
       iio_channel* ci = nullptr;
@@ -843,7 +853,7 @@ void CQInstrIIOMultiXcvr::TakeRate(int rateIndex) {
 
 void CQInstrIIOMultiXcvr::ReceiverGainBlock() {
   for (int i = 0; i < rxChannelsUsed_; ++i) {
-    CQInstrRcvrSettings& req = requested_.Rcvr(i);
+    CQInstrRcvrSettings& req = stored_.requested.Rcvr(i);
     CQInstrRcvrSettings& app = applied_.Rcvr(i);
     app.on = req.on;
     if (!req.on) {
@@ -864,7 +874,7 @@ void CQInstrIIOMultiXcvr::ReceiverGainBlock() {
 
 void CQInstrIIOMultiXcvr::TransmitterAttenuationBlock() {
   for (int i = 0; i < txChannelsUsed_; ++i) {
-    CQInstrXmtrSettings& req = requested_.Xmtr(i);
+    CQInstrXmtrSettings& req = stored_.requested.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
     app.on = req.on;
     if (!req.on) {
@@ -928,7 +938,7 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
   Named("CQInstrIIOMultiXcvr::IIOSetParams", [&] {
     const int model = applied_.model;
     const BoardFamily& family = NeedFamily(model);
-    int& rate = requested_.rateIndex;
+    int& rate = stored_.requested.rateIndex;
     rate = family.normalizeRate(rate);
 
     CheckRequestedValues(model, txChannelsUsed_, rxChannelsUsed_, false);
@@ -975,8 +985,8 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
         break;
     }
     if (family.pass != Pass::kAd9172) {
-      applied_.rcvrNumSamples = requested_.rcvrNumSamples;
-      applied_.rcvrCalFactor = requested_.rcvrCalFactor;
+      applied_.rcvrNumSamples = stored_.requested.rcvrNumSamples;
+      applied_.rcvrCalFactor = stored_.requested.rcvrCalFactor;
     }
   });
 }
@@ -994,11 +1004,11 @@ void CQInstrIIOMultiXcvr::IIOSetParams() {
 void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed, bool fresh) const {
   const BoardFamily& family = NeedFamily(model);
   const auto mayWrite = [&](double requested, double applied) { return fresh || Differs(requested, applied); };
-  if (RxLoWanted(family, requested_, txUsed, rxUsed) && mayWrite(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-    CheckFrequency("The receive centre frequency", requested_.rcvrCenterFreq, family.loLow, family.loHigh);
+  if (RxLoWanted(family, stored_.requested, txUsed, rxUsed) && mayWrite(stored_.requested.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
+    CheckFrequency("The receive centre frequency", stored_.requested.rcvrCenterFreq, family.loLow, family.loHigh);
   }
-  if (TxLoWanted(family, requested_, txUsed) && mayWrite(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-    CheckFrequency("The transmit centre frequency", requested_.xmtrCenterFreq, family.loLow, family.loHigh);
+  if (TxLoWanted(family, stored_.requested, txUsed) && mayWrite(stored_.requested.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
+    CheckFrequency("The transmit centre frequency", stored_.requested.xmtrCenterFreq, family.loLow, family.loHigh);
   }
   // The NCO frequency of a receiver or transmitter (the channel's number
   // goes after what), when it is on.
@@ -1009,17 +1019,17 @@ void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed
   };
   if (family.rxNco.format != nullptr) {
     for (int i = 0; i < rxUsed; ++i) {
-      checkNco("The receive NCO frequency of receiver", i, requested_.Rcvr(i), applied_.Rcvr(i));
+      checkNco("The receive NCO frequency of receiver", i, stored_.requested.Rcvr(i), applied_.Rcvr(i));
     }
   }
   if (family.txNco.format != nullptr) {
     for (int i = 0; i < txUsed; ++i) {
-      checkNco("The transmit NCO frequency of transmitter", i, requested_.Xmtr(i), applied_.Xmtr(i));
+      checkNco("The transmit NCO frequency of transmitter", i, stored_.requested.Xmtr(i), applied_.Xmtr(i));
     }
   }
   if (family.maxAttenuation > 0) {
     for (int i = 0; i < txUsed; ++i) {
-      const auto& req = requested_.Xmtr(i);
+      const auto& req = stored_.requested.Xmtr(i);
       if (req.on) {
         // Below 0 dB it is written as 0 dB: only the upper edge is refused.
         CheckLevel(lv::FormatC("The attenuation of transmitter %d", i + 1).c_str(), req.attenuation,
@@ -1029,7 +1039,7 @@ void CQInstrIIOMultiXcvr::CheckRequestedValues(int model, int txUsed, int rxUsed
   }
   if (family.maxRxGain > 0) {
     for (int i = 0; i < rxUsed; ++i) {
-      const auto& req = requested_.Rcvr(i);
+      const auto& req = stored_.requested.Rcvr(i);
       if (req.on && req.gainMode == 1) {
         CheckLevel(lv::FormatC("The gain of receiver %d", i + 1).c_str(), req.gain, 0.0, family.maxRxGain, "gain");
       }
@@ -1078,14 +1088,14 @@ static bool TransmittersDiffer(const CQInstrIIOMultiXcvrSettings& req, const CQI
 
 void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
   const BoardFamily& family = NeedFamily(applied_.model);
-  const int rate = requested_.rateIndex;
+  const int rate = stored_.requested.rateIndex;
   if (rate != applied_.rateIndex) {
     const double rx = CQInstrADI::GetRxSampleRate(rate);
     const double tx = CQInstrADI::GetTxSampleRate(rate);
     CheckPlutoRate(applied_.model, rx, tx);
     // The filter configuration of the new rate, written whole to the board.
     std::vector<char> config(4096, '\0');
-    ReadRateFile(rate, basebandDir_.c_str(), config.data(), 4096);
+    ReadRateFile(rate, stored_.basebandDir.c_str(), config.data(), 4096);
     for (int i = 0; i < txChannelsUsed_; ++i) {
       WriteBool(phy_, Format("voltage%d", i), true, "filter_fir_en", false);
     }
@@ -1111,12 +1121,12 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     }
     Controlled(phy_, nullptr, "filter_fir_config", false);
     for (int i = 0; i < txChannelsUsed_; ++i) {
-      if (requested_.Xmtr(i).on) {
+      if (stored_.requested.Xmtr(i).on) {
         WriteBool(phy_, Format("voltage%d", i), true, "filter_fir_en", true);
       }
     }
     for (int i = 0; i < rxChannelsUsed_; ++i) {
-      if (requested_.Rcvr(i).on) {
+      if (stored_.requested.Rcvr(i).on) {
         WriteBool(phy_, Format("voltage%d", i), false, "filter_fir_en", true);
       }
     }
@@ -1124,55 +1134,55 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     TakeRate(rate);
     rebuildRx = rebuildTx = true;
   }
-  if (ReceiversDiffer(requested_, applied_, rxChannelsUsed_, rebuildRx)) {
+  if (ReceiversDiffer(stored_.requested, applied_, rxChannelsUsed_, rebuildRx)) {
     ReceiverGainBlock();
   }
   // The local oscillators are retuned whenever their centre moved by more
   // than 1 Hz, and after every connect.
-  if (RxLoWanted(family, requested_, txChannelsUsed_, rxChannelsUsed_) &&
-      Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
-    WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(requested_.rcvrCenterFreq));
-    applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
+  if (RxLoWanted(family, stored_.requested, txChannelsUsed_, rxChannelsUsed_) &&
+      Differs(stored_.requested.rcvrCenterFreq, applied_.rcvrCenterFreq)) {
+    WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(stored_.requested.rcvrCenterFreq));
+    applied_.rcvrCenterFreq = stored_.requested.rcvrCenterFreq;
   }
-  if (TransmittersDiffer(requested_, applied_, txChannelsUsed_, rebuildTx)) {
+  if (TransmittersDiffer(stored_.requested, applied_, txChannelsUsed_, rebuildTx)) {
     TransmitterAttenuationBlock();
   }
-  if (TxLoWanted(family, requested_, txChannelsUsed_) && Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
-    WriteLongLong(phy_, family.txLo.channel, true, family.txLo.attr, RoundToInt64(requested_.xmtrCenterFreq));
-    applied_.xmtrCenterFreq = requested_.xmtrCenterFreq;
+  if (TxLoWanted(family, stored_.requested, txChannelsUsed_) && Differs(stored_.requested.xmtrCenterFreq, applied_.xmtrCenterFreq)) {
+    WriteLongLong(phy_, family.txLo.channel, true, family.txLo.attr, RoundToInt64(stored_.requested.xmtrCenterFreq));
+    applied_.xmtrCenterFreq = stored_.requested.xmtrCenterFreq;
   }
   RecordUnwrittenFields();
 }
 
 void CQInstrIIOMultiXcvr::SetParamsMykonos(bool& rebuildRx, bool& rebuildTx, bool adrv9009) {
   const BoardFamily& family = NeedFamily(applied_.model);
-  if (requested_.rateIndex != applied_.rateIndex) {
-    TakeRate(requested_.rateIndex);
+  if (stored_.requested.rateIndex != applied_.rateIndex) {
+    TakeRate(stored_.requested.rateIndex);
     rebuildRx = rebuildTx = true;
   }
   if (!tonesOff_) {
     TonesOff();
     tonesOff_ = true;
   }
-  const bool rxDiffer = ReceiversDiffer(requested_, applied_, rxChannelsUsed_, rebuildRx);
-  const bool txDiffer = TransmittersDiffer(requested_, applied_, txChannelsUsed_, rebuildTx);
-  const bool rxCentre = RxLoWanted(family, requested_, txChannelsUsed_, rxChannelsUsed_) &&
-                        Differs(requested_.rcvrCenterFreq, applied_.rcvrCenterFreq);
+  const bool rxDiffer = ReceiversDiffer(stored_.requested, applied_, rxChannelsUsed_, rebuildRx);
+  const bool txDiffer = TransmittersDiffer(stored_.requested, applied_, txChannelsUsed_, rebuildTx);
+  const bool rxCentre = RxLoWanted(family, stored_.requested, txChannelsUsed_, rxChannelsUsed_) &&
+                        Differs(stored_.requested.rcvrCenterFreq, applied_.rcvrCenterFreq);
   if (!adrv9009) {
     if (rxDiffer || rxCentre) {
       ReceiverGainBlock();
       if (rxCentre) {
-        WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(requested_.rcvrCenterFreq));
-        applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
+        WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(stored_.requested.rcvrCenterFreq));
+        applied_.rcvrCenterFreq = stored_.requested.rcvrCenterFreq;
       }
     }
-    const bool txCentre = TxLoWanted(family, requested_, txChannelsUsed_) &&
-                          Differs(requested_.xmtrCenterFreq, applied_.xmtrCenterFreq);
+    const bool txCentre = TxLoWanted(family, stored_.requested, txChannelsUsed_) &&
+                          Differs(stored_.requested.xmtrCenterFreq, applied_.xmtrCenterFreq);
     if (txDiffer || txCentre) {
       TransmitterAttenuationBlock();
       if (txCentre) {
-        WriteLongLong(phy_, family.txLo.channel, true, family.txLo.attr, RoundToInt64(requested_.xmtrCenterFreq));
-        applied_.xmtrCenterFreq = requested_.xmtrCenterFreq;
+        WriteLongLong(phy_, family.txLo.channel, true, family.txLo.attr, RoundToInt64(stored_.requested.xmtrCenterFreq));
+        applied_.xmtrCenterFreq = stored_.requested.xmtrCenterFreq;
       }
     }
   } else {
@@ -1184,10 +1194,10 @@ void CQInstrIIOMultiXcvr::SetParamsMykonos(bool& rebuildRx, bool& rebuildTx, boo
     }
     // One local oscillator for both directions, tuned from the receive centre.
     if (rxCentre) {
-      WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(requested_.rcvrCenterFreq));
-      applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
+      WriteLongLong(phy_, family.rxLo.channel, true, family.rxLo.attr, RoundToInt64(stored_.requested.rcvrCenterFreq));
+      applied_.rcvrCenterFreq = stored_.requested.rcvrCenterFreq;
     }
-    requested_.xmtrCenterFreq = requested_.rcvrCenterFreq;
+    stored_.requested.xmtrCenterFreq = stored_.requested.rcvrCenterFreq;
     applied_.xmtrCenterFreq = applied_.rcvrCenterFreq;
   }
   RecordUnwrittenFields();
@@ -1198,12 +1208,12 @@ void CQInstrIIOMultiXcvr::SetParamsMykonos(bool& rebuildRx, bool& rebuildTx, boo
 // an unchanged request does not run the pass again.
 void CQInstrIIOMultiXcvr::RecordUnwrittenFields() {
   for (int i = 0; i < numXmtrs_; ++i) {
-    applied_.Xmtr(i).phase = requested_.Xmtr(i).phase;
-    applied_.Xmtr(i).centerFreq = requested_.Xmtr(i).centerFreq;
+    applied_.Xmtr(i).phase = stored_.requested.Xmtr(i).phase;
+    applied_.Xmtr(i).centerFreq = stored_.requested.Xmtr(i).centerFreq;
   }
   for (int i = 0; i < numRcvrs_; ++i) {
-    applied_.Rcvr(i).phase = requested_.Rcvr(i).phase;
-    applied_.Rcvr(i).centerFreq = requested_.Rcvr(i).centerFreq;
+    applied_.Rcvr(i).phase = stored_.requested.Rcvr(i).phase;
+    applied_.Rcvr(i).centerFreq = stored_.requested.Rcvr(i).centerFreq;
   }
 }
 
@@ -1220,7 +1230,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd908x(bool rateChanged) {
     tonesOff_ = true;
   }
   for (int i = 0; i < rxChannelsUsed_; ++i) {
-    CQInstrRcvrSettings& req = requested_.Rcvr(i);
+    CQInstrRcvrSettings& req = stored_.requested.Rcvr(i);
     CQInstrRcvrSettings& app = applied_.Rcvr(i);
     app.on = req.on;
     if (req.on) {
@@ -1237,7 +1247,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd908x(bool rateChanged) {
   }
   FinishReceivePass(rateChanged);
   for (int i = 0; i < txChannelsUsed_; ++i) {
-    CQInstrXmtrSettings& req = requested_.Xmtr(i);
+    CQInstrXmtrSettings& req = stored_.requested.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
     const std::string ch = Format(family.txNco.format, i + family.txNco.offset);
     if (req.on != app.on) {
@@ -1260,7 +1270,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd908x(bool rateChanged) {
 
 void CQInstrIIOMultiXcvr::SetParamsFmcdaq2(bool rateChanged) {
   for (int i = 0; i < rxChannelsUsed_; ++i) {
-    CQInstrRcvrSettings& req = requested_.Rcvr(i);
+    CQInstrRcvrSettings& req = stored_.requested.Rcvr(i);
     CQInstrRcvrSettings& app = applied_.Rcvr(i);
     app.on = req.on;
     if (req.on) {
@@ -1272,7 +1282,7 @@ void CQInstrIIOMultiXcvr::SetParamsFmcdaq2(bool rateChanged) {
   }
   FinishReceivePass(rateChanged);
   for (int i = 0; i < txChannelsUsed_; ++i) {
-    CQInstrXmtrSettings& req = requested_.Xmtr(i);
+    CQInstrXmtrSettings& req = stored_.requested.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
     app.on = req.on;
     if (req.on) {
@@ -1287,10 +1297,10 @@ void CQInstrIIOMultiXcvr::SetParamsFmcdaq2(bool rateChanged) {
 void CQInstrIIOMultiXcvr::SetParamsAd9172() {
   const BoardFamily& family = NeedFamily(applied_.model);
   bool stepOne = false;
-  if (!tonesOff_ || requested_.rateIndex != applied_.rateIndex) {
+  if (!tonesOff_ || stored_.requested.rateIndex != applied_.rateIndex) {
     stepOne = true;
-    if (requested_.rateIndex != applied_.rateIndex) {
-      TakeRate(requested_.rateIndex);
+    if (stored_.requested.rateIndex != applied_.rateIndex) {
+      TakeRate(stored_.requested.rateIndex);
     }
     if (!tonesOff_) {
       TonesOff();
@@ -1300,7 +1310,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9172() {
     }
   }
   for (int i = 0; i < txChannelsUsed_; ++i) {
-    CQInstrXmtrSettings& req = requested_.Xmtr(i);
+    CQInstrXmtrSettings& req = stored_.requested.Xmtr(i);
     CQInstrXmtrSettings& app = applied_.Xmtr(i);
     const std::string ch = Format(family.txNco.format, i + family.txNco.offset);
     if (req.on != app.on) {
@@ -1322,9 +1332,9 @@ void CQInstrIIOMultiXcvr::SetParamsAd9172() {
 // The ends of the converter boards' passes. Their centres are per channel;
 // the common receive and transmit centres tune nothing and are taken as they are.
 void CQInstrIIOMultiXcvr::FinishReceivePass(bool rebuild) {
-  applied_.rcvrNumSamples = requested_.rcvrNumSamples;
-  applied_.rcvrCalFactor = requested_.rcvrCalFactor;
-  applied_.rcvrCenterFreq = requested_.rcvrCenterFreq;
+  applied_.rcvrNumSamples = stored_.requested.rcvrNumSamples;
+  applied_.rcvrCalFactor = stored_.requested.rcvrCalFactor;
+  applied_.rcvrCenterFreq = stored_.requested.rcvrCenterFreq;
   if (rebuild) {
     IIODestroyReceive();
     IIOCreateReceive();
@@ -1332,7 +1342,7 @@ void CQInstrIIOMultiXcvr::FinishReceivePass(bool rebuild) {
 }
 
 void CQInstrIIOMultiXcvr::FinishTransmitPass(bool rebuild) {
-  applied_.xmtrCenterFreq = requested_.xmtrCenterFreq;
+  applied_.xmtrCenterFreq = stored_.requested.xmtrCenterFreq;
   if (rebuild) {
     IIODestroyTransmit();
     IIOCreateTransmit();
@@ -1485,7 +1495,7 @@ void CQInstrIIOMultiXcvr::SetXmtrData(const CQCArrayTD* data, int index) {
 }
 
 std::string CQInstrIIOMultiXcvr::BoardAddress() const {
-  const wchar_t* text = requested_.connectionType == kConnectionLan ? requested_.GetIPAddress() : requested_.GetURI();
+  const wchar_t* text = stored_.requested.connectionType == kConnectionLan ? stored_.requested.GetIPAddress() : stored_.requested.GetURI();
   return lv::WideToUtf8(text != nullptr ? text : L"");
 }
 
@@ -1542,7 +1552,7 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit, bool suspect) {
     // A connection an earlier pass made and configured is used as it stands.
     // Its pass writes only what changed (or nothing), trusting the board
     // with the rest: first make sure the board still holds what was written.
-    const bool reused = context_ && requested_.SameConnection(&applied_) && requested_.model == applied_.model;
+    const bool reused = context_ && stored_.requested.SameConnection(&applied_) && stored_.requested.model == applied_.model;
     Connect();
     if (reused && (suspect || !StillConfigured())) {
       // What was written is not on the board any more, or the board is gone:
@@ -1559,10 +1569,10 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit, bool suspect) {
         throw;
       }
     }
-    const bool same = transmit ? applied_.SameXmtrSettings(&requested_, txChannelsUsed_)
-                               : applied_.SameRcvrSettings(&requested_, rxChannelsUsed_);
+    const bool same = transmit ? applied_.SameXmtrSettings(&stored_.requested, txChannelsUsed_)
+                               : applied_.SameRcvrSettings(&stored_.requested, rxChannelsUsed_);
     // The rate index is part of the change test: a new rate re-runs the pass.
-    if (!same || applied_.rateIndex != requested_.rateIndex) {
+    if (!same || applied_.rateIndex != stored_.requested.rateIndex) {
       IIOSetParams();
     }
     // What the board holds now for what this pass wrote: the reference the
@@ -1586,7 +1596,7 @@ void CQInstrIIOMultiXcvr::ConnectAndApply(bool transmit, bool suspect) {
 int CQInstrIIOMultiXcvr::CheckWaveforms(int txUsed, double txRate, bool scan) const {
   int n = -1;
   for (int i = 0; i < txUsed; ++i) {
-    if (!requested_.Xmtr(i).on) {
+    if (!stored_.requested.Xmtr(i).on) {
       continue;
     }
     const CQCArrayTD& data = *xmtrData_[static_cast<size_t>(i)];
@@ -1632,7 +1642,7 @@ int CQInstrIIOMultiXcvr::CheckWaveforms(int txUsed, double txRate, bool scan) co
 
 void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
   Named("CQInstrIIOMultiXcvr::CheckBeforeConnecting", [&] {
-    const int model = requested_.model;
+    const int model = stored_.requested.model;
     const BoardFamily& family = NeedFamily(model);
     const int txUsed = std::min(family.txUsed, numXmtrs_);
     const int rxUsed = std::min(family.rxUsed, numRcvrs_);
@@ -1643,7 +1653,7 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
     // switches off the transmitters the board lacks.
     const char* sheet = family.controlSheet;
     for (int i = txUsed; i < numXmtrs_; ++i) {
-      if (requested_.Xmtr(i).on) {
+      if (stored_.requested.Xmtr(i).on) {
         const std::string advice =
             sheet != nullptr ? lv::FormatC("\nTo switch it off, open Instrument > %s and press OK: it switches off the "
                                            "transmitters this board does not have.",
@@ -1656,17 +1666,17 @@ void CQInstrIIOMultiXcvr::CheckBeforeConnecting() {
                               .c_str());
       }
     }
-    const int rate = family.normalizeRate(requested_.rateIndex);
+    const int rate = family.normalizeRate(stored_.requested.rateIndex);
     const double txRate = CQInstrADI::GetTxSampleRate(rate);
     CheckPlutoRate(model, CQInstrADI::GetRxSampleRate(rate), txRate);
     // A new connection (or the first) writes the whole board.
     const bool reconnect =
-        !context_ || !requested_.SameConnection(&applied_) || requested_.model != applied_.model;
+        !context_ || !stored_.requested.SameConnection(&applied_) || stored_.requested.model != applied_.model;
     CheckRequestedValues(model, txUsed, rxUsed, reconnect);
     // The filter file the pass will write, when the rate is to be written.
     if (family.pass == Pass::kAd9361 && (reconnect || rate != applied_.rateIndex)) {
       std::vector<char> config(4096, '\0');
-      ReadRateFile(rate, basebandDir_.c_str(), config.data(), 4096);
+      ReadRateFile(rate, stored_.basebandDir.c_str(), config.data(), 4096);
     }
     CheckWaveforms(txUsed, txRate, true);
   });
@@ -1678,7 +1688,7 @@ bool CQInstrIIOMultiXcvr::GetTransmitNow() {
 
 bool CQInstrIIOMultiXcvr::Transmit() {
   return Named("CQInstrIIOMultiXcvr::Transmit", [&] {
-    if (!requested_.AnyXmtrOn()) {
+    if (!stored_.requested.AnyXmtrOn()) {
       IIODestroyTransmit();  // stops the board's output
       ShowStatusText(L" ");
       return true;
@@ -1751,12 +1761,12 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     // against the rate the board was given.
     const int n = CheckWaveforms(txChannelsUsed_, txSampleRate_, false);
     ReleaseTxBuffer();
-    if (autoBackoff_) {
-      backoff_ = family.backoffDb;
+    if (stored_.autoBackoff) {
+      stored_.backoff = family.backoffDb;
     } else {
-      backoff_ = std::fabs(backoff_);
+      stored_.backoff = std::fabs(stored_.backoff);
     }
-    const float gain = DbToAmplitude(-backoff_) * 32767.0f;
+    const float gain = DbToAmplitude(-stored_.backoff) * 32767.0f;
     // A buffer cancelled just before is released by the board's daemon on its
     // own thread: a new cyclic buffer may find the device still busy for a moment.
     for (int attempt = 0;; ++attempt) {
@@ -1791,7 +1801,7 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
     const ptrdiff_t frameBytes = real ? 2 : 4;
     std::vector<CQFrameChannel> channels;
     for (int i = 0; i < txChannelsUsed_; ++i) {
-      if (!requested_.Xmtr(i).on) {
+      if (!stored_.requested.Xmtr(i).on) {
         continue;
       }
       const auto u = static_cast<size_t>(i);
@@ -1808,7 +1818,7 @@ void CQInstrIIOMultiXcvr::IIOTransmit() {
       }
     }
     for (int i = 0; i < txChannelsUsed_; ++i) {
-      if (!requested_.Xmtr(i).on) {
+      if (!stored_.requested.Xmtr(i).on) {
         continue;
       }
       CQCArrayTD& data = *xmtrData_[static_cast<size_t>(i)];
@@ -1862,8 +1872,8 @@ void CQInstrIIOMultiXcvr::IIOReceive() {
       return;
     }
     const bool real = family.streams == Streams::kNamedReal;
-    requested_.rcvrNumSamples = std::clamp(requested_.rcvrNumSamples, 32, 0x100000);
-    const int m = requested_.rcvrNumSamples;
+    stored_.requested.rcvrNumSamples = std::clamp(stored_.requested.rcvrNumSamples, 32, 0x100000);
+    const int m = stored_.requested.rcvrNumSamples;
     if (k * m != rxBufferSize_) {
       if (rxBuffer_ != nullptr) {
         iio_buffer_destroy(rxBuffer_);

@@ -39,6 +39,30 @@ struct CQFrameChannel {
 // frame together, instead of one strided sweep per transmitter.
 void ScaleIntoFrames(const CQFrameChannel* channels, int count, int n, float gain, bool real, ptrdiff_t step);
 
+// What the instrument manager stores for its next pass: the requested
+// settings, the backoff choice and the baseband folder, each with its
+// setter's rule. The manager holds one; what the instrument thread answers
+// while a job runs is a copy with the sets answered meanwhile applied by
+// these same setters.
+struct CQInstrStoredSettings {
+  CQInstrStoredSettings(int transmitters, int receivers) : requested(transmitters, receivers) {}
+
+  // Merges the flagged groups into the requested settings (null: nothing).
+  void SetSettings(const CQInstrIIOMultiXcvrSettings* settings) { requested.CopyChanged(settings); }
+  // True when the value differs from the stored one (it is stored then).
+  bool SetAutoBackoff(bool on);
+  // True when the value is more than 0.01 dB from the stored one (it is
+  // stored then); a closer value changes nothing.
+  bool SetBackoff(float dB);
+  // An empty or null name stores no folder.
+  void SetBasebandDir(const wchar_t* dir);
+
+  CQInstrIIOMultiXcvrSettings requested;
+  bool autoBackoff = true;
+  float backoff = 0.0f;
+  std::wstring basebandDir = L" ";
+};
+
 class CQInstrIIOMultiXcvr {
  public:
   CQInstrIIOMultiXcvr(int transmitters, int receivers);
@@ -53,20 +77,20 @@ class CQInstrIIOMultiXcvr {
   // "LAN:<address>" or the USB URI; owned by the object.
   const wchar_t* GetConnectionDescription();
   void SetBasebandDir(const wchar_t* dir);
-  const wchar_t* GetBasebandDir() const { return basebandDir_.c_str(); }
+  const wchar_t* GetBasebandDir() const { return stored_.basebandDir.c_str(); }
 
   // The live requested settings with all five group flags set.
   CQInstrIIOMultiXcvrSettings* GetSettings();
   // Merges the flagged groups into the requested settings.
   void SetSettings(const CQInstrIIOMultiXcvrSettings* settings);
   const CQInstrIIOMultiXcvrSettings& Applied() const { return applied_; }
-  int GetModel() const { return requested_.model; }
+  int GetModel() const { return stored_.requested.model; }
   bool GetRcvrOn(int index) const;
   CQCArrayTD* GetRcvrData(int index);
 
-  bool GetAutoBackoff() const { return autoBackoff_; }
+  bool GetAutoBackoff() const { return stored_.autoBackoff; }
   void SetAutoBackoff(bool on);
-  float GetBackoff() const { return backoff_; }
+  float GetBackoff() const { return stored_.backoff; }
   // True when the value is within 0.01 dB of the stored one (nothing changes).
   bool SetBackoff(float dB);
 
@@ -88,7 +112,11 @@ class CQInstrIIOMultiXcvr {
   // there). Empty: nothing.
   void SetBetweenRequests(std::function<void()> serve) { betweenRequests_ = std::move(serve); }
   // The requested settings as they are, flags and all.
-  const CQInstrIIOMultiXcvrSettings& Requested() const { return requested_; }
+  const CQInstrIIOMultiXcvrSettings& Requested() const { return stored_.requested; }
+  // Everything stored for the next pass, and a change of it: change returns
+  // true when it changed what the pass scales by (as the backoff setters do).
+  const CQInstrStoredSettings& Stored() const { return stored_; }
+  void ChangeStored(const std::function<bool(CQInstrStoredSettings&)>& change);
   bool GetAcquireNow();
   bool Receive();
   // Lets the board go: the transmit buffer first (the board stops sending,
@@ -195,15 +223,12 @@ class CQInstrIIOMultiXcvr {
   int rxChannelsUsed_ = 0;
   double rxSampleRate_ = 0.0;
   double rxSpan_ = 0.0;
-  bool autoBackoff_ = true;
-  float backoff_ = 0.0f;
   double txSampleRate_ = 0.0;
-  CQInstrIIOMultiXcvrSettings requested_;
+  CQInstrStoredSettings stored_;
   CQInstrIIOMultiXcvrSettings applied_;
   std::vector<std::unique_ptr<CQCArrayTD>> rcvrData_;
   std::vector<std::unique_ptr<CQCArrayTD>> xmtrData_;
   std::vector<float> rcvrScale_;
-  std::wstring basebandDir_ = L" ";
   std::wstring description_;
   std::string connectFailure_;  // libiio's reason for the last failed connect
 

@@ -178,30 +178,34 @@ int64_t CQSampleRateMgr::EstimatePeakBytes(int32_t n, double rate) const {
   return bytes >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
+bool CQSampleRateMgr::TakeSettings(CQSampleRateMgrSettings& s, const CQSampleRateMgrSettings& n) {
+  bool c = false;
+  TakeExact(s.doFreqShiftFirst, n.doFreqShiftFirst, &c);
+  TakeExact(s.interpolationOn, n.interpolationOn, &c);
+  TakeExact(s.interpolationRate, n.interpolationRate, &c);
+  TakeExact(s.decimationOn, n.decimationOn, &c);
+  TakeExact(s.decimationRate, n.decimationRate, &c);
+  TakeExact(s.arbResampleOn, n.arbResampleOn, &c);
+  TakeDouble(s.outputSampleRate, n.outputSampleRate, 1.0, &c);
+  TakeExact(s.freqShiftOn, n.freqShiftOn, &c);
+  TakeDouble(s.freqShift, n.freqShift, 1.0, &c);
+  TakeExact(s.timeShiftOn, n.timeShiftOn, &c);
+  TakeDouble(s.timeDelay, n.timeDelay, 1e-12, &c);
+  TakeExact(s.phaseAdjustOn, n.phaseAdjustOn, &c);
+  TakeFloat(s.phaseDeg, n.phaseDeg, &c);
+  TakeExact(s.filterOn, n.filterOn, &c);
+  TakeExact(s.filterType, n.filterType, &c);
+  TakeExact(s.gainAdjustOn, n.gainAdjustOn, &c);
+  TakeFloat(s.gainDb, n.gainDb, &c);
+  TakeExact(s.noiseOn, n.noiseOn, &c);
+  TakeFloat(s.noiseLevel, n.noiseLevel, &c);
+  TakeExact(s.samplesLimitOn, n.samplesLimitOn, &c);
+  TakeExact(s.maxSamples, n.maxSamples, &c);
+  return c;
+}
+
 void CQSampleRateMgr::SetSettings(const CQSampleRateMgrSettings& n) {
-  bool c = changed_;
-  TakeExact(s_.doFreqShiftFirst, n.doFreqShiftFirst, &c);
-  TakeExact(s_.interpolationOn, n.interpolationOn, &c);
-  TakeExact(s_.interpolationRate, n.interpolationRate, &c);
-  TakeExact(s_.decimationOn, n.decimationOn, &c);
-  TakeExact(s_.decimationRate, n.decimationRate, &c);
-  TakeExact(s_.arbResampleOn, n.arbResampleOn, &c);
-  TakeDouble(s_.outputSampleRate, n.outputSampleRate, 1.0, &c);
-  TakeExact(s_.freqShiftOn, n.freqShiftOn, &c);
-  TakeDouble(s_.freqShift, n.freqShift, 1.0, &c);
-  TakeExact(s_.timeShiftOn, n.timeShiftOn, &c);
-  TakeDouble(s_.timeDelay, n.timeDelay, 1e-12, &c);
-  TakeExact(s_.phaseAdjustOn, n.phaseAdjustOn, &c);
-  TakeFloat(s_.phaseDeg, n.phaseDeg, &c);
-  TakeExact(s_.filterOn, n.filterOn, &c);
-  TakeExact(s_.filterType, n.filterType, &c);
-  TakeExact(s_.gainAdjustOn, n.gainAdjustOn, &c);
-  TakeFloat(s_.gainDb, n.gainDb, &c);
-  TakeExact(s_.noiseOn, n.noiseOn, &c);
-  TakeFloat(s_.noiseLevel, n.noiseLevel, &c);
-  TakeExact(s_.samplesLimitOn, n.samplesLimitOn, &c);
-  TakeExact(s_.maxSamples, n.maxSamples, &c);
-  changed_ = c;
+  if (TakeSettings(s_, n)) changed_ = true;
 }
 
 CQSampleRateMgrSettings* CQSampleRateMgr::GetSettings() {

@@ -41,6 +41,9 @@ class CQSampleRateMgr {
   // 1 Hz for the output rate and frequency shift, 1e-12 s for the delay, 0.01
   // for phase, gain and noise level) and then marks the manager changed.
   void SetSettings(const CQSampleRateMgrSettings& settings);
+  // The rule SetSettings applies, on any record: takes into `into` each field
+  // of `settings` that differs beyond its tolerance; true when one did.
+  static bool TakeSettings(CQSampleRateMgrSettings& into, const CQSampleRateMgrSettings& settings);
   // The working copy, in the manager's own record (same object on every call).
   CQSampleRateMgrSettings* GetSettings();
 

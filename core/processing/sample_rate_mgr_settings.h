@@ -34,6 +34,11 @@ class CQSampleRateMgrSettings {
 
   bool operator==(const CQSampleRateMgrSettings&) const = default;
 
+  // What a window changed: each field in which edited differs from shown,
+  // the record the window showed, is taken from edited; every other field
+  // stays as this record holds it.
+  void TakeEdits(const CQSampleRateMgrSettings& shown, const CQSampleRateMgrSettings& edited);
+
   // Fields in the order of the settings file and the manager's working copy.
   bool doFreqShiftFirst = false;     // frequency shift before the rate changes
   bool interpolationOn = false;

@@ -426,6 +426,7 @@ void CWSorvekInstrBoardSheet::RefreshSettings() {
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
       xmtrPages_[static_cast<size_t>(i)]->RefreshSettings(&record->Xmtr(i));
     }
+    shown_ = std::move(record);
   });
 }
 
@@ -464,27 +465,35 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
         throw new CQError(NotANumberMessage(L"Xmtr " + std::to_wstring(i + 1), bad).c_str());
       }
     }
-    // A fresh copy of the instrument manager's settings: OK changes only
-    // what the sheet edits, and the rest goes back as the manager holds it.
-    void* p = nullptr;
-    instr_->GetParam(&p, kInstrGetSettings);
-    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
-    if (record == nullptr) throw new CQError("Null pointer to transceiver settings.");
-    if (record->NumXmtrs() < kind_.boardXmtrs) {
+    // The pages' values over what they showed: the instrument manager
+    // stores the fields that differ, and keeps whatever it holds for the
+    // rest (a Recall given since the sheet opened included).
+    if (!shown_) {
+      void* p = nullptr;
+      instr_->GetParam(&p, kInstrGetSettings);
+      shown_.reset(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+      if (shown_ == nullptr) throw new CQError("Null pointer to transceiver settings.");
+    }
+    if (shown_->NumXmtrs() < kind_.boardXmtrs) {
       throw new CQError("Mismatch in the number of transmitters between the Instrument Manager and the GUI.");
     }
-    if (!commonPage_->GetSettings(record.get())) return false;
+    auto edited = std::make_unique<CQInstrIIOMultiXcvrSettings>(*shown_);
+    if (!commonPage_->GetSettings(edited.get())) return false;
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
-      xmtrPages_[static_cast<size_t>(i)]->GetSettings(&record->Xmtr(i));
+      xmtrPages_[static_cast<size_t>(i)]->GetSettings(&edited->Xmtr(i));
     }
-    // The board has no further transmitters.
-    for (int i = kind_.boardXmtrs; i < record->NumXmtrs(); ++i) record->Xmtr(i).on = false;
-    record->modelSet = false;
-    record->xmtrsSet = true;
-    record->rcvrsSet = kind_.sendsReceivers;
-    record->rateSet = true;
-    record->connectionSet = false;
-    instr_->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+    // The board has no further transmitters: they are stored off, whatever
+    // was shown.
+    CQInstrIIOMultiXcvrSettings shown(*shown_);
+    for (int i = kind_.boardXmtrs; i < edited->NumXmtrs(); ++i) {
+      edited->Xmtr(i).on = false;
+      shown.Xmtr(i).on = true;
+    }
+    CQInstrSettingsEdits edits;
+    edits.shown = &shown;
+    edits.edited = edited.get();
+    instr_->SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
+    shown_ = std::move(edited);
     return true;
   });
 }
@@ -507,17 +516,17 @@ std::unique_ptr<CWSorvekInstrXmtrPage> MakeXmtr(int index, CWUIThread* dataMgr) 
 }
 
 // The five boards' sheets; the AD9082 has the AD9081's pages for two DACs.
-const CQBoardSheetKind kAD9081Kind{L"AD9081 Control", "CWSorvekInstrAD9081Sheet", 4, false,
+const CQBoardSheetKind kAD9081Kind{L"AD9081 Control", "CWSorvekInstrAD9081Sheet", 4,
                                    MakeAD9081Common<kModelAd9081>, MakeXmtr<CWSorvekInstrAD9081XmtrPage>};
-const CQBoardSheetKind kAD9082Kind{L"AD9082 Control", "CWSorvekInstrAD9082Sheet", 2, false,
+const CQBoardSheetKind kAD9082Kind{L"AD9082 Control", "CWSorvekInstrAD9082Sheet", 2,
                                    MakeAD9081Common<kModelAd9082>, MakeXmtr<CWSorvekInstrAD9081XmtrPage>};
-const CQBoardSheetKind kAD9361Kind{L"AD9361 (and PLUTO) Control", "CWSorvekInstrAD9361Sheet", 2, false,
+const CQBoardSheetKind kAD9361Kind{L"AD9361 (and PLUTO) Control", "CWSorvekInstrAD9361Sheet", 2,
                                    MakeCommon<CWSorvekInstrAD9361CommonPage>,
                                    MakeXmtr<CWSorvekInstrAD9361XmtrPage>};
-const CQBoardSheetKind kAD9371Kind{L"AD9371 Control", "CWSorvekInstrAD9371Sheet", 2, false,
+const CQBoardSheetKind kAD9371Kind{L"AD9371 Control", "CWSorvekInstrAD9371Sheet", 2,
                                    MakeCommon<CWSorvekInstrAD9371CommonPage>,
                                    MakeXmtr<CWSorvekInstrAD9371XmtrPage>};
-const CQBoardSheetKind kADRV9009Kind{L"ADRV9009 Control", "CWSorvekInstrADRV9009Sheet", 2, true,
+const CQBoardSheetKind kADRV9009Kind{L"ADRV9009 Control", "CWSorvekInstrADRV9009Sheet", 2,
                                      MakeCommon<CWSorvekInstrADRV9009CommonPage>,
                                      MakeXmtr<CWSorvekInstrADRV9009XmtrPage>};
 

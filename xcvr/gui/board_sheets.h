@@ -227,13 +227,11 @@ struct CWSorvekInstrSheetPages {
 };
 
 // What differs between the boards' sheets: the caption, the name for call
-// stacks, the transmitter pages, the page classes and whether OK sends the
-// receiver group too (its centre frequency).
+// stacks, the transmitter pages and the page classes.
 struct CQBoardSheetKind {
   const wchar_t* caption;
   const char* className;
   int boardXmtrs;
-  bool sendsReceivers;
   std::unique_ptr<CWSorvekInstrCommonPage> (*makeCommonPage)(CWUIThread* instr);
   std::unique_ptr<CWSorvekInstrXmtrPage> (*makeXmtrPage)(int index, CWUIThread* dataMgr);
 };
@@ -272,6 +270,9 @@ class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::Prop
   CWUIThread* instr_;
   CWUIThread* dataMgr_;
   lv::OwnerWindow owner_;
+  // The settings the pages show (read when shown): OK stores the fields the
+  // user changed from them, and nothing else.
+  std::unique_ptr<CQInstrIIOMultiXcvrSettings> shown_;
 };
 
 class CWSorvekInstrAD9081Sheet : public CWSorvekInstrBoardSheet {

@@ -3,6 +3,7 @@
 // instrument-manager thread (and the real data-manager thread) and the fake
 // board.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -67,6 +68,7 @@ class EngineThreadTest : public ::testing::Test {
   void TearDown() override {
     data_.infoGate.Open();
     instr_.settingsGate.Open();
+    instr_.autoBackoffGate.Open();
     engine_->StopAndJoin(10000);
   }
   int32_t State() {
@@ -96,8 +98,8 @@ TEST_F(EngineThreadTest, OnePassHandsTheWaveformsOnAndTheDescriptionReachesPaneO
   EXPECT_EQ(instr_.dataSets, 1);
   EXPECT_EQ(instr_.transmits, 1);
   EXPECT_EQ(instr_.disconnects, 0);
-  EXPECT_EQ(instr_.autoBackoffSets, 1);
-  EXPECT_FALSE(instr_.autoBackoff);  // the user's choice goes back unchanged
+  EXPECT_EQ(instr_.autoBackoffSets, 0);  // the user's choice is left alone
+  EXPECT_FALSE(instr_.autoBackoff);
   EXPECT_EQ(data_.infoRequests, 1);
   EXPECT_EQ(data_.readRequests, 1);
   for (int k : {0, 1, 3}) {
@@ -113,6 +115,135 @@ TEST_F(EngineThreadTest, OnePassHandsTheWaveformsOnAndTheDescriptionReachesPaneO
   const int panes[] = {0, 1, 3};
   for (int k = 0; k < 3; ++k) EXPECT_EQ(texts[k], (std::pair<int, std::wstring>{panes[k], L" "}));
   EXPECT_EQ(texts[3], (std::pair<int, std::wstring>{1, L"LAN:test"}));  // after the blank panes
+  EXPECT_TRUE(shown_.Messages().empty());
+}
+
+// The automatic backoff switched on by a board sheet's OK while a Start
+// works stays on: the pass never writes the flag back from an older read.
+TEST_F(EngineThreadTest, ABackoffChoiceStoredDuringAStartIsNotWrittenOver) {
+  instr_.SetXmtrOn(0, true);
+  data_.SetWave(0, Ramp(100, 0.5f), 2e6);
+  instr_.autoBackoff = false;
+  instr_.autoBackoffGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  // Wherever the pass may read the flag, the sheet's OK comes right after
+  // the read; a pass that reads none ends first.
+  ASSERT_TRUE(WaitUntil([&] {
+    return instr_.autoBackoffGate.Entered(0) || (instr_.transmits >= 1 && State() == kEngineStateIdle);
+  }));
+  instr_.SetParamNoWait(true, kInstrSetAutoBackoff);
+  instr_.autoBackoffGate.Open();
+  ASSERT_TRUE(WaitIdleAfter(1));
+  // Everything the instrument was sent has been served once this answers.
+  void* p = nullptr;
+  instr_.GetParam(&p, kInstrGetSettings);
+  delete static_cast<CQInstrIIOMultiXcvrSettings*>(p);
+  EXPECT_TRUE(instr_.autoBackoff) << "the pass wrote the flag it had read over the sheet's choice";
+  EXPECT_TRUE(shown_.Messages().empty());
+}
+
+// Four processing records, each unlike the defaults and unlike each other
+// in every field.
+std::vector<CQSampleRateMgrSettings> UnusualProcessing() {
+  std::vector<CQSampleRateMgrSettings> out;
+  for (int i = 0; i < 4; ++i) {
+    CQSampleRateMgrSettings s;
+    s.doFreqShiftFirst = true;
+    s.interpolationOn = true;
+    s.interpolationRate = 2 + i;
+    s.decimationOn = true;
+    s.decimationRate = 3 + i;
+    s.arbResampleOn = true;
+    s.outputSampleRate = 1.5e6 + 1000.0 * i;
+    s.freqShiftOn = true;
+    s.freqShift = -12345.0 - i;
+    s.timeShiftOn = true;
+    s.timeDelay = 3.5e-7 * (i + 1);
+    s.phaseAdjustOn = true;
+    s.phaseDeg = 30.12f + static_cast<float>(i);
+    s.filterOn = true;
+    s.filterType = 4 + 2 * i;
+    s.gainAdjustOn = true;
+    s.gainDb = -6.12f - static_cast<float>(i);
+    s.noiseOn = true;
+    s.noiseLevel = -150.5f + static_cast<float>(i);
+    s.samplesLimitOn = true;
+    s.maxSamples = 777 + i;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Transmitter Processing opened while a step waits on another worker reads
+// what it would read in turn, for every transmitter and field; a set made
+// then, some of its changes within the fields' tolerances, reads back as it
+// reads in turn once the step is over.
+TEST_F(EngineThreadTest, ProcessingSettingsReadWhileAStepWaitsAreTheSettingsReadInTurn) {
+  auto get = [&](int i) {
+    void* p = nullptr;
+    engine_->GetParam(&p, kEngineParamProcessing, i);
+    std::unique_ptr<CQSampleRateMgrSettings> record(static_cast<CQSampleRateMgrSettings*>(p));
+    return record ? *record : CQSampleRateMgrSettings{};
+  };
+  std::vector<CQSampleRateMgrSettings> stored = UnusualProcessing();
+  for (int i = 0; i < 4; ++i) engine_->SetParam(static_cast<void*>(&stored[i]), kEngineParamProcessing, i);
+  std::vector<CQSampleRateMgrSettings> inTurn;
+  for (int i = 0; i < 4; ++i) {
+    inTurn.push_back(get(i));
+    EXPECT_TRUE(inTurn.back() == stored[i]) << "transmitter " << i + 1 << " did not keep what was stored";
+  }
+  instr_.SetXmtrOn(0, true);
+  data_.SetWave(0, Ramp(100, 0.5f), 2e6);
+  data_.infoGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(data_.infoGate.Entered(10000));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(get(i) == inTurn[i]) << "transmitter " << i + 1 << " read during the step differs from in turn";
+  }
+  CQSampleRateMgrSettings changed = stored[1];
+  changed.gainDb += 0.004f;          // within 0.01 dB: kept as it was
+  changed.outputSampleRate += 0.5;   // within 1 Hz
+  changed.phaseDeg = 0.5f;
+  changed.maxSamples = 5;
+  changed.noiseOn = false;
+  engine_->SetParam(static_cast<void*>(&changed), kEngineParamProcessing, 1);
+  const CQSampleRateMgrSettings duringStep = get(1);
+  // The pass ends here, before it processes anything.
+  engine_->PutMessage(kMsgEngineStop, nullptr);
+  data_.infoGate.Open();
+  ASSERT_TRUE(WaitUntil([&] { return State() == kEngineStateIdle; }));
+  const CQSampleRateMgrSettings after = get(1);
+  EXPECT_TRUE(duringStep == after) << "a get during the step saw another rule than the set applies";
+  EXPECT_EQ(after.gainDb, stored[1].gainDb);
+  EXPECT_EQ(after.outputSampleRate, stored[1].outputSampleRate);
+  EXPECT_EQ(after.phaseDeg, 0.5f);
+  EXPECT_EQ(after.maxSamples, 5);
+  EXPECT_FALSE(after.noiseOn);
+  for (int i : {0, 2, 3}) EXPECT_TRUE(get(i) == inTurn[i]) << "transmitter " << i + 1;
+}
+
+// A Start pressed again while a step waits (F5 twice) does not hold up a
+// window's settings request put behind it: the request is answered during
+// the wait, and the second Start still restarts the pass.
+TEST_F(EngineThreadTest, ASettingsRequestBehindASecondStartIsAnsweredDuringTheWait) {
+  instr_.SetXmtrOn(0, true);
+  data_.SetWave(0, Ramp(100, 0.5f), 2e6);
+  data_.infoGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(data_.infoGate.Entered(10000));
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  std::atomic<bool> answered{false};
+  std::thread sheet([&] {
+    void* p = nullptr;
+    engine_->GetParam(&p, kEngineParamProcessing, 2);
+    delete static_cast<CQSampleRateMgrSettings*>(p);
+    answered = true;
+  });
+  const bool duringTheWait = WaitUntil([&] { return answered.load(); }, 10000);
+  data_.infoGate.Open();
+  sheet.join();
+  EXPECT_TRUE(duringTheWait) << "the request waited for the step behind the second Start";
+  ASSERT_TRUE(WaitUntil([&] { return data_.infoRequests >= 2 && instr_.transmits >= 1 && State() == kEngineStateIdle; }));
   EXPECT_TRUE(shown_.Messages().empty());
 }
 

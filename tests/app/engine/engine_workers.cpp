@@ -136,7 +136,10 @@ void RecordingInstrument::OnMsgGetParam(CWGetSetData& r) {
       r.SetStringCopy(L"LAN:test");
       return;
     case kInstrGetAutoBackoff:
+      // The flag is read first: what is stored while the gate holds the
+      // answer comes after it, as a sheet's OK between a read and a write.
       r.SetBool(autoBackoff);
+      autoBackoffGate.Pass();
       return;
     default:
       throw new CQError("Unknown parameter type.");

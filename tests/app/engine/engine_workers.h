@@ -136,6 +136,7 @@ class RecordingInstrument : public CWUIThread {
   std::atomic<int> autoBackoffSets{0};
   std::atomic<bool> failTransmit{false};  // transmissions fail as an unreachable board would
   Gate settingsGate;
+  Gate autoBackoffGate;  // holds the answer of a get of the flag, read before
 
  protected:
   void OnMessage(const CWThreadMessage& msg) override;

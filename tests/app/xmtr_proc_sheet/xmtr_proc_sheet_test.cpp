@@ -19,11 +19,13 @@
 #include "platform/gui/popup_menu.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
+#include "tests/app/engine/engine_workers.h"
 #include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/support/field_values.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/sheet_press.h"
+#include "workers/settings_file.h"
 
 namespace {
 
@@ -273,6 +275,93 @@ TEST_F(XmtrProcSheetTest, OkKeepsEveryUneditedValueBitForBit) {
       EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
     }
   }
+}
+
+// A Recall given while the sheet is open, then OK with one field of
+// transmitter 1 typed: the recalled values the sheet never showed stay, the
+// typed one is taken.
+TEST_F(XmtrProcSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
+  sheet_->ShowWindow(true);
+  CQSampleRateMgrSettings recalled = Stored(0);
+  recalled.gainDb = -20.5f;
+  recalled.freqShift = 2.5e6;
+  recalled.maxSamples = 1234;
+  CQAppSettings store;
+  store.SetFileName(std::filesystem::path(::testing::TempDir()) / "proc-sheet-recall.config");
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  recalled.SaveSettings(save.get(), L"Xmtr:0:");
+  save->Commit();
+  ASSERT_TRUE(engine_->PutMessage(kMsgRecallSettings, &store));
+  ASSERT_EQ(Get(0).gainDb, -20.5f);  // answered after the recall
+  ASSERT_TRUE(Type(0, kIdcXmtrProcPhase, L"12"));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  CQSampleRateMgrSettings expected = recalled;
+  expected.phaseDeg = 12.0f;
+  expected.phaseAdjustOn = Page(0).GetCheck(kIdcXmtrProcRotatePhase) == lv::kChecked;  // typing may tick it
+  EXPECT_EQ(Get(0), expected) << "OK wrote back values shown before the recall";
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(Get(i), Stored(i)) << "transmitter " << i;
+  std::filesystem::remove(store.GetFileName());
+}
+
+// Opened while a Start waits on another worker (the data manager describing
+// a file), the sheet shows what each transmitter holds, and its OK with
+// nothing changed stores exactly that, the groups it does not show included.
+class XmtrProcSheetDuringAStartTest : public XmtrProcSheetTest {
+ protected:
+  void SetUp() override {
+    XmtrProcSheetTest::SetUp();
+    sheet_.reset();
+    engine_->StopAndJoin(10000);
+    ASSERT_TRUE(data_.StartUIThread());
+    ASSERT_TRUE(instr_.StartUIThread());
+    CWEngineLinks links;
+    links.dataManager = &data_;
+    links.instrumentManager = &instr_;
+    engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, links);
+    ASSERT_TRUE(engine_->StartUIThread());
+    for (int i = 0; i < 4; ++i) Set(i, Stored(i));
+    sheet_ = std::make_unique<CWSorvekXmtrProcSheet>(4, engine_.get());
+    ASSERT_TRUE(sheet_->Create());
+    instr_.SetXmtrOn(0, true);
+    data_.SetWave(0, lv_test::Ramp(100, 0.5f), 2e6);
+  }
+  void TearDown() override {
+    data_.infoGate.Open();
+    XmtrProcSheetTest::TearDown();
+  }
+  int32_t State() {
+    int32_t s = 0;
+    engine_->GetParam(&s, kEngineParamState);
+    return s;
+  }
+
+  lv_test::MemoryDataManager data_{4};
+  lv_test::RecordingInstrument instr_;
+};
+
+TEST_F(XmtrProcSheetDuringAStartTest, ShowsTheStoredValuesAndAnUnchangedOkKeepsThem) {
+  data_.infoGate.Close();
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(data_.infoGate.Entered(10000));
+  sheet_->ShowWindow(true);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Page(k).GetCheck(kIdcXmtrProcApplyGain), lv::kChecked) << "Apply Gain shown off";
+    EXPECT_TRUE(lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcGain), Stored(k).gainDb,
+                                        lv_fields::kLevelResolution))
+        << lv::WideToUtf8(Page(k).GetItemText(kIdcXmtrProcGain));
+    EXPECT_TRUE(lv_test::ReadsBackFloat(Page(k).GetItemText(kIdcXmtrProcPhase), Stored(k).phaseDeg,
+                                        lv_fields::kLevelResolution))
+        << lv::WideToUtf8(Page(k).GetItemText(kIdcXmtrProcPhase));
+  }
+  ASSERT_TRUE(Press(lv::kIdOk));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+  // The pass ends before it processes anything; the settings stay as stored.
+  engine_->PutMessage(kMsgEngineStop, nullptr);
+  data_.infoGate.Open();
+  ASSERT_TRUE(lv_test::WaitUntil([&] { return State() == kEngineStateIdle; }));
+  ExpectUnchanged();
 }
 
 TEST_F(XmtrProcSheetTest, AUnitChangeKeepsTheNumberAndOkReadsItInTheNewUnit) {

@@ -17,6 +17,7 @@
 #include "tests/support/errors.h"
 #include "tests/support/sheet_press.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
+#include "workers/settings_file.h"
 #include "xcvr/gui/board_sheets.h"
 
 namespace {
@@ -243,6 +244,35 @@ TEST_F(BoardSheetTest, OkChangesOnlyWhatTheSheetEdits) {
   EXPECT_EQ(std::wstring(s->GetIPAddress()), L"192.168.2.1");
   EXPECT_EQ(FileNameOf(1), file);
   EXPECT_EQ(FileNameOf(0), L"");
+}
+
+// A Recall given while the sheet is open, then OK with transmitter 2's
+// attenuation typed: transmitter 1 keeps the recalled value the sheet never
+// showed, transmitter 2 takes what was typed.
+TEST_F(BoardSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
+  Store(kModelFmcomms3, 12);
+  Make<CWSorvekInstrAD9361Sheet>();
+  sheet_->ShowWindow(true);
+  EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcAD9361XmtrAtten), L"10");
+  // The file: the settings held, transmitter 1 at 33 dB and 2 at 20 dB.
+  auto recalled = Settings();
+  ASSERT_TRUE(recalled);
+  recalled->Xmtr(0).attenuation = 33;
+  recalled->Xmtr(1).attenuation = 20;
+  CQAppSettings store;
+  store.SetFileName(std::filesystem::path(::testing::TempDir()) / "sheet-recall.config");
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  recalled->SaveSettings(save.get());
+  save->Commit();
+  ASSERT_TRUE(instr_.PutMessage(kMsgRecallSettings, &store));
+  ASSERT_EQ(Settings()->Xmtr(0).attenuation, 33);  // answered after the recall
+  ASSERT_TRUE(Type(*sheet_->XmtrPage(1), kIdcAD9361XmtrAtten, L"25"));
+  ASSERT_TRUE(Press(lv::kIdOk));
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+  const auto s = Settings();
+  EXPECT_EQ(s->Xmtr(0).attenuation, 33) << "OK wrote back the value shown before the recall";
+  EXPECT_EQ(s->Xmtr(1).attenuation, 25);
+  std::filesystem::remove(store.GetFileName());
 }
 
 TEST_F(BoardSheetTest, CancelSendsNothing) {

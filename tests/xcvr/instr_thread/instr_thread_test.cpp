@@ -147,6 +147,11 @@ class SettingsDuringATransmission : public ::testing::Test {
     std::string firstPass;  // the first pass's attenuation write
     int32_t attenuationSeen = 0;
     float backoffSeen = 0;
+    // With a file: a Recall of it is given first, and the sheet, opened
+    // after it, changes transmitter 2 only; the sheet shows these
+    // attenuations (transmitters 1 and 2).
+    std::filesystem::path recall;
+    int32_t shownAttenuations[2] = {0, 0};
   };
 
   static void SetUpBoard(CWInstrIIOMultiXcvrMgrThread& thread, const lv_fake::FakeIiod& fake) {
@@ -168,11 +173,18 @@ class SettingsDuringATransmission : public ::testing::Test {
   // What a board sheet's OK does: a fresh copy, the attenuation changed,
   // the transmitters sent back; then the backoff typed and automatic off.
   static void StoreAsASheet(CWInstrIIOMultiXcvrMgrThread& thread, Session& out) {
+    CQAppSettings store;
+    if (!out.recall.empty()) {
+      store.SetFileName(out.recall);
+      ASSERT_TRUE(thread.PutMessage(kMsgRecallSettings, &store));
+    }
     void* p = nullptr;
     thread.GetParam(&p, kInstrGetSettings);
     std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
     ASSERT_TRUE(record);
-    record->Xmtr(0).attenuation = 25;
+    out.shownAttenuations[0] = record->Xmtr(0).attenuation;
+    out.shownAttenuations[1] = record->Xmtr(1).attenuation;
+    record->Xmtr(out.recall.empty() ? 0 : 1).attenuation = 25;
     record->modelSet = record->rcvrsSet = record->connectionSet = false;
     thread.SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
     thread.SetParam(5.0f, kInstrSetBackoff);
@@ -185,12 +197,29 @@ class SettingsDuringATransmission : public ::testing::Test {
     thread.GetParam(&out.backoffSeen, kInstrGetBackoff);
   }
 
+  // A settings file of the board as set up, transmitter 1 at 33 dB and
+  // transmitter 2 at 20 dB.
+  static void WriteRecallFile(CWInstrIIOMultiXcvrMgrThread& thread, const std::filesystem::path& file) {
+    void* p = nullptr;
+    thread.GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    ASSERT_TRUE(record);
+    record->Xmtr(0).attenuation = 33;
+    record->Xmtr(1).attenuation = 20;
+    CQAppSettings store;
+    store.SetFileName(file);
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    record->SaveSettings(save.get());
+    save->Commit();
+  }
+
   static void Run(Session& s, bool duringThePass) {
     s.fake = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9371"));
     s.fake->Start();
     s.thread = std::make_unique<CWInstrIIOMultiXcvrMgrThread>(4, 4);
     ASSERT_TRUE(s.thread->StartUIThread());
     SetUpBoard(*s.thread, *s.fake);
+    if (!s.recall.empty()) WriteRecallFile(*s.thread, s.recall);
     // A slow link: every request answered late.
     s.fake->SetStallAll(20);
     std::mutex mutex;
@@ -264,6 +293,37 @@ TEST_F(SettingsDuringATransmission, AreAnsweredBeforeThePushAndAppliedAfterItAsT
   ASSERT_EQ(during.pushes.size(), 2u);
   EXPECT_NE(during.pushes[0], during.pushes[1]) << "the second pass did not take the stored backoff";
   EXPECT_TRUE(shown_.Messages().empty());
+}
+
+// A Recall given while a transmission works on a slow board, then a board
+// sheet opened and transmitter 2 changed by its OK: the sheet shows the
+// recalled values before the board gets the samples, and the next pass
+// writes the recalled attenuation of transmitter 1, as when it all came
+// after the transmission.
+TEST_F(SettingsDuringATransmission, ARecallBeforeASheetIsWhatTheSheetShowsAndKeeps) {
+  Session during;
+  Session after;
+  during.recall = std::filesystem::path(::testing::TempDir()) / "instr-recall-during.config";
+  after.recall = std::filesystem::path(::testing::TempDir()) / "instr-recall-after.config";
+  ASSERT_NO_FATAL_FAILURE(Run(during, true));
+  ASSERT_NO_FATAL_FAILURE(Run(after, false));
+  EXPECT_TRUE(during.answeredBeforePush) << "the sheet's requests waited for the whole transmission";
+  EXPECT_EQ(during.shownAttenuations[0], 33);
+  EXPECT_EQ(during.shownAttenuations[1], 20);
+  EXPECT_EQ(during.attenuationSeen, 33);
+  EXPECT_EQ(after.shownAttenuations[0], 33);
+  EXPECT_EQ(after.attenuationSeen, 33);
+  EXPECT_NE(during.firstPass.find("-10"), std::string::npos) << during.firstPass;
+  EXPECT_EQ(during.events, after.events);
+  EXPECT_EQ(during.pushes, after.pushes);
+  bool recalledWritten = false;
+  for (const std::string& e : during.events) {
+    if (e.find("voltage0 hardwaregain -33") != std::string::npos) recalledWritten = true;
+  }
+  EXPECT_TRUE(recalledWritten) << ::testing::PrintToString(during.events);
+  EXPECT_TRUE(shown_.Messages().empty());
+  std::filesystem::remove(during.recall);
+  std::filesystem::remove(after.recall);
 }
 
 }  // namespace
