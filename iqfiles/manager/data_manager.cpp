@@ -201,11 +201,18 @@ void CQMultiDataMgr::SetTxtCenterFreq(double freq, int32_t index) {
   At(index, "CQMultiDataMgr::SetTxtCenterFreq").txtCenterFreq = freq;
 }
 
-void CQMultiDataMgr::SetIQFileName(const wchar_t* name, int32_t index) {
+void CQMultiDataMgr::CheckFileName(const wchar_t* name, int32_t index) const {
   lv::Named("CQMultiDataMgr::SetIQFileName", [&] {
     if (name == nullptr) {
       throw new CQError("Attempt to set file name to a Null string.");
     }
+    At(index, nullptr);
+  });
+}
+
+void CQMultiDataMgr::SetIQFileName(const wchar_t* name, int32_t index) {
+  CheckFileName(name, index);
+  lv::Named("CQMultiDataMgr::SetIQFileName", [&] {
     Input& in = At(index, nullptr);
     in.name.reset();
     if (*name == L'\0') {

@@ -80,6 +80,9 @@ class CQMultiDataMgr {
   // no name afterwards; otherwise the name is stored, typed and handed to
   // its format's reader.
   void SetIQFileName(const wchar_t* name, int32_t index);
+  // The refusals of SetIQFileName (a null name, an input out of range), made
+  // before the name is stored.
+  void CheckFileName(const wchar_t* name, int32_t index) const;
   // Frees the root name, sets the type code to 0 and stores the name part of
   // the input's path. Never fails (errors are swallowed).
   void SetRootFileName(int32_t index);

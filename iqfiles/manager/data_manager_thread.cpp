@@ -2,6 +2,7 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
+#include "iqfiles/formats/file_io.h"
 #include "iqfiles/formats/iqbin.h"
 
 CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
@@ -9,6 +10,39 @@ CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
       manager_(manager != nullptr ? manager : new CQMultiDataMgr()) {}
 
 CWMultiDataMgrThread::~CWMultiDataMgrThread() { StopAndJoin(); }
+
+bool CWMultiDataMgrThread::InitInstance() {
+  lv_iq::SetBetweenBlocks([this] {
+    if (betweenBlocksWork_) betweenBlocksWork_();
+    ServeWhileBusy();
+  });
+  return CWUIThread::InitInstance();
+}
+
+void CWMultiDataMgrThread::ExitInstance() {
+  lv_iq::SetBetweenBlocks(nullptr);
+  CWUIThread::ExitInstance();
+}
+
+bool CWMultiDataMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData* r) const {
+  return (message == kMsgGetParam || message == kMsgSetParam) && r != nullptr && r->paramId == kParamFileName;
+}
+
+void CWMultiDataMgrThread::AfterMessage() {
+  std::vector<NameSet> kept = std::move(kept_);
+  kept_.clear();
+  for (const NameSet& set : kept) {
+    manager_->SetIQFileName(set.name ? set.name->c_str() : L"", set.index);
+  }
+}
+
+const wchar_t* CWMultiDataMgrThread::NameNow(int32_t index) const {
+  const wchar_t* name = manager_->GetIQFileName(index);
+  for (const NameSet& set : kept_) {
+    if (set.index == index) name = set.name ? set.name->c_str() : nullptr;
+  }
+  return name;
+}
 
 void CWMultiDataMgrThread::OnMessage(const CWThreadMessage& msg) {
   const int32_t index = static_cast<int32_t>(msg.word);
@@ -66,7 +100,7 @@ void CWMultiDataMgrThread::OnMsgGetParam(CWGetSetData& r) {
       r.SetInt(manager_->GetInputFileType(index));
       return;
     case kParamFileName:
-      r.SetStringCopy(manager_->GetIQFileName(index));
+      r.SetStringCopy(NameNow(index));
       return;
     case kParamFileInfo:
       r.SetFileInfo(manager_->GetIQFileInfo(SelectedName(index), index));
@@ -100,9 +134,17 @@ void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
     case kParamTxtCenterFreq:
       manager_->SetTxtCenterFreq(r.GetDouble(), index);
       return;
-    case kParamFileName:
-      manager_->SetIQFileName(r.GetString(), index);
+    case kParamFileName: {
+      // Checked now, so the requester hears of a bad request; stored once
+      // the message under way has been handled.
+      const wchar_t* name = r.GetString();
+      manager_->CheckFileName(name, index);
+      NameSet set;
+      set.index = index;
+      if (*name != L'\0') set.name = std::wstring(name);
+      kept_.push_back(std::move(set));
       return;
+    }
     case kParamReadData: {
       CQFileDataBlock* block = r.GetFileDataBlock();
       SelectedName(index);

@@ -18,9 +18,19 @@
 //
 // String answers are copies made on this thread while the requester waits,
 // never pointers into the data manager.
+//
+// The file-name get and set only read or store a setting: they are answered
+// between the blocks of a long read too (the worker base's ServeWhileBusy),
+// by the same code as in turn. A name set is stored once the message under
+// way has been handled (AfterMessage), so a read keeps the file it began
+// with; a get answers the name with the sets answered meanwhile.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "workers/ui_thread.h"
 #include "iqfiles/manager/data_manager.h"
@@ -53,12 +63,21 @@ class CWMultiDataMgrThread : public CWUIThread {
   // The data manager, for the application before the thread starts.
   CQMultiDataMgr* GetDataMgr() { return manager_.get(); }
 
+  // Work run between the blocks of a read, before the settings requests are
+  // answered there (tests hold a read mid-way with it). Set before the
+  // thread starts.
+  void SetBetweenBlocksWork(std::function<void()> work) { betweenBlocksWork_ = std::move(work); }
+
  protected:
   void OnMessage(const CWThreadMessage& msg) override;
   void OnMsgGetParam(CWGetSetData& request) override;
   void OnMsgSetParam(CWGetSetData& request) override;
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
+  bool InitInstance() override;
+  void ExitInstance() override;
+  bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
+  void AfterMessage() override;
 
  private:
   // Messages 14, 15 and 17: open and close input index's data file, and
@@ -70,5 +89,17 @@ class CWMultiDataMgrThread : public CWUIThread {
   // The input's name, or "No input file selected." when it has none.
   const wchar_t* SelectedName(int32_t index) const;
 
+  // A file-name set answered and not yet stored: the input and the name
+  // (none: the input has no name afterwards).
+  struct NameSet {
+    int32_t index = 0;
+    std::optional<std::wstring> name;
+  };
+  // The input's file name with the sets answered since the message under
+  // way began, as AfterMessage will store them (null: none).
+  const wchar_t* NameNow(int32_t index) const;
+
   std::unique_ptr<CQMultiDataMgr> manager_;
+  std::function<void()> betweenBlocksWork_;
+  std::vector<NameSet> kept_;  // owner thread only
 };

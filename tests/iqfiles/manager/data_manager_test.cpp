@@ -12,6 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <chrono>
+#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -1144,3 +1147,94 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
 }
 
 }  // namespace
+
+// A board sheet asks the data manager for a transmitter's file name while a
+// Start reads a large file: the name request is answered between the read's
+// blocks, not after the whole read, and a name set then is stored after the
+// read, which keeps the file it began with. The work between blocks holds the
+// read until the sheet's request has come (never on time).
+TEST_F(DataManagerTest, FileNameRequestsAreAnsweredWhileALargeFileIsRead) {
+  constexpr int kPairs = 5 << 20;  // 20 MiB of data: several blocks
+  {
+    std::ofstream h(dir_ / "big.siqh", std::ios::binary);
+    h << "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:4000000.0\nDataScale:0.5\n"
+         "CenterFrequency:2400000000.0\nAcqBandwidth:1600000\n";
+    std::vector<int16_t> data(2 * static_cast<size_t>(kPairs));
+    for (int k = 0; k < kPairs; ++k) {
+      data[2 * static_cast<size_t>(k)] = static_cast<int16_t>(k % 30011 - 15000);
+      data[2 * static_cast<size_t>(k) + 1] = static_cast<int16_t>(7 - k % 12007);
+    }
+    std::ofstream d(dir_ / "big.siqd", std::ios::binary);
+    d.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(2 * data.size()));
+  }
+  const std::wstring big = W("big.siqh");
+  const std::wstring other = WriteWv("other.wv");
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool reading = false;
+  bool answered = false;
+  int blocksAfterAnswer = 0;
+  T reader;
+  reader.SetBetweenBlocksWork([&] {
+    std::unique_lock<std::mutex> lock(m);
+    reading = true;
+    cv.notify_all();
+    if (answered) {
+      ++blocksAfterAnswer;
+      return;
+    }
+    // Holds the read until a request waits in the queue (served right after
+    // this work) or the sheet has its answer; a bound only against a hang.
+    for (int i = 0; i < 2000 && !answered && !reader.IsMessageInQueue(kMsgGetParam, false) &&
+                    !reader.IsMessageInQueue(kMsgSetParam, false);
+         ++i) {
+      cv.wait_for(lock, std::chrono::milliseconds(10));
+    }
+  });
+  ASSERT_TRUE(reader.StartUIThread());
+  reader.SetParam(big.c_str(), T::kParamFileName, 2);
+  CQFileInfo* rawInfo = nullptr;
+  reader.GetParam(&rawInfo, T::kParamFileInfo, 2);
+  std::unique_ptr<CQFileInfo> info(rawInfo);
+  ASSERT_EQ(info->numPoints, kPairs);
+
+  std::wstring nameDuringRead;
+  std::thread sheet([&] {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return reading; });
+    }
+    reader.SetParam(other.c_str(), T::kParamFileName, 2);
+    reader.GetParam(&nameDuringRead, T::kParamFileName, 2);
+    std::lock_guard<std::mutex> lock(m);
+    answered = true;
+    cv.notify_all();
+  });
+  CQFileDataBlock block;
+  block.partialRead = false;
+  block.count = kPairs;
+  auto err = Catch([&] { reader.SetParam(&block, T::kParamReadData, 2); });
+  sheet.join();
+  ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_GT(blocksAfterAnswer, 0) << "the name request waited for the whole read";
+  }
+  // The sheet saw its own set; the read kept the file it began with.
+  EXPECT_EQ(nameDuringRead, other);
+  ASSERT_EQ(block.samples->GetNumPoints(), kPairs);
+  for (int k : {0, 1, kPairs / 2, kPairs - 1}) {
+    EXPECT_EQ(block.samples->GetDataPtr()[k],
+              CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007)))
+        << k;
+  }
+  // Stored after the read: the next description is of the new file.
+  std::wstring nameAfter;
+  reader.GetParam(&nameAfter, T::kParamFileName, 2);
+  EXPECT_EQ(nameAfter, other);
+  int32_t type = 0;
+  reader.GetParam(&type, T::kParamFileType, 2);
+  EXPECT_EQ(type, 15);
+  reader.StopAndJoin(10000);
+}
