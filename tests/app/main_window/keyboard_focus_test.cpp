@@ -302,9 +302,10 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   void TypeAndWait(const std::string& key) {
     for (int attempt = 0; attempt < 20; ++attempt) {
       PressWatch receiver(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : MainWidget());
+      const size_t taken = hooks::KeysTakenAtOnce().presses;  // a Start or Stop reaches no widget
       ASSERT_NO_FATAL_FAILURE(Type(key));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000)) << key << " never arrived";
-      if (receiver.Pressed()) return;
+      if (receiver.Pressed() || hooks::KeysTakenAtOnce().presses > taken) return;
     }
     FAIL() << key << " was held back every time";
   }
@@ -1284,11 +1285,12 @@ TEST_F(KeyboardUnderAWindowManager, AfterYesAKeyboardTakenBackIsGivenToTheMainWi
 
 // A board sheet whose OK waits on the instrument thread, busy with a Start
 // on a board that answers each write late (a slow link), and a Stop asked
-// for behind it: Space, Space and F5 typed into the frozen sheet (as a
-// person presses again when nothing reacts) are meant for the sheet, which
-// closes once the wait is over; they go nowhere. The main window, whose
-// keyboard is on Start, starts nothing after the Stop; F5 typed there
-// afterwards starts.
+// for behind it: Space and Space typed into the frozen sheet (as a person
+// presses again when nothing reacts) are meant for the sheet, which closes
+// once the wait is over; they go nowhere. The main window, whose keyboard
+// is on Start, starts nothing after the Stop; F5 typed there afterwards
+// starts. (F5 typed into the frozen sheet is the main window's Start, taken
+// at once: StartStopGivenAtOnceUnderAWindowManager.)
 TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothingAfterItCloses) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_TRUE(KeysTo("Start")) << FocusName();
@@ -1309,13 +1311,13 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   ASSERT_TRUE(Command(kCmdStop));
   // Each Start reads the board's description first (PRINT).
   const size_t starts = BoardEvents("PRINT");
-  // Space on OK; inside its wait, Space, Space and F5, typed into the X
-  // server before the wait is over (xdotool ends once it has typed them).
+  // Space on OK; inside its wait, Space and Space, typed into the X server
+  // before the wait is over (xdotool ends once it has typed them).
   bool typedInTheWait = false;
   Steps steps;
   steps.Then([&] { return Typed() && lv::IsModalActive(); },
              [&] {
-               FILE* typing = popen("xdotool key space space F5 2>/dev/null", "r");
+               FILE* typing = popen("xdotool key space space 2>/dev/null", "r");
                if (typing != nullptr) pclose(typing);
                typedInTheWait = lv::IsModalActive() && sheet != nullptr && sheet->isVisible();
              });
@@ -1760,9 +1762,9 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
-// F5 typed during a wait, then Shift+F5: the Stop is taken at once, the
-// F5 kept before it is dropped (the last of the two decides), so after the
-// wait no Start runs and the board stays let go.
+// F5 typed during a wait, then Shift+F5: both are taken at once, in the
+// order typed, and the last decides, so after the wait no Start runs and
+// the board stays let go.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWaitGivesWay) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
@@ -1851,6 +1853,229 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
       MovePointerAway();
       if (::testing::Test::HasFailure()) break;
     }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Start and Stop, each given one of three ways through the X server (its
+// key, a click on its toolbar button, Space on that button with the
+// keyboard on it), one after the other while a slow Start works, at three
+// moments: while the GUI thread waits (as on a busy worker), as a board
+// sheet opens (0-300 ms after it was asked for, the keys typed into the
+// main window made active again) and while a board sheet's OK waits on the
+// instrument thread (the keys typed into the sheet, which has the
+// keyboard; Space into the main window made active again). Each is taken
+// the moment it is given, in the order given, and the last decides: a
+// final Stop leaves nothing opened or pushed after it and the board let go;
+// a final Start transmits, pane 2 saying "Transmitting". Every cell once,
+// in one program run: each ends with the board let go.
+class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWindowManager {
+ protected:
+  enum class Moment { kGuiWait, kSheetOpens, kSheetOkWaits };
+  static const char* Name(Moment m) {
+    return m == Moment::kGuiWait ? "during a GUI wait"
+           : m == Moment::kSheetOpens ? "as a board sheet opens"
+                                      : "while a board sheet's OK waits";
+  }
+  // A Start or a Stop the main window took (its command run), with the
+  // number of board events recorded then and whether a wait held the
+  // program's input back then.
+  struct Taken {
+    bool start;
+    size_t at;
+    bool inAWait;
+  };
+  // Watches the toolbar's Start and Stop commands: every way of giving one
+  // runs its action.
+  void WatchCommands() {
+    for (QAction* a : MainToolbar()->actions()) {
+      const uint32_t id = a->data().toUInt();
+      if (id != kCmdStart && id != kCmdStop) continue;
+      QObject::connect(a, &QAction::triggered, &watch_, [this, id] {
+        taken_.push_back(Taken{id == kCmdStart, fake_->Events().size(), lv::IsModalActive()});
+      });
+    }
+  }
+  QToolButton* ButtonNamed(const QString& name) {
+    for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
+      if (b->accessibleName() == name && b->isVisible()) return b;
+    }
+    return nullptr;
+  }
+  static void XDoTool(const QStringList& arguments) {
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), arguments));
+  }
+  // Adds the steps that give the command (Start or Stop) the way named
+  // ("key", "click", "space") once `when` holds; a key typed into the main
+  // window made active first where `activate`, else where the keyboard is.
+  void AddGive(Steps& steps, std::function<bool()> when, bool start, const std::string& way, bool activate) {
+    const QString main = QString::number(MainWidget()->winId());
+    if (way == "click") {
+      steps.Then(when, [this, start] {
+        QToolButton* b = ButtonNamed(start ? QStringLiteral("Start") : QStringLiteral("Stop"));
+        ASSERT_NE(b, nullptr);
+        const QPoint at = b->mapToGlobal(b->rect().center());
+        XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+      });
+      return;
+    }
+    if (way == "key") {
+      const QString key = start ? QStringLiteral("F5") : QStringLiteral("shift+F5");
+      steps.Then(when, [main, key, activate] {
+        if (activate) {
+          XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main, QStringLiteral("key"), key});
+        } else {
+          XDoTool({QStringLiteral("key"), key});
+        }
+      });
+      return;
+    }
+    // Space: the main window active, the keyboard put on the button (as Tab
+    // puts it; Tab itself would be held back by a wait), then Space.
+    steps.Then(when, [main, this] {
+      if (!Holds(MainWidget())) XDoTool({QStringLiteral("windowactivate"), main});
+    });
+    steps.Then([this] { return QApplication::activeWindow() == MainWidget(); },
+               [this, start] {
+                 QToolButton* b = ButtonNamed(start ? QStringLiteral("Start") : QStringLiteral("Stop"));
+                 ASSERT_NE(b, nullptr);
+                 b->setFocus(Qt::TabFocusReason);
+               });
+    steps.Then([this, start] {
+                 QToolButton* b = ButtonNamed(start ? QStringLiteral("Start") : QStringLiteral("Stop"));
+                 return b != nullptr && QApplication::focusWidget() == b && XFocusIs(MainWidget());
+               },
+               [] { XDoTool({QStringLiteral("key"), QStringLiteral("space")}); });
+  }
+  // The steps of one cell: the first command, and once it is taken the
+  // second.
+  // Returns the number of commands taken before.
+  size_t AddCell(Steps& steps, std::function<bool()> ready, bool startFirst, const std::string& startWay,
+                 const std::string& stopWay, bool activate) {
+    const size_t before = taken_.size();
+    AddGive(steps, std::move(ready), startFirst, startFirst ? startWay : stopWay, activate);
+    AddGive(steps, [this, before] { return taken_.size() > before; }, !startFirst, startFirst ? stopWay : startWay,
+            activate);
+    steps.Then([this, before] { return taken_.size() > before + 1; }, [] {});
+    return before;
+  }
+  // The two commands were taken in the order given, both while `during`
+  // held (it says where they were not).
+  void ExpectTakenInOrder(size_t before, bool startFirst, const std::string& during) {
+    ASSERT_EQ(taken_.size(), before + 2) << "commands taken";
+    EXPECT_EQ(taken_[before].start, startFirst);
+    EXPECT_EQ(taken_[before + 1].start, !startFirst);
+    if (!during.empty()) {
+      EXPECT_TRUE(taken_[before].inAWait && taken_[before + 1].inAWait) << "not both taken " << during;
+    }
+  }
+  // The last command decided: a Start transmits (and is stopped again for
+  // the next cell); after a Stop nothing was opened or pushed, apart from
+  // one request already on its way when it was taken (the board records a
+  // request as it arrives, and the program sends the next only once it is
+  // answered), and the board is let go.
+  void ExpectTheLastDecided(bool startLast) {
+    if (startLast) {
+      EXPECT_TRUE(ServeUntil([&] { return EndedAs(true); }, 120000))
+          << "the final Start does not transmit: " << ::testing::PrintToString(fake_->EventStrings())
+          << "; pane 2 \"" << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+      ASSERT_TRUE(Command(kCmdStop));
+    } else {
+      const auto events = fake_->Events();
+      bool onItsWay = true;
+      for (size_t k = taken_.back().at; k < events.size(); ++k) {
+        const std::string& kind = events[k].kind;
+        if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT") continue;
+        if (!onItsWay) {
+          EXPECT_TRUE(kind != "OPEN" && kind != "WRITEBUF") << "after the final Stop: " << events[k].ToString();
+        }
+        onItsWay = false;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+  }
+
+  QObject watch_;
+  std::vector<Taken> taken_;
+};
+
+TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverTheProgramWaitsOn) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
+  const int stallMs = 60;
+  fake_->SetStallAll(stallMs);
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto sheet = [&]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == title) return w;
+    }
+    return nullptr;
+  };
+  int cell = 0;
+  for (const Moment moment : {Moment::kGuiWait, Moment::kSheetOpens, Moment::kSheetOkWaits}) {
+    for (const bool startFirst : {true, false}) {
+      for (const std::string startWay : {"key", "click", "space"}) {
+        for (const std::string stopWay : {"key", "click", "space"}) {
+          const std::string name = std::string(startFirst ? "Start by " : "Stop by ") +
+                                   (startFirst ? startWay : stopWay) + (startFirst ? ", Stop by " : ", Start by ") +
+                                   (startFirst ? stopWay : startWay) + " " + Name(moment);
+          SCOPED_TRACE(name);
+          Steps steps(std::chrono::seconds(30));
+          if (moment == Moment::kGuiWait) {
+            ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            lv::PlatformEvent over;
+            const size_t before = AddCell(steps, [] { return true; }, startFirst, startWay, stopWay, false);
+            steps.Then([] { return true; }, [&] { over.Set(); });
+            EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled);
+            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "in the wait"));
+          } else if (moment == Moment::kSheetOpens) {
+            ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            // 0 to 300 ms after the sheet was asked for, in steps over the cells.
+            const auto delay = std::chrono::milliseconds(300 * (cell % 18) / 17);
+            const auto asked = std::chrono::steady_clock::now();
+            const size_t before = AddCell(
+                steps, [asked, delay] { return std::chrono::steady_clock::now() - asked >= delay; }, startFirst,
+                startWay, stopWay, true);
+            ASSERT_TRUE(Command(kCmdAd9361Control));
+            ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
+                << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
+            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, ""));
+            QPointer<QWidget> open = sheet();
+            ASSERT_TRUE(hooks::PressCloseBox(open.data()));
+            ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
+          } else {
+            // The sheet opened with the board idle, a slow Start begun
+            // (each request answered late, so that the OK waits long
+            // enough for two commands), then OK by Return in the sheet.
+            ASSERT_TRUE(Command(kCmdAd9361Control));
+            ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+            QPointer<QWidget> open = sheet();
+            fake_->ClearEvents();
+            fake_->SetStallAll(lv_test::QuickOrLong(500, 500));
+            ASSERT_TRUE(Command(kCmdStart));
+            ASSERT_TRUE(ServeUntil([&] { return Requests() >= 1; }, 60000));
+            auto okWaits = [&] { return lv::IsModalActive() && open && open->isVisible(); };
+            const size_t before = AddCell(steps, okWaits, startFirst, startWay, stopWay, false);
+            ASSERT_NO_FATAL_FAILURE(Type("Return"));
+            ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 120000));
+            fake_->SetStallAll(stallMs);
+            ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
+            ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 60000)) << "OK did not close the sheet";
+            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "while the OK waited"));
+          }
+          ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+          ASSERT_NO_FATAL_FAILURE(ExpectTheLastDecided(!startFirst));
+          MovePointerAway();
+          ++cell;
+          if (::testing::Test::HasFailure()) break;
+        }
+        if (::testing::Test::HasFailure()) break;
+      }
+      if (::testing::Test::HasFailure()) break;
+    }
+    if (::testing::Test::HasFailure()) break;
   }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
