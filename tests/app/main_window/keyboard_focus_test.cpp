@@ -1651,25 +1651,106 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
 // pushed after the press, the board is let go and pane 2 ends blank.
 class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
  protected:
-  QToolButton* StopButton() {
+  using Clock = std::chrono::steady_clock;
+  QToolButton* ButtonNamed(const QString& name) {
     for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
-      if (b->accessibleName() == QStringLiteral("Stop") && b->isVisible()) return b;
+      if (b->accessibleName() == name && b->isVisible()) return b;
     }
     return nullptr;
+  }
+  QToolButton* StopButton() { return ButtonNamed(QStringLiteral("Stop")); }
+  // xdotool run with the arguments on a thread of its own, so that the GUI
+  // thread goes on serving meanwhile. Once it has ended, the input it gave
+  // exists in the X server: the number of board events recorded by then is
+  // noted. (Starting a process takes long on a loaded machine, and longer
+  // still under the thread sanitizer: the input does not exist when the
+  // process is asked for.)
+  class XInput {
+   public:
+    XInput(const lv_fake::FakeIiod& fake, const std::string& arguments)
+        : asked_(Clock::now()), thread_([this, &fake, arguments] {
+            FILE* run = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r");
+            if (run != nullptr) pclose(run);
+            given_ = Clock::now();
+            at_ = fake.Events().size();
+            done_ = true;
+          }) {}
+    ~XInput() { thread_.join(); }
+    bool Done() const { return done_.load(); }
+    size_t At() const { return at_.load(); }
+    Clock::time_point Asked() const { return asked_; }
+    Clock::time_point Given() const { return given_; }  // once Done()
+
+   private:
+    const Clock::time_point asked_;
+    Clock::time_point given_{};
+    std::atomic<bool> done_{false};
+    std::atomic<size_t> at_{0};
+    std::thread thread_;  // last: it starts once the rest is made
+  };
+  // A Start or a Stop the main window took (its command run), with the
+  // number of board events recorded then, whether a wait held the
+  // program's input back then, and when.
+  struct Taken {
+    bool start;
+    size_t at;
+    bool inAWait;
+    Clock::time_point when;
+  };
+  // Watches the toolbar's Start and Stop commands: every way of giving one
+  // runs its action.
+  void WatchCommands() {
+    for (QAction* a : MainToolbar()->actions()) {
+      const uint32_t id = a->data().toUInt();
+      if (id != kCmdStart && id != kCmdStop) continue;
+      QObject::connect(a, &QAction::triggered, &watch_, [this, id] {
+        taken_.push_back(Taken{id == kCmdStart, fake_->Events().size(), lv::IsModalActive(), Clock::now()});
+      });
+    }
+  }
+  // The xdotool arguments that click the toolbar button named.
+  std::string ClickOn(const QString& name) {
+    QToolButton* b = ButtonNamed(name);
+    if (b == nullptr) {
+      ADD_FAILURE() << "no button " << name.toStdString();
+      return "";
+    }
+    const QPoint at = b->mapToGlobal(b->rect().center());
+    return "mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
   }
   // Gives the Stop through the X server, the way named; returns at once
   // (the X server delivers it while the program waits).
   void GiveStop(const std::string& way) {
-    if (way == "click") {
-      QToolButton* stop = StopButton();
-      ASSERT_NE(stop, nullptr);
-      const QPoint at = stop->mapToGlobal(stop->rect().center());
-      ASSERT_TRUE(QProcess::startDetached(
-          QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                      QStringLiteral("click"), QStringLiteral("1")}));
-    } else {
-      ASSERT_NO_FATAL_FAILURE(Type(way));
+    stopGiven_ = std::make_unique<XInput>(*fake_, way == "click" ? ClickOn(QStringLiteral("Stop")) : "key " + way);
+  }
+  // For the record, not a bound: how long the Stop took to exist after
+  // xdotool was asked for, and to be taken after it existed (negative:
+  // taken before xdotool had ended).
+  void PrintTheStopsTimes(const std::string& what) {
+    if (!stopGiven_ || !stopGiven_->Done()) return;
+    auto ms = [](Clock::duration d) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    long long taken = -1;
+    for (const Taken& t : taken_) {
+      if (!t.start && t.when >= stopGiven_->Asked()) {
+        taken = ms(t.when - stopGiven_->Given());
+        break;
+      }
     }
+    std::printf("%s: the Stop existed %lld ms after xdotool was asked for; taken %lld ms after that\n", what.c_str(),
+                ms(stopGiven_->Given() - stopGiven_->Asked()), taken);
+  }
+  // The board event from which on a Stop given by an input counts as given:
+  // when the input existed in the X server or when the program took the
+  // Stop, whichever came first (both come after the input was made).
+  size_t StopGivenAt(const XInput& input) {
+    EXPECT_TRUE(ServeUntil([&] { return input.Done(); }, 60000)) << "xdotool did not end";
+    size_t from = input.At();
+    for (const Taken& t : taken_) {
+      if (!t.start && t.when >= input.Asked()) from = std::min(from, t.at);
+    }
+    return from;
   }
   // Prepares the way: Space needs the keyboard on the Stop button (by Tab,
   // as a user puts it there).
@@ -1719,35 +1800,49 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
         << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
     EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
   }
-  // Nothing opened or pushed on the board from the event numbered from on.
+  // Nothing opened or pushed on the board from the event numbered from on,
+  // apart from one request already on its way then (the board records a
+  // request as it arrives, and the program sends the next only once it is
+  // answered).
   void ExpectNothingOnTheAirSince(size_t from) {
     const auto events = fake_->Events();
+    bool onItsWay = true;
     for (size_t k = from; k < events.size(); ++k) {
-      EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF")
-          << "after the Stop: " << events[k].ToString();
+      const std::string& kind = events[k].kind;
+      if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT") continue;
+      if (!onItsWay) {
+        EXPECT_TRUE(kind != "OPEN" && kind != "WRITEBUF") << "after the Stop: " << events[k].ToString();
+      }
+      onItsWay = false;
     }
   }
+
+  QObject watch_;
+  std::vector<Taken> taken_;
+  std::unique_ptr<XInput> stopGiven_;
 };
 
 // The GUI thread waits (as it does on a busy worker) until the Start has
 // ended one way or the other: pushed, or the board let go.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTakenAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
   for (const std::string way : {"shift+F5", "click", "space"}) {
     for (const size_t moment : {size_t{1}, size_t{15}}) {
       SCOPED_TRACE(way + " after request " + std::to_string(moment));
       ASSERT_NO_FATAL_FAILURE(Prepare(way));
       ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
-      const size_t pressAt = fake_->Events().size();
-      const auto given = std::chrono::steady_clock::now();
       const lv::WaitResult waited = WaitWhileTheStartEnds([&] { GiveStop(way); });
-      // A figure for the record, not a bound: from starting xdotool to the
-      // board let go (one request of the slow board, cut short, included).
-      std::printf("%s after request %zu: the board let go %lld ms after the Stop was given\n", way.c_str(), moment,
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - given)
-                                             .count()));
+      // A figure for the record, not a bound: from the Stop's existence to
+      // the board let go (one request of the slow board, cut short,
+      // included).
+      const auto over = Clock::now();
+      const size_t pressAt = StopGivenAt(*stopGiven_);
+      std::printf("%s after request %zu: the board let go %lld ms after the Stop existed\n", way.c_str(), moment,
+                  static_cast<long long>(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(over - stopGiven_->Given()).count()));
+      PrintTheStopsTimes(way + " after request " + std::to_string(moment));
       EXPECT_EQ(waited, lv::WaitResult::Signalled);
       ExpectNothingOnTheAirSince(pressAt);
       // Qt has taken in every X event up to here (a key the program took
@@ -1804,6 +1899,7 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWait
 // it opens and the Stop is given after it closes.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTakenAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
   const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
   auto sheet = [&]() -> QWidget* {
@@ -1816,29 +1912,30 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
     for (const size_t moment : {size_t{1}, size_t{15}}) {
       SCOPED_TRACE(way + " after request " + std::to_string(moment));
       ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
-      size_t pressAt = 0;
       bool given = false;
+      stopGiven_.reset();
       Steps steps;
       steps.Then([&] { return lv::IsModalActive() || (sheet() != nullptr && !lv::IsModalActive()); },
                  [&] {
                    if (!lv::IsModalActive()) return;  // the sheet opened without a wait
-                   pressAt = fake_->Events().size();
                    given = true;
                    if (way == "click") {
                      GiveStop(way);
                      return;
                    }
                    // Typed into the main window, made active as by a click on its title.
-                   ASSERT_TRUE(QProcess::startDetached(
-                       QStringLiteral("xdotool"),
-                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                        QString::number(MainWidget()->winId()), QStringLiteral("key"), QString::fromStdString(way)}));
+                   stopGiven_ = std::make_unique<XInput>(
+                       *fake_, "windowactivate --sync " + std::to_string(MainWidget()->winId()) + " key " + way);
                  });
       ASSERT_TRUE(Command(kCmdAd9361Control));
       ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
           << ::testing::PrintToString(fake_->EventStrings());
       if (given) {
-        // The sheet's wait has ended: the Start was over by then.
+        // Counted from the Stop's existence: xdotool, asked for within the
+        // sheet's wait, may give it after the Start's last requests.
+        const size_t pressAt = StopGivenAt(*stopGiven_);
+        PrintTheStopsTimes(way + " after request " + std::to_string(moment));
+        ServeUntil([&] { return EndedAs(false); }, 60000);
         ExpectNothingOnTheAirSince(pressAt);
       }
       // The sheet closed by its close box (the keys are this test's Stop's).
@@ -1878,86 +1975,72 @@ class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWind
            : m == Moment::kSheetOpens ? "as a board sheet opens"
                                       : "while a board sheet's OK waits";
   }
-  // A Start or a Stop the main window took (its command run), with the
-  // number of board events recorded then and whether a wait held the
-  // program's input back then.
-  struct Taken {
-    bool start;
-    size_t at;
-    bool inAWait;
-  };
-  // Watches the toolbar's Start and Stop commands: every way of giving one
-  // runs its action.
-  void WatchCommands() {
-    for (QAction* a : MainToolbar()->actions()) {
-      const uint32_t id = a->data().toUInt();
-      if (id != kCmdStart && id != kCmdStop) continue;
-      QObject::connect(a, &QAction::triggered, &watch_, [this, id] {
-        taken_.push_back(Taken{id == kCmdStart, fake_->Events().size(), lv::IsModalActive()});
-      });
-    }
-  }
-  QToolButton* ButtonNamed(const QString& name) {
-    for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
-      if (b->accessibleName() == name && b->isVisible()) return b;
-    }
-    return nullptr;
-  }
-  static void XDoTool(const QStringList& arguments) {
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), arguments));
-  }
   // Adds the steps that give the command (Start or Stop) the way named
-  // ("key", "click", "space") once `when` holds; a key typed into the main
-  // window made active first where `activate`, else where the keyboard is.
-  void AddGive(Steps& steps, std::function<bool()> when, bool start, const std::string& way, bool activate) {
-    const QString main = QString::number(MainWidget()->winId());
+  // ("key", "click", "space") once `when` holds, its input kept in
+  // given_[slot]; a key typed into the main window made active first where
+  // `activate`, else where the keyboard is.
+  void AddGive(Steps& steps, std::function<bool()> when, bool start, const std::string& way, bool activate,
+               int slot) {
+    const std::string main = std::to_string(MainWidget()->winId());
+    const QString name = start ? QStringLiteral("Start") : QStringLiteral("Stop");
+    auto give = [this, slot](const std::string& arguments) {
+      given_[slot] = std::make_unique<XInput>(*fake_, arguments);
+    };
     if (way == "click") {
-      steps.Then(when, [this, start] {
-        QToolButton* b = ButtonNamed(start ? QStringLiteral("Start") : QStringLiteral("Stop"));
-        ASSERT_NE(b, nullptr);
-        const QPoint at = b->mapToGlobal(b->rect().center());
-        XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
-      });
+      steps.Then(when, [this, give, name] { give(ClickOn(name)); });
       return;
     }
     if (way == "key") {
-      const QString key = start ? QStringLiteral("F5") : QStringLiteral("shift+F5");
-      steps.Then(when, [main, key, activate] {
-        if (activate) {
-          XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main, QStringLiteral("key"), key});
-        } else {
-          XDoTool({QStringLiteral("key"), key});
-        }
+      const std::string key = start ? "F5" : "shift+F5";
+      steps.Then(when, [give, main, key, activate] {
+        give(activate ? "windowactivate --sync " + main + " key " + key : "key " + key);
       });
       return;
     }
     // Space: the main window active, the keyboard put on the button (as Tab
-    // puts it; Tab itself would be held back by a wait), then Space.
-    steps.Then(when, [main, this] {
-      if (!Holds(MainWidget())) XDoTool({QStringLiteral("windowactivate"), main});
-    });
-    steps.Then([this] { return QApplication::activeWindow() == MainWidget(); },
-               [this, start] {
-                 QToolButton* b = ButtonNamed(start ? QStringLiteral("Start") : QStringLiteral("Stop"));
-                 ASSERT_NE(b, nullptr);
-                 b->setFocus(Qt::TabFocusReason);
-               });
-    steps.Then([this, start] {
-                 QToolButton* b = ButtonNamed(start ? QStringLiteral("Start") : QStringLiteral("Stop"));
-                 return b != nullptr && QApplication::focusWidget() == b && XFocusIs(MainWidget());
-               },
-               [] { XDoTool({QStringLiteral("key"), QStringLiteral("space")}); });
+    // puts it; Tab itself would be held back by a wait), then Space typed
+    // into the main window made active again. A window manager gives a
+    // window the keyboard as it maps, and the program a sheet as it opens:
+    // each step is taken again until the Space is taken, and a Space that
+    // reached a widget instead was typed into another window, not onto the
+    // button, and is typed again.
+    steps.Then(when, [] {});
+    steps.Then(
+        [this, give, main, name, slot] {
+          if (given_[slot] && !given_[slot]->Done()) return false;  // xdotool still works
+          if (spaceTyped_) {
+            if (hooks::KeysTakenAtOnce().presses > spaceCounts_.second) return true;
+            if (keys_->Presses() == spaceCounts_.first) return false;  // not yet read
+            spaceTyped_ = false;  // it reached a widget: again
+          }
+          if (!spaceMayGo_()) return false;
+          if (QApplication::activeWindow() != MainWidget()) {
+            give("windowactivate --sync " + main);
+            return false;
+          }
+          QToolButton* b = ButtonNamed(name);
+          if (b == nullptr) return false;
+          if (QApplication::focusWidget() != b) {
+            b->setFocus(Qt::TabFocusReason);
+            return false;
+          }
+          spaceCounts_ = {keys_->Presses(), hooks::KeysTakenAtOnce().presses};
+          spaceTyped_ = true;
+          give("windowactivate --sync " + main + " key space");
+          return false;
+        },
+        [this] { spaceTyped_ = false; });
   }
   // The steps of one cell: the first command, and once it is taken the
-  // second.
-  // Returns the number of commands taken before.
+  // second. Returns the number of commands taken before.
   size_t AddCell(Steps& steps, std::function<bool()> ready, bool startFirst, const std::string& startWay,
                  const std::string& stopWay, bool activate) {
     const size_t before = taken_.size();
-    AddGive(steps, std::move(ready), startFirst, startFirst ? startWay : stopWay, activate);
+    given_[0].reset();
+    given_[1].reset();
+    AddGive(steps, std::move(ready), startFirst, startFirst ? startWay : stopWay, activate, 0);
     AddGive(steps, [this, before] { return taken_.size() > before; }, !startFirst, startFirst ? stopWay : startWay,
-            activate);
+            activate, 1);
     steps.Then([this, before] { return taken_.size() > before + 1; }, [] {});
     return before;
   }
@@ -1972,10 +2055,8 @@ class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWind
     }
   }
   // The last command decided: a Start transmits (and is stopped again for
-  // the next cell); after a Stop nothing was opened or pushed, apart from
-  // one request already on its way when it was taken (the board records a
-  // request as it arrives, and the program sends the next only once it is
-  // answered), and the board is let go.
+  // the next cell); after a Stop nothing was opened or pushed and the board
+  // is let go.
   void ExpectTheLastDecided(bool startLast) {
     if (startLast) {
       EXPECT_TRUE(ServeUntil([&] { return EndedAs(true); }, 120000))
@@ -1983,22 +2064,20 @@ class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWind
           << "; pane 2 \"" << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
       ASSERT_TRUE(Command(kCmdStop));
     } else {
-      const auto events = fake_->Events();
-      bool onItsWay = true;
-      for (size_t k = taken_.back().at; k < events.size(); ++k) {
-        const std::string& kind = events[k].kind;
-        if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT") continue;
-        if (!onItsWay) {
-          EXPECT_TRUE(kind != "OPEN" && kind != "WRITEBUF") << "after the final Stop: " << events[k].ToString();
-        }
-        onItsWay = false;
-      }
+      ASSERT_TRUE(given_[1]);
+      const size_t from = StopGivenAt(*given_[1]);
+      ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+      ExpectNothingOnTheAirSince(from);
     }
     ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
   }
 
-  QObject watch_;
-  std::vector<Taken> taken_;
+  std::unique_ptr<XInput> given_[2];
+  // Space goes once this holds.
+  std::function<bool()> spaceMayGo_ = [] { return true; };
+  // Keys that reached a widget and keys taken at once, before a Space.
+  std::pair<size_t, size_t> spaceCounts_;
+  bool spaceTyped_ = false;
 };
 
 TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverTheProgramWaitsOn) {
@@ -2015,6 +2094,7 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
   };
   int cell = 0;
   for (const Moment moment : {Moment::kGuiWait, Moment::kSheetOpens, Moment::kSheetOkWaits}) {
+    if (getenv("LV_MOMENT") && std::atoi(getenv("LV_MOMENT")) != static_cast<int>(moment)) continue;
     for (const bool startFirst : {true, false}) {
       for (const std::string startWay : {"key", "click", "space"}) {
         for (const std::string stopWay : {"key", "click", "space"}) {
@@ -2032,6 +2112,9 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
             ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "in the wait"));
           } else if (moment == Moment::kSheetOpens) {
             ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            // Space onto a button of the main window once the sheet is on
+            // screen (the window manager then no longer gives it the keyboard).
+            spaceMayGo_ = [&] { return sheet() != nullptr && sheet()->windowHandle()->isExposed(); };
             // 0 to 300 ms after the sheet was asked for, in steps over the cells.
             const auto delay = std::chrono::milliseconds(300 * (cell % 18) / 17);
             const auto asked = std::chrono::steady_clock::now();
@@ -2045,6 +2128,7 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
             QPointer<QWidget> open = sheet();
             ASSERT_TRUE(hooks::PressCloseBox(open.data()));
             ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
+            spaceMayGo_ = [] { return true; };
           } else {
             // The sheet opened with the board idle, a slow Start begun
             // (each request answered late, so that the OK waits long
@@ -2077,8 +2161,31 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
     }
     if (::testing::Test::HasFailure()) break;
   }
-  ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+  if (::testing::Test::HasFailure()) {
+    ASSERT_TRUE(Command(kCmdExit));
+    ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+    return;
+  }
+  // Last, F5 and then the main window's close box in one GUI wait: the
+  // Start is taken at once, the close box's Stop after it decides, and the
+  // program ends with nothing opened or pushed after the close box.
+  SCOPED_TRACE("F5, then the close box, during a GUI wait");
+  ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+  lv::PlatformEvent over;
+  size_t closedAt = 0;
+  Steps steps(std::chrono::seconds(30));
+  const size_t before = taken_.size();
+  AddGive(steps, [] { return true; }, true, "key", false, 0);
+  steps.Then([&] { return taken_.size() > before; },
+             [&] {
+               closedAt = fake_->Events().size();
+               EXPECT_TRUE(hooks::PressCloseBox(MainWidget()));
+               over.Set();
+             });
+  EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled) << "F5 was not taken in the wait";
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000)) << "the close box did not end the program";
+  EXPECT_TRUE(LetGo()) << ::testing::PrintToString(fake_->EventStrings());
+  ExpectNothingOnTheAirSince(closedAt);
 }
 
 // The AD9361 sheet by keyboard, keys typed through the X server: on its
