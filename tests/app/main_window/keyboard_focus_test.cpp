@@ -2094,7 +2094,6 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
   };
   int cell = 0;
   for (const Moment moment : {Moment::kGuiWait, Moment::kSheetOpens, Moment::kSheetOkWaits}) {
-    if (getenv("LV_MOMENT") && std::atoi(getenv("LV_MOMENT")) != static_cast<int>(moment)) continue;
     for (const bool startFirst : {true, false}) {
       for (const std::string startWay : {"key", "click", "space"}) {
         for (const std::string stopWay : {"key", "click", "space"}) {
