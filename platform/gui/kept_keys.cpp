@@ -601,7 +601,8 @@ class ShowWatch : public QObject {
 // them unseen. They are readdressed to a window kept hidden for this alone,
 // so that Qt reports them as keys for a window that is not shown, and the
 // handler above keeps them as type-ahead. A deleted pop-up menu's keys are
-// left to go with it.
+// left to go with it. Every key's own X window is noted first: the window
+// the user typed it into (KeptKeys::TypedInto).
 class KeysForGoneWindows : public QAbstractNativeEventFilter {
  public:
   explicit KeysForGoneWindows(QWindow* postBox) : postBox_(postBox) {}
