@@ -137,15 +137,13 @@ bool CWSorvekMainWndw::Create() {
   // Each command has a key (shown in its tooltip) besides Tab to its button:
   // Start and Stop as debuggers start and stop a run.
   std::vector<lv::ToolbarButton> buttons;
+  // Start and Stop only put messages (the engine's Start or Stop, the
+  // board's disconnect): each is taken the moment it is given, however
+  // given and whatever the program waits on, so the last one given decides.
   buttons.push_back(Button(kCmdStart, StartImage(), L"Start", L"F5"));
-  // An F5 kept during a wait and typed before a Stop given then is dropped:
-  // the last of Start and Stop decides, and the Stop has gone at once.
-  buttons.back().yieldsToTakenCommand = true;
+  buttons.back().takenAtOnce = true;
   buttons.push_back(Button(kCmdStop, StopImage(), L"Stop", L"Shift+F5"));
-  // Stop only puts messages (the engine's Stop, the board's disconnect): it
-  // is taken at once, also while a window waits on a worker, as the close
-  // box is.
-  buttons.back().takenDuringWaits = true;
+  buttons.back().takenAtOnce = true;
   lv::ToolbarButton separator;
   separator.separator = true;
   buttons.push_back(separator);
@@ -309,6 +307,7 @@ void CWSorvekMainWndw::OnKeyDown(int32_t key) {
 
 void CWSorvekMainWndw::OnClose() {
   if (closing_) return;
+  endRequested_ = true;
   if (!startupComplete_) {
     // The application is still starting workers: the sequence runs once it
     // has finished.
@@ -328,6 +327,7 @@ void CWSorvekMainWndw::OnClose() {
 
 void CWSorvekMainWndw::OnEndRequest() {
   if (closing_) return;
+  endRequested_ = true;
   if (!startupComplete_) {
     closeAfterStartup_ = true;
     return;
@@ -350,7 +350,9 @@ void CWSorvekMainWndw::OnCommand(uint32_t command) {
       OnClose();
       return;
     case kCmdStart:
-      // In the order pressed: the last of Start and Stop decides.
+      // In the order given: the last of Start and Stop decides. Once the
+      // program is to end, its Stop has been put and stays the last.
+      if (endRequested_) return;
       PutStartCommand(threads_.engine.get());
       return;
     case kCmdStop:

@@ -216,6 +216,9 @@ class CWSorvekMainWndw {
   std::map<uint32_t, std::function<void()>> boardCommands_;
   std::function<void()> onClose_;
   bool closing_ = false;
+  // The program is to end (close box, File > Exit, end request): a Start
+  // given after it, while a wait holds the end back, starts nothing.
+  bool endRequested_ = false;
   bool closeAfterStartup_ = false;
 
   // Start-up handshake.

@@ -242,10 +242,11 @@ class InputHold : public gui_internal::GuardedEvents<QObject> {
     }
     const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
                        event->type() == QEvent::MouseButtonDblClick;
-    if (click && gui_internal::TakenDuringWaits(static_cast<QWidget*>(watched))) {
-      // A command that only puts its message (the main window's Stop): its
-      // click is taken now, as the close box below is (its context menu,
-      // wheel and keys are not).
+    if (click && gui_internal::TakenAtOnce(static_cast<QWidget*>(watched))) {
+      // A command that only puts its message (the main window's Start and
+      // Stop): its click is taken now, as the close box below is (its
+      // context menu and wheel are not; its keys are taken where the window
+      // system reports them, kept_keys.cpp).
       return false;
     }
     if (event->type() == QEvent::Close) {

@@ -90,21 +90,23 @@ WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool block
 // (GUI thread).
 bool InputHeldBack(const QWidget* window);
 
-// Input a wait lets through: a frame's commands that only put messages
-// (ToolbarButton::takenDuringWaits), given while a wait holds the frame's
-// input back. TakenDuringWaits: the receiver is such a command's toolbar
-// button (its clicks go through). TakeCommandKey: the key typed into the
-// top-level window is such a command's key, or Space on its focused
-// button; a press runs the command now (which only posts its message) and
-// true is returned for the press and its release, which are then neither
-// kept nor dropped (GUI thread).
-bool TakenDuringWaits(const QWidget* receiver);
+// A frame's commands that only put messages (ToolbarButton::takenAtOnce:
+// the main window's Start and Stop) are taken the moment they are given,
+// however given, whatever a wait holds back; this is the one place that
+// decides it for clicks and keys. TakenAtOnce: the receiver is such a
+// command's toolbar button (its clicks go through a wait). TakeCommandKey:
+// the key typed into the window (null: one gone) is such a command's key of
+// the frame that window is, or Space on its focused button; or, typed into
+// another window of the program (a sheet, a dialog, one closing or gone),
+// the key of the one shown frame's command. A press runs the command now
+// (which only posts its message) and true is returned for the press and its
+// release, which then go nowhere else. While a modal window blocks the
+// frame, a key typed into the frame runs nothing (as Qt gives the frame no
+// click) and one typed elsewhere is that window's (GUI thread).
+bool TakenAtOnce(const QWidget* receiver);
 bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press);
-// Whether the key typed into the window is the key of a frame's command
-// that gives way to a command taken during waits
-// (ToolbarButton::yieldsToTakenCommand): kept before that command was
-// taken, it is dropped then (GUI thread).
-bool YieldsToTakenCommand(QWindow* window, int key, Qt::KeyboardModifiers modifiers);
+// How many presses and releases TakeCommandKey has taken (for the tests).
+void KeysTakenAtOnce(size_t* presses, size_t* releases);
 
 // Keys the window system reports while a blocking wait holds input back, or
 // for a window already gone (typed as a dialog closed, before the window

@@ -19,11 +19,19 @@
 //                                               the X server gives the keyboard to a window of the
 //                                               program that Qt has yet to hear of: up to 30 s)
 //   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed)
-//   into a frame a wait holds: the key of a     nowhere: the command is run at once, ahead of
-//   command taken during waits (Stop), or       the keys kept (it only posts its message), and
-//   Space on that command's focused button      its release goes with it
-//   into that frame before such a command was   nowhere, when it is the key of a command that
-//   taken (F5, Start, before the Stop)          gives way to the taken one: the last decides
+//   into a frame, held or not: the key of a     nowhere: the command is run at once, ahead of
+//   command taken at once (F5 Start, Shift+F5   any keys kept (it only posts its message), and
+//   Stop), or Space on its focused button       its release goes with it
+//   into another window of the program (a       the same, as the key of the main window's
+//   sheet, held or not, one closing or gone):   command: no such window uses these keys, and a
+//   a frame command's key (F5, Shift+F5)        Start or Stop is never kept or dropped (a modal
+//                                               window over the frame keeps its own keys)
+//
+// Which window a key was typed into is, under X, the window the X server
+// gave it to. Qt sends a key to the window it last heard had the keyboard,
+// which may be a window that took the keyboard after the key was typed (a
+// sheet just opened): a Start or Stop typed into the main window stays the
+// main window's.
 //
 // Each kept key remembers the window it was meant for (none for type-ahead)
 // and its number among the keys reported; each window remembers the number
@@ -74,6 +82,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +111,9 @@ constexpr int kRetryMs = 20;
 // Keys kept at most (a key held down through a long wait repeats); later
 // ones are dropped.
 constexpr size_t kMostKept = 1024;
+// The X server's keys noted at most before Qt reads them (Qt reads each
+// within its pass over the X events).
+constexpr size_t kXKeysNoted = 256;
 // The number of keys reported when a window was last shown.
 constexpr char kShownAtKey[] = "lv-kept-keys-shown-at";
 // Set while a window shown is not yet exposed (not yet on screen).
@@ -211,7 +223,6 @@ struct Typed {
   Clock::time_point since{};      // since when it waits for a window
   int key = 0;                    // a key event's key and modifiers (0: another event)
   Qt::KeyboardModifiers modifiers{};
-  bool yielded = false;           // on its way, made void by a command taken after it
 };
 
 struct Kept {
@@ -272,6 +283,15 @@ class KeptKeys : public QWindowSystemEventHandler {
   // Keys kept or handed back to Qt and not yet processed.
   size_t Pending() const { return kept_.size() + onTheirWay_.size(); }
 
+  // Under X: the X server gave a key to the X window (seen before Qt reads
+  // the key and chooses its own window for it).
+  void NoteXKey(uint32_t xWindow, uint32_t time, uint32_t code, bool press) {
+    xKeys_.push_back(XKey{xWindow, time, code, press});
+    if (xKeys_.size() > kXKeysNoted) {
+      xKeys_.pop_front();
+    }
+  }
+
  private:
   static bool IsKeyboards(const Wsi::WindowSystemEvent* event) {
     if (event->type == Wsi::Key) {
@@ -297,6 +317,9 @@ class KeptKeys : public QWindowSystemEventHandler {
       typed.key = static_cast<const Wsi::KeyEvent*>(event)->key;
       typed.modifiers = static_cast<const Wsi::KeyEvent*>(event)->modifiers;
     }
+    if (event->type == Wsi::Key && TakeStartOrStop(*static_cast<const Wsi::KeyEvent*>(event), window)) {
+      return true;
+    }
     if (window == nullptr || (window->type() == Qt::Popup && !window->isVisible())) {
       // Qt's own way: nowhere; a pop-up menu's keys (an Escape typed again,
       // a Tab) go with it, never to the window beneath.
@@ -308,45 +331,47 @@ class KeptKeys : public QWindowSystemEventHandler {
       if (!Held(window) && !Behind(window, typed.number, true)) {
         return false;  // free, and nothing kept for it before: at once
       }
-      if (event->type == Wsi::Key) {
-        // A command that only puts its message (the main window's Stop) is
-        // taken now, ahead of the keys kept: the user's Stop is never held.
-        const auto* key = static_cast<const Wsi::KeyEvent*>(event);
-        const bool press = key->keyType == QEvent::KeyPress;
-        if (TakeCommandKey(window, key->key, key->modifiers, press)) {
-          if (press) {
-            YieldEarlier(window);
-          }
-          return true;
-        }
-      }
     }
     Keep(*event, std::move(typed));
     Schedule();
     return true;
   }
 
-  // A command taken during a wait was given after keys kept for its
-  // window: those of a command that gives way to it (a Start typed before
-  // the Stop) are dropped, kept or on their way, since the last of the two
-  // decides and the taken one went first.
-  void YieldEarlier(QWindow* window) {
-    QWindow* const holder = Holder(window);
-    auto yields = [&](const Typed& typed) {
-      return typed.aimed && typed.key != 0 && Holder(typed.meantFor.data()) == holder &&
-             YieldsToTakenCommand(typed.meantFor.data(), typed.key, typed.modifiers);
-    };
-    std::erase_if(kept_, [&](const Kept& k) { return yields(k.typed); });
-    for (auto& [address, typed] : onTheirWay_) {
-      typed.yielded = typed.yielded || yields(typed);
+  // The window the X server gave the key to (null for one gone), for a key
+  // that came from the X server; nothing for another.
+  std::optional<QWindow*> TypedInto(const Wsi::KeyEvent& key) {
+    const bool press = key.keyType == QEvent::KeyPress;
+    for (auto it = xKeys_.begin(); it != xKeys_.end(); ++it) {
+      if (it->time == key.timestamp && it->code == key.nativeScanCode && it->press == press) {
+        const uint32_t xWindow = it->window;
+        xKeys_.erase(xKeys_.begin(), it + 1);  // the earlier ones Qt let go
+        for (QWindow* w : QGuiApplication::allWindows()) {
+          if (w->handle() != nullptr && static_cast<uint32_t>(w->winId()) == xWindow) {
+            return w;
+          }
+        }
+        return nullptr;
+      }
     }
+    return std::nullopt;
+  }
+
+  // A key of a command taken at once (the main window's Start or Stop) is
+  // run now, whatever a wait holds back, and neither kept nor passed on.
+  // `window` is the one Qt addressed the key to.
+  bool TakeStartOrStop(const Wsi::KeyEvent& key, QWindow* window) {
+    QWindow* into = window;
+    if (const auto source = TypedInto(key)) {
+      into = TopOf(*source);
+    }
+    if (into != nullptr && into->type() == Qt::Popup) {
+      return false;  // a pop-up menu's keys stay with it
+    }
+    return TakeCommandKey(into, key.key, key.modifiers, key.keyType == QEvent::KeyPress);
   }
 
   // One of ours, handed back to Qt's queue, comes to be processed.
   bool Returned(Wsi::WindowSystemEvent* event, Typed typed) {
-    if (typed.yielded) {
-      return true;  // a command's key that a later taken command made void
-    }
     QWindow* to = typed.meantFor.data();
     if (to == nullptr || !to->isVisible() || Blocked(to)) {
       return true;  // a key before it closed the window or opened a dialog over it: dropped
@@ -513,6 +538,14 @@ class KeptKeys : public QWindowSystemEventHandler {
   // event at the same address is never taken for one of ours.
   std::unordered_map<const void*, Typed> onTheirWay_;
   uint64_t reported_ = 0;  // keys reported so far
+  // The X server's keys not yet read by Qt: window, time, key code.
+  struct XKey {
+    uint32_t window;
+    uint32_t time;
+    uint32_t code;
+    bool press;
+  };
+  std::deque<XKey> xKeys_;
   bool scheduled_ = false;
   Clock::time_point sentAt_{};  // when the last ones were handed to Qt
 };
@@ -568,7 +601,8 @@ class ShowWatch : public QObject {
 // them unseen. They are readdressed to a window kept hidden for this alone,
 // so that Qt reports them as keys for a window that is not shown, and the
 // handler above keeps them as type-ahead. A deleted pop-up menu's keys are
-// left to go with it.
+// left to go with it. Every key's own X window is noted first: the window
+// the user typed it into (KeptKeys::TypedInto).
 class KeysForGoneWindows : public QAbstractNativeEventFilter {
  public:
   explicit KeysForGoneWindows(QWindow* postBox) : postBox_(postBox) {}
@@ -587,7 +621,11 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
     Key key;  // every X event is at least 32 bytes
     CopyHandedOver(&key, message, sizeof key);
     const uint8_t kind = key.response_type & 0x7f;
-    if ((kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) || !postBox_ || postBox_->handle() == nullptr) {
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) {
+      return;
+    }
+    g_kept->NoteXKey(key.event, key.time, key.detail, kind == XCB_KEY_PRESS);
+    if (!postBox_ || postBox_->handle() == nullptr) {
       return;
     }
     for (QWindow* w : QGuiApplication::allWindows()) {

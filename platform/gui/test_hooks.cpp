@@ -249,6 +249,12 @@ void ClearAnswers() {
 
 size_t PendingKeptKeys() { return gui_internal::PendingKeptKeys(); }
 
+TakenKeys KeysTakenAtOnce() {
+  TakenKeys taken;
+  gui_internal::KeysTakenAtOnce(&taken.presses, &taken.releases);
+  return taken;
+}
+
 void SetModalShownObserver(std::function<void(ShownModal&)> observer) {
   InstallObserver();
   std::lock_guard<std::mutex> lock(g_mutex);

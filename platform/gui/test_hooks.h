@@ -54,6 +54,14 @@ void SetModalShownObserver(std::function<void(ShownModal& shown)> observer);
 // processed: 0 once every such key went where it belongs or was dropped
 // (GUI thread).
 size_t PendingKeptKeys();
+// How many key presses and releases the window system reported were taken
+// at once as a frame's command (Start, Stop: ToolbarButton::takenAtOnce),
+// so that no widget received them (GUI thread).
+struct TakenKeys {
+  size_t presses = 0;
+  size_t releases = 0;
+};
+TakenKeys KeysTakenAtOnce();
 
 // Windows of the layer, seen from the GUI thread (call them there, with the
 // runtime started; windows made by workers appear once the GUI has served

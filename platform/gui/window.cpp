@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QLayout>
 #include <algorithm>
 #include <cmath>
@@ -102,10 +103,8 @@ void SetModelChecked(QAction* action, bool checkable, bool checked) {
   action->setChecked(checked);
 }
 
-// Set on a toolbar action whose command is taken during waits.
-constexpr const char* kTakenDuringWaits = "lvTakenDuringWaits";
-// Set on a toolbar action whose kept key gives way to a command taken then.
-constexpr const char* kYieldsToTakenCommand = "lvYieldsToTakenCommand";
+// Set on a toolbar action whose command is taken at once, however given.
+constexpr const char* kTakenAtOnce = "lvTakenAtOnce";
 
 void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
   QObject::connect(action, &QAction::triggered, action, Guard(LoopEntry::kSlot, [action, link, id] {
@@ -287,8 +286,7 @@ void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
     }
     SetModelChecked(a, b.checkable, b.checked);
     a->setEnabled(b.enabled);
-    a->setProperty(kTakenDuringWaits, b.takenDuringWaits);
-    a->setProperty(kYieldsToTakenCommand, b.yieldsToTakenCommand);
+    a->setProperty(kTakenAtOnce, b.takenAtOnce);
     // Screen readers name the button by its tooltip without the key (the
     // button shows no text); the key is in its description (the tooltip).
     if (QWidget* button = bar->widgetForAction(a)) {
@@ -360,20 +358,24 @@ void MirrorToolbar(QToolBar* bar, const std::vector<ToolbarButton>& buttons, con
 
 namespace {
 
-// The command of a frame's toolbar button taken during waits, shown and
+// The command of a frame's toolbar button taken at once, shown and
 // enabled; null for any other widget.
-QAction* CommandTakenDuringWaits(const QWidget* w) {
+QAction* CommandTakenAtOnce(const QWidget* w) {
   const auto* button = qobject_cast<const QToolButton*>(w);
   if (button == nullptr || !button->isVisible() || !button->isEnabled()) {
     return nullptr;
   }
   QAction* action = button->defaultAction();
-  if (action == nullptr || !action->isEnabled() || !action->property(kTakenDuringWaits).toBool() ||
+  if (action == nullptr || !action->isEnabled() || !action->property(kTakenAtOnce).toBool() ||
       dynamic_cast<FrameWidget*>(button->window()) == nullptr) {
     return nullptr;
   }
   return action;
 }
+
+// Keys taken by TakeCommandKey (GUI thread).
+size_t g_takenPresses = 0;
+size_t g_takenReleases = 0;
 
 // The shown frame whose window the key was typed into; null for another.
 FrameWidget* FrameOf(QWindow* window) {
@@ -386,17 +388,33 @@ FrameWidget* FrameOf(QWindow* window) {
   return frame;
 }
 
-// The frame's command with the property whose key is the one typed; null
-// for none. The frame holds its toolbar's actions as its keys, whatever
-// bars it shows.
-QAction* CommandOfKey(FrameWidget* frame, const char* property, int key, Qt::KeyboardModifiers modifiers) {
+// The program's one shown top-level frame (the main window); null when
+// none or several are shown.
+FrameWidget* OnlyShownFrame() {
+  FrameWidget* frame = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* f = dynamic_cast<FrameWidget*>(w);
+    if (f != nullptr && f->isVisible()) {
+      if (frame != nullptr) {
+        return nullptr;
+      }
+      frame = f;
+    }
+  }
+  return frame;
+}
+
+// The frame's command taken at once whose key is the one typed; null for
+// none. The frame holds its toolbar's actions as its keys, whatever bars
+// it shows.
+QAction* CommandOfKey(FrameWidget* frame, int key, Qt::KeyboardModifiers modifiers) {
   if (frame == nullptr || key == 0 || key == Qt::Key_unknown) {
     return nullptr;
   }
   QAction* command = nullptr;
   const QKeySequence typed(QKeyCombination(modifiers & ~Qt::KeypadModifier, static_cast<Qt::Key>(key)));
   for (QAction* a : frame->actions()) {
-    if (a->isEnabled() && a->property(property).toBool() && !a->shortcut().isEmpty() &&
+    if (a->isEnabled() && a->property(kTakenAtOnce).toBool() && !a->shortcut().isEmpty() &&
         a->shortcut().matches(typed) == QKeySequence::ExactMatch) {
       command = a;
     }
@@ -406,28 +424,42 @@ QAction* CommandOfKey(FrameWidget* frame, const char* property, int key, Qt::Key
 
 }  // namespace
 
-bool TakenDuringWaits(const QWidget* receiver) { return CommandTakenDuringWaits(receiver) != nullptr; }
-
-bool YieldsToTakenCommand(QWindow* window, int key, Qt::KeyboardModifiers modifiers) {
-  return CommandOfKey(FrameOf(window), kYieldsToTakenCommand, key, modifiers) != nullptr;
-}
+bool TakenAtOnce(const QWidget* receiver) { return CommandTakenAtOnce(receiver) != nullptr; }
 
 bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press) {
   FrameWidget* frame = FrameOf(window);
+  const bool intoTheFrame = frame != nullptr;
+  if (!intoTheFrame) {
+    frame = OnlyShownFrame();
+  }
   if (frame == nullptr) {
     return false;
   }
-  QAction* command = CommandOfKey(frame, kTakenDuringWaits, key, modifiers);
-  if (command == nullptr && key == Qt::Key_Space && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    command = CommandTakenDuringWaits(frame->focusWidget());
+  // A modal window over the frame (a question, an error) holds the frame's
+  // clicks and keys, as Qt gives the frame none: its command is not run,
+  // and not kept for later either. A key typed into that window is its own.
+  const bool blocked = QGuiApplicationPrivate::instance()->isWindowBlocked(frame->windowHandle());
+  if (blocked && !intoTheFrame) {
+    return false;
+  }
+  QAction* command = CommandOfKey(frame, key, modifiers);
+  if (command == nullptr && intoTheFrame && key == Qt::Key_Space &&
+      (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    command = CommandTakenAtOnce(frame->focusWidget());
   }
   if (command == nullptr) {
     return false;
   }
-  if (press) {
+  if (press && !blocked) {
     command->trigger();  // posts the command to the frame's owner
   }
+  ++(press ? g_takenPresses : g_takenReleases);
   return true;
+}
+
+void KeysTakenAtOnce(size_t* presses, size_t* releases) {
+  *presses = g_takenPresses;
+  *releases = g_takenReleases;
 }
 
 QWidget* WidgetOf(uint32_t id) {

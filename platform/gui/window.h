@@ -82,16 +82,14 @@ struct ToolbarButton {
   bool checkable = false;
   bool checked = false;  // shows pressed
   bool enabled = true;
-  // A frame's command that only puts messages (the main window's Stop):
-  // taken the moment it is given, also while the GUI thread waits on a
-  // worker (whose input is otherwise held back): a click on the button,
-  // its key anywhere in the frame, Space on the focused button.
-  bool takenDuringWaits = false;
-  // A frame's command that gives way to a command taken during waits (the
-  // main window's Start, to Stop): its key, kept during a wait and typed
-  // before the taken command's, is dropped when that command is taken, as
-  // the last of the two decides.
-  bool yieldsToTakenCommand = false;
+  // A frame's command that only puts messages (the main window's Start and
+  // Stop): taken the moment it is given, whatever the program is doing (a
+  // wait on a worker holds the frame's other input back), never kept for
+  // later: a click on the button, its key typed into the frame, Space on
+  // the focused button; also its key typed into another window of the
+  // program (a sheet, a dialog, one closing or gone) while no modal window
+  // is over the frame.
+  bool takenAtOnce = false;
 
   static ToolbarButton Command(uint32_t id, Bitmap image, std::wstring tooltip) {
     ToolbarButton b;

@@ -147,6 +147,7 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
       std::wstring name;
       dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, index_);
       fileName_.Set(*this, name);
+      nameHeld_ = name;
       if (!name.empty()) {
         ShowFileParameters(name.c_str(), false);
       } else {
@@ -187,9 +188,15 @@ void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
     }
     if (dataMgr_ != nullptr) {
       // The name kept beside the field (its bytes, also those the field
-      // cannot show), unless the user typed another.
+      // cannot show), unless the user typed another; stored only when it
+      // differs from the one the data manager holds for the page: storing
+      // a name again sets the file up afresh, also under a Start that is
+      // reading it.
       const std::wstring name = fileName_.Name(*this);
-      dataMgr_->SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
+      if (name != nameHeld_) {
+        dataMgr_->SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
+        nameHeld_ = name;
+      }
     }
     SetModified(false);
   });

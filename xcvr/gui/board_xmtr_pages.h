@@ -142,6 +142,9 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   std::unique_ptr<CWUnitsButton> freqUnits_;
   CQNumberField frequency_;   // the number field when it holds a frequency
   CQFileNameField fileName_;  // the file field and the name it stands for
+  // The data manager's file name when the page was filled, or the one it
+  // last stored: a name the user left as it was is not stored again.
+  std::wstring nameHeld_;
 };
 
 class CWSorvekInstrAD9081XmtrPage : public CWSorvekInstrXmtrPage {

@@ -302,9 +302,10 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   void TypeAndWait(const std::string& key) {
     for (int attempt = 0; attempt < 20; ++attempt) {
       PressWatch receiver(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : MainWidget());
+      const size_t taken = hooks::KeysTakenAtOnce().presses;  // a Start or Stop reaches no widget
       ASSERT_NO_FATAL_FAILURE(Type(key));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000)) << key << " never arrived";
-      if (receiver.Pressed()) return;
+      if (receiver.Pressed() || hooks::KeysTakenAtOnce().presses > taken) return;
     }
     FAIL() << key << " was held back every time";
   }
@@ -1284,11 +1285,12 @@ TEST_F(KeyboardUnderAWindowManager, AfterYesAKeyboardTakenBackIsGivenToTheMainWi
 
 // A board sheet whose OK waits on the instrument thread, busy with a Start
 // on a board that answers each write late (a slow link), and a Stop asked
-// for behind it: Space, Space and F5 typed into the frozen sheet (as a
-// person presses again when nothing reacts) are meant for the sheet, which
-// closes once the wait is over; they go nowhere. The main window, whose
-// keyboard is on Start, starts nothing after the Stop; F5 typed there
-// afterwards starts.
+// for behind it: Space and Space typed into the frozen sheet (as a person
+// presses again when nothing reacts) are meant for the sheet, which closes
+// once the wait is over; they go nowhere. The main window, whose keyboard
+// is on Start, starts nothing after the Stop; F5 typed there afterwards
+// starts. (F5 typed into the frozen sheet is the main window's Start, taken
+// at once: StartStopGivenAtOnceUnderAWindowManager.)
 TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothingAfterItCloses) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_TRUE(KeysTo("Start")) << FocusName();
@@ -1309,13 +1311,13 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   ASSERT_TRUE(Command(kCmdStop));
   // Each Start reads the board's description first (PRINT).
   const size_t starts = BoardEvents("PRINT");
-  // Space on OK; inside its wait, Space, Space and F5, typed into the X
-  // server before the wait is over (xdotool ends once it has typed them).
+  // Space on OK; inside its wait, Space and Space, typed into the X server
+  // before the wait is over (xdotool ends once it has typed them).
   bool typedInTheWait = false;
   Steps steps;
   steps.Then([&] { return Typed() && lv::IsModalActive(); },
              [&] {
-               FILE* typing = popen("xdotool key space space F5 2>/dev/null", "r");
+               FILE* typing = popen("xdotool key space space 2>/dev/null", "r");
                if (typing != nullptr) pclose(typing);
                typedInTheWait = lv::IsModalActive() && sheet != nullptr && sheet->isVisible();
              });
@@ -1649,25 +1651,106 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
 // pushed after the press, the board is let go and pane 2 ends blank.
 class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
  protected:
-  QToolButton* StopButton() {
+  using Clock = std::chrono::steady_clock;
+  QToolButton* ButtonNamed(const QString& name) {
     for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
-      if (b->accessibleName() == QStringLiteral("Stop") && b->isVisible()) return b;
+      if (b->accessibleName() == name && b->isVisible()) return b;
     }
     return nullptr;
+  }
+  QToolButton* StopButton() { return ButtonNamed(QStringLiteral("Stop")); }
+  // xdotool run with the arguments on a thread of its own, so that the GUI
+  // thread goes on serving meanwhile. Once it has ended, the input it gave
+  // exists in the X server: the number of board events recorded by then is
+  // noted. (Starting a process takes long on a loaded machine, and longer
+  // still under the thread sanitizer: the input does not exist when the
+  // process is asked for.)
+  class XInput {
+   public:
+    XInput(const lv_fake::FakeIiod& fake, const std::string& arguments)
+        : asked_(Clock::now()), thread_([this, &fake, arguments] {
+            FILE* run = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r");
+            if (run != nullptr) pclose(run);
+            given_ = Clock::now();
+            at_ = fake.Events().size();
+            done_ = true;
+          }) {}
+    ~XInput() { thread_.join(); }
+    bool Done() const { return done_.load(); }
+    size_t At() const { return at_.load(); }
+    Clock::time_point Asked() const { return asked_; }
+    Clock::time_point Given() const { return given_; }  // once Done()
+
+   private:
+    const Clock::time_point asked_;
+    Clock::time_point given_{};
+    std::atomic<bool> done_{false};
+    std::atomic<size_t> at_{0};
+    std::thread thread_;  // last: it starts once the rest is made
+  };
+  // A Start or a Stop the main window took (its command run), with the
+  // number of board events recorded then, whether a wait held the
+  // program's input back then, and when.
+  struct Taken {
+    bool start;
+    size_t at;
+    bool inAWait;
+    Clock::time_point when;
+  };
+  // Watches the toolbar's Start and Stop commands: every way of giving one
+  // runs its action.
+  void WatchCommands() {
+    for (QAction* a : MainToolbar()->actions()) {
+      const uint32_t id = a->data().toUInt();
+      if (id != kCmdStart && id != kCmdStop) continue;
+      QObject::connect(a, &QAction::triggered, &watch_, [this, id] {
+        taken_.push_back(Taken{id == kCmdStart, fake_->Events().size(), lv::IsModalActive(), Clock::now()});
+      });
+    }
+  }
+  // The xdotool arguments that click the toolbar button named.
+  std::string ClickOn(const QString& name) {
+    QToolButton* b = ButtonNamed(name);
+    if (b == nullptr) {
+      ADD_FAILURE() << "no button " << name.toStdString();
+      return "";
+    }
+    const QPoint at = b->mapToGlobal(b->rect().center());
+    return "mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
   }
   // Gives the Stop through the X server, the way named; returns at once
   // (the X server delivers it while the program waits).
   void GiveStop(const std::string& way) {
-    if (way == "click") {
-      QToolButton* stop = StopButton();
-      ASSERT_NE(stop, nullptr);
-      const QPoint at = stop->mapToGlobal(stop->rect().center());
-      ASSERT_TRUE(QProcess::startDetached(
-          QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                      QStringLiteral("click"), QStringLiteral("1")}));
-    } else {
-      ASSERT_NO_FATAL_FAILURE(Type(way));
+    stopGiven_ = std::make_unique<XInput>(*fake_, way == "click" ? ClickOn(QStringLiteral("Stop")) : "key " + way);
+  }
+  // For the record, not a bound: how long the Stop took to exist after
+  // xdotool was asked for, and to be taken after it existed (negative:
+  // taken before xdotool had ended).
+  void PrintTheStopsTimes(const std::string& what) {
+    if (!stopGiven_ || !stopGiven_->Done()) return;
+    auto ms = [](Clock::duration d) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    long long taken = -1;
+    for (const Taken& t : taken_) {
+      if (!t.start && t.when >= stopGiven_->Asked()) {
+        taken = ms(t.when - stopGiven_->Given());
+        break;
+      }
     }
+    std::printf("%s: the Stop existed %lld ms after xdotool was asked for; taken %lld ms after that\n", what.c_str(),
+                ms(stopGiven_->Given() - stopGiven_->Asked()), taken);
+  }
+  // The board event from which on a Stop given by an input counts as given:
+  // when the input existed in the X server or when the program took the
+  // Stop, whichever came first (both come after the input was made).
+  size_t StopGivenAt(const XInput& input) {
+    EXPECT_TRUE(ServeUntil([&] { return input.Done(); }, 60000)) << "xdotool did not end";
+    size_t from = input.At();
+    for (const Taken& t : taken_) {
+      if (!t.start && t.when >= input.Asked()) from = std::min(from, t.at);
+    }
+    return from;
   }
   // Prepares the way: Space needs the keyboard on the Stop button (by Tab,
   // as a user puts it there).
@@ -1717,35 +1800,49 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
         << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
     EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
   }
-  // Nothing opened or pushed on the board from the event numbered from on.
+  // Nothing opened or pushed on the board from the event numbered from on,
+  // apart from one request already on its way then (the board records a
+  // request as it arrives, and the program sends the next only once it is
+  // answered).
   void ExpectNothingOnTheAirSince(size_t from) {
     const auto events = fake_->Events();
+    bool onItsWay = true;
     for (size_t k = from; k < events.size(); ++k) {
-      EXPECT_TRUE(events[k].kind != "OPEN" && events[k].kind != "WRITEBUF")
-          << "after the Stop: " << events[k].ToString();
+      const std::string& kind = events[k].kind;
+      if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT") continue;
+      if (!onItsWay) {
+        EXPECT_TRUE(kind != "OPEN" && kind != "WRITEBUF") << "after the Stop: " << events[k].ToString();
+      }
+      onItsWay = false;
     }
   }
+
+  QObject watch_;
+  std::vector<Taken> taken_;
+  std::unique_ptr<XInput> stopGiven_;
 };
 
 // The GUI thread waits (as it does on a busy worker) until the Start has
 // ended one way or the other: pushed, or the board let go.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTakenAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
   for (const std::string way : {"shift+F5", "click", "space"}) {
     for (const size_t moment : {size_t{1}, size_t{15}}) {
       SCOPED_TRACE(way + " after request " + std::to_string(moment));
       ASSERT_NO_FATAL_FAILURE(Prepare(way));
       ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
-      const size_t pressAt = fake_->Events().size();
-      const auto given = std::chrono::steady_clock::now();
       const lv::WaitResult waited = WaitWhileTheStartEnds([&] { GiveStop(way); });
-      // A figure for the record, not a bound: from starting xdotool to the
-      // board let go (one request of the slow board, cut short, included).
-      std::printf("%s after request %zu: the board let go %lld ms after the Stop was given\n", way.c_str(), moment,
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - given)
-                                             .count()));
+      // A figure for the record, not a bound: from the Stop's existence to
+      // the board let go (one request of the slow board, cut short,
+      // included).
+      const auto over = Clock::now();
+      const size_t pressAt = StopGivenAt(*stopGiven_);
+      std::printf("%s after request %zu: the board let go %lld ms after the Stop existed\n", way.c_str(), moment,
+                  static_cast<long long>(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(over - stopGiven_->Given()).count()));
+      PrintTheStopsTimes(way + " after request " + std::to_string(moment));
       EXPECT_EQ(waited, lv::WaitResult::Signalled);
       ExpectNothingOnTheAirSince(pressAt);
       // Qt has taken in every X event up to here (a key the program took
@@ -1760,9 +1857,9 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileTheProgramWaitsIsTaken
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
-// F5 typed during a wait, then Shift+F5: the Stop is taken at once, the
-// F5 kept before it is dropped (the last of the two decides), so after the
-// wait no Start runs and the board stays let go.
+// F5 typed during a wait, then Shift+F5: both are taken at once, in the
+// order typed, and the last decides, so after the wait no Start runs and
+// the board stays let go.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWaitGivesWay) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
@@ -1802,6 +1899,7 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWait
 // it opens and the Stop is given after it closes.
 TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTakenAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
   fake_->SetStallAll(lv_test::QuickOrLong(60, 300));
   const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
   auto sheet = [&]() -> QWidget* {
@@ -1814,29 +1912,30 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
     for (const size_t moment : {size_t{1}, size_t{15}}) {
       SCOPED_TRACE(way + " after request " + std::to_string(moment));
       ASSERT_NO_FATAL_FAILURE(StartSlowly(moment));
-      size_t pressAt = 0;
       bool given = false;
+      stopGiven_.reset();
       Steps steps;
       steps.Then([&] { return lv::IsModalActive() || (sheet() != nullptr && !lv::IsModalActive()); },
                  [&] {
                    if (!lv::IsModalActive()) return;  // the sheet opened without a wait
-                   pressAt = fake_->Events().size();
                    given = true;
                    if (way == "click") {
                      GiveStop(way);
                      return;
                    }
                    // Typed into the main window, made active as by a click on its title.
-                   ASSERT_TRUE(QProcess::startDetached(
-                       QStringLiteral("xdotool"),
-                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                        QString::number(MainWidget()->winId()), QStringLiteral("key"), QString::fromStdString(way)}));
+                   stopGiven_ = std::make_unique<XInput>(
+                       *fake_, "windowactivate --sync " + std::to_string(MainWidget()->winId()) + " key " + way);
                  });
       ASSERT_TRUE(Command(kCmdAd9361Control));
       ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
           << ::testing::PrintToString(fake_->EventStrings());
       if (given) {
-        // The sheet's wait has ended: the Start was over by then.
+        // Counted from the Stop's existence: xdotool, asked for within the
+        // sheet's wait, may give it after the Start's last requests.
+        const size_t pressAt = StopGivenAt(*stopGiven_);
+        PrintTheStopsTimes(way + " after request " + std::to_string(moment));
+        ServeUntil([&] { return EndedAs(false); }, 60000);
         ExpectNothingOnTheAirSince(pressAt);
       }
       // The sheet closed by its close box (the keys are this test's Stop's).
@@ -1854,6 +1953,238 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
   }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Start and Stop, each given one of three ways through the X server (its
+// key, a click on its toolbar button, Space on that button with the
+// keyboard on it), one after the other while a slow Start works, at three
+// moments: while the GUI thread waits (as on a busy worker), as a board
+// sheet opens (0-300 ms after it was asked for, the keys typed into the
+// main window made active again) and while a board sheet's OK waits on the
+// instrument thread (the keys typed into the sheet, which has the
+// keyboard; Space into the main window made active again). Each is taken
+// the moment it is given, in the order given, and the last decides: a
+// final Stop leaves nothing opened or pushed after it and the board let go;
+// a final Start transmits, pane 2 saying "Transmitting". Every cell once,
+// in one program run: each ends with the board let go.
+class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWindowManager {
+ protected:
+  enum class Moment { kGuiWait, kSheetOpens, kSheetOkWaits };
+  static const char* Name(Moment m) {
+    return m == Moment::kGuiWait ? "during a GUI wait"
+           : m == Moment::kSheetOpens ? "as a board sheet opens"
+                                      : "while a board sheet's OK waits";
+  }
+  // Adds the steps that give the command (Start or Stop) the way named
+  // ("key", "click", "space") once `when` holds, its input kept in
+  // given_[slot]; a key typed into the main window made active first where
+  // `activate`, else where the keyboard is.
+  void AddGive(Steps& steps, std::function<bool()> when, bool start, const std::string& way, bool activate,
+               int slot) {
+    const std::string main = std::to_string(MainWidget()->winId());
+    const QString name = start ? QStringLiteral("Start") : QStringLiteral("Stop");
+    auto give = [this, slot](const std::string& arguments) {
+      given_[slot] = std::make_unique<XInput>(*fake_, arguments);
+    };
+    if (way == "click") {
+      steps.Then(when, [this, give, name] { give(ClickOn(name)); });
+      return;
+    }
+    if (way == "key") {
+      const std::string key = start ? "F5" : "shift+F5";
+      steps.Then(when, [give, main, key, activate] {
+        give(activate ? "windowactivate --sync " + main + " key " + key : "key " + key);
+      });
+      return;
+    }
+    // Space: the main window active, the keyboard put on the button (as Tab
+    // puts it; Tab itself would be held back by a wait), then Space typed
+    // into the main window made active again. A window manager gives a
+    // window the keyboard as it maps, and the program a sheet as it opens:
+    // each step is taken again until the Space is taken, and a Space that
+    // reached a widget instead was typed into another window, not onto the
+    // button, and is typed again.
+    steps.Then(when, [] {});
+    steps.Then(
+        [this, give, main, name, slot] {
+          if (given_[slot] && !given_[slot]->Done()) return false;  // xdotool still works
+          if (spaceTyped_) {
+            if (hooks::KeysTakenAtOnce().presses > spaceCounts_.second) return true;
+            if (keys_->Presses() == spaceCounts_.first) return false;  // not yet read
+            spaceTyped_ = false;  // it reached a widget: again
+          }
+          if (!spaceMayGo_()) return false;
+          if (QApplication::activeWindow() != MainWidget()) {
+            give("windowactivate --sync " + main);
+            return false;
+          }
+          QToolButton* b = ButtonNamed(name);
+          if (b == nullptr) return false;
+          if (QApplication::focusWidget() != b) {
+            b->setFocus(Qt::TabFocusReason);
+            return false;
+          }
+          spaceCounts_ = {keys_->Presses(), hooks::KeysTakenAtOnce().presses};
+          spaceTyped_ = true;
+          give("windowactivate --sync " + main + " key space");
+          return false;
+        },
+        [this] { spaceTyped_ = false; });
+  }
+  // The steps of one cell: the first command, and once it is taken the
+  // second. Returns the number of commands taken before.
+  size_t AddCell(Steps& steps, std::function<bool()> ready, bool startFirst, const std::string& startWay,
+                 const std::string& stopWay, bool activate) {
+    const size_t before = taken_.size();
+    given_[0].reset();
+    given_[1].reset();
+    AddGive(steps, std::move(ready), startFirst, startFirst ? startWay : stopWay, activate, 0);
+    AddGive(steps, [this, before] { return taken_.size() > before; }, !startFirst, startFirst ? stopWay : startWay,
+            activate, 1);
+    steps.Then([this, before] { return taken_.size() > before + 1; }, [] {});
+    return before;
+  }
+  // The two commands were taken in the order given, both while `during`
+  // held (it says where they were not).
+  void ExpectTakenInOrder(size_t before, bool startFirst, const std::string& during) {
+    ASSERT_EQ(taken_.size(), before + 2) << "commands taken";
+    EXPECT_EQ(taken_[before].start, startFirst);
+    EXPECT_EQ(taken_[before + 1].start, !startFirst);
+    if (!during.empty()) {
+      EXPECT_TRUE(taken_[before].inAWait && taken_[before + 1].inAWait) << "not both taken " << during;
+    }
+  }
+  // The last command decided: a Start transmits (and is stopped again for
+  // the next cell); after a Stop nothing was opened or pushed and the board
+  // is let go.
+  void ExpectTheLastDecided(bool startLast) {
+    if (startLast) {
+      EXPECT_TRUE(ServeUntil([&] { return EndedAs(true); }, 120000))
+          << "the final Start does not transmit: " << ::testing::PrintToString(fake_->EventStrings())
+          << "; pane 2 \"" << lv::WideToUtf8(hooks::StatusPaneTexts(Main().WindowId()).at(2)) << "\"";
+      ASSERT_TRUE(Command(kCmdStop));
+    } else {
+      ASSERT_TRUE(given_[1]);
+      const size_t from = StopGivenAt(*given_[1]);
+      ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+      ExpectNothingOnTheAirSince(from);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+  }
+
+  std::unique_ptr<XInput> given_[2];
+  // Space goes once this holds.
+  std::function<bool()> spaceMayGo_ = [] { return true; };
+  // Keys that reached a widget and keys taken at once, before a Space.
+  std::pair<size_t, size_t> spaceCounts_;
+  bool spaceTyped_ = false;
+};
+
+TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverTheProgramWaitsOn) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
+  const int stallMs = 60;
+  fake_->SetStallAll(stallMs);
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  auto sheet = [&]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == title) return w;
+    }
+    return nullptr;
+  };
+  int cell = 0;
+  for (const Moment moment : {Moment::kGuiWait, Moment::kSheetOpens, Moment::kSheetOkWaits}) {
+    for (const bool startFirst : {true, false}) {
+      for (const std::string startWay : {"key", "click", "space"}) {
+        for (const std::string stopWay : {"key", "click", "space"}) {
+          const std::string name = std::string(startFirst ? "Start by " : "Stop by ") +
+                                   (startFirst ? startWay : stopWay) + (startFirst ? ", Stop by " : ", Start by ") +
+                                   (startFirst ? stopWay : startWay) + " " + Name(moment);
+          SCOPED_TRACE(name);
+          Steps steps(std::chrono::seconds(30));
+          if (moment == Moment::kGuiWait) {
+            ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            lv::PlatformEvent over;
+            const size_t before = AddCell(steps, [] { return true; }, startFirst, startWay, stopWay, false);
+            steps.Then([] { return true; }, [&] { over.Set(); });
+            EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled);
+            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "in the wait"));
+          } else if (moment == Moment::kSheetOpens) {
+            ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            // Space onto a button of the main window once the sheet is on
+            // screen (the window manager then no longer gives it the keyboard).
+            spaceMayGo_ = [&] { return sheet() != nullptr && sheet()->windowHandle()->isExposed(); };
+            // 0 to 300 ms after the sheet was asked for, in steps over the cells.
+            const auto delay = std::chrono::milliseconds(300 * (cell % 18) / 17);
+            const auto asked = std::chrono::steady_clock::now();
+            const size_t before = AddCell(
+                steps, [asked, delay] { return std::chrono::steady_clock::now() - asked >= delay; }, startFirst,
+                startWay, stopWay, true);
+            ASSERT_TRUE(Command(kCmdAd9361Control));
+            ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
+                << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
+            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, ""));
+            QPointer<QWidget> open = sheet();
+            ASSERT_TRUE(hooks::PressCloseBox(open.data()));
+            ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
+            spaceMayGo_ = [] { return true; };
+          } else {
+            // The sheet opened with the board idle, a slow Start begun
+            // (each request answered late, so that the OK waits long
+            // enough for two commands), then OK by Return in the sheet.
+            ASSERT_TRUE(Command(kCmdAd9361Control));
+            ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+            QPointer<QWidget> open = sheet();
+            fake_->ClearEvents();
+            fake_->SetStallAll(lv_test::QuickOrLong(500, 500));
+            ASSERT_TRUE(Command(kCmdStart));
+            ASSERT_TRUE(ServeUntil([&] { return Requests() >= 1; }, 60000));
+            auto okWaits = [&] { return lv::IsModalActive() && open && open->isVisible(); };
+            const size_t before = AddCell(steps, okWaits, startFirst, startWay, stopWay, false);
+            ASSERT_NO_FATAL_FAILURE(Type("Return"));
+            ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 120000));
+            fake_->SetStallAll(stallMs);
+            ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
+            ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 60000)) << "OK did not close the sheet";
+            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "while the OK waited"));
+          }
+          ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+          ASSERT_NO_FATAL_FAILURE(ExpectTheLastDecided(!startFirst));
+          MovePointerAway();
+          ++cell;
+          if (::testing::Test::HasFailure()) break;
+        }
+        if (::testing::Test::HasFailure()) break;
+      }
+      if (::testing::Test::HasFailure()) break;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  if (::testing::Test::HasFailure()) {
+    ASSERT_TRUE(Command(kCmdExit));
+    ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+    return;
+  }
+  // Last, F5 and then the main window's close box in one GUI wait: the
+  // Start is taken at once, the close box's Stop after it decides, and the
+  // program ends with nothing opened or pushed after the close box.
+  SCOPED_TRACE("F5, then the close box, during a GUI wait");
+  ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+  lv::PlatformEvent over;
+  size_t closedAt = 0;
+  Steps steps(std::chrono::seconds(30));
+  const size_t before = taken_.size();
+  AddGive(steps, [] { return true; }, true, "key", false, 0);
+  steps.Then([&] { return taken_.size() > before; },
+             [&] {
+               closedAt = fake_->Events().size();
+               EXPECT_TRUE(hooks::PressCloseBox(MainWidget()));
+               over.Set();
+             });
+  EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled) << "F5 was not taken in the wait";
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000)) << "the close box did not end the program";
+  EXPECT_TRUE(LetGo()) << ::testing::PrintToString(fake_->EventStrings());
+  ExpectNothingOnTheAirSince(closedAt);
 }
 
 // The AD9361 sheet by keyboard, keys typed through the X server: on its

@@ -23,6 +23,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/gui/test_hooks.h"
+
 namespace lv_test {
 
 // Why keys cannot be typed through a window manager here, or empty. The
@@ -68,8 +70,10 @@ class KeyWatch : public QObject {
   KeyWatch() { Install(); }
   ~KeyWatch() override { qApp->removeEventFilter(this); }
   void Install() { qApp->installEventFilter(this); }
-  size_t Presses() const { return presses_.size(); }
-  size_t Releases() const { return releases_.size(); }
+  // Keys the program took at once as a command (Start, Stop) reach no
+  // widget: they are counted as the program counts them.
+  size_t Presses() const { return presses_.size() + lv::test_hooks::KeysTakenAtOnce().presses; }
+  size_t Releases() const { return releases_.size() + lv::test_hooks::KeysTakenAtOnce().releases; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
