@@ -699,6 +699,9 @@ DialogWindow* DialogWindow::Build(Dialog& owner, QWidget* root) {
   win->base = BaseUnitsOf(win->font);
   root->setFont(win->font);
   root->setWindowTitle(ToQString(owner.template_.caption));
+  if (owner.template_.message) {
+    MarkAsMessage(root);
+  }
   const Rect client = DialogRectToPixels(0, 0, owner.template_.width, owner.template_.height, win->base);
   if (win->dialog != nullptr) {
     win->dialog->setFixedSize(client.Width(), client.Height());
