@@ -1206,6 +1206,8 @@ bool Dialog::SetFocusTo(int id) {
     if (auto* edit = dynamic_cast<gui_internal::FieldEdit*>(static_cast<QComboBox*>(c->widget)->lineEdit())) {
       edit->TakeBack();
     }
+  } else if (c->kind == ControlKind::kIpAddress) {
+    static_cast<gui_internal::IpAddressWidget*>(c->widget)->TakeBack();
   }
   return true;
 }
