@@ -76,6 +76,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -302,10 +303,14 @@ class KeptKeys : public QWindowSystemEventHandler {
   }
 
   // The keyboard has come to a window: a dialog the user opened that has it
-  // now is no longer on its way.
+  // now takes no keys typed from now on in other windows.
   void FocusChanged(QWindow* focus) {
     QWindow* holder = Holder(focus);
-    std::erase_if(openings_, [holder](const Opening& o) { return o.window.isNull() || o.window.data() == holder; });
+    for (Opening& o : openings_) {
+      if (o.window.data() == holder && o.until == kOpen) {
+        o.until = reported_;
+      }
+    }
     Schedule();
   }
 
@@ -347,6 +352,15 @@ class KeptKeys : public QWindowSystemEventHandler {
     Schedule();
   }
 
+  // A command the user gave is still to be handled, or a dialog it opened
+  // has yet to get the keyboard: keys typed now are type-ahead for it, also
+  // those the X server gives the menu that gave the command after the menu
+  // is gone.
+  bool TypingAhead() const {
+    return !commands_.empty() ||
+           std::any_of(openings_.begin(), openings_.end(), [](const Opening& o) { return o.until == kOpen; });
+  }
+
   // The program's windows are going: kept keys have nowhere to go.
   void Drop() {
     kept_.clear();
@@ -385,6 +399,14 @@ class KeptKeys : public QWindowSystemEventHandler {
     }
     if (window == nullptr) {
       return false;  // Qt's own way: nowhere
+    }
+    if (window->type() == Qt::Popup && !window->isVisible() && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
+        Holder(window) != window && Holder(window)->isVisible()) {
+      // A list that closed under the keys typed into it (a name box's
+      // completions, a combo box's list): they were the window's it
+      // belongs to, whose field has the keyboard.
+      address = Holder(window);
+      window = address.data();
     }
     if (window->type() == Qt::Popup && !window->isVisible()) {
       // A pop-up menu's keys (an Escape typed again, a Tab) go with it,
@@ -649,12 +671,15 @@ class KeptKeys : public QWindowSystemEventHandler {
     uint64_t at = 0;
     Clock::time_point since{};
   };
-  // A dialog the user's command opened that has yet to get the keyboard:
-  // keys typed after `after` are its.
+  // A dialog the user's command opened: keys typed after `after` (the
+  // command's input) and up to `until` (the keys reported when it got the
+  // keyboard) are its.
+  static constexpr uint64_t kOpen = ~uint64_t{0};
   struct Opening {
     QPointer<QWindow> window;
     uint64_t after = 0;
     Clock::time_point since{};
+    uint64_t until = kOpen;
   };
 
   // Whether a command given in the window before the key is still to be
@@ -668,19 +693,24 @@ class KeptKeys : public QWindowSystemEventHandler {
     });
   }
 
-  // The dialog the user's command opened before the key was typed, that
-  // has yet to get the keyboard (or null); `besides` is the window the key
-  // was typed into, which takes it itself when it is that dialog. A dialog
-  // that never gets the keyboard stops waiting for keys after the longest
-  // patience.
+  // The dialog the user's command opened before the key was typed, if the
+  // key came before that dialog had the keyboard (or null); `besides` is
+  // the window the key was typed into, which takes it itself when it is
+  // that dialog. A dialog that never gets the keyboard takes no keys typed
+  // past the longest patience.
   QWindow* OpeningFor(uint64_t number, QWindow* besides) {
     const Clock::time_point now = Clock::now();
+    for (Opening& o : openings_) {
+      if (o.until == kOpen && now - o.since > kLongestPatience) {
+        o.until = reported_;
+      }
+    }
     std::erase_if(openings_, [&](const Opening& o) {
-      return o.window.isNull() || !o.window->isVisible() || now - o.since > kLongestPatience;
+      return o.window.isNull() || !o.window->isVisible() || (o.until != kOpen && now - o.since > kLongestPatience);
     });
     QWindow* found = nullptr;
     for (const Opening& o : openings_) {
-      if (o.after < number && o.window.data() != Holder(besides)) {
+      if (o.after < number && number <= o.until && o.window.data() != Holder(besides)) {
         found = o.window.data();  // the last one opened before the key
       }
     }
@@ -795,7 +825,7 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
         return;  // a window Qt knows
       }
     }
-    if (ShowWatch::WasPopup(key.event)) {
+    if (ShowWatch::WasPopup(key.event) && !g_kept->TypingAhead()) {
       return;  // a pop-up menu's: Qt drops them with it
     }
     const auto to = static_cast<xcb_window_t>(postBox_->winId());

@@ -344,12 +344,14 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
   ASSERT_TRUE(WaitForShutDown());
 }
 
-// Once each in the quick suite (app_main_window_save_by_keyboard); the long
-// suite types at several gaps, ten times each.
+// Each dialog once, typed at once, in the quick suite
+// (app_main_window_save_by_keyboard); the long suite types at each gap, ten
+// times (app_main_window_type_ahead_ten_times).
 INSTANTIATE_TEST_SUITE_P(File, TypeAheadUnderAWindowManager,
                          ::testing::Values(TypedAhead{"Save Settings", 0, 0}, TypedAhead{"Recall Settings", 2, 0},
-                                           TypedAhead{"Save Settings", 0, 10}, TypedAhead{"Save Settings", 0, 30},
-                                           TypedAhead{"Recall Settings", 2, 10}, TypedAhead{"Recall Settings", 2, 30}),
+                                           TypedAhead{"Save Settings", 0, 10}, TypedAhead{"Recall Settings", 2, 10},
+                                           TypedAhead{"Save Settings", 0, 20}, TypedAhead{"Recall Settings", 2, 20},
+                                           TypedAhead{"Save Settings", 0, 30}, TypedAhead{"Recall Settings", 2, 30}),
                          [](const auto& info) {
                            return std::string(info.param.downs == 0 ? "Save" : "Recall") +
                                   std::to_string(info.param.gapMs) + "ms";
