@@ -251,20 +251,17 @@ bool IpAddressWidget::OnKey(int field, QKeyEvent* key) {
       return erase;
     }
     switch (key->key()) {
-      case Qt::Key_Shift:
-      case Qt::Key_Control:
-      case Qt::Key_Alt:
-      case Qt::Key_AltGr:
-      case Qt::Key_Meta:
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Escape:
-        break;  // the selection stays
-      default:
-        EndWhole();  // a move inside the address, or a dot: the part with the input goes on alone
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        EndWhole();  // a move inside the address: the part with the input goes on alone
         break;
+      default:
+        if (!key->text().isEmpty() && key->text()[0].isPrint()) {
+          EndWhole();  // a dot, or a character the address refuses
+        }
+        break;  // other keys (the dialog's, a modifier) leave the selection
     }
   }
   switch (key->key()) {
