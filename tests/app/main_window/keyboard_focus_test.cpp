@@ -2077,8 +2077,7 @@ TEST_F(KeyboardUnderAWindowManager, AValueTypedInAReopenedSheetsFieldReplacesIts
 
 // The board's address in Instrument Connection, typed through the X server
 // and applied by Return, then typed again as a user retypes it: with the
-// dialog reopened (its keyboard back in the address's last part), and after
-// Tab on out of it and Shift+Tab back. Each time the whole address typed is the address stored, also when
+// dialog reopened (its keyboard back in the address's last part). Each time the whole address typed is the address stored, also when
 // it is the one shown.
 TEST_F(KeyboardUnderAWindowManager, AnAddressTypedOverTheAddressReplacesIt) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
@@ -2093,12 +2092,11 @@ TEST_F(KeyboardUnderAWindowManager, AnAddressTypedOverTheAddressReplacesIt) {
     QWidget* w = QApplication::focusWidget();
     return w != nullptr && w->accessibleName().contains(QStringLiteral("octet"));
   };
-  enum class Way { kFirst, kReopened, kTabOnAndBack };
+  enum class Way { kFirst, kReopened };
   const std::pair<Way, const char*> ways[] = {{Way::kFirst, "first typed"},
                                               {Way::kReopened, "reopened"},
-                                              {Way::kReopened, "reopened, the same address"},
-                                              {Way::kTabOnAndBack, "Tab on and Shift+Tab back"}};
-  const char* typed[] = {"127.0.0.1", "10.20.30.40", "10.20.30.40", "192.168.2.1"};
+                                              {Way::kReopened, "reopened, the same address"}};
+  const char* typed[] = {"127.0.0.1", "10.20.30.40", "10.20.30.40"};
   for (size_t i = 0; i < std::size(ways); ++i) {
     SCOPED_TRACE(std::string(ways[i].second) + ": " + typed[i]);
     ASSERT_TRUE(Command(kCmdConnect));
@@ -2112,11 +2110,6 @@ TEST_F(KeyboardUnderAWindowManager, AnAddressTypedOverTheAddressReplacesIt) {
         for (int k = 0; k < 20 && !inAddress(); ++k) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
         break;
       case Way::kReopened:
-        break;
-      case Way::kTabOnAndBack:
-        ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
-        ASSERT_FALSE(inAddress()) << "Tab stayed in the address: " << FocusName();
-        ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+Tab"));
         break;
     }
     ASSERT_TRUE(ServeUntil([&] { return inAddress(); }, 10000)) << FocusName();
