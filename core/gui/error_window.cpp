@@ -15,6 +15,7 @@ lv::DialogTemplate MakeTemplate() {
   t.caption = CQErrorDlg::kCaption;
   t.width = 316;
   t.height = 165;
+  t.message = true;
   t.controls = {
       {kErrorListId, ControlKind::kListBox, L"", 6, 6, 300, 114,
        lv::kStyleBorder | lv::kStyleVScroll | lv::kStyleHScroll | lv::kStyleNoSelection |

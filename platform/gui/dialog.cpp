@@ -699,6 +699,9 @@ DialogWindow* DialogWindow::Build(Dialog& owner, QWidget* root) {
   win->base = BaseUnitsOf(win->font);
   root->setFont(win->font);
   root->setWindowTitle(ToQString(owner.template_.caption));
+  if (owner.template_.message) {
+    MarkAsMessage(root);
+  }
   const Rect client = DialogRectToPixels(0, 0, owner.template_.width, owner.template_.height, win->base);
   if (win->dialog != nullptr) {
     win->dialog->setFixedSize(client.Width(), client.Height());
@@ -1203,6 +1206,8 @@ bool Dialog::SetFocusTo(int id) {
     if (auto* edit = dynamic_cast<gui_internal::FieldEdit*>(static_cast<QComboBox*>(c->widget)->lineEdit())) {
       edit->TakeBack();
     }
+  } else if (c->kind == ControlKind::kIpAddress) {
+    static_cast<gui_internal::IpAddressWidget*>(c->widget)->TakeBack();
   }
   return true;
 }

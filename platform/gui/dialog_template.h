@@ -90,6 +90,9 @@ struct DialogTemplate {
   int height = 0;
   DialogFont font;
   std::vector<ControlTemplate> controls;
+  // A message to the user (an error), as a message box: it takes only keys
+  // typed once it is on screen, never keys typed ahead of it.
+  bool message = false;
 };
 
 // The control of a template by id, or null.

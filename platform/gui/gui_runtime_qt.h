@@ -121,6 +121,13 @@ void HandBackKeptKeys();
 void DropKeptKeys();
 // How many keys are kept, or handed back and not yet processed (GUI thread).
 size_t PendingKeptKeys();
+// Posts the handling of a command the user gave in the window (a menu's
+// item, a toolbar button, a shortcut) to the GUI thread: keys typed after
+// it come after it, and into the dialog it opens (GUI thread).
+void RunUsersCommand(QWindow* window, std::function<void()> handle);
+// The window shows a message (an error): it takes no keys typed before it
+// was on screen, as a message box (GUI thread).
+void MarkAsMessage(QWidget* window);
 
 // Makes every GUI wait in progress return WaitResult::ShutDown.
 void AbortWaits();

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cwchar>
@@ -29,7 +30,9 @@ IpAddressWidget::IpAddressWidget(QWidget* parent) : GuardedEvents(parent) {
     f->setAlignment(Qt::AlignCenter);
     f->setMaxLength(3);
     f->setValidator(digits);
-    f->setFocusPolicy(Qt::StrongFocus);
+    // One field to the user: Tab comes into the first part and leaves from
+    // any; a click reaches every part.
+    f->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
     f->installEventFilter(this);
     const int field = static_cast<int>(i);
     QObject::connect(f, &QLineEdit::textChanged, this, Guard(LoopEntry::kSlot, [this] { FieldChanged(); }));
@@ -124,13 +127,45 @@ void IpAddressWidget::FocusField(int field, bool selectAll, int cursor) {
   }
   current_ = field;
   QLineEdit* f = fields_[static_cast<size_t>(field)];
-  f->setFocus(Qt::OtherFocusReason);
+  {
+    const QScopedValueRollback<bool> moving(moving_, true);
+    f->setFocus(Qt::OtherFocusReason);
+  }
   if (selectAll) {
     f->selectAll();
   } else {
     f->deselect();
     f->setCursorPosition(cursor < 0 ? static_cast<int>(f->text().size()) : cursor);
   }
+}
+
+void IpAddressWidget::SelectWhole() {
+  whole_ = true;
+  for (QLineEdit* f : fields_) {
+    f->selectAll();
+  }
+}
+
+void IpAddressWidget::EndWhole() {
+  whole_ = false;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (static_cast<int>(i) != current_) {
+      fields_[i]->deselect();
+    }
+  }
+}
+
+void IpAddressWidget::TakeBack() {
+  for (QLineEdit* f : fields_) {
+    f->setModified(false);
+  }
+  if (std::any_of(fields_.begin(), fields_.end(), [](const QLineEdit* f) { return f->hasFocus(); })) {
+    SelectWhole();
+  }
+}
+
+bool IpAddressWidget::UnderWay() const {
+  return std::any_of(fields_.begin(), fields_.end(), [](const QLineEdit* f) { return f->isModified(); });
 }
 
 int IpAddressWidget::IndexOf(QObject* o) const {
@@ -149,17 +184,20 @@ bool IpAddressWidget::FilterEvent(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
       current_ = field;
       // As every field of a dialog: whenever the keyboard comes other than
-      // by a click, the field's whole text is selected, so that a number
+      // by a click, the whole address is selected, so that an address
       // typed over it replaces it; an edit under way (typed since it was
       // filled) goes on where it was when its window is active again. A
       // move of the input inside the control places the cursor itself
       // (FocusField) once this is done.
-      QLineEdit* f = fields_[static_cast<size_t>(field)];
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      static_cast<QObject*>(f)->event(event);  // Qt's own handling first
-      const bool underWay = reason == Qt::ActiveWindowFocusReason && f->isModified();
-      if (!underWay && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
-        f->selectAll();
+      static_cast<QObject*>(watched)->event(event);  // Qt's own handling first
+      if (moving_ || reason == Qt::PopupFocusReason) {
+        return true;
+      }
+      if (reason == Qt::MouseFocusReason) {
+        EndWhole();  // the caret where clicked
+      } else if (reason != Qt::ActiveWindowFocusReason || !UnderWay()) {
+        SelectWhole();
       }
       return true;
     }
@@ -167,8 +205,18 @@ bool IpAddressWidget::FilterEvent(QObject* watched, QEvent* event) {
       // Its window closed: no edit is under way when it shows again.
       static_cast<QLineEdit*>(watched)->setModified(false);
       break;
-    case QEvent::FocusOut:
+    case QEvent::FocusOut: {
       Complete(field);
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (whole_ && !moving_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        EndWhole();  // the keyboard has left the control (Qt deselects the part it left)
+      }
+      break;
+    }
+    case QEvent::MouseButtonPress:
+      if (whole_) {
+        EndWhole();  // a click in a part places the caret there
+      }
       break;
     case QEvent::KeyPress:
       current_ = field;
@@ -187,6 +235,35 @@ bool IpAddressWidget::OnKey(int field, QKeyEvent* key) {
   // A dot typed right after a third digit moved on belongs to that move.
   const bool afterAdvance = justAdvanced_;
   justAdvanced_ = false;
+  if (whole_ && plain) {
+    const bool digit = key->text().size() == 1 && key->text()[0] >= QLatin1Char('0') && key->text()[0] <= QLatin1Char('9');
+    const bool erase = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+    if (digit || erase) {
+      // The whole address selected: typed over, it is replaced from its
+      // first part; erased, it is blank.
+      whole_ = false;
+      SetValues({kBlank, kBlank, kBlank, kBlank});
+      FocusField(0, false);
+      if (digit && field != 0) {
+        QCoreApplication::sendEvent(fields_[0], key);
+        return true;
+      }
+      return erase;
+    }
+    switch (key->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        EndWhole();  // a move inside the address: the part with the input goes on alone
+        break;
+      default:
+        if (!key->text().isEmpty() && key->text()[0].isPrint()) {
+          EndWhole();  // a dot, or a character the address refuses
+        }
+        break;  // other keys (the dialog's, a modifier) leave the selection
+    }
+  }
   switch (key->key()) {
     case Qt::Key_Backspace:
       if (pos == 0 && !selection && field > 0) {
@@ -212,8 +289,15 @@ bool IpAddressWidget::OnKey(int field, QKeyEvent* key) {
     case Qt::Key_End:
       FocusField(3, false);
       return true;
-    case Qt::Key_Tab:
     case Qt::Key_Backtab:
+      // Shift+Tab leaves the control as Tab does, from its first part.
+      if (field != 0) {
+        const QScopedValueRollback<bool> moving(moving_, true);
+        fields_[0]->setFocus(Qt::OtherFocusReason);
+        current_ = 0;
+      }
+      return false;
+    case Qt::Key_Tab:
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:

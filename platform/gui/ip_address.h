@@ -5,6 +5,16 @@
 // next field, and so does "." or a space typed after at least one digit (a
 // dot typed right after such a move belongs to it: "192.168.001.002" fills
 // four fields).
+// The control is one field to the user: whenever the keyboard comes to it
+// other than by a click (Tab, Shift+Tab, a mnemonic, its window shown or
+// active again, a dialog closed over it, the program sending the keyboard
+// back with Dialog::SetFocusTo) the whole address is selected, so that an
+// address typed then replaces it from its first field, and Backspace or
+// Delete blanks it; an arrow key, Home, End or a dot leaves only the field
+// with the input selected. A click places the caret in the field clicked.
+// An edit under way (typed since the fields were filled) goes on where it
+// was when its still-open window is active again. Tab and Shift+Tab leave
+// the control from any field.
 // Backspace at the start of a field and the arrow keys at a field's edges
 // move to the neighbouring field. A field is clamped into its range (0-255
 // unless SetIpAddressRange says otherwise) when the user leaves it or fills
@@ -63,7 +73,8 @@ bool SetIpAddressText(Dialog& dialog, int id, std::wstring_view text);
 // The range of one field (0..3), low <= high within 0..255; the field's
 // number is clamped into it at once. False for a bad field or range.
 bool SetIpAddressRange(Dialog& dialog, int id, int field, int low, int high);
-// Puts the keyboard focus into a field (0..3) and selects its text.
+// Puts the keyboard focus into a field (0..3) and selects its text alone,
+// as a click there and a selection of its number would.
 bool SetIpAddressFocus(Dialog& dialog, int id, int field);
 
 // ---- test hooks (used only by tests) --------------------------------------

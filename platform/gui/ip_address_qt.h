@@ -38,6 +38,10 @@ class IpAddressWidget : public GuardedEvents<QWidget> {
   // cursor at a position: -1 its end).
   int InputField() const { return current_; }
   void FocusField(int field, bool selectAll, int cursor = -1);
+  // The program sends the keyboard back to the control (a refused address):
+  // no edit is under way, and while the control holds the keyboard the
+  // whole address is selected.
+  void TakeBack();
   QLineEdit* Field(int i) const { return fields_[static_cast<size_t>(i)]; }
   // Names the control and its four fields for screen readers ("IP address",
   // then "IP address, octet 1" ... "octet 4").
@@ -58,6 +62,13 @@ class IpAddressWidget : public GuardedEvents<QWidget> {
   void Complete(int field);
   void LayOut();
   void FieldChanged();
+  // Selects every part's text: the whole address, which a typed address or
+  // Backspace replaces. EndWhole leaves only the part with the input
+  // selected.
+  void SelectWhole();
+  void EndWhole();
+  // Typed since the fields were filled, and not yet handed over.
+  bool UnderWay() const;
 
   std::array<QLineEdit*, 4> fields_{};
   std::array<QRect, 3> dots_{};
@@ -67,6 +78,8 @@ class IpAddressWidget : public GuardedEvents<QWidget> {
   int quiet_ = 0;          // > 0 while several fields change as one
   bool quietChanged_ = false;
   bool justAdvanced_ = false;  // the input moved on by a third digit; a dot now is that move's
+  bool whole_ = false;         // the whole address is selected
+  bool moving_ = false;        // the control moves the input between its parts
   bool dying_ = false;
 };
 

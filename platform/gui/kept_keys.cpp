@@ -12,6 +12,11 @@
 //   after the key that closed a window, before  where the keyboard goes next (type-ahead, as
 //   the next one has the keyboard (addressed    after a save's Yes), unless that window opened
 //   to a window that is hidden or destroyed)    after the key: then nowhere
+//   after the key or click that gave a command  into the dialog the command opened (a file
+//   that opens a dialog, before that dialog     dialog, a sheet, Connect), once it has the
+//   has the keyboard (into the window the       keyboard, in the order typed; never into a
+//   command was given in, the menu that gave    message box (a question or an error) that came
+//   it, or ahead of the command's message)      on screen after the key
 //   into a window opened inside the wait        there at once
 //   (a worker's question)
 //   while the user is in another program        nowhere: kept keys that no window of the program
@@ -37,7 +42,16 @@
 // and its number among the keys reported; each window remembers the number
 // of keys reported when it was last shown. So "opened after the key" is a
 // comparison, and a key is never re-aimed: a key whose window is no longer
-// the one that can take it is dropped, not given to another.
+// the one that can take it is dropped, not given to another. The one
+// exception is the user's own command: a dialog shown while Qt processes a
+// key or a click, or while the main window handles the command one gave (a
+// menu's item, a button), is opened by that input, and every key typed after
+// it and before that dialog has the keyboard is the dialog's. Those keys are
+// kept from the moment the command is given (its message is handled after
+// keys Qt already holds: they must not overtake it), until the dialog has the
+// keyboard (or it closed without: then they go as any other kept key). A
+// message box and the error dialog are never opened "by the user": what they
+// ask is answered only by keys typed once they are on screen.
 //
 // A window is "shown" for this once it is on screen: at its first expose
 // after it was shown, not when the program asked for it. Keys typed before
@@ -70,6 +84,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -81,6 +97,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -118,6 +135,9 @@ constexpr size_t kXKeysNoted = 256;
 constexpr char kShownAtKey[] = "lv-kept-keys-shown-at";
 // Set while a window shown is not yet exposed (not yet on screen).
 constexpr char kComingKey[] = "lv-kept-keys-coming";
+// Set on a window that shows a message (an error): it takes only keys typed
+// into it.
+constexpr char kMessageKey[] = "lv-kept-keys-message";
 
 QWindow* TopOf(QWindow* window) {
   while (window != nullptr && window->parent() != nullptr) {
@@ -156,6 +176,24 @@ bool XKeyboardOnOurs() {
   return std::any_of(windows.begin(), windows.end(), [focus](const QWindow* w) {
     return w->isVisible() && w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == focus;
   });
+}
+
+// A message box or the error dialog: a question or an error.
+bool IsMessage(QWindow* window) {
+  QWidget* widget = WidgetOf(window);
+  return widget != nullptr && (qobject_cast<QMessageBox*>(widget) != nullptr || widget->property(kMessageKey).toBool());
+}
+
+// A window the user's own command may open, which takes the keys typed
+// after that command: a dialog of the program's, not a pop-up, a tooltip, a
+// message, or a window the bridge opened for a worker.
+bool OpenedByTheUser(QWindow* window) {
+  const Qt::WindowType type = window->type();
+  if (type != Qt::Dialog && type != Qt::Window) {
+    return false;
+  }
+  QWidget* widget = WidgetOf(window);
+  return widget != nullptr && !IsMessage(window) && !IsOpenedForWorker(widget);
 }
 
 // A wait holds input back from the window now.
@@ -219,6 +257,7 @@ std::unique_ptr<Wsi::WindowSystemEvent> CopyOf(const Wsi::WindowSystemEvent* eve
 struct Typed {
   bool aimed = false;             // typed into a shown window (else type-ahead)
   QPointer<QWindow> meantFor;     // that window (null once deleted)
+  QPointer<QWindow> opening;      // a dialog the user's command before it opened, which takes it
   uint64_t number = 0;            // among the keys reported
   Clock::time_point since{};      // since when it waits for a window
   int key = 0;                    // a key event's key and modifiers (0: another event)
@@ -234,12 +273,56 @@ class KeptKeys : public QWindowSystemEventHandler {
  public:
   bool sendEvent(Wsi::WindowSystemEvent* event) override {
     if (!IsKeyboards(event)) {
+      if (event->type != Wsi::Mouse) {
+        return QWindowSystemEventHandler::sendEvent(event);
+      }
+      // A dialog a click opens is the user's (keys typed after the click).
+      const InputScope click(*this, reported_);
       return QWindowSystemEventHandler::sendEvent(event);
     }
     bool taken = false;
     Guarded(LoopEntry::kEventFilter, [&] { taken = Take(event); });
     // Qt deletes the event it handed over in any case: a kept one is a copy.
-    return taken || QWindowSystemEventHandler::sendEvent(event);
+    if (taken) {
+      return true;
+    }
+    // A dialog the key opens as Qt processes it (Return on Browse) is the
+    // user's.
+    const InputScope key(*this, number_);
+    return QWindowSystemEventHandler::sendEvent(event);
+  }
+
+  // The user gave a command in the window (a menu's item, a toolbar button,
+  // a shortcut): its message is handled later. Keys for that window wait
+  // behind it; the number of the key (or click) that gave it.
+  uint64_t CommandGiven(QWindow* window) {
+    const uint64_t at = inInput_ ? inputAt_ : reported_;
+    commands_.push_back({QPointer<QWindow>(Holder(window)), at, Clock::now()});
+    return at;
+  }
+
+  // The command given at `at` is handled now, by fn: a dialog it opens is
+  // the user's.
+  void RunCommand(uint64_t at, const std::function<void()>& fn) {
+    auto it = std::find_if(commands_.begin(), commands_.end(), [at](const Command& c) { return c.at == at; });
+    if (it != commands_.end()) {
+      commands_.erase(it);
+    }
+    Schedule();
+    const InputScope command(*this, at);
+    fn();
+  }
+
+  // The keyboard has come to a window: a dialog the user opened that has it
+  // now takes no keys typed from now on in other windows.
+  void FocusChanged(QWindow* focus) {
+    QWindow* holder = Holder(focus);
+    for (Opening& o : openings_) {
+      if (o.window.data() == holder && o.until == kOpen) {
+        o.until = reported_;
+      }
+    }
+    Schedule();
   }
 
   // A window is shown: keys reported so far were typed before it opened,
@@ -247,6 +330,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   void Shown(QWindow* window) {
     window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_));
     window->setProperty(kComingKey, true);
+    if (inInput_ && OpenedByTheUser(window)) {
+      openings_.push_back({QPointer<QWindow>(window), inputAt_, Clock::now()});
+    }
   }
 
   // A window is exposed: once first after it was shown, it is on screen,
@@ -277,8 +363,21 @@ class KeptKeys : public QWindowSystemEventHandler {
     Schedule();
   }
 
+  // A command the user gave is still to be handled, or a dialog it opened
+  // has yet to get the keyboard: keys typed now are type-ahead for it, also
+  // those the X server gives the menu that gave the command after the menu
+  // is gone.
+  bool TypingAhead() const {
+    return !commands_.empty() ||
+           std::any_of(openings_.begin(), openings_.end(), [](const Opening& o) { return o.until == kOpen; });
+  }
+
   // The program's windows are going: kept keys have nowhere to go.
-  void Drop() { kept_.clear(); }
+  void Drop() {
+    kept_.clear();
+    commands_.clear();
+    openings_.clear();
+  }
 
   // Keys kept or handed back to Qt and not yet processed.
   size_t Pending() const { return kept_.size() + onTheirWay_.size(); }
@@ -304,6 +403,7 @@ class KeptKeys : public QWindowSystemEventHandler {
   // Whether the event is kept (true) or goes on to Qt now (false).
   bool Take(Wsi::WindowSystemEvent* event) {
     if (auto ours = onTheirWay_.find(event); ours != onTheirWay_.end()) {
+      number_ = ours->second.number;
       Typed typed = std::move(ours->second);
       onTheirWay_.erase(ours);
       return Returned(event, std::move(typed));
@@ -311,7 +411,7 @@ class KeptKeys : public QWindowSystemEventHandler {
     QPointer<QWindow>& address = AddressOf(event);
     QWindow* window = TopOf(address.data() != nullptr ? address.data() : QGuiApplication::focusWindow());
     Typed typed;
-    typed.number = ++reported_;
+    typed.number = number_ = ++reported_;
     typed.since = Clock::now();
     if (event->type == Wsi::Key) {
       typed.key = static_cast<const Wsi::KeyEvent*>(event)->key;
@@ -320,15 +420,35 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (event->type == Wsi::Key && TakeStartOrStop(*static_cast<const Wsi::KeyEvent*>(event), window)) {
       return true;
     }
-    if (window == nullptr || (window->type() == Qt::Popup && !window->isVisible())) {
-      // Qt's own way: nowhere; a pop-up menu's keys (an Escape typed again,
-      // a Tab) go with it, never to the window beneath.
-      return false;
+    if (window == nullptr) {
+      return false;  // Qt's own way: nowhere
+    }
+    if (window->type() == Qt::Popup && !window->isVisible() && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
+        Holder(window) != window && Holder(window)->isVisible()) {
+      // A list that closed under the keys typed into it (a name box's
+      // completions, a combo box's list): they were the window's it
+      // belongs to, whose field has the keyboard.
+      address = Holder(window);
+      window = address.data();
+    }
+    if (window->type() == Qt::Popup && !window->isVisible()) {
+      // A pop-up menu's keys (an Escape typed again, a Tab) go with it,
+      // never to the window beneath; but those typed after the item it
+      // gave its command by are the user's type-ahead.
+      if (!AfterCommand(Holder(window), typed.number) && OpeningFor(typed.number, nullptr) == nullptr) {
+        return false;
+      }
+      Keep(*event, std::move(typed));
+      Schedule();
+      return true;
     }
     typed.aimed = window->isVisible();
     if (typed.aimed) {
       typed.meantFor = window;
-      if (!Held(window) && !Behind(window, typed.number, true)) {
+      // Behind a command given before it, or for the dialog such a command
+      // opened.
+      const bool forCommand = AfterCommand(Holder(window), typed.number) || Destination(typed) != Holder(window);
+      if (!Held(window) && !forCommand && !Behind(window, typed.number, true)) {
         return false;  // free, and nothing kept for it before: at once
       }
     }
@@ -391,10 +511,10 @@ class KeptKeys : public QWindowSystemEventHandler {
 
   // Whether a key numbered so, for the window, must come behind keys kept
   // (or, for a new key, on their way) that are earlier and may go there.
-  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo) const {
+  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo) {
     QWindow* const holder = Holder(window);
-    for (const Kept& k : kept_) {
-      if (k.typed.number < number && (!k.typed.aimed || Holder(k.typed.meantFor.data()) == holder)) {
+    for (Kept& k : kept_) {
+      if (k.typed.number < number && (!k.typed.aimed || Destination(k.typed) == holder)) {
         return true;
       }
     }
@@ -421,7 +541,23 @@ class KeptKeys : public QWindowSystemEventHandler {
   enum class Verdict { kDeliver, kWait, kWaitForItsWait, kDrop };
 
   // Where the rule sends the kept key now; `to` is its window when delivered.
-  static Verdict Judge(const Typed& typed, QWindow* ready, QWindow** to) {
+  Verdict Judge(Typed& typed, QWindow* ready, QWindow** to) {
+    QWindow* const destination = Destination(typed);
+    QWindow* const opening = typed.opening.data();
+    if (opening != nullptr && destination == opening) {
+      // For the dialog the user's command opened: once it has the keyboard.
+      if (Held(opening)) {
+        return Verdict::kWaitForItsWait;
+      }
+      if (ready != Holder(opening) || Coming(opening)) {
+        return Verdict::kWait;
+      }
+      *to = opening;
+      return Verdict::kDeliver;
+    }
+    if (AfterCommand(destination, typed.number)) {
+      return Verdict::kWaitForItsWait;  // the command's message comes first
+    }
     if (typed.aimed) {
       QWindow* meant = typed.meantFor.data();
       if (meant == nullptr || !meant->isVisible()) {
@@ -489,8 +625,8 @@ class KeptKeys : public QWindowSystemEventHandler {
           retry = true;
           [[fallthrough]];
         case Verdict::kWaitForItsWait:
-          if (it->typed.aimed) {
-            waiting.push_back(Holder(it->typed.meantFor.data()));
+          if (it->typed.aimed || it->typed.opening) {
+            waiting.push_back(Destination(it->typed));
           } else {
             aheadWaits = true;
           }
@@ -532,6 +668,95 @@ class KeptKeys : public QWindowSystemEventHandler {
     return runtime != nullptr ? runtime : QCoreApplication::instance();
   }
 
+  // While Qt processes a key or a click, or the main window handles the
+  // command one gave: that input's number (the keys reported by then).
+  class InputScope {
+   public:
+    InputScope(KeptKeys& keys, uint64_t at) : keys_(keys), was_(keys.inInput_), wasAt_(keys.inputAt_) {
+      keys_.inInput_ = true;
+      keys_.inputAt_ = at;
+    }
+    ~InputScope() {
+      keys_.inInput_ = was_;
+      keys_.inputAt_ = wasAt_;
+    }
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+   private:
+    KeptKeys& keys_;
+    bool was_;
+    uint64_t wasAt_;
+  };
+
+  // A command given and not yet handled: the window it was given in, and
+  // the number of the key or click that gave it.
+  struct Command {
+    QPointer<QWindow> window;
+    uint64_t at = 0;
+    Clock::time_point since{};
+  };
+  // A dialog the user's command opened: keys typed after `after` (the
+  // command's input) and up to `until` (the keys reported when it got the
+  // keyboard) are its.
+  static constexpr uint64_t kOpen = ~uint64_t{0};
+  struct Opening {
+    QPointer<QWindow> window;
+    uint64_t after = 0;
+    Clock::time_point since{};
+    uint64_t until = kOpen;
+  };
+
+  // Whether a command given in the window before the key is still to be
+  // handled (for type-ahead, null: in any window). A command whose message
+  // never came (the program ending) is forgotten after the longest patience.
+  bool AfterCommand(QWindow* holder, uint64_t number) {
+    const Clock::time_point now = Clock::now();
+    std::erase_if(commands_, [&](const Command& c) { return now - c.since > kLongestPatience; });
+    return std::any_of(commands_.begin(), commands_.end(), [&](const Command& c) {
+      return c.at < number && (holder == nullptr || c.window.data() == holder);
+    });
+  }
+
+  // The dialog the user's command opened before the key was typed, if the
+  // key came before that dialog had the keyboard (or null); `besides` is
+  // the window the key was typed into, which takes it itself when it is
+  // that dialog. A dialog that never gets the keyboard takes no keys typed
+  // past the longest patience.
+  QWindow* OpeningFor(uint64_t number, QWindow* besides) {
+    const Clock::time_point now = Clock::now();
+    for (Opening& o : openings_) {
+      if (o.until == kOpen && now - o.since > kLongestPatience) {
+        o.until = reported_;
+      }
+    }
+    std::erase_if(openings_, [&](const Opening& o) {
+      return o.window.isNull() || !o.window->isVisible() || (o.until != kOpen && now - o.since > kLongestPatience);
+    });
+    QWindow* found = nullptr;
+    for (const Opening& o : openings_) {
+      if (o.after < number && number <= o.until && o.window.data() != Holder(besides)) {
+        found = o.window.data();  // the last one opened before the key
+      }
+    }
+    return found;
+  }
+
+  // Where a kept key goes: the dialog the user's command opened before it
+  // (noted once found), else the window it was typed into (null for
+  // type-ahead).
+  QWindow* Destination(Typed& typed) {
+    if (typed.opening.isNull()) {
+      if (QWindow* opening = OpeningFor(typed.number, typed.meantFor.data())) {
+        typed.opening = opening;
+      }
+    }
+    if (QWindow* opening = typed.opening.data(); opening != nullptr && opening->isVisible()) {
+      return opening;
+    }
+    return typed.aimed ? Holder(typed.meantFor.data()) : nullptr;
+  }
+
   std::deque<Kept> kept_;  // in the order typed
   // Handed to Qt's queue and not yet come back to the handler. An address
   // is taken out when its event comes, before Qt deletes it, so a later
@@ -546,6 +771,11 @@ class KeptKeys : public QWindowSystemEventHandler {
     bool press;
   };
   std::deque<XKey> xKeys_;
+  uint64_t number_ = 0;    // the number of the key Take saw last
+  bool inInput_ = false;
+  uint64_t inputAt_ = 0;
+  std::vector<Command> commands_;
+  std::vector<Opening> openings_;
   bool scheduled_ = false;
   Clock::time_point sentAt_{};  // when the last ones were handed to Qt
 };
@@ -633,7 +863,7 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
         return;  // a window Qt knows
       }
     }
-    if (ShowWatch::WasPopup(key.event)) {
+    if (ShowWatch::WasPopup(key.event) && !g_kept->TypingAhead()) {
       return;  // a pop-up menu's: Qt drops them with it
     }
     const auto to = static_cast<xcb_window_t>(postBox_->winId());
@@ -661,7 +891,7 @@ void KeepKeysAcrossWaits() {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The window manager gives the next window the keyboard.
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
-                     Guard(LoopEntry::kSlot, [](QWindow*) { g_kept->Schedule(); }));
+                     Guard(LoopEntry::kSlot, [](QWindow* focus) { g_kept->FocusChanged(focus); }));
   }
 }
 
@@ -672,6 +902,19 @@ void DropKeptKeys() {
 }
 
 size_t PendingKeptKeys() { return g_kept != nullptr ? g_kept->Pending() : 0; }
+
+void RunUsersCommand(QWindow* window, std::function<void()> handle) {
+  if (g_kept == nullptr) {
+    PostToGuiThread(std::move(handle));
+    return;
+  }
+  const uint64_t at = g_kept->CommandGiven(window);
+  if (!PostToGuiThread([at, handle] { g_kept->RunCommand(at, handle); })) {
+    g_kept->RunCommand(at, [] {});  // nothing will handle it
+  }
+}
+
+void MarkAsMessage(QWidget* window) { window->setProperty(kMessageKey, true); }
 
 void HandBackKeptKeys() {
   if (g_kept != nullptr) {

@@ -480,9 +480,17 @@ std::vector<uint32_t> WindowIds() {
 
 void WindowLink::Post(const WindowMessage& msg) const {
   owner->Post(msg);
-  if (ownerIsGui) {
-    PostToGuiThread([] { DispatchWindowMessages(); });
+  if (!ownerIsGui) {
+    return;
   }
+  if (msg.kind == WindowMessageKind::kCommand) {
+    // The user's command: keys typed after it come after it, and into the
+    // dialog it opens.
+    QWidget* widget = WidgetOf(id);
+    RunUsersCommand(widget != nullptr ? widget->window()->windowHandle() : nullptr, [] { DispatchWindowMessages(); });
+    return;
+  }
+  PostToGuiThread([] { DispatchWindowMessages(); });
 }
 
 FrameView::FrameView(WindowLink link, QWidget* parent) : GuardedEvents(parent), link_(std::move(link)) {

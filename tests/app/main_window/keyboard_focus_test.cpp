@@ -74,6 +74,8 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
+#include "xcvr/instr_settings.h"
+#include "xcvr/instr_thread.h"
 
 namespace {
 
@@ -2399,6 +2401,59 @@ TEST_F(KeyboardUnderAWindowManager, AValueTypedInAReopenedSheetsFieldReplacesIts
   ASSERT_FALSE(gains.empty()) << ::testing::PrintToString(fake_->EventStrings());
   EXPECT_EQ(gains.back(), "WRITE ad9361-phy OUTPUT voltage0 hardwaregain -5.000000") << ::testing::PrintToString(gains);
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// The board's address in Instrument Connection, typed through the X server
+// and applied by Return, then typed again as a user retypes it: with the
+// dialog reopened (its keyboard back in the address's last part). Each time the whole address typed is the address stored, also when
+// it is the one shown.
+TEST_F(KeyboardUnderAWindowManager, AnAddressTypedOverTheAddressReplacesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  const QString title = QStringLiteral("Instrument Connection");
+  auto stored = [&] {
+    void* p = nullptr;
+    app_->Threads().instrumentManager->GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> s(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    return s && s->GetIPAddress() != nullptr ? lv::WideToUtf8(s->GetIPAddress()) : std::string();
+  };
+  auto inAddress = [] {
+    QWidget* w = QApplication::focusWidget();
+    return w != nullptr && w->accessibleName().contains(QStringLiteral("octet"));
+  };
+  enum class Way { kFirst, kReopened };
+  const std::pair<Way, const char*> ways[] = {{Way::kFirst, "first typed"},
+                                              {Way::kReopened, "reopened"},
+                                              {Way::kReopened, "reopened, the same address"}};
+  const char* typed[] = {"127.0.0.1", "10.20.30.40", "10.20.30.40"};
+  for (size_t i = 0; i < std::size(ways); ++i) {
+    SCOPED_TRACE(std::string(ways[i].second) + ": " + typed[i]);
+    ASSERT_TRUE(Command(kCmdConnect));
+    ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+    QPointer<QWidget> dialog = QApplication::activeWindow();
+    // F12, which nothing uses: once Qt has it, it has taken in every event
+    // of the dialog's opening before it.
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait("F12"));
+    switch (ways[i].first) {
+      case Way::kFirst:
+        for (int k = 0; k < 20 && !inAddress(); ++k) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+        break;
+      case Way::kReopened:
+        break;
+    }
+    ASSERT_TRUE(ServeUntil([&] { return inAddress(); }, 10000)) << FocusName();
+    const QString address = QString::fromUtf8(typed[i]);
+    QStringList keys{QStringLiteral("key")};
+    for (QChar c : address) keys << (c == QLatin1Char('.') ? QStringLiteral("period") : QString(c));
+    keys << QStringLiteral("Return");
+    ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, static_cast<size_t>(address.size()) + 1));
+    ASSERT_TRUE(ServeUntil([&] { return Arrived() && dialog && !dialog->isVisible(); }, 30000))
+        << "Return did not apply the address";
+    EXPECT_EQ(stored().rfind(typed[i], 0), 0u) << stored();
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  }
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));

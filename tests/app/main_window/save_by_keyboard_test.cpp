@@ -17,12 +17,15 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,9 @@
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/long_suite.h"
+#include "workers/app_identity.h"
+#include "workers/settings_file.h"
 
 namespace {
 
@@ -238,5 +244,117 @@ TEST_F(SaveSettingsUnderAWindowManager, ARefusedFolderIsSaidOverTheDialogWhichKe
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(WaitForShutDown());
 }
+
+// A file dialog the File menu opens, with the name and Return typed by a
+// quick keyboard user right after the menu's Return, in one go and without
+// waiting for the program (gapMs after it): every letter reaches the
+// dialog, which the user asked for, in the order typed, and the file is
+// saved, or recalled, under the name typed.
+// The file dialogs shown (by title), and the text of the name box of the
+// last one as it closed.
+class ShownNames : public QObject {
+ public:
+  ShownNames() { qApp->installEventFilter(this); }
+  ~ShownNames() override { qApp->removeEventFilter(this); }
+  size_t Count(const char* title) const {
+    return static_cast<size_t>(std::count(titles_.begin(), titles_.end(), QString::fromUtf8(title)));
+  }
+  QString LastName() const { return name_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only widgets' events are read (see KeyWatch).
+    if (!watched->isWidgetType() || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
+    auto* d = qobject_cast<QFileDialog*>(static_cast<QWidget*>(watched));
+    if (d == nullptr) return false;
+    if (event->type() == QEvent::Show) {
+      titles_.push_back(d->windowTitle());
+    } else if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name_ = edit->text();
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QString> titles_;
+  QString name_;
+};
+
+struct TypedAhead {
+  const char* title;  // the dialog's, and the menu item's without "..."
+  int downs;          // Down keys from the File menu's first item
+  int gapMs;
+};
+void PrintTo(const TypedAhead& t, std::ostream* os) { *os << t.title << ", typed " << t.gapMs << " ms after"; }
+
+class TypeAheadUnderAWindowManager : public SaveSettingsUnderAWindowManager,
+                                     public ::testing::WithParamInterface<TypedAhead> {};
+
+TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWhole) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const TypedAhead& t = GetParam();
+  const bool save = std::string(t.title) == "Save Settings";
+  const int runs = lv_test::QuickOrLong(1, 10);
+  for (int run = 0; run < runs; ++run) {
+    const std::string name = std::string(save ? "fs" : "rc") + std::to_string(t.gapMs) + "_" + std::to_string(run) +
+                             ".config";
+    SCOPED_TRACE(name);
+    const std::string recalled = "Settings File v1\r\n# " + name + "\r\n";
+    if (!save) std::ofstream(folder / name, std::ios::binary) << recalled;
+    // The main window holds the keyboard, for Qt and for the X server.
+    ASSERT_TRUE(ServeUntil([&] { return Holds(lv_test::ShownMainWindow()); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+    ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+    // One xdotool run: Alt, Down to the item, Return; then the name and
+    // Return (Alt and Shift are not counted).
+    QStringList keys = {"key", "alt", "Down"};
+    for (int i = 0; i < t.downs; ++i) keys << "Down";
+    keys << "Return";
+    if (t.gapMs > 0) keys << "sleep" << QString::number(t.gapMs / 1000.0);
+    // The name as keys (xdotool's "type" takes every word after it as text).
+    keys << "key" << "--delay" << "0";
+    for (char c : name) keys << (c == '_' ? QStringLiteral("underscore") : c == '.' ? QStringLiteral("period") : QString(QChar(c)));
+    keys << "Return";
+    ShownNames shown;
+    ASSERT_NO_FATAL_FAILURE(Type(keys, static_cast<size_t>(2 + t.downs + name.size() + 1)));
+    // Every key taken in by Qt, and the dialog closed: by the name's Return,
+    // or, where the keys did not all reach it, by the test after a while.
+    lv_test::Steps steps(std::chrono::seconds(20));
+    steps.Then([&] { return Arrived() && shown.Count(t.title) > 0 && lv::OpenModalCount() == 0; }, [] {});
+    ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
+    EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
+                              << shown.LastName().toStdString() << "\"";
+    ASSERT_TRUE(WaitChainEnd(60000));
+    EXPECT_EQ(shown.LastName().toStdString(), name) << "the name box did not hold the name typed";
+    if (save) {
+      // The save begins once the command has returned.
+      EXPECT_TRUE(ServeUntil([&] { return fs::exists(folder / name); }, 30000))
+          << "the settings were not saved under the name typed";
+      ASSERT_TRUE(WaitChainEnd(60000));
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), run + 1)
+          << "another file was written";
+    } else {
+      EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+    }
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// Each dialog once, typed at once, in the quick suite
+// (app_main_window_save_by_keyboard); the long suite types at each gap, ten
+// times (app_main_window_type_ahead_ten_times).
+INSTANTIATE_TEST_SUITE_P(File, TypeAheadUnderAWindowManager,
+                         ::testing::Values(TypedAhead{"Save Settings", 0, 0}, TypedAhead{"Recall Settings", 2, 0},
+                                           TypedAhead{"Save Settings", 0, 10}, TypedAhead{"Recall Settings", 2, 10},
+                                           TypedAhead{"Save Settings", 0, 20}, TypedAhead{"Recall Settings", 2, 20},
+                                           TypedAhead{"Save Settings", 0, 30}, TypedAhead{"Recall Settings", 2, 30}),
+                         [](const auto& info) {
+                           return std::string(info.param.downs == 0 ? "Save" : "Recall") +
+                                  std::to_string(info.param.gapMs) + "ms";
+                         });
 
 }  // namespace

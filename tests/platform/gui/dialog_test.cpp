@@ -366,11 +366,7 @@ class Dialog : public RecordingDialog {
  protected:
   void OnButtonClicked(int id) override {
     if (id == lv::kIdOk && refuse != 0) {
-      if (refuse == kAddress) {
-        lv::SetIpAddressFocus(*this, kAddress, lv::IpAddressInputField(*this, kAddress));
-      } else {
-        SetFocusTo(refuse);
-      }
+      SetFocusTo(refuse);
       lv::test_hooks::PushAnswer([](lv::ShownModal& shown) {
         // The box takes the activation, as a window manager gives it.
         QApplication::setActiveWindow(static_cast<QWidget*>(shown.Widget()));
@@ -447,8 +443,14 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
       {Way::kRefused, "a refused value sent back to it"},
   };
   for (const Kind& kind : kinds) {
+    // The address is one field: a whole address typed over it is that
+    // address, also when it is the one shown.
+    const std::vector<QString> typedValues = kind.id == kAddress
+                                                 ? std::vector<QString>{QStringLiteral("10.20.30.40"), QStringLiteral("2.2.2.2")}
+                                                 : std::vector<QString>{QStringLiteral("5")};
     for (const auto& [way, wayName] : ways) {
-      SCOPED_TRACE(std::string(kind.name) + ", " + wayName);
+     for (const QString& typed : typedValues) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + wayName + ", " + typed.toStdString());
       retype::Dialog d;
       ASSERT_TRUE(d.Create());
       d.Show(true);
@@ -463,6 +465,11 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
         ASSERT_TRUE(lv_test::TabInto(entry));
       }
       Fill(d, kind.id);
+      if (kind.id == kAddress) {
+        // The input in its last part, where typing an address ends.
+        lv_test::PressKey(Qt::Key_End);
+        ASSERT_EQ(lv::IpAddressInputField(d, kAddress), 3);
+      }
       ASSERT_NE(KeyboardField(d, kind.id), nullptr);
       switch (way) {
         case Way::kReopened:
@@ -523,10 +530,12 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
       QLineEdit* field = KeyboardField(d, kind.id);
       ASSERT_NE(field, nullptr) << "the keyboard is back in the field";
       ASSERT_TRUE(field->hasFocus());
-      lv_test::TypeKeys(QStringLiteral("5"));
-      EXPECT_EQ(field->text(), QStringLiteral("5"));
+      lv_test::TypeKeys(typed);
+      EXPECT_EQ((kind.id == kAddress ? QString::fromStdWString(d.GetItemText(kAddress)) : field->text()).toStdString(),
+                typed.toStdString());
       d.Destroy();
       lv_test::DeliverPostedEventsAndDeletions();
+     }
     }
   }
   EXPECT_EQ(lv::test_hooks::PendingAnswers(), 0u);
@@ -565,6 +574,24 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
   ASSERT_TRUE(gain->hasFocus());
   lv_test::TypeKeys(QStringLiteral("4"));
   EXPECT_EQ(gain->text(), QStringLiteral("15423"));
+  // A click in the address's third part, right of its number, places the
+  // caret there: a digit typed then goes on that part alone.
+  ASSERT_TRUE(d.SetItemText(kAddress, L"2.2.2.2"));
+  QLineEdit* third = nullptr;
+  for (QLineEdit* e : top->findChildren<QLineEdit*>()) {
+    if (e->accessibleName().endsWith(QStringLiteral("octet 3"))) third = e;
+  }
+  ASSERT_NE(third, nullptr);
+  const QPointF inThird = third->mapTo(top, QPointF(third->width() - 2, third->height() / 2));
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        top->windowHandle(), inThird, top->mapToGlobal(inThird),
+        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type);
+  }
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(third->hasFocus());
+  lv_test::TypeKeys(QStringLiteral("7"));
+  EXPECT_EQ(d.GetItemText(kAddress), L"2.2.27.2");
   d.Destroy();
 }
 
