@@ -110,6 +110,47 @@ class PressWatch : public QObject {
   bool pressed_ = false;
 };
 
+// What became of a Menu key typed for a pop-up menu, each with the
+// milliseconds since the watch began: where Qt delivered the key (and the
+// context-menu event), pop-up menus shown and hidden, the program's
+// activation changing. Said when no menu is seen.
+class MenuTrail : public QObject {
+ public:
+  MenuTrail() : since_(std::chrono::steady_clock::now()) { qApp->installEventFilter(this); }
+  ~MenuTrail() override { qApp->removeEventFilter(this); }
+  std::string Said() const {
+    std::string s;
+    for (const std::string& w : trail_) s += (s.empty() ? "" : "; ") + w;
+    return s.empty() ? "nothing" : s;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::ApplicationStateChange) {
+      Note(QGuiApplication::applicationState() == Qt::ApplicationActive ? "program active" : "program inactive");
+    }
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if ((t == QEvent::Show || t == QEvent::Hide) && qobject_cast<QMenu*>(w) != nullptr) {
+      Note(std::string(t == QEvent::Show ? "menu shown" : "menu hidden"));
+    } else if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
+      Note(std::string("Menu key to ") + w->metaObject()->className());
+    } else if (t == QEvent::ContextMenu) {
+      Note(std::string("context menu event to ") + w->metaObject()->className());
+    }
+    return false;
+  }
+
+ private:
+  void Note(const std::string& what) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since_);
+    trail_.push_back(std::to_string(ms.count()) + " ms " + what);
+  }
+  std::chrono::steady_clock::time_point since_;
+  std::vector<std::string> trail_;
+};
+
 class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
  protected:
   void SetUp() override {
@@ -259,9 +300,11 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   // Picks the item of the pop-up menu the keys opened by keyboard: Down
   // until it is the active one, then Return; serves until the menu has
   // closed.
-  void PickFromPopup(const QString& item) {
+  void PickFromPopup(const QString& item, const MenuTrail* trail = nullptr) {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
-        << "no pop-up menu was shown";
+        << "no pop-up menu was shown; the key " << (Arrived() ? "arrived" : "never arrived") << ", then: "
+        << (trail != nullptr ? trail->Said() : std::string("(not watched)")) << "; the keyboard on " << FocusName()
+        << ", kept keys " << hooks::PendingKeptKeys() << ", open modal things " << lv::OpenModalCount();
     QPointer<QMenu> menu = PopupMenu();
     // The menu holds the keyboard for Qt before any key is typed: Qt takes
     // the main window's loss of the keyboard to the menu as the program's
@@ -1208,8 +1251,9 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
           // The plot's pop-up menu by the Menu key, "Save Image...".
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
           ASSERT_NO_FATAL_FAILURE(MovePointerAway());
+          MenuTrail trail;
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
-          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
+          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image..."), &trail));
         } else {
           ASSERT_TRUE(Command(kCmdSaveSettings));
         }
@@ -2216,8 +2260,9 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
         if (kind.fromPlot) {
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
           ASSERT_NO_FATAL_FAILURE(MovePointerAway());
+          MenuTrail trail;
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
-          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
+          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image..."), &trail));
         } else {
           ASSERT_TRUE(Command(kCmdSaveSettings));
         }
