@@ -138,12 +138,7 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
       Plot(CWPlotKind::kSpectrum, i)->SetShown(true);
     }
   }
-  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
-  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
-  ASSERT_TRUE(WaitChainEnd());
-  ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(WaitForShutDown());
-  app_.reset();
+  ASSERT_NO_FATAL_FAILURE(SaveStartupSettingsAndExit());
   EXPECT_TRUE(fake_->EventStrings({"OPEN"}).empty());
 
   // Second run: the startup settings come back by themselves.
@@ -290,12 +285,7 @@ TEST_P(CommandsDuringStartUp, WaitForTheWorkersAndTheStartupSettings) {
   // First run: two transmitters on the board, saved as the startup settings.
   StartApp();
   ChooseTwoWaveformsOnTheBoard();
-  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
-  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
-  ASSERT_TRUE(WaitChainEnd());
-  ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(WaitForShutDown());
-  app_.reset();
+  ASSERT_NO_FATAL_FAILURE(SaveStartupSettingsAndExit());
   fake_->ClearEvents();
 
   // Second run: the commands, given while start-up serves events between

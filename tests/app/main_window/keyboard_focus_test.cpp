@@ -134,8 +134,10 @@ class MenuTrail : public QObject {
     auto* w = static_cast<QWidget*>(watched);
     if ((t == QEvent::Show || t == QEvent::Hide) && qobject_cast<QMenu*>(w) != nullptr) {
       Note(std::string(t == QEvent::Show ? "menu shown" : "menu hidden"));
-    } else if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
-      Note(std::string("Menu key to ") + w->metaObject()->className());
+    } else if (t == QEvent::KeyPress && event->spontaneous()) {
+      const int k = static_cast<QKeyEvent*>(event)->key();
+      const char* name = k == Qt::Key_Menu ? "Menu" : k == Qt::Key_Down ? "Down" : k == Qt::Key_Up ? "Up" : nullptr;
+      if (name != nullptr) Note(std::string(name) + " key to " + w->metaObject()->className());
     } else if (t == QEvent::ContextMenu) {
       Note(std::string("context menu event to ") + w->metaObject()->className());
     }
@@ -297,13 +299,16 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     }
     ASSERT_EQ(field->text(), text) << "the text never reached the field";
   }
+  static std::string Trail(const MenuTrail* trail) {
+    return "since the key was typed: " + (trail != nullptr ? trail->Said() : std::string("(not watched)"));
+  }
   // Picks the item of the pop-up menu the keys opened by keyboard: Down
   // until it is the active one, then Return; serves until the menu has
   // closed.
   void PickFromPopup(const QString& item, const MenuTrail* trail = nullptr) {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
-        << "no pop-up menu was shown; the key " << (Arrived() ? "arrived" : "never arrived") << ", then: "
-        << (trail != nullptr ? trail->Said() : std::string("(not watched)")) << "; the keyboard on " << FocusName()
+        << "no pop-up menu was shown; the key " << (Arrived() ? "arrived" : "never arrived") << "; "
+        << Trail(trail) << "; the keyboard on " << FocusName()
         << ", kept keys " << hooks::PendingKeptKeys() << ", open modal things " << lv::OpenModalCount();
     QPointer<QMenu> menu = PopupMenu();
     // The menu holds the keyboard for Qt before any key is typed: Qt takes
@@ -313,8 +318,9 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     // xdotool, asking the X server) keep events from Qt for longer than
     // that on a loaded machine.
     ASSERT_TRUE(ServeUntil([&] { return !menu || QGuiApplication::focusWindow() == menu->windowHandle(); }, 30000))
-        << "the pop-up menu never had the keyboard";
-    ASSERT_TRUE(menu) << "the pop-up menu closed before a key was typed; the keyboard on " << FocusName();
+        << "the pop-up menu never had the keyboard; " << Trail(trail);
+    ASSERT_TRUE(menu) << "the pop-up menu closed before a key was typed; the keyboard on " << FocusName() << "; "
+                      << Trail(trail);
     // Down or Up towards the item, checked after each key (a key that
     // arrives while the program waits is held back).
     auto indexOf = [&](QAction* a) { return a == nullptr ? -1 : static_cast<int>(menu->actions().indexOf(a)); };
@@ -335,7 +341,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     }
     ASSERT_TRUE(menu && menu->activeAction() != nullptr && menu->activeAction()->text() == item)
         << "the menu has no item " << item.toStdString() << (menu ? "; its items:" + items : "; it closed")
-        << "; the keyboard on " << FocusName();
+        << "; the keyboard on " << FocusName() << "; " << Trail(trail);
     ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1));
     ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
   }
