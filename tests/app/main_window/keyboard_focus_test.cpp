@@ -111,9 +111,10 @@ class PressWatch : public QObject {
 };
 
 // What became of a Menu key typed for a pop-up menu, each with the
-// milliseconds since the watch began: where Qt delivered the key (and the
-// context-menu event), pop-up menus shown and hidden, the program's
-// activation changing. Said when no menu is seen.
+// milliseconds since the watch began: where Qt delivered it and the keys
+// that move through the menu (and the context-menu event), pop-up menus
+// shown and hidden, windows activated and deactivated. Said when the menu
+// is not seen or closes under the test.
 class MenuTrail : public QObject {
  public:
   MenuTrail() : since_(std::chrono::steady_clock::now()) { qApp->installEventFilter(this); }
@@ -126,13 +127,16 @@ class MenuTrail : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type t = event->type();
-    if (t == QEvent::ApplicationStateChange) {
-      Note(QGuiApplication::applicationState() == Qt::ApplicationActive ? "program active" : "program inactive");
-    }
+    // Only widgets' events are read (see KeyWatch).
     if (!watched->isWidgetType()) return false;
+    const QEvent::Type t = event->type();
     auto* w = static_cast<QWidget*>(watched);
-    if ((t == QEvent::Show || t == QEvent::Hide) && qobject_cast<QMenu*>(w) != nullptr) {
+    if (t == QEvent::WindowActivate || t == QEvent::WindowDeactivate) {
+      if (w->isWindow()) {
+        Note(std::string(t == QEvent::WindowActivate ? "activated " : "deactivated ") + w->metaObject()->className() +
+             " \"" + w->windowTitle().toStdString() + "\"");
+      }
+    } else if ((t == QEvent::Show || t == QEvent::Hide) && qobject_cast<QMenu*>(w) != nullptr) {
       Note(std::string(t == QEvent::Show ? "menu shown" : "menu hidden"));
     } else if (t == QEvent::KeyPress && event->spontaneous()) {
       const int k = static_cast<QKeyEvent*>(event)->key();
