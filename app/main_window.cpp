@@ -345,6 +345,13 @@ void CWSorvekMainWndw::OnEndRequest() {
 
 void CWSorvekMainWndw::OnCommand(uint32_t command) {
   if (closing_) return;
+  if (!workersReady_ && command != kCmdExit) {
+    // A worker still starting has no queue yet, and one started before the
+    // startup recall would work with settings about to change: every way
+    // of giving a command (key, click, menu) waits here for them.
+    heldCommands_.push_back(command);
+    return;
+  }
   switch (command) {
     case kCmdExit:
       OnClose();
@@ -479,6 +486,15 @@ void CWSorvekMainWndw::CheckStartupHandshake() {
   }
   startupRecallDone_ = true;
   DoMenuFileRecallStartupSettings();
+  if (!IsSettingsChainRunning()) WorkersBecameReady();  // no file to recall, or it was refused
+}
+
+void CWSorvekMainWndw::WorkersBecameReady() {
+  if (workersReady_) return;
+  workersReady_ = true;
+  const std::vector<uint32_t> held = std::move(heldCommands_);
+  heldCommands_.clear();
+  for (uint32_t command : held) OnCommand(command);
 }
 
 // ---------------------------------------------------------------------------

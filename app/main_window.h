@@ -16,7 +16,11 @@
 // Start-up handshake: every worker announces itself once (1026). The startup
 // settings are recalled once, after the application has finished starting
 // its workers and every worker it started has announced itself, whatever the
-// order of the announcements.
+// order of the announcements. Until that recall has ended the workers are not
+// ready: a command given meanwhile (start-up serves events between worker
+// starts, so a person may press Start as soon as the window shows) is held
+// and given, in the order given, once they are; Exit and the close box end
+// the program once it has started.
 //
 // Settings chain: one chain at a time. A save is an object of its own
 // (CQSettingsSave) handed to each link with its message; it writes into a
@@ -161,6 +165,9 @@ class CWSorvekMainWndw {
   // start succeeded. The startup recall may follow at once.
   void SetStartupComplete(const std::vector<CWUIThread*>& started);
   bool StartupRecallDone() const { return startupRecallDone_; }
+  // Every worker started has announced itself and the startup recall has
+  // ended: commands go to the workers (held until then).
+  bool WorkersReady() const { return workersReady_; }
   int AnnouncedCount() const { return static_cast<int>(announced_.size()); }
 
   void ArrangeWindows();
@@ -190,6 +197,8 @@ class CWSorvekMainWndw {
   enum class Chain { kNone, kSave, kRecall };
   void OnMsgThreadReady(const void* thread);
   void CheckStartupHandshake();
+  // The workers are ready: the commands held until now are given, in order.
+  void WorkersBecameReady();
   void ShowAbout();
   void SetPlotToolbars(bool show);
   std::vector<CWUIThread*> ChainLinks() const;
@@ -226,6 +235,8 @@ class CWSorvekMainWndw {
   std::set<const void*> expected_;
   bool startupComplete_ = false;
   bool startupRecallDone_ = false;
+  bool workersReady_ = false;
+  std::vector<uint32_t> heldCommands_;  // given before the workers were ready
 
   // The settings chain.
   Chain chain_ = Chain::kNone;

@@ -168,6 +168,8 @@ void CWSorvekMainWndw::EndChain() {
   chainLinks_.clear();
   chainIndex_ = 0;
   const std::shared_ptr<CQSettingsSave> save = std::move(save_);
+  // The startup recall's end readies the workers.
+  if (startupRecallDone_) WorkersBecameReady();
   if (ended != Chain::kSave) return;
   if (chainFailed_) {
     save->Abandon();

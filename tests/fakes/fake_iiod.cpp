@@ -11,7 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -110,6 +112,39 @@ class Reader {
   int fd_;
   std::string buf_;
 };
+
+// An IPv4 address and port as the kernel's table of TCP sockets lists them
+// (the address's bytes in memory order, as one hexadecimal word, then the port).
+std::string KernelListed(const sockaddr_in& a) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%08X:%04X", static_cast<unsigned>(a.sin_addr.s_addr),
+                static_cast<unsigned>(ntohs(a.sin_port)));
+  return text;
+}
+
+constexpr int kTcpEstablished = 1;
+constexpr int kTcpCloseWait = 8;
+
+struct ListedSocket {
+  int state = 0;
+  unsigned long inode = 0;
+};
+
+// The TCP socket from local to remote, as the kernel lists it now.
+std::optional<ListedSocket> FindListedSocket(const std::string& local, const std::string& remote) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    // "sl local rem st tx:rx tr:when retrnsmt uid timeout inode ..."
+    std::istringstream fields(line);
+    std::string slot, from, to, state, queues, timer, retransmits, uid, timeout;
+    unsigned long inode = 0;
+    if (!(fields >> slot >> from >> to >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) continue;
+    if (from == local && to == remote) return ListedSocket{std::stoi(state, nullptr, 16), inode};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -295,7 +330,7 @@ void FakeIiod::Restart() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     values_ = powerOn_;
-    cyclicOpen_.clear();
+    cyclicOpenOn_.clear();
   }
   // SO_REUSEADDR lets the port be bound again while the old connections
   // linger in TIME_WAIT.
@@ -363,6 +398,15 @@ void FakeIiod::AcceptLoop() {
     }
     auto* conn = new Connection;
     conn->fd = fd;
+    sockaddr_in client{};
+    sockaddr_in fake{};
+    socklen_t clientLen = sizeof client;
+    socklen_t fakeLen = sizeof fake;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&client), &clientLen) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&fake), &fakeLen) == 0) {
+      conn->clientEnd = KernelListed(client);
+      conn->fakeEnd = KernelListed(fake);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       conn->number = nextConnection_++;
@@ -375,6 +419,23 @@ void FakeIiod::AcceptLoop() {
 namespace {
 thread_local bool t_inWatcher = false;  // this thread runs a watcher call
 }  // namespace
+
+bool FakeIiod::ClientClosed(int connection) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ClientClosedLocked(connection);
+}
+
+bool FakeIiod::ClientClosedLocked(int connection) const {
+  for (const Connection* c : connections_) {
+    if (c->number != connection) continue;
+    if (c->ended || c->clientEnd.empty()) return c->ended;
+    // The client's socket: gone, orphaned (closed by its process: no inode
+    // any more) or in a state its own close() leads to.
+    const std::optional<ListedSocket> s = FindListedSocket(c->clientEnd, c->fakeEnd);
+    return !s || s->inode == 0 || (s->state != kTcpEstablished && s->state != kTcpCloseWait);
+  }
+  return true;  // not served any more (the fake stopped)
+}
 
 void FakeIiod::Record(const FakeEvent& e) {
   std::function<void(const FakeEvent&)> watcher;
@@ -622,10 +683,16 @@ void FakeIiod::Serve(Connection* conn) {
           status = -19;
         } else if (openError_ != 0) {
           status = openError_;
-        } else if (cyclicOpen_[e.device]) {
-          status = -16;
-        } else if (e.cyclic) {
-          cyclicOpen_[e.device] = true;
+        } else {
+          // A buffer the client let go before this request is gone, however
+          // late its connection's thread hears of it.
+          int& holder = cyclicOpenOn_[e.device];
+          if (holder != 0 && ClientClosedLocked(holder)) holder = 0;
+          if (holder != 0) {
+            status = -16;
+          } else if (e.cyclic) {
+            holder = conn->number;
+          }
         }
       }
       if (status == 0) {
@@ -672,7 +739,7 @@ void FakeIiod::Serve(Connection* conn) {
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        cyclicOpen_[e.device] = false;
+        if (cyclicOpenOn_[e.device] == conn->number) cyclicOpenOn_[e.device] = 0;
       }
       openDevice.clear();
       integer(0);
@@ -691,10 +758,11 @@ void FakeIiod::Serve(Connection* conn) {
     Record(e);
     integer(-22);
   }
-  if (!openDevice.empty()) {
-    // A buffer connection that ends without CLOSE (after a cancel) releases the device.
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    cyclicOpen_[openDevice] = false;
+    conn->ended = true;
+    // A buffer connection that ends without CLOSE (after a cancel) releases the device.
+    if (!openDevice.empty() && cyclicOpenOn_[openDevice] == conn->number) cyclicOpenOn_[openDevice] = 0;
   }
   FakeEvent eof;
   eof.kind = "EOF";

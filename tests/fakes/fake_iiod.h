@@ -5,7 +5,11 @@
 // The board's model comes from an XML fixture parsed by libiio itself, so the
 // fake numbers channels and sizes samples exactly as the client does. Every
 // request is recorded in one ordered event log before it is answered; because
-// the client waits for each answer, the log order is the caller's order.
+// the client waits for each answer, the log order is the caller's order. A
+// connection's end (EOF, and the EXIT the client sends without waiting) is
+// recorded when that connection's thread hears it, which may be after
+// requests the client sent later on other connections: ClientClosed answers
+// in the client's order.
 #pragma once
 
 #include <atomic>
@@ -102,6 +106,15 @@ class FakeIiod {
   void ClearEvents();
   // Waits up to timeoutMs until an event of the kind has been recorded.
   bool WaitForEvent(const std::string& kind, int timeoutMs) const;
+  // Whether the client has closed its end of the connection (or the fake
+  // ended it). The client's own socket changes state inside its close(),
+  // and that state is what is read (the kernel's table of TCP sockets), so
+  // the answer follows the client's order, whenever this connection's
+  // thread hears the end: asked from a watcher, while the client waits for
+  // the answer to a request, it says whether the client closed the
+  // connection before it sent that request. (A client process that forks
+  // keeps its sockets open in the child until the child execs or ends.)
+  bool ClientClosed(int connection) const;
 
   // Stored attribute values (what the last WRITE left, or what the test set).
   // Key: device name, attrKind, channel id, attribute.
@@ -152,6 +165,9 @@ class FakeIiod {
   struct Connection {
     int fd = -1;
     int number = 0;
+    std::string clientEnd;  // the client's address and port as the kernel lists them ("0100007F:9C40")
+    std::string fakeEnd;    // the fake's
+    bool ended = false;     // the fake has stopped serving it
     std::thread thread;
   };
 
@@ -161,6 +177,7 @@ class FakeIiod {
   void Record(const FakeEvent& e);
   bool Reply(int fd, const std::string& text);
   const char* DeviceName(const std::string& id) const;
+  bool ClientClosedLocked(int connection) const;
 
   std::string xml_;       // served to PRINT
   iio_context* model_ = nullptr;
@@ -175,7 +192,7 @@ class FakeIiod {
   std::map<std::string, std::string> values_;
   std::map<std::string, std::string> powerOn_;
   std::map<std::string, std::vector<std::vector<uint8_t>>> pushes_;
-  std::map<std::string, bool> cyclicOpen_;
+  std::map<std::string, int> cyclicOpenOn_;  // device: the connection holding its cyclic buffer (0: none)
   std::string shortWriteAttr_;
   int openError_ = 0;
   std::map<std::string, int> stalls_;

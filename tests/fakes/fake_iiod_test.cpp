@@ -2,11 +2,15 @@
 #include <iio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -209,6 +213,69 @@ TEST(FakeBoard, CyclicBufferPushDestroyAndCancel) {
   buf = iio_device_create_buffer(dds, 3, true);
   EXPECT_NE(buf, nullptr) << "a second cyclic OPEN after the cancelled one must be accepted";
   if (buf) iio_buffer_destroy(buf);
+}
+
+// A buffer cancelled while its push waits, its connection closed by the
+// client, and a new cyclic buffer asked for, all while the fake's thread
+// for the old connection is held (here in its watcher call for the push),
+// so that it hears the end only after the new OPEN: the old buffer counts
+// as let go in the client's order. ClientClosed says so, and the new OPEN
+// is accepted.
+TEST(FakeBoard, ABufferTheClientClosedIsGoneInItsOrderHoweverLateItsThreadHearsTheEnd) {
+  FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  fake.Start();
+  Context ctx(Connect(fake));
+  ASSERT_TRUE(ctx);
+  iio_device* dds = iio_context_find_device(ctx.get(), "cf-ad9361-dds-core-lpc");
+  ASSERT_NE(dds, nullptr);
+  iio_channel_enable(iio_device_get_channel(dds, 0));
+  iio_channel_enable(iio_device_get_channel(dds, 1));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int pushOn = 0;            // the connection whose push the fake's thread holds
+  bool released = false;     // the test lets it go on
+  std::vector<bool> atOpen;  // ClientClosed(pushOn) whenever an OPEN came
+  fake.SetWatcher([&](const lv_fake::FakeEvent& e) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (e.kind == "OPEN" && pushOn != 0) atOpen.push_back(fake.ClientClosed(pushOn));
+    if (e.kind != "WRITEBUF" || pushOn != 0) return;
+    pushOn = e.connection;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  auto release = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  };
+  iio_buffer* old = iio_device_create_buffer(dds, 3, true);
+  ASSERT_NE(old, nullptr);
+  std::thread push([&] { iio_buffer_push(old); });  // answered with an error once cancelled
+  int held = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return pushOn != 0; });
+    held = pushOn;
+  }
+  EXPECT_FALSE(fake.ClientClosed(held));
+  iio_buffer_cancel(old);
+  push.join();
+  iio_buffer_destroy(old);  // after the cancel: the socket closed, nothing sent
+  EXPECT_TRUE(fake.ClientClosed(held));
+  iio_buffer* next = iio_device_create_buffer(dds, 3, true);
+  const int refusal = next == nullptr ? errno : 0;
+  std::vector<std::string> log = fake.EventStrings();
+  release();
+  EXPECT_EQ(refusal, 0) << "the new cyclic OPEN was refused while the old connection's thread was held";
+  if (next != nullptr) iio_buffer_destroy(next);
+  // The fake's thread heard the old connection's end only after the new OPEN.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "EOF"), 0) << ::testing::PrintToString(log);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(atOpen, std::vector<bool>{true});
+  }
+  fake.SetWatcher({});
+  ASSERT_TRUE(fake.WaitForEvent("EOF", 10000));
 }
 
 TEST(FakeBoard, FaultInjection) {

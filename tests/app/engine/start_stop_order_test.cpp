@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,11 +66,15 @@ bool LetGo(const std::vector<FakeEvent>& events) {
 }
 
 // The status bar of the engine and the instrument manager, watching pane 2
-// against the fake board: at every request the client sends while the board
-// holds pushed samples, pane 2 must say "Transmitting" (the sink is called on
-// the setting thread, before that thread's next request), and pane 2 may stop
-// saying it only once the buffer has been let go (the fake sees its end a
-// moment after the client closed it).
+// against the fake board in the program's own order: at every request the
+// client sends while the board holds pushed samples, pane 2 must say
+// "Transmitting" (the sink is called on the setting thread, before that
+// thread's next request), and pane 2 may stop saying it only once the
+// buffer has been let go. A buffer is let go by its CLOSE (answered before
+// the client goes on) or, after a cancel, by the client's closing its
+// connection, which the fake's thread for that connection may hear only
+// after later requests on other connections: what the client closed is
+// asked of the fake (ClientClosed), never read from when the end was heard.
 class AirWatch : public lv::StatusSink {
  public:
   explicit AirWatch(lv_fake::FakeIiod& fake) : fake_(fake) {
@@ -79,13 +84,12 @@ class AirWatch : public lv::StatusSink {
 
   void SetPaneText(int pane, const wchar_t* text) override {
     const std::wstring t = text != nullptr ? text : L"";
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      texts_.emplace_back(pane, t);
-      if (pane == 2) pane2_ = t;
-    }
-    if (pane == 2 && t != L"Transmitting" && !WaitUntil([&] { return !OnAir(fake_.Events()); }, 5000)) {
-      Fault("pane 2 says \"" + lv::WideToUtf8(t) + "\" while the board holds pushed samples");
+    std::lock_guard<std::mutex> lock(mutex_);
+    texts_.emplace_back(pane, t);
+    if (pane != 2) return;
+    pane2_ = t;
+    if (t != L"Transmitting" && Held()) {
+      faults_.push_back("pane 2 says \"" + lv::WideToUtf8(t) + "\" while the board holds pushed samples");
     }
   }
   // Also called with every event, after the check (null: nothing more).
@@ -128,22 +132,31 @@ class AirWatch : public lv::StatusSink {
     }
     if (also) also(e);
   }
-  void Check(const FakeEvent& e) {
-    if (IsRequest(e) && !pushedOpen_.empty() && pane2_ != L"Transmitting") {
-      faults_.push_back("request \"" + e.ToString() + "\" while the board holds pushed samples and pane 2 says \"" +
-                        lv::WideToUtf8(pane2_) + "\"");
+  // Whether the board holds pushed samples now, in the client's order: a
+  // connection that took a WRITEBUF, neither closed by CLOSE nor by the
+  // client. Called on the client's thread or while the client waits for
+  // an answer.
+  bool Held() {
+    for (auto it = pushedOpen_.begin(); it != pushedOpen_.end();) {
+      it = fake_.ClientClosed(*it) ? pushedOpen_.erase(it) : std::next(it);
     }
-    // The client lets a buffer go before its next request, and pane 2 stops
-    // saying "Transmitting" as it does (the fake may hear the end later).
-    if (IsRequest(e) && pushedOpen_.empty() && pane2_ == L"Transmitting") {
-      faults_.push_back("request \"" + e.ToString() + "\" while pane 2 says \"Transmitting\" with no buffer held");
+    return !pushedOpen_.empty();
+  }
+  void Check(const FakeEvent& e) {
+    if (IsRequest(e)) {
+      const bool held = Held();
+      if (held && pane2_ != L"Transmitting") {
+        faults_.push_back("request \"" + e.ToString() + "\" while the board holds pushed samples and pane 2 says \"" +
+                          lv::WideToUtf8(pane2_) + "\"");
+      }
+      // The client lets a buffer go before its next request, and pane 2
+      // stops saying "Transmitting" as it does.
+      if (!held && pane2_ == L"Transmitting") {
+        faults_.push_back("request \"" + e.ToString() + "\" while pane 2 says \"Transmitting\" with no buffer held");
+      }
     }
     if (e.kind == "WRITEBUF") pushedOpen_.insert(e.connection);
     if (e.kind == "CLOSE" || e.kind == "EOF") pushedOpen_.erase(e.connection);
-  }
-  void Fault(const std::string& what) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.push_back(what);
   }
 
   lv_fake::FakeIiod& fake_;

@@ -21,10 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/engine.h"
 #include "app/main_window.h"
 #include "app/sorvek_app.h"
+#include "app/xmtr_proc_sheet.h"
 #include "tests/app/engine/pushed_samples.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "core/arrays/carray.h"
@@ -135,12 +138,7 @@ TEST_F(AppEndToEndTest, RecalledSettingsPlayThroughStartToTheBoardAndThePlotsSto
       Plot(CWPlotKind::kSpectrum, i)->SetShown(true);
     }
   }
-  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
-  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
-  ASSERT_TRUE(WaitChainEnd());
-  ASSERT_TRUE(Command(kCmdExit));
-  ASSERT_TRUE(WaitForShutDown());
-  app_.reset();
+  ASSERT_NO_FATAL_FAILURE(SaveStartupSettingsAndExit());
   EXPECT_TRUE(fake_->EventStrings({"OPEN"}).empty());
 
   // Second run: the startup settings come back by themselves.
@@ -263,6 +261,94 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"EndRequestWhileConnecting", EndBy::kEndRequest, 1},
                       EndCase{"EndRequestWhileWriting", EndBy::kEndRequest, 20}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Commands given while the program still starts its workers, as someone
+// presses Start the moment the main window shows: after the data manager's
+// start (the engine has no queue yet), after the engine's (its plot threads
+// have none yet) or after the last worker's (the startup settings are not
+// recalled yet). They wait for the workers and the startup recall, and are
+// given then, in order: the last of Start and Stop decides (a Start plays
+// the recalled settings, two transmitters, to the board; a final Stop
+// leaves the board untouched), and the processing sheet opens. Nothing is
+// reported.
+struct EarlyCase {
+  const char* name;
+  size_t afterStarts;   // given once this many workers have been started
+  const char* presses;  // 'S' Start, 'T' Stop, 'P' Transmitter Processing
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandsDuringStartUp : public lv_test::AppWithBoardFixture, public ::testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(CommandsDuringStartUp, WaitForTheWorkersAndTheStartupSettings) {
+  // First run: two transmitters on the board, saved as the startup settings.
+  StartApp();
+  ChooseTwoWaveformsOnTheBoard();
+  ASSERT_NO_FATAL_FAILURE(SaveStartupSettingsAndExit());
+  fake_->ClearEvents();
+
+  // Second run: the commands, given while start-up serves events between
+  // two worker starts.
+  const std::string presses = GetParam().presses;
+  size_t startedWhenGiven = 0;
+  bool readyWhenGiven = true;
+  QTimer between;
+  between.setInterval(0);
+  QObject::connect(&between, &QTimer::timeout, [&] {
+    if (startedWhenGiven != 0 || !app_ || app_->StartOrder().size() < GetParam().afterStarts) return;
+    startedWhenGiven = app_->StartOrder().size();
+    readyWhenGiven = Main().WorkersReady();
+    for (char p : presses) {
+      EXPECT_TRUE(Command(p == 'S' ? kCmdStart : p == 'T' ? kCmdStop : kCmdTransmitterProcessing));
+    }
+  });
+  between.start();
+  StartApp();
+  between.stop();
+  ASSERT_EQ(startedWhenGiven, GetParam().afterStarts);
+  EXPECT_FALSE(readyWhenGiven);
+
+  const bool plays = presses.rfind('S') != std::string::npos &&
+                     (presses.rfind('T') == std::string::npos || presses.rfind('S') > presses.rfind('T'));
+  if (plays) {
+    ASSERT_TRUE(ServeUntil([&] { return fake_->Pushes("cf-ad9361-dds-core-lpc").size() == 1 || !shown_->Messages().empty(); },
+                           20000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_EQ(fake_->EventStrings({"OPEN"}), std::vector<std::string>{"OPEN cf-ad9361-dds-core-lpc 2000 0000000f CYCLIC"});
+  } else {
+    // Every command given has been served: the engine idle with nothing
+    // queued, twice in a row.
+    int quiet = 0;
+    ASSERT_TRUE(ServeUntil([&] {
+      int32_t state = 0;
+      app_->Threads().engine->GetParam(&state, kEngineParamState);
+      const bool still = state == kEngineStateIdle && app_->Threads().engine->GetCount() == 0 &&
+                         app_->Threads().instrumentManager->GetCount() == 0;
+      quiet = still ? quiet + 1 : 0;
+      return quiet >= 2;
+    }, 20000));
+    EXPECT_TRUE(fake_->EventStrings({"OPEN"}).empty()) << ::testing::PrintToString(fake_->EventStrings());
+  }
+  if (presses.find('P') != std::string::npos) {
+    ASSERT_TRUE(ServeUntil([&] { return Main().ProcessingSheet()->IsVisible() || !shown_->Messages().empty(); }));
+    EXPECT_TRUE(Main().ProcessingSheet()->IsVisible());
+  }
+  EXPECT_EQ(shown_->Messages(), std::vector<std::string>{});
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// The workers start in the order data manager, instrument manager, engine,
+// then the sixteen plot threads.
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CommandsDuringStartUp,
+    ::testing::Values(EarlyCase{"StartAfterTheDataManager", 1, "S"}, EarlyCase{"StartAfterTheEngine", 3, "S"},
+                      EarlyCase{"StartAfterTheLastWorker", 19, "S"},
+                      EarlyCase{"StopThenStartAfterTheDataManager", 1, "TS"},
+                      EarlyCase{"StartThenStopAfterTheEngine", 3, "ST"},
+                      EarlyCase{"ProcessingSheetAfterTheDataManager", 1, "P"}),
+    [](const ::testing::TestParamInfo<EarlyCase>& info) { return std::string(info.param.name); });
 
 // The real executable: starts, stays up and ends cleanly when the session
 // asks it to (the Exit command), within a few seconds.

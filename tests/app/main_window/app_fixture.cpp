@@ -128,6 +128,15 @@ bool AppFixture::WaitChainEnd(int limitMs) {
   return ServeUntil([&] { return !Main().IsSettingsChainRunning(); }, limitMs);
 }
 
+void AppFixture::SaveStartupSettingsAndExit() {
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }));
+  ASSERT_TRUE(WaitChainEnd());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+  app_.reset();
+}
+
 bool AppFixture::Command(uint32_t id) {
   return lv::test_hooks::SendCommand(Main().WindowId(), id);
 }

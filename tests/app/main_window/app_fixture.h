@@ -41,6 +41,9 @@ class AppFixture : public ::testing::Test {
   static CWSorvekTimings Timings() { return CWSorvekTimings{2, 2, 20, 10000, 10, 20}; }
   // Serves until no settings chain runs.
   bool WaitChainEnd(int limitMs = 10000);
+  // Saves the settings as the startup settings, then ends the program and
+  // deletes the application object (the next StartApp recalls them).
+  void SaveStartupSettingsAndExit();
   // Serves until the application has shut down; false only on a hang: ten
   // times the shut-down's pauses (after each of the 19 workers' quit
   // messages and after the last) plus its join limit, as timings_ gives them.

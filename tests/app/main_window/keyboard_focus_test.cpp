@@ -112,6 +112,53 @@ class PressWatch : public QObject {
   bool pressed_ = false;
 };
 
+// What became of a Menu key typed for a pop-up menu, each with the
+// milliseconds since the watch began: where Qt delivered it and the keys
+// that move through the menu (and the context-menu event), pop-up menus
+// shown and hidden, windows activated and deactivated. Said when the menu
+// is not seen or closes under the test.
+class MenuTrail : public QObject {
+ public:
+  MenuTrail() : since_(std::chrono::steady_clock::now()) { qApp->installEventFilter(this); }
+  ~MenuTrail() override { qApp->removeEventFilter(this); }
+  std::string Said() const {
+    std::string s;
+    for (const std::string& w : trail_) s += (s.empty() ? "" : "; ") + w;
+    return s.empty() ? "nothing" : s;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only widgets' events are read (see KeyWatch).
+    if (!watched->isWidgetType()) return false;
+    const QEvent::Type t = event->type();
+    auto* w = static_cast<QWidget*>(watched);
+    if (t == QEvent::WindowActivate || t == QEvent::WindowDeactivate) {
+      if (w->isWindow()) {
+        Note(std::string(t == QEvent::WindowActivate ? "activated " : "deactivated ") + w->metaObject()->className() +
+             " \"" + w->windowTitle().toStdString() + "\"");
+      }
+    } else if ((t == QEvent::Show || t == QEvent::Hide) && qobject_cast<QMenu*>(w) != nullptr) {
+      Note(std::string(t == QEvent::Show ? "menu shown" : "menu hidden"));
+    } else if (t == QEvent::KeyPress && event->spontaneous()) {
+      const int k = static_cast<QKeyEvent*>(event)->key();
+      const char* name = k == Qt::Key_Menu ? "Menu" : k == Qt::Key_Down ? "Down" : k == Qt::Key_Up ? "Up" : nullptr;
+      if (name != nullptr) Note(std::string(name) + " key to " + w->metaObject()->className());
+    } else if (t == QEvent::ContextMenu) {
+      Note(std::string("context menu event to ") + w->metaObject()->className());
+    }
+    return false;
+  }
+
+ private:
+  void Note(const std::string& what) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since_);
+    trail_.push_back(std::to_string(ms.count()) + " ms " + what);
+  }
+  std::chrono::steady_clock::time_point since_;
+  std::vector<std::string> trail_;
+};
+
 class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
  protected:
   void SetUp() override {
@@ -258,12 +305,17 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     }
     ASSERT_EQ(field->text(), text) << "the text never reached the field";
   }
+  static std::string Trail(const MenuTrail* trail) {
+    return "since the key was typed: " + (trail != nullptr ? trail->Said() : std::string("(not watched)"));
+  }
   // Picks the item of the pop-up menu the keys opened by keyboard: Down
   // until it is the active one, then Return; serves until the menu has
   // closed.
-  void PickFromPopup(const QString& item) {
+  void PickFromPopup(const QString& item, const MenuTrail* trail = nullptr) {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
-        << "no pop-up menu was shown";
+        << "no pop-up menu was shown; the key " << (Arrived() ? "arrived" : "never arrived") << "; "
+        << Trail(trail) << "; the keyboard on " << FocusName()
+        << ", kept keys " << hooks::PendingKeptKeys() << ", open modal things " << lv::OpenModalCount();
     QPointer<QMenu> menu = PopupMenu();
     // The menu holds the keyboard for Qt before any key is typed: Qt takes
     // the main window's loss of the keyboard to the menu as the program's
@@ -272,8 +324,9 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     // xdotool, asking the X server) keep events from Qt for longer than
     // that on a loaded machine.
     ASSERT_TRUE(ServeUntil([&] { return !menu || QGuiApplication::focusWindow() == menu->windowHandle(); }, 30000))
-        << "the pop-up menu never had the keyboard";
-    ASSERT_TRUE(menu) << "the pop-up menu closed before a key was typed; the keyboard on " << FocusName();
+        << "the pop-up menu never had the keyboard; " << Trail(trail);
+    ASSERT_TRUE(menu) << "the pop-up menu closed before a key was typed; the keyboard on " << FocusName() << "; "
+                      << Trail(trail);
     // Down or Up towards the item, checked after each key (a key that
     // arrives while the program waits is held back).
     auto indexOf = [&](QAction* a) { return a == nullptr ? -1 : static_cast<int>(menu->actions().indexOf(a)); };
@@ -294,7 +347,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     }
     ASSERT_TRUE(menu && menu->activeAction() != nullptr && menu->activeAction()->text() == item)
         << "the menu has no item " << item.toStdString() << (menu ? "; its items:" + items : "; it closed")
-        << "; the keyboard on " << FocusName();
+        << "; the keyboard on " << FocusName() << "; " << Trail(trail);
     ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1));
     ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
   }
@@ -1211,8 +1264,9 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
           // The plot's pop-up menu by the Menu key, "Save Image...".
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
           ASSERT_NO_FATAL_FAILURE(MovePointerAway());
+          MenuTrail trail;
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
-          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
+          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image..."), &trail));
         } else {
           ASSERT_TRUE(Command(kCmdSaveSettings));
         }
@@ -2602,8 +2656,9 @@ TEST_P(KeysAfterASaveUnderAWindowManager, AltDownReturnTypedRightAfterYesOpenThe
         if (kind.fromPlot) {
           ASSERT_NE(FocusedPlotWindow(), nullptr) << FocusName();
           ASSERT_NO_FATAL_FAILURE(MovePointerAway());
+          MenuTrail trail;
           ASSERT_NO_FATAL_FAILURE(Type("Menu"));
-          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image...")));
+          ASSERT_NO_FATAL_FAILURE(PickFromPopup(QStringLiteral("Save Image..."), &trail));
         } else {
           ASSERT_TRUE(Command(kCmdSaveSettings));
         }

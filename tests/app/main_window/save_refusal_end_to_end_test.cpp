@@ -199,18 +199,15 @@ class ProgramUnderAWindowManager : public ::testing::Test {
   // the transmit buffer.
   void StartTransmitting(const std::string& main) {
     ASSERT_FALSE(main.empty());
-    // The start-up settings are recalled once the window shows: a Start
-    // before the recall has ended finds no transmitter active (the error
-    // dialog says so, and is closed) or is held back while the recall waits;
-    // Start is pressed again until the board receives the buffer.
+    // F5 as soon as the main window has the keyboard, while the program
+    // may still start its workers and recall the start-up settings: the
+    // Start waits for them, and nothing is reported. (F5 is typed again
+    // every 5 s only for a key the window manager's hand-over lost.)
     auto nextStart = Clock::now();
+    std::vector<std::string> errors;
     ASSERT_TRUE(WaitFor([&] {
-      if (const std::vector<std::string> e = Shown("An Error Occurred"); !e.empty() && Active() == e[0]) {
-        Xdotool("key Return");
-        WaitFor([&] { return Shown("An Error Occurred").empty() && Active() == main; }, 10000);
-        nextStart = Clock::now();
-      }
-      if (fake_->WaitForEvent("WRITEBUF", 0)) return true;
+      errors = Shown("An Error Occurred");
+      if (!errors.empty() || fake_->WaitForEvent("WRITEBUF", 0)) return true;
       if (Clock::now() >= nextStart && Active() == main) {
         Xdotool("key F5");
         nextStart = Clock::now() + std::chrono::seconds(5);
@@ -219,6 +216,9 @@ class ProgramUnderAWindowManager : public ::testing::Test {
     }, 120000))
         << "no transmission (the screen: " << Picture("save_refusal_no_transmission") << "); the program said:\n"
         << Said();
+    ASSERT_TRUE(errors.empty()) << "F5 given as the window showed was answered by an error (the screen: "
+                                << Picture("save_refusal_early_start_error") << "); the program said:\n"
+                                << Said();
     ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
   }
   // The program's standard error holds no sanitizer's report.
