@@ -4,10 +4,10 @@
 // when its box is ticked, a time delay (nsec), phase rotation (degrees) and
 // gain (dB).
 //
-// The dialog keeps nothing but its file description. Showing it reads the
-// first transmitter file the data manager holds (data-manager get 6), the
-// instrument manager's settings (get 1, a copy) and the engine's processing
-// record of each transmitter (engine get 3, a copy), and keeps what it read.
+// Showing the dialog reads the first transmitter file the data manager holds
+// (data-manager get 6, the other DACs' names kept too), the instrument
+// manager's settings (get 1, a copy) and the engine's processing record of
+// each transmitter (engine get 3, a copy), and keeps what it read.
 // Apply starts from a copy of those records, puts the dialog's values in
 // (the steps it does not show turned off, and an unused DAC's three steps)
 // and sends each with the record it started from as an edit, one
@@ -15,8 +15,9 @@
 // transceiver settings last (instrument set 13): each owner stores the
 // fields that differ and keeps what it holds for the rest, so a Recall or
 // another window's set made while the dialog is open stays unless the
-// dialog changes that field. The file name goes to a used DAC only when it
-// differs from the one the data manager held for it. A centre frequency
+// dialog changes that field (a step turned on behind a dialog that showed it
+// off stays on). The file name goes to a used DAC only when it differs from
+// the one the data manager held for it. A centre frequency
 // of a used DAC, or a delay, phase or gain whose box is ticked, whose text is
 // not wholly a number refuses Apply, naming the DAC and the field, before
 // anything is sent; "Apply and Close" then stays open.
