@@ -74,18 +74,11 @@ enum : int32_t {
   // (the requester keeps it); a field that differs marks the manager changed.
   kEngineParamProcessing = 3,
   kEngineParamStatusBar = 4,   // set only: pointer to an lv::StatusSink (may be null)
-  // Set only: a pointer to a CQProcessingEdits, what a window changed in
-  // transmitter `index`'s processing settings.
+  // Set only: a pointer to a CQProcessingEdits (what a window changed in
+  // transmitter `index`'s processing settings): the fields in which edited
+  // differs from shown are stored, every other field keeps what the engine
+  // holds then (a Recall given meanwhile included).
   kEngineParamProcessingEdits = 5,
-};
-
-// What a window changed in a transmitter's processing settings: the fields in
-// which edited differs from shown (the record the window showed) are stored,
-// every other field keeps what the engine holds then (a Recall given
-// meanwhile included). Both records stay the requester's.
-struct CQProcessingEdits {
-  const CQSampleRateMgrSettings* shown = nullptr;
-  const CQSampleRateMgrSettings* edited = nullptr;
 };
 
 // Request ids the engine uses on the data manager.

@@ -27,6 +27,10 @@
 
 namespace {
 
+// The single-file dialog talks to the engine by these ids.
+static_assert(kAD9081DlgEngineProcessingParam == kEngineParamProcessing);
+static_assert(kAD9081DlgEngineProcessingEditsParam == kEngineParamProcessingEdits);
+
 using lv::MenuItem;
 
 constexpr int kStatusPanes = 5;

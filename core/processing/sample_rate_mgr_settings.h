@@ -62,3 +62,12 @@ class CQSampleRateMgrSettings {
   bool samplesLimitOn = false;
   int32_t maxSamples = 100000;       // samples kept when the limit is on
 };
+
+// What a window changed in a transmitter's processing settings, as the
+// engine's edits request takes it: the fields in which edited differs from
+// shown (the record the window showed) are stored, every other field keeps
+// what the engine holds then. Both records stay the requester's.
+struct CQProcessingEdits {
+  const CQSampleRateMgrSettings* shown = nullptr;
+  const CQSampleRateMgrSettings* edited = nullptr;
+};

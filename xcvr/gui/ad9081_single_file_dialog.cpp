@@ -44,6 +44,13 @@ std::unique_ptr<CQSampleRateMgrSettings> GetProcessing(CWUIThread* engine, int k
   return std::unique_ptr<CQSampleRateMgrSettings>(static_cast<CQSampleRateMgrSettings*>(p));
 }
 
+std::unique_ptr<CQInstrIIOMultiXcvrSettings> GetSettings(CWUIThread* instr) {
+  void* p = nullptr;
+  instr->GetParam(&p, kInstrGetSettings);
+  // The instrument manager answers with a copy the requester owns.
+  return std::unique_ptr<CQInstrIIOMultiXcvrSettings>(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+}
+
 }  // namespace
 
 const CQAD9081DacIds& AD9081DacIds(int dac) { return kDacIds[dac < 0 ? 0 : (dac >= kDacs ? kDacs - 1 : dac)]; }
@@ -108,7 +115,9 @@ CWSorvekInstrAD9081Dlg::CWSorvekInstrAD9081Dlg(CWUIThread* instr, CWUIThread* da
       instr_(instr),
       dataMgr_(dataMgr),
       engine_(engine),
-      fileInfo_(std::make_unique<CQFileInfo>()) {
+      fileInfo_(std::make_unique<CQFileInfo>()),
+      shownProcessing_(kDacs),
+      nameHeld_(kDacs) {
   // Centre frequencies in MHz, delays in nsec.
   for (const CQAD9081DacIds& d : kDacIds) {
     fields_.push_back({CQNumberField(d.centerFreq, {3, lv_fields::kHertzResolution}),
@@ -135,30 +144,35 @@ void CWSorvekInstrAD9081Dlg::ShowWindow(bool show) {
 void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
   if (!show) return;
   lv::NamedShown("CWSorvekInstrAD9081Dlg::OnShowWindow", [&] {
+    // Every record is read afresh: Apply's edits are told against these.
+    shownSettings_.reset();
+    for (auto& proc : shownProcessing_) proc.reset();
+    for (auto& name : nameHeld_) name.reset();
     // The first transmitter's file that is set.
     if (dataMgr_ != nullptr) {
+      bool shown = false;
       for (int k = 0; k < kDacs; ++k) {
         std::wstring name;
         dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, k);
-        if (!name.empty()) {
+        nameHeld_[k] = name;
+        if (!shown && !name.empty()) {
           fileName_.Set(*this, name);
           ShowFileParameters(name.c_str(), false);
-          break;
+          shown = true;
         }
       }
     }
     if (instr_ == nullptr) return;
-    void* p = nullptr;
-    instr_->GetParam(&p, kInstrGetSettings);
-    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record = GetSettings(instr_);
     if (record == nullptr || record->NumXmtrs() < kDacs) return;
     for (int k = 0; k < kDacs; ++k) {
       SetCheck(kDacIds[k].use, record->Xmtr(k).on ? lv::kChecked : lv::kUnchecked);
       fields_[k].centerFreq.Show(*this, record->Xmtr(k).centerFreq, kMHz);
     }
+    shownSettings_ = std::move(record);
     if (engine_ == nullptr) return;
     for (int k = 0; k < kDacs; ++k) {
-      const std::unique_ptr<CQSampleRateMgrSettings> proc = GetProcessing(engine_, k);
+      std::unique_ptr<CQSampleRateMgrSettings> proc = GetProcessing(engine_, k);
       if (proc == nullptr) return;
       const CQAD9081DacIds& d = kDacIds[k];
       // Each text before its box: writing it ticks the box, and the stored
@@ -170,6 +184,7 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
       SetCheck(d.rotatePhase, proc->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
       f.gain.Show(*this, proc->gainDb);
       SetCheck(d.applyGain, proc->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
+      shownProcessing_[k] = std::move(proc);
     }
   });
 }
@@ -252,58 +267,75 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
     if (instr_ == nullptr || dataMgr_ == nullptr || engine_ == nullptr) {
       throw new CQError("Null pointer to transceiver settings.");
     }
-    // A copy of the live settings: the dialog changes only what it edits.
-    void* p = nullptr;
-    instr_->GetParam(&p, kInstrGetSettings);
-    std::unique_ptr<CQInstrIIOMultiXcvrSettings> live(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
-    if (live == nullptr) throw new CQError("Null pointer to transceiver settings.");
-    if (live->NumXmtrs() < kDacs) throw new CQError("Incompatible number of transmitter channels.");
-    auto record = std::make_unique<CQInstrIIOMultiXcvrSettings>(*live);
+    // The records the dialog showed, read now when it has not shown them.
+    if (shownSettings_ == nullptr) {
+      shownSettings_ = GetSettings(instr_);
+      if (shownSettings_ == nullptr) throw new CQError("Null pointer to transceiver settings.");
+    }
+    if (shownSettings_->NumXmtrs() < kDacs) throw new CQError("Incompatible number of transmitter channels.");
+    for (int k = 0; k < kDacs; ++k) {
+      if (shownProcessing_[k] == nullptr) {
+        shownProcessing_[k] = GetProcessing(engine_, k);
+        if (shownProcessing_[k] == nullptr) throw new CQError("Null pointer to trnamitter processing settings.");
+      }
+    }
     // Every field Apply reads must hold a number before anything is sent:
     // a refused Apply leaves every owner's values as they were.
     const std::optional<DacValues> values[kDacs] = {ReadDac(0), ReadDac(1), ReadDac(2), ReadDac(3)};
     const std::wstring fileName = fileName_.Name(*this);  // the kept bytes unless edited
+    // The dialog's values over what it showed: each owner stores the fields
+    // that differ and keeps whatever it holds for the rest.
+    auto record = std::make_unique<CQInstrIIOMultiXcvrSettings>(*shownSettings_);
     for (int k = 0; k < kDacs; ++k) {
       const CQAD9081DacIds& d = kDacIds[k];
-      const std::unique_ptr<CQSampleRateMgrSettings> engineRecord = GetProcessing(engine_, k);
-      if (engineRecord == nullptr) throw new CQError("Null pointer to trnamitter processing settings.");
-      CQSampleRateMgrSettings proc;
-      proc.CopyFrom(engineRecord.get());
-      proc.timeShiftOn = false;
-      proc.phaseAdjustOn = false;
-      proc.gainAdjustOn = false;
+      auto proc = std::make_unique<CQSampleRateMgrSettings>(*shownProcessing_[k]);
+      proc->timeShiftOn = false;
+      proc->phaseAdjustOn = false;
+      proc->gainAdjustOn = false;
       if (GetCheck(d.use) == lv::kChecked) {
-        dataMgr_->SetParam(fileName.c_str(), CWMultiDataMgrThread::kParamFileName, k);
+        // Storing a name again sets the file up afresh: only a new one is sent.
+        if (nameHeld_[k] != fileName) {
+          dataMgr_->SetParam(fileName.c_str(), CWMultiDataMgrThread::kParamFileName, k);
+          nameHeld_[k] = fileName;
+        }
         dataMgr_->SetParam(true, CWMultiDataMgrThread::kParamActive, k);
         record->Xmtr(k).on = true;
         const DacValues& v = *values[k];
         record->Xmtr(k).centerFreq = v.hertz;
         if (GetCheck(d.shiftTime) == lv::kChecked) {
-          proc.timeShiftOn = true;
-          proc.timeDelay = v.seconds;
+          proc->timeShiftOn = true;
+          proc->timeDelay = v.seconds;
         }
         if (GetCheck(d.rotatePhase) == lv::kChecked) {
-          proc.phaseAdjustOn = true;
-          proc.phaseDeg = v.deg;
+          proc->phaseAdjustOn = true;
+          proc->phaseDeg = v.deg;
         }
         if (GetCheck(d.applyGain) == lv::kChecked) {
-          proc.gainAdjustOn = true;
-          proc.gainDb = v.db;
+          proc->gainAdjustOn = true;
+          proc->gainDb = v.db;
         }
       } else {
         record->Xmtr(k).on = false;
         dataMgr_->SetParam(false, CWMultiDataMgrThread::kParamActive, k);
       }
-      proc.interpolationOn = false;
-      proc.decimationOn = false;
-      proc.arbResampleOn = false;
-      proc.freqShiftOn = false;
-      proc.noiseOn = false;
-      proc.filterOn = false;
-      proc.samplesLimitOn = false;
-      engine_->SetParam(static_cast<void*>(&proc), kAD9081DlgEngineProcessingParam, k);
+      proc->interpolationOn = false;
+      proc->decimationOn = false;
+      proc->arbResampleOn = false;
+      proc->freqShiftOn = false;
+      proc->noiseOn = false;
+      proc->filterOn = false;
+      proc->samplesLimitOn = false;
+      CQProcessingEdits edits;
+      edits.shown = shownProcessing_[k].get();
+      edits.edited = proc.get();
+      engine_->SetParam(static_cast<void*>(&edits), kAD9081DlgEngineProcessingEditsParam, k);
+      shownProcessing_[k] = std::move(proc);
     }
-    instr_->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+    CQInstrSettingsEdits edits;
+    edits.shown = shownSettings_.get();
+    edits.edited = record.get();
+    instr_->SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
+    shownSettings_ = std::move(record);
     return true;
   });
 }

@@ -4,14 +4,20 @@
 // when its box is ticked, a time delay (nsec), phase rotation (degrees) and
 // gain (dB).
 //
-// The dialog keeps nothing but its file description. Showing it reads the
-// first transmitter file the data manager holds (data-manager get 6), the
-// instrument manager's settings (get 1, a copy) and the engine's processing
-// record of each transmitter (engine get 3, a copy). Apply starts from a copy
-// of the instrument manager's settings and of each engine record, changes
-// only what the dialog edits and sends them back one transmitter after the
-// other (data-manager sets 6 and 1, engine set 3), the transceiver settings
-// last (set 1, every group the live record had flagged). A centre frequency
+// Showing the dialog reads the first transmitter file the data manager holds
+// (data-manager get 6, the other DACs' names kept too), the instrument
+// manager's settings (get 1, a copy) and the engine's processing record of
+// each transmitter (engine get 3, a copy), and keeps what it read.
+// Apply starts from a copy of those records, puts the dialog's values in
+// (the steps it does not show turned off, and an unused DAC's three steps)
+// and sends each with the record it started from as an edit, one
+// transmitter after the other (data-manager sets 6 and 1, engine set 5), the
+// transceiver settings last (instrument set 13): each owner stores the
+// fields that differ and keeps what it holds for the rest, so a Recall or
+// another window's set made while the dialog is open stays unless the
+// dialog changes that field (a step turned on behind a dialog that showed it
+// off stays on). The file name goes to a used DAC only when it differs from
+// the one the data manager held for it. A centre frequency
 // of a used DAC, or a delay, phase or gain whose box is ticked, whose text is
 // not wholly a number refuses Apply, naming the DAC and the field, before
 // anything is sent; "Apply and Close" then stays open.
@@ -36,10 +42,15 @@
 #include "xcvr/gui/value_display.h"
 
 class CWUIThread;
+class CQInstrIIOMultiXcvrSettings;
+class CQSampleRateMgrSettings;
 
 // The engine's request id for a transmitter's processing record (index =
 // transmitter): get answers a copy the requester deletes, set copies it.
 inline constexpr int32_t kAD9081DlgEngineProcessingParam = 3;
+// The engine's set request id for what a window changed in a transmitter's
+// processing record (index = transmitter): a pointer to a CQProcessingEdits.
+inline constexpr int32_t kAD9081DlgEngineProcessingEditsParam = 5;
 
 // Control ids of template 139.
 enum : int {
@@ -121,5 +132,12 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
   std::unique_ptr<CQFileInfo> fileInfo_;
   CQFileNameField fileName_{kIdcAD9081DlgFileName};  // the file field and the name it stands for
   std::vector<DacFields> fields_;
+  // What the dialog last showed or stored, the records Apply's edits are
+  // told against: null when not read yet (Apply then reads them first).
+  std::unique_ptr<CQInstrIIOMultiXcvrSettings> shownSettings_;
+  std::vector<std::unique_ptr<CQSampleRateMgrSettings>> shownProcessing_;
+  // The file name the data manager held for each DAC when last read or
+  // stored; none when not known (Apply then sends the name).
+  std::vector<std::optional<std::wstring>> nameHeld_;
   lv::OwnerWindow owner_;
 };

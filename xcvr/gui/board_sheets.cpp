@@ -210,6 +210,8 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       instr_->GetParam(&backoff, kInstrGetBackoff);
       SetCheck(layout_.autoBackoff, autoBackoff ? lv::kChecked : lv::kUnchecked);
       backoff_.Show(*this, backoff);
+      autoBackoffHeld_ = autoBackoff;
+      backoffHeld_ = backoff;
     }
     SetModified(false);
   });
@@ -246,11 +248,19 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
     }
     record->rateIndex = SelectedRateIndex();
     if (instr_ != nullptr) {
-      if (GetCheck(layout_.autoBackoff) == lv::kChecked) {
-        instr_->SetParam(true, kInstrSetAutoBackoff);
-      } else {
-        instr_->SetParam(*backoff_.ReadFloat(*this), kInstrSetBackoff);  // checked above
-        instr_->SetParam(false, kInstrSetAutoBackoff);
+      // Only what differs from the choice shown is sent: the manager keeps
+      // what it holds for the rest (a Recall given since, the engine's set).
+      const bool autoOn = GetCheck(layout_.autoBackoff) == lv::kChecked;
+      if (!autoOn) {
+        const float dB = *backoff_.ReadFloat(*this);  // checked above
+        if (backoffHeld_ != dB) {
+          instr_->SetParam(dB, kInstrSetBackoff);
+          backoffHeld_ = dB;
+        }
+      }
+      if (autoBackoffHeld_ != autoOn) {
+        instr_->SetParam(autoOn, kInstrSetAutoBackoff);
+        autoBackoffHeld_ = autoOn;
       }
     }
     SetModified(false);

@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,10 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // Puts the keyboard into the first field CheckSettings refuses as not a
   // number (the frequency, else the backoff); false when none is refused.
   bool FocusRefusedField();
-  // Takes the frequency and the rate index into the record and sends the
-  // backoff choice at once; false when an error was shown.
+  // Takes the frequency and the rate index into the record and sends at
+  // once what the user changed in the backoff choice (a choice stored since
+  // the page showed stays unless changed here); false when an error was
+  // shown.
   bool GetSettings(CQInstrIIOMultiXcvrSettings* record);
   // Shows the two values of the rate tables for the index; the tables'
   // errors pass on with this operation's name.
@@ -162,6 +165,10 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   std::unique_ptr<CWUnitsButton> freqUnits_;
   CQNumberField frequency_;
   CQNumberField backoff_;
+  // The backoff choice the instrument manager held when the page last
+  // showed or sent it; none when not known (OK then sends it).
+  std::optional<bool> autoBackoffHeld_;
+  std::optional<float> backoffHeld_;
 };
 
 // Template 123, for the AD9081 (model 9) and AD9082 (model 14) sheets.

@@ -25,8 +25,9 @@ using lv::DialogStep;
 
 std::wstring Three(double v) { return lv::FormatCW(L"%.3lf", v); }
 
-// Holds four processing records and answers the engine's get and set 3 as
-// the engine does: a get hands out a copy, a set copies.
+// Holds four processing records and answers the engine's get and sets 3 and
+// 5 as the engine does: a get hands out a copy, a set copies, an edits set
+// stores the fields the window changed.
 class ProcessingStandIn : public CWUIThread {
  public:
   CQSampleRateMgrSettings Record(int k) {
@@ -46,10 +47,17 @@ class ProcessingStandIn : public CWUIThread {
     r.SetPointer(new CQSampleRateMgrSettings(Record(r.index)));
   }
   void OnMsgSetParam(CWGetSetData& r) override {
-    if (r.paramId != kAD9081DlgEngineProcessingParam || r.index < 0 || r.index > 3) {
+    if (r.index < 0 || r.index > 3) throw new CQError("Unknown parameter type.");
+    if (r.paramId == kAD9081DlgEngineProcessingParam) {
+      SetRecord(r.index, *static_cast<const CQSampleRateMgrSettings*>(r.pointerValue));
+    } else if (r.paramId == kAD9081DlgEngineProcessingEditsParam) {
+      const auto* edits = static_cast<const CQProcessingEdits*>(r.pointerValue);
+      CQSampleRateMgrSettings held = Record(r.index);
+      held.TakeEdits(*edits->shown, *edits->edited);
+      SetRecord(r.index, held);
+    } else {
       throw new CQError("Unknown parameter type.");
     }
-    SetRecord(r.index, *static_cast<const CQSampleRateMgrSettings*>(r.pointerValue));
   }
 
  private:
@@ -270,6 +278,66 @@ TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
   EXPECT_FLOAT_EQ(engine_.Record(1).phaseDeg, 10.0f);
   EXPECT_FALSE(engine_.Record(1).timeShiftOn);
   EXPECT_FALSE(engine_.Record(3).gainAdjustOn);
+}
+
+// Settings stored behind the open dialog (as a Recall stores them: other
+// centres, steps and gains, another DAC on, another file) stay when Apply
+// follows with one edit; the edit is taken, and nothing the dialog showed
+// unchanged is written back over the newer values.
+TEST_F(AD9081DialogTest, ApplyAfterARecallKeepsTheRecallAndTakesTheEdit) {
+  const std::wstring file = WriteIqbin("one.iqbin", 500, 1e6);
+  const std::wstring recalled = WriteIqbin("recalled.iqbin", 20, 2e6);
+  data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+  data_.SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 3);
+  auto before = Settings();
+  before->Xmtr(0).on = true;
+  SetSettings(*before);
+  dlg_->ShowWindow(true);
+  ASSERT_EQ(dlg_->GetItemText(kIdcAD9081DlgFileName), file);
+
+  // The Recall, behind the dialog.
+  auto recall = Settings();
+  recall->Xmtr(0).centerFreq = 123.456789e6;
+  recall->Xmtr(1).on = true;
+  recall->Xmtr(2).attenuation = 17;
+  recall->Xmtr(3).centerFreq = 77e6;
+  SetSettings(*recall);
+  CQSampleRateMgrSettings p0 = engine_.Record(0);
+  p0.timeShiftOn = true;
+  p0.timeDelay = 9.5e-9;
+  engine_.SetRecord(0, p0);
+  CQSampleRateMgrSettings p1 = engine_.Record(1);
+  p1.phaseAdjustOn = true;
+  p1.phaseDeg = 33.25f;
+  engine_.SetRecord(1, p1);
+  CQSampleRateMgrSettings p3 = engine_.Record(3);
+  p3.gainDb = -7.25f;
+  engine_.SetRecord(3, p3);
+  data_.SetParam(recalled.c_str(), CWMultiDataMgrThread::kParamFileName, 3);
+
+  // The user's one edit: DAC 3's centre.
+  ASSERT_TRUE(Type(AD9081DacIds(3).centerFreq, L"321.5"));
+  ASSERT_TRUE(Click(kIdcAD9081DlgApply));
+  ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+
+  const auto after = Settings();
+  EXPECT_DOUBLE_EQ(after->Xmtr(3).centerFreq, 321.5e6);
+  EXPECT_DOUBLE_EQ(after->Xmtr(0).centerFreq, 123.456789e6);
+  EXPECT_TRUE(after->Xmtr(1).on);
+  EXPECT_EQ(after->Xmtr(2).attenuation, 17);
+  EXPECT_TRUE(engine_.Record(0).timeShiftOn);
+  EXPECT_DOUBLE_EQ(engine_.Record(0).timeDelay, 9.5e-9);
+  EXPECT_TRUE(engine_.Record(1).phaseAdjustOn);
+  EXPECT_FLOAT_EQ(engine_.Record(1).phaseDeg, 33.25f);
+  EXPECT_TRUE(engine_.Record(3).gainAdjustOn);
+  EXPECT_FLOAT_EQ(engine_.Record(3).gainDb, -7.25f);
+  EXPECT_EQ(FileNameOf(0), file);
+  EXPECT_EQ(FileNameOf(3), recalled);
+  // The steps the dialog does not show, on when it was filled, are off.
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(engine_.Record(k).interpolationOn || engine_.Record(k).noiseOn);
+  }
 }
 
 // A name whose bytes are not UTF-8 shows in the field with U+FFFD in their

@@ -467,6 +467,56 @@ TEST_F(BoardSheetTest, BackoffChoice) {
   EXPECT_TRUE(shown_.empty());
 }
 
+// A backoff choice stored behind the open sheet (as a Recall stores it)
+// stays when OK follows with an edit elsewhere; a choice the user changed is
+// taken over it.
+TEST_F(BoardSheetTest, OkAfterARecallKeepsTheRecalledBackoffChoice) {
+  Store(kModelFmcomms3, 12);
+  Make<CWSorvekInstrAD9361Sheet>();
+  const struct {
+    bool shownAuto;
+    float shownBackoff;
+    bool recalledAuto;
+    float recalledBackoff;
+    const wchar_t* typed;  // into the backoff field, none: untouched
+    bool untick;           // the user unticks the automatic backoff
+    bool autoOn;           // expected stored choice
+    float backoff;
+  } cases[] = {
+      {false, 3.5f, true, 6.25f, nullptr, false, true, 6.25f},
+      {true, 2.75f, false, 4.75f, nullptr, false, false, 4.75f},
+      {false, 3.5f, false, 8.5f, nullptr, false, false, 8.5f},
+      {true, 3.5f, true, 6.75f, L"1.25", true, false, 1.25f},
+      // Each field on its own: the typed backoff is taken, the automatic
+      // backoff the user left alone stays as recalled.
+      {false, 3.5f, true, 7.25f, L"1.25", false, true, 1.25f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recalledBackoff);
+    instr_.SetParam(c.shownAuto, kInstrSetAutoBackoff);
+    instr_.SetParam(c.shownBackoff, kInstrSetBackoff);
+    sheet_->ShowWindow(true);
+    instr_.SetParam(c.recalledAuto, kInstrSetAutoBackoff);
+    instr_.SetParam(c.recalledBackoff, kInstrSetBackoff);
+    ASSERT_TRUE(Type(*sheet_->XmtrPage(1), kIdcAD9361XmtrAtten, L"25"));
+    if (c.untick) {
+      ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Check(kIdcAD9361CommonAutoBackoff, lv::kUnchecked)));
+    }
+    if (c.typed != nullptr) {
+      ASSERT_TRUE(Type(Common(), kIdcAD9361CommonBackoff, c.typed));
+    }
+    ASSERT_TRUE(Press(lv::kIdOk));
+    bool autoOn = false;
+    float backoff = 0;
+    instr_.GetParam(&autoOn, kInstrGetAutoBackoff);
+    instr_.GetParam(&backoff, kInstrGetBackoff);
+    EXPECT_EQ(autoOn, c.autoOn);
+    EXPECT_FLOAT_EQ(backoff, c.backoff);
+    EXPECT_EQ(Settings()->Xmtr(1).attenuation, 25);
+  }
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
 // With the automatic backoff off, a backoff that is not wholly a number
 // refuses OK, as the frequency field does: nothing is sent, the old backoff
 // and choice stay, and the text stays for a correction.
