@@ -54,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "app/engine_thread.h"
 #include "app/main_dialogs.h"
 #include "app/main_window.h"
 #include "app/sorvek_threads.h"
@@ -1340,12 +1341,15 @@ TEST_F(KeyboardUnderAWindowManager, AfterYesAKeyboardTakenBackIsGivenToTheMainWi
 }
 
 // A board sheet whose OK waits on the instrument thread, busy with a Start
-// on a board that answers each write late (a slow link), and a Stop asked
-// for behind it: Space and Space typed into the frozen sheet (as a person
-// presses again when nothing reacts) are meant for the sheet, which closes
-// once the wait is over; they go nowhere. The main window, whose keyboard
-// is on Start, starts nothing after the Stop; F5 typed there afterwards
-// starts. (F5 typed into the frozen sheet is the main window's Start, taken
+// on a board that answers each write late (a slow link): Space and Space
+// typed into the frozen sheet (as a person presses again when nothing
+// reacts) are meant for the sheet, which closes once the wait is over; they
+// go nowhere. The Start is stopped inside that wait, before the keys could
+// reach anything, so a Space that reached the main window (its keyboard is
+// on Start) would start a transmission after the Stop; F5 typed there
+// afterwards starts. The Stop is put only once the OK waits: put before the
+// OK, it ends the Start at its next write, and an OK pressed after that on
+// a loaded machine would not wait at all. (F5 typed into the frozen sheet is the main window's Start, taken
 // at once: StartStopGivenAtOnceUnderAWindowManager.)
 TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothingAfterItCloses) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
@@ -1358,17 +1362,18 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
   for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(onOk()) << FocusName();
-  // Start and Stop (as the toolbar's buttons) on a slow board: the
-  // instrument thread is busy writing the Start's settings.
-  fake_->SetStall("WRITE", 200);
+  // A Start (as the toolbar's button) on a slow board: the instrument
+  // thread is busy writing the Start's settings, one write at a time, each
+  // answered late, for far longer than the test needs.
+  fake_->SetStall("WRITE", 500);
   const size_t writes = BoardEvents("WRITE");
   ASSERT_TRUE(Command(kCmdStart));
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
-  ASSERT_TRUE(Command(kCmdStop));
   // Each Start reads the board's description first (PRINT).
   const size_t starts = BoardEvents("PRINT");
   // Space on OK; inside its wait, Space and Space, typed into the X server
-  // before the wait is over (xdotool ends once it has typed them).
+  // before the wait is over (xdotool ends once it has typed them, and the
+  // wait cannot end while this thread waits for xdotool), then the Stop.
   bool typedInTheWait = false;
   Steps steps;
   steps.Then([&] { return Typed() && lv::IsModalActive(); },
@@ -1376,6 +1381,7 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
                FILE* typing = popen("xdotool key space space 2>/dev/null", "r");
                if (typing != nullptr) pclose(typing);
                typedInTheWait = lv::IsModalActive() && sheet != nullptr && sheet->isVisible();
+               PutStopCommand(app_->Threads().engine.get(), app_->Threads().instrumentManager.get());
              });
   ASSERT_NO_FATAL_FAILURE(Type("space"));
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() && (sheet == nullptr || !sheet->isVisible()); }, 60000))
