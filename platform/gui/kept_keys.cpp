@@ -395,9 +395,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   }
 
  private:
-  // Qt's X11 plugin reports that no window of the program is active when
-  // it hears within 400 ms of a window's loss of the keyboard but not of the
-  // window that got it; Qt then takes the program as left and closes every
+  // Qt's X11 plugin reports that no window of the program is active when,
+  // 400 ms after a window of the program lost the keyboard, it has not heard
+  // which window got it; Qt then takes the program as left and closes every
   // pop-up menu. On a loaded machine the news of a pop-up menu's keyboard
   // comes later than that, and the menu the user opened would close under
   // them. While a pop-up is open and the X server still gives the keyboard
