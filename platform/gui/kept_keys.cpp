@@ -273,6 +273,9 @@ class KeptKeys : public QWindowSystemEventHandler {
  public:
   bool sendEvent(Wsi::WindowSystemEvent* event) override {
     if (!IsKeyboards(event)) {
+      if (event->type == Wsi::ActivatedWindow && LeftByMistake(*static_cast<Wsi::ActivatedWindowEvent*>(event))) {
+        return true;  // dropped: the pop-up menu and its keyboard stay
+      }
       if (event->type != Wsi::Mouse) {
         return QWindowSystemEventHandler::sendEvent(event);
       }
@@ -392,6 +395,23 @@ class KeptKeys : public QWindowSystemEventHandler {
   }
 
  private:
+  // Qt's X11 plugin reports that no window of the program is active when,
+  // 400 ms after a window of the program lost the keyboard, it has not heard
+  // which window got it; Qt then takes the program as left and closes every
+  // pop-up menu. On a loaded machine the news of a pop-up menu's keyboard
+  // comes later than that, and the menu the user opened would close under
+  // them. While a pop-up is open and the X server still gives the keyboard
+  // to a shown window of the program, that report is not believed (the
+  // menu's own activation follows); once the keyboard is in another
+  // program, it goes through and the menu closes.
+  static bool LeftByMistake(const Wsi::ActivatedWindowEvent& event) {
+    bool mistaken = false;
+    Guarded(LoopEntry::kEventFilter, [&] {
+      mistaken = event.activated.isNull() && QApplication::activePopupWidget() != nullptr && XKeyboardOnOurs();
+    });
+    return mistaken;
+  }
+
   static bool IsKeyboards(const Wsi::WindowSystemEvent* event) {
     if (event->type == Wsi::Key) {
       const QEvent::Type t = static_cast<const Wsi::KeyEvent*>(event)->keyType;

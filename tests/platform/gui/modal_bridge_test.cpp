@@ -878,6 +878,63 @@ TEST_F(ModalBridge, TypeAheadWaitsForAnActivationQtHearsOfLateUnderX) {
       << "the key was dropped; the field holds \"" << typed.field->text().toStdString() << "\"";
 }
 
+// The X server's keyboard focus now.
+xcb_window_t XFocus(xcb_connection_t* c) {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (reply == nullptr) return XCB_NONE;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  return focus;
+}
+
+// Under X: Qt's X11 plugin takes a window's loss of the keyboard as the
+// program's being left when it does not hear within 400 ms which window got
+// it, and then closes every pop-up menu. On a loaded machine the menu's own
+// news of the keyboard comes later than that. A pop-up menu the user opened
+// stays open while the X server still gives the keyboard to a window of the
+// program; it closes when the keyboard has gone to another program.
+TEST_F(ModalBridge, APopUpMenuStaysOpenUnlessTheKeyboardLeftTheProgramUnderX) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr) {
+    GTEST_SKIP() << "needs an X server (the test platform_gui_under_xvfb runs it on one)";
+  }
+  xcb_connection_t* c = x11->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  struct Case {
+    const char* name;
+    bool left;  // the keyboard went to another program (the root window)
+  };
+  for (const Case& row : {Case{"the keyboard still in the program", false}, Case{"the keyboard left it", true}}) {
+    SCOPED_TRACE(row.name);
+    Typed typed;
+    ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+    QPointer<QMenu> menu = new QMenu(&typed.window);
+    menu->addAction(QStringLiteral("One"));
+    // From here Qt hears of no focus change (late, as on a loaded machine).
+    FocusEventsHeld held;
+    qApp->installNativeEventFilter(&held);
+    menu->popup(typed.window.mapToGlobal(QPoint(5, 5)));
+    const xcb_window_t ours[] = {static_cast<xcb_window_t>(menu->winId()),
+                                 static_cast<xcb_window_t>(typed.window.winId())};
+    ASSERT_TRUE(ServeUntil([&] {
+      const xcb_window_t f = XFocus(c);
+      return menu && menu->isVisible() && (f == ours[0] || f == ours[1]);
+    })) << "the X server never gave the menu or its window the keyboard";
+    if (row.left) {
+      xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, root, XCB_CURRENT_TIME);
+      xcb_flush(c);
+      ASSERT_TRUE(ServeUntil([&] { return XFocus(c) == root; }));
+    }
+    // What the plugin reports once its 400 ms are up without news.
+    QWindowSystemInterface::handleWindowActivated(nullptr, Qt::ActiveWindowFocusReason);
+    lv::ServeGuiEvents(200);
+    EXPECT_EQ(menu && menu->isVisible(), !row.left)
+        << (row.left ? "the menu stayed open in a program the user left" : "the menu closed under the user");
+    qApp->removeNativeEventFilter(&held);
+    delete menu.data();
+  }
+}
+
 // A key pressed and released in the window, as the window system reports it.
 void PressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
   QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyPress, key,
