@@ -344,7 +344,7 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
   ASSERT_TRUE(WaitForShutDown());
 }
 
-// Each dialog once at each gap in the quick suite
+// Each dialog once, typed at once, in the quick suite
 // (app_main_window_save_by_keyboard); the long suite types at each gap, ten
 // times (app_main_window_type_ahead_ten_times).
 INSTANTIATE_TEST_SUITE_P(File, TypeAheadUnderAWindowManager,
