@@ -325,7 +325,8 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
     steps.Then([&] { return Arrived() && shown.Count(t.title) > 0 && lv::OpenModalCount() == 0; }, [] {});
     ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
     EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
-                              << shown.LastName().toStdString() << "\"";
+                              << shown.LastName().toStdString() << "\"; " << keys_->Presses() << " of "
+                              << pressTarget_ << " presses arrived";
     ASSERT_TRUE(WaitChainEnd(60000));
     EXPECT_EQ(shown.LastName().toStdString(), name) << "the name box did not hold the name typed";
     if (save) {
@@ -344,9 +345,9 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
   ASSERT_TRUE(WaitForShutDown());
 }
 
-// Each dialog once, typed at once, in the quick suite
-// (app_main_window_save_by_keyboard); the long suite types at each gap, ten
-// times (app_main_window_type_ahead_ten_times).
+// Each dialog at each gap once in the quick suite
+// (app_main_window_save_by_keyboard), ten times in the long suite
+// (app_main_window_type_ahead_ten_times).
 INSTANTIATE_TEST_SUITE_P(File, TypeAheadUnderAWindowManager,
                          ::testing::Values(TypedAhead{"Save Settings", 0, 0}, TypedAhead{"Recall Settings", 2, 0},
                                            TypedAhead{"Save Settings", 0, 10}, TypedAhead{"Recall Settings", 2, 10},

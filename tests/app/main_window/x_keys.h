@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -53,10 +52,13 @@ inline QWidget* ShownMainWindow() {
 }
 
 // Counts the key presses and releases Qt takes in from the X server (each
-// X key event once, however many widgets it passes through; modifier keys
-// left out). Installed again before each typing, so that it sees the keys
-// before anything else does, also those that the program holds back while
-// it waits.
+// X key event once; modifier keys left out). Qt hands each such event to
+// one window, once, which passes it on to its widgets: it is counted
+// there. (Counted by its time and key instead, two presses of one key in
+// the same millisecond, as a quick typist's "0_0" under load, would be
+// one.) Installed again before each typing, so that it sees the keys before
+// anything else does, also those that the program holds back while it
+// waits.
 //
 // It sits on the application object, so every event of the GUI thread
 // passes it, the calls that workers post to the runtime's object among
@@ -71,28 +73,28 @@ class KeyWatch : public QObject {
   ~KeyWatch() override { qApp->removeEventFilter(this); }
   void Install() { qApp->installEventFilter(this); }
   // Keys the program took at once as a command (Start, Stop) reach no
-  // widget: they are counted as the program counts them.
-  size_t Presses() const { return presses_.size() + lv::test_hooks::KeysTakenAtOnce().presses; }
-  size_t Releases() const { return releases_.size() + lv::test_hooks::KeysTakenAtOnce().releases; }
+  // window: they are counted as the program counts them.
+  size_t Presses() const { return presses_ + lv::test_hooks::KeysTakenAtOnce().presses; }
+  size_t Releases() const { return releases_ + lv::test_hooks::KeysTakenAtOnce().releases; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!watched->isWidgetType() && !watched->isWindowType()) return false;
+    if (!watched->isWindowType()) return false;
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && event->spontaneous()) {
       auto* key = static_cast<QKeyEvent*>(event);
       const int k = key->key();
       if (!key->isAutoRepeat() && k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt &&
           k != Qt::Key_Meta) {
-        (press ? presses_ : releases_).insert({key->timestamp(), k});
+        ++(press ? presses_ : releases_);
       }
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  std::set<std::pair<quint64, int>> presses_;
-  std::set<std::pair<quint64, int>> releases_;
+  size_t presses_ = 0;
+  size_t releases_ = 0;
 };
 
 // Whether the X server gives the keyboard to the window (the one keys
