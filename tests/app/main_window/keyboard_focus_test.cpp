@@ -2312,9 +2312,13 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   QString nameAtSecond;
   QString attenuationAtSecond;
   lv_test::Steps steps;
-  // The path typed into its name box.
+  // The path typed into its name box, once the Return's release too has
+  // been taken in (typed as the dialog opened, it is the dialog's): the
+  // keys typed next are counted from there, so that an earlier key's
+  // release coming late is never taken for theirs (an Escape typed again
+  // while the first one is still on its way closes the dialog).
   bool firstOpened = false;
-  steps.Then([&] { return firstOpened = Holds(first = fileDialog()); },
+  steps.Then([&] { return (firstOpened = Holds(first = fileDialog())) && Typed(); },
              [&] {
                TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
                         1 + static_cast<size_t>(path.size()));
