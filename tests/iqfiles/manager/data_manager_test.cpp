@@ -991,7 +991,7 @@ TEST_F(DataManagerThreadTest, ErrorsCarryTheManagersTheThreadsAndTheRequestersNa
   EXPECT_TRUE(flag);
   auto e = Catch([&] { thread_.GetParam(&flag, T::kParamActive, 9); });
   EXPECT_EQ(e.message, "Invalid file index.");
-  const auto a = e.callStack.find("CQMultiDataMgr::GetIsFileActive");
+  const auto a = e.callStack.find("CQDataMgrSettings::At");
   const auto b = e.callStack.find("CWMultiDataMgrThread::OnMsgGetParam");
   const auto c = e.callStack.find("CWUIThread::GetParam");
   ASSERT_NE(a, std::string::npos) << e.callStack;
@@ -1002,7 +1002,8 @@ TEST_F(DataManagerThreadTest, ErrorsCarryTheManagersTheThreadsAndTheRequestersNa
 
   e = Catch([&] { thread_.SetParam(1.0, T::kParamTxtSampleRate, -1); });
   EXPECT_EQ(e.message, "Invalid file index.");
-  EXPECT_NE(e.callStack.find("CQMultiDataMgr::SetTxtSampleRate"), std::string::npos) << e.callStack;
+  EXPECT_NE(e.callStack.find("CQDataMgrSettings::At"), std::string::npos) << e.callStack;
+  EXPECT_NE(e.callStack.find("CWMultiDataMgrThread::OnMsgSetParam"), std::string::npos) << e.callStack;
 
   e = Catch([&] { thread_.GetParam(&flag, 12, 0); });
   EXPECT_EQ(e.message, "Unknown parameter type.");
@@ -1147,6 +1148,75 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
 }
 
 }  // namespace
+
+// A transmitter's file changed between a pass's description and its read
+// (a sheet's OK, or a Recall, while a Start works): the read is of the file
+// described, whole and without error; a save then already holds the new
+// name, and the next pass describes and reads the new file. The two ways in
+// are one table.
+TEST_F(DataManagerThreadTest, AFileChangedDuringAPassIsTheNextPasssFile) {
+  const std::wstring first = WriteWv("first.wv");
+  const std::wstring second = WriteIqbin("second.iqbin");
+  CQAppSettings recalled;
+  recalled.SetFileName(dir_ / "second.config");
+  {
+    const std::shared_ptr<CQSettingsSave> save = recalled.BeginSave();
+    save->SetValue(L"DataManager:File 1:Input file", second.c_str());
+    save->Commit();
+  }
+  struct Way {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Way ways[] = {
+      {"a name set", [&] { thread_.SetParam(second.c_str(), T::kParamFileName, 1); }},
+      {"a recall", [&] { ASSERT_TRUE(thread_.PutMessage(kMsgRecallSettings, &recalled)); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    thread_.SetParam(first.c_str(), T::kParamFileName, 1);
+    // The pass: its description, the change, then its read.
+    auto described = Describe(1);
+    ASSERT_TRUE(described);
+    EXPECT_FALSE(described->floatData);
+    way.change();
+    std::wstring name;
+    thread_.GetParam(&name, T::kParamFileName, 1);
+    EXPECT_EQ(name, second) << "the change was not stored";
+    CQAppSettings saved;
+    saved.SetFileName(dir_ / "saved.config");
+    {
+      const std::shared_ptr<CQSettingsSave> save = saved.BeginSave();
+      ASSERT_TRUE(thread_.PutSaveSettings(save));
+      thread_.GetParam(&name, T::kParamFileName, 1);  // the save has been written
+      save->Commit();
+    }
+    std::wstring savedName;
+    EXPECT_TRUE(saved.GetValue(L"DataManager:File 1:Input file", &savedName));
+    EXPECT_EQ(savedName, second);
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.count = kN;
+    auto err = Catch([&] { thread_.SetParam(&block, T::kParamReadData, 1); });
+    ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+    ASSERT_EQ(block.samples->GetNumPoints(), kN);
+    EXPECT_EQ(block.numPoints, kN);
+    // The next pass: the new file.
+    described = Describe(1);
+    ASSERT_TRUE(described);
+    EXPECT_TRUE(described->floatData) << "the next pass described the file before";
+    int32_t type = 0;
+    thread_.GetParam(&type, T::kParamFileType, 1);
+    EXPECT_EQ(type, 3);
+    CQFileDataBlock next;
+    next.partialRead = false;
+    next.count = kN;
+    err = Catch([&] { thread_.SetParam(&next, T::kParamReadData, 1); });
+    ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+    EXPECT_EQ(next.numPoints, kN);
+  }
+  EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages()[0];
+}
 
 // A board sheet asks the data manager for a transmitter's file name while a
 // Start reads a large file: the name request is answered between the read's
