@@ -1218,12 +1218,13 @@ TEST_F(DataManagerThreadTest, AFileChangedDuringAPassIsTheNextPasssFile) {
   EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages()[0];
 }
 
-// A board sheet asks the data manager for a transmitter's file name while a
-// Start reads a large file: the name request is answered between the read's
-// blocks, not after the whole read, and a name set then is stored after the
-// read, which keeps the file it began with. The work between blocks holds the
-// read until the sheet's request has come (never on time).
-TEST_F(DataManagerTest, FileNameRequestsAreAnsweredWhileALargeFileIsRead) {
+// Requests that only read or store settings, sent while a Start reads a
+// large file (a board sheet's file name, a Recall, a Save, a text type), are
+// answered between the read's blocks, not after the whole read; what they
+// store is stored after the read, which keeps the file it began with. The
+// work between blocks holds the read until the request has come (never on
+// time). One table of the ways in.
+TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
   constexpr int kPairs = 5 << 20;  // 20 MiB of data: several blocks
   {
     std::ofstream h(dir_ / "big.siqh", std::ios::binary);
@@ -1239,72 +1240,131 @@ TEST_F(DataManagerTest, FileNameRequestsAreAnsweredWhileALargeFileIsRead) {
   }
   const std::wstring big = W("big.siqh");
   const std::wstring other = WriteWv("other.wv");
-
-  std::mutex m;
-  std::condition_variable cv;
-  bool reading = false;
-  bool answered = false;
-  int blocksAfterAnswer = 0;
-  T reader;
-  reader.SetBetweenBlocksWork([&] {
-    std::unique_lock<std::mutex> lock(m);
-    reading = true;
-    cv.notify_all();
-    if (answered) {
-      ++blocksAfterAnswer;
-      return;
-    }
-    // Holds the read until a request waits in the queue (served right after
-    // this work) or the sheet has its answer; a bound only against a hang.
-    for (int i = 0; i < 2000 && !answered && !reader.IsMessageInQueue(kMsgGetParam, false) &&
-                    !reader.IsMessageInQueue(kMsgSetParam, false);
-         ++i) {
-      cv.wait_for(lock, std::chrono::milliseconds(10));
-    }
-  });
-  ASSERT_TRUE(reader.StartUIThread());
-  reader.SetParam(big.c_str(), T::kParamFileName, 2);
-  CQFileInfo* rawInfo = nullptr;
-  reader.GetParam(&rawInfo, T::kParamFileInfo, 2);
-  std::unique_ptr<CQFileInfo> info(rawInfo);
-  ASSERT_EQ(info->numPoints, kPairs);
-
-  std::wstring nameDuringRead;
-  std::thread sheet([&] {
-    {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return reading; });
-    }
-    reader.SetParam(other.c_str(), T::kParamFileName, 2);
-    reader.GetParam(&nameDuringRead, T::kParamFileName, 2);
-    std::lock_guard<std::mutex> lock(m);
-    answered = true;
-    cv.notify_all();
-  });
-  CQFileDataBlock block;
-  block.partialRead = false;
-  block.count = kPairs;
-  auto err = Catch([&] { reader.SetParam(&block, T::kParamReadData, 2); });
-  sheet.join();
-  ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+  CQAppSettings recalled;
+  recalled.SetFileName(dir_ / "other.config");
   {
-    std::lock_guard<std::mutex> lock(m);
-    EXPECT_GT(blocksAfterAnswer, 0) << "the name request waited for the whole read";
+    const std::shared_ptr<CQSettingsSave> save = recalled.BeginSave();
+    save->SetValue(L"DataManager:File 2:Input file", other.c_str());
+    save->SetValue(L"DataManager:File 2:Txt file type", int32_t{12});
+    save->Commit();
   }
-  // The sheet saw its own set; the read kept the file it began with.
-  EXPECT_EQ(nameDuringRead, other);
-  ASSERT_EQ(block.samples->GetNumPoints(), kPairs);
-  for (int k : {0, 1, kPairs / 2, kPairs - 1}) {
-    EXPECT_EQ(block.samples->GetDataPtr()[k],
-              CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007)))
-        << k;
+  CQAppSettings saved;
+  saved.SetFileName(dir_ / "saved.config");
+
+  // What the requester sends during the read, and what it then holds (the
+  // answer during the read, the stored file name and text type afterwards).
+  struct Way {
+    const char* name;
+    std::function<void(T&)> request;
+    std::wstring nameAfter;
+    int32_t typeAfter;
+  };
+  std::wstring nameDuringRead;
+  std::shared_ptr<CQSettingsSave> save;
+  const Way ways[] = {
+      {"file name",
+       [&](T& r) {
+         r.SetParam(other.c_str(), T::kParamFileName, 2);
+         r.GetParam(&nameDuringRead, T::kParamFileName, 2);
+       },
+       other, 15},
+      {"recall",
+       [&](T& r) {
+         ASSERT_TRUE(r.PutMessage(kMsgRecallSettings, &recalled));
+         r.GetParam(&nameDuringRead, T::kParamFileName, 2);
+       },
+       other, 15},
+      {"save",
+       [&](T& r) {
+         save = saved.BeginSave();
+         ASSERT_TRUE(r.PutSaveSettings(save));
+         r.GetParam(&nameDuringRead, T::kParamFileName, 2);
+         save->Commit();
+       },
+       big, 2},
+      {"text type",
+       [&](T& r) {
+         r.SetParam(int32_t{13}, T::kParamTxtType, 2);
+         int32_t type = 0;
+         r.GetParam(&type, T::kParamTxtType, 2);
+         nameDuringRead = type == 13 ? big : L"(the text type set was not answered)";
+       },
+       big, 2},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::mutex m;
+    std::condition_variable cv;
+    bool reading = false;
+    bool answered = false;
+    int blocksAfterAnswer = 0;
+    T reader;
+    reader.SetBetweenBlocksWork([&] {
+      std::unique_lock<std::mutex> lock(m);
+      reading = true;
+      cv.notify_all();
+      if (answered) {
+        ++blocksAfterAnswer;
+        return;
+      }
+      // Holds the read until a request waits in the queue (served right
+      // after this work) or the requester has its answer; a bound only
+      // against a hang.
+      for (int i = 0; i < 2000 && !answered && !reader.IsMessageInQueue(kMsgGetParam, false) &&
+                      !reader.IsMessageInQueue(kMsgSetParam, false) &&
+                      !reader.IsMessageInQueue(kMsgSaveSettings, false) &&
+                      !reader.IsMessageInQueue(kMsgRecallSettings, false);
+           ++i) {
+        cv.wait_for(lock, std::chrono::milliseconds(10));
+      }
+    });
+    ASSERT_TRUE(reader.StartUIThread());
+    reader.SetParam(big.c_str(), T::kParamFileName, 2);
+    CQFileInfo* rawInfo = nullptr;
+    reader.GetParam(&rawInfo, T::kParamFileInfo, 2);
+    std::unique_ptr<CQFileInfo> info(rawInfo);
+    ASSERT_EQ(info->numPoints, kPairs);
+
+    nameDuringRead.clear();
+    std::thread requester([&] {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return reading; });
+      }
+      way.request(reader);
+      std::lock_guard<std::mutex> lock(m);
+      answered = true;
+      cv.notify_all();
+    });
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.count = kPairs;
+    auto err = Catch([&] { reader.SetParam(&block, T::kParamReadData, 2); });
+    requester.join();
+    ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      EXPECT_GT(blocksAfterAnswer, 0) << "the request waited for the whole read";
+    }
+    // The requester saw what is stored; the read kept the file it began with.
+    EXPECT_EQ(nameDuringRead, way.nameAfter);
+    ASSERT_EQ(block.samples->GetNumPoints(), kPairs);
+    for (int k : {0, 1, kPairs / 2, kPairs - 1}) {
+      EXPECT_EQ(block.samples->GetDataPtr()[k],
+                CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007)))
+          << k;
+    }
+    // Stored after the read: the next description is of the stored file.
+    std::wstring nameAfter;
+    reader.GetParam(&nameAfter, T::kParamFileName, 2);
+    EXPECT_EQ(nameAfter, way.nameAfter);
+    int32_t type = 0;
+    reader.GetParam(&type, T::kParamFileType, 2);
+    EXPECT_EQ(type, way.typeAfter);
+    reader.StopAndJoin(10000);
   }
-  // Stored after the read: the next description is of the new file.
-  std::wstring nameAfter;
-  reader.GetParam(&nameAfter, T::kParamFileName, 2);
-  EXPECT_EQ(nameAfter, other);
-  int32_t type = 0;
-  reader.GetParam(&type, T::kParamFileType, 2);
-  EXPECT_EQ(type, 15);
-  reader.StopAndJoin(10000);
+  // The save wrote what was stored during the read.
+  std::wstring savedName;
+  EXPECT_TRUE(saved.GetValue(L"DataManager:File 2:Input file", &savedName));
+  EXPECT_EQ(savedName, big);
 }
