@@ -2,7 +2,7 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
-#include "iqfiles/formats/file_io.h"
+#include "core/files.h"
 #include "iqfiles/formats/iqbin.h"
 
 CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
@@ -14,16 +14,23 @@ CWMultiDataMgrThread::~CWMultiDataMgrThread() { StopAndJoin(); }
 bool CWMultiDataMgrThread::InitInstance() {
   stored_ = manager_->Settings();
   inPass_.fill(false);
-  lv_iq::SetBetweenBlocks([this] {
-    if (betweenBlocksWork_) betweenBlocksWork_();
-    ServeWhileBusy();
-  });
   return CWUIThread::InitInstance();
 }
 
-void CWMultiDataMgrThread::ExitInstance() {
-  lv_iq::SetBetweenBlocks(nullptr);
-  CWUIThread::ExitInstance();
+void CWMultiDataMgrThread::ServingBetweenBlocks(const std::function<void()>& work) {
+  // Only the pass's file reads serve: a settings file read by a recall,
+  // however long, is never interrupted by the requests behind it.
+  std::function<void()> previous = lv::SetBetweenBlocks([this] {
+    if (betweenBlocksWork_) betweenBlocksWork_();
+    ServeWhileBusy();
+  });
+  try {
+    work();
+  } catch (...) {
+    lv::SetBetweenBlocks(std::move(previous));
+    throw;
+  }
+  lv::SetBetweenBlocks(std::move(previous));
 }
 
 bool CWMultiDataMgrThread::IsSettingsRequest(int32_t id) {
@@ -152,7 +159,7 @@ void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
       if (!whole) EndPasses();
       try {
         SelectedName(index);
-        manager_->ReadFileData(block, index);
+        ServingBetweenBlocks([&] { manager_->ReadFileData(block, index); });
       } catch (...) {
         if (whole) inPass_.at(static_cast<size_t>(index)) = false;
         throw;
@@ -175,7 +182,7 @@ void CWMultiDataMgrThread::InPass(int32_t index, const std::function<void()>& de
   BringUp(index);
   inPass_[static_cast<size_t>(index)] = true;
   try {
-    description();
+    ServingBetweenBlocks(description);
   } catch (...) {
     inPass_[static_cast<size_t>(index)] = false;
     throw;

@@ -77,7 +77,6 @@ class CWMultiDataMgrThread : public CWUIThread {
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool InitInstance() override;
-  void ExitInstance() override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
   void AfterMessage() override;
 
@@ -98,6 +97,9 @@ class CWMultiDataMgrThread : public CWUIThread {
   // Runs the input's description, which begins its pass: the input is
   // brought up, then kept; a failed description ends the pass.
   void InPass(int32_t index, const std::function<void()>& description);
+  // Runs a description or read with the settings requests answered between
+  // its blocks (lv::SetBetweenBlocks).
+  void ServingBetweenBlocks(const std::function<void()>& work);
   // Every pass ends, every input brought up: before a request that is no
   // part of a pass (a window's read, the type code, the root name, a data
   // file opened or closed, a re-typing).

@@ -1221,11 +1221,20 @@ TEST_F(DataManagerThreadTest, AFileChangedDuringAPassIsTheNextPasssFile) {
 // Requests that only read or store settings, sent while a Start reads a
 // large file (a board sheet's file name, a Recall, a Save, a text type), are
 // answered between the read's blocks, not after the whole read; what they
-// store is stored after the read, which keeps the file it began with. The
-// work between blocks holds the read until the request has come (never on
-// time). One table of the ways in.
+// store is stored after the read, which keeps the file it began with. Each
+// way in once, and a binary pair, an .iqbin file and a text file each read
+// so. The work between blocks holds the read until the request has come
+// (never on time).
 TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
-  constexpr int kPairs = 5 << 20;  // 20 MiB of data: several blocks
+  // The formats: several blocks of data each (20 MiB, 24 MiB, 17 MiB).
+  struct Format {
+    std::wstring name;
+    int32_t txtType;  // the text type the input needs (0: none)
+    int count;
+    int32_t type;     // its type code
+    std::function<CQComplex(int)> sample;
+  };
+  constexpr int kPairs = 5 << 20;
   {
     std::ofstream h(dir_ / "big.siqh", std::ios::binary);
     h << "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:4000000.0\nDataScale:0.5\n"
@@ -1238,7 +1247,34 @@ TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
     std::ofstream d(dir_ / "big.siqd", std::ios::binary);
     d.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(2 * data.size()));
   }
-  const std::wstring big = W("big.siqh");
+  constexpr int kFloats = 3 << 20;
+  auto floatSample = [](int k) { return CQComplex(static_cast<float>(k % 1009) - 500.0f, 0.25f * static_cast<float>(k % 13)); };
+  {
+    std::vector<CQComplex> v(kFloats);
+    for (int k = 0; k < kFloats; ++k) v[static_cast<size_t>(k)] = floatSample(k);
+    CQCArrayTD a;
+    a.Set(v.data(), kFloats, kRate, 0.0);
+    CLumvardBinFile f;
+    f.SetFileName(W("big.iqbin").c_str());
+    f.WriteToFile(&a);
+  }
+  constexpr int kLines = 2000000;
+  auto textSample = [](int k) { return CQComplex(static_cast<float>(k % 1000), -static_cast<float>(k % 777)); };
+  {
+    std::string text;
+    text.reserve(12 * static_cast<size_t>(kLines));
+    for (int k = 0; k < kLines; ++k) text += std::to_string(k % 1000) + " -" + std::to_string(k % 777) + "\n";
+    WriteText("big.txt", text);
+  }
+  const Format formats[] = {
+      {W("big.siqh"), 0, kPairs, 2,
+       [](int k) {
+         return CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007));
+       }},
+      {W("big.iqbin"), 0, kFloats, 3, floatSample},
+      {W("big.txt"), 9, kLines, 9, textSample},
+  };
+
   const std::wstring other = WriteWv("other.wv");
   CQAppSettings recalled;
   recalled.SetFileName(dir_ / "other.config");
@@ -1251,56 +1287,63 @@ TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
   CQAppSettings saved;
   saved.SetFileName(dir_ / "saved.config");
 
-  // What the requester sends during the read, and what it then holds (the
-  // answer during the read, the stored file name and text type afterwards).
+  // What the requester sends during the read; whether it stores the other
+  // file (else the file read stays), and the text type it leaves.
   struct Way {
     const char* name;
-    std::function<void(T&)> request;
-    std::wstring nameAfter;
-    int32_t typeAfter;
+    std::function<void(T&, std::wstring&)> request;
+    bool storesOther;
+    int32_t txtTypeAfter;  // 0: the format's own
   };
-  std::wstring nameDuringRead;
-  std::shared_ptr<CQSettingsSave> save;
   const Way ways[] = {
       {"file name",
-       [&](T& r) {
+       [&](T& r, std::wstring& seen) {
          r.SetParam(other.c_str(), T::kParamFileName, 2);
-         r.GetParam(&nameDuringRead, T::kParamFileName, 2);
+         r.GetParam(&seen, T::kParamFileName, 2);
        },
-       other, 15},
+       true, 0},
       {"recall",
-       [&](T& r) {
+       [&](T& r, std::wstring& seen) {
          ASSERT_TRUE(r.PutMessage(kMsgRecallSettings, &recalled));
-         r.GetParam(&nameDuringRead, T::kParamFileName, 2);
+         r.GetParam(&seen, T::kParamFileName, 2);
        },
-       other, 15},
+       true, 12},
       {"save",
-       [&](T& r) {
-         save = saved.BeginSave();
+       [&](T& r, std::wstring& seen) {
+         const std::shared_ptr<CQSettingsSave> save = saved.BeginSave();
          ASSERT_TRUE(r.PutSaveSettings(save));
-         r.GetParam(&nameDuringRead, T::kParamFileName, 2);
+         r.GetParam(&seen, T::kParamFileName, 2);
          save->Commit();
        },
-       big, 2},
+       false, 0},
       {"text type",
-       [&](T& r) {
+       [&](T& r, std::wstring& seen) {
          r.SetParam(int32_t{13}, T::kParamTxtType, 2);
-         int32_t type = 0;
-         r.GetParam(&type, T::kParamTxtType, 2);
-         nameDuringRead = type == 13 ? big : L"(the text type set was not answered)";
+         r.GetParam(&seen, T::kParamFileName, 2);
        },
-       big, 2},
+       false, 13},
   };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
+  // Every way on the binary pair, one way each on the others.
+  struct Case {
+    const Format& format;
+    const Way& way;
+  };
+  const Case cases[] = {{formats[0], ways[0]}, {formats[0], ways[1]}, {formats[0], ways[2]},
+                        {formats[0], ways[3]}, {formats[1], ways[1]}, {formats[2], ways[0]}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.format.name) + ", " + c.way.name);
     std::mutex m;
     std::condition_variable cv;
+    bool armed = false;  // the read under test has begun
     bool reading = false;
     bool answered = false;
     int blocksAfterAnswer = 0;
+    int calls = 0;
     T reader;
     reader.SetBetweenBlocksWork([&] {
       std::unique_lock<std::mutex> lock(m);
+      ++calls;
+      if (!armed) return;  // the description
       reading = true;
       cv.notify_all();
       if (answered) {
@@ -1319,52 +1362,69 @@ TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
       }
     });
     ASSERT_TRUE(reader.StartUIThread());
-    reader.SetParam(big.c_str(), T::kParamFileName, 2);
+    if (c.format.txtType != 0) {
+      reader.SetParam(c.format.txtType, T::kParamTxtType, 2);
+      reader.SetParam(kRate, T::kParamTxtSampleRate, 2);
+    }
+    reader.SetParam(c.format.name.c_str(), T::kParamFileName, 2);
     CQFileInfo* rawInfo = nullptr;
     reader.GetParam(&rawInfo, T::kParamFileInfo, 2);
     std::unique_ptr<CQFileInfo> info(rawInfo);
-    ASSERT_EQ(info->numPoints, kPairs);
+    ASSERT_EQ(info->numPoints, c.format.count);
 
-    nameDuringRead.clear();
+    std::wstring seen;
     std::thread requester([&] {
       {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return reading; });
       }
-      way.request(reader);
+      c.way.request(reader, seen);
       std::lock_guard<std::mutex> lock(m);
       answered = true;
       cv.notify_all();
     });
     CQFileDataBlock block;
     block.partialRead = false;
-    block.count = kPairs;
+    block.count = c.format.count;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      armed = true;
+    }
     auto err = Catch([&] { reader.SetParam(&block, T::kParamReadData, 2); });
+    {
+      // A read that never served would leave the requester waiting for it.
+      std::lock_guard<std::mutex> lock(m);
+      reading = true;
+      cv.notify_all();
+    }
     requester.join();
     ASSERT_FALSE(err.thrown) << err.message << err.callStack;
     {
       std::lock_guard<std::mutex> lock(m);
-      EXPECT_GT(blocksAfterAnswer, 0) << "the request waited for the whole read";
+      EXPECT_GT(blocksAfterAnswer, 0) << "the request waited for the whole read; calls " << calls;
     }
     // The requester saw what is stored; the read kept the file it began with.
-    EXPECT_EQ(nameDuringRead, way.nameAfter);
-    ASSERT_EQ(block.samples->GetNumPoints(), kPairs);
-    for (int k : {0, 1, kPairs / 2, kPairs - 1}) {
-      EXPECT_EQ(block.samples->GetDataPtr()[k],
-                CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007)))
-          << k;
+    const std::wstring storedName = c.way.storesOther ? other : c.format.name;
+    EXPECT_EQ(seen, storedName);
+    ASSERT_EQ(block.samples->GetNumPoints(), c.format.count);
+    for (int k : {0, 1, c.format.count / 2, c.format.count - 1}) {
+      EXPECT_EQ(block.samples->GetDataPtr()[k], c.format.sample(k)) << k;
     }
     // Stored after the read: the next description is of the stored file.
     std::wstring nameAfter;
     reader.GetParam(&nameAfter, T::kParamFileName, 2);
-    EXPECT_EQ(nameAfter, way.nameAfter);
+    EXPECT_EQ(nameAfter, storedName);
+    int32_t txtType = 0;
+    reader.GetParam(&txtType, T::kParamTxtType, 2);
+    EXPECT_EQ(txtType, c.way.txtTypeAfter != 0 ? c.way.txtTypeAfter : c.format.txtType);
     int32_t type = 0;
     reader.GetParam(&type, T::kParamFileType, 2);
-    EXPECT_EQ(type, way.typeAfter);
+    EXPECT_EQ(type, c.way.storesOther ? 15 : (c.way.txtTypeAfter != 0 && c.format.txtType != 0 ? c.way.txtTypeAfter
+                                                                                                 : c.format.type));
     reader.StopAndJoin(10000);
   }
   // The save wrote what was stored during the read.
   std::wstring savedName;
   EXPECT_TRUE(saved.GetValue(L"DataManager:File 2:Input file", &savedName));
-  EXPECT_EQ(savedName, big);
+  EXPECT_EQ(savedName, W("big.siqh"));
 }
