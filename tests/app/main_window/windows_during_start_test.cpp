@@ -12,6 +12,11 @@
 //  - A wait on the board that outlasts the busy sign leaves the keyboard on
 //    the button pressed and every field as it was; a key typed meanwhile
 //    acts there.
+//  - Picked from the menus by keys: Transmitter Processing, opened with
+//    every processing field away from its default, shows the stored values
+//    and its unchanged OK leaves the next pass's samples as they were; a
+//    Recall Settings served during the Start stays under a board sheet's OK
+//    that changes one transmitter.
 // Each case prints how long the window took to open and to close after its
 // key (LV_SLOW_BOARD_MS sets the board's lateness, 100 ms unless given;
 // LV_MEASURE_ONLY=1 lets the push go at once, for timing the old way).
