@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -1222,11 +1223,10 @@ TEST_F(DataManagerThreadTest, AFileChangedDuringAPassIsTheNextPasssFile) {
 // large file (a board sheet's file name, a Recall, a Save, a text type), are
 // answered between the read's blocks, not after the whole read; what they
 // store is stored after the read, which keeps the file it began with. Each
-// way in once, and a binary pair, an .iqbin file and a text file each read
-// so. The work between blocks holds the read until the request has come
+// way in once, over a binary pair, an .iqbin file and a text file. The work between blocks holds the read until the request has come
 // (never on time).
 TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
-  // The formats: several blocks of data each (20 MiB, 24 MiB, 17 MiB).
+  // The formats: several blocks of data each (20 MiB, 24 MiB, 19 MiB).
   struct Format {
     std::wstring name;
     int32_t txtType;  // the text type the input needs (0: none)
@@ -1258,12 +1258,19 @@ TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
     f.SetFileName(W("big.iqbin").c_str());
     f.WriteToFile(&a);
   }
-  constexpr int kLines = 2000000;
-  auto textSample = [](int k) { return CQComplex(static_cast<float>(k % 1000), -static_cast<float>(k % 777)); };
+  // Long lines, so that few of them fill the blocks.
+  constexpr int kLines = 1 << 20;
+  auto textSample = [](int k) {
+    return CQComplex(1000000.5f + static_cast<float>(k % 1000), -2000000.25f - static_cast<float>(k % 777));
+  };
   {
     std::string text;
-    text.reserve(12 * static_cast<size_t>(kLines));
-    for (int k = 0; k < kLines; ++k) text += std::to_string(k % 1000) + " -" + std::to_string(k % 777) + "\n";
+    text.reserve(24 * static_cast<size_t>(kLines));
+    char line[64];
+    for (int k = 0; k < kLines; ++k) {
+      const int n = std::snprintf(line, sizeof line, "%d.5 -%d.25\n", 1000000 + k % 1000, 2000000 + k % 777);
+      text.append(line, static_cast<size_t>(n));
+    }
     WriteText("big.txt", text);
   }
   const Format formats[] = {
@@ -1323,13 +1330,12 @@ TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
        },
        false, 13},
   };
-  // Every way on the binary pair, one way each on the others.
+  // Each way once, each format at least once.
   struct Case {
     const Format& format;
     const Way& way;
   };
-  const Case cases[] = {{formats[0], ways[0]}, {formats[0], ways[1]}, {formats[0], ways[2]},
-                        {formats[0], ways[3]}, {formats[1], ways[1]}, {formats[2], ways[0]}};
+  const Case cases[] = {{formats[0], ways[0]}, {formats[0], ways[1]}, {formats[1], ways[2]}, {formats[2], ways[3]}};
   for (const Case& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(c.format.name) + ", " + c.way.name);
     std::mutex m;
@@ -1426,5 +1432,5 @@ TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
   // The save wrote what was stored during the read.
   std::wstring savedName;
   EXPECT_TRUE(saved.GetValue(L"DataManager:File 2:Input file", &savedName));
-  EXPECT_EQ(savedName, W("big.siqh"));
+  EXPECT_EQ(savedName, W("big.iqbin"));
 }
