@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -83,9 +84,39 @@ bool File::Close() {
   return ok;
 }
 
+namespace {
+
+thread_local std::function<void()> betweenBlocks;
+
+// Reads n bytes in blocks with read(at, count) (false: failed), the work
+// between blocks after each block but the last.
+template <typename ReadBlock>
+bool ReadInBlocks(size_t n, ReadBlock read) {
+  for (size_t done = 0; done < n;) {
+    const size_t count = std::min(kReadBlockBytes, n - done);
+    if (!read(done, count)) {
+      return false;
+    }
+    done += count;
+    if (done < n && betweenBlocks) {
+      betweenBlocks();
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::function<void()> SetBetweenBlocks(std::function<void()> work) {
+  std::function<void()> previous = std::move(betweenBlocks);
+  betweenBlocks = std::move(work);
+  return previous;
+}
+
 bool File::Read(void* dst, size_t n) {
   atStart_ = atStart_ && n == 0;
-  return n == 0 || std::fread(dst, 1, n, f_) == n;
+  char* at = static_cast<char*>(dst);
+  return ReadInBlocks(n, [&](size_t done, size_t count) { return std::fread(at + done, 1, count, f_) == count; });
 }
 
 bool File::Write(const void* src, size_t n) { return n == 0 || std::fwrite(src, 1, n, f_) == n; }
@@ -100,20 +131,24 @@ bool File::Seek(int64_t offset) {
 bool File::ReadAt(int64_t offset, void* dst, size_t n) {
   // pread goes to the file itself: bytes the stream buffered earlier may be
   // those of an older version of a file rewritten in place.
-  char* at = static_cast<char*>(dst);
-  while (n > 0) {
-    const ssize_t got = ::pread(fileno(f_), at, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) {
-      continue;
+  char* start = static_cast<char*>(dst);
+  return ReadInBlocks(n, [&](size_t done, size_t count) {
+    char* at = start + done;
+    off_t from = static_cast<off_t>(offset) + static_cast<off_t>(done);
+    while (count > 0) {
+      const ssize_t got = ::pread(fileno(f_), at, count, from);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        return false;
+      }
+      at += got;
+      count -= static_cast<size_t>(got);
+      from += got;
     }
-    if (got <= 0) {
-      return false;
-    }
-    at += got;
-    n -= static_cast<size_t>(got);
-    offset += got;
-  }
-  return true;
+    return true;
+  });
 }
 
 int64_t File::Size() {
@@ -171,6 +206,11 @@ bool File::ReadLine(std::string& line) {
                             .c_str());
     }
     line.push_back(static_cast<char>(ch));
+  }
+  lineBytes_ += line.size() + 1;
+  if (lineBytes_ >= kReadBlockBytes) {
+    lineBytes_ = 0;
+    if (betweenBlocks) betweenBlocks();
   }
   return any;
 }

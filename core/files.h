@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace lv {
@@ -13,6 +14,18 @@ namespace lv {
 // the program reads, and a bound on the memory a file without line ends
 // can claim.
 inline constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
+// Bytes a long read takes between two calls of the work between blocks.
+inline constexpr size_t kReadBlockBytes = size_t{4} << 20;
+
+// Work to run on this thread between the blocks of a long read (the data
+// manager's thread answers settings requests there); empty: none. File's
+// Read and ReadAt call it after each kReadBlockBytes block but the last,
+// ReadLine after the line that completes each kReadBlockBytes of lines: so
+// a large binary or text file is read with the work done every few MiB.
+// The work runs outside any reader's state. Set by the thread for itself;
+// the previous work is returned.
+std::function<void()> SetBetweenBlocks(std::function<void()> work);
 
 // A C stream that closes itself.
 class File {
@@ -37,13 +50,14 @@ class File {
   bool Close();
   bool IsOpen() const { return f_ != nullptr; }
   FILE* get() const { return f_; }
-  // Exactly n bytes, or false.
+  // Exactly n bytes, or false (in blocks, see SetBetweenBlocks).
   bool Read(void* dst, size_t n);
   bool Write(const void* src, size_t n);
   bool WriteText(const std::string& text) { return Write(text.data(), text.size()); }
   bool Seek(int64_t offset);
   // Exactly n bytes from byte offset of the file as it is now, past any
-  // buffered bytes (the file may have been rewritten since they were read).
+  // buffered bytes (the file may have been rewritten since they were read);
+  // in blocks, see SetBetweenBlocks.
   bool ReadAt(int64_t offset, void* dst, size_t n);
   // Size in bytes of the open file, or -1. Reads nothing into the stream's buffer.
   int64_t Size();
@@ -51,7 +65,7 @@ class File {
   // False at the end of the file. A UTF-8 byte-order mark at the start of the
   // file is not part of the first line. A line longer than kMaxLineBytes is
   // refused (a CQError naming the file and the line) before it takes more
-  // memory than that.
+  // memory than that. See SetBetweenBlocks for the work between lines.
   bool ReadLine(std::string& line);
   // The number of the line ReadLine returned last, counted from 1 since the
   // open or the last seek.
@@ -67,6 +81,7 @@ class File {
   bool atStart_ = false;  // the next read starts at byte 0
   bool notRegular_ = false;
   int64_t lineNumber_ = 0;
+  size_t lineBytes_ = 0;  // bytes of lines since the last work between blocks
 };
 
 // What a path that is not a regular file is, for a message: "a FIFO (named

@@ -259,6 +259,13 @@ bool CWInstrIIOMultiXcvrMgrThread::AnswersWhileBusy(int32_t message, const CWGet
   return r != nullptr && IsSettingsRequest(message == kMsgGetParam, r->paramId);
 }
 
+bool CWInstrIIOMultiXcvrMgrThread::MayBeOvertaken(int32_t message) const {
+  // A disconnect only lets the board go: it neither reads nor stores the
+  // settings, so a settings request behind it gets the answer it would get
+  // in order (and a window's OK is not held until the Stop has ended).
+  return message == kMsgInstrDisconnect;
+}
+
 void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
   if (kept_.empty()) return;
   std::vector<SettingsSet> kept = std::move(kept_);

@@ -15,7 +15,8 @@
 //
 // Requests that only read or store settings (the transceiver settings,
 // model, backoff, automatic backoff, baseband folder) are answered between
-// the board requests of a connection or transmission under way; what a set
+// the board requests of a connection or transmission under way, also past
+// a disconnect waiting behind the job (it reads no settings); what a set
 // stores then is applied once that job has ended, so the job keeps the
 // settings it started with.
 #pragma once
@@ -91,6 +92,7 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
+  bool MayBeOvertaken(int32_t message) const override;
   void AfterMessage() override;
 
  private:

@@ -150,31 +150,10 @@ void RefuseEmptyFile(const std::string& file) {
   throw new CQError(lv::FormatC("The file \"%s\" holds no samples.", file.c_str()).c_str());
 }
 
-namespace {
-thread_local std::function<void()> betweenBlocks;
-// Bytes read between two calls of the work between blocks.
-constexpr size_t kReadBlockBytes = size_t{4} << 20;
-}  // namespace
-
-std::function<void()> SetBetweenBlocks(std::function<void()> work) {
-  std::function<void()> previous = std::move(betweenBlocks);
-  betweenBlocks = std::move(work);
-  return previous;
-}
-
 const float* ReadScaledPairs(File& file, int64_t offset, int count, float scale, WorkBuffers& buffers,
                              const char* readError) {
-  auto* dst = reinterpret_cast<unsigned char*>(buffers.ints());
-  const size_t total = 4 * static_cast<size_t>(count);
-  for (size_t done = 0; done < total;) {
-    const size_t n = std::min(kReadBlockBytes, total - done);
-    if (!file.ReadAt(offset + static_cast<int64_t>(done), dst + done, n)) {
-      throw new CQError(readError);
-    }
-    done += n;
-    if (done < total && betweenBlocks) {
-      betweenBlocks();
-    }
+  if (!file.ReadAt(offset, buffers.ints(), 4 * static_cast<size_t>(count))) {
+    throw new CQError(readError);
   }
   CQArrayMath::CopyArray(buffers.ints(), buffers.floats1(), 2 * count);
   CQArrayMath::ArrayScalarMult(buffers.floats1(), scale, buffers.floats2(), 2 * count);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -94,14 +93,8 @@ std::string ReadableNumber(double v);
 // data after the header), the int32 range and the allocator's limit.
 void CheckSampleCount(int64_t count, int64_t dataBytes, int64_t bytesPerSample);
 
-// Work to run on this thread between the blocks of a long sample read (the
-// data manager answers settings requests there); empty: none. A read calls it
-// after each block but the last, outside any reader state that it could
-// change. Set by the thread for itself; the previous work is returned.
-std::function<void()> SetBetweenBlocks(std::function<void()> work);
-
 // Reads count 16-bit I/Q pairs from byte offset `offset` of the file into
-// the buffers' integers, in blocks (see SetBetweenBlocks), and returns them as floats times scale (the second
+// the buffers' integers (in blocks, see lv::SetBetweenBlocks) and returns them as floats times scale (the second
 // float buffer); fails with readError. The buffers must be prepared for count.
 const float* ReadScaledPairs(File& file, int64_t offset, int count, float scale, WorkBuffers& buffers,
                              const char* readError);

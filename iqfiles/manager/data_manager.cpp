@@ -649,22 +649,110 @@ void CQMultiDataMgr::CloseDataFile(int32_t index) {
   });
 }
 
-void CQMultiDataMgr::SaveSettings(CQSettingsSave* settings) {
+CQDataMgrSettings::Input& CQDataMgrSettings::At(int32_t index) {
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kNumInputs)) {
+    throw new CQError("Invalid file index.", "CQDataMgrSettings::At");
+  }
+  return inputs[static_cast<size_t>(index)];
+}
+
+const CQDataMgrSettings::Input& CQDataMgrSettings::At(int32_t index) const {
+  return const_cast<CQDataMgrSettings*>(this)->At(index);
+}
+
+void CQDataMgrSettings::SetTxtFileType(Input& in, int32_t type) {
+  if (type >= CQMultiDataMgr::kTypeAgilentVsaTxt && type <= CQMultiDataMgr::kTypeDpgTxt2) {
+    in.txtType = type;
+  }
+}
+
+void CQDataMgrSettings::SetFileName(Input& in, const wchar_t* name) {
+  if (name == nullptr) {
+    throw new CQError("Attempt to set file name to a Null string.");
+  }
+  in.name.reset();
+  if (*name != L'\0') in.name = std::wstring(name);
+}
+
+void CQDataMgrSettings::SaveSettings(CQSettingsSave* settings) const {
   if (settings == nullptr) {
     return;
   }
-  lv::Named("CQMultiDataMgr::SaveSettings", [&] {
-    for (int32_t i = 0; i < kNumInputs; ++i) {
-      const Input& in = *inputs_[static_cast<size_t>(i)];
-      if (in.name) {
-        settings->SetValue(Key(i, L"Input file").c_str(), in.name->c_str());
-      }
-      settings->SetValue(Key(i, L"File active").c_str(), in.active);
-      settings->SetValue(Key(i, L"Txt file type").c_str(), in.txtType);
-      settings->SetValue(Key(i, L"Txt file sample rate").c_str(), in.txtSampleRate);
-      settings->SetValue(Key(i, L"Txt file center freq").c_str(), in.txtCenterFreq);
+  for (int32_t i = 0; i < kNumInputs; ++i) {
+    const Input& in = inputs[static_cast<size_t>(i)];
+    if (in.name) {
+      settings->SetValue(Key(i, L"Input file").c_str(), in.name->c_str());
     }
+    settings->SetValue(Key(i, L"File active").c_str(), in.active);
+    settings->SetValue(Key(i, L"Txt file type").c_str(), in.txtType);
+    settings->SetValue(Key(i, L"Txt file sample rate").c_str(), in.txtSampleRate);
+    settings->SetValue(Key(i, L"Txt file center freq").c_str(), in.txtCenterFreq);
+  }
+}
+
+void CQDataMgrSettings::RecallSettings(CQAppSettings* settings, std::array<Found, kNumInputs>* found) {
+  if (settings == nullptr) {
+    return;
+  }
+  for (int32_t i = 0; i < kNumInputs; ++i) {
+    Input& in = inputs[static_cast<size_t>(i)];
+    Found f;
+    bool active = false;
+    if (settings->GetValue(Key(i, L"File active").c_str(), &active)) {
+      in.active = active;
+    }
+    int32_t txtType = 0;
+    f.txtType = settings->GetValue(Key(i, L"Txt file type").c_str(), &txtType);
+    if (f.txtType) {
+      SetTxtFileType(in, txtType);
+    }
+    double value = 0.0;
+    if (settings->GetValue(Key(i, L"Txt file sample rate").c_str(), &value)) {
+      in.txtSampleRate = value;
+    }
+    if (settings->GetValue(Key(i, L"Txt file center freq").c_str(), &value)) {
+      in.txtCenterFreq = value;
+    }
+    // The whole name, however long the store lets a line be: a name cut
+    // to a buffer would name another file.
+    std::wstring name;
+    f.name = settings->GetValue(Key(i, L"Input file").c_str(), &name);
+    if (f.name) {
+      SetFileName(in, name.c_str());
+    }
+    if (found != nullptr) (*found)[static_cast<size_t>(i)] = f;
+  }
+}
+
+CQDataMgrSettings CQMultiDataMgr::Settings() const {
+  CQDataMgrSettings s;
+  for (int32_t i = 0; i < kNumInputs; ++i) {
+    const Input& in = *inputs_[static_cast<size_t>(i)];
+    CQDataMgrSettings::Input& out = s.inputs[static_cast<size_t>(i)];
+    out.name = in.name;
+    out.active = in.active;
+    out.txtType = in.txtType;
+    out.txtSampleRate = in.txtSampleRate;
+    out.txtCenterFreq = in.txtCenterFreq;
+  }
+  return s;
+}
+
+void CQMultiDataMgr::TakeSettings(const CQDataMgrSettings& settings, int32_t index) {
+  lv::Named("CQMultiDataMgr::TakeSettings", [&] {
+    const CQDataMgrSettings::Input& s = settings.At(index);
+    Input& in = At(index, nullptr);
+    const bool retype = s.name != in.name || s.txtType != in.txtType;
+    in.active = s.active;
+    in.txtType = s.txtType;
+    in.txtSampleRate = s.txtSampleRate;
+    in.txtCenterFreq = s.txtCenterFreq;
+    if (retype) SetIQFileName(s.name ? s.name->c_str() : L"", index);
   });
+}
+
+void CQMultiDataMgr::SaveSettings(CQSettingsSave* settings) {
+  lv::Named("CQMultiDataMgr::SaveSettings", [&] { Settings().SaveSettings(settings); });
 }
 
 void CQMultiDataMgr::RecallSettings(CQAppSettings* settings) {
@@ -672,30 +760,19 @@ void CQMultiDataMgr::RecallSettings(CQAppSettings* settings) {
     return;
   }
   lv::Named("CQMultiDataMgr::RecallSettings", [&] {
+    CQDataMgrSettings s = Settings();
+    std::array<CQDataMgrSettings::Found, kNumInputs> found;
+    s.RecallSettings(settings, &found);
     for (int32_t i = 0; i < kNumInputs; ++i) {
-      bool active = false;
-      if (settings->GetValue(Key(i, L"File active").c_str(), &active)) {
-        SetIsFileActive(active, i);
-      }
-      int32_t txtType = 0;
-      const bool haveType = settings->GetValue(Key(i, L"Txt file type").c_str(), &txtType);
-      if (haveType) {
-        SetTxtFileType(txtType, i);
-      }
-      double value = 0.0;
-      if (settings->GetValue(Key(i, L"Txt file sample rate").c_str(), &value)) {
-        SetTxtSampleRate(value, i);
-      }
-      if (settings->GetValue(Key(i, L"Txt file center freq").c_str(), &value)) {
-        SetTxtCenterFreq(value, i);
-      }
-      // The whole name, however long the store lets a line be: a name cut
-      // to a buffer would name another file.
-      std::wstring name;
-      if (settings->GetValue(Key(i, L"Input file").c_str(), &name)) {
-        SetIQFileName(name.c_str(), i);
-        Input& in = *inputs_[static_cast<size_t>(i)];
-        in.typeCode = FindFileType(name.c_str(), haveType ? in.txtType : 0);
+      const CQDataMgrSettings::Input& r = s.inputs[static_cast<size_t>(i)];
+      Input& in = *inputs_[static_cast<size_t>(i)];
+      in.active = r.active;
+      in.txtType = r.txtType;
+      in.txtSampleRate = r.txtSampleRate;
+      in.txtCenterFreq = r.txtCenterFreq;
+      if (found[static_cast<size_t>(i)].name) {
+        SetIQFileName(r.name ? r.name->c_str() : L"", i);
+        in.typeCode = FindFileType(r.name ? r.name->c_str() : nullptr, found[static_cast<size_t>(i)].txtType ? in.txtType : 0);
       }
     }
   });

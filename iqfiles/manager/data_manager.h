@@ -42,9 +42,45 @@ class CQGenericTxtIQInputFile;
 class CQRSWvdhFile;
 class CQReadRSWvFile;
 
+// The settings the user gives the inputs, as the settings file holds them
+// ("DataManager:File %d:" keys): per input the file name, the active flag,
+// the text type and the text rate and centre. A plain record: the data
+// manager's thread keeps the one the requests read and store, and brings
+// the data manager to it where that cannot split a pass.
+struct CQDataMgrSettings {
+  static constexpr int32_t kNumInputs = 4;
+  struct Input {
+    std::optional<std::wstring> name;  // none: no file chosen
+    bool active = false;
+    int32_t txtType = 0;               // 0 or a text type 6..13
+    double txtSampleRate = 0.0;
+    double txtCenterFreq = 0.0;
+    bool operator==(const Input&) const = default;
+  };
+  // What a recall found for an input.
+  struct Found {
+    bool name = false;
+    bool txtType = false;
+  };
+  std::array<Input, kNumInputs> inputs;
+
+  // Input index; "Invalid file index." outside 0..3.
+  Input& At(int32_t index);
+  const Input& At(int32_t index) const;
+  // The setters' rules: a text type outside 6..13 is ignored; a null name is
+  // refused ("Attempt to set file name to a Null string."), an empty one
+  // leaves the input without a file.
+  static void SetTxtFileType(Input& in, int32_t type);
+  static void SetFileName(Input& in, const wchar_t* name);
+  void SaveSettings(CQSettingsSave* settings) const;
+  // Takes every key the file holds; a missing key keeps the value. found
+  // (optional) says which inputs had a name and a text-type key.
+  void RecallSettings(CQAppSettings* settings, std::array<Found, kNumInputs>* found = nullptr);
+};
+
 class CQMultiDataMgr {
  public:
-  static constexpr int32_t kNumInputs = 4;
+  static constexpr int32_t kNumInputs = CQDataMgrSettings::kNumInputs;
 
   enum FileType : int32_t {
     kTypeNone = 0,
@@ -111,7 +147,15 @@ class CQMultiDataMgr {
   void CloseDataFile(int32_t index);
 
   void SaveSettings(CQSettingsSave* settings);
+  // Every key the file holds is set as its setter sets it; a name recalled
+  // is typed with the recalled text type only (none: a .txt name stays
+  // undetermined until it is described).
   void RecallSettings(CQAppSettings* settings);
+  // The inputs' settings as a record.
+  CQDataMgrSettings Settings() const;
+  // Brings input index to the record's values; its name is handed to its
+  // reader again (and re-typed) only when the name or the text type differs.
+  void TakeSettings(const CQDataMgrSettings& settings, int32_t index);
 
   static int32_t FindFileType(const wchar_t* name, int32_t txtType);
   static bool IsTxtFileName(const wchar_t* name);

@@ -2,7 +2,7 @@
 
 #include "core/call_stack.h"
 #include "core/error.h"
-#include "iqfiles/formats/file_io.h"
+#include "core/files.h"
 #include "iqfiles/formats/iqbin.h"
 
 CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
@@ -12,48 +12,58 @@ CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
 CWMultiDataMgrThread::~CWMultiDataMgrThread() { StopAndJoin(); }
 
 bool CWMultiDataMgrThread::InitInstance() {
-  lv_iq::SetBetweenBlocks([this] {
-    if (betweenBlocksWork_) betweenBlocksWork_();
-    ServeWhileBusy();
-  });
+  stored_ = manager_->Settings();
+  inPass_.fill(false);
   return CWUIThread::InitInstance();
 }
 
-void CWMultiDataMgrThread::ExitInstance() {
-  lv_iq::SetBetweenBlocks(nullptr);
-  CWUIThread::ExitInstance();
+void CWMultiDataMgrThread::ServingBetweenBlocks(const std::function<void()>& work) {
+  // Only the pass's file reads serve: a settings file read by a recall,
+  // however long, is never interrupted by the requests behind it.
+  std::function<void()> previous = lv::SetBetweenBlocks([this] {
+    if (betweenBlocksWork_) betweenBlocksWork_();
+    ServeWhileBusy();
+  });
+  try {
+    work();
+  } catch (...) {
+    lv::SetBetweenBlocks(std::move(previous));
+    throw;
+  }
+  lv::SetBetweenBlocks(std::move(previous));
+}
+
+bool CWMultiDataMgrThread::IsSettingsRequest(int32_t id) {
+  return id == kParamActive || id == kParamTxtType || id == kParamTxtSampleRate || id == kParamTxtCenterFreq ||
+         id == kParamFileName;
 }
 
 bool CWMultiDataMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData* r) const {
-  return (message == kMsgGetParam || message == kMsgSetParam) && r != nullptr && r->paramId == kParamFileName;
+  if (message == kMsgRecallSettings || message == kMsgSaveSettings) return true;
+  return (message == kMsgGetParam || message == kMsgSetParam) && r != nullptr && IsSettingsRequest(r->paramId);
 }
+
+void CWMultiDataMgrThread::BringUp(int32_t index) { manager_->TakeSettings(stored_, index); }
 
 void CWMultiDataMgrThread::AfterMessage() {
-  std::vector<NameSet> kept = std::move(kept_);
-  kept_.clear();
-  for (const NameSet& set : kept) {
-    manager_->SetIQFileName(set.name ? set.name->c_str() : L"", set.index);
+  for (int32_t i = 0; i < CQMultiDataMgr::kNumInputs; ++i) {
+    if (!inPass_[static_cast<size_t>(i)]) BringUp(i);
   }
-}
-
-const wchar_t* CWMultiDataMgrThread::NameNow(int32_t index) const {
-  const wchar_t* name = manager_->GetIQFileName(index);
-  for (const NameSet& set : kept_) {
-    if (set.index == index) name = set.name ? set.name->c_str() : nullptr;
-  }
-  return name;
 }
 
 void CWMultiDataMgrThread::OnMessage(const CWThreadMessage& msg) {
   const int32_t index = static_cast<int32_t>(msg.word);
   switch (msg.id) {
     case kMsgOpenDataFile:
+      EndPasses();
       OnMsgDataOpenDataFile(index);
       return;
     case kMsgCloseDataFile:
+      EndPasses();
       OnMsgDataCloseDataFile(index);
       return;
     case kMsgHandleNewFile:
+      EndPasses();
       OnMsgDataHandleNewFile();
       return;
     default:
@@ -85,30 +95,34 @@ void CWMultiDataMgrThread::OnMsgGetParam(CWGetSetData& r) {
   const int32_t index = r.index;
   switch (r.paramId) {
     case kParamActive:
-      r.SetBool(manager_->GetIsFileActive(index));
+      r.SetBool(stored_.At(index).active);
       return;
     case kParamTxtType:
-      r.SetInt(manager_->GetTxtFileType(index));
+      r.SetInt(stored_.At(index).txtType);
       return;
     case kParamTxtSampleRate:
-      r.SetDouble(manager_->GetTxtSampleRate(index));
+      r.SetDouble(stored_.At(index).txtSampleRate);
       return;
     case kParamTxtCenterFreq:
-      r.SetDouble(manager_->GetTxtCenterFreq(index));
+      r.SetDouble(stored_.At(index).txtCenterFreq);
       return;
     case kParamFileType:
+      EndPasses();
       r.SetInt(manager_->GetInputFileType(index));
       return;
-    case kParamFileName:
-      r.SetStringCopy(NameNow(index));
+    case kParamFileName: {
+      const CQDataMgrSettings::Input& in = stored_.At(index);
+      r.SetStringCopy(in.name ? in.name->c_str() : nullptr);
       return;
+    }
     case kParamFileInfo:
-      r.SetFileInfo(manager_->GetIQFileInfo(SelectedName(index), index));
+      InPass(index, [&] { r.SetFileInfo(manager_->GetIQFileInfo(SelectedName(index), index)); });
       return;
     case kParamModFileInfo:
-      r.SetPointer(manager_->GetModFileInfo(SelectedName(index), index));
+      InPass(index, [&] { r.SetPointer(manager_->GetModFileInfo(SelectedName(index), index)); });
       return;
     case kParamRootFileName:
+      EndPasses();
       r.SetStringCopy(manager_->GetRootFileName(index));
       return;
     case kParamNormalize:
@@ -123,32 +137,34 @@ void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
   const int32_t index = r.index;
   switch (r.paramId) {
     case kParamActive:
-      manager_->SetIsFileActive(r.GetBool(), index);
+      stored_.At(index).active = r.GetBool();
       return;
     case kParamTxtType:
-      manager_->SetTxtFileType(r.GetInt(), index);
+      CQDataMgrSettings::SetTxtFileType(stored_.At(index), r.GetInt());
       return;
     case kParamTxtSampleRate:
-      manager_->SetTxtSampleRate(r.GetDouble(), index);
+      stored_.At(index).txtSampleRate = r.GetDouble();
       return;
     case kParamTxtCenterFreq:
-      manager_->SetTxtCenterFreq(r.GetDouble(), index);
+      stored_.At(index).txtCenterFreq = r.GetDouble();
       return;
-    case kParamFileName: {
-      // Checked now, so the requester hears of a bad request; stored once
-      // the message under way has been handled.
-      const wchar_t* name = r.GetString();
-      manager_->CheckFileName(name, index);
-      NameSet set;
-      set.index = index;
-      if (*name != L'\0') set.name = std::wstring(name);
-      kept_.push_back(std::move(set));
+    case kParamFileName:
+      CQDataMgrSettings::SetFileName(stored_.At(index), r.GetString());
       return;
-    }
     case kParamReadData: {
       CQFileDataBlock* block = r.GetFileDataBlock();
-      SelectedName(index);
-      manager_->ReadFileData(block, index);
+      // A window is no part of a pass: it reads what is stored. A whole
+      // read ends the input's pass, also when it fails.
+      const bool whole = block == nullptr || !block->partialRead;
+      if (!whole) EndPasses();
+      try {
+        SelectedName(index);
+        ServingBetweenBlocks([&] { manager_->ReadFileData(block, index); });
+      } catch (...) {
+        if (whole) inPass_.at(static_cast<size_t>(index)) = false;
+        throw;
+      }
+      if (whole) inPass_.at(static_cast<size_t>(index)) = false;
       return;
     }
     case kParamNormalize:
@@ -159,6 +175,31 @@ void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
   }
 }
 
-void CWMultiDataMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) { manager_->SaveSettings(&settings); }
+void CWMultiDataMgrThread::InPass(int32_t index, const std::function<void()>& description) {
+  // A description begins the input's pass with what is stored now, which
+  // the pass then keeps until its read; a failed one ends it.
+  stored_.At(index);
+  BringUp(index);
+  inPass_[static_cast<size_t>(index)] = true;
+  try {
+    ServingBetweenBlocks(description);
+  } catch (...) {
+    inPass_[static_cast<size_t>(index)] = false;
+    throw;
+  }
+}
 
-void CWMultiDataMgrThread::OnMsgRecallSettings(CQAppSettings& settings) { manager_->RecallSettings(&settings); }
+void CWMultiDataMgrThread::EndPasses() {
+  for (int32_t i = 0; i < CQMultiDataMgr::kNumInputs; ++i) {
+    inPass_[static_cast<size_t>(i)] = false;
+    BringUp(i);
+  }
+}
+
+void CWMultiDataMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
+  lv::Named("CQMultiDataMgr::SaveSettings", [&] { stored_.SaveSettings(&settings); });
+}
+
+void CWMultiDataMgrThread::OnMsgRecallSettings(CQAppSettings& settings) {
+  lv::Named("CQMultiDataMgr::RecallSettings", [&] { stored_.RecallSettings(&settings); });
+}

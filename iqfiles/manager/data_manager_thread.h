@@ -19,18 +19,20 @@
 // String answers are copies made on this thread while the requester waits,
 // never pointers into the data manager.
 //
-// The file-name get and set only read or store a setting: they are answered
-// between the blocks of a long read too (the worker base's ServeWhileBusy),
-// by the same code as in turn. A name set is stored once the message under
-// way has been handled (AfterMessage), so a read keeps the file it began
-// with; a get answers the name with the sets answered meanwhile.
+// The settings requests (gets and sets 1 to 4 and 6) and the save and
+// recall read and store the thread's record of the inputs' settings (the
+// settings themselves), in turn and between the blocks of a long read alike
+// (the worker base's ServeWhileBusy), by the same handlers. The data manager
+// is brought to the record after each message, except for an input whose
+// pass is under way: from its description (7 or 8), which first brings it
+// up, until its whole read (9) has ended or failed, or until a request that
+// is no part of a pass (see EndPasses). A pass thus reads the file it
+// described, and the next one reads what is stored.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "workers/ui_thread.h"
 #include "iqfiles/manager/data_manager.h"
@@ -75,7 +77,6 @@ class CWMultiDataMgrThread : public CWUIThread {
   void OnMsgSaveSettings(CQSettingsSave& settings) override;
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool InitInstance() override;
-  void ExitInstance() override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
   void AfterMessage() override;
 
@@ -89,17 +90,25 @@ class CWMultiDataMgrThread : public CWUIThread {
   // The input's name, or "No input file selected." when it has none.
   const wchar_t* SelectedName(int32_t index) const;
 
-  // A file-name set answered and not yet stored: the input and the name
-  // (none: the input has no name afterwards).
-  struct NameSet {
-    int32_t index = 0;
-    std::optional<std::wstring> name;
-  };
-  // The input's file name with the sets answered since the message under
-  // way began, as AfterMessage will store them (null: none).
-  const wchar_t* NameNow(int32_t index) const;
+  // The settings requests: the one list of them.
+  static bool IsSettingsRequest(int32_t id);
+  // Brings the data manager's input to the stored settings.
+  void BringUp(int32_t index);
+  // Runs the input's description, which begins its pass: the input is
+  // brought up, then kept; a failed description ends the pass.
+  void InPass(int32_t index, const std::function<void()>& description);
+  // Runs a description or read with the settings requests answered between
+  // its blocks (lv::SetBetweenBlocks).
+  void ServingBetweenBlocks(const std::function<void()>& work);
+  // Every pass ends, every input brought up: before a request that is no
+  // part of a pass (a window's read, the type code, the root name, a data
+  // file opened or closed, a re-typing).
+  void EndPasses();
 
   std::unique_ptr<CQMultiDataMgr> manager_;
   std::function<void()> betweenBlocksWork_;
-  std::vector<NameSet> kept_;  // owner thread only
+  // Owner thread only: the settings as stored, and the inputs whose pass is
+  // under way (described, not yet wholly read).
+  CQDataMgrSettings stored_;
+  std::array<bool, CQMultiDataMgr::kNumInputs> inPass_{};
 };

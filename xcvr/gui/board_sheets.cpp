@@ -243,7 +243,10 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
   if (record == nullptr) return true;
   return lv::NamedShown(Name("GetSettings"), [&] {
     CheckSettings();
-    if (freqUnits_ != nullptr) {
+    // The frequency only when the user changed it: a field that stands for
+    // two values (the ADRV9009's one LO shows the receive centre) would
+    // otherwise write the value it shows over the other one.
+    if (freqUnits_ != nullptr && frequency_.Edited(*this, freqUnits_->GetMultiplier())) {
       StoreFrequency(*record, *frequency_.Read(*this, freqUnits_->GetMultiplier()));  // checked above
     }
     record->rateIndex = SelectedRateIndex();

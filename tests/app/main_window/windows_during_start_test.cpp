@@ -12,11 +12,20 @@
 //  - A wait on the board that outlasts the busy sign leaves the keyboard on
 //    the button pressed and every field as it was; a key typed meanwhile
 //    acts there.
+//  - Picked from the menus by keys: Transmitter Processing, opened with
+//    every processing field away from its default, shows the stored values
+//    and its unchanged OK leaves the next pass's samples as they were; a
+//    Recall Settings served during the Start stays under a board sheet's OK
+//    that changes one transmitter.
 // Each case prints how long the window took to open and to close after its
 // key (LV_SLOW_BOARD_MS sets the board's lateness, 100 ms unless given;
 // LV_MEASURE_ONLY=1 lets the push go at once, for timing the old way).
 // Every step waits on what happened, never on time alone.
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -28,6 +37,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +50,9 @@
 #include "app/main_window.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/test_hooks.h"
+#include "workers/app_identity.h"
+#include "workers/settings_file.h"
+#include "xcvr/instr_settings.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
 #include "xcvr/instr_thread.h"
@@ -168,8 +181,67 @@ class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixtu
     return out;
   }
 
+  // Adds the steps of a menu item picked as a user picks it by keys: the
+  // keys that open its menu (Alt and the arrows), Down until the item is the
+  // active one, Return.
+  void PickFromMenu(lv_test::Steps& steps, const QStringList& openKeys, const QString& item) {
+    steps.Then([] { return true; },
+               [this, openKeys] {
+                 MovePointerAway();
+                 QStringList keys{QStringLiteral("key")};
+                 keys << openKeys;
+                 // Alt is not counted as a press.
+                 Type(keys, static_cast<size_t>(openKeys.size() - 1));
+               });
+    steps.Then(
+        [this, item] {
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          // Qt closes a pop-up menu it does not hear has the keyboard.
+          if (!Arrived() || menu == nullptr || !menu->isVisible() ||
+              QGuiApplication::focusWindow() != menu->windowHandle()) {
+            return false;
+          }
+          menuSeen_.clear();
+          for (QAction* a : menu->actions()) {
+            menuSeen_ += (a == menu->activeAction() ? " [" : " \"") + a->text().toStdString() +
+                         (a == menu->activeAction() ? "]" : "\"") + (a->isEnabled() ? "" : "(off)");
+          }
+          if (menu->activeAction() != nullptr && menu->activeAction()->text() == item) return true;
+          Type({QStringLiteral("key"), QStringLiteral("Down")}, 1);
+          return false;
+        },
+        [this] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  }
+  // The pointer in the screen's corner, away from where a menu opens (a
+  // menu opened under it takes the item beneath as its active one).
+  static void MovePointerAway() {
+    if (FILE* move = popen("xdotool mousemove 0 0 2>/dev/null", "r")) pclose(move);
+  }
+  // The line edit named, on the page of the window's tabs named.
+  static QLineEdit* FieldOnPage(QWidget* window, const QString& page, const QString& name) {
+    auto* tabs = window != nullptr ? window->findChild<QTabWidget*>() : nullptr;
+    for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) != page) continue;
+      for (QLineEdit* e : tabs->widget(i)->findChildren<QLineEdit*>()) {
+        if (e->accessibleName() == name) return e;
+      }
+    }
+    return nullptr;
+  }
+  static QCheckBox* BoxOnPage(QWidget* window, const QString& page, const QString& text) {
+    auto* tabs = window != nullptr ? window->findChild<QTabWidget*>() : nullptr;
+    for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) != page) continue;
+      for (QCheckBox* b : tabs->widget(i)->findChildren<QCheckBox*>()) {
+        if (QString(b->text()).remove(QLatin1Char('&')) == text) return b;
+      }
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<KeyWatch> keys_;
   size_t pressTarget_ = 0;
+  std::string menuSeen_;  // the items of the last menu a pick saw, the active one in brackets
 };
 
 class WindowsOpenedDuringAStartUnderAWindowManager : public WindowsDuringAStartUnderAWindowManager,
@@ -310,6 +382,272 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ad9081SingleFile", kCmdAd9081SingleFile, "AD9081 Single File", nullptr, nullptr, nullptr,
              "Apply and Close", "space"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What each transmitter's chain holds before the Start: every field away
+// from its default, the groups Transmitter Processing does not show
+// included. Transmitter 1 adds no noise (its level is set all the same), so
+// its samples are the same bits in every pass.
+CQSampleRateMgrSettings ProcessingUnlikeTheDefaults(int i) {
+  CQSampleRateMgrSettings s;
+  s.interpolationOn = true;
+  s.interpolationRate = 4;
+  s.decimationOn = true;
+  s.decimationRate = 2;
+  s.arbResampleOn = true;
+  s.outputSampleRate = 2e6;
+  s.freqShiftOn = true;
+  s.freqShift = i == 0 ? 125e3 : -250e3;
+  s.timeShiftOn = true;
+  s.timeDelay = i == 0 ? 1.5e-6 : 2.5e-6;
+  s.phaseAdjustOn = true;
+  s.phaseDeg = i == 0 ? 12.5f : 30.12f;
+  s.filterOn = true;
+  s.filterType = i == 0 ? 8 : 12;
+  s.gainAdjustOn = true;
+  s.gainDb = i == 0 ? -6.12f : -1.5f;
+  s.noiseOn = i != 0;
+  s.noiseLevel = i == 0 ? -41.25f : -150.0f;
+  s.samplesLimitOn = true;
+  s.maxSamples = 1500;
+  return s;
+}
+
+// Transmitter 1's samples (the first two of the four 16-bit channels of
+// each frame) of a pushed block.
+std::vector<uint8_t> FirstTransmitterSamples(const std::vector<uint8_t>& block) {
+  std::vector<uint8_t> out;
+  for (size_t k = 0; k + 8 <= block.size(); k += 8) out.insert(out.end(), block.begin() + k, block.begin() + k + 4);
+  return out;
+}
+
+// Processing > Transmitter Processing... picked by keys while a Start works
+// with a slow board: the sheet shows what each transmitter holds (not the
+// defaults, not a record of the pass), and its OK with nothing changed,
+// typed before the board gets the samples, stores nothing: every field
+// stays as it was, bit for bit, and the next pass pushes the same samples.
+TEST_F(WindowsDuringAStartUnderAWindowManager, ProcessingOpenedDuringAStartKeepsEveryValueOnAnUnchangedOk) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  CWUIThread& engine = *app_->Threads().engine;
+  auto stored = [&](int i) {
+    void* p = nullptr;
+    engine.GetParam(&p, kEngineParamProcessing, i);
+    return std::unique_ptr<CQSampleRateMgrSettings>(static_cast<CQSampleRateMgrSettings*>(p));
+  };
+  for (int i = 0; i < 2; ++i) {
+    CQSampleRateMgrSettings s = ProcessingUnlikeTheDefaults(i);
+    engine.SetParam(static_cast<void*>(&s), kEngineParamProcessing, i);
+  }
+  fake_->SetStallAll(SlowBoardMs());
+  // The first push waits until the sheet has gone (or the limit).
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool sheetGone = false;
+  bool pushSeen = false;
+  bool goneBeforePush = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITEBUF") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (pushSeen) return;
+    pushSeen = true;
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return sheetGone; });
+    goneBeforePush = sheetGone;
+  });
+
+  const QString title = QStringLiteral("Transmitter Processing");
+  lv_test::Steps steps(std::chrono::seconds(120));
+  QPointer<QWidget> sheet;
+  std::map<std::string, std::string> shown;
+  steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
+  // Once the Start writes to the board: Processing > Transmitter Processing...
+  steps.Then([&] { return BoardEvents("WRITE") > 0; }, [] {});
+  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Down")},
+               QStringLiteral("Transmitter Processing..."));
+  // Shown with the keyboard: what it shows, then Return (OK).
+  steps.Then([&] { return (sheet = ShownTopLevel(title)) != nullptr && sheet->isActiveWindow() && XFocusIs(sheet); },
+             [&] {
+               for (const char* page : {"Xmtr 1", "Xmtr 2"}) {
+                 for (const char* field : {"Interpolation rate", "Decimation rate", "Frequency", "Time delay",
+                                           "Phase (Deg)", "Gain (dB)"}) {
+                   QLineEdit* e = FieldOnPage(sheet, page, field);
+                   shown[std::string(page) + " " + field] = e != nullptr ? e->text().toStdString() : "(none)";
+                 }
+                 for (const char* box : {"Interpolate", "Decimate", "Shift Frequency", "Shift Time", "Rotate Phase",
+                                         "Apply Gain"}) {
+                   QCheckBox* b = BoxOnPage(sheet, page, box);
+                   shown[std::string(page) + " " + box] = b == nullptr ? "(none)" : b->isChecked() ? "on" : "off";
+                 }
+               }
+               Type({QStringLiteral("key"), QStringLiteral("Return")}, 1);
+             });
+  steps.Then([&] { return Arrived() && sheet && !sheet->isVisible(); },
+             [&] {
+               {
+                 std::lock_guard<std::mutex> lock(mutex);
+                 sheetGone = true;
+               }
+               changed.notify_all();
+             });
+  steps.Then([&] { return OnTheAir(1); }, [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  fake_->SetWatcher({});
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_;
+  EXPECT_TRUE(goneBeforePush) << "the sheet waited for the transmission";
+  const std::map<std::string, std::string> expected{
+      {"Xmtr 1 Interpolation rate", "4"},  {"Xmtr 1 Decimation rate", "2"}, {"Xmtr 1 Frequency", "125.000"},
+      {"Xmtr 1 Time delay", "1.50000"},    {"Xmtr 1 Phase (Deg)", "12.500"}, {"Xmtr 1 Gain (dB)", "-6.120"},
+      {"Xmtr 2 Interpolation rate", "4"},  {"Xmtr 2 Decimation rate", "2"}, {"Xmtr 2 Frequency", "-250.000"},
+      {"Xmtr 2 Time delay", "2.50000"},    {"Xmtr 2 Phase (Deg)", "30.120"}, {"Xmtr 2 Gain (dB)", "-1.500"},
+  };
+  for (const auto& [key, text] : expected) EXPECT_EQ(shown[key], text) << key;
+  for (const auto& [key, state] : shown) {
+    if (state == "on" || state == "off") {
+      EXPECT_EQ(state, "on") << key;
+    }
+  }
+  // Every field as it was, bit for bit.
+  for (int i = 0; i < 2; ++i) {
+    const auto record = stored(i);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(*record == ProcessingUnlikeTheDefaults(i)) << "transmitter " << i + 1 << "'s processing changed";
+  }
+  // The next pass pushes the same samples.
+  fake_->SetStallAll(0);
+  Type({QStringLiteral("key"), QStringLiteral("F5")}, 1);
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
+  const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+  ASSERT_EQ(pushes.size(), 2u);
+  EXPECT_EQ(pushes[0].size(), pushes[1].size());
+  EXPECT_TRUE(FirstTransmitterSamples(pushes[0]) == FirstTransmitterSamples(pushes[1]))
+      << "the pass after the OK pushed other samples";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// File > Recall Settings... picked by keys while a Start works with a slow
+// board, recalling a file that holds transmitter 1 at 33 dB and
+// transmitter 2 at 20 dB; once the pass has pushed its samples, Instrument >
+// AD9361 (and PLUTO) Control... picked by keys, transmitter 2's attenuation
+// typed as 25 and Return. The sheet stores the one field changed over the
+// recall: the next Start writes 33 dB and 25 dB.
+TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderASheetsOk) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  CWUIThread& instrument = *app_->Threads().instrumentManager;
+  auto setAttenuations = [&](int32_t first, int32_t second) {
+    void* p = nullptr;
+    instrument.GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    ASSERT_TRUE(record);
+    record->Xmtr(0).attenuation = first;
+    record->Xmtr(1).attenuation = second;
+    instrument.SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+  };
+  // The file to recall: these settings at 33 and 20 dB, saved; then the
+  // program back at 10 and 5 dB.
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  ASSERT_NO_FATAL_FAILURE(setAttenuations(33, 20));
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
+  ASSERT_TRUE(WaitChainEnd(60000));
+  std::filesystem::copy_file(StartupFile(), folder / "atten.config");
+  ASSERT_NO_FATAL_FAILURE(setAttenuations(10, 5));
+  fake_->SetStallAll(SlowBoardMs());
+  // The first push waits until the recall has been served (or the limit).
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool recalled = false;
+  bool pushSeen = false;
+  bool recalledBeforePush = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITEBUF") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (pushSeen) return;
+    pushSeen = true;
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return recalled; });
+    recalledBeforePush = recalled;
+  });
+
+  const std::string name = "atten.config";
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  lv_test::Steps steps(std::chrono::seconds(120));
+  QPointer<QFileDialog> recall;
+  QPointer<QWidget> sheet;
+  QPointer<QLineEdit> field;
+  QString shownFirst;
+  QString shownSecond;
+  steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
+  // Once the Start writes to the board: File > Recall Settings..., the name, Return.
+  steps.Then([&] { return BoardEvents("WRITE") > 0; }, [] {});
+  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
+  steps.Then(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* d = qobject_cast<QFileDialog*>(w);
+          if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Recall Settings")) recall = d;
+        }
+        return recall && recall->isActiveWindow() && XFocusIs(recall);
+      },
+      [&] {
+        QStringList keys{QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), QString::fromStdString(name)};
+        Type(keys, 1 + name.size());
+      });
+  steps.Then([&] {
+               auto* edit = recall ? recall->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+               return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
+             },
+             [&] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  // The recall served during the pass; then the pass pushes its samples.
+  steps.Then([&] { return Arrived() && !recall && !Main().IsSettingsChainRunning(); },
+             [&] {
+               {
+                 std::lock_guard<std::mutex> lock(mutex);
+                 recalled = true;
+               }
+               changed.notify_all();
+             });
+  steps.Then([&] { return OnTheAir(1); }, [] {});
+  // Instrument > AD9361 (and PLUTO) Control...: transmitter 2's
+  // attenuation typed over, then Return.
+  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down")},
+               QStringLiteral("AD9361 (and PLUTO) Control..."));
+  steps.Then([&] { return (sheet = ShownTopLevel(title)) != nullptr && sheet->isActiveWindow() && XFocusIs(sheet); },
+             [&] {
+               if (QLineEdit* e = FieldOnPage(sheet, QStringLiteral("Xmtr 1"), QStringLiteral("Attenuation (dB)"))) {
+                 shownFirst = e->text();
+               }
+               auto* tabs = sheet->findChild<QTabWidget*>();
+               for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+                 if (tabs->tabText(i) == QStringLiteral("Xmtr 2")) tabs->setCurrentIndex(i);
+               }
+               field = FieldOnPage(sheet, QStringLiteral("Xmtr 2"), QStringLiteral("Attenuation (dB)"));
+               if (field) {
+                 shownSecond = field->text();
+                 // As Tab brings the keyboard into it: its text selected.
+                 field->setFocus(Qt::TabFocusReason);
+               }
+               Type({QStringLiteral("key"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("Return")}, 3);
+             });
+  steps.Then([&] { return Arrived() && sheet && !sheet->isVisible(); }, [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_ << "; the field holds \""
+                            << (field ? field->text().toStdString() : std::string("-")) << "\"";
+  fake_->SetWatcher({});
+  EXPECT_TRUE(recalledBeforePush) << "the recall waited for the transmission";
+  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+  EXPECT_EQ(shownFirst.toStdString(), "33") << "the sheet did not show the recalled value";
+  EXPECT_EQ(shownSecond.toStdString(), "20") << "the sheet did not show the recalled value";
+
+  // The next Start writes the recalled value for transmitter 1 and the
+  // typed one for transmitter 2.
+  fake_->SetStallAll(0);
+  Type({QStringLiteral("key"), QStringLiteral("F5")}, 1);
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-33.000000");
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage1", "hardwaregain"), "-25.000000");
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
 
 // A wait on the board past the busy sign: Space on the AD9081 Single File
 // Control's Apply while the board holds one request long, then "x". The

@@ -304,6 +304,45 @@ TEST_F(XmtrProcSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
   std::filesystem::remove(store.GetFileName());
 }
 
+// Every page shown with shift, delay, phase and gain that the fields' fixed
+// decimals would round; the values held then change to others as far off
+// the grid (as a Recall does while the sheet is open). OK without an edit
+// keeps what is held now, bit for bit: no field is written back from what
+// it shows.
+TEST_F(XmtrProcSheetTest, OkWithoutAnEditKeepsValuesHeldSinceItShowedBitForBit) {
+  const std::vector<double>& hertz = lv_test::kOffGridHertz;
+  const std::vector<double>& seconds = lv_test::kOffGridSeconds;
+  const std::vector<float>& levels = lv_test::kOffGridLevels;
+  const auto hold = [&](size_t i, int k) {
+    CQSampleRateMgrSettings s = Stored(k);
+    const size_t j = i + static_cast<size_t>(k);
+    s.freqShift = hertz[j % hertz.size()];
+    s.timeDelay = seconds[j % seconds.size()];
+    s.phaseDeg = levels[j % levels.size()];
+    s.gainDb = levels[(j + 1) % levels.size()];
+    Set(k, s);
+    return s;
+  };
+  for (size_t i = 0; i < hertz.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (int k = 0; k < 4; ++k) hold(i, k);
+    sheet_->ShowWindow(true);
+    CQSampleRateMgrSettings held[4];
+    for (int k = 0; k < 4; ++k) held[k] = hold(i + 1, k);
+    ASSERT_TRUE(Press(lv::kIdOk));
+    ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const CQSampleRateMgrSettings got = Get(k);
+      EXPECT_TRUE(lv_test::SameBits(&got.freqShift, &held[k].freqShift, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.timeDelay, &held[k].timeDelay, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.phaseDeg, &held[k].phaseDeg, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
+    }
+    sheet_->ShowWindow(false);
+  }
+}
+
 // Opened while a Start waits on another worker (the data manager describing
 // a file), the sheet shows what each transmitter holds, and its OK with
 // nothing changed stores exactly that, the groups it does not show included.

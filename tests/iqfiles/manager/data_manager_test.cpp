@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -991,7 +992,7 @@ TEST_F(DataManagerThreadTest, ErrorsCarryTheManagersTheThreadsAndTheRequestersNa
   EXPECT_TRUE(flag);
   auto e = Catch([&] { thread_.GetParam(&flag, T::kParamActive, 9); });
   EXPECT_EQ(e.message, "Invalid file index.");
-  const auto a = e.callStack.find("CQMultiDataMgr::GetIsFileActive");
+  const auto a = e.callStack.find("CQDataMgrSettings::At");
   const auto b = e.callStack.find("CWMultiDataMgrThread::OnMsgGetParam");
   const auto c = e.callStack.find("CWUIThread::GetParam");
   ASSERT_NE(a, std::string::npos) << e.callStack;
@@ -1002,7 +1003,8 @@ TEST_F(DataManagerThreadTest, ErrorsCarryTheManagersTheThreadsAndTheRequestersNa
 
   e = Catch([&] { thread_.SetParam(1.0, T::kParamTxtSampleRate, -1); });
   EXPECT_EQ(e.message, "Invalid file index.");
-  EXPECT_NE(e.callStack.find("CQMultiDataMgr::SetTxtSampleRate"), std::string::npos) << e.callStack;
+  EXPECT_NE(e.callStack.find("CQDataMgrSettings::At"), std::string::npos) << e.callStack;
+  EXPECT_NE(e.callStack.find("CWMultiDataMgrThread::OnMsgSetParam"), std::string::npos) << e.callStack;
 
   e = Catch([&] { thread_.GetParam(&flag, 12, 0); });
   EXPECT_EQ(e.message, "Unknown parameter type.");
@@ -1148,13 +1150,91 @@ TEST_F(DataManagerTest, TextTypeSettingAndRefusedReads) {
 
 }  // namespace
 
-// A board sheet asks the data manager for a transmitter's file name while a
-// Start reads a large file: the name request is answered between the read's
-// blocks, not after the whole read, and a name set then is stored after the
-// read, which keeps the file it began with. The work between blocks holds the
-// read until the sheet's request has come (never on time).
-TEST_F(DataManagerTest, FileNameRequestsAreAnsweredWhileALargeFileIsRead) {
-  constexpr int kPairs = 5 << 20;  // 20 MiB of data: several blocks
+// A transmitter's file changed between a pass's description and its read
+// (a sheet's OK, or a Recall, while a Start works): the read is of the file
+// described, whole and without error; a save then already holds the new
+// name, and the next pass describes and reads the new file. The two ways in
+// are one table.
+TEST_F(DataManagerThreadTest, AFileChangedDuringAPassIsTheNextPasssFile) {
+  const std::wstring first = WriteWv("first.wv");
+  const std::wstring second = WriteIqbin("second.iqbin");
+  CQAppSettings recalled;
+  recalled.SetFileName(dir_ / "second.config");
+  {
+    const std::shared_ptr<CQSettingsSave> save = recalled.BeginSave();
+    save->SetValue(L"DataManager:File 1:Input file", second.c_str());
+    save->Commit();
+  }
+  struct Way {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Way ways[] = {
+      {"a name set", [&] { thread_.SetParam(second.c_str(), T::kParamFileName, 1); }},
+      {"a recall", [&] { ASSERT_TRUE(thread_.PutMessage(kMsgRecallSettings, &recalled)); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    thread_.SetParam(first.c_str(), T::kParamFileName, 1);
+    // The pass: its description, the change, then its read.
+    auto described = Describe(1);
+    ASSERT_TRUE(described);
+    EXPECT_FALSE(described->floatData);
+    way.change();
+    std::wstring name;
+    thread_.GetParam(&name, T::kParamFileName, 1);
+    EXPECT_EQ(name, second) << "the change was not stored";
+    CQAppSettings saved;
+    saved.SetFileName(dir_ / "saved.config");
+    {
+      const std::shared_ptr<CQSettingsSave> save = saved.BeginSave();
+      ASSERT_TRUE(thread_.PutSaveSettings(save));
+      thread_.GetParam(&name, T::kParamFileName, 1);  // the save has been written
+      save->Commit();
+    }
+    std::wstring savedName;
+    EXPECT_TRUE(saved.GetValue(L"DataManager:File 1:Input file", &savedName));
+    EXPECT_EQ(savedName, second);
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.count = kN;
+    auto err = Catch([&] { thread_.SetParam(&block, T::kParamReadData, 1); });
+    ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+    ASSERT_EQ(block.samples->GetNumPoints(), kN);
+    EXPECT_EQ(block.numPoints, kN);
+    // The next pass: the new file.
+    described = Describe(1);
+    ASSERT_TRUE(described);
+    EXPECT_TRUE(described->floatData) << "the next pass described the file before";
+    int32_t type = 0;
+    thread_.GetParam(&type, T::kParamFileType, 1);
+    EXPECT_EQ(type, 3);
+    CQFileDataBlock next;
+    next.partialRead = false;
+    next.count = kN;
+    err = Catch([&] { thread_.SetParam(&next, T::kParamReadData, 1); });
+    ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+    EXPECT_EQ(next.numPoints, kN);
+  }
+  EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages()[0];
+}
+
+// Requests that only read or store settings, sent while a Start reads a
+// large file (a board sheet's file name, a Recall, a Save, a text type), are
+// answered between the read's blocks, not after the whole read; what they
+// store is stored after the read, which keeps the file it began with. Each
+// way in once, over a binary pair, an .iqbin file and a text file. The work between blocks holds the read until the request has come
+// (never on time).
+TEST_F(DataManagerTest, SettingsRequestsAreAnsweredWhileALargeFileIsRead) {
+  // The formats: several blocks of data each (20 MiB, 24 MiB, 19 MiB).
+  struct Format {
+    std::wstring name;
+    int32_t txtType;  // the text type the input needs (0: none)
+    int count;
+    int32_t type;     // its type code
+    std::function<CQComplex(int)> sample;
+  };
+  constexpr int kPairs = 5 << 20;
   {
     std::ofstream h(dir_ / "big.siqh", std::ios::binary);
     h << "RSASIQHT:1,34\nNumberFormat:IQ-Int16\nSampleRate:4000000.0\nDataScale:0.5\n"
@@ -1167,74 +1247,190 @@ TEST_F(DataManagerTest, FileNameRequestsAreAnsweredWhileALargeFileIsRead) {
     std::ofstream d(dir_ / "big.siqd", std::ios::binary);
     d.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(2 * data.size()));
   }
-  const std::wstring big = W("big.siqh");
-  const std::wstring other = WriteWv("other.wv");
-
-  std::mutex m;
-  std::condition_variable cv;
-  bool reading = false;
-  bool answered = false;
-  int blocksAfterAnswer = 0;
-  T reader;
-  reader.SetBetweenBlocksWork([&] {
-    std::unique_lock<std::mutex> lock(m);
-    reading = true;
-    cv.notify_all();
-    if (answered) {
-      ++blocksAfterAnswer;
-      return;
-    }
-    // Holds the read until a request waits in the queue (served right after
-    // this work) or the sheet has its answer; a bound only against a hang.
-    for (int i = 0; i < 2000 && !answered && !reader.IsMessageInQueue(kMsgGetParam, false) &&
-                    !reader.IsMessageInQueue(kMsgSetParam, false);
-         ++i) {
-      cv.wait_for(lock, std::chrono::milliseconds(10));
-    }
-  });
-  ASSERT_TRUE(reader.StartUIThread());
-  reader.SetParam(big.c_str(), T::kParamFileName, 2);
-  CQFileInfo* rawInfo = nullptr;
-  reader.GetParam(&rawInfo, T::kParamFileInfo, 2);
-  std::unique_ptr<CQFileInfo> info(rawInfo);
-  ASSERT_EQ(info->numPoints, kPairs);
-
-  std::wstring nameDuringRead;
-  std::thread sheet([&] {
-    {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return reading; });
-    }
-    reader.SetParam(other.c_str(), T::kParamFileName, 2);
-    reader.GetParam(&nameDuringRead, T::kParamFileName, 2);
-    std::lock_guard<std::mutex> lock(m);
-    answered = true;
-    cv.notify_all();
-  });
-  CQFileDataBlock block;
-  block.partialRead = false;
-  block.count = kPairs;
-  auto err = Catch([&] { reader.SetParam(&block, T::kParamReadData, 2); });
-  sheet.join();
-  ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+  constexpr int kFloats = 3 << 20;
+  auto floatSample = [](int k) { return CQComplex(static_cast<float>(k % 1009) - 500.0f, 0.25f * static_cast<float>(k % 13)); };
   {
-    std::lock_guard<std::mutex> lock(m);
-    EXPECT_GT(blocksAfterAnswer, 0) << "the name request waited for the whole read";
+    std::vector<CQComplex> v(kFloats);
+    for (int k = 0; k < kFloats; ++k) v[static_cast<size_t>(k)] = floatSample(k);
+    CQCArrayTD a;
+    a.Set(v.data(), kFloats, kRate, 0.0);
+    CLumvardBinFile f;
+    f.SetFileName(W("big.iqbin").c_str());
+    f.WriteToFile(&a);
   }
-  // The sheet saw its own set; the read kept the file it began with.
-  EXPECT_EQ(nameDuringRead, other);
-  ASSERT_EQ(block.samples->GetNumPoints(), kPairs);
-  for (int k : {0, 1, kPairs / 2, kPairs - 1}) {
-    EXPECT_EQ(block.samples->GetDataPtr()[k],
-              CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007)))
-        << k;
+  // Long lines, so that few of them fill the blocks.
+  constexpr int kLines = 1 << 20;
+  auto textSample = [](int k) {
+    return CQComplex(1000000.5f + static_cast<float>(k % 1000), -2000000.25f - static_cast<float>(k % 777));
+  };
+  {
+    std::string text;
+    text.reserve(24 * static_cast<size_t>(kLines));
+    char line[64];
+    for (int k = 0; k < kLines; ++k) {
+      const int n = std::snprintf(line, sizeof line, "%d.5 -%d.25\n", 1000000 + k % 1000, 2000000 + k % 777);
+      text.append(line, static_cast<size_t>(n));
+    }
+    WriteText("big.txt", text);
   }
-  // Stored after the read: the next description is of the new file.
-  std::wstring nameAfter;
-  reader.GetParam(&nameAfter, T::kParamFileName, 2);
-  EXPECT_EQ(nameAfter, other);
-  int32_t type = 0;
-  reader.GetParam(&type, T::kParamFileType, 2);
-  EXPECT_EQ(type, 15);
-  reader.StopAndJoin(10000);
+  const Format formats[] = {
+      {W("big.siqh"), 0, kPairs, 2,
+       [](int k) {
+         return CQComplex(0.5f * static_cast<float>(k % 30011 - 15000), 0.5f * static_cast<float>(7 - k % 12007));
+       }},
+      {W("big.iqbin"), 0, kFloats, 3, floatSample},
+      {W("big.txt"), 9, kLines, 9, textSample},
+  };
+
+  const std::wstring other = WriteWv("other.wv");
+  CQAppSettings recalled;
+  recalled.SetFileName(dir_ / "other.config");
+  {
+    const std::shared_ptr<CQSettingsSave> save = recalled.BeginSave();
+    save->SetValue(L"DataManager:File 2:Input file", other.c_str());
+    save->SetValue(L"DataManager:File 2:Txt file type", int32_t{12});
+    save->Commit();
+  }
+  CQAppSettings saved;
+  saved.SetFileName(dir_ / "saved.config");
+
+  // What the requester sends during the read; whether it stores the other
+  // file (else the file read stays), and the text type it leaves.
+  struct Way {
+    const char* name;
+    std::function<void(T&, std::wstring&)> request;
+    bool storesOther;
+    int32_t txtTypeAfter;  // 0: the format's own
+  };
+  const Way ways[] = {
+      {"file name",
+       [&](T& r, std::wstring& seen) {
+         r.SetParam(other.c_str(), T::kParamFileName, 2);
+         r.GetParam(&seen, T::kParamFileName, 2);
+       },
+       true, 0},
+      {"recall",
+       [&](T& r, std::wstring& seen) {
+         ASSERT_TRUE(r.PutMessage(kMsgRecallSettings, &recalled));
+         r.GetParam(&seen, T::kParamFileName, 2);
+       },
+       true, 12},
+      {"save",
+       [&](T& r, std::wstring& seen) {
+         const std::shared_ptr<CQSettingsSave> save = saved.BeginSave();
+         ASSERT_TRUE(r.PutSaveSettings(save));
+         r.GetParam(&seen, T::kParamFileName, 2);
+         save->Commit();
+       },
+       false, 0},
+      {"text type",
+       [&](T& r, std::wstring& seen) {
+         r.SetParam(int32_t{13}, T::kParamTxtType, 2);
+         r.GetParam(&seen, T::kParamFileName, 2);
+       },
+       false, 13},
+  };
+  // Each way once, each format at least once.
+  struct Case {
+    const Format& format;
+    const Way& way;
+  };
+  const Case cases[] = {{formats[0], ways[0]}, {formats[0], ways[1]}, {formats[1], ways[2]}, {formats[2], ways[3]}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(lv::WideToUtf8(c.format.name) + ", " + c.way.name);
+    std::mutex m;
+    std::condition_variable cv;
+    bool armed = false;  // the read under test has begun
+    bool reading = false;
+    bool answered = false;
+    int blocksAfterAnswer = 0;
+    int calls = 0;
+    T reader;
+    reader.SetBetweenBlocksWork([&] {
+      std::unique_lock<std::mutex> lock(m);
+      ++calls;
+      if (!armed) return;  // the description
+      reading = true;
+      cv.notify_all();
+      if (answered) {
+        ++blocksAfterAnswer;
+        return;
+      }
+      // Holds the read until a request waits in the queue (served right
+      // after this work) or the requester has its answer; a bound only
+      // against a hang.
+      for (int i = 0; i < 2000 && !answered && !reader.IsMessageInQueue(kMsgGetParam, false) &&
+                      !reader.IsMessageInQueue(kMsgSetParam, false) &&
+                      !reader.IsMessageInQueue(kMsgSaveSettings, false) &&
+                      !reader.IsMessageInQueue(kMsgRecallSettings, false);
+           ++i) {
+        cv.wait_for(lock, std::chrono::milliseconds(10));
+      }
+    });
+    ASSERT_TRUE(reader.StartUIThread());
+    if (c.format.txtType != 0) {
+      reader.SetParam(c.format.txtType, T::kParamTxtType, 2);
+      reader.SetParam(kRate, T::kParamTxtSampleRate, 2);
+    }
+    reader.SetParam(c.format.name.c_str(), T::kParamFileName, 2);
+    CQFileInfo* rawInfo = nullptr;
+    reader.GetParam(&rawInfo, T::kParamFileInfo, 2);
+    std::unique_ptr<CQFileInfo> info(rawInfo);
+    ASSERT_EQ(info->numPoints, c.format.count);
+
+    std::wstring seen;
+    std::thread requester([&] {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return reading; });
+      }
+      c.way.request(reader, seen);
+      std::lock_guard<std::mutex> lock(m);
+      answered = true;
+      cv.notify_all();
+    });
+    CQFileDataBlock block;
+    block.partialRead = false;
+    block.count = c.format.count;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      armed = true;
+    }
+    auto err = Catch([&] { reader.SetParam(&block, T::kParamReadData, 2); });
+    {
+      // A read that never served would leave the requester waiting for it.
+      std::lock_guard<std::mutex> lock(m);
+      reading = true;
+      cv.notify_all();
+    }
+    requester.join();
+    ASSERT_FALSE(err.thrown) << err.message << err.callStack;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      EXPECT_GT(blocksAfterAnswer, 0) << "the request waited for the whole read; calls " << calls;
+    }
+    // The requester saw what is stored; the read kept the file it began with.
+    const std::wstring storedName = c.way.storesOther ? other : c.format.name;
+    EXPECT_EQ(seen, storedName);
+    ASSERT_EQ(block.samples->GetNumPoints(), c.format.count);
+    for (int k : {0, 1, c.format.count / 2, c.format.count - 1}) {
+      EXPECT_EQ(block.samples->GetDataPtr()[k], c.format.sample(k)) << k;
+    }
+    // Stored after the read: the next description is of the stored file.
+    std::wstring nameAfter;
+    reader.GetParam(&nameAfter, T::kParamFileName, 2);
+    EXPECT_EQ(nameAfter, storedName);
+    int32_t txtType = 0;
+    reader.GetParam(&txtType, T::kParamTxtType, 2);
+    EXPECT_EQ(txtType, c.way.txtTypeAfter != 0 ? c.way.txtTypeAfter : c.format.txtType);
+    int32_t type = 0;
+    reader.GetParam(&type, T::kParamFileType, 2);
+    EXPECT_EQ(type, c.way.storesOther ? 15 : (c.way.txtTypeAfter != 0 && c.format.txtType != 0 ? c.way.txtTypeAfter
+                                                                                                 : c.format.type));
+    reader.StopAndJoin(10000);
+  }
+  // The save wrote what was stored during the read.
+  std::wstring savedName;
+  EXPECT_TRUE(saved.GetValue(L"DataManager:File 2:Input file", &savedName));
+  EXPECT_EQ(savedName, W("big.iqbin"));
 }

@@ -203,6 +203,53 @@ TEST_F(AD9081DialogTest, ApplyWithoutAnEditKeepsEveryValueBitForBit) {
   }
 }
 
+// Each DAC's four number fields shown with values that three decimals in
+// MHz or nsec would round; the values held then change to others as far
+// off the grid (as a Recall does while the dialog is open). Apply and Close
+// without an edit keeps what is held now, bit for bit: no field is written
+// back from what it shows.
+TEST_F(AD9081DialogTest, ApplyAndCloseWithoutAnEditKeepsValuesHeldSinceItShowedBitForBit) {
+  const std::vector<double>& hertz = lv_test::kOffGridHertz;
+  const std::vector<double>& seconds = lv_test::kOffGridSeconds;
+  const std::vector<float>& levels = lv_test::kOffGridLevels;
+  const auto pick = [](const auto& values, size_t i, int k) { return values[(i + static_cast<size_t>(k)) % values.size()]; };
+  const auto hold = [&](size_t i) {
+    auto s = Settings();
+    for (int k = 0; k < 4; ++k) {
+      s->Xmtr(k).on = true;
+      s->Xmtr(k).centerFreq = pick(hertz, i, k);
+      CQSampleRateMgrSettings p = engine_.Record(k);
+      p.timeShiftOn = p.phaseAdjustOn = p.gainAdjustOn = true;
+      p.timeDelay = pick(seconds, i, k);
+      p.phaseDeg = pick(levels, i, k);
+      p.gainDb = pick(levels, i, k + 1);
+      engine_.SetRecord(k, p);
+    }
+    SetSettings(*s);
+  };
+  for (size_t i = 0; i < hertz.size(); ++i) {
+    SCOPED_TRACE(i);
+    hold(i);
+    dlg_->ShowWindow(true);
+    hold(i + 1);
+    ASSERT_TRUE(Click(kIdcAD9081DlgApplyAndClose));
+    ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+    const auto after = Settings();
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const double centre = pick(hertz, i + 1, k);
+      const double delay = pick(seconds, i + 1, k);
+      const float phase = pick(levels, i + 1, k);
+      const float gain = pick(levels, i + 1, k + 1);
+      const CQSampleRateMgrSettings p = engine_.Record(k);
+      EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &centre, 1));
+      EXPECT_TRUE(lv_test::SameBits(&p.timeDelay, &delay, 1));
+      EXPECT_TRUE(lv_test::SameBits(&p.phaseDeg, &phase, 1));
+      EXPECT_TRUE(lv_test::SameBits(&p.gainDb, &gain, 1));
+    }
+  }
+}
+
 TEST_F(AD9081DialogTest, ApplyWritesTheUsedDacsAndKeepsTheRest) {
   const std::wstring file = WriteIqbin("one.iqbin", 500, 1e6);
   const std::wstring other = WriteIqbin("other.iqbin", 10, 1e6);

@@ -629,6 +629,68 @@ TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
   }
 }
 
+// Every number field of every sheet shown with values that three decimals
+// in its unit would round; the values held then change to others as far
+// off the fields' grid (as a Recall does while the sheet is open). OK
+// without an edit keeps what is held now, bit for bit: no field is written
+// back from what it shows.
+TEST_F(BoardSheetTest, OkWithoutAnEditKeepsValuesHeldSinceItShowedBitForBit) {
+  struct Kind {
+    std::function<void()> make;
+    int32_t model;
+    int32_t rate;
+  };
+  const Kind kinds[] = {
+      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400},
+      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 401},
+      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 1},
+      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100},
+      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 200},
+  };
+  const std::vector<double>& hertz = lv_test::kOffGridHertz;
+  const std::vector<float>& backoffs = lv_test::kOffGridLevels;
+  // The settings with the i-th values: transmitter k's centre differs from
+  // the others'.
+  const auto hold = [&](const Kind& kind, size_t i) {
+    CQInstrIIOMultiXcvrSettings s(4, 4);
+    s.SetAllFlags(true);
+    s.model = kind.model;
+    s.rateIndex = kind.rate;
+    s.xmtrCenterFreq = hertz[i % hertz.size()];
+    s.rcvrCenterFreq = hertz[(i + 2) % hertz.size()];
+    for (int k = 0; k < 4; ++k) {
+      s.Xmtr(k).on = true;
+      s.Xmtr(k).centerFreq = hertz[(i + 1 + static_cast<size_t>(k)) % hertz.size()];
+    }
+    SetSettings(s);
+    instr_.SetParam(false, kInstrSetAutoBackoff);
+    instr_.SetParam(backoffs[i % backoffs.size()], kInstrSetBackoff);
+    return s;
+  };
+  for (const Kind& kind : kinds) {
+    for (size_t i = 0; i < hertz.size(); ++i) {
+      SCOPED_TRACE(lv::FormatC("model %d, values %zu", kind.model, i));
+      hold(kind, i);
+      kind.make();
+      sheet_->ShowWindow(true);
+      const CQInstrIIOMultiXcvrSettings held = hold(kind, i + 1);
+      const float heldBackoff = backoffs[(i + 1) % backoffs.size()];
+      ASSERT_TRUE(Press(lv::kIdOk));
+      ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
+      const auto after = Settings();
+      EXPECT_TRUE(lv_test::SameBits(&after->xmtrCenterFreq, &held.xmtrCenterFreq, 1));
+      EXPECT_TRUE(lv_test::SameBits(&after->rcvrCenterFreq, &held.rcvrCenterFreq, 1));
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(lv_test::SameBits(&after->Xmtr(k).centerFreq, &held.Xmtr(k).centerFreq, 1)) << "transmitter " << k;
+      }
+      float sent = 0;
+      instr_.GetParam(&sent, kInstrGetBackoff);
+      EXPECT_TRUE(lv_test::SameBits(&sent, &heldBackoff, 1));
+      sheet_.reset();
+    }
+  }
+}
+
 TEST_F(BoardSheetTest, MismatchInTransmitterCount) {
   // An instrument manager with fewer transmitters than the AD9081 board has.
   CWInstrIIOMultiXcvrMgrThread small(2, 2);

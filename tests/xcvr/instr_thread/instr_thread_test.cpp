@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -324,6 +325,86 @@ TEST_F(SettingsDuringATransmission, ARecallBeforeASheetIsWhatTheSheetShowsAndKee
   EXPECT_TRUE(shown_.Messages().empty());
   std::filesystem::remove(during.recall);
   std::filesystem::remove(after.recall);
+}
+
+// A board sheet opened once a Stop waits behind a transmission on a slow
+// board: its request for the settings passes the waiting disconnect (which
+// reads no settings) and is answered between the board requests, before
+// the board is let go, not after the Stop has ended.
+TEST_F(SettingsDuringATransmission, AreAnsweredPastAWaitingDisconnect) {
+  auto fake = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9371"));
+  fake->Start();
+  // The status bar, which outlives the thread: it calls onDisconnect when
+  // the thread says "Disconnecting".
+  struct DisconnectWatch : lv::StatusSink {
+    std::function<void()> onDisconnect;
+    void SetPaneText(int, const wchar_t* text) override {
+      if (onDisconnect && std::wstring(text) == L"Disconnecting") onDisconnect();
+    }
+  } status;
+  CWInstrIIOMultiXcvrMgrThread thread(4, 4);
+  ASSERT_TRUE(thread.StartUIThread());
+  SetUpBoard(thread, *fake);
+  fake->SetStallAll(20);
+  // The first write waits until the Stop and the sheet's request are both
+  // queued; the disconnect (its status text, on the instrument thread)
+  // waits for the sheet's answer. The limits only bound a hang.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool queued = false;
+  bool writeHeld = false;
+  bool answered = false;
+  bool disconnectSeen = false;
+  bool answeredBeforeDisconnect = false;
+  fake->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (e.kind == "WRITE" && !writeHeld) {
+      writeHeld = true;
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return queued; });
+    }
+  });
+  status.onDisconnect = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (disconnectSeen) return;
+    disconnectSeen = true;
+    answeredBeforeDisconnect = changed.wait_for(lock, std::chrono::seconds(10), [&] { return answered; });
+  };
+  thread.SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&status)), kInstrSetStatusSink);
+  bool ok = true;
+  lv_test::CaughtError passError;
+  std::thread pass([&] { passError = Catch([&] { thread.GetParam(&ok, kInstrGetTransmitNow); }); });
+  ASSERT_TRUE(fake->WaitForEvent("WRITE", 30000));
+  ASSERT_TRUE(thread.PutMessage(kMsgInstrDisconnect, nullptr, 1));
+  int32_t attenuation = 0;
+  std::thread sheet([&] {
+    void* p = nullptr;
+    thread.GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    if (record) attenuation = record->Xmtr(0).attenuation;
+    std::lock_guard<std::mutex> lock(mutex);
+    answered = true;
+    changed.notify_all();
+  });
+  for (int i = 0; i < 20000 && !thread.IsMessageInQueue(kMsgGetParam, false); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    queued = true;
+  }
+  changed.notify_all();
+  sheet.join();
+  pass.join();
+  EXPECT_TRUE(fake->WaitForEvent("EXIT", 15000));
+  fake->SetWatcher({});
+  thread.StopAndJoin(10000);
+  EXPECT_TRUE(disconnectSeen);
+  EXPECT_TRUE(answeredBeforeDisconnect) << "the sheet's request waited for the Stop to let the board go";
+  EXPECT_EQ(attenuation, 10);
+  // The Stop cut the transmission short before its samples went out.
+  EXPECT_TRUE(passError.thrown || !ok);
+  EXPECT_TRUE(fake->Pushes("axi-ad9371-tx-hpc").empty());
+  EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages()[0];
 }
 
 }  // namespace
