@@ -8,7 +8,9 @@
 //    samples: the board's push waits in the fake for the window to be gone
 //    (the limit only bounds the hang where the window waited for the whole
 //    transmission). A value typed into the sheet as it opens is what OK
-//    stores; the pass under way keeps the attenuation it started with.
+//    stores; the pass under way keeps the attenuation it started with, also
+//    when its read-back after the push times out and it configures the
+//    board again (a loaded machine; one case holds that read back).
 //  - A wait on the board that outlasts the busy sign leaves the keyboard on
 //    the button pressed and every field as it was; a key typed meanwhile
 //    acts there.
@@ -32,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,10 @@ struct Case {
   const char* typed;
   const char* button;
   const char* key;
+  // The board holds the first read-back after the push past the program's
+  // limit for an answer: the pass takes the board for changed, connects
+  // afresh and configures it again before the samples go out again.
+  bool lateReadBack = false;
 };
 
 class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixture {
@@ -185,8 +192,19 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   bool windowGone = false;
   bool pushSeen = false;
   bool goneBeforePush = false;
+  bool readBackHeld = false;
   const bool measureOnly = MeasureOnly();
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (c.lateReadBack && e.kind == "READ") {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!pushSeen || readBackHeld) return;
+        readBackHeld = true;
+      }
+      // Well past the one second the program gives the board to answer.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      return;
+    }
     if (e.kind != "WRITEBUF") return;
     std::unique_lock<std::mutex> lock(mutex);
     if (pushSeen) return;
@@ -286,14 +304,29 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   if (c.field != nullptr) {
     EXPECT_EQ(shownBeforeTyping.toStdString(), "10") << "the sheet was shown before it held its values";
     EXPECT_EQ(StoredAttenuation(), std::atoi(c.typed)) << "what was typed is not what OK stored";
-    // The pass under way kept its 10 dB; the next one writes what was stored.
+    // The pass under way kept its 10 dB, each time it configured the board
+    // (more than once where its read-back found the board changed: on a
+    // loaded machine too); it has ended. The next Start writes what was
+    // stored before its first push.
+    const std::vector<std::string> firstPass = AttenuationWrites();
+    const size_t firstPushes = static_cast<size_t>(std::count(firstPass.begin(), firstPass.end(), "push"));
+    EXPECT_TRUE(firstPushes > 0 && firstPass.size() == 2 * firstPushes) << ::testing::PrintToString(firstPass);
+    for (size_t i = 0; i < firstPass.size(); ++i) {
+      EXPECT_EQ(firstPass[i], i % 2 == 0 ? "-10.000000" : "push") << "write " << i + 1 << " of the pass under way";
+    }
+    if (c.lateReadBack) {
+      EXPECT_EQ(firstPushes, 2u) << "the pass did not configure the board again: the case was not made";
+    }
     fake_->SetStallAll(0);
     ASSERT_TRUE(Command(kCmdStart));
-    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
+    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(firstPushes + 1, false); }, 120000));
     const std::vector<std::string> writes = AttenuationWrites();
-    const std::string typed = "-" + std::string(c.typed);
-    std::vector<std::string> expected{"-10.000000", "push", typed + ".000000", "push"};
-    EXPECT_EQ(writes, expected);
+    // Its writes up to its first push.
+    const auto from = writes.begin() + static_cast<std::ptrdiff_t>(std::min(firstPass.size(), writes.size()));
+    const auto push = std::find(from, writes.end(), "push");
+    const std::vector<std::string> next(from, push == writes.end() ? push : push + 1);
+    const std::vector<std::string> expected{"-" + std::string(c.typed) + ".000000", "push"};
+    EXPECT_EQ(next, expected) << "all the writes: " << ::testing::PrintToString(writes);
   }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
@@ -304,6 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Ad9361Sheet", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Xmtr 1", "Attenuation (dB)", "17",
              nullptr, "Return"},
+        Case{"Ad9361SheetBoardReadBackLate", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Xmtr 1",
+             "Attenuation (dB)", "23", nullptr, "Return", true},
         Case{"ConnectDialog", kCmdConnect, "Instrument Connection", nullptr, nullptr, nullptr, nullptr, "Return"},
         Case{"TransmitterProcessing", kCmdTransmitterProcessing, "Transmitter Processing", nullptr, nullptr, nullptr,
              nullptr, "Return"},
