@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A wait on the board past the busy sign: Space on the AD9081 Single File
-// Control's Apply while the board holds one request long, then "x". The
+// Control's Apply while the board holds a request long, then "x". The
 // keyboard stays on Apply, and no field changes (File Name keeps its text).
 TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePressedButton) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
@@ -364,16 +364,44 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
   std::map<QLineEdit*, QString> before;
   for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) before[e] = e->text();
 
-  // One request the board holds long: the transmit attenuation's write.
-  fake_->SetStallAttribute("hardwaregain", 4000);
+  // From the transmit attenuation's write on, the board holds each request
+  // a while, as the keys are on their way; once Space has reached the
+  // program, the request under way until the busy sign shows and the "x"
+  // typed after it is kept by the wait. Each is answered within the
+  // program's one second limit for an answer (a longer one fails the
+  // write and ends the wait with it, whether the keys came or not).
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool spaceIn = false;
+  bool made = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITE" && e.kind != "READ") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    holding |= e.kind == "WRITE" && e.attr == "hardwaregain";
+    if (!holding || made) return;
+    const Clock::time_point start = Clock::now();
+    changed.wait_until(lock, start + std::chrono::milliseconds(400), [&] { return spaceIn || made; });
+    if (spaceIn) changed.wait_until(lock, start + std::chrono::milliseconds(800), [&] { return made; });
+  });
   lv_test::Steps steps(std::chrono::seconds(120));
   bool busyCursorSeen = false;
+  size_t pressesBefore = 0;
   QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&] { busyCursorSeen |= QApplication::overrideCursor() != nullptr; });
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    busyCursorSeen |= QApplication::overrideCursor() != nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    spaceIn = holding && keys_->Presses() > pressesBefore;
+    made = made || (busyCursorSeen && lv::test_hooks::PendingKeptKeys() > 0);
+    changed.notify_all();
+  });
   look.start(5);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
   steps.Then([&] { return BoardEvents("WRITE ad9361-phy OUTPUT voltage0 hardwaregain") > 0; },
-             [&] { Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2); });
+             [&] {
+               pressesBefore = keys_->Presses();
+               Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2);
+             });
   // Both keys taken, the wait over.
   steps.Then(
       [&] {
@@ -381,6 +409,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
       },
       [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  fake_->SetWatcher({});
   look.stop();
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left";
   EXPECT_TRUE(busyCursorSeen) << "the wait ended before the busy sign: the case was not made";
@@ -395,7 +424,6 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
     EXPECT_EQ(e->text().toStdString(), text.toStdString()) << e->accessibleName().toStdString();
   }
   EXPECT_TRUE(dialog->isVisible()) << "a kept key closed the dialog";
-  fake_->SetStallAttribute("hardwaregain", 0);
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
