@@ -391,7 +391,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
   QObject::connect(&look, &QTimer::timeout, [&] {
     busyCursorSeen |= QApplication::overrideCursor() != nullptr;
     std::lock_guard<std::mutex> lock(mutex);
-    spaceIn = holding && keys_->Presses() > pressesBefore;
+    spaceIn = keys_->Presses() > pressesBefore;
     made = made || (busyCursorSeen && lv::test_hooks::PendingKeptKeys() > 0);
     changed.notify_all();
   });
