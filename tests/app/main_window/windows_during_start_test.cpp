@@ -364,44 +364,38 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
   std::map<QLineEdit*, QString> before;
   for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) before[e] = e->text();
 
-  // From the transmit attenuation's write on, the board holds each request
-  // a while, as the keys are on their way; once Space has reached the
-  // program, the request under way until the busy sign shows and the "x"
-  // typed after it is kept by the wait. Each is answered within the
-  // program's one second limit for an answer (a longer one fails the
-  // write and ends the wait with it, whether the keys came or not).
+  // The board holds the Start's connection at its first request (the
+  // context's description, asked before the program shortens the time it
+  // gives the board to answer to one second) until the busy sign shows and
+  // the "x" typed after Space is kept by the wait, at most 4 s: the wait
+  // lasts until the keys have come, however late.
   std::mutex mutex;
   std::condition_variable changed;
-  bool holding = false;
-  bool spaceIn = false;
+  bool held = false;
   bool made = false;
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
-    if (e.kind != "WRITE" && e.kind != "READ") return;
+    if (e.kind != "PRINT") return;
     std::unique_lock<std::mutex> lock(mutex);
-    holding |= e.kind == "WRITE" && e.attr == "hardwaregain";
-    if (!holding || made) return;
-    const Clock::time_point start = Clock::now();
-    changed.wait_until(lock, start + std::chrono::milliseconds(400), [&] { return spaceIn || made; });
-    if (spaceIn) changed.wait_until(lock, start + std::chrono::milliseconds(800), [&] { return made; });
+    if (held) return;
+    held = true;
+    changed.wait_for(lock, std::chrono::seconds(4), [&] { return made; });
   });
+  const size_t connections = BoardEvents("PRINT");
   lv_test::Steps steps(std::chrono::seconds(120));
   bool busyCursorSeen = false;
-  size_t pressesBefore = 0;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
     busyCursorSeen |= QApplication::overrideCursor() != nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
-    spaceIn = keys_->Presses() > pressesBefore;
-    made = made || (busyCursorSeen && lv::test_hooks::PendingKeptKeys() > 0);
-    changed.notify_all();
+    if (busyCursorSeen && lv::test_hooks::PendingKeptKeys() > 0) {
+      std::lock_guard<std::mutex> lock(mutex);
+      made = true;
+      changed.notify_all();
+    }
   });
   look.start(5);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
-  steps.Then([&] { return BoardEvents("WRITE ad9361-phy OUTPUT voltage0 hardwaregain") > 0; },
-             [&] {
-               pressesBefore = keys_->Presses();
-               Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2);
-             });
+  steps.Then([&] { return BoardEvents("PRINT") > connections; },
+             [&] { Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2); });
   // Both keys taken, the wait over.
   steps.Then(
       [&] {
