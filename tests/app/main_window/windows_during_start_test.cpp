@@ -193,8 +193,21 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   bool pushSeen = false;
   bool goneBeforePush = false;
   bool readBackHeld = false;
+  bool windowCommanded = false;
+  bool keyIn = false;
   const bool measureOnly = MeasureOnly();
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (!measureOnly && (e.kind == "WRITE" || e.kind == "READ")) {
+      // From the window's command until its key has come up in the program,
+      // each request is answered a little later still (within the
+      // program's one second limit): the window takes its key between two
+      // requests, and the push, which waits for the window, is not reached
+      // before the key however late it comes.
+      std::unique_lock<std::mutex> lock(mutex);
+      if (windowCommanded && !pushSeen) {
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return keyIn; });
+      }
+    }
     if (c.lateReadBack && e.kind == "READ") {
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -238,12 +251,25 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
       filled = Clock::now();
     }
   });
+  QTimer keyLook;
+  QObject::connect(&keyLook, &QTimer::timeout, [&] {
+    // Released: Space clicks its button as it comes up.
+    if (keyed == Clock::time_point{} || !Released()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    keyIn = true;
+    changed.notify_all();
+  });
+  keyLook.start(2);
   look.start(2);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
   // Once the Start writes to the board: the window's command.
   steps.Then([&] { return BoardEvents("WRITE") > 0; },
              [&] {
                commanded = Clock::now();
+               {
+                 std::lock_guard<std::mutex> lock(mutex);
+                 windowCommanded = true;
+               }
                Command(c.command);
              });
   // Shown with the keyboard: what the user types, then the key that takes it.
@@ -292,6 +318,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   steps.Then([&] { return OnTheAir(1); }, [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   fake_->SetWatcher({});
+  keyLook.stop();
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; keys taken " << keys_->Presses() << " of "
                             << pressTarget_ << "; the window " << (window && window->isVisible() ? "shown" : "gone")
                             << "; the field holds \"" << (field ? field->text().toStdString() : std::string("-"))
