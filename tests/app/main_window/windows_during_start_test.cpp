@@ -7,16 +7,19 @@
 //    show their settings and take OK (or Apply) before the board gets the
 //    samples: the board's push waits in the fake for the window to be gone
 //    (the limit only bounds the hang where the window waited for the whole
-//    transmission). A value typed into the sheet as it opens is what OK
-//    stores; the pass under way keeps the attenuation it started with, also
-//    when its read-back after the push times out and it configures the
-//    board again (a loaded machine; one case holds that read back).
+//    transmission), and until the window's key has come, each request of
+//    the pass is answered later still, so that a key slow to come (a loaded
+//    machine) still comes before the push. A value typed into the sheet as
+//    it opens is what OK stores; the pass under way keeps the attenuation
+//    it started with, also when its read-back after the push times out and
+//    it configures the board again (a loaded machine; one case holds that
+//    read back).
 //  - A wait on the board that outlasts the busy sign leaves the keyboard on
 //    the button pressed and every field as it was; a key typed meanwhile
 //    acts there.
 // Each case prints how long the window took to open and to close after its
 // key (LV_SLOW_BOARD_MS sets the board's lateness, 100 ms unless given;
-// LV_MEASURE_ONLY=1 lets the push go at once, for timing the old way).
+// LV_MEASURE_ONLY=1 lets the pass go at once, for timing the old way).
 // Every step waits on what happened, never on time alone.
 #include <QApplication>
 #include <QLineEdit>
