@@ -202,13 +202,15 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
     if (!measureOnly && (e.kind == "WRITE" || e.kind == "READ")) {
       // From the window's command until its key has come up in the program,
-      // each request is answered a little later still (within the
-      // program's one second limit): the window takes its key between two
-      // requests, and the push, which waits for the window, is not reached
-      // before the key however late it comes.
+      // each request is answered up to 600 ms later still (inside the
+      // program's one second limit, with the board's own lateness): the
+      // window takes its key between two requests, and the push, which
+      // waits for the window, comes after the key unless that is some ten
+      // seconds late (300 ms was too little for a window shown 5 s late
+      // under the thread sanitizer at load 38).
       std::unique_lock<std::mutex> lock(mutex);
       if (windowCommanded && !pushSeen) {
-        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return keyIn; });
+        changed.wait_for(lock, std::chrono::milliseconds(600), [&] { return keyIn; });
       }
     }
     if (c.lateReadBack && e.kind == "READ") {
