@@ -7,8 +7,13 @@
 //    show their settings and take OK (or Apply) before the board gets the
 //    samples: the board's push waits in the fake for the window to be gone
 //    (the limit only bounds the hang where the window waited for the whole
-//    transmission). A value typed into the sheet as it opens is what OK
-//    stores; the pass under way keeps the attenuation it started with.
+//    transmission), and until the window's key has come, each request of
+//    the pass is answered later still, so that a key slow to come (a loaded
+//    machine) still comes before the push. A value typed into the sheet as
+//    it opens is what OK stores; the pass under way keeps the attenuation
+//    it started with, also when its read-back after the push times out and
+//    it configures the board again (a loaded machine; one case holds that
+//    read back).
 //  - A wait on the board that outlasts the busy sign leaves the keyboard on
 //    the button pressed and every field as it was; a key typed meanwhile
 //    acts there.
@@ -19,7 +24,7 @@
 //    that changes one transmitter.
 // Each case prints how long the window took to open and to close after its
 // key (LV_SLOW_BOARD_MS sets the board's lateness, 100 ms unless given;
-// LV_MEASURE_ONLY=1 lets the push go at once, for timing the old way).
+// LV_MEASURE_ONLY=1 lets the pass go at once, for timing the old way).
 // Every step waits on what happened, never on time alone.
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +115,10 @@ struct Case {
   const char* typed;
   const char* button;
   const char* key;
+  // The board holds the first read-back after the push past the program's
+  // limit for an answer: the pass takes the board for changed, connects
+  // afresh and configures it again before the samples go out again.
+  bool lateReadBack = false;
 };
 
 class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixture {
@@ -257,8 +267,34 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   bool windowGone = false;
   bool pushSeen = false;
   bool goneBeforePush = false;
+  bool readBackHeld = false;
+  bool windowCommanded = false;
+  bool keyIn = false;
   const bool measureOnly = MeasureOnly();
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (!measureOnly && (e.kind == "WRITE" || e.kind == "READ")) {
+      // From the window's command until its key has come up in the program,
+      // each request is answered up to 600 ms later still (inside the
+      // program's one second limit, with the board's own lateness): the
+      // window takes its key between two requests, and the push, which
+      // waits for the window, comes after the key unless that is some ten
+      // seconds late (300 ms was too little for a window shown 5 s late
+      // under the thread sanitizer at load 38).
+      std::unique_lock<std::mutex> lock(mutex);
+      if (windowCommanded && !pushSeen) {
+        changed.wait_for(lock, std::chrono::milliseconds(600), [&] { return keyIn; });
+      }
+    }
+    if (c.lateReadBack && e.kind == "READ") {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!pushSeen || readBackHeld) return;
+        readBackHeld = true;
+      }
+      // Well past the one second the program gives the board to answer.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      return;
+    }
     if (e.kind != "WRITEBUF") return;
     std::unique_lock<std::mutex> lock(mutex);
     if (pushSeen) return;
@@ -292,12 +328,25 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
       filled = Clock::now();
     }
   });
+  QTimer keyLook;
+  QObject::connect(&keyLook, &QTimer::timeout, [&] {
+    // Released: Space clicks its button as it comes up.
+    if (keyed == Clock::time_point{} || !Released()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    keyIn = true;
+    changed.notify_all();
+  });
+  keyLook.start(2);
   look.start(2);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
   // Once the Start writes to the board: the window's command.
   steps.Then([&] { return BoardEvents("WRITE") > 0; },
              [&] {
                commanded = Clock::now();
+               {
+                 std::lock_guard<std::mutex> lock(mutex);
+                 windowCommanded = true;
+               }
                Command(c.command);
              });
   // Shown with the keyboard: what the user types, then the key that takes it.
@@ -346,6 +395,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   steps.Then([&] { return OnTheAir(1); }, [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   fake_->SetWatcher({});
+  keyLook.stop();
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; keys taken " << keys_->Presses() << " of "
                             << pressTarget_ << "; the window " << (window && window->isVisible() ? "shown" : "gone")
                             << "; the field holds \"" << (field ? field->text().toStdString() : std::string("-"))
@@ -358,14 +408,29 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   if (c.field != nullptr) {
     EXPECT_EQ(shownBeforeTyping.toStdString(), "10") << "the sheet was shown before it held its values";
     EXPECT_EQ(StoredAttenuation(), std::atoi(c.typed)) << "what was typed is not what OK stored";
-    // The pass under way kept its 10 dB; the next one writes what was stored.
+    // The pass under way kept its 10 dB, each time it configured the board
+    // (more than once where its read-back found the board changed: on a
+    // loaded machine too); it has ended. The next Start writes what was
+    // stored before its first push.
+    const std::vector<std::string> firstPass = AttenuationWrites();
+    const size_t firstPushes = static_cast<size_t>(std::count(firstPass.begin(), firstPass.end(), "push"));
+    EXPECT_TRUE(firstPushes > 0 && firstPass.size() == 2 * firstPushes) << ::testing::PrintToString(firstPass);
+    for (size_t i = 0; i < firstPass.size(); ++i) {
+      EXPECT_EQ(firstPass[i], i % 2 == 0 ? "-10.000000" : "push") << "write " << i + 1 << " of the pass under way";
+    }
+    if (c.lateReadBack) {
+      EXPECT_EQ(firstPushes, 2u) << "the pass did not configure the board again: the case was not made";
+    }
     fake_->SetStallAll(0);
     ASSERT_TRUE(Command(kCmdStart));
-    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
+    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(firstPushes + 1, false); }, 120000));
     const std::vector<std::string> writes = AttenuationWrites();
-    const std::string typed = "-" + std::string(c.typed);
-    std::vector<std::string> expected{"-10.000000", "push", typed + ".000000", "push"};
-    EXPECT_EQ(writes, expected);
+    // Its writes up to its first push.
+    const auto from = writes.begin() + static_cast<std::ptrdiff_t>(std::min(firstPass.size(), writes.size()));
+    const auto push = std::find(from, writes.end(), "push");
+    const std::vector<std::string> next(from, push == writes.end() ? push : push + 1);
+    const std::vector<std::string> expected{"-" + std::string(c.typed) + ".000000", "push"};
+    EXPECT_EQ(next, expected) << "all the writes: " << ::testing::PrintToString(writes);
   }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
@@ -376,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Ad9361Sheet", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Xmtr 1", "Attenuation (dB)", "17",
              nullptr, "Return"},
+        Case{"Ad9361SheetBoardReadBackLate", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Xmtr 1",
+             "Attenuation (dB)", "23", nullptr, "Return", true},
         Case{"ConnectDialog", kCmdConnect, "Instrument Connection", nullptr, nullptr, nullptr, nullptr, "Return"},
         Case{"TransmitterProcessing", kCmdTransmitterProcessing, "Transmitter Processing", nullptr, nullptr, nullptr,
              nullptr, "Return"},
@@ -650,7 +717,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
 }
 
 // A wait on the board past the busy sign: Space on the AD9081 Single File
-// Control's Apply while the board holds one request long, then "x". The
+// Control's Apply while the board holds a request long, then "x". The
 // keyboard stays on Apply, and no field changes (File Name keeps its text).
 TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePressedButton) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
@@ -667,15 +734,37 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
   std::map<QLineEdit*, QString> before;
   for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) before[e] = e->text();
 
-  // One request the board holds long: the transmit attenuation's write.
-  fake_->SetStallAttribute("hardwaregain", 4000);
+  // The board holds the Start's connection at its first request (the
+  // context's description, asked before the program shortens the time it
+  // gives the board to answer to one second) until the busy sign shows and
+  // the "x" typed after Space is kept by the wait, at most 4 s: the wait
+  // lasts until the keys have come, however late.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool made = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "PRINT") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (held) return;
+    held = true;
+    changed.wait_for(lock, std::chrono::seconds(4), [&] { return made; });
+  });
+  const size_t connections = BoardEvents("PRINT");
   lv_test::Steps steps(std::chrono::seconds(120));
   bool busyCursorSeen = false;
   QTimer look;
-  QObject::connect(&look, &QTimer::timeout, [&] { busyCursorSeen |= QApplication::overrideCursor() != nullptr; });
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    busyCursorSeen |= QApplication::overrideCursor() != nullptr;
+    if (busyCursorSeen && lv::test_hooks::PendingKeptKeys() > 0) {
+      std::lock_guard<std::mutex> lock(mutex);
+      made = true;
+      changed.notify_all();
+    }
+  });
   look.start(5);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
-  steps.Then([&] { return BoardEvents("WRITE ad9361-phy OUTPUT voltage0 hardwaregain") > 0; },
+  steps.Then([&] { return BoardEvents("PRINT") > connections; },
              [&] { Type({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("x")}, 2); });
   // Both keys taken, the wait over.
   steps.Then(
@@ -684,6 +773,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
       },
       [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  fake_->SetWatcher({});
   look.stop();
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left";
   EXPECT_TRUE(busyCursorSeen) << "the wait ended before the busy sign: the case was not made";
@@ -698,7 +788,6 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
     EXPECT_EQ(e->text().toStdString(), text.toStdString()) << e->accessibleName().toStdString();
   }
   EXPECT_TRUE(dialog->isVisible()) << "a kept key closed the dialog";
-  fake_->SetStallAttribute("hardwaregain", 0);
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
