@@ -103,6 +103,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/thread_sanitizer.h"
@@ -307,13 +308,19 @@ class KeptKeys : public QWindowSystemEventHandler {
   // The command given at `at` is handled now, by fn: a dialog it opens is
   // the user's.
   void RunCommand(uint64_t at, const std::function<void()>& fn) {
+    CommandDone(at);
+    const InputScope command(*this, at);
+    fn();
+  }
+
+  // The command given at `at` is handled, or will never be (it opened no
+  // dialog, failed, or its window went): keys kept behind it go on.
+  void CommandDone(uint64_t at) {
     auto it = std::find_if(commands_.begin(), commands_.end(), [at](const Command& c) { return c.at == at; });
     if (it != commands_.end()) {
       commands_.erase(it);
     }
     Schedule();
-    const InputScope command(*this, at);
-    fn();
   }
 
   // The keyboard has come to a window: a dialog the user opened that has it
@@ -923,15 +930,49 @@ void DropKeptKeys() {
 
 size_t PendingKeptKeys() { return g_kept != nullptr ? g_kept->Pending() : 0; }
 
-void RunUsersCommand(QWindow* window, std::function<void()> handle) {
-  if (g_kept == nullptr) {
-    PostToGuiThread(std::move(handle));
+namespace {
+
+// The mark of a user's command, which travels with its message to the
+// thread that handles it (GUI thread: made and read there). Whoever holds
+// it last lets it go: the handler once the command is handled (it failed,
+// or opened nothing), the queue that drops the message of a window gone,
+// or the thread that ends; then keys kept behind the command go on.
+struct UsersCommandMark {
+  uint64_t at;  // the number of the key or click that gave it
+};
+
+std::shared_ptr<const void> GiveUsersCommand(QWindow* window) {
+  const uint64_t at = g_kept->CommandGiven(window);
+  return std::shared_ptr<const UsersCommandMark>(new UsersCommandMark{at}, [](const UsersCommandMark* mark) {
+    const uint64_t done = mark->at;
+    delete mark;
+    // From any thread, and never inside what Qt is doing now; dropped once
+    // the runtime has ended (the keys with it).
+    if (!PostToGuiThread([done] { g_kept->CommandDone(done); }) && IsGuiThread() &&
+        QCoreApplication::instance() != nullptr) {
+      g_kept->CommandDone(done);  // the runtime not started yet, or ended
+    }
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<const void> UsersCommandFor(QWindow* window) {
+  return g_kept != nullptr ? GiveUsersCommand(window) : nullptr;
+}
+
+void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::function<void()>& fn) {
+  if (g_kept == nullptr || command == nullptr) {
+    fn();
     return;
   }
-  const uint64_t at = g_kept->CommandGiven(window);
-  if (!PostToGuiThread([at, handle] { g_kept->RunCommand(at, handle); })) {
-    g_kept->RunCommand(at, [] {});  // nothing will handle it
-  }
+  g_kept->RunCommand(static_cast<const UsersCommandMark*>(command.get())->at, fn);
+}
+
+void RunUsersCommand(QWindow* window, std::function<void()> handle) {
+  std::shared_ptr<const void> command = UsersCommandFor(window);
+  // Not posted: the mark's release lets the keys go on.
+  PostToGuiThread([command, handle] { RunForUsersCommand(command, handle); });
 }
 
 void MarkAsMessage(QWidget* window) { window->setProperty(kMessageKey, true); }
