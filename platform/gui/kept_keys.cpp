@@ -45,11 +45,16 @@
 // the one that can take it is dropped, not given to another. The one
 // exception is the user's own command: a dialog shown while Qt processes a
 // key or a click, or while the main window handles the command one gave (a
-// menu's item, a button), is opened by that input, and every key typed after
-// it and before that dialog has the keyboard is the dialog's. Those keys are
-// kept from the moment the command is given (its message is handled after
-// keys Qt already holds: they must not overtake it), until the dialog has the
-// keyboard (or it closed without: then they go as any other kept key). A
+// menu's item, a button), or that the thread owning the window (a plot
+// window's) asks the GUI thread for while it handles the command, is opened
+// by that input, and every key typed after it and before that dialog has
+// the keyboard is the dialog's. Those keys are kept from the moment the
+// command is given (its message is handled after keys Qt already holds:
+// they must not overtake it), until the dialog has the keyboard (or it
+// closed without: then they go as any other kept key). The command's mark
+// travels with its message to the thread that handles it and into the
+// modal bridge's request; once let go (the command handled without a
+// dialog, failed, or dropped with its window) the keys behind it go on. A
 // message box and the error dialog are never opened "by the user": what they
 // ask is answered only by keys typed once they are on screen.
 //
