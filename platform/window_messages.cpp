@@ -10,6 +10,7 @@ namespace lv {
 namespace {
 thread_local std::shared_ptr<WindowMessageQueue> t_queue;
 thread_local std::unordered_map<uint32_t, WindowMessageHandler>* t_handlers = nullptr;
+thread_local std::shared_ptr<const void> t_usersCommand;
 std::atomic<uint32_t> g_nextWindowId{1};
 
 std::unordered_map<uint32_t, WindowMessageHandler>& Handlers() {
@@ -99,10 +100,21 @@ bool DispatchOneWindowMessage() {
   if (it != handlers.end()) {
     // A copy: the handler may remove itself.
     WindowMessageHandler handler = it->second;
+    // The user's command is in hand while the handler runs (also where it
+    // dispatches further messages itself, or throws).
+    struct InHand {
+      std::shared_ptr<const void> was;
+      explicit InHand(std::shared_ptr<const void> command) : was(std::exchange(t_usersCommand, std::move(command))) {}
+      ~InHand() { t_usersCommand = std::move(was); }
+      InHand(const InHand&) = delete;
+      InHand& operator=(const InHand&) = delete;
+    } inHand(msg.usersCommand);
     handler(msg);
   }
   return true;
 }
+
+const std::shared_ptr<const void>& UsersCommandInHand() { return t_usersCommand; }
 
 int DispatchWindowMessages() {
   int taken = 0;

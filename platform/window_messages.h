@@ -76,7 +76,16 @@ struct WindowMessage {
   // Set by the queue: how many thread messages had been posted anywhere
   // when this one was (PostsSoFar), to tell which came first.
   uint64_t posted = 0;
+  // A command the user gave (kCommand from a menu's item, a button, a
+  // key): the GUI's mark for it, held while the owner handles the message
+  // (UsersCommandInHand) and let go once it is handled, or dropped unhandled.
+  // Keys typed after the command wait for it (see RunUsersCommand).
+  std::shared_ptr<const void> usersCommand = nullptr;
 };
+
+// The user's command the calling thread's window handler is handling now
+// (the message's usersCommand; null outside such a message's handler).
+const std::shared_ptr<const void>& UsersCommandInHand();
 
 // Thread messages and window messages travel through separate queues, and a
 // thread serves window messages first, so a window message can overtake a

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/gui/modal_bridge.h"
 #include "platform/sync.h"
@@ -125,6 +126,18 @@ size_t PendingKeptKeys();
 // item, a toolbar button, a shortcut) to the GUI thread: keys typed after
 // it come after it, and into the dialog it opens (GUI thread).
 void RunUsersCommand(QWindow* window, std::function<void()> handle);
+// The same for a command handled on another thread (a plot window's, by
+// its plot thread): the mark of the command given in the window, for its
+// message (WindowMessage::usersCommand; null before the keys are kept).
+// Keys typed after the command wait behind it until the command opens a
+// dialog (RunForUsersCommand, which then takes them) or the mark is let go
+// (the command handled without one, failed, or dropped with its window)
+// (GUI thread).
+std::shared_ptr<const void> UsersCommandFor(QWindow* window);
+// Runs fn as the handling of the user's command marked so (null: fn
+// alone): a dialog fn opens is the user's, and takes the keys typed after
+// the command (GUI thread).
+void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::function<void()>& fn);
 // The window shows a message (an error): it takes no keys typed before it
 // was on screen, as a message box (GUI thread).
 void MarkAsMessage(QWidget* window);

@@ -45,11 +45,16 @@
 // the one that can take it is dropped, not given to another. The one
 // exception is the user's own command: a dialog shown while Qt processes a
 // key or a click, or while the main window handles the command one gave (a
-// menu's item, a button), is opened by that input, and every key typed after
-// it and before that dialog has the keyboard is the dialog's. Those keys are
-// kept from the moment the command is given (its message is handled after
-// keys Qt already holds: they must not overtake it), until the dialog has the
-// keyboard (or it closed without: then they go as any other kept key). A
+// menu's item, a button), or that the thread owning the window (a plot
+// window's) asks the GUI thread for while it handles the command, is opened
+// by that input, and every key typed after it and before that dialog has
+// the keyboard is the dialog's. Those keys are kept from the moment the
+// command is given (its message is handled after keys Qt already holds:
+// they must not overtake it), until the dialog has the keyboard (or it
+// closed without: then they go as any other kept key). The command's mark
+// travels with its message to the thread that handles it and into the
+// modal bridge's request; once let go (the command handled without a
+// dialog, failed, or dropped with its window) the keys behind it go on. A
 // message box and the error dialog are never opened "by the user": what they
 // ask is answered only by keys typed once they are on screen.
 //
@@ -103,6 +108,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/thread_sanitizer.h"
@@ -307,13 +313,19 @@ class KeptKeys : public QWindowSystemEventHandler {
   // The command given at `at` is handled now, by fn: a dialog it opens is
   // the user's.
   void RunCommand(uint64_t at, const std::function<void()>& fn) {
+    CommandDone(at);
+    const InputScope command(*this, at);
+    fn();
+  }
+
+  // The command given at `at` is handled, or will never be (it opened no
+  // dialog, failed, or its window went): keys kept behind it go on.
+  void CommandDone(uint64_t at) {
     auto it = std::find_if(commands_.begin(), commands_.end(), [at](const Command& c) { return c.at == at; });
     if (it != commands_.end()) {
       commands_.erase(it);
     }
     Schedule();
-    const InputScope command(*this, at);
-    fn();
   }
 
   // The keyboard has come to a window: a dialog the user opened that has it
@@ -923,15 +935,49 @@ void DropKeptKeys() {
 
 size_t PendingKeptKeys() { return g_kept != nullptr ? g_kept->Pending() : 0; }
 
-void RunUsersCommand(QWindow* window, std::function<void()> handle) {
-  if (g_kept == nullptr) {
-    PostToGuiThread(std::move(handle));
+namespace {
+
+// The mark of a user's command, which travels with its message to the
+// thread that handles it (GUI thread: made and read there). Whoever holds
+// it last lets it go: the handler once the command is handled (it failed,
+// or opened nothing), the queue that drops the message of a window gone,
+// or the thread that ends; then keys kept behind the command go on.
+struct UsersCommandMark {
+  uint64_t at;  // the number of the key or click that gave it
+};
+
+std::shared_ptr<const void> GiveUsersCommand(QWindow* window) {
+  const uint64_t at = g_kept->CommandGiven(window);
+  return std::shared_ptr<const UsersCommandMark>(new UsersCommandMark{at}, [](const UsersCommandMark* mark) {
+    const uint64_t done = mark->at;
+    delete mark;
+    // From any thread, and never inside what Qt is doing now; dropped once
+    // the runtime has ended (the keys with it).
+    if (!PostToGuiThread([done] { g_kept->CommandDone(done); }) && IsGuiThread() &&
+        QCoreApplication::instance() != nullptr) {
+      g_kept->CommandDone(done);  // the runtime not started yet, or ended
+    }
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<const void> UsersCommandFor(QWindow* window) {
+  return g_kept != nullptr ? GiveUsersCommand(window) : nullptr;
+}
+
+void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::function<void()>& fn) {
+  if (g_kept == nullptr || command == nullptr) {
+    fn();
     return;
   }
-  const uint64_t at = g_kept->CommandGiven(window);
-  if (!PostToGuiThread([at, handle] { g_kept->RunCommand(at, handle); })) {
-    g_kept->RunCommand(at, [] {});  // nothing will handle it
-  }
+  g_kept->RunCommand(static_cast<const UsersCommandMark*>(command.get())->at, fn);
+}
+
+void RunUsersCommand(QWindow* window, std::function<void()> handle) {
+  std::shared_ptr<const void> command = UsersCommandFor(window);
+  // Not posted: the mark's release lets the keys go on.
+  PostToGuiThread([command, handle] { RunForUsersCommand(command, handle); });
 }
 
 void MarkAsMessage(QWidget* window) { window->setProperty(kMessageKey, true); }

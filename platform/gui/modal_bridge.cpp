@@ -16,6 +16,7 @@
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/text.h"
+#include "platform/window_messages.h"
 
 namespace lv {
 
@@ -32,6 +33,10 @@ struct ModalRequest {
   QPointer<QWidget> widget;    // GUI thread: the top-level widget open() returned
   uint64_t serial = 0;         // GUI thread: when it was opened (counts openings)
   bool forWorker = false;      // a worker asked for it (and waits for the answer)
+  // The user's command the worker handles as it asks (null: none): what it
+  // opens is the user's, and takes the keys typed after that command. Let
+  // go once opened.
+  std::shared_ptr<const void> usersCommand;
   PlatformEvent finished;
 };
 using RequestPtr = std::shared_ptr<ModalRequest>;
@@ -172,7 +177,8 @@ void StartRequest(const RequestPtr& request) {
   };
   QWidget* shown = nullptr;
   try {
-    shown = request->open(done);
+    const std::shared_ptr<const void> command = std::move(request->usersCommand);
+    gui_internal::RunForUsersCommand(command, [&] { shown = request->open(done); });
   } catch (...) {
     Answer(request, request->cancelResult);
     return;
@@ -313,6 +319,9 @@ int RunModal(ModalOpen open, int cancelResult) {
   request->cancelResult = cancelResult;
   request->result = cancelResult;
   request->forWorker = !IsGuiThread();
+  if (request->forWorker) {
+    request->usersCommand = UsersCommandInHand();
+  }
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_closed || !IsGuiRuntimeStarted()) {

@@ -479,18 +479,25 @@ std::vector<uint32_t> WindowIds() {
 }
 
 void WindowLink::Post(const WindowMessage& msg) const {
-  owner->Post(msg);
-  if (!ownerIsGui) {
-    return;
-  }
-  if (msg.kind == WindowMessageKind::kCommand) {
+  if (msg.kind == WindowMessageKind::kCommand && IsGuiThread()) {
     // The user's command: keys typed after it come after it, and into the
-    // dialog it opens.
+    // dialog it opens, whichever thread handles it.
     QWidget* widget = WidgetOf(id);
-    RunUsersCommand(widget != nullptr ? widget->window()->windowHandle() : nullptr, [] { DispatchWindowMessages(); });
+    QWindow* window = widget != nullptr ? widget->window()->windowHandle() : nullptr;
+    if (ownerIsGui) {
+      owner->Post(msg);
+      RunUsersCommand(window, [] { DispatchWindowMessages(); });
+    } else {
+      WindowMessage marked = msg;
+      marked.usersCommand = UsersCommandFor(window);
+      owner->Post(marked);
+    }
     return;
   }
-  PostToGuiThread([] { DispatchWindowMessages(); });
+  owner->Post(msg);
+  if (ownerIsGui) {
+    PostToGuiThread([] { DispatchWindowMessages(); });
+  }
 }
 
 FrameView::FrameView(WindowLink link, QWidget* parent) : GuardedEvents(parent), link_(std::move(link)) {

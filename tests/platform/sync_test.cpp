@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/ui_post.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -231,6 +233,54 @@ TEST(WindowMessageQueue, CoalescesMovesSizesAndPaintsPerWindowInPlace) {
   lv::WindowMessage m;
   EXPECT_FALSE(queue.Take(m));
   EXPECT_FALSE(queue.MessagesPresentEvent().IsSet());
+}
+
+// The user's command a message carries is in hand on the owning thread
+// exactly while its handler runs, and is let go however the message ends:
+// handled, failed, dropped for want of a handler (its window gone), or
+// still queued when the thread ends. Its last holder's release is what
+// lets keys typed after the command go on.
+TEST(WindowMessageQueue, AUsersCommandIsInHandWhileHandledAndLetGoHoweverItEnds) {
+  enum class End { kHandled, kThrows, kNoHandler, kThreadEnds };
+  for (End end : {End::kHandled, End::kThrows, End::kNoHandler, End::kThreadEnds}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    std::atomic<bool> released{false};
+    bool inHandWhileHandled = false;
+    bool inHandAfter = true;
+    {
+      lv::WindowMessage msg{lv::NewWindowId(), lv::WindowMessageKind::kCommand, 7};
+      msg.usersCommand = std::shared_ptr<const int>(new int(7), [&released](const int* p) {
+        delete p;
+        released = true;
+      });
+      const void* const mark = msg.usersCommand.get();
+      std::thread owner([&, msg = std::move(msg)]() mutable {
+        auto queue = lv::ThisThreadWindowQueue();
+        if (end != End::kNoHandler) {
+          lv::SetWindowMessageHandler(msg.window, [&](const lv::WindowMessage&) {
+            inHandWhileHandled = lv::UsersCommandInHand().get() == mark;
+            if (end == End::kThrows) throw 1;
+          });
+        }
+        const uint32_t window = msg.window;
+        queue->Post(msg);
+        msg = lv::WindowMessage{};
+        if (end != End::kThreadEnds) {
+          try {
+            lv::DispatchWindowMessages();
+          } catch (int) {
+          }
+        }
+        inHandAfter = lv::UsersCommandInHand() != nullptr;
+        lv::SetWindowMessageHandler(window, nullptr);
+        queue.reset();
+      });
+      owner.join();
+    }
+    EXPECT_TRUE(released) << "the command was never let go";
+    EXPECT_EQ(inHandWhileHandled, end == End::kHandled || end == End::kThrows);
+    EXPECT_FALSE(inHandAfter);
+  }
 }
 
 TEST(WindowMessageQueue, DispatchReachesTheHandlerOfItsWindowOnTheOwningThread) {

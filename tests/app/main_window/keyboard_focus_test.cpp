@@ -313,6 +313,14 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   // until it is the active one, then Return; serves until the menu has
   // closed.
   void PickFromPopup(const QString& item, const MenuTrail* trail = nullptr) {
+    QPointer<QMenu> menu;
+    ASSERT_NO_FATAL_FAILURE(ReachInPopup(item, trail, &menu));
+    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1));
+    ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
+  }
+  // Down or Up in the pop-up menu the keys opened by keyboard until the
+  // item is the active one; *shown is the menu.
+  void ReachInPopup(const QString& item, const MenuTrail* trail, QPointer<QMenu>* shown) {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
         << "no pop-up menu was shown; the key " << (Arrived() ? "arrived" : "never arrived") << "; "
         << Trail(trail) << "; the keyboard on " << FocusName()
@@ -349,8 +357,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_TRUE(menu && menu->activeAction() != nullptr && menu->activeAction()->text() == item)
         << "the menu has no item " << item.toStdString() << (menu ? "; its items:" + items : "; it closed")
         << "; the keyboard on " << FocusName() << "; " << Trail(trail);
-    ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1));
-    ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
+    *shown = menu;
   }
   // Types the key where the focus is and serves until it has been
   // delivered. A key that arrives while the program waits on a worker is
@@ -2730,6 +2737,60 @@ INSTANTIATE_TEST_SUITE_P(Yes, KeysAfterASaveUnderAWindowManager,
 }  // namespace
 
 namespace {
+
+// Save Image from a plot window's pop-up menu (the Menu key on its plot,
+// Down to the item), with Return, the file's name and Return typed by a
+// quick keyboard user in one go, gapMs after the menu's Return and without
+// waiting for the program: the plot's thread handles the command and asks
+// the GUI thread for the dialog, yet every letter reaches that dialog, in
+// the order typed, and the picture is written under the name typed.
+class PlotTypeAheadUnderAWindowManager : public KeyboardUnderAWindowManager,
+                                         public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlotTypeAheadUnderAWindowManager, ANameTypedRightAfterThePlotMenusReturnArrivesWhole) {
+  namespace fs = std::filesystem;
+  const int gapMs = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
+  const int runs = lv_test::QuickOrLong(1, 10);
+  for (int run = 0; run < runs; ++run) {
+    const std::string name = "plot" + std::to_string(gapMs) + "_" + std::to_string(run) + ".png";
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; }, 30000)) << FocusName();
+    ASSERT_NO_FATAL_FAILURE(MovePointerAway());
+    MenuTrail trail;
+    ASSERT_NO_FATAL_FAILURE(Type("Menu"));
+    QPointer<QMenu> menu;
+    ASSERT_NO_FATAL_FAILURE(ReachInPopup(QStringLiteral("Save Image..."), &trail, &menu));
+    // One xdotool run: the menu's Return, then the name and Return.
+    QStringList keys = {QStringLiteral("key"), QStringLiteral("Return")};
+    if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+    keys << lv_test::KeysOf(name) << QStringLiteral("Return");
+    lv_test::ShownNames shown;
+    ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1 + name.size() + 1));
+    // Every key taken in by Qt, and the dialog closed: by the name's Return,
+    // or, where the keys did not all reach it, by the test after a while.
+    lv_test::Steps steps(std::chrono::seconds(20));
+    steps.Then([&] { return Arrived() && shown.Count("Save Image") > 0 && lv::OpenModalCount() == 0; }, [] {});
+    ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
+    EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
+                              << shown.LastName().toStdString() << "\"; " << keys_->Presses() << " of "
+                              << pressTarget_ << " presses arrived";
+    ASSERT_TRUE(WaitChainEnd(60000));
+    EXPECT_EQ(shown.LastName().toStdString(), name) << "the name box did not hold the name typed";
+    EXPECT_TRUE(ServeUntil([&] { return fs::exists(work_ / name); }, 30000))
+        << "the picture was not written under the name typed";
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Each gap once in the quick suite (app_main_window_plot_type_ahead), ten
+// times in the long suite (app_main_window_plot_type_ahead_ten_times).
+INSTANTIATE_TEST_SUITE_P(Gap, PlotTypeAheadUnderAWindowManager, ::testing::Values(0, 10, 30),
+                         [](const auto& info) { return "SaveImage" + std::to_string(info.param) + "ms"; });
 
 class PlotWindowsUnderAWindowManager : public KeyboardUnderAWindowManager {
  protected:

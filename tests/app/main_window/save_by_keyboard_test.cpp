@@ -250,36 +250,6 @@ TEST_F(SaveSettingsUnderAWindowManager, ARefusedFolderIsSaidOverTheDialogWhichKe
 // waiting for the program (gapMs after it): every letter reaches the
 // dialog, which the user asked for, in the order typed, and the file is
 // saved, or recalled, under the name typed.
-// The file dialogs shown (by title), and the text of the name box of the
-// last one as it closed.
-class ShownNames : public QObject {
- public:
-  ShownNames() { qApp->installEventFilter(this); }
-  ~ShownNames() override { qApp->removeEventFilter(this); }
-  size_t Count(const char* title) const {
-    return static_cast<size_t>(std::count(titles_.begin(), titles_.end(), QString::fromUtf8(title)));
-  }
-  QString LastName() const { return name_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Only widgets' events are read (see KeyWatch).
-    if (!watched->isWidgetType() || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
-    auto* d = qobject_cast<QFileDialog*>(static_cast<QWidget*>(watched));
-    if (d == nullptr) return false;
-    if (event->type() == QEvent::Show) {
-      titles_.push_back(d->windowTitle());
-    } else if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-      name_ = edit->text();
-    }
-    return false;
-  }
-
- private:
-  std::vector<QString> titles_;
-  QString name_;
-};
-
 struct TypedAhead {
   const char* title;  // the dialog's, and the menu item's without "..."
   int downs;          // Down keys from the File menu's first item
@@ -313,11 +283,8 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
     for (int i = 0; i < t.downs; ++i) keys << "Down";
     keys << "Return";
     if (t.gapMs > 0) keys << "sleep" << QString::number(t.gapMs / 1000.0);
-    // The name as keys (xdotool's "type" takes every word after it as text).
-    keys << "key" << "--delay" << "0";
-    for (char c : name) keys << (c == '_' ? QStringLiteral("underscore") : c == '.' ? QStringLiteral("period") : QString(QChar(c)));
-    keys << "Return";
-    ShownNames shown;
+    keys << lv_test::KeysOf(name) << "Return";
+    lv_test::ShownNames shown;
     ASSERT_NO_FATAL_FAILURE(Type(keys, static_cast<size_t>(2 + t.downs + name.size() + 1)));
     // Every key taken in by Qt, and the dialog closed: by the name's Return,
     // or, where the keys did not all reach it, by the test after a while.

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStringList>
 #include <QKeyEvent>
 #include <QObject>
 #include <QStandardPaths>
@@ -14,12 +17,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/gui/test_hooks.h"
@@ -175,5 +180,51 @@ class Steps : public QObject {
   bool stalled_ = false;
   size_t left_ = 0;
 };
+
+// The file dialogs shown (by title), and the text of the name box of the
+// last one as it closed.
+class ShownNames : public QObject {
+ public:
+  ShownNames() { qApp->installEventFilter(this); }
+  ~ShownNames() override { qApp->removeEventFilter(this); }
+  size_t Count(const char* title) const {
+    return static_cast<size_t>(std::count(titles_.begin(), titles_.end(), QString::fromUtf8(title)));
+  }
+  QString LastName() const { return name_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only widgets' events are read (see KeyWatch).
+    if (!watched->isWidgetType() || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
+    auto* d = qobject_cast<QFileDialog*>(static_cast<QWidget*>(watched));
+    if (d == nullptr) return false;
+    if (event->type() == QEvent::Show) {
+      titles_.push_back(d->windowTitle());
+    } else if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name_ = edit->text();
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QString> titles_;
+  QString name_;
+};
+
+// xdotool's arguments that type the text key by key at once ("key
+// --delay 0" and a key name for each character: xdotool's "type" takes
+// every word after it as text, so nothing could follow it); letters,
+// digits, '_', '.', '/' and '-'.
+inline QStringList KeysOf(const std::string& text) {
+  QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+  for (char c : text) {
+    keys << (c == '_'   ? QStringLiteral("underscore")
+             : c == '.' ? QStringLiteral("period")
+             : c == '/' ? QStringLiteral("slash")
+             : c == '-' ? QStringLiteral("minus")
+                        : QString(QChar(c)));
+  }
+  return keys;
+}
 
 }  // namespace lv_test
