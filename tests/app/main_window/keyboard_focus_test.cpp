@@ -2191,21 +2191,24 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
             ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
             spaceMayGo_ = [] { return true; };
           } else {
-            // The sheet opened with the board idle, a slow Start begun
-            // (each request answered late, so that the OK waits long
-            // enough for two commands), then OK by Return in the sheet.
+            // The sheet opened with the board idle, a Start begun whose
+            // connection the board holds (its answer to PRINT), then OK by
+            // Return in the sheet: the OK waits on the instrument thread
+            // until the board lets the Start go on, which it does once both
+            // commands have been taken, however long they take to come.
             ASSERT_TRUE(Command(kCmdAd9361Control));
             ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
             QPointer<QWidget> open = sheet();
             fake_->ClearEvents();
-            fake_->SetStallAll(lv_test::QuickOrLong(500, 500));
+            fake_->HoldNextPrint(50);
             ASSERT_TRUE(Command(kCmdStart));
-            ASSERT_TRUE(ServeUntil([&] { return Requests() >= 1; }, 60000));
+            ASSERT_TRUE(ServeUntil([&] { return fake_->Holding(); }, 60000));
             auto okWaits = [&] { return lv::IsModalActive() && open && open->isVisible(); };
             const size_t before = AddCell(steps, okWaits, startFirst, startWay, stopWay, false);
+            steps.Then([] { return true; }, [&] { fake_->ReleaseHold(); });
             ASSERT_NO_FATAL_FAILURE(Type("Return"));
             ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 120000));
-            fake_->SetStallAll(stallMs);
+            fake_->ReleaseHold();
             ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
             ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 60000)) << "OK did not close the sheet";
             ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "while the OK waited"));
