@@ -2026,11 +2026,11 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
 // sheet's OK waits on the instrument thread (the keys typed into the sheet,
 // which has the keyboard; Space into the main window made active again).
 // The board holds the Start while a sheet waits, until both commands have
-// been taken, so that the program waits whatever the machine's speed. Each is taken
-// the moment it is given, in the order given, and the last decides: a
-// final Stop leaves nothing opened or pushed after it and the board let go;
-// a final Start transmits, pane 2 saying "Transmitting". Every cell once,
-// in one program run: each ends with the board let go.
+// been taken, so that the program waits whatever the machine's speed. Each
+// is taken the moment it is given, in the order given, and the last
+// decides: a final Stop leaves nothing opened or pushed after it and the
+// board let go; a final Start transmits, pane 2 saying "Transmitting".
+// Every cell once, in one program run: each ends with the board let go.
 class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWindowManager {
  protected:
   enum class Moment { kGuiWait, kSheetOpens, kSheetOkWaits };
