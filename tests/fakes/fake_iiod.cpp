@@ -365,6 +365,7 @@ void FakeIiod::Stop() {
     return;
   }
   stopping_ = true;
+  ReleaseHold();
   acceptor_.join();
   ::close(listenFd_);
   listenFd_ = -1;
@@ -485,7 +486,7 @@ void FakeIiod::SetStallAll(int ms) {
   }
 }
 
-bool FakeIiod::Reply(int fd, const std::string& text) {
+bool FakeIiod::Reply(int fd, const std::string& text, bool held) {
   size_t chunk;
   int pauseMs;
   {
@@ -494,6 +495,26 @@ bool FakeIiod::Reply(int fd, const std::string& text) {
     pauseMs = replyPauseMs_;
   }
   size_t sent = 0;
+  if (held) {
+    // The first line at once, then a byte at a time while the hold lasts
+    // (the last byte stays for the end, whatever the hold).
+    std::unique_lock<std::mutex> lock(mutex_);
+    size_t next = std::min(text.find('\n') + 1, text.size() - 1);
+    while (sent + 1 < text.size() && holding_ && !stopping_) {
+      const std::string piece = text.substr(sent, next - sent);
+      lock.unlock();
+      const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+      lock.lock();
+      if (n <= 0) {
+        holding_ = false;
+        return false;
+      }
+      sent += static_cast<size_t>(n);
+      next = sent + 1;
+      holdReleased_.wait_for(lock, std::chrono::milliseconds(holdPauseMs_), [&] { return !holding_; });
+    }
+    holding_ = false;
+  }
   while (sent < text.size()) {
     if (chunk > 0 && sent > 0 && pauseMs > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -578,7 +599,15 @@ void FakeIiod::Serve(Connection* conn) {
         if (hide) {
           xml = std::regex_replace(xml, std::regex(" version-git=\"[^\"]*\""), "");
         }
-        Reply(fd, std::to_string(xml.size()) + "\n" + xml + "\n");
+        bool held = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (holdNextPrint_) {
+            holdNextPrint_ = false;
+            holding_ = held = true;
+          }
+        }
+        Reply(fd, std::to_string(xml.size()) + "\n" + xml + "\n", held);
       } else if (w[0] == "ZPRINT") {
         integer(-22);
       } else if (w[0] == "VERSION") {
@@ -896,6 +925,26 @@ void FakeIiod::SetResetValuesOn(const std::string& command, int times) {
 void FakeIiod::SetReadSuffix(const std::string& suffix) {
   std::lock_guard<std::mutex> lock(mutex_);
   readSuffix_ = suffix;
+}
+
+void FakeIiod::HoldNextPrint(int pauseMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdNextPrint_ = true;
+  holdPauseMs_ = pauseMs;
+}
+
+bool FakeIiod::Holding() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return holding_;
+}
+
+void FakeIiod::ReleaseHold() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdNextPrint_ = false;
+    holding_ = false;
+  }
+  holdReleased_.notify_all();
 }
 
 void FakeIiod::SetReplyChunks(size_t bytes, int pauseMs) {

@@ -137,6 +137,14 @@ class FakeIiod {
   void SetOpenError(int negativeErrno);              // OPEN answers this (0: accept)
   void SetStall(const std::string& command, int ms); // wait before answering this command
   void SetStallAll(int ms);                          // a slow board: every request answered this late
+  // Holds the answer to the next PRINT (a context being made) for as long
+  // as a test needs, without a bound on it: its first line goes out at
+  // once, then one byte of the XML every pauseMs (each within the client's
+  // timeout, so the client waits on, for minutes) until ReleaseHold, and
+  // the rest at once. Holding: such an answer is being held now.
+  void HoldNextPrint(int pauseMs);
+  bool Holding() const;
+  void ReleaseHold();
   // Called with every event as it is recorded, on the connection's thread,
   // before the stall and the reply (the client is still waiting for its
   // answer); empty: none. Returns once no call of an earlier watcher runs
@@ -175,7 +183,7 @@ class FakeIiod {
   void AcceptLoop();
   void Serve(Connection* conn);
   void Record(const FakeEvent& e);
-  bool Reply(int fd, const std::string& text);
+  bool Reply(int fd, const std::string& text, bool held = false);
   const char* DeviceName(const std::string& id) const;
   bool ClientClosedLocked(int connection) const;
 
@@ -196,6 +204,10 @@ class FakeIiod {
   std::string shortWriteAttr_;
   int openError_ = 0;
   std::map<std::string, int> stalls_;
+  bool holdNextPrint_ = false;
+  int holdPauseMs_ = 0;
+  bool holding_ = false;  // an answer is held now
+  std::condition_variable holdReleased_;
   std::function<void(const FakeEvent&)> watcher_;
   uint64_t watcherCallsMade_ = 0;
   std::set<uint64_t> watcherCallsRunning_;  // their numbers

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -276,6 +278,36 @@ TEST(FakeBoard, ABufferTheClientClosedIsGoneInItsOrderHoweverLateItsThreadHearsT
   }
   fake.SetWatcher({});
   ASSERT_TRUE(fake.WaitForEvent("EOF", 10000));
+}
+
+// A held PRINT keeps the client making a context waiting past its own
+// timeout (5 s while a context is made), its connection alive, and the
+// context is made whole once the hold ends; the next PRINT is not held.
+TEST(FakeBoard, AHeldPrintKeepsTheClientWaitingUntilReleased) {
+  const std::string xml = lv_fake::ReadBoardFixture("ad9361");
+  FakeIiod fake(xml);
+  fake.Start();
+  fake.HoldNextPrint(50);
+  std::atomic<bool> made{false};
+  Context ctx;
+  std::thread client([&] {
+    ctx.reset(Connect(fake));
+    made = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fake.Holding() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(fake.Holding());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+  EXPECT_FALSE(made.load()) << "the context was made while its PRINT was held";
+  fake.ReleaseHold();
+  client.join();
+  ASSERT_TRUE(ctx);
+  EXPECT_NE(iio_context_find_device(ctx.get(), "ad9361-phy"), nullptr);
+  EXPECT_FALSE(fake.Holding());
+  Context next(Connect(fake));
+  EXPECT_TRUE(next);
 }
 
 TEST(FakeBoard, FaultInjection) {

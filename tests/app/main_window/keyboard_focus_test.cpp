@@ -2028,14 +2028,16 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
 // key, a click on its toolbar button, Space on that button with the
 // keyboard on it), one after the other while a slow Start works, at three
 // moments: while the GUI thread waits (as on a busy worker), as a board
-// sheet opens (0-300 ms after it was asked for, the keys typed into the
-// main window made active again) and while a board sheet's OK waits on the
-// instrument thread (the keys typed into the sheet, which has the
-// keyboard; Space into the main window made active again). Each is taken
-// the moment it is given, in the order given, and the last decides: a
-// final Stop leaves nothing opened or pushed after it and the board let go;
-// a final Start transmits, pane 2 saying "Transmitting". Every cell once,
-// in one program run: each ends with the board let go.
+// sheet opens (in its wait on the instrument thread, or as it maps; the
+// keys typed into the main window made active again) and while a board
+// sheet's OK waits on the instrument thread (the keys typed into the sheet,
+// which has the keyboard; Space into the main window made active again).
+// The board holds the Start while a sheet waits, until both commands have
+// been taken, so that the program waits whatever the machine's speed. Each
+// is taken the moment it is given, in the order given, and the last
+// decides: a final Stop leaves nothing opened or pushed after it and the
+// board let go; a final Start transmits, pane 2 saying "Transmitting".
+// Every cell once, in one program run: each ends with the board let go.
 class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWindowManager {
  protected:
   enum class Moment { kGuiWait, kSheetOpens, kSheetOkWaits };
@@ -2179,40 +2181,57 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
             EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled);
             ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "in the wait"));
           } else if (moment == Moment::kSheetOpens) {
+            // Every other cell, the board holds the Start's connection (its
+            // answer to PRINT), so the sheet, filled before it is shown,
+            // waits on the instrument thread until both commands have been
+            // taken, however long they take to come: the first is given once
+            // the program waits. In the others the first is given as the
+            // sheet maps, once it is shown.
+            const bool inTheWait = cell % 2 == 0;
+            if (inTheWait) fake_->HoldNextPrint(50);
             ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            ASSERT_TRUE(!inTheWait || ServeUntil([&] { return fake_->Holding(); }, 60000));
             // Space onto a button of the main window once the sheet is on
-            // screen (the window manager then no longer gives it the keyboard).
-            spaceMayGo_ = [&] { return sheet() != nullptr && sheet()->windowHandle()->isExposed(); };
-            // 0 to 300 ms after the sheet was asked for, in steps over the cells.
-            const auto delay = std::chrono::milliseconds(300 * (cell % 18) / 17);
-            const auto asked = std::chrono::steady_clock::now();
-            const size_t before = AddCell(
-                steps, [asked, delay] { return std::chrono::steady_clock::now() - asked >= delay; }, startFirst,
-                startWay, stopWay, true);
+            // screen (the window manager then no longer gives it the
+            // keyboard): the board lets the Start go on first.
+            spaceMayGo_ = [&] {
+              fake_->ReleaseHold();
+              return sheet() != nullptr && sheet()->windowHandle()->isExposed();
+            };
+            auto first = [&, inTheWait] { return inTheWait ? lv::IsModalActive() : sheet() != nullptr; };
+            const size_t before = AddCell(steps, first, startFirst, startWay, stopWay, true);
+            steps.Then([] { return true; }, [&] { fake_->ReleaseHold(); });
             ASSERT_TRUE(Command(kCmdAd9361Control));
-            ASSERT_TRUE(ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000))
-                << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
-            ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, ""));
+            const bool done =
+                ServeUntil([&] { return steps.Done() && sheet() != nullptr && !lv::IsModalActive(); }, 120000);
+            fake_->ReleaseHold();
+            ASSERT_TRUE(done) << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
+            const bool spaceGiven = startWay == "space" || stopWay == "space";
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectTakenInOrder(before, startFirst, inTheWait && !spaceGiven ? "as the sheet's opening waited" : ""));
             QPointer<QWidget> open = sheet();
             ASSERT_TRUE(hooks::PressCloseBox(open.data()));
             ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 30000));
             spaceMayGo_ = [] { return true; };
           } else {
-            // The sheet opened with the board idle, a slow Start begun
-            // (each request answered late, so that the OK waits long
-            // enough for two commands), then OK by Return in the sheet.
+            // The sheet opened with the board idle, a Start begun whose
+            // connection the board holds (its answer to PRINT), then OK by
+            // Return in the sheet: the OK waits on the instrument thread
+            // until the board lets the Start go on, which it does once both
+            // commands have been taken, however long they take to come.
             ASSERT_TRUE(Command(kCmdAd9361Control));
             ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
             QPointer<QWidget> open = sheet();
             fake_->ClearEvents();
-            fake_->SetStallAll(lv_test::QuickOrLong(500, 500));
+            fake_->HoldNextPrint(50);
             ASSERT_TRUE(Command(kCmdStart));
-            ASSERT_TRUE(ServeUntil([&] { return Requests() >= 1; }, 60000));
+            ASSERT_TRUE(ServeUntil([&] { return fake_->Holding(); }, 60000));
             auto okWaits = [&] { return lv::IsModalActive() && open && open->isVisible(); };
             const size_t before = AddCell(steps, okWaits, startFirst, startWay, stopWay, false);
+            steps.Then([] { return true; }, [&] { fake_->ReleaseHold(); });
             ASSERT_NO_FATAL_FAILURE(Type("Return"));
             ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 120000));
-            fake_->SetStallAll(stallMs);
+            fake_->ReleaseHold();
             ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
             ASSERT_TRUE(ServeUntil([&] { return !open || !open->isVisible(); }, 60000)) << "OK did not close the sheet";
             ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "while the OK waited"));
