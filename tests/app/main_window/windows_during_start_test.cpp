@@ -505,18 +505,26 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ProcessingOpenedDuringAStartKeeps
     engine.SetParam(static_cast<void*>(&s), kEngineParamProcessing, i);
   }
   fake_->SetStallAll(SlowBoardMs());
-  // The first push waits until the sheet has gone (or the limit).
+  // The first push comes after the sheet has gone (see the watcher).
   std::mutex mutex;
   std::condition_variable changed;
   bool sheetGone = false;
   bool pushSeen = false;
   bool goneBeforePush = false;
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
-    if (e.kind != "WRITEBUF") return;
     std::unique_lock<std::mutex> lock(mutex);
     if (pushSeen) return;
+    if (e.kind == "WRITE" || e.kind == "READ") {
+      // Until the sheet has gone each request is answered up to 500 ms
+      // later still, inside the program's one second limit with the
+      // board's own lateness: the push comes after the sheet unless that
+      // is some ten seconds late. No single answer is held past the limit,
+      // which would fail the Start.
+      changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return sheetGone; });
+      return;
+    }
+    if (e.kind != "WRITEBUF") return;
     pushSeen = true;
-    changed.wait_for(lock, std::chrono::seconds(30), [&] { return sheetGone; });
     goneBeforePush = sheetGone;
   });
 
@@ -619,18 +627,26 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
   std::filesystem::copy_file(StartupFile(), folder / "atten.config");
   ASSERT_NO_FATAL_FAILURE(setAttenuations(10, 5));
   fake_->SetStallAll(SlowBoardMs());
-  // The first push waits until the recall has been served (or the limit).
+  // The first push comes after the recall has been served (see the watcher).
   std::mutex mutex;
   std::condition_variable changed;
   bool recalled = false;
   bool pushSeen = false;
   bool recalledBeforePush = false;
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
-    if (e.kind != "WRITEBUF") return;
     std::unique_lock<std::mutex> lock(mutex);
     if (pushSeen) return;
+    if (e.kind == "WRITE" || e.kind == "READ") {
+      // Until the recall has been served each request is answered up to
+      // 500 ms later still, inside the program's one second limit with the
+      // board's own lateness: the push comes after the recall unless that
+      // is some ten seconds late. No single answer is held past the limit,
+      // which would fail the Start.
+      changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return recalled; });
+      return;
+    }
+    if (e.kind != "WRITEBUF") return;
     pushSeen = true;
-    changed.wait_for(lock, std::chrono::seconds(30), [&] { return recalled; });
     recalledBeforePush = recalled;
   });
 
@@ -642,9 +658,13 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
   QPointer<QLineEdit> field;
   QString shownFirst;
   QString shownSecond;
+  // The board holds the Start's connection until the recall has been
+  // given: however slow the machine, the recall then waits in the queue of
+  // a worker busy with the Start, and is served between its requests.
+  fake_->HoldNextPrint(50);
   steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
-  // Once the Start writes to the board: File > Recall Settings..., the name, Return.
-  steps.Then([&] { return BoardEvents("WRITE") > 0; }, [] {});
+  // Once the Start asks the board: File > Recall Settings..., the name, Return.
+  steps.Then([&] { return fake_->Holding(); }, [] {});
   PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
   steps.Then(
       [&] {
@@ -663,7 +683,9 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
                return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
              },
              [&] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
-  // The recall served during the pass; then the pass pushes its samples.
+  // The recall given: the Start goes on. The recall served during the
+  // pass; then the pass pushes its samples.
+  steps.Then([&] { return Arrived() && !recall; }, [&] { fake_->ReleaseHold(); });
   steps.Then([&] { return Arrived() && !recall && !Main().IsSettingsChainRunning(); },
              [&] {
                {
@@ -695,7 +717,9 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
                Type({QStringLiteral("key"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("Return")}, 3);
              });
   steps.Then([&] { return Arrived() && sheet && !sheet->isVisible(); }, [] {});
-  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  const bool done = ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000);
+  fake_->ReleaseHold();
+  ASSERT_TRUE(done);
   ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_ << "; the field holds \""
                             << (field ? field->text().toStdString() : std::string("-")) << "\"";
   fake_->SetWatcher({});
