@@ -2787,16 +2787,8 @@ TEST_P(PlotTypeAheadUnderAWindowManager, ANameTypedRightAfterThePlotMenusReturnA
     keys << lv_test::KeysOf(name) << QStringLiteral("Return");
     lv_test::ShownNames shown;
     ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1 + name.size() + 1));
-    // Every key taken in by Qt, and the dialog closed: by the name's Return,
-    // or, where the keys did not all reach it, by the test after a while.
-    lv_test::Steps steps(std::chrono::seconds(20));
-    steps.Then([&] { return Arrived() && shown.Count("Save Image") > 0 && lv::OpenModalCount() == 0; }, [] {});
-    ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
-    EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
-                              << shown.LastName().toStdString() << "\"; " << keys_->Presses() << " of "
-                              << pressTarget_ << " presses arrived";
-    ASSERT_TRUE(WaitChainEnd(60000));
-    EXPECT_EQ(shown.LastName().toStdString(), name) << "the name box did not hold the name typed";
+    ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Image", name,
+                                                                  [&] { return WaitChainEnd(60000); }));
     EXPECT_TRUE(ServeUntil([&] { return fs::exists(work_ / name); }, 30000))
         << "the picture was not written under the name typed";
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());

@@ -286,16 +286,8 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
     keys << lv_test::KeysOf(name) << "Return";
     lv_test::ShownNames shown;
     ASSERT_NO_FATAL_FAILURE(Type(keys, static_cast<size_t>(2 + t.downs + name.size() + 1)));
-    // Every key taken in by Qt, and the dialog closed: by the name's Return,
-    // or, where the keys did not all reach it, by the test after a while.
-    lv_test::Steps steps(std::chrono::seconds(20));
-    steps.Then([&] { return Arrived() && shown.Count(t.title) > 0 && lv::OpenModalCount() == 0; }, [] {});
-    ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
-    EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
-                              << shown.LastName().toStdString() << "\"; " << keys_->Presses() << " of "
-                              << pressTarget_ << " presses arrived";
-    ASSERT_TRUE(WaitChainEnd(60000));
-    EXPECT_EQ(shown.LastName().toStdString(), name) << "the name box did not hold the name typed";
+    ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, t.title, name,
+                                                                  [&] { return WaitChainEnd(60000); }));
     if (save) {
       // The save begins once the command has returned.
       EXPECT_TRUE(ServeUntil([&] { return fs::exists(folder / name); }, 30000))

@@ -27,7 +27,9 @@
 #include <vector>
 #include <utility>
 
+#include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "tests/app/main_window/app_fixture.h"
 
 namespace lv_test {
 
@@ -210,6 +212,26 @@ class ShownNames : public QObject {
   std::vector<QString> titles_;
   QString name_;
 };
+
+// After one xdotool run that typed a name into a file dialog and its
+// Return: waits until every key is taken in by Qt (keys counted up to
+// pressTarget) and the dialog titled so has shown and closed, by the
+// name's Return, or, where the keys did not all reach it, by the test
+// after a while; then until chainEnded() (the settings chain the dialog's
+// command ran has ended). The name box must have held the name typed.
+inline void ExpectClosedByTheNamesReturn(const KeyWatch& keys, size_t pressTarget, const ShownNames& shown,
+                                         const char* title, const std::string& name,
+                                         const std::function<bool()>& chainEnded) {
+  Steps steps(std::chrono::seconds(20));
+  steps.Then([&] { return keys.Presses() >= pressTarget && shown.Count(title) > 0 && lv::OpenModalCount() == 0; },
+             [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
+  EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
+                            << shown.LastName().toStdString() << "\"; " << keys.Presses() << " of " << pressTarget
+                            << " presses arrived";
+  ASSERT_TRUE(chainEnded());
+  EXPECT_EQ(shown.LastName().toStdString(), name) << "the name box did not hold the name typed";
+}
 
 // xdotool's arguments that type the text key by key at once ("key
 // --delay 0" and a key name for each character: xdotool's "type" takes

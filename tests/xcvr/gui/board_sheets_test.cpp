@@ -553,29 +553,17 @@ TEST_F(BoardSheetTest, BackoffThatIsNotANumberRefusesOk) {
 // its unit would round (and the largest each takes): the text shows the
 // value, and OK without an edit sends every value back bit for bit.
 TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
-  struct Kind {
-    std::function<void()> make;
-    int32_t model;
-    int32_t rate;
-  };
-  const Kind kinds[] = {
-      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400},
-      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 401},
-      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 1},
-      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100},
-      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 200},
-  };
   std::vector<double> hertz = lv_test::kOffGridHertz;
   hertz.push_back(lv_test::LargestTyped(1e9));
   std::vector<float> backoffs = lv_test::kOffGridLevels;
   backoffs.push_back(FLT_MAX);
-  for (const Kind& kind : kinds) {
+  for (const SheetKind& kind : EverySheet()) {
     for (size_t i = 0; i < hertz.size(); ++i) {
       // Transmitter k's centre differs from the others'.
       const auto centre = [&](int k) { return hertz[(i + static_cast<size_t>(k)) % hertz.size()]; };
       const double lo = hertz[i];
       const float backoff = backoffs[i % backoffs.size()];
-      SCOPED_TRACE(lv::FormatC("model %d, %.17g Hz, backoff %.9g", kind.model, lo, backoff));
+      SCOPED_TRACE(lv::FormatC("%s, %.17g Hz, backoff %.9g", kind.name, lo, backoff));
       CQInstrIIOMultiXcvrSettings s(4, 4);
       s.SetAllFlags(true);
       s.model = kind.model;
@@ -635,23 +623,11 @@ TEST_F(BoardSheetTest, OkWithoutAnEditKeepsEveryValueBitForBit) {
 // without an edit keeps what is held now, bit for bit: no field is written
 // back from what it shows.
 TEST_F(BoardSheetTest, OkWithoutAnEditKeepsValuesHeldSinceItShowedBitForBit) {
-  struct Kind {
-    std::function<void()> make;
-    int32_t model;
-    int32_t rate;
-  };
-  const Kind kinds[] = {
-      {[&] { Make<CWSorvekInstrAD9081Sheet>(); }, kModelAd9081, 400},
-      {[&] { Make<CWSorvekInstrAD9082Sheet>(); }, kModelAd9082, 401},
-      {[&] { Make<CWSorvekInstrAD9361Sheet>(); }, kModelFmcomms3, 1},
-      {[&] { Make<CWSorvekInstrAD9371Sheet>(); }, kModelAd9371, 100},
-      {[&] { Make<CWSorvekInstrADRV9009Sheet>(); }, kModelAdrv9009, 200},
-  };
   const std::vector<double>& hertz = lv_test::kOffGridHertz;
   const std::vector<float>& backoffs = lv_test::kOffGridLevels;
   // The settings with the i-th values: transmitter k's centre differs from
   // the others'.
-  const auto hold = [&](const Kind& kind, size_t i) {
+  const auto hold = [&](const SheetKind& kind, size_t i) {
     CQInstrIIOMultiXcvrSettings s(4, 4);
     s.SetAllFlags(true);
     s.model = kind.model;
@@ -667,9 +643,9 @@ TEST_F(BoardSheetTest, OkWithoutAnEditKeepsValuesHeldSinceItShowedBitForBit) {
     instr_.SetParam(backoffs[i % backoffs.size()], kInstrSetBackoff);
     return s;
   };
-  for (const Kind& kind : kinds) {
+  for (const SheetKind& kind : EverySheet()) {
     for (size_t i = 0; i < hertz.size(); ++i) {
-      SCOPED_TRACE(lv::FormatC("model %d, values %zu", kind.model, i));
+      SCOPED_TRACE(lv::FormatC("%s, values %zu", kind.name, i));
       hold(kind, i);
       kind.make();
       sheet_->ShowWindow(true);
