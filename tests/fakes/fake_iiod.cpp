@@ -358,15 +358,21 @@ void FakeIiod::Listen(int port) {
   port_ = ntohs(addr.sin_port);
   stopping_ = false;
   acceptor_ = std::thread([this] { AcceptLoop(); });
+  keepAliveThread_ = std::thread([this] { KeepAliveLoop(); });
 }
 
 void FakeIiod::Stop() {
   if (!acceptor_.joinable()) {
     return;
   }
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  keepAliveWake_.notify_all();
   ReleaseHold();
   acceptor_.join();
+  keepAliveThread_.join();
   ::close(listenFd_);
   listenFd_ = -1;
   std::vector<Connection*> conns;
@@ -419,7 +425,40 @@ void FakeIiod::AcceptLoop() {
 
 namespace {
 thread_local bool t_inWatcher = false;  // this thread runs a watcher call
+// The keep-alive state of the connection this thread serves (none: not a
+// connection's thread).
+thread_local std::mutex* t_keepAliveMutex = nullptr;
+thread_local bool* t_silent = nullptr;
 }  // namespace
+
+void FakeIiod::HoldThisAnswerSilently() {
+  if (t_keepAliveMutex == nullptr) return;
+  std::lock_guard<std::mutex> lock(*t_keepAliveMutex);
+  *t_silent = true;
+}
+
+void FakeIiod::AnswerBegins(Connection* conn) {
+  std::lock_guard<std::mutex> lock(conn->keepAliveMutex);
+  conn->awaiting = false;
+}
+
+void FakeIiod::KeepAliveLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    keepAliveWake_.wait_for(lock, std::chrono::milliseconds(100));
+    if (stopping_ || !keepAlive_) continue;
+    // Connections are deleted only by Stop, after this thread has ended.
+    for (Connection* c : connections_) {
+      std::lock_guard<std::mutex> held(c->keepAliveMutex);
+      if (c->awaiting && !c->silent) ::send(c->fd, "\n", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+  }
+}
+
+void FakeIiod::SetKeepAlive(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  keepAlive_ = on;
+}
 
 bool FakeIiod::ClientClosed(int connection) const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -486,7 +525,9 @@ void FakeIiod::SetStallAll(int ms) {
   }
 }
 
-bool FakeIiod::Reply(int fd, const std::string& text, bool held) {
+bool FakeIiod::Reply(Connection* conn, const std::string& text, bool held) {
+  AnswerBegins(conn);
+  const int fd = conn->fd;
   size_t chunk;
   int pauseMs;
   {
@@ -540,12 +581,14 @@ const char* FakeIiod::DeviceName(const std::string& id) const {
 
 void FakeIiod::Serve(Connection* conn) {
   const int fd = conn->fd;
+  t_keepAliveMutex = &conn->keepAliveMutex;
+  t_silent = &conn->silent;
   Reader in(fd);
   FakeEvent connect;
   connect.kind = "CONNECT";
   connect.connection = conn->number;
   Record(connect);
-  auto integer = [&](long long v) { return Reply(fd, std::to_string(v) + "\n"); };
+  auto integer = [&](long long v) { return Reply(conn, std::to_string(v) + "\n"); };
   std::string openMask;  // mask of the buffer opened on this connection
   std::string openDevice;
 
@@ -554,6 +597,13 @@ void FakeIiod::Serve(Connection* conn) {
     const std::vector<std::string> w = Split(line);
     if (w.empty()) {
       continue;  // the client sends "\r\nEXIT\r\n"
+    }
+    // From here until its answer begins, the request is in hand: a
+    // keep-alive line may go out (never ahead of VERSION's text answer).
+    {
+      std::lock_guard<std::mutex> lock(conn->keepAliveMutex);
+      conn->awaiting = true;
+      conn->silent = w[0] == "VERSION";
     }
     FakeEvent e;
     e.connection = conn->number;
@@ -607,11 +657,11 @@ void FakeIiod::Serve(Connection* conn) {
             holding_ = held = true;
           }
         }
-        Reply(fd, std::to_string(xml.size()) + "\n" + xml + "\n", held);
+        Reply(conn, std::to_string(xml.size()) + "\n" + xml + "\n", held);
       } else if (w[0] == "ZPRINT") {
         integer(-22);
       } else if (w[0] == "VERSION") {
-        Reply(fd, "0.24.fakebrd\n");
+        Reply(conn, "0.24.fakebrd\n");
       } else {
         integer(0);
       }
@@ -691,7 +741,7 @@ void FakeIiod::Serve(Connection* conn) {
           std::lock_guard<std::mutex> lock(mutex_);
           v += readSuffix_;  // by default one NUL: a real board counts the terminating NUL
         }
-        Reply(fd, std::to_string(v.size()) + "\n" + v + "\n");
+        Reply(conn, std::to_string(v.size()) + "\n" + v + "\n");
       }
       continue;
     }
@@ -755,7 +805,7 @@ void FakeIiod::Serve(Connection* conn) {
         }
         integer(e.number);
       } else {
-        Reply(fd, std::to_string(e.number) + "\n" + openMask + "\n" + std::string(static_cast<size_t>(e.number), '\0'));
+        Reply(conn, std::to_string(e.number) + "\n" + openMask + "\n" + std::string(static_cast<size_t>(e.number), '\0'));
       }
       continue;
     }
@@ -793,6 +843,9 @@ void FakeIiod::Serve(Connection* conn) {
     // A buffer connection that ends without CLOSE (after a cancel) releases the device.
     if (!openDevice.empty() && cyclicOpenOn_[openDevice] == conn->number) cyclicOpenOn_[openDevice] = 0;
   }
+  AnswerBegins(conn);  // nothing more goes out on it
+  t_keepAliveMutex = nullptr;
+  t_silent = nullptr;
   FakeEvent eof;
   eof.kind = "EOF";
   eof.connection = conn->number;

@@ -145,6 +145,19 @@ class FakeIiod {
   void HoldNextPrint(int pauseMs);
   bool Holding() const;
   void ReleaseHold();
+  // A board that is slow but stays in touch: while a request's answer is
+  // held (a stall, a watcher that waits), the client gets a blank line
+  // every 100 ms. libiio skips blank lines before a reply's number and
+  // gives each read its own timeout, so a hold of any length stays inside
+  // the client's timeout, however long the stall or the watcher's wait. Off
+  // by default: then an answer held past the timeout fails the request, as
+  // on a real board. VERSION, whose answer is a line of text, is always
+  // held silently.
+  void SetKeepAlive(bool on);
+  // From a watcher only: the answer to the request it was called for is
+  // held without a sign of life, whatever SetKeepAlive says (a board that
+  // stops answering this one request).
+  static void HoldThisAnswerSilently();
   // Called with every event as it is recorded, on the connection's thread,
   // before the stall and the reply (the client is still waiting for its
   // answer); empty: none. Returns once no call of an earlier watcher runs
@@ -177,13 +190,23 @@ class FakeIiod {
     std::string fakeEnd;    // the fake's
     bool ended = false;     // the fake has stopped serving it
     std::thread thread;
+    // One sender at a time of a keep-alive line, and the state it goes by:
+    // a request is in hand and its answer not begun; that answer is held
+    // without a sign of life.
+    std::mutex keepAliveMutex;
+    bool awaiting = false;
+    bool silent = false;
   };
 
   void Listen(int port);
   void AcceptLoop();
   void Serve(Connection* conn);
   void Record(const FakeEvent& e);
-  bool Reply(int fd, const std::string& text, bool held = false);
+  void KeepAliveLoop();
+  // Where an answer begins: no keep-alive line goes out on the connection
+  // from here on until its next request.
+  static void AnswerBegins(Connection* conn);
+  bool Reply(Connection* conn, const std::string& text, bool held = false);
   const char* DeviceName(const std::string& id) const;
   bool ClientClosedLocked(int connection) const;
 
@@ -193,6 +216,8 @@ class FakeIiod {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptor_;
+  std::thread keepAliveThread_;
+  std::condition_variable keepAliveWake_;  // with mutex_: the fake stops
 
   mutable std::mutex mutex_;  // guards everything below
   std::vector<Connection*> connections_;
@@ -221,6 +246,7 @@ class FakeIiod {
   size_t replyChunk_ = 0;
   int replyPauseMs_ = 0;
   bool hideVersion_ = false;
+  bool keepAlive_ = false;
   int nextConnection_ = 1;
 };
 

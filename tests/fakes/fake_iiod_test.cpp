@@ -310,6 +310,74 @@ TEST(FakeBoard, AHeldPrintKeepsTheClientWaitingUntilReleased) {
   EXPECT_TRUE(next);
 }
 
+// A board kept in touch answers late without the client's timeout firing:
+// a stall or a watcher's wait far past it, on every kind of request, while
+// a watcher's silent hold and a plain stall still fail the request.
+TEST(FakeBoard, AKeptAliveAnswerOutlastsTheClientsTimeout) {
+  const std::string xml = lv_fake::ReadBoardFixture("ad9361");
+  enum class Hold { kStall, kWatcher, kSilentWatcher };
+  const struct {
+    const char* name;
+    bool keepAlive;
+    const char* command;
+    Hold hold;
+    bool answered;
+  } cases[] = {
+      {"a write stalled, kept alive", true, "WRITE", Hold::kStall, true},
+      {"a read stalled, kept alive", true, "READ", Hold::kStall, true},
+      {"a push held by a watcher, kept alive", true, "WRITEBUF", Hold::kWatcher, true},
+      {"a write held by a watcher, kept alive", true, "WRITE", Hold::kWatcher, true},
+      {"a write held silently by a watcher", true, "WRITE", Hold::kSilentWatcher, false},
+      {"a write stalled, not kept alive", false, "WRITE", Hold::kStall, false},
+  };
+  static constexpr int kTimeoutMs = 200;
+  static constexpr int kHoldMs = 4 * kTimeoutMs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIiod fake(xml);
+    fake.SetKeepAlive(c.keepAlive);
+    fake.Start();
+    Context ctx(Connect(fake));
+    ASSERT_TRUE(ctx);
+    ASSERT_EQ(iio_context_set_timeout(ctx.get(), kTimeoutMs), 0);
+    const std::string command = c.command;
+    if (c.hold == Hold::kStall) {
+      fake.SetStall(command, kHoldMs);
+    } else {
+      const bool silent = c.hold == Hold::kSilentWatcher;
+      fake.SetWatcher([command, silent](const lv_fake::FakeEvent& e) {
+        if (e.kind != command) return;
+        if (silent) FakeIiod::HoldThisAnswerSilently();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+      });
+    }
+    iio_device* phy = iio_context_find_device(ctx.get(), "ad9361-phy");
+    iio_channel* lo = iio_device_find_channel(phy, "TX_LO", true);
+    if (command == "WRITEBUF") {
+      iio_device* dds = iio_context_find_device(ctx.get(), "cf-ad9361-dds-core-lpc");
+      iio_channel_enable(iio_device_get_channel(dds, 0));
+      iio_buffer* buf = iio_device_create_buffer(dds, 256, true);
+      ASSERT_NE(buf, nullptr);
+      EXPECT_EQ(iio_buffer_push(buf) > 0, c.answered);
+      iio_buffer_destroy(buf);
+      EXPECT_EQ(fake.Pushes("cf-ad9361-dds-core-lpc").size(), 1u);
+    } else if (command == "READ") {
+      fake.SetValue("ad9361-phy", "OUTPUT", "altvoltage1", "frequency", "2450000000");
+      long long hz = 0;
+      EXPECT_EQ(iio_channel_attr_read_longlong(lo, "frequency", &hz) == 0, c.answered);
+      if (c.answered) {
+        EXPECT_EQ(hz, 2450000000LL);
+      }
+    } else {
+      EXPECT_EQ(iio_channel_attr_write_longlong(lo, "frequency", 2450000000LL) == 0, c.answered);
+      if (c.answered) {
+        EXPECT_EQ(fake.Value("ad9361-phy", "OUTPUT", "altvoltage1", "frequency"), "2450000000");
+      }
+    }
+    fake.SetWatcher({});
+  }
+}
+
 TEST(FakeBoard, FaultInjection) {
   const std::string xml = lv_fake::ReadBoardFixture("ad9361");
   {  // a missing device

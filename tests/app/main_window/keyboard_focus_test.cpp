@@ -1721,6 +1721,12 @@ TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheB
 class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
  protected:
   using Clock = std::chrono::steady_clock;
+  void SetUp() override {
+    StartStopUnderAWindowManager::SetUp();
+    // A slow board that stays in touch: on a loaded machine no stalled
+    // answer outlasts the program's limit for one.
+    if (fake_) fake_->SetKeepAlive(true);
+  }
   QToolButton* ButtonNamed(const QString& name) {
     for (QToolButton* b : MainWidget()->findChildren<QToolButton*>()) {
       if (b->accessibleName() == name && b->isVisible()) return b;

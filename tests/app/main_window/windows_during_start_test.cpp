@@ -127,6 +127,11 @@ class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixtu
     const std::string why = lv_test::WhyNoWindowManager("app_main_window_windows_during_start");
     if (!why.empty()) GTEST_SKIP() << why;
     lv_test::AppWithBoardFixture::SetUp();
+    // The board is slow and the tests hold its answers on purpose, but it
+    // stays in touch: however long a hold and however starved the fake's
+    // thread on a loaded machine, no request outlasts the program's own
+    // limit for an answer unless a case means it to.
+    fake_->SetKeepAlive(true);
     keys_ = std::make_unique<KeyWatch>();
   }
   void TearDown() override {
@@ -274,9 +279,9 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
     if (!measureOnly && (e.kind == "WRITE" || e.kind == "READ")) {
       // From the window's command until its key has come up in the program,
-      // each request is answered up to 600 ms later still (inside the
-      // program's one second limit, with the board's own lateness): the
-      // window takes its key between two requests, and the push, which
+      // each request is answered up to 600 ms later still (the board stays
+      // in touch meanwhile): the window takes its key between two
+      // requests, and the push, which
       // waits for the window, comes after the key unless that is some ten
       // seconds late (300 ms was too little for a window shown 5 s late
       // under the thread sanitizer at load 38).
@@ -291,7 +296,9 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
         if (!pushSeen || readBackHeld) return;
         readBackHeld = true;
       }
-      // Well past the one second the program gives the board to answer.
+      // Well past the one second the program gives the board to answer,
+      // and without a sign of life meanwhile.
+      lv_fake::FakeIiod::HoldThisAnswerSilently();
       std::this_thread::sleep_for(std::chrono::seconds(3));
       return;
     }
@@ -516,10 +523,8 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ProcessingOpenedDuringAStartKeeps
     if (pushSeen) return;
     if (e.kind == "WRITE" || e.kind == "READ") {
       // Until the sheet has gone each request is answered up to 500 ms
-      // later still, inside the program's one second limit with the
-      // board's own lateness: the push comes after the sheet unless that
-      // is some ten seconds late. No single answer is held past the limit,
-      // which would fail the Start.
+      // later still (the board stays in touch meanwhile): the push comes
+      // after the sheet unless that is some ten seconds late.
       changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return sheetGone; });
       return;
     }
@@ -638,10 +643,8 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
     if (pushSeen) return;
     if (e.kind == "WRITE" || e.kind == "READ") {
       // Until the recall has been served each request is answered up to
-      // 500 ms later still, inside the program's one second limit with the
-      // board's own lateness: the push comes after the recall unless that
-      // is some ten seconds late. No single answer is held past the limit,
-      // which would fail the Start.
+      // 500 ms later still (the board stays in touch meanwhile): the push
+      // comes after the recall unless that is some ten seconds late.
       changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return recalled; });
       return;
     }
