@@ -3,6 +3,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/on_exit.h"
 #include "iqfiles/formats/iqbin.h"
 
 CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
@@ -24,13 +25,8 @@ void CWMultiDataMgrThread::ServingBetweenBlocks(const std::function<void()>& wor
     if (betweenBlocksWork_) betweenBlocksWork_();
     ServeWhileBusy();
   });
-  try {
-    work();
-  } catch (...) {
-    lv::SetBetweenBlocks(std::move(previous));
-    throw;
-  }
-  lv::SetBetweenBlocks(std::move(previous));
+  lv::OnExit restore([&] { lv::SetBetweenBlocks(std::move(previous)); });
+  work();
 }
 
 bool CWMultiDataMgrThread::IsSettingsRequest(int32_t id) {
@@ -181,12 +177,8 @@ void CWMultiDataMgrThread::InPass(int32_t index, const std::function<void()>& de
   stored_.At(index);
   BringUp(index);
   inPass_[static_cast<size_t>(index)] = true;
-  try {
-    ServingBetweenBlocks(description);
-  } catch (...) {
-    inPass_[static_cast<size_t>(index)] = false;
-    throw;
-  }
+  lv::OnError endPass([&] { inPass_[static_cast<size_t>(index)] = false; });
+  ServingBetweenBlocks(description);
 }
 
 void CWMultiDataMgrThread::EndPasses() {

@@ -101,6 +101,18 @@ class XmtrProcSheetTest : public ::testing::Test {
     std::unique_ptr<CQSampleRateMgrSettings> owned(static_cast<CQSampleRateMgrSettings*>(p));
     return owned ? *owned : CQSampleRateMgrSettings{};
   }
+  // Every transmitter's shift, delay, phase and gain are those held, bit
+  // for bit (the fields show them rounded).
+  void ExpectHeldBitForBit(const CQSampleRateMgrSettings (&held)[4]) {
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const CQSampleRateMgrSettings got = Get(k);
+      EXPECT_TRUE(lv_test::SameBits(&got.freqShift, &held[k].freqShift, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.timeDelay, &held[k].timeDelay, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.phaseDeg, &held[k].phaseDeg, 1));
+      EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
+    }
+  }
   void ExpectUnchanged() {
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(Get(i), Stored(i)) << "transmitter " << i;
@@ -266,14 +278,7 @@ TEST_F(XmtrProcSheetTest, OkKeepsEveryUneditedValueBitForBit) {
     held[1].gainDb = 6.0f;
     ASSERT_TRUE(Press(lv::kIdOk));
     ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(k);
-      const CQSampleRateMgrSettings got = Get(k);
-      EXPECT_TRUE(lv_test::SameBits(&got.freqShift, &held[k].freqShift, 1));
-      EXPECT_TRUE(lv_test::SameBits(&got.timeDelay, &held[k].timeDelay, 1));
-      EXPECT_TRUE(lv_test::SameBits(&got.phaseDeg, &held[k].phaseDeg, 1));
-      EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
-    }
+    ExpectHeldBitForBit(held);
   }
 }
 
@@ -331,14 +336,7 @@ TEST_F(XmtrProcSheetTest, OkWithoutAnEditKeepsValuesHeldSinceItShowedBitForBit) 
     for (int k = 0; k < 4; ++k) held[k] = hold(i + 1, k);
     ASSERT_TRUE(Press(lv::kIdOk));
     ASSERT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_[0].message);
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(k);
-      const CQSampleRateMgrSettings got = Get(k);
-      EXPECT_TRUE(lv_test::SameBits(&got.freqShift, &held[k].freqShift, 1));
-      EXPECT_TRUE(lv_test::SameBits(&got.timeDelay, &held[k].timeDelay, 1));
-      EXPECT_TRUE(lv_test::SameBits(&got.phaseDeg, &held[k].phaseDeg, 1));
-      EXPECT_TRUE(lv_test::SameBits(&got.gainDb, &held[k].gainDb, 1));
-    }
+    ExpectHeldBitForBit(held);
     sheet_->ShowWindow(false);
   }
 }
