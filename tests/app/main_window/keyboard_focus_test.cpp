@@ -2108,16 +2108,21 @@ class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWind
         },
         [this] { spaceTyped_ = false; });
   }
-  // The steps of one cell: the first command, and once it is taken the
-  // second. Returns the number of commands taken before.
+  // The steps of one cell: the first command, and once it is taken and
+  // its xdotool has let go of every key and button, the second, as a
+  // person's hand would. (A press is taken at once, and xdotool lets go a
+  // little later: an F5 pressed by a second xdotool while the first still
+  // holds Shift+F5 down is dropped by the X server, as a press of a key
+  // already down.) Returns the number of commands taken before.
   size_t AddCell(Steps& steps, std::function<bool()> ready, bool startFirst, const std::string& startWay,
                  const std::string& stopWay, bool activate) {
     const size_t before = taken_.size();
     given_[0].reset();
     given_[1].reset();
     AddGive(steps, std::move(ready), startFirst, startFirst ? startWay : stopWay, activate, 0);
-    AddGive(steps, [this, before] { return taken_.size() > before; }, !startFirst, startFirst ? stopWay : startWay,
-            activate, 1);
+    AddGive(
+        steps, [this, before] { return taken_.size() > before && given_[0] && given_[0]->Done(); }, !startFirst,
+        startFirst ? stopWay : startWay, activate, 1);
     steps.Then([this, before] { return taken_.size() > before + 1; }, [] {});
     return before;
   }
