@@ -1592,14 +1592,20 @@ class StartStopUnderAWindowManager : public KeyboardUnderAWindowManager {
     }
     return !pushed.empty();
   }
-  // Every connection to the board has ended.
+  // Every connection to the board has ended: the program has closed it.
+  // Judged by the client's socket where the fake has not heard the end
+  // yet: its thread may hear it after the program has gone on (ended,
+  // say).
   bool LetGo() const {
     std::set<int> open;
     for (const lv_fake::FakeEvent& e : fake_->Events()) {
       if (e.kind == "CONNECT") open.insert(e.connection);
       if (e.kind == "EOF") open.erase(e.connection);
     }
-    return open.empty();
+    for (const int connection : open) {
+      if (!fake_->ClientClosed(connection)) return false;
+    }
+    return true;
   }
   size_t Requests() const {
     size_t n = 0;
