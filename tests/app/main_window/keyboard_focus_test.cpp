@@ -296,6 +296,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
   // shows it (keys that arrive while the program waits on a worker are held
   // back, as a person's are).
   void TypeIntoField(QLineEdit* field, const QString& text) {
+    QStringList seen;  // the field's text after each try
     for (int attempt = 0; attempt < 20 && field->text() != text; ++attempt) {
       // "--": a text such as "-12.5" is not one of xdotool's options.
       ASSERT_NO_FATAL_FAILURE(TypeKeys(
@@ -303,8 +304,14 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
           1 + static_cast<size_t>(text.size())));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
       lv::ServeGuiEvents(20);
+      seen << field->text();
     }
-    ASSERT_EQ(field->text(), text) << "the text never reached the field";
+    QWidget* active = QApplication::activeWindow();
+    ASSERT_EQ(field->text(), text) << "the text never reached the field; it held \"" << seen.join("\", \"").toStdString()
+                                   << "\" after each try; the keyboard on " << FocusName() << " in "
+                                   << (active != nullptr ? active->windowTitle().toStdString() : "no window")
+                                   << (XFocusIs(field->window()) ? ", which has" : ", which has not")
+                                   << " the X keyboard; kept keys " << hooks::PendingKeptKeys();
   }
   static std::string Trail(const MenuTrail* trail) {
     return "since the key was typed: " + (trail != nullptr ? trail->Said() : std::string("(not watched)"));
