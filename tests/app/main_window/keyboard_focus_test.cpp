@@ -1599,17 +1599,23 @@ class StartStopUnderAWindowManager : public KeyboardUnderAWindowManager {
     }
     return !pushed.empty();
   }
-  // Every connection to the board has ended: the program has closed it.
-  // Judged by the client's socket where the fake has not heard the end
-  // yet: its thread may hear it after the program has gone on (ended,
-  // say).
-  bool LetGo() const {
+  // The connections to the board whose end the fake has not heard.
+  std::set<int> NotEnded() const {
     std::set<int> open;
     for (const lv_fake::FakeEvent& e : fake_->Events()) {
       if (e.kind == "CONNECT") open.insert(e.connection);
       if (e.kind == "EOF") open.erase(e.connection);
     }
-    for (const int connection : open) {
+    return open;
+  }
+  // Every connection to the board has ended, as the fake heard it: once
+  // this holds, the fake records nothing more of them.
+  bool LetGo() const { return NotEnded().empty(); }
+  // The program has closed every connection it made to the board, by the
+  // client's socket where the fake has not heard the end yet: its thread
+  // may hear it after the program has gone on (ended, say).
+  bool ClosedByTheProgram() const {
+    for (const int connection : NotEnded()) {
       if (!fake_->ClientClosed(connection)) return false;
     }
     return true;
@@ -2295,7 +2301,7 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
              });
   EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled) << "F5 was not taken in the wait";
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000)) << "the close box did not end the program";
-  EXPECT_TRUE(LetGo()) << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_TRUE(ClosedByTheProgram()) << ::testing::PrintToString(fake_->EventStrings());
   ExpectNothingOnTheAirSince(closedAt);
 }
 
