@@ -389,10 +389,15 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
                                                     : std::string("none"))
         << ", open modal things: " << lv::OpenModalCount();
     // F12, which nothing in the program uses: once Qt has it, it has taken
-    // in every event before it.
+    // in every event before it. Known by its own release: a key typed
+    // before it whose release comes late (a Return that closed a sheet)
+    // would make up the count, and the F12 would then come into the next
+    // window and be taken for that window's first key.
+    const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
     ASSERT_NO_FATAL_FAILURE(Type("F12"));
-    ASSERT_TRUE(ServeUntil([&] { return Typed() && QApplication::activeWindow() == MainWidget(); }, 30000))
-        << (Typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
+    auto typed = [&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; };
+    ASSERT_TRUE(ServeUntil([&] { return typed() && QApplication::activeWindow() == MainWidget(); }, 30000))
+        << (typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
         << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
                                                     : std::string("none"))
         << (MainWidget() == nullptr ? "; no main window" : "");

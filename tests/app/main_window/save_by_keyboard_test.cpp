@@ -138,9 +138,13 @@ TEST_F(SaveSettingsUnderAWindowManager, ReturnInTheCompletionsAsksAndTheQuestion
     // The question, once Qt has taken in the Return and the window manager
     // has given the question the keyboard; then one key more that nothing
     // uses, so that every event before it has been served.
+    size_t f12 = 0;  // F12's releases before it is typed: it is known by its own
     steps.Then([&] { return Arrived() && (box = Question()) != nullptr && Holds(box); },
-               [&] { Type({"key", "F12"}); });
-    steps.Then([&] { return Typed(); },
+               [&] {
+                 f12 = keys_->ReleasesOf(Qt::Key_F12);
+                 Type({"key", "F12"});
+               });
+    steps.Then([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; },
                [&] {
                  stayed = box != nullptr && box->isVisible() &&
                           box->text() == QStringLiteral("kept.config already exists.\nDo you want to replace it?") &&
@@ -275,8 +279,11 @@ TEST_P(TypeAheadUnderAWindowManager, ANameTypedRightAfterTheMenusReturnArrivesWh
     if (!save) std::ofstream(folder / name, std::ios::binary) << recalled;
     // The main window holds the keyboard, for Qt and for the X server.
     ASSERT_TRUE(ServeUntil([&] { return Holds(lv_test::ShownMainWindow()); }, 30000));
+    // F12, known by its own release (the last run's Return may be released
+    // late): once Qt has it, it has taken in every key before it.
+    const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
     ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
-    ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+    ASSERT_TRUE(ServeUntil([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, 30000));
     // One xdotool run: Alt, Down to the item, Return; then the name and
     // Return (Alt and Shift are not counted).
     QStringList keys = {"key", "alt", "Down"};

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include <utility>
@@ -83,6 +84,13 @@ class KeyWatch : public QObject {
   // window: they are counted as the program counts them.
   size_t Presses() const { return presses_ + lv::test_hooks::KeysTakenAtOnce().presses; }
   size_t Releases() const { return releases_ + lv::test_hooks::KeysTakenAtOnce().releases; }
+  // The releases of one key (Qt's key code): a key typed to mark a moment
+  // is known by its own release, not by a count that an earlier key's
+  // late release would also make up.
+  size_t ReleasesOf(int key) const {
+    const auto it = releasesOf_.find(key);
+    return it == releasesOf_.end() ? 0 : it->second;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -94,6 +102,7 @@ class KeyWatch : public QObject {
       if (!key->isAutoRepeat() && k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt &&
           k != Qt::Key_Meta) {
         ++(press ? presses_ : releases_);
+        if (!press) ++releasesOf_[k];
       }
     }
     return QObject::eventFilter(watched, event);
@@ -102,6 +111,7 @@ class KeyWatch : public QObject {
  private:
   size_t presses_ = 0;
   size_t releases_ = 0;
+  std::map<int, size_t> releasesOf_;
 };
 
 // Whether the X server gives the keyboard to the window (the one keys
