@@ -138,7 +138,7 @@ TEST_F(SaveSettingsUnderAWindowManager, ReturnInTheCompletionsAsksAndTheQuestion
     // The question, once Qt has taken in the Return and the window manager
     // has given the question the keyboard; then one key more that nothing
     // uses, so that every event before it has been served.
-    size_t f12 = 0;  // F12's releases before it is typed: it is known by its own
+    size_t f12 = 0;  // F12's releases before it was typed (it is known by its own)
     steps.Then([&] { return Arrived() && (box = Question()) != nullptr && Holds(box); },
                [&] {
                  f12 = keys_->ReleasesOf(Qt::Key_F12);
