@@ -97,6 +97,11 @@ class Dialog {
   bool HasControl(int id) const;
   std::wstring GetItemText(int id) const;
   bool SetItemText(int id, std::wstring_view text);  // an edit reports the change
+  // Whether an edit of the user's is under way in the field (an edit, or an
+  // editable combo box's edit): typed since its text was last written, and
+  // not yet handed over by a button (OK, Apply, Return). Such a text is the
+  // user's, which the program does not write over.
+  bool IsItemEdited(int id) const;
   int GetCheck(int id) const;                         // kUnchecked / kChecked
   bool SetCheck(int id, int state);                   // reports nothing
   bool EnableItem(int id, bool enable);

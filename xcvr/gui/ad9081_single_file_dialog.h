@@ -39,6 +39,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 #include "xcvr/gui/value_display.h"
 
 class CWUIThread;
@@ -81,7 +82,7 @@ const CQAD9081DacIds& AD9081DacIds(int dac);
 
 lv::DialogTemplate AD9081SingleFileTemplate();
 
-class CWSorvekInstrAD9081Dlg : public lv::Dialog {
+class CWSorvekInstrAD9081Dlg : public lv::Dialog, public CWSettingsView {
  public:
   CWSorvekInstrAD9081Dlg(CWUIThread* instr, CWUIThread* dataMgr, CWUIThread* engine, int appXmtrs = 4,
                          int appRcvrs = 4);
@@ -89,6 +90,11 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
 
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
+  // Shown, it reads the records again when they change elsewhere (a Recall,
+  // another window's OK or Apply), as when it is shown, keeping the fields
+  // with an edit of the user's under way (and the box typing ticked).
+  bool IsSettingsViewShown() const override;
+  void ReadSettingsAgain() override;
   // Apply; false when an error was shown.
   bool OnApplyButton();
   bool ShowFileParameters(const wchar_t* name, bool report);
@@ -120,6 +126,9 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
     CQNumberField gain;
   };
   void Hide();
+  // Reads the file names, the transceiver settings and the processing
+  // records afresh and shows them (errors shown under name).
+  void ReadSettings(const char* name);
   // DAC k's numbers when it is used, none when not; throws, naming the DAC
   // and the field, when a field Apply reads does not hold a number.
   std::optional<DacValues> ReadDac(int k) const;

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "platform/gui/ip_address.h"
+#include "workers/gui/settings_views.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 
@@ -211,6 +212,9 @@ void CWUIInstrMultiConnDlg::OnApplyButton() {
     settings->SetAllFlags(false);
     settings->modelSet = true;
     settings->connectionSet = true;
+    // The board sheets show the model (the AD9361 one refuses a rate the
+    // Pluto cannot run): they read it again.
+    const CWSettingsStore storing(nullptr);
     instrThread_->SetParam(static_cast<void*>(settings.get()), kInstrSetSettings);
     settings.reset();
     Hide();
