@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/xmtr_proc_sheet.h"
 #include "core/processing/sample_rate_mgr_settings.h"
+#include "iqfiles/manager/data_manager_thread.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/test_hooks.h"
@@ -98,6 +100,27 @@ class WindowsAcrossChanges : public lv_test::AppFixture {
     p.gainAdjustOn = gainOn;
     p.gainDb = gainDb;
     Engine().SetParam(static_cast<void*>(&p), kEngineParamProcessing, 0);
+  }
+  // Transmitter 1's phase step, the backoff (the automatic one off; no
+  // settings file holds it) and transmitter 1's file.
+  void HoldMore(float phaseDeg, float backoff, const std::wstring& file) {
+    CQSampleRateMgrSettings p = Processing(0);
+    p.phaseAdjustOn = true;
+    p.phaseDeg = phaseDeg;
+    Engine().SetParam(static_cast<void*>(&p), kEngineParamProcessing, 0);
+    Instr().SetParam(false, kInstrSetAutoBackoff);
+    Instr().SetParam(backoff, kInstrSetBackoff);
+    app_->Threads().dataManager->SetParam(file.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+  }
+  std::wstring FileName(int i) {
+    std::wstring name;
+    app_->Threads().dataManager->GetParam(&name, CWMultiDataMgrThread::kParamFileName, i);
+    return name;
+  }
+  float Backoff() {
+    float dB = 0.0f;
+    Instr().GetParam(&dB, kInstrGetBackoff);
+    return dB;
   }
   // Saves the settings held now into name (in the test's folder) through
   // File > Save Settings.
@@ -265,6 +288,142 @@ TEST_F(WindowsAcrossChanges, AFieldBeingTypedInKeepsItsTextCaretAndKeyboardAcros
   EXPECT_FALSE(s->Xmtr(1).on);
   EXPECT_EQ(s->Xmtr(1).attenuation, 321);
   EXPECT_EQ(s->xmtrCenterFreq, 2.45e9);
+}
+
+// Each kind of field with the user typing in it when a Recall comes, in
+// each kind of window: the field keeps what is typed (a number field its
+// unit too, a processing step the box the typing ticked) while the rest of
+// the window shows what was recalled; OK (Apply) then stores that edit
+// with the recalled values.
+TEST_F(WindowsAcrossChanges, EachKindOfFieldBeingTypedKeepsItsEditAcrossARecall) {
+  std::vector<CQComplex> wave(100, CQComplex(0.5f, 0.25f));
+  const std::wstring heldFile = WriteIqbin("held.iqbin", wave);
+  const std::wstring recalledFile = WriteIqbin("recalled.iqbin", wave);
+  Hold(false, 20, 250e6, 2.45e9, false, -7.25f);
+  HoldMore(20.0f, 3.0f, recalledFile);
+  const std::wstring file = SaveAs("recalled.config");
+  const std::wstring typedFile = WriteIqbin("typed.iqbin", wave);
+
+  struct Case {
+    const char* name;
+    std::function<lv::Dialog&()> open;  // shows the window with the field's page
+    int field;
+    QString typed;
+    std::function<bool()> refreshed;    // the rest of the window shows the recall
+    std::function<void()> confirm;      // OK or Apply
+    std::function<void()> expectStored;
+  };
+  CWSorvekInstrBoardSheet* sheet = nullptr;
+  CWSorvekXmtrProcSheet* processing = nullptr;
+  CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
+  const auto showSheet = [&](uint32_t command, int page) -> lv::Dialog& {
+    sheet = &ShowSheet(command);
+    sheet->SetActivePage(page);
+    return page == 0 ? static_cast<lv::Dialog&>(*sheet->CommonPage()) : *sheet->XmtrPage(page - 1);
+  };
+  const auto sheetOk = [&] {
+    ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet, DialogStep::Click(lv::kIdOk)));
+    ASSERT_TRUE(ServeUntil([&] { return !sheet->IsVisible(); }));
+  };
+  const auto xmtr2Off = [&] { return sheet->XmtrPage(1)->GetCheck(sheet->XmtrPage(1)->Layout().use) == lv::kUnchecked; };
+  const Case cases[] = {
+      {"ad9361 centre", [&]() -> lv::Dialog& { return showSheet(kCmdAd9361Control, 0); }, kIdcAD9361CommonFreq,
+       QStringLiteral("2.5"), [&] { return xmtr2Off(); },
+       sheetOk,
+       [&] {
+         EXPECT_EQ(Settings()->xmtrCenterFreq, 2.5e9);
+         EXPECT_FALSE(Settings()->Xmtr(1).on);
+         EXPECT_EQ(Backoff(), 3.0f);
+       }},
+      {"ad9361 backoff", [&]() -> lv::Dialog& { return showSheet(kCmdAd9361Control, 0); }, kIdcAD9361CommonBackoff,
+       QStringLiteral("4.5"), [&] { return xmtr2Off() && sheet->CommonPage()->GetItemText(kIdcAD9361CommonFreq) == L"2.450"; },
+       sheetOk,
+       [&] {
+         EXPECT_EQ(Backoff(), 4.5f);
+         EXPECT_EQ(Settings()->xmtrCenterFreq, 2.45e9);
+         EXPECT_FALSE(Settings()->Xmtr(1).on);
+       }},
+      {"ad9371 file name", [&]() -> lv::Dialog& { return showSheet(kCmdAd9371Control, 1); }, kIdcAD9371XmtrFileName,
+       QString::fromStdWString(typedFile), [&] { return xmtr2Off(); }, sheetOk,
+       [&] {
+         EXPECT_EQ(FileName(0), typedFile);
+         EXPECT_FALSE(Settings()->Xmtr(1).on);
+       }},
+      {"ad9081 centre in GHz", [&]() -> lv::Dialog& { return showSheet(kCmdAd9081Control, 2); }, kIdcAD9081XmtrFreq,
+       QStringLiteral("2.75"),
+       [&] {
+         return xmtr2Off() && sheet->XmtrPage(1)->GetItemText(kIdcAD9081XmtrFreqUnits) == L"GHz" &&
+                sheet->XmtrPage(0)->GetItemText(kIdcAD9081XmtrFileName) == recalledFile;
+       },
+       sheetOk,
+       [&] {
+         EXPECT_EQ(Settings()->Xmtr(1).centerFreq, 2.75e9);
+         EXPECT_FALSE(Settings()->Xmtr(1).on);
+       }},
+      {"processing gain",
+       [&]() -> lv::Dialog& {
+         processing = &ShowProcessing();
+         processing->SetActivePage(0);
+         return *processing->Page(0);
+       },
+       kIdcXmtrProcGain, QStringLiteral("-3"),
+       [&] {
+         return processing->Page(0)->GetItemText(kIdcXmtrProcPhase) == L"20.000" &&
+                processing->Page(0)->GetCheck(kIdcXmtrProcApplyGain) == lv::kChecked;
+       },
+       [&] {
+         ASSERT_TRUE(lv_test::RunSheetStepAsUser(*processing, DialogStep::Click(lv::kIdOk)));
+         ASSERT_TRUE(ServeUntil([&] { return !processing->IsVisible(); }));
+       },
+       [&] {
+         const CQSampleRateMgrSettings p = Processing(0);
+         EXPECT_TRUE(p.gainAdjustOn);
+         EXPECT_EQ(p.gainDb, -3.0f);
+         EXPECT_EQ(p.phaseDeg, 20.0f);
+       }},
+      {"single file gain",
+       [&]() -> lv::Dialog& {
+         EXPECT_TRUE(Command(kCmdAd9081SingleFile));
+         EXPECT_TRUE(ServeUntil([&] { return single.IsVisible(); }));
+         return single;
+       },
+       AD9081DacIds(0).gain, QStringLiteral("-3"),
+       [&] {
+         return single.GetItemText(AD9081DacIds(0).phase) == L"20.000" &&
+                single.GetCheck(AD9081DacIds(0).applyGain) == lv::kChecked &&
+                single.GetCheck(AD9081DacIds(1).use) == lv::kUnchecked &&
+                single.GetItemText(kIdcAD9081DlgFileName) == recalledFile;
+       },
+       [&] {
+         ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApply));
+         ASSERT_TRUE(ServeUntil([&] { return Processing(0).gainAdjustOn; }));
+         ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgClose));
+       },
+       [&] {
+         const CQSampleRateMgrSettings p = Processing(0);
+         EXPECT_EQ(p.gainDb, -3.0f);
+         EXPECT_EQ(p.phaseDeg, 20.0f);
+         EXPECT_FALSE(Settings()->Xmtr(1).on);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hold(true, 15, 1.5e9, 2.4e9, false, -10.0f);
+    HoldMore(10.0f, 3.0f, heldFile);
+    lv::Dialog& dialog = c.open();
+    QLineEdit* edit = lv_test::FieldEditOf(dialog, c.field);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(lv_test::TabInto(edit));
+    lv_test::TypeKeys(c.typed);
+    ASSERT_EQ(edit->text(), c.typed);
+
+    Recall(file);
+    ASSERT_TRUE(ServeUntil(c.refreshed)) << "the window does not show the recall";
+    EXPECT_EQ(edit->text(), c.typed) << "the recall wrote over what the user was typing";
+    c.confirm();
+    ExpectNoErrors();
+    c.expectStored();
+  }
 }
 
 // Windows open while another window stores: the AD9361 sheet while the
