@@ -31,6 +31,7 @@
 #include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/long_suite.h"
 #include "tests/support/sheet_press.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
 #include "xcvr/gui/board_sheets.h"
@@ -61,11 +62,21 @@ const SheetCase kSheets[] = {
     {"adrv9009", kCmdAdrv9009Control, kIdcADRV9009XmtrUse, kIdcADRV9009XmtrAtten, false},
 };
 
-class WindowsAcrossChanges : public lv_test::AppFixture {
+// The program started, without a board (AppFixture) or with the fake one
+// (AppWithBoardFixture), and what the tests do and read in it.
+template <class Base>
+class Across : public Base {
  protected:
+  using Base::app_;
+  using Base::Command;
+  using Base::Main;
+  using Base::root_;
+  using Base::shown_;
+  using Base::WaitChainEnd;
+
   void SetUp() override {
-    AppFixture::SetUp();
-    StartApp();
+    Base::SetUp();
+    this->StartApp();
   }
 
   CWUIThread& Instr() { return *app_->Threads().instrumentManager; }
@@ -163,6 +174,9 @@ class WindowsAcrossChanges : public lv_test::AppFixture {
   }
   void ExpectNoErrors() { EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0]; }
 };
+
+class WindowsAcrossChanges : public Across<lv_test::AppFixture> {};
+class WindowsAcrossChangesDuringAStart : public Across<lv_test::AppWithBoardFixture> {};
 
 // Each board sheet open on its second transmitter (used, 15 dB, or a centre
 // of 1.5 GHz), the common centre 2.4 GHz: a Recall of a file that holds it
@@ -462,6 +476,57 @@ TEST_F(WindowsAcrossChanges, AWindowOpenAcrossAnotherWindowsOkShowsWhatItStored)
       << "Transmitter Processing still shows the gain off";
   EXPECT_EQ(processing.Page(0)->GetItemText(kIdcXmtrProcGain), L"-4.500");
   ExpectNoErrors();
+}
+
+}  // namespace
+
+namespace {
+
+// The fake board answers every request late, and a Recall is given while a
+// Start writes to it: the AD9361 sheet and Transmitter Processing, open,
+// read what was recalled while the Start goes on (the workers answer those
+// reads between the pass's board requests), and their OKs with nothing
+// typed then keep it, bit for bit.
+TEST_F(WindowsAcrossChangesDuringAStart, WindowsReadTheRecallWhileTheStartWorksAndTheirOkKeepIt) {
+  ChooseTwoWaveformsOnTheBoard();
+  Hold(true, 20, 0.0, 2.45e9, false, -7.25f);
+  const std::wstring file = SaveAs("recalled.config");
+  Hold(true, 15, 0.0, 2.4e9, true, -10.0f);
+  CWSorvekInstrBoardSheet& sheet = ShowSheet(kCmdAd9361Control);
+  CWSorvekXmtrProcSheet& processing = ShowProcessing();
+  ASSERT_EQ(sheet.XmtrPage(1)->GetItemText(kIdcAD9361XmtrAtten), L"15");
+  ASSERT_EQ(processing.Page(0)->GetCheck(kIdcXmtrProcApplyGain), lv::kChecked);
+
+  fake_->SetKeepAlive(true);
+  fake_->SetStallAll(lv_test::QuickOrLong(50, 300));
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITE", 0); }, 60000))
+      << ::testing::PrintToString(fake_->EventStrings());
+  ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
+  Recall(file);
+  const auto recalled = Settings();
+  const CQSampleRateMgrSettings recalledProcessing = Processing(0);
+  ASSERT_EQ(recalled->Xmtr(1).attenuation, 20);
+  ASSERT_TRUE(ServeUntil([&] {
+    return sheet.XmtrPage(1)->GetItemText(kIdcAD9361XmtrAtten) == L"20" &&
+           processing.Page(0)->GetCheck(kIdcXmtrProcApplyGain) == lv::kUnchecked;
+  })) << "the windows still show the settings before the Recall";
+  EXPECT_EQ(processing.Page(0)->GetItemText(kIdcXmtrProcGain), L"-7.250");
+  EXPECT_EQ(sheet.CommonPage()->GetItemText(kIdcAD9361CommonFreq), L"2.450");
+
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(sheet, DialogStep::Click(lv::kIdOk)));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet.IsVisible(); }));
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(processing, DialogStep::Click(lv::kIdOk)));
+  ASSERT_TRUE(ServeUntil([&] { return !processing.IsVisible(); }));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITEBUF", 0) || !shown_->Messages().empty(); }, 60000));
+  ExpectNoErrors();
+  const auto s = Settings();
+  EXPECT_EQ(s->Xmtr(1).attenuation, 20);
+  EXPECT_TRUE(lv_test::SameBits(&s->xmtrCenterFreq, &recalled->xmtrCenterFreq, 1));
+  EXPECT_EQ(Processing(0), recalledProcessing);
+
+  ASSERT_TRUE(Command(kCmdStop));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("EXIT", 0); }, 10000));
 }
 
 }  // namespace
