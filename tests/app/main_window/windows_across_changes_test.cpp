@@ -35,6 +35,7 @@
 #include "tests/support/sheet_press.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
 #include "xcvr/gui/board_sheets.h"
+#include "xcvr/gui/instr_conn_dialog.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 
@@ -248,6 +249,7 @@ TEST_F(WindowsAcrossChanges, TransmitterProcessingOpenAcrossARecallShowsItAndIts
       << "the sheet still shows the gain applied";
   EXPECT_EQ(page.GetItemText(kIdcXmtrProcGain), L"-7.250");
   EXPECT_FALSE(page.IsModified());
+  EXPECT_TRUE(lv::SaveSheetPng(sheet, lv_test::GalleryFolder("app") + "/processing_sheet_across_a_recall.png"));
 
   ASSERT_TRUE(TypeInto(sheet, 0, page, kIdcXmtrProcPhase, QStringLiteral("12")));
   ASSERT_TRUE(lv_test::RunSheetStepAsUser(sheet, DialogStep::Click(lv::kIdOk)));
@@ -438,6 +440,37 @@ TEST_F(WindowsAcrossChanges, EachKindOfFieldBeingTypedKeepsItsEditAcrossARecall)
     ExpectNoErrors();
     c.expectStored();
   }
+}
+
+// The AD9361 sheet open at 50 Msps while Instrument > Connect... makes the
+// board an ADALM-Pluto: the sheet knows the model, and its OK refuses the
+// rate the Pluto cannot run instead of storing it.
+TEST_F(WindowsAcrossChanges, TheAd9361SheetOpenAcrossAConnectTakesTheModel) {
+  Hold(true, 15, 0.0, 2.4e9, false, 0.0f);
+  auto s = Settings();
+  s->rateIndex = 22;  // 50 Msps
+  Instr().SetParam(static_cast<void*>(s.get()), kInstrSetSettings);
+  CWSorvekInstrBoardSheet& sheet = ShowSheet(kCmdAd9361Control);
+  auto& common = static_cast<CWSorvekInstrAD9361CommonPage&>(*sheet.CommonPage());
+  ASSERT_EQ(common.Model(), kModelFmcomms3);
+
+  CWUIInstrMultiConnDlg& connect = *Main().ConnectionDialog();
+  ASSERT_TRUE(Command(kCmdConnect));
+  ASSERT_TRUE(ServeUntil([&] { return connect.IsVisible(); }));
+  int pluto = -1;
+  for (int i = 0; i < connect.GetCount(kIdcInstrConnModel); ++i) {
+    if (connect.GetListText(kIdcInstrConnModel, i) == L"ADALM-Pluto 2Rx 2Tx") pluto = i;
+  }
+  ASSERT_GE(pluto, 0);
+  ASSERT_TRUE(lv::RunDialogStep(connect, DialogStep::Pick(kIdcInstrConnModel, pluto)));
+  ASSERT_TRUE(lv::ClickControl(connect, kIdcInstrConnApply));
+  ASSERT_EQ(Settings()->model, kModelPluto);
+  ASSERT_TRUE(ServeUntil([&] { return common.Model() == kModelPluto; })) << "the sheet still takes the board for an FMCOMMS3";
+
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(sheet, DialogStep::Click(lv::kIdOk)));
+  ASSERT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }));
+  EXPECT_NE(shown_->Messages()[0].find("The maximum sample rate for Pluto"), std::string::npos) << shown_->Messages()[0];
+  EXPECT_TRUE(sheet.IsVisible());
 }
 
 // Windows open while another window stores: the AD9361 sheet while the
