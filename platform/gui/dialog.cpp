@@ -1050,6 +1050,8 @@ bool Dialog::IsItemEdited(int id) const {
       const QLineEdit* edit = static_cast<QComboBox*>(c->widget)->lineEdit();
       return edit != nullptr && edit->isModified();
     }
+    case ControlKind::kIpAddress:
+      return static_cast<const gui_internal::IpAddressWidget*>(c->widget)->UnderWay();
     default:
       return false;
   }

@@ -32,6 +32,7 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
+#include "workers/gui/settings_views.h"
 
 class CWInstrIIOMultiXcvrMgrThread;
 
@@ -67,7 +68,7 @@ std::wstring InstrConnPortOf(const wchar_t* address);
 // follows; missing numbers are 0.
 uint32_t InstrConnParseAddress(const wchar_t* address);
 
-class CWUIInstrMultiConnDlg : public lv::Dialog {
+class CWUIInstrMultiConnDlg : public lv::Dialog, public CWSettingsView {
  public:
   // transmitters: the main window's transmitter count (for the settings
   // object Apply sends); the dialog has no receivers.
@@ -87,6 +88,10 @@ class CWUIInstrMultiConnDlg : public lv::Dialog {
   // it.
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
+  // Shown, it reads the choice again when a Recall changes it, as when it
+  // is shown; an address being typed stays.
+  bool IsSettingsViewShown() const override;
+  void ReadSettingsAgain() override;
   // Sends the model and connection to the instrument thread and hides the
   // dialog; on an error shows it and stays open.
   void OnApplyButton();
@@ -107,6 +112,9 @@ class CWUIInstrMultiConnDlg : public lv::Dialog {
   // enabled with "IIO over LAN".
   void ShowConnectionType(int32_t model, int32_t type);
   void Hide();
+  // Reads the instrument manager's choice and shows it (errors shown under
+  // name).
+  void ReadSettings(const char* name);
 
   int numXmtrs_;
   int numRcvrs_ = 0;

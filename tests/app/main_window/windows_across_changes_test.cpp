@@ -473,6 +473,34 @@ TEST_F(WindowsAcrossChanges, TheAd9361SheetOpenAcrossAConnectTakesTheModel) {
   EXPECT_TRUE(sheet.IsVisible());
 }
 
+// Instrument > Connect... open across a Recall shows the recalled board
+// address, and its Apply then stores that address, not the one it showed
+// before.
+TEST_F(WindowsAcrossChanges, TheConnectDialogOpenAcrossARecallShowsTheRecalledAddress) {
+  const auto address = [&](const wchar_t* text) {
+    auto s = Settings();
+    s->SetAllFlags(true);
+    s->model = kModelFmcomms3;
+    s->connectionType = kConnectionLan;
+    s->SetIPAddress(text);
+    Instr().SetParam(static_cast<void*>(s.get()), kInstrSetSettings);
+  };
+  address(L"10.0.0.7");
+  const std::wstring file = SaveAs("recalled.config");
+  address(L"192.168.2.1");
+  CWUIInstrMultiConnDlg& connect = *Main().ConnectionDialog();
+  ASSERT_TRUE(Command(kCmdConnect));
+  ASSERT_TRUE(ServeUntil([&] { return connect.IsVisible(); }));
+  ASSERT_EQ(connect.GetItemText(kIdcInstrConnIpAddress), L"192.168.2.1");
+
+  Recall(file);
+  ASSERT_TRUE(ServeUntil([&] { return connect.GetItemText(kIdcInstrConnIpAddress) == L"10.0.0.7"; }))
+      << "the dialog still shows " << lv::WideToUtf8(connect.GetItemText(kIdcInstrConnIpAddress));
+  ASSERT_TRUE(lv::ClickControl(connect, kIdcInstrConnApply));
+  ExpectNoErrors();
+  EXPECT_EQ(std::wstring(Settings()->GetIPAddress()), L"10.0.0.7");
+}
+
 // Windows open while another window stores: the AD9361 sheet while the
 // AD9371 sheet's OK turns transmitter 2 off at 33 dB, and Transmitter
 // Processing while the AD9081 Single File Control's Apply gives DAC 0 a
