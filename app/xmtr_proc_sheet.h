@@ -10,7 +10,9 @@
 // and order settings the pages do not show are kept. A field whose text is
 // not a number refuses OK with a message naming the field; nothing is sent
 // and the page keeps the text for correcting. Cancel, Escape and the close
-// box only hide the sheet.
+// box only hide the sheet. A shown sheet reads the records again when a
+// Recall or another window's OK or Apply changes them (settings_views.h),
+// keeping each field with an edit of the user's under way.
 //
 // The sheet and its pages live on the GUI thread; the engine requests block
 // it only for the engine's answer.

@@ -1057,6 +1057,15 @@ bool Dialog::IsItemEdited(int id) const {
   }
 }
 
+bool Dialog::MarkItemEdited(int id) {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr || c->kind != ControlKind::kEdit) {
+    return false;
+  }
+  static_cast<QLineEdit*>(c->widget)->setModified(true);
+  return true;
+}
+
 int Dialog::GetCheck(int id) const {
   const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
   if (c == nullptr || (c->kind != ControlKind::kCheckBox && c->kind != ControlKind::kRadioButton)) {

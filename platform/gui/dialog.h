@@ -103,6 +103,9 @@ class Dialog {
   // not yet handed over by a button (OK, Apply, Return). Such a text is the
   // user's, which the program does not write over.
   bool IsItemEdited(int id) const;
+  // The text now in the field is the user's, as if typed (a file picked with
+  // Browse): an edit under way until handed over, written or closed.
+  bool MarkItemEdited(int id);
   int GetCheck(int id) const;                         // kUnchecked / kChecked
   bool SetCheck(int id, int state);                   // reports nothing
   bool EnableItem(int id, bool enable);

@@ -171,6 +171,15 @@ void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
           shown = true;
         }
       }
+      // No DAC has a file (a Recall of settings without one): nothing from
+      // an earlier showing stays, or Apply would send a name no DAC holds.
+      if (!shown && !IsItemEdited(kIdcAD9081DlgFileName)) {
+        fileName_.Set(*this, L"");
+        for (int id : {kDisplay.totalTime, kDisplay.totalTimeUnits, kDisplay.points, kDisplay.sampleRate,
+                       kDisplay.sampleRateUnits}) {
+          SetItemText(id, L"");
+        }
+      }
     }
     if (instr_ == nullptr) return;
     std::unique_ptr<CQInstrIIOMultiXcvrSettings> record = GetSettings(instr_);

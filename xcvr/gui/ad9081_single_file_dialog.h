@@ -16,7 +16,10 @@
 // fields that differ and keeps what it holds for the rest, so a Recall or
 // another window's set made while the dialog is open stays unless the
 // dialog changes that field (a step turned on behind a dialog that showed it
-// off stays on). The file name goes to a used DAC only when it differs from
+// off stays on). Shown, the dialog reads those records again when a Recall
+// or another window's OK or Apply changes them (settings_views.h), keeping
+// each field with an edit of the user's under way; with no DAC's file set
+// it shows none. The file name goes to a used DAC only when it differs from
 // the one the data manager held for it. A centre frequency
 // of a used DAC, or a delay, phase or gain whose box is ticked, whose text is
 // not wholly a number refuses Apply, naming the DAC and the field, before

@@ -20,7 +20,10 @@
 // groups flagged; the ADRV9009 sheet also the receiver group, whose centre
 // frequency tunes that board's one local oscillator), after the backoff
 // (sets 11 and 12) and the file names (data-manager set 6). Cancel, Escape
-// and the close box only hide the sheet.
+// and the close box only hide the sheet. A shown sheet reads the settings
+// again when a Recall or another window's OK or Apply changes them
+// (settings_views.h), keeping each field with an edit of the user's under
+// way, and OK then tells its edits against what it read.
 //
 // Use by the main window (GUI thread): construct each sheet with the
 // instrument-manager and data-manager threads (which must outlive the

@@ -16,7 +16,8 @@
 // its requested settings; the new connection takes effect at the next
 // transmit. Apply then hides the dialog. Close, Escape and the close box
 // only hide it. An error of either request is shown in the error dialog and
-// the dialog stays open and usable.
+// the dialog stays open and usable. Shown, it reads the choice again when a
+// Recall changes it (settings_views.h); an address being typed stays.
 //
 // What is stored is what is shown: the boards reached only over the network
 // show (and store) "IIO over LAN" whatever was chosen; only the ADALM-Pluto

@@ -328,6 +328,7 @@ TEST_F(WindowsAcrossChanges, EachKindOfFieldBeingTypedKeepsItsEditAcrossARecall)
     std::function<bool()> refreshed;    // the rest of the window shows the recall
     std::function<void()> confirm;      // OK or Apply
     std::function<void()> expectStored;
+    std::function<void()> enter = {};   // how the user enters it, if not by typing
   };
   CWSorvekInstrBoardSheet* sheet = nullptr;
   CWSorvekXmtrProcSheet* processing = nullptr;
@@ -364,6 +365,17 @@ TEST_F(WindowsAcrossChanges, EachKindOfFieldBeingTypedKeepsItsEditAcrossARecall)
        [&] {
          EXPECT_EQ(FileName(0), typedFile);
          EXPECT_FALSE(Settings()->Xmtr(1).on);
+       }},
+      {"ad9361 file picked with Browse", [&]() -> lv::Dialog& { return showSheet(kCmdAd9361Control, 1); },
+       kIdcAD9361XmtrFileName, QString::fromStdWString(typedFile), [&] { return xmtr2Off(); }, sheetOk,
+       [&] {
+         EXPECT_EQ(FileName(0), typedFile);
+         EXPECT_FALSE(Settings()->Xmtr(1).on);
+       },
+       [&] {
+         hooks::PushFileAnswer(typedFile);
+         ASSERT_TRUE(lv::ClickControl(*sheet->XmtrPage(0), kIdcAD9361XmtrBrowse));
+         ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0; }));
        }},
       {"ad9081 centre in GHz", [&]() -> lv::Dialog& { return showSheet(kCmdAd9081Control, 2); }, kIdcAD9081XmtrFreq,
        QStringLiteral("2.75"),
@@ -429,8 +441,12 @@ TEST_F(WindowsAcrossChanges, EachKindOfFieldBeingTypedKeepsItsEditAcrossARecall)
     lv::Dialog& dialog = c.open();
     QLineEdit* edit = lv_test::FieldEditOf(dialog, c.field);
     ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(lv_test::TabInto(edit));
-    lv_test::TypeKeys(c.typed);
+    if (c.enter) {
+      c.enter();
+    } else {
+      ASSERT_TRUE(lv_test::TabInto(edit));
+      lv_test::TypeKeys(c.typed);
+    }
     ASSERT_EQ(edit->text(), c.typed);
 
     Recall(file);
@@ -499,6 +515,36 @@ TEST_F(WindowsAcrossChanges, TheConnectDialogOpenAcrossARecallShowsTheRecalledAd
   ASSERT_TRUE(lv::ClickControl(connect, kIdcInstrConnApply));
   ExpectNoErrors();
   EXPECT_EQ(std::wstring(Settings()->GetIPAddress()), L"10.0.0.7");
+}
+
+// The AD9081 Single File Control open on transmitter 1's file while the
+// AD9361 sheet's OK takes that file away (its name erased): no transmitter
+// has a file, the dialog shows none, and its Apply then gives no DAC the
+// file it showed before.
+TEST_F(WindowsAcrossChanges, TheSingleFileControlOpenWhenTheLastFileGoesShowsNone) {
+  Hold(true, 15, 1.5e9, 2.4e9, false, 0.0f);
+  const std::wstring held = WriteIqbin("held.iqbin", std::vector<CQComplex>(100, CQComplex(0.5f, 0.25f)));
+  app_->Threads().dataManager->SetParam(held.c_str(), CWMultiDataMgrThread::kParamFileName, 0);
+  CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
+  ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+  ASSERT_TRUE(ServeUntil([&] { return single.IsVisible(); }));
+  ASSERT_EQ(single.GetItemText(kIdcAD9081DlgFileName), held);
+  ASSERT_EQ(single.GetItemText(kIdcAD9081DlgPoints), L"100");
+
+  CWSorvekInstrBoardSheet& sheet = ShowSheet(kCmdAd9361Control);
+  sheet.SetActivePage(1);
+  QLineEdit* name = lv_test::FieldEditOf(*sheet.XmtrPage(0), kIdcAD9361XmtrFileName);
+  ASSERT_TRUE(lv_test::TabInto(name));
+  lv_test::PressKey(Qt::Key_Backspace);
+  ASSERT_TRUE(name->text().isEmpty());
+  ASSERT_TRUE(lv_test::RunSheetStepAsUser(sheet, DialogStep::Click(lv::kIdOk)));
+  ASSERT_EQ(FileName(0), L"");
+  ASSERT_TRUE(ServeUntil([&] { return single.GetItemText(kIdcAD9081DlgFileName).empty(); }))
+      << "the dialog still shows the file no transmitter has";
+  EXPECT_EQ(single.GetItemText(kIdcAD9081DlgPoints), L"");
+  ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApply));
+  ExpectNoErrors();
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(FileName(k), L"") << "DAC " << k;
 }
 
 // Windows open while another window stores: the AD9361 sheet while the
