@@ -419,6 +419,16 @@ void Activate(QWidget* top) {
   QCoreApplication::processEvents();
 }
 
+// Builds and shows the dialog as the active window: its top-level widget
+// (null when it could not be made).
+QWidget* ShowActive(lv::Dialog& d) {
+  if (!d.Create()) return nullptr;
+  d.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+  if (top != nullptr) Activate(top);
+  return top;
+}
+
 }  // namespace retype
 
 // Whether an edit of the user's is under way, in each kind of field: not
@@ -440,11 +450,8 @@ TEST_F(Dialogs, AnEditUnderWayIsTypedAndEndsWhenWrittenHandedOverOrClosed) {
     for (const End end : {End::kWritten, End::kOk, End::kClosed}) {
       SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(end)));
       retype::Dialog d;
-      ASSERT_TRUE(d.Create());
-      d.Show(true);
-      QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+      QWidget* top = ShowActive(d);
       ASSERT_NE(top, nullptr);
-      Activate(top);
       Fill(d, kind.id);
       EXPECT_FALSE(d.IsItemEdited(kind.id)) << "written by the program";
       ASSERT_TRUE(d.SetFocusTo(kind.id));
@@ -504,11 +511,8 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
      for (const QString& typed : typedValues) {
       SCOPED_TRACE(std::string(kind.name) + ", " + wayName + ", " + typed.toStdString());
       retype::Dialog d;
-      ASSERT_TRUE(d.Create());
-      d.Show(true);
-      QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+      QWidget* top = ShowActive(d);
       ASSERT_NE(top, nullptr);
-      Activate(top);
       // The keyboard in the field, its value written by the program.
       QWidget* entry = kind.id == kAddress ? lv_test::FieldEditOf(d, kGain) : lv_test::FieldEditOf(d, kind.id);
       if (kind.id == kAddress) {
