@@ -66,7 +66,6 @@ class CWSorvekEngineThread : public CWUIThread {
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
   bool MayBeOvertaken(int32_t message) const override;
-  void AfterMessage() override;
 
  private:
   void OnMsgEngineStart();
@@ -81,4 +80,5 @@ class CWSorvekEngineThread : public CWUIThread {
   std::unique_ptr<CWSorvekEngine> engine_;
   std::atomic<uint64_t> stops_{0};  // Stops put so far (any thread counts, the engine reads)
   std::function<void()> beforeTransmitRequest_;
+  int groupListener_ = 0;
 };

@@ -217,6 +217,11 @@ class CWUIThread : public CWThreadQueue {
   // from InitInstance.
   void ServeWhileWaiting();
 
+  // The stamp of the message being handled (the innermost, also one served
+  // while a job runs): which Start a change belongs to, or which pass a
+  // request is part of (CWSettingsLedger). Owner thread only.
+  const CWStamp& MessageStamp() const { return messageStamp_; }
+
   // Ends the loop after the current message (message 1 calls it). Owner only.
   void RequestQuit() { quit_ = true; }
 
@@ -249,4 +254,5 @@ class CWUIThread : public CWThreadQueue {
   bool inRequestHandler_ = false;      // owner thread only
   std::function<void()> afterAnswer_;  // owner thread only
   bool servingWhileBusy_ = false;      // owner thread only
+  CWStamp messageStamp_;               // owner thread only
 };
