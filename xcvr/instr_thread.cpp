@@ -297,6 +297,7 @@ void CWInstrIIOMultiXcvrMgrThread::Hold(const CQInstrStoredSettings& record) {
     Assign(stored, record);
     return scale;
   });
+  given_ = std::make_unique<CQInstrStoredSettings>(record);
 }
 
 void CWInstrIIOMultiXcvrMgrThread::HoldPassSettings() {
@@ -332,10 +333,19 @@ bool CWInstrIIOMultiXcvrMgrThread::MayBeOvertaken(int32_t message) const {
 }
 
 void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
-  // What the pass's board requests settled (the backoff the family gives, a
-  // centre the board shares) stays for the next Start too, as the pass left
-  // it, under the changes stored since its Start.
-  if (!manager_ || !holdsPass_ || !log_) return;
-  Assign(log_->Base(), manager_->Stored());
-  Assign(*pass_, manager_->Stored());
+  // What the board requests of a job settled (the backoff the family gives,
+  // a centre the board shares) stays, under the changes stored since the
+  // settings the job was given: in the record the next Start will use, and
+  // in the pass's own.
+  if (!manager_ || !given_ || !log_) return;
+  const CQInstrStoredSettings& after = manager_->Stored();
+  auto settle = [&](CQInstrStoredSettings& into) {
+    into.requested.TakeEdits(given_->requested, after.requested);
+    if (after.autoBackoff != given_->autoBackoff) into.autoBackoff = after.autoBackoff;
+    if (after.backoff != given_->backoff) into.backoff = after.backoff;
+    if (after.basebandDir != given_->basebandDir) into.basebandDir = after.basebandDir;
+  };
+  settle(log_->Base());
+  if (holdsPass_ && pass_) settle(*pass_);
+  given_ = std::make_unique<CQInstrStoredSettings>(after);
 }

@@ -144,4 +144,5 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   uint64_t passGeneration_ = 0;  // the pass whose settings were taken last
   std::unique_ptr<CQInstrStoredSettings> pass_;  // and those settings
   bool holdsPass_ = false;  // the manager holds them now
+  std::unique_ptr<CQInstrStoredSettings> given_;  // what the manager was given last
 };
