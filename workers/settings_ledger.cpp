@@ -23,6 +23,14 @@ Groups& TheGroups() {
 }
 
 thread_local std::vector<CWStamp> t_scopes;
+// The group open on this thread (0: none) and how many objects hold it.
+thread_local uint64_t t_group = 0;
+thread_local int t_groupDepth = 0;
+
+uint64_t JoinOrOpenGroup() {
+  if (t_groupDepth++ == 0) t_group = CWSettingsLedger::OpenGroup();
+  return t_group;
+}
 
 }  // namespace
 
@@ -79,7 +87,11 @@ CWStampScope::CWStampScope(CWStamp stamp) { t_scopes.push_back(stamp); }
 
 CWStampScope::~CWStampScope() { t_scopes.pop_back(); }
 
-CWSettingsGroup::CWSettingsGroup()
-    : generation_(CWSettingsLedger::OpenGroup()), scope_(CWStamp{generation_, false}) {}
+CWSettingsGroup::CWSettingsGroup() : generation_(JoinOrOpenGroup()), scope_(CWStamp{generation_, false}) {}
 
-CWSettingsGroup::~CWSettingsGroup() { CWSettingsLedger::CloseGroup(generation_); }
+CWSettingsGroup::~CWSettingsGroup() {
+  if (--t_groupDepth == 0) {
+    t_group = 0;
+    CWSettingsLedger::CloseGroup(generation_);
+  }
+}

@@ -68,7 +68,8 @@ class CWStampScope {
 
 // A group for the life of the object (a window's OK): every message the
 // calling thread puts meanwhile carries the group's generation, except a
-// Start's, which takes its own.
+// Start's, which takes its own. A group made while another is alive on the
+// same thread is part of it (an OK made of several pages' OKs).
 class CWSettingsGroup {
  public:
   CWSettingsGroup();
