@@ -16,7 +16,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -400,7 +399,6 @@ class OneStartOneSettings : public ::testing::Test {
   std::vector<Stage> Stages(bool every) {
     Reference(Action::kSave);
     std::vector<Stage> stages;
-    if (std::getenv("LV_DEBUG_ENGINE_ONLY")) return {{Where::kEngine, 1}};
     for (Where w : {Where::kData, Where::kBoard}) {
       const int n = passCounts_[static_cast<int>(w)];
       for (int k = 1; k <= n; ++k) {
@@ -478,71 +476,82 @@ TEST_F(OneStartOneSettings, WhatIsStoredDuringAPassIsForTheNextStart) {
   EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages().front();
 }
 
-// An OK whose requests wait on a busy worker (the board held at a request of
-// a pass, the data manager at a block) and a Start given 0, 5 or 100 ms
-// after the OK began: the Start's pass transmits the OK whole.
+// An OK of every kind of field (the board sheet's backoff, Automatic box,
+// file names and record, then Transmitter Processing's page) is six
+// requests, one after another; the user-interface thread takes F5 while it
+// waits for one of them. The window here stops after each of its requests
+// in turn, F5 comes 0, 5 or 100 ms later, and the window goes on only once
+// that Start's pass has begun to take settings (its description has reached
+// the data manager) or waits for the OK: the Start transmits the OK whole.
 TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk) {
   const bool every = lv_test::InLongSuite();
-  // The OK of every kind of field: the sheet's and Transmitter Processing's.
   const Settings after = [&] {
     Settings s = After(Action::kSheetOk);
     s.shift = b_.shift;
     s.shiftHz = b_.shiftHz;
     return s;
   }();
-  // The pass held is a second one on its connection: its own stages.
   Fresh();
-  Start();
-  Count(true);
-  Start();
-  int blocks = 0, requests = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    blocks = counts_[static_cast<int>(Where::kData)];
-    requests = counts_[static_cast<int>(Where::kBoard)];
-  }
-  Count(false);
   Apply(after);
   const Outcome reference = Start();
-  Apply(a_);
-  std::vector<Stage> stages;
-  for (int k = 1; k <= blocks; ++k) {
-    if (every || k == 1 || k == blocks) stages.push_back({Where::kData, k});
-  }
-  for (int k = 1; k <= requests; ++k) {
-    if (every || k == 1 || k == requests / 2 || k == requests) stages.push_back({Where::kBoard, k});
-  }
-  // The quick suite: each stage once, with the three delays in turn.
-  for (size_t i = 0; i < stages.size(); ++i) {
-    const Stage& stage = stages[i];
-    for (int delayMs : {0, 5, 100}) {
-      if (!every && delayMs != (i % 3 == 0 ? 0 : i % 3 == 1 ? 5 : 100)) continue;
-      SCOPED_TRACE("F5 " + std::to_string(delayMs) + " ms after the OK, " + Name(stage));
+  const CQInstrIIOMultiXcvrSettings shown = Board(a_);
+  const CQInstrIIOMultiXcvrSettings edited = Board(after);
+  const CQSampleRateMgrSettings shownProcessing = Processing(a_);
+  const CQSampleRateMgrSettings editedProcessing = Processing(after);
+  const std::vector<std::function<void()>> requests = {
+      [&] { instr_.SetParam(after.backoff, kInstrSetBackoff); },
+      [&] { instr_.SetParam(after.autoBackoff, kInstrSetAutoBackoff); },
+      [&] { data_.SetParam(after.file0.c_str(), D::kParamFileName, 0); },
+      [&] { data_.SetParam(after.file1.c_str(), D::kParamFileName, 1); },
+      [&] {
+        CQInstrSettingsEdits edits{&shown, &edited};
+        instr_.SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
+      },
+      [&] {
+        CQProcessingEdits edits{&shownProcessing, &editedProcessing};
+        engine_->SetParam(static_cast<void*>(&edits), kEngineParamProcessingEdits, 0);
+      },
+  };
+  const int delays[] = {0, 5, 100};
+  for (size_t stop = 0; stop + 1 < requests.size(); ++stop) {
+    for (size_t d = 0; d < 3; ++d) {
+      if (!every && d != stop % 3) continue;
+      SCOPED_TRACE("F5 " + std::to_string(delays[d]) + " ms after the OK's request " + std::to_string(stop + 1) +
+                   " of " + std::to_string(requests.size()));
       Fresh();
-      Start();
       Count(true);
-      Arm(stage);
-      PutStartCommand(engine_.get());  // a pass to hold, superseded by the one after the OK
-      ASSERT_TRUE(WaitHeld());
-      std::atomic<bool> done{false};
-      std::atomic<bool> began{false};
+      std::atomic<bool> answered{false};
+      std::atomic<bool> goOn{false};
       std::thread window([&] {
         const CWSettingsGroup group;  // the sheet and the processing page: one OK
-        began = true;
-        SheetOk();
-        ProcessingOk();
-        done = true;
+        for (size_t r = 0; r < requests.size(); ++r) {
+          requests[r]();
+          if (r == stop) {
+            answered = true;
+            while (!goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
       });
-      while (!began) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      while (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delays[d]));
       const size_t before = fake_->Pushes(kTxDevice).size();
       PutStartCommand(engine_.get());
-      ReleaseWhen(done);
+      // The pass has described a file, or takes no step (it waits for the OK).
+      for (int i = 0; i < 20000; ++i) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (counts_[static_cast<int>(Where::kData)] > 0) break;
+        }
+        if (!engine_->IsMessageInQueue(kMsgEngineStart, false) &&
+            !engine_->IsMessageInQueue(kMsgEngineContinue, false) && State() == kEngineStatePrepare) {
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      goOn = true;
       window.join();
-      Count(false);
-      // The held pass, when it was past its last look for a Start, pushes
-      // first: what counts is what the Start after the OK left.
       const Outcome o = PassOutcome(before);
+      Count(false);
       EXPECT_TRUE(o == reference) << "the Start after the OK did not transmit the OK" << Difference(o, reference);
       if (HasFailure() && !every) return;
     }
