@@ -849,7 +849,8 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringTheReadIsForTheNextS
   steps.Then([&] { return OnTheAir(2); }, [] {});
   const bool done = ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000);
   ASSERT_TRUE(done);
-  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_;
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_
+                            << "; errors shown: " << ::testing::PrintToString(shown_->Messages());
   data->SetBetweenBlocksWork({});
   EXPECT_TRUE(heldRecall) << "the recall did not come during the read";
   EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
