@@ -229,6 +229,30 @@ class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixtu
         },
         [this] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
   }
+  // Adds the steps of File > Recall Settings... picked by keys, the file's
+  // name typed into the dialog (found as recall) and Return.
+  void RecallByKeys(lv_test::Steps& steps, const std::string& name, QPointer<QFileDialog>& recall) {
+    PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
+    steps.Then(
+        [&recall] {
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Recall Settings")) recall = d;
+          }
+          return recall && recall->isActiveWindow() && XFocusIs(recall);
+        },
+        [this, name] {
+          QStringList keys{QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
+                           QString::fromStdString(name)};
+          Type(keys, 1 + name.size());
+        });
+    steps.Then(
+        [this, name, &recall] {
+          auto* edit = recall ? recall->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+          return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
+        },
+        [this] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  }
   // The pointer in the screen's corner, away from where a menu opens (a
   // menu opened under it takes the item beneath as its active one).
   static void MovePointerAway() {
@@ -670,24 +694,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
   steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
   // Once the Start asks the board: File > Recall Settings..., the name, Return.
   steps.Then([&] { return fake_->Holding(); }, [] {});
-  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
-  steps.Then(
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          auto* d = qobject_cast<QFileDialog*>(w);
-          if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Recall Settings")) recall = d;
-        }
-        return recall && recall->isActiveWindow() && XFocusIs(recall);
-      },
-      [&] {
-        QStringList keys{QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), QString::fromStdString(name)};
-        Type(keys, 1 + name.size());
-      });
-  steps.Then([&] {
-               auto* edit = recall ? recall->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-               return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
-             },
-             [&] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  RecallByKeys(steps, name, recall);
   // The recall given: the Start goes on. The recall served during the
   // pass; then the pass pushes its samples.
   steps.Then([&] { return Arrived() && !recall; }, [&] { fake_->ReleaseHold(); });
@@ -826,25 +833,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringTheReadIsForTheNextS
   QPointer<QFileDialog> recall;
   steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
   steps.Then([&] { return held.load(); }, [] {});
-  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
-  steps.Then(
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          auto* d = qobject_cast<QFileDialog*>(w);
-          if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Recall Settings")) recall = d;
-        }
-        return recall && recall->isActiveWindow() && XFocusIs(recall);
-      },
-      [&] {
-        QStringList keys{QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
-                         QString::fromStdString(name)};
-        Type(keys, 1 + name.size());
-      });
-  steps.Then([&] {
-               auto* edit = recall ? recall->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-               return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
-             },
-             [&] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  RecallByKeys(steps, name, recall);
   steps.Then([&] { return Arrived() && !recall && !Main().IsSettingsChainRunning(); }, [] {});
   steps.Then([&] { return OnTheAir(2); }, [] {});
   const bool done = ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000);
