@@ -73,7 +73,7 @@ const char* Name(Action a) {
   }
 }
 
-// What a pass left: the board's values and its last push.
+// What a pass left: the board's values the settings decide, and its last push.
 struct Outcome {
   std::map<std::string, std::string> values;
   std::vector<uint8_t> push;
@@ -347,7 +347,14 @@ class OneStartOneSettings : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Outcome o;
-    o.values = fake_->Values();
+    // The values the settings decide: the centres, the attenuations and
+    // gains, the rates. (A connection made afresh, as a loaded machine's
+    // read-back may ask, also loads the rate's filter again.)
+    for (const auto& [key, value] : fake_->Values()) {
+      if (key.find("frequency") != std::string::npos || key.find("hardwaregain") != std::string::npos) {
+        o.values[key] = value;
+      }
+    }
     const auto pushes = fake_->Pushes(kTxDevice);
     if (pushes.size() > pushesBefore) o.push = pushes.back();
     return o;
