@@ -60,9 +60,15 @@ CWSorvekEngine::CWSorvekEngine(int transmitters, int receivers, const CWEngineLi
       newData_(static_cast<size_t>(numXmtrs_), false),
       fileInfo_(static_cast<size_t>(numXmtrs_)),
       dataBlocks_(static_cast<size_t>(numXmtrs_)),
-      outputs_(static_cast<size_t>(numXmtrs_)) {
+      outputs_(static_cast<size_t>(numXmtrs_)),
+      processingLog_(ProcessingRecords{}) {
   processing_.reserve(static_cast<size_t>(numXmtrs_));
-  for (int i = 0; i < numXmtrs_; ++i) processing_.push_back(std::make_unique<CQSampleRateMgr>());
+  ProcessingRecords records(static_cast<size_t>(numXmtrs_));
+  for (int i = 0; i < numXmtrs_; ++i) {
+    processing_.push_back(std::make_unique<CQSampleRateMgr>());
+    records[static_cast<size_t>(i)].CopyFrom(processing_.back()->GetSettings());
+  }
+  processingLog_ = CWSettingsLog<ProcessingRecords>(std::move(records));
 }
 
 CWSorvekEngine::~CWSorvekEngine() = default;
@@ -72,10 +78,11 @@ void CWSorvekEngine::SetState(int32_t state) {
   subStep_ = 1;
 }
 
-void CWSorvekEngine::BeginPass() {
+void CWSorvekEngine::BeginPass(uint64_t startGeneration) {
   // Cleared when the Start is taken, not in the first step: a Stop that
   // follows the Start before that step runs belongs to this pass.
   stopRequest_ = false;
+  startGeneration_ = startGeneration;
   SetState(kEngineStatePrepare);
 }
 
@@ -91,6 +98,7 @@ void CWSorvekEngine::Stop() {
   state_ = kEngineStateIdle;
   subStep_ = 0;
   stopRequest_ = false;
+  awaitingSettings_ = false;
   Disconnect();
 }
 
@@ -99,32 +107,27 @@ CQSampleRateMgr* CWSorvekEngine::Processing(int i) {
   return processing_[static_cast<size_t>(i)].get();
 }
 
-bool CWSorvekEngine::KeptProcessing::ApplyTo(CQSampleRateMgrSettings& into) const {
-  if (!shown) return CQSampleRateMgr::TakeSettings(into, *settings);
-  CQSampleRateMgrSettings edited = into;
-  edited.TakeEdits(*shown, *settings);
-  return CQSampleRateMgr::TakeSettings(into, edited);
-}
-
-CQSampleRateMgrSettings CWSorvekEngine::StoredProcessing(int i) {
-  // The manager's values with the kept sets applied as the manager will
-  // apply them, in their order.
-  CQSampleRateMgrSettings stored;
-  stored.CopyFrom(Processing(i)->GetSettings());
-  for (const KeptProcessing& kept : kept_) {
-    if (kept.index == i) kept.ApplyTo(stored);
-  }
-  return stored;
+uint64_t CWSorvekEngine::MessageGeneration() const {
+  return messageStamp_ ? messageStamp_().generation : CWSettingsLedger::NewGeneration();
 }
 
 void CWSorvekEngine::StoreProcessing(int i, const CQSampleRateMgrSettings& settings,
                                      const CQSampleRateMgrSettings* shown) {
-  Processing(i);  // a bad index fails to the requester, not after the message
-  KeptProcessing kept;
-  kept.index = i;
-  kept.settings = std::make_unique<CQSampleRateMgrSettings>(settings);
-  if (shown != nullptr) kept.shown = std::make_unique<CQSampleRateMgrSettings>(*shown);
-  kept_.push_back(std::move(kept));
+  Processing(i);  // a bad index fails to the requester
+  auto taken = std::make_shared<const CQSampleRateMgrSettings>(settings);
+  std::shared_ptr<const CQSampleRateMgrSettings> before;
+  if (shown != nullptr) before = std::make_shared<const CQSampleRateMgrSettings>(*shown);
+  const size_t at = static_cast<size_t>(i);
+  processingLog_.Store(MessageGeneration(), [at, taken, before](ProcessingRecords& records) {
+    CQSampleRateMgrSettings& into = records[at];
+    if (!before) {
+      CQSampleRateMgr::TakeSettings(into, *taken);
+      return;
+    }
+    CQSampleRateMgrSettings edited = into;
+    edited.TakeEdits(*before, *taken);
+    CQSampleRateMgr::TakeSettings(into, edited);
+  });
 }
 
 bool CWSorvekEngine::IsSettingsRequest(int32_t id) {
@@ -140,7 +143,8 @@ void CWSorvekEngine::GetParam(CWGetSetData& request) {
       case kEngineParamProcessing:
         // A copy the requester owns: the manager's record changes with the
         // next request and must not be read from another thread.
-        request.SetPointer(new CQSampleRateMgrSettings(StoredProcessing(request.index)));
+        Processing(request.index);
+        request.SetPointer(new CQSampleRateMgrSettings(processingLog_.Next()[static_cast<size_t>(request.index)]));
         break;
       default:
         throw new CQError("Unknown parameter type.");
@@ -152,6 +156,8 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
   lv::Named("CWSorvekEngine::SetParam", [&] {
     switch (request.paramId) {
       case kEngineParamState:
+        // A pass begun this way belongs to the request, as a Start would.
+        if (request.intValue == kEngineStatePrepare) startGeneration_ = MessageGeneration();
         SetState(request.intValue);
         break;
       case kEngineParamProcessing: {
@@ -179,23 +185,28 @@ void CWSorvekEngine::SetParam(CWGetSetData& request) {
   });
 }
 
-void CWSorvekEngine::ApplyKeptSets() {
-  auto kept = std::move(kept_);
-  kept_.clear();
-  for (const KeptProcessing& set : kept) {
-    CQSampleRateMgr* mgr = Processing(set.index);
+bool CWSorvekEngine::TakePassSettings() {
+  // A group opened before the Start (a window's OK whose requests are still
+  // on their way, a Recall going from worker to worker) is the Start's: the
+  // pass takes nothing before it has closed.
+  awaitingSettings_ = CWSettingsLedger::OpenBefore(startGeneration_);
+  if (awaitingSettings_) return false;
+  const ProcessingRecords& taken = processingLog_.TakeForPass(startGeneration_);
+  for (int i = 0; i < numXmtrs_; ++i) {
+    CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
     CQSampleRateMgrSettings record;
     record.CopyFrom(mgr->GetSettings());
-    if (set.ApplyTo(record)) mgr->SetSettings(record);
+    if (CQSampleRateMgr::TakeSettings(record, taken[static_cast<size_t>(i)])) mgr->SetSettings(record);
   }
+  return true;
 }
 
 bool CWSorvekEngine::Execute() {
-  // Sets stored outside the engine thread's loop (which applies them after
-  // each message) reach the managers before a step.
-  ApplyKeptSets();
   if (state_ == kEngineStateIdle) return false;
   try {
+    // What the step puts belongs to the pass: the workers it asks take the
+    // settings of its Start.
+    const CWStampScope pass(CWStamp{startGeneration_, true});
     Step();
   } catch (CQError* e) {
     // The pass ends here: blank status panes, the board let go, engine idle.
@@ -212,7 +223,7 @@ bool CWSorvekEngine::Execute() {
 void CWSorvekEngine::Step() {
   switch (state_) {
     case kEngineStatePrepare:
-      Prepare();
+      if (!Prepare()) return;
       state_ = kEngineStateFileInfo;
       subStep_ = 1;
       return;
@@ -266,8 +277,9 @@ void CWSorvekEngine::Step() {
   }
 }
 
-void CWSorvekEngine::Prepare() {
+bool CWSorvekEngine::Prepare() {
   Require(links_.instrumentManager, "instrument-manager");
+  if (!TakePassSettings()) return false;
   for (int i = 0; i < numXmtrs_; ++i) {
     if (outputs_[i]) {
       outputs_[i]->Clear();
@@ -294,6 +306,7 @@ void CWSorvekEngine::Prepare() {
   if (activeCount_ == 0) throw new CQError("No transmitters are active. At least one must be active.");
   ClearStatus();
   connectionTextShown_ = false;
+  return true;
 }
 
 void CWSorvekEngine::ReadFileInfo() {
@@ -341,6 +354,9 @@ void CWSorvekEngine::CheckFileRate(int i, double rate) {
 void CWSorvekEngine::ClearFreqShiftFirst() {
   // The frequency shift always follows the rate changes, the order the
   // processing page shows, even when a recalled file asked for it first.
+  // So it stays for the next Start too, unless a change stored since asks
+  // for it again.
+  for (CQSampleRateMgrSettings& record : processingLog_.Base()) record.doFreqShiftFirst = false;
   for (auto& mgr : processing_) {
     CQSampleRateMgrSettings* s = mgr->GetSettings();
     if (!s->doFreqShiftFirst) continue;
@@ -592,19 +608,22 @@ void CWSorvekEngine::Disconnect() {
 
 void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
   lv::Named("CWSorvekEngine::SaveSettings", [&] {
+    // What the next Start will use.
+    const ProcessingRecords records = processingLog_.Next();
     for (int i = 0; i < numXmtrs_; ++i) {
       const XmtrPrefix prefix(i);
-      StoredProcessing(i).SaveSettings(store, prefix.text);
+      records[static_cast<size_t>(i)].SaveSettings(store, prefix.text);
     }
   });
 }
 
 void CWSorvekEngine::RecallSettings(CQAppSettings* store) {
   lv::Named("CWSorvekEngine::RecallSettings", [&] {
+    const ProcessingRecords records = processingLog_.Next();
     for (int i = 0; i < numXmtrs_; ++i) {
       // Each transmitter starts from its own stored values, so a key missing
       // from the file keeps that transmitter's value, not its neighbour's.
-      CQSampleRateMgrSettings record = StoredProcessing(i);
+      CQSampleRateMgrSettings record = records[static_cast<size_t>(i)];
       const XmtrPrefix prefix(i);
       record.RecallSettings(store, prefix.text);
       StoreProcessing(i, record);

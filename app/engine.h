@@ -38,6 +38,7 @@
 
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "workers/get_set_data.h"
+#include "workers/settings_ledger.h"
 
 class CQAppSettings;
 class CQSettingsSave;
@@ -121,12 +122,19 @@ class CWSorvekEngine {
   // The requests that only read or store settings (a transmitter's
   // processing settings), answered by the handlers above whether in turn or
   // while a step waits on another worker (the engine thread serves them
-  // then). A get reads the stored settings with the sets answered since the
-  // message under way began; a set is kept, and ApplyKeptSets gives it to
-  // the manager once that message has been handled, so a step goes on with
-  // what it started with.
+  // then). A get reads, and a save writes, what the next Start will use; a
+  // set (and a recall) is stored for the Start its message's stamp belongs
+  // to (CWSettingsLedger): the pass of a Start takes the sets stamped before
+  // it, and a set stamped after it waits for the next Start.
   static bool IsSettingsRequest(int32_t id);
-  void ApplyKeptSets();
+  // The stamp of the message being handled (the engine thread's); unset, each
+  // set is stamped anew (it belongs to the next Start).
+  void SetMessageStamp(std::function<CWStamp()> stamp) { messageStamp_ = std::move(stamp); }
+  // Whether the pass waits to take its settings: a group of settings changes
+  // opened before its Start (a window's OK, a Recall) is still open. The
+  // engine thread takes no step meanwhile and serves its queue; it is told
+  // when a group closes (CWSettingsLedger::AddGroupClosedListener).
+  bool AwaitingSettings() const { return awaitingSettings_; }
 
   // One step of the pass. False only when the engine is idle. On failure the
   // status bar is cleared, the board is disconnected (message 25 to the
@@ -140,8 +148,9 @@ class CWSorvekEngine {
 
   int32_t State() const { return state_; }
   void SetState(int32_t state);
-  // A Start: the pass begins at state 1, and an earlier Stop no longer counts.
-  void BeginPass();
+  // A Start (its message's generation): the pass begins at state 1, and an
+  // earlier Stop no longer counts.
+  void BeginPass(uint64_t startGeneration);
   // A Stop: panes 0, 1 and 3 go blank; a running pass ends now (engine
   // idle, the board let go); while idle it is only marked.
   void Stop();
@@ -161,22 +170,18 @@ class CWSorvekEngine {
  private:
   // Transmitter i's processing manager; "Invalid transmitter index." outside 0..n-1.
   CQSampleRateMgr* Processing(int i);
-  // A processing set answered and not yet given to its manager: a record
-  // (taken as the manager takes it) or, with shown, a window's edits.
-  struct KeptProcessing {
-    int index = 0;
-    std::unique_ptr<CQSampleRateMgrSettings> settings;
-    std::unique_ptr<CQSampleRateMgrSettings> shown;
-    // What the set makes of the record `into`; true when a field changed.
-    bool ApplyTo(CQSampleRateMgrSettings& into) const;
-  };
-  // The processing settings of transmitter i the next pass will use, and
-  // the one way of storing them (kept until ApplyKeptSets; shown: the
-  // record a window showed, for its edits).
-  CQSampleRateMgrSettings StoredProcessing(int i);
+  // The processing settings of every transmitter, as stored for the next
+  // Start and as the running pass took them (the managers hold the latter).
+  using ProcessingRecords = std::vector<CQSampleRateMgrSettings>;
+  // Stores a change of transmitter i's settings: a record (taken as the
+  // manager takes it) or, with shown, a window's edits over what it showed.
   void StoreProcessing(int i, const CQSampleRateMgrSettings& settings, const CQSampleRateMgrSettings* shown = nullptr);
+  uint64_t MessageGeneration() const;
+  // The pass's settings: false while a group opened before its Start is open.
+  bool TakePassSettings();
   void Step();
-  void Prepare();
+  // False while the pass waits for its settings (nothing done).
+  bool Prepare();
   void ReadFileInfo();
   // Refuses a described file rate that no board could be given (transmitter i).
   void CheckFileRate(int i, double rate);
@@ -207,9 +212,11 @@ class CWSorvekEngine {
   std::vector<std::unique_ptr<CQFileInfo>> fileInfo_;
   std::vector<std::unique_ptr<CQFileDataBlock>> dataBlocks_;
   std::vector<std::unique_ptr<CQCArrayTD>> outputs_;
-  // Processing sets answered since the message under way began, in order.
-  std::vector<KeptProcessing> kept_;
   std::vector<std::unique_ptr<CQSampleRateMgr>> processing_;
+  CWSettingsLog<ProcessingRecords> processingLog_;
+  std::function<CWStamp()> messageStamp_;
+  uint64_t startGeneration_ = 0;  // the running pass's Start
+  bool awaitingSettings_ = false;
   // A copy of the instrument manager's settings, fetched at the start of each pass.
   std::unique_ptr<CQInstrIIOMultiXcvrSettings> xcvrSettings_;
 };

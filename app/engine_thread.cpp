@@ -1,11 +1,17 @@
 #include "app/engine_thread.h"
 
+#include <algorithm>
+
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "xcvr/instr_thread.h"
 
 void PutStartCommand(CWUIThread* engine) {
-  if (engine) engine->PutMessageInPlaceOf(kMsgEngineStart, {kMsgEngineStart, kMsgEngineStop});
+  if (!engine) return;
+  // A generation of its own, also inside a group (an OK waiting for one of
+  // its requests): everything stamped before it is this Start's.
+  const CWStampScope start(CWStamp{CWSettingsLedger::NewGeneration(), true});
+  engine->PutMessageInPlaceOf(kMsgEngineStart, {kMsgEngineStart, kMsgEngineStop});
 }
 
 void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager) {
@@ -36,13 +42,21 @@ bool CWSorvekEngineThread::InitInstance() {
   engine_->SetStopPending([this] { return Superseded(); });
   engine_->SetStopCount([this] { return stops_.load(); });
   engine_->SetBeforeTransmitRequest(beforeTransmitRequest_);
+  engine_->SetMessageStamp([this] { return MessageStamp(); });
+  // A pass waiting for a group of settings changes to close goes on when
+  // one closes (a continue with nothing to do otherwise runs no step).
+  groupListener_ = CWSettingsLedger::AddGroupClosedListener([this] { PutMessageIfAbsent(kMsgEngineContinue); });
   // A window asking for a transmitter's processing settings, or storing
   // them, is answered while a step waits on the board or another worker.
   ServeWhileWaiting();
   return true;
 }
 
-void CWSorvekEngineThread::ExitInstance() { engine_.reset(); }
+void CWSorvekEngineThread::ExitInstance() {
+  CWSettingsLedger::RemoveGroupClosedListener(groupListener_);
+  groupListener_ = 0;
+  engine_.reset();
+}
 
 void CWSorvekEngineThread::OnMessage(const CWThreadMessage& msg) {
   switch (msg.id) {
@@ -79,10 +93,6 @@ bool CWSorvekEngineThread::MayBeOvertaken(int32_t message) const {
   return message == kMsgEngineStart || message == kMsgEngineStop || message == kMsgEngineContinue;
 }
 
-void CWSorvekEngineThread::AfterMessage() {
-  if (engine_) engine_->ApplyKeptSets();
-}
-
 void CWSorvekEngineThread::OnMsgSaveSettings(CQSettingsSave& settings) { engine_->SaveSettings(&settings); }
 
 void CWSorvekEngineThread::OnMsgRecallSettings(CQAppSettings& settings) { engine_->RecallSettings(&settings); }
@@ -91,11 +101,16 @@ void CWSorvekEngineThread::OnMsgEngineStart() {
   lv::Named("CWSorvekEngineThread::OnMsgEngineStart", [&] {
     // Starts already queued stand for this one, and a continue token of the
     // pass being restarted must not run a step of the old pass.
-    while (IsMessageInQueue(kMsgEngineStart, true)) {
+    // The newest of them gives the pass its generation.
+    uint64_t generation = MessageStamp().generation;
+    CWThreadMessage later;
+    while (RetrieveMessageIf([](const CWThreadMessage& m) { return m.id == kMsgEngineStart; }, &later,
+                             [](const CWThreadMessage&) { return true; })) {
+      generation = std::max(generation, later.stamp.generation);
     }
     while (IsMessageInQueue(kMsgEngineContinue, true)) {
     }
-    engine_->BeginPass();
+    engine_->BeginPass(generation);
     PutMessageIfAbsent(kMsgEngineContinue);
   });
 }
@@ -121,7 +136,7 @@ void CWSorvekEngineThread::OnMsgEngineContinue() {
       return;
     }
     try {
-      if (engine_->Execute() && engine_->State() != kEngineStateIdle) {
+      if (engine_->Execute() && engine_->State() != kEngineStateIdle && !engine_->AwaitingSettings()) {
         PutMessageIfAbsent(kMsgEngineContinue);
       }
     } catch (CQError* e) {

@@ -4,6 +4,10 @@
 // token (33) to the thread's own queue; each continue runs one engine step and
 // queues the next token, unless a get or set request is waiting, which is
 // older and goes first. At most one continue token is queued at any time.
+// A pass whose Start was given while a group of settings changes was open
+// (a window's OK on its way, a Recall going from worker to worker) takes no
+// step until the group has closed: the thread serves its queue meanwhile, and
+// the group's close puts the token again.
 // Stop (31) blanks panes 0, 1 and 3 and ends a running pass at once,
 // between two steps: the pass takes no further step and the board is let go
 // (message 25 to the instrument manager); a Stop while idle only marks.
@@ -66,7 +70,6 @@ class CWSorvekEngineThread : public CWUIThread {
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
   bool MayBeOvertaken(int32_t message) const override;
-  void AfterMessage() override;
 
  private:
   void OnMsgEngineStart();
@@ -81,4 +84,5 @@ class CWSorvekEngineThread : public CWUIThread {
   std::unique_ptr<CWSorvekEngine> engine_;
   std::atomic<uint64_t> stops_{0};  // Stops put so far (any thread counts, the engine reads)
   std::function<void()> beforeTransmitRequest_;
+  int groupListener_ = 0;
 };

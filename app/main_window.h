@@ -206,6 +206,8 @@ class CWSorvekMainWndw {
   // the last one (or when no link takes the message).
   void ContinueChain(size_t index);
   void EndChain();
+  // Closes the group of a Recall under way (none: nothing).
+  void CloseRecallGroup();
   void RefuseWhileChainRuns();
 
   int numXmtrs_;
@@ -240,6 +242,10 @@ class CWSorvekMainWndw {
 
   // The settings chain.
   Chain chain_ = Chain::kNone;
+  // A Recall is one group of settings changes (CWSettingsLedger) from its
+  // first link to its end: a Start given while it goes from worker to
+  // worker takes it whole. 0: none open.
+  uint64_t recallGroup_ = 0;
   std::vector<CWUIThread*> chainLinks_;
   size_t chainIndex_ = 0;
   bool chainFailed_ = false;

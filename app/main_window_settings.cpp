@@ -2,6 +2,7 @@
 // commands, its own key "MainWindow:Rect" and the chain that hands the
 // settings store from worker to worker. The GUI thread never waits here: each
 // link answers with a posted message, on which the next link gets the store.
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "workers/get_set_data.h"
 #include "workers/gui/settings_views.h"
 #include "workers/settings_file.h"
+#include "workers/settings_ledger.h"
 
 namespace {
 
@@ -128,6 +130,7 @@ void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
       }
     }
     chain_ = Chain::kRecall;
+    recallGroup_ = CWSettingsLedger::OpenGroup();
     chainLinks_ = ChainLinks();
     chainFailed_ = false;
     ContinueChain(0);
@@ -153,6 +156,8 @@ void CWSorvekMainWndw::ContinueChain(size_t index) {
     // A link that no longer runs cannot answer; it is passed over (and a
     // save then keeps the previous file).
     CWUIThread* link = chainLinks_[index];
+    std::optional<CWStampScope> group;
+    if (recallGroup_ != 0) group.emplace(CWStamp{recallGroup_, false});
     if (chain_ == Chain::kSave ? link->PutSaveSettings(save_)
                                : link->PutMessage(kMsgRecallSettings, &CWAppSettings::GetSettings())) {
       chainIndex_ = index;
@@ -163,7 +168,15 @@ void CWSorvekMainWndw::ContinueChain(size_t index) {
   EndChain();
 }
 
+void CWSorvekMainWndw::CloseRecallGroup() {
+  if (recallGroup_ == 0) return;
+  const uint64_t group = recallGroup_;
+  recallGroup_ = 0;
+  CWSettingsLedger::CloseGroup(group);
+}
+
 void CWSorvekMainWndw::EndChain() {
+  CloseRecallGroup();
   const Chain ended = chain_;
   chain_ = Chain::kNone;
   chainLinks_.clear();
@@ -200,6 +213,7 @@ void CWSorvekMainWndw::AbandonSettingsChain() {
   // holds the save itself: once abandoned it refuses what the link writes.
   if (save_) save_->Abandon();
   save_.reset();
+  CloseRecallGroup();
   chain_ = Chain::kNone;
   chainLinks_.clear();
   chainIndex_ = 0;

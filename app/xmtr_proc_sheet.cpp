@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/error_dialog.h"
 #include "core/processing/sample_rate_mgr_settings.h"
+#include "workers/settings_ledger.h"
 #include "workers/ui_thread.h"
 #include "workers/gui/field_text.h"
 #include "workers/gui/settings_views.h"
@@ -327,6 +328,9 @@ void CWSorvekXmtrProcSheet::OnCancel() {
 bool CWSorvekXmtrProcSheet::OnOKButton() {
   if (engine_ == nullptr) return true;
   return lv::NamedShown("CWSorvekXmtrProcSheet::OnOKButton", [&] {
+    // One group: a Start given while its requests are on their way takes
+    // them all (CWSettingsLedger).
+    const CWSettingsGroup group;
     // Every page must parse before any transmitter changes.
     for (int i = 0; i < numXmtrs_; ++i) {
       const std::wstring bad = procPages_[static_cast<size_t>(i)]->FirstBadField();

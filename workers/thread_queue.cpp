@@ -81,6 +81,9 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
   if (alreadyPending != nullptr) {
     *alreadyPending = false;
   }
+  // Taken before the message can be seen: a Start stamped after this change
+  // is put after it.
+  const CWStamp stamp = CWSettingsLedger::StampPut();
   lock_.Enter();
   if (capacity_ == 0) {
     lock_.Leave();
@@ -101,13 +104,13 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
       return false;
     }
     if (count_ < capacity_) {
-      StoreLocked(CWThreadMessage{id, parameter, word, lv::NotePost()});
+      StoreLocked(CWThreadMessage{id, parameter, word, lv::NotePost(), stamp});
       break;
     }
     if (fromOwner) {
       // The owner cannot wait for itself to make room.
       try {
-        overflow_.push_back(CWThreadMessage{id, parameter, word, lv::NotePost()});
+        overflow_.push_back(CWThreadMessage{id, parameter, word, lv::NotePost(), stamp});
       } catch (...) {
         lock_.Leave();
         throw;

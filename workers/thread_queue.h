@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "workers/settings_ledger.h"
 
 // One queue entry; a default entry is all zero.
 struct CWThreadMessage {
@@ -40,6 +41,8 @@ struct CWThreadMessage {
   // The post's count (lv::NotePost): which came first, this or a window
   // message.
   uint64_t posted = 0;
+  // Which Start it belongs to (CWSettingsLedger), taken when it was put.
+  CWStamp stamp;
 };
 
 class CWThreadQueue {

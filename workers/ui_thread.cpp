@@ -154,6 +154,7 @@ bool CWUIThread::OnIdle(long /*count*/) {
         });
       }
     } after{this};
+    messageStamp_ = msg.stamp;
     AsCQError([&] { OnMessage(msg); });
   });
   return retrieved;
@@ -286,15 +287,18 @@ void CWUIThread::ServeWhileBusy() {
   const bool jobInHandler = inRequestHandler_;
   std::function<void()> jobWork = std::move(afterAnswer_);
   afterAnswer_ = nullptr;
+  const CWStamp jobStamp = messageStamp_;
   CWThreadMessage msg;
   while (RetrieveMessageIf([this](const CWThreadMessage& m) { return AnswersWhileBusy(m); }, &msg,
                            [this](const CWThreadMessage& m) { return MayBeOvertaken(m.id); })) {
     // The handler in turn; each answers or replies and shows its own error.
+    messageStamp_ = msg.stamp;
     lv::NamedShown(NameOf("OnIdle"), [&] { AsCQError([&] { CWUIThread::OnMessage(msg); }); });
     afterAnswer_ = nullptr;
   }
   inRequestHandler_ = jobInHandler;
   afterAnswer_ = std::move(jobWork);
+  messageStamp_ = jobStamp;
   servingWhileBusy_ = false;
 }
 

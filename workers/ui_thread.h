@@ -194,9 +194,10 @@ class CWUIThread : public CWThreadQueue {
   // OnMsgRecallSettings, OnMsgSaveSettings): one answer, whenever it is
   // given. It stops at the first message it does not accept and that
   // MayBeOvertaken does not let pass. Such a handler leaves the job's state alone:
-  // a set stores what it is given for AfterMessage, which applies it once the
-  // message under way has been handled (in turn: that set's own message), and
-  // a get reads the stored values with those sets applied. Owner thread only.
+  // a set stores what it is given for the Start its message's stamp belongs
+  // to (MessageStamp, CWSettingsLog), and a get reads what the next Start
+  // will use; the job goes on with the settings of its own Start. Owner
+  // thread only.
   void ServeWhileBusy();
   // Whether a message may be handled while a job runs: ids 2 (get) and 3
   // (set) with their request, 5 (save) and 6 (recall) with a null request.
@@ -208,14 +209,19 @@ class CWUIThread : public CWThreadQueue {
   // reads them only in later messages), so that the answer is the one in
   // order. The default allows none.
   virtual bool MayBeOvertaken(int32_t message) const;
-  // Runs after each message the loop dispatched, also one that failed: the
-  // worker applies what the sets answered during it stored, in their order.
-  // The default does nothing.
+  // Runs after each message the loop dispatched, also one that failed (a
+  // worker brings what its job holds up to date there). The default does
+  // nothing.
   virtual void AfterMessage();
   // Makes every wait of this thread on another thread (a blocking request of
   // its job) serve as ServeWhileBusy does while it waits. Owner thread only,
   // from InitInstance.
   void ServeWhileWaiting();
+
+  // The stamp of the message being handled (the innermost, also one served
+  // while a job runs): which Start a change belongs to, or which pass a
+  // request is part of (CWSettingsLedger). Owner thread only.
+  const CWStamp& MessageStamp() const { return messageStamp_; }
 
   // Ends the loop after the current message (message 1 calls it). Owner only.
   void RequestQuit() { quit_ = true; }
@@ -249,4 +255,5 @@ class CWUIThread : public CWThreadQueue {
   bool inRequestHandler_ = false;      // owner thread only
   std::function<void()> afterAnswer_;  // owner thread only
   bool servingWhileBusy_ = false;      // owner thread only
+  CWStamp messageStamp_;               // owner thread only
 };

@@ -33,6 +33,10 @@ bool CWInstrIIOMultiXcvrMgrThread::InitInstance() {
     // A window asking for the settings or storing them is answered between
     // the board requests of a job under way, not after the whole job.
     manager_->SetBetweenRequests([this] { ServeWhileBusy(); });
+    log_ = std::make_unique<CWSettingsLog<CQInstrStoredSettings>>(manager_->Stored());
+    pass_.reset();
+    passGeneration_ = 0;
+    holdsPass_ = false;
   });
   return true;
 }
@@ -70,7 +74,11 @@ void CWInstrIIOMultiXcvrMgrThread::OnMessage(const CWThreadMessage& msg) {
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect() {
-  Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect", [&] { Manager().Connect(); });
+  Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect", [&] {
+    Manager();
+    HoldNextSettings();
+    Manager().Connect();
+  });
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrDisconnect(uint64_t stop) {
@@ -81,14 +89,30 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrDisconnect(uint64_t stop) {
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrTransmit() {
-  Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrTransmit", [&] { Manager().Transmit(); });
+  Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrTransmit", [&] {
+    Manager();
+    HoldNextSettings();
+    Manager().Transmit();
+  });
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
   CWInstrIIOMultiXcvrMgr& m = Manager();
   if (IsSettingsRequest(true, r.paramId)) {
-    Read(StoredNow(), r);
+    // A pass reads the settings of its Start; anyone else what the next
+    // Start will use.
+    if (MessageStamp().ofPass) {
+      HoldPassSettings();
+      Read(m.Stored(), r);
+    } else {
+      Read(log_->Next(), r);
+    }
     return;
+  }
+  if (MessageStamp().ofPass) {
+    HoldPassSettings();
+  } else if (r.paramId == kInstrGetAcquireNow || r.paramId == kInstrGetTransmitNow) {
+    HoldNextSettings();
   }
   switch (r.paramId) {
     case kInstrGetRcvrData:
@@ -121,11 +145,10 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
 void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParam(CWGetSetData& r) {
   CWInstrIIOMultiXcvrMgr& m = Manager();
   if (IsSettingsRequest(false, r.paramId)) {
-    // Stored once the message under way has been handled: in turn this
-    // request's own, during a job the job's.
-    kept_.push_back(CopySet(r));
+    Keep(CopySet(r));
     return;
   }
+  if (MessageStamp().ofPass) HoldPassSettings();
   switch (r.paramId) {
     case kInstrSetXmtrData:
       m.SetXmtrData(static_cast<const CQCArrayTD*>(r.pointerValue), r.index);
@@ -141,7 +164,7 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParam(CWGetSetData& r) {
 void CWInstrIIOMultiXcvrMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
   // The base names this handler in the call stack of an error that leaves it.
   Manager();
-  StoredNow().requested.SaveSettings(&settings);
+  log_->Next().requested.SaveSettings(&settings);
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgRecallSettings(CQAppSettings& settings) {
@@ -152,7 +175,7 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgRecallSettings(CQAppSettings& settings) 
   SettingsSet set;
   set.id = kInstrSetSettings;
   set.settings = std::move(recalled);
-  kept_.push_back(std::move(set));
+  Keep(set);
 }
 
 // ---- settings requests ---------------------------------------------------------
@@ -247,10 +270,53 @@ void CWInstrIIOMultiXcvrMgrThread::Read(const CQInstrStoredSettings& stored, CWG
   }
 }
 
-CQInstrStoredSettings CWInstrIIOMultiXcvrMgrThread::StoredNow() const {
-  CQInstrStoredSettings stored(manager_->Stored());
-  for (const SettingsSet& set : kept_) Store(set, stored);
-  return stored;
+void CWInstrIIOMultiXcvrMgrThread::Keep(const SettingsSet& set) {
+  log_->Store(MessageStamp().generation, [set](CQInstrStoredSettings& stored) { Store(set, stored); });
+}
+
+namespace {
+
+// Every field of the record, the receivers' gain modes included.
+void Assign(CQInstrStoredSettings& to, const CQInstrStoredSettings& from) {
+  to.requested.CopyFrom(&from.requested);
+  for (int i = 0; i < to.requested.NumRcvrs() && i < from.requested.NumRcvrs(); ++i) {
+    to.requested.Rcvr(i).gainMode = from.requested.Rcvr(i).gainMode;
+  }
+  to.autoBackoff = from.autoBackoff;
+  to.backoff = from.backoff;
+  to.basebandDir = from.basebandDir;
+}
+
+}  // namespace
+
+void CWInstrIIOMultiXcvrMgrThread::Hold(const CQInstrStoredSettings& record) {
+  manager_->ChangeStored([&](CQInstrStoredSettings& stored) {
+    // What the pass scales by changes with the backoff choice, as the
+    // backoff's own setters say.
+    const bool scale = stored.autoBackoff != record.autoBackoff || stored.backoff != record.backoff;
+    Assign(stored, record);
+    return scale;
+  });
+  given_ = std::make_unique<CQInstrStoredSettings>(record);
+}
+
+void CWInstrIIOMultiXcvrMgrThread::HoldPassSettings() {
+  const CWStamp& stamp = MessageStamp();
+  if (!stamp.ofPass) return;
+  if (!pass_ || stamp.generation != passGeneration_) {
+    passGeneration_ = stamp.generation;
+    pass_ = std::make_unique<CQInstrStoredSettings>(log_->TakeForPass(stamp.generation));
+    holdsPass_ = false;
+  }
+  if (!holdsPass_) {
+    Hold(*pass_);
+    holdsPass_ = true;
+  }
+}
+
+void CWInstrIIOMultiXcvrMgrThread::HoldNextSettings() {
+  Hold(log_->Next());
+  holdsPass_ = false;
 }
 
 bool CWInstrIIOMultiXcvrMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData* r) const {
@@ -267,11 +333,19 @@ bool CWInstrIIOMultiXcvrMgrThread::MayBeOvertaken(int32_t message) const {
 }
 
 void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
-  if (kept_.empty()) return;
-  std::vector<SettingsSet> kept = std::move(kept_);
-  kept_.clear();
-  if (!manager_) return;
-  for (const SettingsSet& set : kept) {
-    manager_->ChangeStored([&](CQInstrStoredSettings& stored) { return Store(set, stored); });
-  }
+  // What the board requests of a job settled (the backoff the family gives,
+  // a centre the board shares) stays, under the changes stored since the
+  // settings the job was given: in the record the next Start will use, and
+  // in the pass's own.
+  if (!manager_ || !given_ || !log_) return;
+  const CQInstrStoredSettings& after = manager_->Stored();
+  auto settle = [&](CQInstrStoredSettings& into) {
+    into.requested.TakeEdits(given_->requested, after.requested);
+    if (after.autoBackoff != given_->autoBackoff) into.autoBackoff = after.autoBackoff;
+    if (after.backoff != given_->backoff) into.backoff = after.backoff;
+    if (after.basebandDir != given_->basebandDir) into.basebandDir = after.basebandDir;
+  };
+  settle(log_->Base());
+  if (holdsPass_ && pass_) settle(*pass_);
+  given_ = std::make_unique<CQInstrStoredSettings>(after);
 }

@@ -16,9 +16,11 @@
 // Requests that only read or store settings (the transceiver settings,
 // model, backoff, automatic backoff, baseband folder) are answered between
 // the board requests of a connection or transmission under way, also past
-// a disconnect waiting behind the job (it reads no settings); what a set
-// stores then is applied once that job has ended, so the job keeps the
-// settings it started with.
+// a disconnect waiting behind the job (it reads no settings). The thread
+// keeps what they store for the Start each belongs to (CWSettingsLedger): a
+// pass's first request here gives the manager the settings stored before
+// its Start, which it keeps for every request of that pass; a window reads,
+// and a save writes, what the next Start will use.
 #pragma once
 
 #include <functional>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "workers/settings_ledger.h"
 #include "workers/ui_thread.h"
 #include "platform/status_sink.h"
 #include "xcvr/multi_xcvr.h"
@@ -113,10 +116,15 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   // what the pass scales by.
   static bool Store(const SettingsSet& set, CQInstrStoredSettings& stored);
   static void Read(const CQInstrStoredSettings& stored, CWGetSetData& request);
-  // What the next pass will use: the manager's stored values as they are now
-  // (the job may have changed some) with the sets answered since the message
-  // under way began, as AfterMessage will store them.
-  CQInstrStoredSettings StoredNow() const;
+  // A change stored for the Start of the message's stamp.
+  void Keep(const SettingsSet& set);
+  // Gives the manager the settings of the pass the message belongs to (taken
+  // at the pass's first message here); nothing for a message of no pass.
+  void HoldPassSettings();
+  // Gives the manager what the next Start will use, for a job that is no
+  // part of a pass (a connection, a reception).
+  void HoldNextSettings();
+  void Hold(const CQInstrStoredSettings& record);
 
   // Messages 24, 25 and 27: the manager's Connect, Disconnect and Transmit.
   void OnMsgInstrConnect();
@@ -131,6 +139,10 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   std::unique_ptr<CWInstrIIOMultiXcvrMgr> manager_;
   // The highest Stop number among the disconnects served.
   uint64_t servedStop_ = 0;
-  // Settings sets answered since the message under way began, in order.
-  std::vector<SettingsSet> kept_;
+  // The settings as stored for each Start (created with the manager).
+  std::unique_ptr<CWSettingsLog<CQInstrStoredSettings>> log_;
+  uint64_t passGeneration_ = 0;  // the pass whose settings were taken last
+  std::unique_ptr<CQInstrStoredSettings> pass_;  // and those settings
+  bool holdsPass_ = false;  // the manager holds them now
+  std::unique_ptr<CQInstrStoredSettings> given_;  // what the manager was given last
 };

@@ -1,5 +1,8 @@
 #include "iqfiles/manager/data_manager_thread.h"
 
+#include <optional>
+#include <string>
+
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -13,7 +16,9 @@ CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
 CWMultiDataMgrThread::~CWMultiDataMgrThread() { StopAndJoin(); }
 
 bool CWMultiDataMgrThread::InitInstance() {
-  stored_ = manager_->Settings();
+  log_ = std::make_unique<CWSettingsLog<CQDataMgrSettings>>(manager_->Settings());
+  pass_.reset();
+  passGeneration_ = 0;
   inPass_.fill(false);
   return CWUIThread::InitInstance();
 }
@@ -39,11 +44,29 @@ bool CWMultiDataMgrThread::AnswersWhileBusy(int32_t message, const CWGetSetData*
   return (message == kMsgGetParam || message == kMsgSetParam) && r != nullptr && IsSettingsRequest(r->paramId);
 }
 
-void CWMultiDataMgrThread::BringUp(int32_t index) { manager_->TakeSettings(stored_, index); }
+void CWMultiDataMgrThread::BringUp(int32_t index) { manager_->TakeSettings(log_->Next(), index); }
+
+const CQDataMgrSettings& CWMultiDataMgrThread::PassSettings() {
+  const CWStamp& stamp = MessageStamp();
+  if (!pass_ || stamp.generation != passGeneration_) {
+    passGeneration_ = stamp.generation;
+    pass_ = std::make_unique<CQDataMgrSettings>(log_->TakeForPass(stamp.generation));
+  }
+  return *pass_;
+}
+
+CQDataMgrSettings CWMultiDataMgrThread::Settings() {
+  return MessageStamp().ofPass ? PassSettings() : log_->Next();
+}
+
+void CWMultiDataMgrThread::Store(const std::function<void(CQDataMgrSettings&)>& change) {
+  log_->Store(MessageStamp().generation, change);
+}
 
 void CWMultiDataMgrThread::AfterMessage() {
+  const CQDataMgrSettings next = log_->Next();
   for (int32_t i = 0; i < CQMultiDataMgr::kNumInputs; ++i) {
-    if (!inPass_[static_cast<size_t>(i)]) BringUp(i);
+    if (!inPass_[static_cast<size_t>(i)]) manager_->TakeSettings(next, i);
   }
 }
 
@@ -91,23 +114,24 @@ void CWMultiDataMgrThread::OnMsgGetParam(CWGetSetData& r) {
   const int32_t index = r.index;
   switch (r.paramId) {
     case kParamActive:
-      r.SetBool(stored_.At(index).active);
+      r.SetBool(Settings().At(index).active);
       return;
     case kParamTxtType:
-      r.SetInt(stored_.At(index).txtType);
+      r.SetInt(Settings().At(index).txtType);
       return;
     case kParamTxtSampleRate:
-      r.SetDouble(stored_.At(index).txtSampleRate);
+      r.SetDouble(Settings().At(index).txtSampleRate);
       return;
     case kParamTxtCenterFreq:
-      r.SetDouble(stored_.At(index).txtCenterFreq);
+      r.SetDouble(Settings().At(index).txtCenterFreq);
       return;
     case kParamFileType:
       EndPasses();
       r.SetInt(manager_->GetInputFileType(index));
       return;
     case kParamFileName: {
-      const CQDataMgrSettings::Input& in = stored_.At(index);
+      const CQDataMgrSettings settings = Settings();
+      const CQDataMgrSettings::Input& in = settings.At(index);
       r.SetStringCopy(in.name ? in.name->c_str() : nullptr);
       return;
     }
@@ -132,27 +156,44 @@ void CWMultiDataMgrThread::OnMsgGetParam(CWGetSetData& r) {
 void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
   const int32_t index = r.index;
   switch (r.paramId) {
-    case kParamActive:
-      stored_.At(index).active = r.GetBool();
+    case kParamActive: {
+      const bool active = r.GetBool();
+      Store([index, active](CQDataMgrSettings& s) { s.At(index).active = active; });
       return;
-    case kParamTxtType:
-      CQDataMgrSettings::SetTxtFileType(stored_.At(index), r.GetInt());
+    }
+    case kParamTxtType: {
+      const int32_t type = r.GetInt();
+      Store([index, type](CQDataMgrSettings& s) { CQDataMgrSettings::SetTxtFileType(s.At(index), type); });
       return;
-    case kParamTxtSampleRate:
-      stored_.At(index).txtSampleRate = r.GetDouble();
+    }
+    case kParamTxtSampleRate: {
+      const double rate = r.GetDouble();
+      Store([index, rate](CQDataMgrSettings& s) { s.At(index).txtSampleRate = rate; });
       return;
-    case kParamTxtCenterFreq:
-      stored_.At(index).txtCenterFreq = r.GetDouble();
+    }
+    case kParamTxtCenterFreq: {
+      const double centre = r.GetDouble();
+      Store([index, centre](CQDataMgrSettings& s) { s.At(index).txtCenterFreq = centre; });
       return;
-    case kParamFileName:
-      CQDataMgrSettings::SetFileName(stored_.At(index), r.GetString());
+    }
+    case kParamFileName: {
+      // A null name is refused by the setter, before anything is stored.
+      const wchar_t* given = r.GetString();
+      const std::optional<std::wstring> name = given ? std::optional<std::wstring>(given) : std::nullopt;
+      Store([index, name](CQDataMgrSettings& s) {
+        CQDataMgrSettings::SetFileName(s.At(index), name ? name->c_str() : nullptr);
+      });
       return;
+    }
     case kParamReadData: {
       CQFileDataBlock* block = r.GetFileDataBlock();
       // A window is no part of a pass: it reads what is stored. A whole
       // read ends the input's pass, also when it fails.
       const bool whole = block == nullptr || !block->partialRead;
       if (!whole) EndPasses();
+      // A pass reads the file of its Start, also when a window's request
+      // since its description brought the input to what is stored now.
+      if (whole && MessageStamp().ofPass) manager_->TakeSettings(PassSettings(), index);
       try {
         SelectedName(index);
         ServingBetweenBlocks([&] { manager_->ReadFileData(block, index); });
@@ -172,10 +213,12 @@ void CWMultiDataMgrThread::OnMsgSetParam(CWGetSetData& r) {
 }
 
 void CWMultiDataMgrThread::InPass(int32_t index, const std::function<void()>& description) {
-  // A description begins the input's pass with what is stored now, which
-  // the pass then keeps until its read; a failed one ends it.
-  stored_.At(index);
-  BringUp(index);
+  // A description begins the input's pass with the settings of its Start,
+  // which the pass then keeps until its read; a failed one ends it. A
+  // description that is no part of a pass has what is stored now.
+  const CQDataMgrSettings settings = Settings();
+  settings.At(index);
+  manager_->TakeSettings(settings, index);
   inPass_[static_cast<size_t>(index)] = true;
   lv::OnError endPass([&] { inPass_[static_cast<size_t>(index)] = false; });
   ServingBetweenBlocks(description);
@@ -189,9 +232,18 @@ void CWMultiDataMgrThread::EndPasses() {
 }
 
 void CWMultiDataMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
-  lv::Named("CQMultiDataMgr::SaveSettings", [&] { stored_.SaveSettings(&settings); });
+  lv::Named("CQMultiDataMgr::SaveSettings", [&] { log_->Next().SaveSettings(&settings); });
 }
 
 void CWMultiDataMgrThread::OnMsgRecallSettings(CQAppSettings& settings) {
-  lv::Named("CQMultiDataMgr::RecallSettings", [&] { stored_.RecallSettings(&settings); });
+  lv::Named("CQMultiDataMgr::RecallSettings", [&] {
+    // Read now (the file is read once), over what the next Start would use;
+    // stored as one change of every input.
+    auto recalled = std::make_shared<const CQDataMgrSettings>([&] {
+      CQDataMgrSettings record = log_->Next();
+      record.RecallSettings(&settings);
+      return record;
+    }());
+    Store([recalled](CQDataMgrSettings& s) { s = *recalled; });
+  });
 }

@@ -22,18 +22,20 @@
 // The settings requests (gets and sets 1 to 4 and 6) and the save and
 // recall read and store the thread's record of the inputs' settings (the
 // settings themselves), in turn and between the blocks of a long read alike
-// (the worker base's ServeWhileBusy), by the same handlers. The data manager
-// is brought to the record after each message, except for an input whose
-// pass is under way: from its description (7 or 8), which first brings it
-// up, until its whole read (9) has ended or failed, or until a request that
-// is no part of a pass (see EndPasses). A pass thus reads the file it
-// described, and the next one reads what is stored.
+// (the worker base's ServeWhileBusy), by the same handlers. The thread keeps
+// what they store for the Start each belongs to (CWSettingsLedger): a
+// request of a pass (the engine's descriptions, reads and name lookups)
+// takes the settings stored before its Start, and its input is brought to
+// them from its description (7 or 8) until its whole read (9) has ended or
+// failed, or until a request that is no part of a pass (see EndPasses);
+// every other input, and every window, has what the next Start will use.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <memory>
 
+#include "workers/settings_ledger.h"
 #include "workers/ui_thread.h"
 #include "iqfiles/manager/data_manager.h"
 
@@ -92,8 +94,14 @@ class CWMultiDataMgrThread : public CWUIThread {
 
   // The settings requests: the one list of them.
   static bool IsSettingsRequest(int32_t id);
-  // Brings the data manager's input to the stored settings.
+  // Brings the data manager's input to the settings the next Start will use.
   void BringUp(int32_t index);
+  // The settings of the pass the message under way belongs to (taken at the
+  // pass's first request here), or what the next Start will use.
+  const CQDataMgrSettings& PassSettings();
+  CQDataMgrSettings Settings();
+  // A change stored for the Start of the message's stamp.
+  void Store(const std::function<void(CQDataMgrSettings&)>& change);
   // Runs the input's description, which begins its pass: the input is
   // brought up, then kept; a failed description ends the pass.
   void InPass(int32_t index, const std::function<void()>& description);
@@ -107,8 +115,11 @@ class CWMultiDataMgrThread : public CWUIThread {
 
   std::unique_ptr<CQMultiDataMgr> manager_;
   std::function<void()> betweenBlocksWork_;
-  // Owner thread only: the settings as stored, and the inputs whose pass is
-  // under way (described, not yet wholly read).
-  CQDataMgrSettings stored_;
+  // Owner thread only: the settings as stored for each Start, those the
+  // pass taken last uses (and its Start), and the inputs whose pass is under
+  // way (described, not yet wholly read).
+  std::unique_ptr<CWSettingsLog<CQDataMgrSettings>> log_;
+  std::unique_ptr<CQDataMgrSettings> pass_;
+  uint64_t passGeneration_ = 0;
   std::array<bool, CQMultiDataMgr::kNumInputs> inPass_{};
 };

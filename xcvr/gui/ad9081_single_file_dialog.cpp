@@ -9,6 +9,7 @@
 #include "core/error_dialog.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "iqfiles/manager/data_manager_thread.h"
+#include "workers/settings_ledger.h"
 #include "workers/ui_thread.h"
 #include "workers/gui/field_text.h"
 #include "workers/gui/settings_views.h"
@@ -286,6 +287,9 @@ std::optional<CWSorvekInstrAD9081Dlg::DacValues> CWSorvekInstrAD9081Dlg::ReadDac
 
 bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
   return lv::NamedShown("CWSorvekInstrAD9081Dlg::OnApplyButton", [&] {
+    // One group: a Start given while its requests are on their way takes
+    // them all (CWSettingsLedger).
+    const CWSettingsGroup group;
     if (appXmtrs_ < kDacs) throw new CQError("Incompatible number of transmitter channels.");
     if (instr_ == nullptr || dataMgr_ == nullptr || engine_ == nullptr) {
       throw new CQError("Null pointer to transceiver settings.");

@@ -7,6 +7,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/error_dialog.h"
+#include "workers/settings_ledger.h"
 #include "workers/ui_thread.h"
 #include "workers/gui/field_text.h"
 #include "workers/gui/settings_views.h"
@@ -475,6 +476,9 @@ void CWSorvekInstrBoardSheet::OnCancel() { Hide(); }
 bool CWSorvekInstrBoardSheet::OnOKButton() {
   if (instr_ == nullptr || commonPage_ == nullptr) return true;
   return lv::NamedShown(Name("OnOKButton"), [&] {
+    // One group: a Start given while its requests are on their way takes
+    // them all (CWSettingsLedger).
+    const CWSettingsGroup group;
     // Every field must hold what OK would send before anything is sent.
     try {
       commonPage_->CheckSettings();

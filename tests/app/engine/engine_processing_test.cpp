@@ -281,7 +281,7 @@ TEST_F(EngineProcessingTest, ARecalledFrequencyShiftFirstIsClearedAtTheNextStart
   EXPECT_TRUE(SameBits(plots_[0].Computed()[0], lv_test::InterpolatedThenShifted(w0, 1e6, 2, 1e5)));
 }
 
-TEST_F(EngineProcessingTest, ASettingsChangeWhileThePassWaitsIsAnsweredAndUsedInThatPass) {
+TEST_F(EngineProcessingTest, ASettingsChangeWhileThePassWaitsIsAnsweredAndKeptForTheNextStart) {
   instr_.SetXmtrOn(0, true);
   const auto w0 = Ramp(100, 0.5f);
   data_.SetWave(0, w0, 1e6);
@@ -293,15 +293,21 @@ TEST_F(EngineProcessingTest, ASettingsChangeWhileThePassWaitsIsAnsweredAndUsedIn
   s.interpolationRate = 2;
   s.freqShiftOn = true;
   s.freqShift = 1e5;
-  // Answered while the step still waits (the gate closed); taken by the
-  // steps after it.
+  // Answered while the step still waits (the gate closed); stored after the
+  // Start, so the pass under way keeps the settings of its Start.
   auto answered = std::async(std::launch::async, [&] { SetProcessing(*engine_, s, 0); });
   ASSERT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   answered.get();
+  EXPECT_EQ(GetProcessing(*engine_, 0), s);
   data_.infoGate.Open();
   ASSERT_TRUE(WaitUntil([&] { return instr_.transmits >= 1 && State() == kEngineStateIdle; }));
   ASSERT_TRUE(plots_[0].WaitComputed(1, 5000));
-  EXPECT_TRUE(SameBits(plots_[0].Computed()[0], lv_test::InterpolatedThenShifted(w0, 1e6, 2, 1e5)));
+  EXPECT_TRUE(SameBits(plots_[0].Computed()[0], w0));
+  // The next Start takes it.
+  engine_->PutMessage(kMsgEngineStart, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return instr_.transmits >= 2 && State() == kEngineStateIdle; }));
+  ASSERT_TRUE(plots_[0].WaitComputed(2, 5000));
+  EXPECT_TRUE(SameBits(plots_[0].Computed()[1], lv_test::InterpolatedThenShifted(w0, 1e6, 2, 1e5)));
 }
 
 TEST_F(EngineProcessingTest, AChainThatFailsEndsThePassOnceAndKeepsTheSettings) {

@@ -54,8 +54,10 @@
 
 #include "app/engine.h"
 #include "app/main_window.h"
+#include "iqfiles/manager/data_manager_thread.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/text.h"
 #include "workers/app_identity.h"
 #include "workers/settings_file.h"
 #include "xcvr/instr_settings.h"
@@ -224,6 +226,30 @@ class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixtu
           if (menu->activeAction() != nullptr && menu->activeAction()->text() == item) return true;
           Type({QStringLiteral("key"), QStringLiteral("Down")}, 1);
           return false;
+        },
+        [this] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  }
+  // Adds the steps of File > Recall Settings... picked by keys, the file's
+  // name typed into the dialog (found as recall) and Return.
+  void RecallByKeys(lv_test::Steps& steps, const std::string& name, QPointer<QFileDialog>& recall) {
+    PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
+    steps.Then(
+        [&recall] {
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Recall Settings")) recall = d;
+          }
+          return recall && recall->isActiveWindow() && XFocusIs(recall);
+        },
+        [this, name] {
+          QStringList keys{QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
+                           QString::fromStdString(name)};
+          Type(keys, 1 + name.size());
+        });
+    steps.Then(
+        [this, name, &recall] {
+          auto* edit = recall ? recall->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+          return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
         },
         [this] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
   }
@@ -668,24 +694,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
   steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
   // Once the Start asks the board: File > Recall Settings..., the name, Return.
   steps.Then([&] { return fake_->Holding(); }, [] {});
-  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
-  steps.Then(
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          auto* d = qobject_cast<QFileDialog*>(w);
-          if (d != nullptr && d->isVisible() && d->windowTitle() == QStringLiteral("Recall Settings")) recall = d;
-        }
-        return recall && recall->isActiveWindow() && XFocusIs(recall);
-      },
-      [&] {
-        QStringList keys{QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), QString::fromStdString(name)};
-        Type(keys, 1 + name.size());
-      });
-  steps.Then([&] {
-               auto* edit = recall ? recall->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-               return Arrived() && edit != nullptr && edit->text() == QString::fromStdString(name);
-             },
-             [&] { Type({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  RecallByKeys(steps, name, recall);
   // The recall given: the Start goes on. The recall served during the
   // pass; then the pass pushes its samples.
   steps.Then([&] { return Arrived() && !recall; }, [&] { fake_->ReleaseHold(); });
@@ -738,6 +747,120 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringAStartStaysUnderAShe
   ASSERT_TRUE(ServeUntil([&] { return OnTheAir(2, false); }, 120000));
   EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-33.000000");
   EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage1", "hardwaregain"), "-25.000000");
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// F5, then File > Recall Settings... picked by keys while the Start reads
+// its text waveform (some 8.5 MiB: the data manager is held at the first
+// block of the read until the recall has reached it). Settings a: a
+// waveform at 10 dB, 2.4 GHz, no processing; the file recalled, b: another
+// waveform at 17 dB, 2.45 GHz, transmitter 2 on, a 50 kHz frequency shift.
+// The running pass is a whole: a's waveform, attenuation and centre, the
+// samples of a Start of a given alone; the next Start is b whole, the
+// samples of a Start of b given alone.
+TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringTheReadIsForTheNextStartWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  CWSorvekThreads& t = app_->Threads();
+  auto* data = static_cast<CWMultiDataMgrThread*>(t.dataManager.get());
+  auto writeText = [&](const char* name, int seed) {
+    std::FILE* out = std::fopen((work_ / name).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int i = 0; i < 500000; ++i) {
+      const double x = static_cast<double>(i % 5000) / 5000.0;
+      std::fprintf(out, "%.5f %.5f\n", 0.5 * x * seed / 3.0, -0.25 + 0.1 * seed * (1 - x));
+    }
+    std::fclose(out);
+  };
+  ASSERT_NO_FATAL_FAILURE(writeText("a.txt", 1));
+  ASSERT_NO_FATAL_FAILURE(writeText("b.txt", 2));
+  auto choose = [&](const char* file0, int32_t atten0, bool on1, double centre, bool shift) {
+    for (int i = 0; i < 2; ++i) {
+      data->SetParam(9, CWMultiDataMgrThread::kParamTxtType, i);
+      data->SetParam(2e6, CWMultiDataMgrThread::kParamTxtSampleRate, i);
+      data->SetParam(2.4e9, CWMultiDataMgrThread::kParamTxtCenterFreq, i);
+      data->SetParam(lv::Utf8ToWide((work_ / (i == 0 ? file0 : "b.txt")).string()).c_str(),
+                     CWMultiDataMgrThread::kParamFileName, i);
+    }
+    void* p = nullptr;
+    t.instrumentManager->GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    ASSERT_TRUE(record);
+    record->xmtrCenterFreq = centre;
+    record->Xmtr(0).attenuation = atten0;
+    record->Xmtr(1).on = on1;
+    record->Xmtr(1).attenuation = 12;
+    t.instrumentManager->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+    CQSampleRateMgrSettings processing;
+    processing.freqShiftOn = shift;
+    processing.freqShift = 5e4;
+    t.engine->SetParam(static_cast<void*>(&processing), kEngineParamProcessing, 0);
+  };
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  ASSERT_NO_FATAL_FAILURE(choose("b.txt", 17, true, 2.45e9, true));
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
+  ASSERT_TRUE(WaitChainEnd(60000));
+  std::filesystem::copy_file(StartupFile(), folder / "b.config");
+  ASSERT_NO_FATAL_FAILURE(choose("a.txt", 10, false, 2.4e9, false));
+
+  const char* kTx = "cf-ad9361-dds-core-lpc";
+  auto lastPush = [&] { return fake_->Pushes(kTx).back(); };
+  auto gain = [&](const char* channel) { return fake_->Value("ad9361-phy", "OUTPUT", channel, "hardwaregain"); };
+  auto centre = [&] { return fake_->Value("ad9361-phy", "OUTPUT", "altvoltage1", "frequency"); };
+  // A Start of a alone.
+  Type({QStringLiteral("key"), QStringLiteral("F5")}, 1);
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(1); }, 120000));
+  const std::vector<uint8_t> aSamples = lastPush();
+
+  // The data manager held at the first block of the next pass's read (the
+  // description takes two calls of its work between blocks) until the
+  // recall is in its queue; a bound only against a hang.
+  std::atomic<int> calls{0};
+  std::atomic<bool> held{false};
+  std::atomic<bool> heldRecall{false};
+  data->SetBetweenBlocksWork([&] {
+    if (++calls != 3) return;
+    held = true;
+    for (int i = 0; i < 120000 && !data->IsMessageInQueue(kMsgRecallSettings, false); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    heldRecall = data->IsMessageInQueue(kMsgRecallSettings, false);
+  });
+  const std::string name = "b.config";
+  lv_test::Steps steps(std::chrono::seconds(120));
+  QPointer<QFileDialog> recall;
+  steps.Then([] { return true; }, [&] { Type({QStringLiteral("key"), QStringLiteral("F5")}, 1); });
+  steps.Then([&] { return held.load(); }, [] {});
+  RecallByKeys(steps, name, recall);
+  steps.Then([&] { return Arrived() && !recall && !Main().IsSettingsChainRunning(); }, [] {});
+  steps.Then([&] { return OnTheAir(2); }, [] {});
+  const bool done = ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000);
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_
+                            << "; errors shown: " << ::testing::PrintToString(shown_->Messages());
+  data->SetBetweenBlocksWork({});
+  EXPECT_TRUE(heldRecall) << "the recall did not come during the read";
+  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+  // The running pass: a whole.
+  EXPECT_TRUE(lastPush() == aSamples) << "the running pass pushed other samples than a Start of a";
+  EXPECT_EQ(gain("voltage0"), "-10.000000");
+  EXPECT_EQ(centre(), "2400000000");
+  EXPECT_EQ(fake_->EventStrings({"OPEN"}).back(), fake_->EventStrings({"OPEN"}).front())
+      << "the running pass opened another buffer (another transmitter on)";
+
+  // The next Start: b whole, the samples of a Start of b given alone.
+  Type({QStringLiteral("key"), QStringLiteral("F5")}, 1);
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(3); }, 120000));
+  const std::vector<uint8_t> next = lastPush();
+  EXPECT_EQ(gain("voltage0"), "-17.000000");
+  EXPECT_EQ(gain("voltage1"), "-12.000000");
+  EXPECT_EQ(centre(), "2450000000");
+  Type({QStringLiteral("key"), QStringLiteral("F5")}, 1);
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(4); }, 120000));
+  EXPECT_TRUE(next == lastPush()) << "the next Start pushed other samples than a Start of b";
+  EXPECT_FALSE(next == aSamples);
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));

@@ -1,0 +1,568 @@
+// One Start, one set of settings: the real data-manager, engine and
+// instrument threads against the fake AD9361 board, with text waveforms of
+// several 4 MiB blocks. The pass of a Start is held at one stage (a block of
+// its description or read in the data manager, the engine before its
+// transmit request, a request to the board) while a "window" on a thread of
+// its own gives a Recall, a board sheet's OK, a Transmitter Processing OK
+// or a Save there. The board's values and the samples pushed by that pass
+// must equal those of a fresh Start of the settings before it, and the next
+// Start's those of the settings after it; the Save writes what the next
+// Start will use. Then an OK whose requests are still on their way when the
+// Start is given (0, 5 and 100 ms after the OK began, with a worker of the
+// OK held): that Start transmits the OK whole.
+//
+// The quick suite holds a few stages of each kind; the long suite every one.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/engine_thread.h"
+#include "core/processing/sample_rate_mgr_settings.h"
+#include "iqfiles/manager/data_manager_thread.h"
+#include "platform/text.h"
+#include "tests/fakes/fake_iiod.h"
+#include "tests/support/errors.h"
+#include "tests/support/long_suite.h"
+#include "workers/settings_file.h"
+#include "workers/settings_ledger.h"
+#include "xcvr/instr_thread.h"
+
+namespace {
+
+using D = CWMultiDataMgrThread;
+constexpr const char* kTxDevice = "cf-ad9361-dds-core-lpc";
+// Samples of each waveform: some 8.5 MiB of text, three 4 MiB blocks.
+constexpr int kSamples = 500000;
+
+// Where a pass is held.
+enum class Where { kData, kEngine, kBoard };
+struct Stage {
+  Where where;
+  int at;  // the data manager's block hook call, or the board request, counted from the Start (1, 2, ...)
+};
+std::string Name(const Stage& s) {
+  switch (s.where) {
+    case Where::kData: return "data manager block " + std::to_string(s.at);
+    case Where::kEngine: return "engine before its transmit request";
+    default: return "board request " + std::to_string(s.at);
+  }
+}
+
+// What the window does there.
+enum class Action { kRecall, kSheetOk, kProcessingOk, kSave };
+const char* Name(Action a) {
+  switch (a) {
+    case Action::kRecall: return "Recall";
+    case Action::kSheetOk: return "board sheet OK";
+    case Action::kProcessingOk: return "Transmitter Processing OK";
+    default: return "Save";
+  }
+}
+
+// What a pass left: the board's values the settings decide, and its last push.
+struct Outcome {
+  std::map<std::string, std::string> values;
+  std::vector<uint8_t> push;
+  bool operator==(const Outcome&) const = default;
+};
+// Where two outcomes differ, for a failure's message.
+std::string Difference(const Outcome& got, const Outcome& want) {
+  std::string d;
+  for (const auto& [key, value] : want.values) {
+    const auto it = got.values.find(key);
+    const std::string was = it == got.values.end() ? "(none)" : it->second;
+    if (was != value) d += "\n  " + key + ": " + was + " instead of " + value;
+  }
+  if (got.push != want.push) {
+    d += "\n  pushed " + std::to_string(got.push.size()) + " bytes, not the " + std::to_string(want.push.size()) +
+         " expected" + (got.push.size() == want.push.size() ? " (other samples)" : "");
+  }
+  return d;
+}
+
+// The settings a window works with: every kind a Start takes.
+struct Settings {
+  std::wstring file0, file1;
+  bool on1 = false;
+  int32_t atten0 = 0, atten1 = 0;
+  double centre = 0;
+  bool autoBackoff = true;
+  float backoff = 0;
+  bool shift = false;
+  double shiftHz = 0;
+};
+
+class OneStartOneSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("lv_one_start_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
+    WriteText("a.txt", 1);
+    WriteText("b.txt", 2);
+    WriteText("c.txt", 3);
+    fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
+    fake_->Start();
+    fake_->SetKeepAlive(true);
+    data_.SetBetweenBlocksWork([this] { Reached(Where::kData); });
+    engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, CWEngineLinks{&data_, &instr_, {}});
+    engine_->SetBeforeTransmitRequest([this] { Reached(Where::kEngine); });
+    fake_->SetWatcher([this](const lv_fake::FakeEvent&) { Reached(Where::kBoard); });
+    ASSERT_TRUE(data_.StartUIThread() && instr_.StartUIThread() && engine_->StartUIThread());
+    instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+    for (int i = 0; i < 2; ++i) {
+      data_.SetParam(9, D::kParamTxtType, i);
+      data_.SetParam(2e6, D::kParamTxtSampleRate, i);
+      data_.SetParam(2.4e9, D::kParamTxtCenterFreq, i);
+      data_.SetParam(true, D::kParamActive, i);
+    }
+    a_ = Settings{File("a.txt"), File("c.txt"), false, 10, 30, 2.4e9, true, 0.0f, false, 0.0};
+    // Away from a's in every kind of field.
+    b_ = Settings{File("b.txt"), File("c.txt"), true, 17, 12, 2.45e9, false, 3.5f, true, 5e4};
+    Apply(a_);
+    SaveTo("a.config");
+    Apply(b_);
+    SaveTo("b.config");
+    Apply(a_);
+  }
+  void TearDown() override {
+    fake_->SetWatcher({});
+    if (engine_) engine_->StopAndJoin();
+    instr_.StopAndJoin();
+    data_.StopAndJoin();
+    fake_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::wstring File(const char* name) const { return lv::Utf8ToWide((dir_ / name).string()); }
+  // A waveform of "I Q" lines, its own for each seed.
+  void WriteText(const char* name, int seed) const {
+    std::ofstream out(dir_ / name, std::ios::binary);
+    char line[64];
+    for (int i = 0; i < kSamples; ++i) {
+      const double t = static_cast<double>(i % 5000) / 5000.0;
+      std::snprintf(line, sizeof line, "%.5f %.5f\n", 0.5 * t * seed / 3.0, -0.25 + 0.1 * seed * (1 - t));
+      out << line;
+    }
+  }
+
+  CQInstrIIOMultiXcvrSettings Board(const Settings& s) const {
+    CQInstrIIOMultiXcvrSettings b(4, 4);
+    b.SetAllFlags(true);
+    b.model = kModelFmcomms3;
+    b.rateIndex = 1;  // 2 Msps
+    b.connectionType = kConnectionLan;
+    b.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
+    b.xmtrCenterFreq = s.centre;
+    b.Xmtr(0).on = true;
+    b.Xmtr(0).attenuation = s.atten0;
+    b.Xmtr(1).on = s.on1;
+    b.Xmtr(1).attenuation = s.atten1;
+    return b;
+  }
+  static CQSampleRateMgrSettings Processing(const Settings& s) {
+    CQSampleRateMgrSettings p;
+    p.freqShiftOn = s.shift;
+    p.freqShift = s.shiftHz;
+    return p;
+  }
+  // Stores the settings as the windows would, each in its own request.
+  void Apply(const Settings& s) {
+    CQInstrIIOMultiXcvrSettings b = Board(s);
+    instr_.SetParam(static_cast<void*>(&b), kInstrSetSettings);
+    instr_.SetParam(s.autoBackoff, kInstrSetAutoBackoff);
+    instr_.SetParam(s.backoff, kInstrSetBackoff);
+    data_.SetParam(s.file0.c_str(), D::kParamFileName, 0);
+    data_.SetParam(s.file1.c_str(), D::kParamFileName, 1);
+    CQSampleRateMgrSettings p = Processing(s);
+    engine_->SetParam(static_cast<void*>(&p), kEngineParamProcessing, 0);
+  }
+  // Each worker's settings request behind a message to it: answered once
+  // that message has been handled (in turn or while the worker is busy).
+  void Probe(CWUIThread& t) {
+    if (&t == &data_) {
+      bool active = false;
+      data_.GetParam(&active, D::kParamActive, 0);
+    } else if (&t == engine_.get()) {
+      void* p = nullptr;
+      engine_->GetParam(&p, kEngineParamProcessing, 0);
+      delete static_cast<CQSampleRateMgrSettings*>(p);
+    } else {
+      float dB = 0;
+      instr_.GetParam(&dB, kInstrGetBackoff);
+    }
+  }
+  std::vector<CWUIThread*> Links() { return {&data_, engine_.get(), &instr_}; }
+  // The Recall of a settings file, link after link, as one group.
+  void Recall(const char* name) {
+    recallStore_.SetFileName(dir_ / name);
+    const CWSettingsGroup group;
+    for (CWUIThread* t : Links()) {
+      ASSERT_TRUE(t->PutMessage(kMsgRecallSettings, &recallStore_));
+      Probe(*t);
+    }
+  }
+  void SaveTo(const char* name) {
+    CQAppSettings store;
+    store.SetFileName(dir_ / name);
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    for (CWUIThread* t : Links()) {
+      ASSERT_TRUE(t->PutSaveSettings(save));
+      Probe(*t);
+    }
+    save->Commit();
+  }
+  std::string Read(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // A board sheet's OK from a's values to b's: the backoff choice, the file
+  // names and the board's record (its edits over what it showed).
+  void SheetOk() {
+    const CWSettingsGroup group;
+    instr_.SetParam(b_.backoff, kInstrSetBackoff);
+    instr_.SetParam(b_.autoBackoff, kInstrSetAutoBackoff);
+    data_.SetParam(b_.file0.c_str(), D::kParamFileName, 0);
+    data_.SetParam(b_.file1.c_str(), D::kParamFileName, 1);
+    const CQInstrIIOMultiXcvrSettings shown = Board(a_);
+    const CQInstrIIOMultiXcvrSettings edited = Board(b_);
+    CQInstrSettingsEdits edits{&shown, &edited};
+    instr_.SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
+  }
+  void ProcessingOk() {
+    const CWSettingsGroup group;
+    const CQSampleRateMgrSettings shown = Processing(a_);
+    const CQSampleRateMgrSettings edited = Processing(b_);
+    CQProcessingEdits edits{&shown, &edited};
+    engine_->SetParam(static_cast<void*>(&edits), kEngineParamProcessingEdits, 0);
+  }
+  // The settings the next Start uses after the action over a.
+  Settings After(Action a) const {
+    Settings s = a_;
+    if (a == Action::kRecall || a == Action::kSheetOk) {
+      s.file0 = b_.file0;
+      s.file1 = b_.file1;
+      s.on1 = b_.on1;
+      s.atten0 = b_.atten0;
+      s.atten1 = b_.atten1;
+      s.centre = b_.centre;
+    }
+    // The backoff choice is no part of a settings file.
+    if (a == Action::kSheetOk) {
+      s.autoBackoff = b_.autoBackoff;
+      s.backoff = b_.backoff;
+    }
+    if (a == Action::kRecall || a == Action::kProcessingOk) {
+      s.shift = b_.shift;
+      s.shiftHz = b_.shiftHz;
+    }
+    return s;
+  }
+  void Do(Action a) {
+    switch (a) {
+      case Action::kRecall: Recall("b.config"); break;
+      case Action::kSheetOk: SheetOk(); break;
+      case Action::kProcessingOk: ProcessingOk(); break;
+      case Action::kSave: SaveTo("during.config"); break;
+    }
+  }
+
+  // The hold: the armed stage waits there until released.
+  void Reached(Where w) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!counting_) return;
+    int& count = counts_[static_cast<int>(w)];
+    ++count;
+    if (!armed_ || armed_->where != w || (w != Where::kEngine && armed_->at != count)) return;
+    armed_.reset();
+    held_ = &HeldThread(w);
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return held_ == nullptr; });
+    held_ = nullptr;
+  }
+  CWUIThread& HeldThread(Where w) {
+    return w == Where::kData ? static_cast<CWUIThread&>(data_)
+                             : w == Where::kEngine ? static_cast<CWUIThread&>(*engine_) : instr_;
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return held_ != nullptr; });
+  }
+  // Lets the held stage go once the window is done, or waits on the held
+  // worker (its request is in that worker's queue, to be answered there).
+  void ReleaseWhen(const std::atomic<bool>& done) {
+    CWUIThread* held = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held = held_;
+    }
+    for (int i = 0; i < 60000 && !done; ++i) {
+      if (held && (held->IsMessageInQueue(kMsgGetParam, false) || held->IsMessageInQueue(kMsgSetParam, false) ||
+                   held->IsMessageInQueue(kMsgRecallSettings, false) ||
+                   held->IsMessageInQueue(kMsgSaveSettings, false))) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = nullptr;
+    changed_.notify_all();
+  }
+  void Count(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counting_ = on;
+    counts_[0] = counts_[1] = counts_[2] = 0;
+  }
+  void Arm(const Stage& s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    armed_ = std::make_unique<Stage>(s);
+  }
+  int32_t State() {
+    int32_t state = 0;
+    engine_->GetParam(&state, kEngineParamState);
+    return state;
+  }
+  // Waits for the pass to end with its push; what it left.
+  Outcome PassOutcome(size_t pushesBefore) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(fake_->Pushes(kTxDevice).size() > pushesBefore && State() == kEngineStateIdle)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Outcome o;
+    // The values the settings decide: the centres, the attenuations and
+    // gains, the rates. (A connection made afresh, as a loaded machine's
+    // read-back may ask, also loads the rate's filter again.)
+    for (const auto& [key, value] : fake_->Values()) {
+      if (key.find("frequency") != std::string::npos || key.find("hardwaregain") != std::string::npos) {
+        o.values[key] = value;
+      }
+    }
+    const auto pushes = fake_->Pushes(kTxDevice);
+    if (pushes.size() > pushesBefore) o.push = pushes.back();
+    return o;
+  }
+  Outcome Start() {
+    const size_t before = fake_->Pushes(kTxDevice).size();
+    PutStartCommand(engine_.get());
+    return PassOutcome(before);
+  }
+  // A board at power-on, disconnected, with a's settings stored.
+  void Fresh() {
+    PutStopCommand(engine_.get(), &instr_);
+    ASSERT_TRUE(WaitIdle());
+    // Answered in turn, after the disconnect: the board has been let go.
+    std::wstring description;
+    instr_.GetParam(&description, kInstrGetDescription);
+    fake_->Restart();
+    Apply(a_);
+  }
+  bool WaitIdle() {
+    for (int i = 0; i < 20000; ++i) {
+      if (State() == kEngineStateIdle) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // A fresh Start of a, then of the settings after the action: what each left.
+  std::pair<Outcome, Outcome> Reference(Action a) {
+    const int key = a == Action::kSave ? 3 : static_cast<int>(a);
+    auto it = references_.find(key);
+    if (it != references_.end()) return it->second;
+    Fresh();
+    Count(true);
+    Outcome first = Start();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (passCounts_[0] == 0) {
+        passCounts_[0] = counts_[0];
+        passCounts_[2] = counts_[2];
+      }
+    }
+    Count(false);
+    Apply(After(a));
+    Outcome second = Start();
+    return references_[key] = {first, second};
+  }
+  // Every stage of a pass, or a slice of them: the first, a middle and the
+  // last of each kind.
+  std::vector<Stage> Stages(bool every) {
+    Reference(Action::kSave);
+    std::vector<Stage> stages;
+    for (Where w : {Where::kData, Where::kBoard}) {
+      const int n = passCounts_[static_cast<int>(w)];
+      for (int k = 1; k <= n; ++k) {
+        if (every || k == 1 || k == n / 2 || k == n) stages.push_back({w, k});
+      }
+    }
+    stages.push_back({Where::kEngine, 1});
+    return stages;
+  }
+
+  // One case: the pass of a's Start held at the stage while the window acts.
+  void RunCase(const Stage& stage, Action action) {
+    SCOPED_TRACE(std::string(Name(action)) + " at " + Name(stage));
+    const auto [refFirst, refSecond] = Reference(action);
+    Fresh();
+    Count(true);
+    Arm(stage);
+    const size_t before = fake_->Pushes(kTxDevice).size();
+    PutStartCommand(engine_.get());
+    ASSERT_TRUE(WaitHeld());
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+      Do(action);
+      done = true;
+    });
+    ReleaseWhen(done);
+    window.join();
+    const Outcome first = PassOutcome(before);
+    Count(false);
+    EXPECT_TRUE(first == refFirst) << "the running pass is not a fresh Start of the settings before the "
+                                   << Name(action) << Difference(first, refFirst);
+    if (action == Action::kSave) {
+      SaveTo("after.config");
+      EXPECT_EQ(Read("during.config"), Read("after.config"));
+    }
+    const Outcome second = Start();
+    EXPECT_TRUE(second == refSecond) << "the next Start is not a fresh Start of the settings after the "
+                                     << Name(action) << Difference(second, refSecond);
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<lv_fake::FakeIiod> fake_;
+  lv_test::ShownErrors shown_;
+  CWMultiDataMgrThread data_;
+  CWInstrIIOMultiXcvrMgrThread instr_{4, 4};
+  std::unique_ptr<CWSorvekEngineThread> engine_;
+  CQAppSettings recallStore_;
+  Settings a_, b_;
+  std::map<int, std::pair<Outcome, Outcome>> references_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool counting_ = false;
+  int counts_[3] = {0, 0, 0};
+  int passCounts_[3] = {0, 0, 0};
+  std::unique_ptr<Stage> armed_;
+  CWUIThread* held_ = nullptr;
+};
+
+TEST_F(OneStartOneSettings, WhatIsStoredDuringAPassIsForTheNextStart) {
+  // The quick suite: each stage once, with the four actions in turn.
+  const bool every = lv_test::InLongSuite();
+  const std::vector<Stage> stages = Stages(true);
+  const Action actions[] = {Action::kRecall, Action::kSheetOk, Action::kProcessingOk, Action::kSave};
+  std::vector<Stage> quick = Stages(false);
+  for (size_t i = 0; i < (every ? stages.size() : quick.size()); ++i) {
+    for (size_t k = 0; k < 4; ++k) {
+      if (!every && k != i % 4) continue;
+      const Stage& stage = every ? stages[i] : quick[i];
+      const Action action = actions[k];
+      RunCase(stage, action);
+      if (HasFailure() && !every) return;
+    }
+  }
+  EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages().front();
+}
+
+// An OK of every kind of field (the board sheet's backoff, Automatic box,
+// file names and record, then Transmitter Processing's page) is six
+// requests, one after another; the user-interface thread takes F5 while it
+// waits for one of them. The window here stops after each of its requests
+// in turn, F5 comes 0, 5 or 100 ms later, and the window goes on only once
+// that Start's pass has begun to take settings (its description has reached
+// the data manager) or waits for the OK: the Start transmits the OK whole.
+TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk) {
+  const bool every = lv_test::InLongSuite();
+  const Settings after = [&] {
+    Settings s = After(Action::kSheetOk);
+    s.shift = b_.shift;
+    s.shiftHz = b_.shiftHz;
+    return s;
+  }();
+  Fresh();
+  Apply(after);
+  const Outcome reference = Start();
+  const CQInstrIIOMultiXcvrSettings shown = Board(a_);
+  const CQInstrIIOMultiXcvrSettings edited = Board(after);
+  const CQSampleRateMgrSettings shownProcessing = Processing(a_);
+  const CQSampleRateMgrSettings editedProcessing = Processing(after);
+  const std::vector<std::function<void()>> requests = {
+      [&] { instr_.SetParam(after.backoff, kInstrSetBackoff); },
+      [&] { instr_.SetParam(after.autoBackoff, kInstrSetAutoBackoff); },
+      [&] { data_.SetParam(after.file0.c_str(), D::kParamFileName, 0); },
+      [&] { data_.SetParam(after.file1.c_str(), D::kParamFileName, 1); },
+      [&] {
+        CQInstrSettingsEdits edits{&shown, &edited};
+        instr_.SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
+      },
+      [&] {
+        CQProcessingEdits edits{&shownProcessing, &editedProcessing};
+        engine_->SetParam(static_cast<void*>(&edits), kEngineParamProcessingEdits, 0);
+      },
+  };
+  const int delays[] = {0, 5, 100};
+  for (size_t stop = 0; stop + 1 < requests.size(); ++stop) {
+    for (size_t d = 0; d < 3; ++d) {
+      if (!every && d != stop % 3) continue;
+      SCOPED_TRACE("F5 " + std::to_string(delays[d]) + " ms after the OK's request " + std::to_string(stop + 1) +
+                   " of " + std::to_string(requests.size()));
+      Fresh();
+      Count(true);
+      std::atomic<bool> answered{false};
+      std::atomic<bool> goOn{false};
+      std::thread window([&] {
+        const CWSettingsGroup group;  // the sheet and the processing page: one OK
+        for (size_t r = 0; r < requests.size(); ++r) {
+          requests[r]();
+          if (r == stop) {
+            answered = true;
+            while (!goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+      });
+      while (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delays[d]));
+      const size_t before = fake_->Pushes(kTxDevice).size();
+      PutStartCommand(engine_.get());
+      // The pass has described a file, or takes no step (it waits for the OK).
+      for (int i = 0; i < 20000; ++i) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (counts_[static_cast<int>(Where::kData)] > 0) break;
+        }
+        if (!engine_->IsMessageInQueue(kMsgEngineStart, false) &&
+            !engine_->IsMessageInQueue(kMsgEngineContinue, false) && State() == kEngineStatePrepare) {
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      goOn = true;
+      window.join();
+      const Outcome o = PassOutcome(before);
+      Count(false);
+      EXPECT_TRUE(o == reference) << "the Start after the OK did not transmit the OK" << Difference(o, reference);
+      if (HasFailure() && !every) return;
+    }
+  }
+}
+
+}  // namespace
