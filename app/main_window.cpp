@@ -352,8 +352,9 @@ void CWSorvekMainWndw::OnCommand(uint32_t command) {
   if (!workersReady_ && command != kCmdExit) {
     // A worker still starting has no queue yet, and one started before the
     // startup recall would work with settings about to change: every way
-    // of giving a command (key, click, menu) waits here for them.
-    heldCommands_.push_back(command);
+    // of giving a command (key, click, menu) waits here for them, and the
+    // keys typed after it wait with it.
+    heldCommands_.push_back({command, lv::PutOffUsersCommand()});
     return;
   }
   switch (command) {
@@ -496,9 +497,10 @@ void CWSorvekMainWndw::CheckStartupHandshake() {
 void CWSorvekMainWndw::WorkersBecameReady() {
   if (workersReady_) return;
   workersReady_ = true;
-  const std::vector<uint32_t> held = std::move(heldCommands_);
+  const std::vector<HeldCommand> held = std::move(heldCommands_);
   heldCommands_.clear();
-  for (uint32_t command : held) OnCommand(command);
+  // Each as if given now: a dialog it opens takes the keys typed after it.
+  for (const HeldCommand& h : held) lv::RunPutOffCommand(h.usersCommand, [&] { OnCommand(h.command); });
 }
 
 // ---------------------------------------------------------------------------

@@ -236,7 +236,13 @@ class CWSorvekMainWndw {
   bool startupComplete_ = false;
   bool startupRecallDone_ = false;
   bool workersReady_ = false;
-  std::vector<uint32_t> heldCommands_;  // given before the workers were ready
+  // Given before the workers were ready, each with the mark that keeps the
+  // keys typed after it waiting for it (null: none).
+  struct HeldCommand {
+    uint32_t command = 0;
+    std::shared_ptr<const void> usersCommand;
+  };
+  std::vector<HeldCommand> heldCommands_;
 
   // The settings chain.
   Chain chain_ = Chain::kNone;

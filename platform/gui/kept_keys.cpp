@@ -110,6 +110,7 @@
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/key_fate.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/thread_sanitizer.h"
 
@@ -270,6 +271,13 @@ struct Typed {
   Qt::KeyboardModifiers modifiers{};
 };
 
+// The mark of a user's command: the number of the key or click that gave
+// it (keys after it wait for it) and its own number.
+struct CommandMark {
+  uint64_t at = 0;
+  uint64_t id = 0;
+};
+
 struct Kept {
   Typed typed;
   std::unique_ptr<Wsi::WindowSystemEvent> event;
@@ -304,29 +312,52 @@ class KeptKeys : public QWindowSystemEventHandler {
   // The user gave a command in the window (a menu's item, a toolbar button,
   // a shortcut): its message is handled later. Keys for that window wait
   // behind it; the number of the key (or click) that gave it.
-  uint64_t CommandGiven(QWindow* window) {
+  // Returns the command's mark: the number of the key (or click) that gave
+  // it, and the command's own number.
+  CommandMark CommandGiven(QWindow* window) {
     const uint64_t at = inInput_ ? inputAt_ : reported_;
-    commands_.push_back({QPointer<QWindow>(Holder(window)), at, Clock::now()});
-    return at;
+    const uint64_t id = ++commandsGiven_;
+    commands_.push_back({QPointer<QWindow>(Holder(window)), at, id, Clock::now(), false});
+    return {at, id};
   }
 
-  // The command given at `at` is handled now, by fn: a dialog it opens is
-  // the user's.
-  void RunCommand(uint64_t at, const std::function<void()>& fn) {
-    CommandDone(at);
-    const InputScope command(*this, at);
+  // The command marked so is handled now, by fn: a dialog it opens is the
+  // user's.
+  void RunCommand(CommandMark mark, const std::function<void()>& fn) {
+    auto it = std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.id == mark.id; });
+    QPointer<QWindow> window = it != commands_.end() ? it->window : QPointer<QWindow>();
+    CommandDone(mark.id);
+    const QPointer<QWindow> wasRunning = std::exchange(running_, window);
+    const InputScope command(*this, mark.at);
     fn();
+    running_ = wasRunning;
   }
 
-  // The command given at `at` is handled, or will never be (it opened no
-  // dialog, failed, or its window went): keys kept behind it go on.
-  void CommandDone(uint64_t at) {
-    auto it = std::find_if(commands_.begin(), commands_.end(), [at](const Command& c) { return c.at == at; });
+  // The command handled now is put off until the program is ready for it:
+  // keys typed after it wait behind it again, without a time limit, until
+  // the mark returned is run or let go. Nothing outside a user's command.
+  std::optional<CommandMark> PutOff() {
+    if (!inInput_ || running_.isNull()) {
+      return std::nullopt;
+    }
+    const uint64_t id = ++commandsGiven_;
+    commands_.push_back({running_, inputAt_, id, Clock::now(), true});
+    return CommandMark{inputAt_, id};
+  }
+
+  // The command with that number is handled, or will never be (it opened
+  // no dialog, failed, or its window went): keys kept behind it go on.
+  void CommandDone(uint64_t id) {
+    auto it = std::find_if(commands_.begin(), commands_.end(), [id](const Command& c) { return c.id == id; });
     if (it != commands_.end()) {
       commands_.erase(it);
     }
     Schedule();
   }
+
+  // A command taken at once (Start or Stop) was triggered now, by the key
+  // or click Qt processes, or the key the rule took.
+  void StartOrStopTaken() { lastStartOrStop_ = std::max(lastStartOrStop_, inInput_ ? inputAt_ : reported_); }
 
   // The keyboard has come to a window: a dialog the user opened that has it
   // now takes no keys typed from now on in other windows.
@@ -392,6 +423,7 @@ class KeptKeys : public QWindowSystemEventHandler {
     kept_.clear();
     commands_.clear();
     openings_.clear();
+    running_.clear();
   }
 
   // Keys kept or handed back to Qt and not yet processed.
@@ -449,44 +481,81 @@ class KeptKeys : public QWindowSystemEventHandler {
       typed.key = static_cast<const Wsi::KeyEvent*>(event)->key;
       typed.modifiers = static_cast<const Wsi::KeyEvent*>(event)->modifiers;
     }
-    if (event->type == Wsi::Key && TakeStartOrStop(*static_cast<const Wsi::KeyEvent*>(event), window)) {
-      return true;
+    // Start's or Stop's key, or Space on its button, in the window the
+    // user typed it into.
+    CommandKey command;
+    QWindow* into = window;
+    if (event->type == Wsi::Key) {
+      const auto& key = *static_cast<const Wsi::KeyEvent*>(event);
+      if (const auto source = TypedInto(key)) {
+        into = TopOf(*source);
+      }
+      if (into == nullptr || into->type() != Qt::Popup) {  // a pop-up menu's keys stay with it
+        command = CommandKeyOf(into, key.key, key.modifiers);
+      }
     }
-    if (window == nullptr) {
-      return false;  // Qt's own way: nowhere
+    KeyMoment moment;
+    moment.meaning = MeaningOf(command);
+    moment.intoMainWindow = command.intoFrame;
+    moment.mainWindowBlocked = command.frameBlocked;
+    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
+    moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
+    if (moment.meaning == KeyMeaning::kSpaceOnStartOrStop) {
+      window = into;  // the main window, whichever window Qt chose
     }
-    if (window->type() == Qt::Popup && !window->isVisible() && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
-        Holder(window) != window && Holder(window)->isVisible()) {
+    moment.noWindow = window == nullptr;
+    if (window != nullptr && window->type() == Qt::Popup && !window->isVisible() &&
+        qobject_cast<QMenu*>(WidgetOf(window)) == nullptr && Holder(window) != window &&
+        Holder(window)->isVisible()) {
       // A list that closed under the keys typed into it (a name box's
       // completions, a combo box's list): they were the window's it
       // belongs to, whose field has the keyboard.
       address = Holder(window);
       window = address.data();
     }
-    if (window->type() == Qt::Popup && !window->isVisible()) {
+    if (window != nullptr && window->type() == Qt::Popup && !window->isVisible()) {
       // A pop-up menu's keys (an Escape typed again, a Tab) go with it,
       // never to the window beneath; but those typed after the item it
       // gave its command by are the user's type-ahead.
-      if (!AfterCommand(Holder(window), typed.number) && OpeningFor(typed.number, nullptr) == nullptr) {
-        return false;
+      moment.intoClosedPopup = true;
+      moment.behindCommand =
+          AfterCommand(Holder(window), typed.number) || OpeningFor(typed.number, nullptr) != nullptr;
+    } else if (window != nullptr) {
+      typed.aimed = window->isVisible();
+      moment.intoHidden = !typed.aimed;
+      if (typed.aimed) {
+        typed.meantFor = window;
+        moment.windowHeld = Held(window);
+        moment.earlierKept = Behind(window, typed.number, true);
+        // Behind a command given before it, or for the dialog such a
+        // command opened.
+        moment.behindCommand =
+            AfterCommand(Holder(window), typed.number) || Destination(typed) != Holder(window);
       }
-      Keep(*event, std::move(typed));
-      Schedule();
-      return true;
     }
-    typed.aimed = window->isVisible();
-    if (typed.aimed) {
-      typed.meantFor = window;
-      // Behind a command given before it, or for the dialog such a command
-      // opened.
-      const bool forCommand = AfterCommand(Holder(window), typed.number) || Destination(typed) != Holder(window);
-      if (!Held(window) && !forCommand && !Behind(window, typed.number, true)) {
-        return false;  // free, and nothing kept for it before: at once
+    switch (DecideKey(moment)) {
+      case KeyFate::kActNow:
+        return false;
+      case KeyFate::kTakeAtOnce: {
+        const InputScope key(*this, typed.number);
+        TakeCommandKey(command, static_cast<const Wsi::KeyEvent*>(event)->keyType == QEvent::KeyPress);
+        return true;
       }
+      case KeyFate::kDrop:
+        return true;
+      case KeyFate::kKeep:
+        break;
     }
     Keep(*event, std::move(typed));
     Schedule();
     return true;
+  }
+
+  static KeyMeaning MeaningOf(const CommandKey& command) {
+    if (command.command == nullptr) {
+      return KeyMeaning::kOther;
+    }
+    return command.space ? KeyMeaning::kSpaceOnStartOrStop : KeyMeaning::kStartOrStopKey;
   }
 
   // The window the X server gave the key to (null for one gone), for a key
@@ -508,27 +577,28 @@ class KeptKeys : public QWindowSystemEventHandler {
     return std::nullopt;
   }
 
-  // A key of a command taken at once (the main window's Start or Stop) is
-  // run now, whatever a wait holds back, and neither kept nor passed on.
-  // `window` is the one Qt addressed the key to.
-  bool TakeStartOrStop(const Wsi::KeyEvent& key, QWindow* window) {
-    QWindow* into = window;
-    if (const auto source = TypedInto(key)) {
-      into = TopOf(*source);
-    }
-    if (into != nullptr && into->type() == Qt::Popup) {
-      return false;  // a pop-up menu's keys stay with it
-    }
-    return TakeCommandKey(into, key.key, key.modifiers, key.keyType == QEvent::KeyPress);
-  }
-
   // One of ours, handed back to Qt's queue, comes to be processed.
   bool Returned(Wsi::WindowSystemEvent* event, Typed typed) {
     QWindow* to = typed.meantFor.data();
     if (to == nullptr || !to->isVisible() || Blocked(to)) {
       return true;  // a key before it closed the window or opened a dialog over it: dropped
     }
-    if (Held(to) || Behind(to, typed.number, false)) {
+    // At its turn: the keys before it have acted.
+    KeyMoment moment;
+    CommandKey command;
+    if (event->type == Wsi::Key) {
+      const auto& key = *static_cast<const Wsi::KeyEvent*>(event);
+      command = CommandKeyOf(to, key.key, key.modifiers);
+    }
+    moment.meaning = MeaningOf(command);
+    moment.intoMainWindow = command.intoFrame;
+    moment.mainWindowBlocked = command.frameBlocked;
+    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
+    moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
+    moment.windowHeld = Held(to);
+    moment.earlierKept = Behind(to, typed.number, false);
+    const KeyFate fate = DecideKey(moment);
+    if (fate == KeyFate::kKeep) {
       // A key before it began a wait there: kept again, in its place.
       typed.since = Clock::now();
       Keep(*event, std::move(typed));
@@ -538,7 +608,11 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (onTheirWay_.empty()) {
       Schedule();  // those kept meanwhile
     }
-    return false;
+    if (fate == KeyFate::kTakeAtOnce) {
+      const InputScope key(*this, typed.number);
+      TakeCommandKey(command, static_cast<const Wsi::KeyEvent*>(event)->keyType == QEvent::KeyPress);
+    }
+    return fate != KeyFate::kActNow;
   }
 
   // Whether a key numbered so, for the window, must come behind keys kept
@@ -726,7 +800,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   struct Command {
     QPointer<QWindow> window;
     uint64_t at = 0;
+    uint64_t id = 0;
     Clock::time_point since{};
+    bool putOff = false;  // held by the program until it is ready: no time limit
   };
   // A dialog the user's command opened: keys typed after `after` (the
   // command's input) and up to `until` (the keys reported when it got the
@@ -744,7 +820,7 @@ class KeptKeys : public QWindowSystemEventHandler {
   // never came (the program ending) is forgotten after the longest patience.
   bool AfterCommand(QWindow* holder, uint64_t number) {
     const Clock::time_point now = Clock::now();
-    std::erase_if(commands_, [&](const Command& c) { return now - c.since > kLongestPatience; });
+    std::erase_if(commands_, [&](const Command& c) { return !c.putOff && now - c.since > kLongestPatience; });
     return std::any_of(commands_.begin(), commands_.end(), [&](const Command& c) {
       return c.at < number && (holder == nullptr || c.window.data() == holder);
     });
@@ -807,6 +883,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   bool inInput_ = false;
   uint64_t inputAt_ = 0;
   std::vector<Command> commands_;
+  uint64_t commandsGiven_ = 0;
+  QPointer<QWindow> running_;     // the window of the user's command handled now
+  uint64_t lastStartOrStop_ = 0;  // the input that gave the last Start or Stop taken
   std::vector<Opening> openings_;
   bool scheduled_ = false;
   Clock::time_point sentAt_{};  // when the last ones were handed to Qt
@@ -942,14 +1021,9 @@ namespace {
 // it last lets it go: the handler once the command is handled (it failed,
 // or opened nothing), the queue that drops the message of a window gone,
 // or the thread that ends; then keys kept behind the command go on.
-struct UsersCommandMark {
-  uint64_t at;  // the number of the key or click that gave it
-};
-
-std::shared_ptr<const void> GiveUsersCommand(QWindow* window) {
-  const uint64_t at = g_kept->CommandGiven(window);
-  return std::shared_ptr<const UsersCommandMark>(new UsersCommandMark{at}, [](const UsersCommandMark* mark) {
-    const uint64_t done = mark->at;
+std::shared_ptr<const void> MarkOf(CommandMark given) {
+  return std::shared_ptr<const CommandMark>(new CommandMark{given}, [](const CommandMark* mark) {
+    const uint64_t done = mark->id;
     delete mark;
     // From any thread, and never inside what Qt is doing now; dropped once
     // the runtime has ended (the keys with it).
@@ -963,7 +1037,7 @@ std::shared_ptr<const void> GiveUsersCommand(QWindow* window) {
 }  // namespace
 
 std::shared_ptr<const void> UsersCommandFor(QWindow* window) {
-  return g_kept != nullptr ? GiveUsersCommand(window) : nullptr;
+  return g_kept != nullptr ? MarkOf(g_kept->CommandGiven(window)) : nullptr;
 }
 
 void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::function<void()>& fn) {
@@ -971,7 +1045,13 @@ void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::f
     fn();
     return;
   }
-  g_kept->RunCommand(static_cast<const UsersCommandMark*>(command.get())->at, fn);
+  g_kept->RunCommand(*static_cast<const CommandMark*>(command.get()), fn);
+}
+
+void StartOrStopTaken() {
+  if (g_kept != nullptr) {
+    g_kept->StartOrStopTaken();
+  }
 }
 
 void RunUsersCommand(QWindow* window, std::function<void()> handle) {
@@ -989,3 +1069,19 @@ void HandBackKeptKeys() {
 }
 
 }  // namespace lv::gui_internal
+
+namespace lv {
+
+std::shared_ptr<const void> PutOffUsersCommand() {
+  if (gui_internal::g_kept == nullptr) {
+    return nullptr;
+  }
+  const std::optional<gui_internal::CommandMark> mark = gui_internal::g_kept->PutOff();
+  return mark ? gui_internal::MarkOf(*mark) : nullptr;
+}
+
+void RunPutOffCommand(const std::shared_ptr<const void>& mark, const std::function<void()>& fn) {
+  gui_internal::RunForUsersCommand(mark, fn);
+}
+
+}  // namespace lv
