@@ -7,14 +7,18 @@ namespace lv::gui_internal {
 //   the key                        facts of its moment                         fate
 //   -----------------------------  ------------------------------------------  ------------
 //   Start's or Stop's key          a modal window is open, typed into the      drop
-//   (F5, Shift+F5)                   main window
-//                                  a modal window is open, typed elsewhere     as any other key
-//                                                                                (that window's)
+//   (F5, Shift+F5)                   main window, no command before it
+//                                    still to be handled
+//                                  a modal window is open, otherwise           as any other key
+//                                                                                (that window's, or
+//                                                                                the dialog's the
+//                                                                                command opens)
 //                                  a later Start or Stop was taken already     drop
 //                                  otherwise, whatever is kept or waits        take at once
-//   Space on Start or Stop         a modal window blocks the main window       drop
-//                                  a key before it is kept, or a command       keep: judged at
-//                                    before it is still to be handled            its turn
+//   Space on Start or Stop         a key before it is kept, or a command       keep: judged at
+//                                    before it is still to be handled (the       its turn
+//                                    dialog it opens may be on its way)
+//                                  a modal window blocks the main window       drop
 //                                  a later Start or Stop was taken already     drop
 //                                  otherwise (also in a wait)                  take at once
 //   any other key                  no window of the program                    act now (Qt's way)
@@ -33,16 +37,16 @@ KeyFate DecideKey(const KeyMoment& m) {
       if (!m.modalOpen) {
         return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;
       }
-      if (m.intoMainWindow) {
+      if (m.intoMainWindow && !m.behindCommand) {
         return KeyFate::kDrop;
       }
-      break;  // the modal window's own key, as any other
+      break;  // the modal window's own key (or its, typed ahead), as any other
     case KeyMeaning::kSpaceOnStartOrStop:
-      if (m.mainWindowBlocked) {
-        return KeyFate::kDrop;
-      }
       if (m.earlierKept || m.behindCommand) {
         return KeyFate::kKeep;
+      }
+      if (m.mainWindowBlocked) {
+        return KeyFate::kDrop;
       }
       return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;
     case KeyMeaning::kOther:

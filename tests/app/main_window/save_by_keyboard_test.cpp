@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QToolButton>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -244,6 +245,91 @@ TEST_F(SaveSettingsUnderAWindowManager, ARefusedFolderIsSaidOverTheDialogWhichKe
   EXPECT_TRUE(pictured);
   EXPECT_FALSE(fs::exists(folder / "no such folder"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing is written";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// With the keyboard resting on the toolbar's Start (where Space on Start
+// leaves it), File > Save Settings... by keys and a name with a space,
+// typed at once: every key after the menu's Return belongs to the dialog
+// it opens, the Space too, which is no press of Start. The settings are
+// saved under the name whole and nothing is started.
+TEST_F(SaveSettingsUnderAWindowManager, ASpaceTypedAheadIntoTheDialogIsNoPressOfStart) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  QWidget* main = lv_test::ShownMainWindow();
+  ASSERT_TRUE(ServeUntil([&] { return Holds(main); }, 30000));
+  QToolButton* start = nullptr;
+  for (QToolButton* b : main->findChildren<QToolButton*>()) {
+    if (b->accessibleName() == QStringLiteral("Start") && b->isVisible()) start = b;
+  }
+  ASSERT_NE(start, nullptr);
+  start->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == start; }, 30000));
+  const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_TRUE(ServeUntil([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, 30000));
+  const size_t startsBefore = lv::test_hooks::KeysTakenAtOnce().presses;
+  const std::string name = "k w0st.config";
+  QStringList keys = {"key", "alt", "Down", "Return"};
+  keys << lv_test::KeysOf(name) << "Return";
+  lv_test::ShownNames shown;
+  ASSERT_NO_FATAL_FAILURE(Type(keys, 2 + name.size() + 1));
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_TRUE(ServeUntil([&] { return fs::exists(folder / name); }, 30000))
+      << "the settings were not saved under the name typed";
+  ASSERT_TRUE(WaitChainEnd(60000));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "another file was written";
+  EXPECT_EQ(lv::test_hooks::KeysTakenAtOnce().presses, startsBefore) << "a key typed into the dialog pressed Start";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// File > Save Settings... by keys (Alt, Down, Return), then a name and
+// Return, typed as the main window appears while a plot window's thread
+// has yet to announce itself: the program holds the command, and the keys
+// typed after it with it, until every worker is ready, then gives them as
+// if typed then. The dialog takes the name, the settings are saved under
+// it, and no other window opens (the name's letters never reach the main
+// window's own keys: its S opens the AD9081 Single File Control).
+TEST_F(SaveSettingsUnderAWindowManager, AMenuCommandTypedAsTheProgramStartsTakesTheKeysAfterIt) {
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const std::string name = "sk1.config";
+  QStringList keys = {"key", "alt", "Down", "Return"};
+  keys << lv_test::KeysOf(name) << "Return";
+  lv_test::ShownNames shown;
+  bool typedBeforeReady = false;
+  lv_test::Steps steps(std::chrono::seconds(60));
+  steps.Then(
+      [&] {
+        QWidget* main = lv_test::ShownMainWindow();
+        return main != nullptr && Holds(main);
+      },
+      [&] {
+        typedBeforeReady = !Main().WorkersReady();
+        Type(keys, 2 + name.size() + 1);
+      });
+  // One plot thread announces itself late: the program is still starting
+  // as the keys come.
+  StartApp(true, [](CWPlotKind kind, int x) { return kind == CWPlotKind::kSpectrogram && x == 0 ? 3000 : 0; });
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done(); }, 60000));
+  ASSERT_TRUE(typedBeforeReady) << "the program was ready before the keys were typed: nothing was held";
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_TRUE(ServeUntil([&] { return fs::exists(folder / name); }, 30000))
+      << "the settings were not saved under the name typed";
+  ASSERT_TRUE(WaitChainEnd(60000));
+  std::vector<std::string> others;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w != lv_test::ShownMainWindow()) others.push_back(w->windowTitle().toStdString());
+  }
+  EXPECT_EQ(others, std::vector<std::string>{}) << "another window opened";
+  EXPECT_EQ(shown.Count("Save Settings"), 1u);
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(WaitForShutDown());

@@ -84,6 +84,22 @@ TEST(KeyFate, EachCaseAsATableRow) {
          m.behindCommand = true;
        },
        KeyFate::kKeep},
+      {"the same Space once the dialog is shown (blocking the main window), before it has the keyboard",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kSpaceOnStartOrStop;
+         m.behindCommand = true;
+         m.modalOpen = true;
+         m.mainWindowBlocked = true;
+       },
+       KeyFate::kKeep},
+      {"F5 typed into the main window after that command, the dialog shown",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.behindCommand = true;
+         m.modalOpen = true;
+         m.mainWindowBlocked = true;
+       },
+       KeyFate::kKeep},
       {"a letter typed after that command", [](KeyMoment& m) { m.behindCommand = true; }, KeyFate::kKeep},
       {"that Space at its turn, in the dialog the command opened",
        [](KeyMoment& m) { m.intoMainWindow = false; }, KeyFate::kActNow},
