@@ -269,6 +269,7 @@ struct Typed {
   Clock::time_point since{};      // since when it waits for a window
   int key = 0;                    // a key event's key and modifiers (0: another event)
   Qt::KeyboardModifiers modifiers{};
+  bool press = false;             // a key's press (else its release, or another event)
 };
 
 // The mark of a user's command: the number of the key or click that gave
@@ -480,6 +481,7 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (event->type == Wsi::Key) {
       typed.key = static_cast<const Wsi::KeyEvent*>(event)->key;
       typed.modifiers = static_cast<const Wsi::KeyEvent*>(event)->modifiers;
+      typed.press = static_cast<const Wsi::KeyEvent*>(event)->keyType == QEvent::KeyPress;
     }
     // Start's or Stop's key, or Space on its button, in the window the
     // user typed it into.
@@ -526,7 +528,11 @@ class KeptKeys : public QWindowSystemEventHandler {
       if (typed.aimed) {
         typed.meantFor = window;
         moment.windowHeld = Held(window);
-        moment.earlierKept = Behind(window, typed.number, true);
+        // Space judges the button the keyboard is on: only keys that may
+        // move the keyboard or act count before it.
+        moment.earlierKept = moment.meaning == KeyMeaning::kSpaceOnStartOrStop
+                                 ? Behind(window, typed.number, true, true)
+                                 : Behind(window, typed.number, true);
         // Behind a command given before it, or for the dialog such a
         // command opened.
         moment.behindCommand =
@@ -596,7 +602,7 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
     moment.windowHeld = Held(to);
-    moment.earlierKept = Behind(to, typed.number, false);
+    moment.earlierKept = Behind(to, typed.number, false, moment.meaning == KeyMeaning::kSpaceOnStartOrStop);
     const KeyFate fate = DecideKey(moment);
     if (fate == KeyFate::kKeep) {
       // A key before it began a wait there: kept again, in its place.
@@ -616,17 +622,22 @@ class KeptKeys : public QWindowSystemEventHandler {
   }
 
   // Whether a key numbered so, for the window, must come behind keys kept
-  // (or, for a new key, on their way) that are earlier and may go there.
-  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo) {
+  // (or, for a new key, on their way) that are earlier and may go there;
+  // where onlyActing, behind such keys that may act: a press, other than
+  // Shift's, Control's or Meta's alone (Alt's opens the menu bar).
+  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo, bool onlyActing = false) {
     QWindow* const holder = Holder(window);
+    auto counts = [onlyActing](const Typed& t) {
+      return !onlyActing || (t.press && t.key != Qt::Key_Shift && t.key != Qt::Key_Control && t.key != Qt::Key_Meta);
+    };
     for (Kept& k : kept_) {
-      if (k.typed.number < number && (!k.typed.aimed || Destination(k.typed) == holder)) {
+      if (k.typed.number < number && counts(k.typed) && (!k.typed.aimed || Destination(k.typed) == holder)) {
         return true;
       }
     }
     if (onTheirWayToo) {
       for (const auto& [address, typed] : onTheirWay_) {
-        if (Holder(typed.meantFor.data()) == holder) {
+        if (counts(typed) && Holder(typed.meantFor.data()) == holder) {
           return true;
         }
       }

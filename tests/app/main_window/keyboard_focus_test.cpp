@@ -2457,7 +2457,6 @@ TEST_F(KeysInOrderDuringAWaitUnderAWindowManager, AKeyKeptInAWaitActsAtItsTurnAn
     }
     ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
     MovePointerAway();
-    if (::testing::Test::HasFailure()) break;
   }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));

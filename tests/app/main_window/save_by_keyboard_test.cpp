@@ -316,7 +316,7 @@ TEST_F(SaveSettingsUnderAWindowManager, AMenuCommandTypedAsTheProgramStartsTakes
       });
   // One plot thread announces itself late: the program is still starting
   // as the keys come.
-  StartApp(true, [](CWPlotKind kind, int x) { return kind == CWPlotKind::kSpectrogram && x == 0 ? 3000 : 0; });
+  StartApp(true, [](CWPlotKind kind, int) { return kind == CWPlotKind::kSpectrogram ? 3000 : 0; });
   ASSERT_TRUE(ServeUntil([&] { return steps.Done(); }, 60000));
   ASSERT_TRUE(typedBeforeReady) << "the program was ready before the keys were typed: nothing was held";
   ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
