@@ -246,6 +246,9 @@ void CWSorvekMainWndw::OnUiMessage(const lv::UiMessage& msg) {
     case kWmWorkerReady:
       lv::DeferWhileModal([this, sender = msg.sender] { OnMsgThreadReady(sender); });
       return;
+    case kWmWorkerEnded:
+      lv::DeferWhileModal([this, sender = msg.sender] { OnMsgThreadEnded(sender); });
+      return;
     case kWmBeginSaveSettings:
       lv::DeferWhileModal([this] { OnMsgBeginSaveSettings(); });
       return;
@@ -473,6 +476,20 @@ void CWSorvekMainWndw::OnMsgThreadReady(const void* thread) {
   CheckStartupHandshake();
 }
 
+void CWSorvekMainWndw::OnMsgThreadEnded(const void* thread) {
+  if (thread == nullptr || closing_ || announced_.count(thread) != 0 || gone_.count(thread) != 0) return;
+  const std::vector<CWUIThread*> ours = threads_.InStartOrder();
+  const auto it = std::find(ours.begin(), ours.end(), thread);
+  if (it == ours.end()) return;
+  // It counts as gone, so the start-up hold does not wait for it; the
+  // user hears of it.
+  gone_.insert(thread);
+  const std::string name = (*it)->ClassName();
+  lv::NamedShown("CWSorvekMainWndw::OnMsgThreadEnded",
+                 [&] { throw new CQError(("The worker " + name + " ended before it was ready.").c_str()); });
+  CheckStartupHandshake();
+}
+
 void CWSorvekMainWndw::SetStartupComplete(const std::vector<CWUIThread*>& started) {
   expected_.clear();
   for (CWUIThread* t : started) expected_.insert(t);
@@ -487,7 +504,7 @@ void CWSorvekMainWndw::SetStartupComplete(const std::vector<CWUIThread*>& starte
 void CWSorvekMainWndw::CheckStartupHandshake() {
   if (!startupComplete_ || startupRecallDone_) return;
   for (const void* t : expected_) {
-    if (announced_.count(t) == 0) return;
+    if (announced_.count(t) == 0 && gone_.count(t) == 0) return;
   }
   startupRecallDone_ = true;
   DoMenuFileRecallStartupSettings();

@@ -196,6 +196,8 @@ class CWSorvekMainWndw {
  private:
   enum class Chain { kNone, kSave, kRecall };
   void OnMsgThreadReady(const void* thread);
+  // A worker ended without announcing itself: reported, and counted as gone.
+  void OnMsgThreadEnded(const void* thread);
   void CheckStartupHandshake();
   // The workers are ready: the commands held until now are given, in order.
   void WorkersBecameReady();
@@ -233,6 +235,7 @@ class CWSorvekMainWndw {
   // Start-up handshake.
   std::set<const void*> announced_;
   std::set<const void*> expected_;
+  std::set<const void*> gone_;  // ended before announcing themselves
   bool startupComplete_ = false;
   bool startupRecallDone_ = false;
   bool workersReady_ = false;

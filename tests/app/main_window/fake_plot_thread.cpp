@@ -46,7 +46,7 @@ void FakePlotThread::Record(std::string r) {
 
 bool FakePlotThread::InitInstance() {
   if (startDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs_));
-  return true;
+  return startDelayMs_ >= 0;  // a negative delay: the start fails
 }
 
 bool FakePlotThread::OnIdle(long count) {

@@ -43,6 +43,8 @@ class EventLog {
 
 class FakePlotThread : public CWUIThread {
  public:
+  // startDelayMs delays the thread's start; a negative one makes it fail
+  // (the thread ends without announcing itself).
   FakePlotThread(CWPlotKind kind, int xmtrNumber, std::wstring title, EventLog& log, int startDelayMs = 0);
   ~FakePlotThread() override { StopAndJoin(5000); }
 
