@@ -368,12 +368,11 @@ class KeptKeys : public QWindowSystemEventHandler {
 
   // One of ours, handed back to Qt's queue, comes to be processed.
   bool Returned(Wsi::WindowSystemEvent* event, Typed typed) {
+    // At its turn: the keys before it have acted, and may have closed its
+    // window or opened a dialog over it.
     QWindow* to = typed.meantFor.data();
-    if (to == nullptr || !to->isVisible() || Blocked(to)) {
-      return true;  // a key before it closed the window or opened a dialog over it: dropped
-    }
-    // At its turn: the keys before it have acted.
     KeyMoment moment;
+    moment.windowGone = to == nullptr || !to->isVisible() || Blocked(to);
     CommandKey command;
     if (event->type == Wsi::Key) {
       const auto& key = *static_cast<const Wsi::KeyEvent*>(event);
@@ -384,8 +383,10 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.mainWindowBlocked = command.frameBlocked;
     moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
-    moment.windowHeld = Held(to);
-    moment.earlierKept = Behind(to, typed.number, false, moment.meaning == KeyMeaning::kSpaceOnStartOrStop);
+    if (!moment.windowGone) {
+      moment.windowHeld = Held(to);
+      moment.earlierKept = Behind(to, typed.number, false, moment.meaning == KeyMeaning::kSpaceOnStartOrStop);
+    }
     const KeyFate fate = DecideKey(moment);
     if (fate == KeyFate::kKeep) {
       // A key before it began a wait there: kept again, in its place.

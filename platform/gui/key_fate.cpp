@@ -14,14 +14,18 @@ namespace lv::gui_internal {
 //                                                                                the dialog's the
 //                                                                                command opens)
 //                                  a later Start or Stop was taken already     drop
-//                                  otherwise, whatever is kept or waits        take at once
-//   Space on Start or Stop         a key before it is kept, or a command       keep: judged at
+//                                  otherwise, whatever is kept or waits, also  take at once
+//                                    kept for a dialog a key before it closed
+//   Space on Start or Stop         kept, its window gone at its turn           drop
+//                                  a key before it is kept, or a command       keep: judged at
 //                                    before it is still to be handled (the       its turn
 //                                    dialog it opens may be on its way)
 //                                  a modal window blocks the main window       drop
 //                                  a later Start or Stop was taken already     drop
 //                                  otherwise (also in a wait)                  take at once
-//   any other key                  no window of the program                    act now (Qt's way)
+//   any other key                  kept, its window gone at its turn (closed,  drop
+//                                    or a modal window came over it)
+//                                  no window of the program                    act now (Qt's way)
 //                                  into a pop-up menu that closed, no          act now (with it)
 //                                    command pending
 //                                  into a pop-up menu that closed, after a     keep
@@ -42,6 +46,9 @@ KeyFate DecideKey(const KeyMoment& m) {
       }
       break;  // the modal window's own key (or its, typed ahead), as any other
     case KeyMeaning::kSpaceOnStartOrStop:
+      if (m.windowGone) {
+        return KeyFate::kDrop;
+      }
       if (m.earlierKept || m.behindCommand) {
         return KeyFate::kKeep;
       }
@@ -51,6 +58,9 @@ KeyFate DecideKey(const KeyMoment& m) {
       return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;
     case KeyMeaning::kOther:
       break;
+  }
+  if (m.windowGone) {
+    return KeyFate::kDrop;
   }
   if (m.noWindow) {
     return KeyFate::kActNow;

@@ -30,6 +30,9 @@ struct KeyMoment {
   KeyMeaning meaning = KeyMeaning::kOther;
   // No window of the program is known for it (Qt's own way: nowhere).
   bool noWindow = false;
+  // Kept, and at its turn the window it was meant for has closed, or a
+  // modal window has come over it (a key before it did that).
+  bool windowGone = false;
   // Typed into a pop-up menu that has closed (its keys go with it).
   bool intoClosedPopup = false;
   // Typed into a window not shown (yet, or any more): type-ahead for where

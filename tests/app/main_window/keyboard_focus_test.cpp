@@ -221,6 +221,13 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     releaseTarget_ = keys_->Releases() + keys;
     ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
   }
+  // The file dialog shown (null: none).
+  static QFileDialog* ShownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
+    }
+    return nullptr;
+  }
   // A window that is shown and active for Qt and for the X server.
   static bool Holds(QWidget* w) {
     return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
@@ -2317,12 +2324,6 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
 TEST_F(KeyboardUnderAWindowManager, F5InASheetsBrowseDialogStartsNothing) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
-  auto fileDialog = []() -> QFileDialog* {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
-    }
-    return nullptr;
-  };
   ASSERT_TRUE(Command(kCmdAd9361Control));
   ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
   QPointer<QWidget> sheet = QApplication::activeWindow();
@@ -2346,7 +2347,7 @@ TEST_F(KeyboardUnderAWindowManager, F5InASheetsBrowseDialogStartsNothing) {
     lv_test::Steps steps;
     // The dialog's loop runs inside the click: the steps go on from a
     // timer there.
-    steps.Then([&] { return Holds(dialog = fileDialog()); },
+    steps.Then([&] { return Holds(dialog = ShownFileDialog()); },
                [&] {
                  f12 = keys_->ReleasesOf(Qt::Key_F12);
                  TypeKeys({QStringLiteral("key"), QString::fromUtf8(key), QStringLiteral("F12")}, 2);
@@ -2481,12 +2482,6 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
     QWidget* w = QApplication::focusWidget();
     return w != nullptr && w->accessibleName() == QString::fromUtf8(name);
   };
-  auto fileDialog = []() -> QFileDialog* {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
-    }
-    return nullptr;
-  };
   ASSERT_TRUE(Command(kCmdAd9361Control));
   ASSERT_TRUE(ServeUntil([&] { return active(title); }, 30000));
   QPointer<QWidget> sheet = QApplication::activeWindow();
@@ -2531,7 +2526,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   // release coming late is never taken for theirs (an Escape typed again
   // while the first one is still on its way closes the dialog).
   bool firstOpened = false;
-  steps.Then([&] { return (firstOpened = Holds(first = fileDialog())) && Typed(); },
+  steps.Then([&] { return (firstOpened = Holds(first = ShownFileDialog())) && Typed(); },
              [&] {
                TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
                         1 + static_cast<size_t>(path.size()));
@@ -2576,7 +2571,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   steps.Then(
       [&] {
         if (first && first->isVisible()) return false;
-        QFileDialog* now = fileDialog();
+        QFileDialog* now = ShownFileDialog();
         if (now != nullptr && now != first.data() && Holds(now)) {
           second = now;
           return true;
@@ -2608,7 +2603,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   EXPECT_EQ(attenuationAtSecond, "23");
   ASSERT_TRUE(sheet && sheet->isVisible());
   // After the Escape: back on the sheet, on Browse, nothing lost.
-  ASSERT_TRUE(ServeUntil([&] { return fileDialog() == nullptr && active(title); }, 30000));
+  ASSERT_TRUE(ServeUntil([&] { return ShownFileDialog() == nullptr && active(title); }, 30000));
   EXPECT_TRUE(ServeUntil([&] { return browse && browse->hasFocus(); }, 10000)) << FocusName();
   EXPECT_EQ(fileName->text(), path);
   // Back into File Name, and Return: OK, which applies.

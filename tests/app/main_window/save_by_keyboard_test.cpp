@@ -9,6 +9,7 @@
 // over the dialog too, which comes back with the path typed. Every step
 // waits on what the X server and Qt have done, never on time.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
@@ -285,6 +286,40 @@ TEST_F(SaveSettingsUnderAWindowManager, ASpaceTypedAheadIntoTheDialogIsNoPressOf
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "another file was written";
   EXPECT_EQ(lv::test_hooks::KeysTakenAtOnce().presses, startsBefore) << "a key typed into the dialog pressed Start";
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// File > Recall Settings... by keys, a name, its Return and F5 at once:
+// the F5, typed as the dialog closes, is the main window's Start, taken
+// once no modal window is open, never dropped.
+TEST_F(SaveSettingsUnderAWindowManager, F5TypedRightAfterTheRecallsReturnStarts) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const std::string name = "f5after.config";
+  std::ofstream(folder / name, std::ios::binary) << "Settings File v1\r\n# " << name << "\r\n";
+  ASSERT_TRUE(ServeUntil([&] { return Holds(lv_test::ShownMainWindow()); }, 30000));
+  const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_TRUE(ServeUntil([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, 30000));
+  // Every way of giving Start runs the toolbar's Start action.
+  QObject watch;
+  int starts = 0;
+  for (QAction* a : lv_test::ShownMainWindow()->findChildren<QAction*>()) {
+    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++starts; });
+  }
+  QStringList keys = {"key", "alt", "Down", "Down", "Down", "Return"};
+  keys << lv_test::KeysOf(name) << "Return" << "F5";
+  lv_test::ShownNames shown;
+  ASSERT_NO_FATAL_FAILURE(Type(keys, 4 + name.size() + 2));
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Recall Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+  EXPECT_TRUE(ServeUntil([&] { return starts > 0; }, 30000)) << "the F5 typed after the Return was dropped";
+  // The Start ran: with no transmitter chosen it says so.
+  EXPECT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }, 30000));
+  EXPECT_EQ(shown_->Messages(), std::vector<std::string>{"No transmitters are active. At least one must be active."});
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(WaitForShutDown());
 }

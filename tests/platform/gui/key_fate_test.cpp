@@ -111,6 +111,19 @@ TEST(KeyFate, EachCaseAsATableRow) {
          m.behindCommand = true;
        },
        KeyFate::kTakeAtOnce},
+      {"F5 typed ahead into Recall Settings after the name's Return, at its turn, the dialog closed",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.intoMainWindow = false;
+         m.windowGone = true;
+       },
+       KeyFate::kTakeAtOnce},
+      {"a letter typed ahead after that Return, at its turn, the dialog closed",
+       [](KeyMoment& m) {
+         m.intoMainWindow = false;
+         m.windowGone = true;
+       },
+       KeyFate::kDrop},
       {"a key typed into a window not shown yet", [](KeyMoment& m) { m.intoHidden = true; }, KeyFate::kKeep},
       {"a key into a pop-up menu that closed, no command given",
        [](KeyMoment& m) { m.intoClosedPopup = true; }, KeyFate::kActNow},
