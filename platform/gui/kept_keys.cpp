@@ -386,10 +386,14 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (!moment.windowGone) {
       moment.windowHeld = Held(to);
       moment.earlierKept = Behind(to, typed.number, false, moment.meaning == KeyMeaning::kSpaceOnStartOrStop);
+      // A key handed back with it gave a command there: this one waits for
+      // it (and for the dialog it opens).
+      moment.behindCommand = AfterCommand(Holder(to), typed.number);
     }
     const KeyFate fate = DecideKey(moment);
     if (fate == KeyFate::kKeep) {
-      // A key before it began a wait there: kept again, in its place.
+      // A key before it began a wait there, or gave a command there still
+      // to be handled: kept again, in its place.
       typed.since = Clock::now();
       Keep(*event, std::move(typed));
       Schedule();

@@ -34,6 +34,7 @@
 #include "app/main_window.h"
 #include "platform/gui/modal_bridge.h"
 #include "tests/app/main_window/app_fixture.h"
+#include "tests/app/main_window/fake_plot_thread.h"
 #include "tests/app/main_window/x_keys.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
@@ -339,6 +340,14 @@ TEST_F(SaveSettingsUnderAWindowManager, AMenuCommandTypedAsTheProgramStartsTakes
   keys << lv_test::KeysOf(name) << "Return";
   lv_test::ShownNames shown;
   bool typedBeforeReady = false;
+  // The spectrogram windows' threads start only once every key typed has
+  // been read and kept (each a press and a release; Alt's are kept too):
+  // the program is still starting as the keys come, however slow the
+  // machine.
+  lv_test::FakePlotThread::HoldStarts();
+  struct Release {
+    ~Release() { lv_test::FakePlotThread::ReleaseStarts(); }
+  } release;
   lv_test::Steps steps(std::chrono::seconds(60));
   steps.Then(
       [&] {
@@ -349,9 +358,10 @@ TEST_F(SaveSettingsUnderAWindowManager, AMenuCommandTypedAsTheProgramStartsTakes
         typedBeforeReady = !Main().WorkersReady();
         Type(keys, 2 + name.size() + 1);
       });
-  // One plot thread announces itself late: the program is still starting
-  // as the keys come.
-  StartApp(true, [](CWPlotKind kind, int) { return kind == CWPlotKind::kSpectrogram ? 3000 : 0; });
+  steps.Then(
+      [&] { return lv::test_hooks::PendingKeptKeys() >= 2 * (name.size() + 1) || keys_->Presses() >= pressTarget_; },
+      [] { lv_test::FakePlotThread::ReleaseStarts(); });
+  StartApp(true, [](CWPlotKind kind, int) { return kind == CWPlotKind::kSpectrogram ? lv_test::FakePlotThread::kUntilReleased : 0; });
   ASSERT_TRUE(ServeUntil([&] { return steps.Done(); }, 60000));
   ASSERT_TRUE(typedBeforeReady) << "the program was ready before the keys were typed: nothing was held";
   ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
