@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "workers/app_identity.h"
 #include "workers/get_set_data.h"
+#include "workers/gui/settings_views.h"
 #include "workers/settings_file.h"
 
 namespace {
@@ -170,6 +171,8 @@ void CWSorvekMainWndw::EndChain() {
   const std::shared_ptr<CQSettingsSave> save = std::move(save_);
   // The startup recall's end readies the workers.
   if (startupRecallDone_) WorkersBecameReady();
+  // The windows open over a Recall show what the next Start will use.
+  if (ended == Chain::kRecall) SettingsChanged();
   if (ended != Chain::kSave) return;
   if (chainFailed_) {
     save->Abandon();

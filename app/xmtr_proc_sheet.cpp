@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <limits>
 
 #include "app/engine.h"
@@ -12,6 +13,7 @@
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "workers/ui_thread.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 
 namespace {
 
@@ -141,23 +143,36 @@ void CWSorvekXmtrProcPage::OnButtonClicked(int id) {
 void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record) {
   if (record == nullptr) return;
   lv::NamedShown("CWSorvekXmtrProcPage::RefreshSettings", [&] {
+    const bool wasModified = IsModified();
+    bool kept = false;
     // Each text goes in before its check box: writing it ticks the box, and
-    // the stored flag then overrides that tick.
-    SetItemText(kIdcXmtrProcInterpRate, FormatInt(record->interpolationRate));
-    SetCheck(kIdcXmtrProcInterpolate, record->interpolationOn ? lv::kChecked : lv::kUnchecked);
-    SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate));
-    SetCheck(kIdcXmtrProcDecimate, record->decimationOn ? lv::kChecked : lv::kUnchecked);
-    freqUnits_->SelectUnitsForValue(record->freqShift);
-    freq_.Show(*this, record->freqShift, freqUnits_->GetMultiplier());
-    SetCheck(kIdcXmtrProcShiftFreq, record->freqShiftOn ? lv::kChecked : lv::kUnchecked);
-    timeUnits_->SelectUnitsForValue(record->timeDelay);
-    delay_.Show(*this, record->timeDelay, timeUnits_->GetMultiplier());
-    SetCheck(kIdcXmtrProcShiftTime, record->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-    phase_.Show(*this, record->phaseDeg);
-    SetCheck(kIdcXmtrProcRotatePhase, record->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-    gain_.Show(*this, record->gainDb);
-    SetCheck(kIdcXmtrProcApplyGain, record->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
-    SetModified(false);
+    // the stored flag then overrides that tick. A field with an edit of the
+    // user's under way keeps it, with its unit and the box its typing
+    // ticked; the page stays modified for it.
+    const auto step = [&](int field, int box, bool on, const std::function<void()>& show) {
+      if (IsItemEdited(field)) {
+        kept = true;
+        return;
+      }
+      show();
+      SetCheck(box, on ? lv::kChecked : lv::kUnchecked);
+    };
+    step(kIdcXmtrProcInterpRate, kIdcXmtrProcInterpolate, record->interpolationOn,
+         [&] { SetItemText(kIdcXmtrProcInterpRate, FormatInt(record->interpolationRate)); });
+    step(kIdcXmtrProcDecimRate, kIdcXmtrProcDecimate, record->decimationOn,
+         [&] { SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate)); });
+    step(kIdcXmtrProcFreq, kIdcXmtrProcShiftFreq, record->freqShiftOn, [&] {
+      freqUnits_->SelectUnitsForValue(record->freqShift);
+      freq_.Show(*this, record->freqShift, freqUnits_->GetMultiplier());
+    });
+    step(kIdcXmtrProcTimeDelay, kIdcXmtrProcShiftTime, record->timeShiftOn, [&] {
+      timeUnits_->SelectUnitsForValue(record->timeDelay);
+      delay_.Show(*this, record->timeDelay, timeUnits_->GetMultiplier());
+    });
+    step(kIdcXmtrProcPhase, kIdcXmtrProcRotatePhase, record->phaseAdjustOn,
+         [&] { phase_.Show(*this, record->phaseDeg); });
+    step(kIdcXmtrProcGain, kIdcXmtrProcApplyGain, record->gainAdjustOn, [&] { gain_.Show(*this, record->gainDb); });
+    SetModified(wasModified && kept);
   });
 }
 
@@ -277,6 +292,10 @@ void CWSorvekXmtrProcSheet::OnShowWindow(bool show) {
   });
 }
 
+bool CWSorvekXmtrProcSheet::IsSettingsViewShown() const { return IsVisible(); }
+
+void CWSorvekXmtrProcSheet::ReadSettingsAgain() { RefreshSettings(); }
+
 void CWSorvekXmtrProcSheet::RefreshSettings() {
   if (engine_ == nullptr) return;
   lv::NamedShown("CWSorvekXmtrProcSheet::RefreshSettings", [&] {
@@ -318,6 +337,9 @@ bool CWSorvekXmtrProcSheet::OnOKButton() {
         throw new CQError(message.c_str());
       }
     }
+    // From here on settings may be stored: the other windows read them
+    // again afterwards, however this ends.
+    const CWSettingsStore storing(this);
     shown_.resize(static_cast<size_t>(numXmtrs_));
     for (int i = 0; i < numXmtrs_; ++i) {
       // The page's values over what it showed: the engine stores the fields

@@ -10,7 +10,9 @@
 // and order settings the pages do not show are kept. A field whose text is
 // not a number refuses OK with a message naming the field; nothing is sent
 // and the page keeps the text for correcting. Cancel, Escape and the close
-// box only hide the sheet.
+// box only hide the sheet. A shown sheet reads the records again when a
+// Recall or another window's OK or Apply changes them (settings_views.h),
+// keeping each field with an edit of the user's under way.
 //
 // The sheet and its pages live on the GUI thread; the engine requests block
 // it only for the engine's answer.
@@ -23,6 +25,7 @@
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/property_sheet.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 #include "workers/gui/units_button.h"
 
 class CQSampleRateMgrSettings;
@@ -56,7 +59,9 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
   ~CWSorvekXmtrProcPage() override;
 
   // Shows a record: texts first (each ticks its box), then the stored flags;
-  // the page ends unmodified. A null record does nothing.
+  // a field with an edit of the user's under way keeps it, with its unit
+  // and its box. The page ends unmodified unless such an edit is kept. A
+  // null record does nothing.
   void RefreshSettings(const CQSampleRateMgrSettings* record);
   // Reads the fields into a record, touching only the fields the page edits.
   // Every number is parsed before anything is written: on a field that does
@@ -97,11 +102,16 @@ struct CWSorvekXmtrProcPages {
   std::vector<std::unique_ptr<CWSorvekXmtrProcPage>> procPages_;
 };
 
-class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::PropertySheet {
+class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::PropertySheet, public CWSettingsView {
  public:
   // engine: the engine thread, which must outlive the sheet's use.
   CWSorvekXmtrProcSheet(int transmitters, CWUIThread* engine);
   ~CWSorvekXmtrProcSheet() override;
+
+  // Shown, it reads the settings again when they change elsewhere (a
+  // Recall, another window's OK or Apply): RefreshSettings.
+  bool IsSettingsViewShown() const override;
+  void ReadSettingsAgain() override;
 
   // Builds the pages and the hidden modeless window (GUI thread). False and
   // an error dialog on failure.
@@ -109,8 +119,9 @@ class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::Property
   // Shows the sheet (reading every transmitter from the engine) or hides it.
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
-  // Reads every transmitter's record from the engine into its page; stops at
-  // the first that fails.
+  // Reads every transmitter's record from the engine into its page (a field
+  // with an edit of the user's under way keeps it), and they become the
+  // records OK tells its edits against; stops at the first that fails.
   void RefreshSettings();
 
   int Transmitters() const { return numXmtrs_; }

@@ -1038,6 +1038,34 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
   return true;
 }
 
+bool Dialog::IsItemEdited(int id) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr) {
+    return false;
+  }
+  switch (c->kind) {
+    case ControlKind::kEdit:
+      return static_cast<QLineEdit*>(c->widget)->isModified();
+    case ControlKind::kComboBox: {
+      const QLineEdit* edit = static_cast<QComboBox*>(c->widget)->lineEdit();
+      return edit != nullptr && edit->isModified();
+    }
+    case ControlKind::kIpAddress:
+      return static_cast<const gui_internal::IpAddressWidget*>(c->widget)->UnderWay();
+    default:
+      return false;
+  }
+}
+
+bool Dialog::MarkItemEdited(int id) {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c == nullptr || c->kind != ControlKind::kEdit) {
+    return false;
+  }
+  static_cast<QLineEdit*>(c->widget)->setModified(true);
+  return true;
+}
+
 int Dialog::GetCheck(int id) const {
   const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
   if (c == nullptr || (c->kind != ControlKind::kCheckBox && c->kind != ControlKind::kRadioButton)) {

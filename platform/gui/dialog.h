@@ -97,6 +97,15 @@ class Dialog {
   bool HasControl(int id) const;
   std::wstring GetItemText(int id) const;
   bool SetItemText(int id, std::wstring_view text);  // an edit reports the change
+  // Whether an edit of the user's is under way in the field (an edit, an
+  // editable combo box's edit, or any of an IP address control's four
+  // fields): typed since its text was last written, and
+  // not yet handed over by a button (OK, Apply, Return). Such a text is the
+  // user's, which the program does not write over.
+  bool IsItemEdited(int id) const;
+  // The text now in the field is the user's, as if typed (a file picked with
+  // Browse): an edit under way until handed over, written or closed.
+  bool MarkItemEdited(int id);
   int GetCheck(int id) const;                         // kUnchecked / kChecked
   bool SetCheck(int id, int state);                   // reports nothing
   bool EnableItem(int id, bool enable);

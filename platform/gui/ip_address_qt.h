@@ -47,6 +47,9 @@ class IpAddressWidget : public GuardedEvents<QWidget> {
   // then "IP address, octet 1" ... "octet 4").
   void SetFieldNames(const QString& name);
 
+  // Typed since the fields were filled, and not yet handed over.
+  bool UnderWay() const;
+
  protected:
   bool FilterEvent(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -67,8 +70,6 @@ class IpAddressWidget : public GuardedEvents<QWidget> {
   // selected.
   void SelectWhole();
   void EndWhole();
-  // Typed since the fields were filled, and not yet handed over.
-  bool UnderWay() const;
 
   std::array<QLineEdit*, 4> fields_{};
   std::array<QRect, 3> dots_{};

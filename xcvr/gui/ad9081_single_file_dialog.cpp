@@ -11,6 +11,7 @@
 #include "iqfiles/manager/data_manager_thread.h"
 #include "workers/ui_thread.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 
@@ -142,8 +143,15 @@ void CWSorvekInstrAD9081Dlg::ShowWindow(bool show) {
 }
 
 void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
-  if (!show) return;
-  lv::NamedShown("CWSorvekInstrAD9081Dlg::OnShowWindow", [&] {
+  if (show) ReadSettings("CWSorvekInstrAD9081Dlg::OnShowWindow");
+}
+
+bool CWSorvekInstrAD9081Dlg::IsSettingsViewShown() const { return IsVisible(); }
+
+void CWSorvekInstrAD9081Dlg::ReadSettingsAgain() { ReadSettings("CWSorvekInstrAD9081Dlg::ReadSettingsAgain"); }
+
+void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
+  lv::NamedShown(name, [&] {
     // Every record is read afresh: Apply's edits are told against these.
     shownSettings_.reset();
     for (auto& proc : shownProcessing_) proc.reset();
@@ -155,10 +163,21 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
         std::wstring name;
         dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, k);
         nameHeld_[k] = name;
-        if (!shown && !name.empty()) {
+        // A name being typed stays, with the description of the file shown
+        // before it.
+        if (!shown && !name.empty() && !IsItemEdited(kIdcAD9081DlgFileName)) {
           fileName_.Set(*this, name);
           ShowFileParameters(name.c_str(), false);
           shown = true;
+        }
+      }
+      // No DAC has a file (a Recall of settings without one): nothing from
+      // an earlier showing stays, or Apply would send a name no DAC holds.
+      if (!shown && !IsItemEdited(kIdcAD9081DlgFileName)) {
+        fileName_.Set(*this, L"");
+        for (int id : {kDisplay.totalTime, kDisplay.totalTimeUnits, kDisplay.points, kDisplay.sampleRate,
+                       kDisplay.sampleRateUnits}) {
+          SetItemText(id, L"");
         }
       }
     }
@@ -167,7 +186,7 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
     if (record == nullptr || record->NumXmtrs() < kDacs) return;
     for (int k = 0; k < kDacs; ++k) {
       SetCheck(kDacIds[k].use, record->Xmtr(k).on ? lv::kChecked : lv::kUnchecked);
-      fields_[k].centerFreq.Show(*this, record->Xmtr(k).centerFreq, kMHz);
+      if (!IsItemEdited(kDacIds[k].centerFreq)) fields_[k].centerFreq.Show(*this, record->Xmtr(k).centerFreq, kMHz);
     }
     shownSettings_ = std::move(record);
     if (engine_ == nullptr) return;
@@ -176,14 +195,18 @@ void CWSorvekInstrAD9081Dlg::OnShowWindow(bool show) {
       if (proc == nullptr) return;
       const CQAD9081DacIds& d = kDacIds[k];
       // Each text before its box: writing it ticks the box, and the stored
-      // flag then overrides that tick.
+      // flag then overrides that tick. A field with an edit of the user's
+      // under way keeps it, and the box its typing ticked.
       DacFields& f = fields_[k];
-      f.timeDelay.Show(*this, proc->timeDelay, kNsec);
-      SetCheck(d.shiftTime, proc->timeShiftOn ? lv::kChecked : lv::kUnchecked);
-      f.phase.Show(*this, proc->phaseDeg);
-      SetCheck(d.rotatePhase, proc->phaseAdjustOn ? lv::kChecked : lv::kUnchecked);
-      f.gain.Show(*this, proc->gainDb);
-      SetCheck(d.applyGain, proc->gainAdjustOn ? lv::kChecked : lv::kUnchecked);
+      const auto step = [&](CQNumberField& field, int box, bool on, auto show) {
+        if (IsItemEdited(field.Id())) return;
+        show(field);
+        SetCheck(box, on ? lv::kChecked : lv::kUnchecked);
+      };
+      step(f.timeDelay, d.shiftTime, proc->timeShiftOn,
+           [&](CQNumberField& field) { field.Show(*this, proc->timeDelay, kNsec); });
+      step(f.phase, d.rotatePhase, proc->phaseAdjustOn, [&](CQNumberField& field) { field.Show(*this, proc->phaseDeg); });
+      step(f.gain, d.applyGain, proc->gainAdjustOn, [&](CQNumberField& field) { field.Show(*this, proc->gainDb); });
       shownProcessing_[k] = std::move(proc);
     }
   });
@@ -283,6 +306,9 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
     // a refused Apply leaves every owner's values as they were.
     const std::optional<DacValues> values[kDacs] = {ReadDac(0), ReadDac(1), ReadDac(2), ReadDac(3)};
     const std::wstring fileName = fileName_.Name(*this);  // the kept bytes unless edited
+    // From here on settings are stored: the other windows read them again
+    // afterwards, however this ends.
+    const CWSettingsStore storing(this);
     // The dialog's values over what it showed: each owner stores the fields
     // that differ and keeps whatever it holds for the rest.
     auto record = std::make_unique<CQInstrIIOMultiXcvrSettings>(*shownSettings_);

@@ -16,7 +16,10 @@
 // fields that differ and keeps what it holds for the rest, so a Recall or
 // another window's set made while the dialog is open stays unless the
 // dialog changes that field (a step turned on behind a dialog that showed it
-// off stays on). The file name goes to a used DAC only when it differs from
+// off stays on). Shown, the dialog reads those records again when a Recall
+// or another window's OK or Apply changes them (settings_views.h), keeping
+// each field with an edit of the user's under way; with no DAC's file set
+// it shows none. The file name goes to a used DAC only when it differs from
 // the one the data manager held for it. A centre frequency
 // of a used DAC, or a delay, phase or gain whose box is ticked, whose text is
 // not wholly a number refuses Apply, naming the DAC and the field, before
@@ -39,6 +42,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 #include "xcvr/gui/value_display.h"
 
 class CWUIThread;
@@ -81,7 +85,7 @@ const CQAD9081DacIds& AD9081DacIds(int dac);
 
 lv::DialogTemplate AD9081SingleFileTemplate();
 
-class CWSorvekInstrAD9081Dlg : public lv::Dialog {
+class CWSorvekInstrAD9081Dlg : public lv::Dialog, public CWSettingsView {
  public:
   CWSorvekInstrAD9081Dlg(CWUIThread* instr, CWUIThread* dataMgr, CWUIThread* engine, int appXmtrs = 4,
                          int appRcvrs = 4);
@@ -89,6 +93,11 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
 
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
+  // Shown, it reads the records again when they change elsewhere (a Recall,
+  // another window's OK or Apply), as when it is shown, keeping the fields
+  // with an edit of the user's under way (and the box typing ticked).
+  bool IsSettingsViewShown() const override;
+  void ReadSettingsAgain() override;
   // Apply; false when an error was shown.
   bool OnApplyButton();
   bool ShowFileParameters(const wchar_t* name, bool report);
@@ -120,6 +129,9 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog {
     CQNumberField gain;
   };
   void Hide();
+  // Reads the file names, the transceiver settings and the processing
+  // records afresh and shows them (errors shown under name).
+  void ReadSettings(const char* name);
   // DAC k's numbers when it is used, none when not; throws, naming the DAC
   // and the field, when a field Apply reads does not hold a number.
   std::optional<DacValues> ReadDac(int k) const;

@@ -9,6 +9,7 @@
 #include "core/error_dialog.h"
 #include "workers/ui_thread.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 #include "xcvr/gui/value_display.h"
 #include "xcvr/instr_adi.h"
 #include "xcvr/instr_settings.h"
@@ -185,7 +186,13 @@ void CWSorvekInstrCommonPage::DisplayFilterConfig(int32_t rateIndex) {
 void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
-    if (freqUnits_ != nullptr) {
+    // A field with an edit of the user's under way keeps it (with the unit
+    // it is typed in); the page stays modified for it.
+    const bool wasModified = IsModified();
+    bool kept = false;
+    if (freqUnits_ != nullptr && IsItemEdited(layout_.frequency)) {
+      kept = true;
+    } else if (freqUnits_ != nullptr) {
       const double hertz = ShownFrequency(*record);
       freqUnits_->SelectUnitsForValue(hertz);
       frequency_.Show(*this, hertz, freqUnits_->GetMultiplier());
@@ -209,11 +216,15 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
       instr_->GetParam(&backoff, kInstrGetBackoff);
       SetCheck(layout_.autoBackoff, autoBackoff ? lv::kChecked : lv::kUnchecked);
-      backoff_.Show(*this, backoff);
+      if (IsItemEdited(layout_.backoff)) {
+        kept = true;
+      } else {
+        backoff_.Show(*this, backoff);
+      }
       autoBackoffHeld_ = autoBackoff;
       backoffHeld_ = backoff;
     }
-    SetModified(false);
+    SetModified(wasModified && kept);
   });
 }
 
@@ -424,6 +435,10 @@ void CWSorvekInstrBoardSheet::OnShowWindow(bool show) {
   if (show) RefreshSettings();
 }
 
+bool CWSorvekInstrBoardSheet::IsSettingsViewShown() const { return IsVisible(); }
+
+void CWSorvekInstrBoardSheet::ReadSettingsAgain() { RefreshSettings(); }
+
 void CWSorvekInstrBoardSheet::RefreshSettings() {
   if (instr_ == nullptr || commonPage_ == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
@@ -478,6 +493,9 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
         throw new CQError(NotANumberMessage(L"Xmtr " + std::to_wstring(i + 1), bad).c_str());
       }
     }
+    // From here on settings may be stored: the other windows read them
+    // again afterwards, however this ends.
+    const CWSettingsStore storing(this);
     // The pages' values over what they showed: the instrument manager
     // stores the fields that differ, and keeps whatever it holds for the
     // rest (a Recall given since the sheet opened included).

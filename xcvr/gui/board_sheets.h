@@ -20,7 +20,10 @@
 // groups flagged; the ADRV9009 sheet also the receiver group, whose centre
 // frequency tunes that board's one local oscillator), after the backoff
 // (sets 11 and 12) and the file names (data-manager set 6). Cancel, Escape
-// and the close box only hide the sheet.
+// and the close box only hide the sheet. A shown sheet reads the settings
+// again when a Recall or another window's OK or Apply changes them
+// (settings_views.h), keeping each field with an edit of the user's under
+// way, and OK then tells its edits against what it read.
 //
 // Use by the main window (GUI thread): construct each sheet with the
 // instrument-manager and data-manager threads (which must outlive the
@@ -42,6 +45,7 @@
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/property_sheet.h"
 #include "workers/gui/field_text.h"
+#include "workers/gui/settings_views.h"
 #include "workers/gui/units_button.h"
 #include "xcvr/gui/board_xmtr_pages.h"
 
@@ -118,8 +122,9 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   ~CWSorvekInstrCommonPage() override;
 
   // Shows the record (frequency, the rate when its group is set) and the
-  // backoff choice; ends unmodified. Errors go to the error dialog. A null
-  // record does nothing.
+  // backoff choice; a field with an edit of the user's under way keeps it
+  // (the frequency its unit too). Ends unmodified unless such an edit is
+  // kept. Errors go to the error dialog. A null record does nothing.
   virtual void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record);
   // Throws a CQError when OK must be refused: a frequency that is not a
   // number, a backoff that is not one while the automatic backoff is off,
@@ -243,14 +248,22 @@ struct CQBoardSheetKind {
   std::unique_ptr<CWSorvekInstrXmtrPage> (*makeXmtrPage)(int index, CWUIThread* dataMgr);
 };
 
-class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::PropertySheet {
+class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::PropertySheet, public CWSettingsView {
  public:
   ~CWSorvekInstrBoardSheet() override;
+
+  // Shown, it reads the settings again when they change elsewhere (a
+  // Recall, another window's OK): RefreshSettings, which keeps the fields
+  // with an edit under way.
+  bool IsSettingsViewShown() const override;
+  void ReadSettingsAgain() override;
 
   bool Create();
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
-  // Reads the instrument manager's settings into every page.
+  // Reads the instrument manager's settings into every page (a field with
+  // an edit of the user's under way keeps it), and they become the record
+  // OK tells its edits against.
   void RefreshSettings();
   // OK: true when the settings were sent (the sheet then hides).
   bool OnOKButton();

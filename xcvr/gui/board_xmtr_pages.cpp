@@ -136,8 +136,14 @@ void CWSorvekInstrXmtrPage::OnEditChanged(int id) {
 void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
+    // A field with an edit of the user's under way keeps it (with the unit
+    // it is typed in); the page stays modified for it.
+    const bool wasModified = IsModified();
+    bool kept = false;
     SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
-    if (freqUnits_ != nullptr) {
+    if (IsItemEdited(layout_.number)) {
+      kept = true;
+    } else if (freqUnits_ != nullptr) {
       freqUnits_->SelectUnitsForValue(record->centerFreq);
       frequency_.Show(*this, record->centerFreq, freqUnits_->GetMultiplier());
     } else {
@@ -146,22 +152,27 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
     if (dataMgr_ != nullptr) {
       std::wstring name;
       dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, index_);
-      fileName_.Set(*this, name);
       nameHeld_ = name;
-      if (!name.empty()) {
-        ShowFileParameters(name.c_str(), false);
+      if (IsItemEdited(layout_.fileName)) {
+        // The name being typed, and the description of the file it had.
+        kept = true;
       } else {
-        // No file: the file fields are blank, as on a page that never had
-        // one (a zero duration would read "0 psec", a file of no points).
-        // Nothing from an earlier showing stays either: an OK would otherwise
-        // send a name the data manager no longer holds.
-        for (int id : {layout_.display.totalTime, layout_.display.totalTimeUnits, layout_.display.points,
-                       layout_.display.sampleRate, layout_.display.sampleRateUnits}) {
-          SetItemText(id, L"");
+        fileName_.Set(*this, name);
+        if (!name.empty()) {
+          ShowFileParameters(name.c_str(), false);
+        } else {
+          // No file: the file fields are blank, as on a page that never had
+          // one (a zero duration would read "0 psec", a file of no points).
+          // Nothing from an earlier showing stays either: an OK would
+          // otherwise send a name the data manager no longer holds.
+          for (int id : {layout_.display.totalTime, layout_.display.totalTimeUnits, layout_.display.points,
+                         layout_.display.sampleRate, layout_.display.sampleRateUnits}) {
+            SetItemText(id, L"");
+          }
         }
       }
     }
-    SetModified(false);
+    SetModified(wasModified && kept);
   });
 }
 

@@ -99,8 +99,10 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   ~CWSorvekInstrXmtrPage() override;
 
   // Shows the record and the data manager's file name for this transmitter
-  // (with its file description, errors not reported); ends unmodified.
-  // Errors go to the error dialog. A null record does nothing.
+  // (with its file description, errors not reported); a field with an edit
+  // of the user's under way keeps it (the frequency its unit too, the file
+  // name the description shown with it). Ends unmodified unless such an
+  // edit is kept. Errors go to the error dialog. A null record does nothing.
   void RefreshSettings(const CQInstrXmtrSettings* record);
   // The label of the number field when its text is not a number, else "".
   std::wstring FirstBadField() const;

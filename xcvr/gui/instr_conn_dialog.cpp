@@ -148,8 +148,15 @@ void CWUIInstrMultiConnDlg::ShowWindow(bool show) {
 }
 
 void CWUIInstrMultiConnDlg::OnShowWindow(bool show) {
-  if (!show) return;
-  lv::NamedShown("CWUIInstrMultiConnDlg::OnShowWindow", [&] {
+  if (show) ReadSettings("CWUIInstrMultiConnDlg::OnShowWindow");
+}
+
+bool CWUIInstrMultiConnDlg::IsSettingsViewShown() const { return IsVisible(); }
+
+void CWUIInstrMultiConnDlg::ReadSettingsAgain() { ReadSettings("CWUIInstrMultiConnDlg::ReadSettingsAgain"); }
+
+void CWUIInstrMultiConnDlg::ReadSettings(const char* name) {
+  lv::NamedShown(name, [&] {
     if (instrThread_ == nullptr) return;
     void* p = nullptr;
     instrThread_->GetParam(&p, kInstrGetSettings);
@@ -163,10 +170,13 @@ void CWUIInstrMultiConnDlg::OnShowWindow(bool show) {
       const int32_t model = InstrConnModelOfEntry(GetCurSel(kIdcInstrConnModel));
       ShowConnectionType(model, settings->connectionType);
       const wchar_t* address = settings->GetIPAddress();
-      if (address != nullptr) {
-        lv::SetIpAddress(*this, kIdcInstrConnIpAddress, InstrConnParseAddress(address));
+      // An address being typed stays, with the port it was typed for.
+      if (!IsItemEdited(kIdcInstrConnIpAddress)) {
+        if (address != nullptr) {
+          lv::SetIpAddress(*this, kIdcInstrConnIpAddress, InstrConnParseAddress(address));
+        }
+        port_ = InstrConnPortOf(address);
       }
-      port_ = InstrConnPortOf(address);
     }
   });
 }
@@ -211,6 +221,9 @@ void CWUIInstrMultiConnDlg::OnApplyButton() {
     settings->SetAllFlags(false);
     settings->modelSet = true;
     settings->connectionSet = true;
+    // The board sheets show the model (the AD9361 one refuses a rate the
+    // Pluto cannot run): they read it again.
+    const CWSettingsStore storing(this);
     instrThread_->SetParam(static_cast<void*>(settings.get()), kInstrSetSettings);
     settings.reset();
     Hide();

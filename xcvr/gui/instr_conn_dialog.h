@@ -16,7 +16,8 @@
 // its requested settings; the new connection takes effect at the next
 // transmit. Apply then hides the dialog. Close, Escape and the close box
 // only hide it. An error of either request is shown in the error dialog and
-// the dialog stays open and usable.
+// the dialog stays open and usable. Shown, it reads the choice again when a
+// Recall changes it (settings_views.h); an address being typed stays.
 //
 // What is stored is what is shown: the boards reached only over the network
 // show (and store) "IIO over LAN" whatever was chosen; only the ADALM-Pluto
@@ -32,6 +33,7 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_template.h"
+#include "workers/gui/settings_views.h"
 
 class CWInstrIIOMultiXcvrMgrThread;
 
@@ -67,7 +69,7 @@ std::wstring InstrConnPortOf(const wchar_t* address);
 // follows; missing numbers are 0.
 uint32_t InstrConnParseAddress(const wchar_t* address);
 
-class CWUIInstrMultiConnDlg : public lv::Dialog {
+class CWUIInstrMultiConnDlg : public lv::Dialog, public CWSettingsView {
  public:
   // transmitters: the main window's transmitter count (for the settings
   // object Apply sends); the dialog has no receivers.
@@ -87,6 +89,10 @@ class CWUIInstrMultiConnDlg : public lv::Dialog {
   // it.
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
+  // Shown, it reads the choice again when a Recall changes it, as when it
+  // is shown; an address being typed stays.
+  bool IsSettingsViewShown() const override;
+  void ReadSettingsAgain() override;
   // Sends the model and connection to the instrument thread and hides the
   // dialog; on an error shows it and stays open.
   void OnApplyButton();
@@ -107,6 +113,9 @@ class CWUIInstrMultiConnDlg : public lv::Dialog {
   // enabled with "IIO over LAN".
   void ShowConnectionType(int32_t model, int32_t type);
   void Hide();
+  // Reads the instrument manager's choice and shows it (errors shown under
+  // name).
+  void ReadSettings(const char* name);
 
   int numXmtrs_;
   int numRcvrs_ = 0;

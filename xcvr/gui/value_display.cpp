@@ -174,6 +174,9 @@ bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std
   // described: the user sees what was picked and why it cannot play, and the
   // Start check refuses the file all the same.
   field.Set(dialog, chosen);
+  // The pick is the user's entry, as a typed name would be: a settings
+  // change read in meanwhile leaves it.
+  dialog.MarkItemEdited(field.Id());
   ShowIQFileDescription(chosen.c_str(), true, where, dialog, ids, info);
   return true;
 }

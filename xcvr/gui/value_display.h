@@ -82,7 +82,8 @@ class CQFileNameField {
 };
 
 // The Browse button of a file field: asks for an IQ file, puts its path in
-// the field and describes it; a file that cannot be described is reported
+// the field as the user's edit under way (lv::Dialog::MarkItemEdited) and
+// describes it; a file that cannot be described is reported
 // (the display then shows no time and no points). True when a file was
 // picked, false when the user cancelled.
 bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std::string& where,

@@ -419,7 +419,66 @@ void Activate(QWidget* top) {
   QCoreApplication::processEvents();
 }
 
+// Builds and shows the dialog as the active window: its top-level widget
+// (null when it could not be made).
+QWidget* ShowActive(lv::Dialog& d) {
+  if (!d.Create()) return nullptr;
+  d.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+  if (top != nullptr) Activate(top);
+  return top;
+}
+
 }  // namespace retype
+
+// Whether an edit of the user's is under way, in each kind of field: not
+// when the program wrote the text, once the user has typed, and no longer
+// once the program writes it again, a button hands it over or the window
+// closes.
+TEST_F(Dialogs, AnEditUnderWayIsTypedAndEndsWhenWrittenHandedOverOrClosed) {
+  using namespace retype;
+  struct Kind {
+    int id;
+    const char* name;
+    QString typed;
+  };
+  const Kind kinds[] = {{kGain, "number", QStringLiteral("5")},
+                        {kFile, "path", QStringLiteral("/tmp/x.iqbin")},
+                        {kAddress, "IP address", QStringLiteral("10")}};
+  enum class End { kWritten, kOk, kClosed };
+  for (const Kind& kind : kinds) {
+    for (const End end : {End::kWritten, End::kOk, End::kClosed}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(end)));
+      retype::Dialog d;
+      QWidget* top = ShowActive(d);
+      ASSERT_NE(top, nullptr);
+      Fill(d, kind.id);
+      EXPECT_FALSE(d.IsItemEdited(kind.id)) << "written by the program";
+      ASSERT_TRUE(d.SetFocusTo(kind.id));
+      lv_test::TypeKeys(kind.typed);
+      EXPECT_TRUE(d.IsItemEdited(kind.id)) << "typed";
+      EXPECT_FALSE(d.IsItemEdited(kind.id == kGain ? kCount : kGain)) << "another field";
+      switch (end) {
+        case End::kWritten:
+          Fill(d, kind.id);
+          break;
+        case End::kOk:
+          // Return presses OK, which refuses another field's value: the
+          // dialog stays open, and what every field held was handed over.
+          d.refuse = kCount;
+          PressInWindow(top, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+          ASSERT_TRUE(d.IsVisible());
+          break;
+        case End::kClosed:
+          d.Show(false);
+          QCoreApplication::processEvents();
+          d.Show(true);
+          break;
+      }
+      EXPECT_FALSE(d.IsItemEdited(kind.id));
+    }
+  }
+}
 
 TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
   using namespace retype;
@@ -452,11 +511,8 @@ TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
      for (const QString& typed : typedValues) {
       SCOPED_TRACE(std::string(kind.name) + ", " + wayName + ", " + typed.toStdString());
       retype::Dialog d;
-      ASSERT_TRUE(d.Create());
-      d.Show(true);
-      QWidget* top = lv_test::TopLevelByTitle(L"Retype");
+      QWidget* top = ShowActive(d);
       ASSERT_NE(top, nullptr);
-      Activate(top);
       // The keyboard in the field, its value written by the program.
       QWidget* entry = kind.id == kAddress ? lv_test::FieldEditOf(d, kGain) : lv_test::FieldEditOf(d, kind.id);
       if (kind.id == kAddress) {
