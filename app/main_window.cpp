@@ -246,6 +246,9 @@ void CWSorvekMainWndw::OnUiMessage(const lv::UiMessage& msg) {
     case kWmWorkerReady:
       lv::DeferWhileModal([this, sender = msg.sender] { OnMsgThreadReady(sender); });
       return;
+    case kWmWorkerEnded:
+      lv::DeferWhileModal([this, sender = msg.sender] { OnMsgThreadEnded(sender); });
+      return;
     case kWmBeginSaveSettings:
       lv::DeferWhileModal([this] { OnMsgBeginSaveSettings(); });
       return;
@@ -352,8 +355,9 @@ void CWSorvekMainWndw::OnCommand(uint32_t command) {
   if (!workersReady_ && command != kCmdExit) {
     // A worker still starting has no queue yet, and one started before the
     // startup recall would work with settings about to change: every way
-    // of giving a command (key, click, menu) waits here for them.
-    heldCommands_.push_back(command);
+    // of giving a command (key, click, menu) waits here for them, and the
+    // keys typed after it wait with it.
+    heldCommands_.push_back({command, lv::PutOffUsersCommand()});
     return;
   }
   switch (command) {
@@ -472,6 +476,20 @@ void CWSorvekMainWndw::OnMsgThreadReady(const void* thread) {
   CheckStartupHandshake();
 }
 
+void CWSorvekMainWndw::OnMsgThreadEnded(const void* thread) {
+  if (thread == nullptr || closing_ || announced_.count(thread) != 0 || gone_.count(thread) != 0) return;
+  const std::vector<CWUIThread*> ours = threads_.InStartOrder();
+  const auto it = std::find(ours.begin(), ours.end(), thread);
+  if (it == ours.end()) return;
+  // It counts as gone, so the start-up hold does not wait for it; the
+  // user hears of it.
+  gone_.insert(thread);
+  const std::string name = (*it)->ClassName();
+  lv::NamedShown("CWSorvekMainWndw::OnMsgThreadEnded",
+                 [&] { throw new CQError(("The worker " + name + " ended before it was ready.").c_str()); });
+  CheckStartupHandshake();
+}
+
 void CWSorvekMainWndw::SetStartupComplete(const std::vector<CWUIThread*>& started) {
   expected_.clear();
   for (CWUIThread* t : started) expected_.insert(t);
@@ -486,7 +504,7 @@ void CWSorvekMainWndw::SetStartupComplete(const std::vector<CWUIThread*>& starte
 void CWSorvekMainWndw::CheckStartupHandshake() {
   if (!startupComplete_ || startupRecallDone_) return;
   for (const void* t : expected_) {
-    if (announced_.count(t) == 0) return;
+    if (announced_.count(t) == 0 && gone_.count(t) == 0) return;
   }
   startupRecallDone_ = true;
   DoMenuFileRecallStartupSettings();
@@ -496,9 +514,10 @@ void CWSorvekMainWndw::CheckStartupHandshake() {
 void CWSorvekMainWndw::WorkersBecameReady() {
   if (workersReady_) return;
   workersReady_ = true;
-  const std::vector<uint32_t> held = std::move(heldCommands_);
+  const std::vector<HeldCommand> held = std::move(heldCommands_);
   heldCommands_.clear();
-  for (uint32_t command : held) OnCommand(command);
+  // Each as if given now: a dialog it opens takes the keys typed after it.
+  for (const HeldCommand& h : held) lv::RunPutOffCommand(h.usersCommand, [&] { OnCommand(h.command); });
 }
 
 // ---------------------------------------------------------------------------

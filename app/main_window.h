@@ -196,6 +196,8 @@ class CWSorvekMainWndw {
  private:
   enum class Chain { kNone, kSave, kRecall };
   void OnMsgThreadReady(const void* thread);
+  // A worker ended without announcing itself: reported, and counted as gone.
+  void OnMsgThreadEnded(const void* thread);
   void CheckStartupHandshake();
   // The workers are ready: the commands held until now are given, in order.
   void WorkersBecameReady();
@@ -235,10 +237,17 @@ class CWSorvekMainWndw {
   // Start-up handshake.
   std::set<const void*> announced_;
   std::set<const void*> expected_;
+  std::set<const void*> gone_;  // ended before announcing themselves
   bool startupComplete_ = false;
   bool startupRecallDone_ = false;
   bool workersReady_ = false;
-  std::vector<uint32_t> heldCommands_;  // given before the workers were ready
+  // Given before the workers were ready, each with the mark that keeps the
+  // keys typed after it waiting for it (null: none).
+  struct HeldCommand {
+    uint32_t command = 0;
+    std::shared_ptr<const void> usersCommand;
+  };
+  std::vector<HeldCommand> heldCommands_;
 
   // The settings chain.
   Chain chain_ = Chain::kNone;

@@ -103,6 +103,11 @@ void CWUIThread::Run() {
     AsCQError([&] { ExitInstance(); });
   });
   FailHeldMessages();
+  if (!readyPosted_) {
+    // It never announced itself (its start failed): whoever waits for
+    // that hears it will not come.
+    lv::PostToUi(kWmWorkerEnded, this);
+  }
 }
 
 void CWUIThread::FailHeldMessages() {

@@ -55,6 +55,7 @@ class CQSettingsSave;
 inline constexpr uint32_t kWmWorkerReady = 1026;     // WM_USER+2: running, queue ready
 inline constexpr uint32_t kWmWorkerSaved = 1028;     // WM_USER+4: save message 5 handled (lParam 1: failed)
 inline constexpr uint32_t kWmWorkerRecalled = 1030;  // WM_USER+6: recall message 6 handled
+inline constexpr uint32_t kWmWorkerEnded = 1032;     // ended without ever having been ready
 
 class CWUIThread : public CWThreadQueue {
  public:

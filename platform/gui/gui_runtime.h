@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/sync.h"
 #include "platform/ui_post.h"
@@ -69,6 +70,15 @@ void RunAfter(uint32_t ms, std::function<void()> fn);
 // down (ShutDown). On another thread it is the plain wait. While it runs, work
 // given to DeferWhileModal waits.
 WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs = kWaitForever);
+
+// The user's command being handled now on the GUI thread (a menu's item, a
+// toolbar button or a key given in one of the program's windows) is put off
+// because the program is not ready for it: keys typed after it wait behind
+// it, as behind any command still to be handled, until RunPutOffCommand
+// carries it out (a dialog it opens then takes those keys) or the mark
+// returned is let go. Null when no user's command is in hand (GUI thread).
+std::shared_ptr<const void> PutOffUsersCommand();
+void RunPutOffCommand(const std::shared_ptr<const void>& mark, const std::function<void()>& fn);
 
 // Shuts the layer down in the order above. stopWorkers is step 3 (may be
 // empty). GUI thread only; the layer may be started again afterwards.

@@ -2,6 +2,7 @@
 // Only platform/gui includes this header.
 #pragma once
 
+#include <QAction>
 #include <QObject>
 #include <QWindow>
 #include <QWidget>
@@ -93,19 +94,28 @@ bool InputHeldBack(const QWidget* window);
 
 // A frame's commands that only put messages (ToolbarButton::takenAtOnce:
 // the main window's Start and Stop) are taken the moment they are given,
-// however given, whatever a wait holds back; this is the one place that
-// decides it for clicks and keys. TakenAtOnce: the receiver is such a
-// command's toolbar button (its clicks go through a wait). TakeCommandKey:
-// the key typed into the window (null: one gone) is such a command's key of
-// the frame that window is, or Space on its focused button; or, typed into
-// another window of the program (a sheet, a dialog, one closing or gone),
-// the key of the one shown frame's command. A press runs the command now
-// (which only posts its message) and true is returned for the press and its
-// release, which then go nowhere else. While a modal window blocks the
-// frame, a key typed into the frame runs nothing (as Qt gives the frame no
-// click) and one typed elsewhere is that window's (GUI thread).
+// however given, whatever a wait holds back (the kept keys' rule,
+// key_fate.cpp, decides it for keys). TakenAtOnce: the receiver is such a
+// command's toolbar button (its clicks go through a wait). CommandKeyOf:
+// what the key typed into the window (null: one gone) gives: such a
+// command's key of the frame that window is, or Space on its focused
+// button; or, typed into another window of the program (a sheet, a dialog,
+// one closing or gone), the key of the one shown frame's command; and
+// whether a modal window blocks that frame. TakeCommandKey runs the command
+// on the press (which only posts its message) and counts the press or
+// release, which then go nowhere else (GUI thread).
+struct CommandKey {
+  QAction* command = nullptr;  // null: no such command's key
+  bool space = false;          // Space on the command's focused button
+  bool intoFrame = false;      // typed into the frame itself
+  bool frameBlocked = false;   // a modal window blocks the frame
+};
 bool TakenAtOnce(const QWidget* receiver);
-bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press);
+CommandKey CommandKeyOf(QWindow* window, int key, Qt::KeyboardModifiers modifiers);
+void TakeCommandKey(const CommandKey& key, bool press);
+// A command taken at once was triggered now (key, click, Space): keys given
+// before it that would give Start or Stop never act after it (GUI thread).
+void StartOrStopTaken();
 // How many presses and releases TakeCommandKey has taken (for the tests).
 void KeysTakenAtOnce(size_t* presses, size_t* releases);
 

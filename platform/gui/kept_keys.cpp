@@ -26,11 +26,18 @@
 //   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed)
 //   into a frame, held or not: the key of a     nowhere: the command is run at once, ahead of
 //   command taken at once (F5 Start, Shift+F5   any keys kept (it only posts its message), and
-//   Stop), or Space on its focused button       its release goes with it
+//   Stop)                                       its release goes with it; nothing while a modal
+//                                               window of the program is open
+//   into a frame: Space on the focused button   the same, unless a key before it is kept or a
+//   of such a command                           command before it waits: then kept, and judged
+//                                               at its turn; a Start or Stop taken after it
+//                                               was typed wins
 //   into another window of the program (a       the same, as the key of the main window's
-//   sheet, held or not, one closing or gone):   command: no such window uses these keys, and a
-//   a frame command's key (F5, Shift+F5)        Start or Stop is never kept or dropped (a modal
-//                                               window over the frame keeps its own keys)
+//   sheet, held or not, one closing or gone):   command: no such window uses these keys; with a
+//   a frame command's key (F5, Shift+F5)        modal window open, that window's own key
+//
+// Which of these a key meets is the one rule of key_fate.cpp, asked with
+// the facts of the key's moment.
 //
 // Which window a key was typed into is, under X, the window the X server
 // gave it to. Qt sends a key to the window it last heard had the keyboard,
@@ -83,24 +90,25 @@
 // later Qt send that event through the handler, it comes here as a key of
 // type ShortcutOverride, which is passed on untouched.
 //
+// The handler's parts, each in a file of its own: what becomes of a key at
+// its moment, the one rule (key_fate.cpp); the commands keys wait behind
+// and the dialogs they open (users_commands.cpp); the X server's view of
+// the keyboard (x_keyboard.cpp); the windows as the handler sees them
+// (key_windows.cpp). This file keeps keys and hands them back.
+//
 // Everything here runs on the GUI thread: Qt hands window-system events to
 // the handler from its event processing there.
 #include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qwindowsysteminterface_p.h>
-#include <xcb/xcb.h>
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -110,139 +118,23 @@
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/key_fate.h"
+#include "platform/gui/key_windows_qt.h"
 #include "platform/gui/loop_guard_qt.h"
-#include "platform/thread_sanitizer.h"
+#include "platform/gui/users_commands_qt.h"
+#include "platform/gui/x_keyboard_qt.h"
 
 namespace lv::gui_internal {
 
+using namespace keys;  // NOLINT: the handler's own parts
+
 namespace {
 
-using Wsi = QWindowSystemInterfacePrivate;
-using Clock = std::chrono::steady_clock;
-
-// How long kept keys wait for a window to take them once no wait holds them
-// (the window manager activating the next window, slowly on a loaded
-// machine). Past it they are dropped: the user has gone to another program,
-// and keys delivered on return would surprise. Under X they wait on while
-// the X server gives the keyboard to a window of the program (Qt has yet to
-// take in that activation: a loaded machine, where it comes seconds later),
-// up to the longest patience.
-constexpr auto kPatience = std::chrono::seconds(3);
-constexpr auto kLongestPatience = std::chrono::seconds(30);
 // How often a delivery is tried again while kept keys wait for the keyboard.
 constexpr int kRetryMs = 20;
 // Keys kept at most (a key held down through a long wait repeats); later
 // ones are dropped.
 constexpr size_t kMostKept = 1024;
-// The X server's keys noted at most before Qt reads them (Qt reads each
-// within its pass over the X events).
-constexpr size_t kXKeysNoted = 256;
-// The number of keys reported when a window was last shown.
-constexpr char kShownAtKey[] = "lv-kept-keys-shown-at";
-// Set while a window shown is not yet exposed (not yet on screen).
-constexpr char kComingKey[] = "lv-kept-keys-coming";
-// Set on a window that shows a message (an error): it takes only keys typed
-// into it.
-constexpr char kMessageKey[] = "lv-kept-keys-message";
-
-QWindow* TopOf(QWindow* window) {
-  while (window != nullptr && window->parent() != nullptr) {
-    window = window->parent();
-  }
-  return window;
-}
-
-QWidget* WidgetOf(QWindow* window) {
-  if (window == nullptr) {
-    return nullptr;
-  }
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->windowHandle() == window) {
-      return w;
-    }
-  }
-  return nullptr;
-}
-
-// Whether the X server gives the keyboard to a shown window of the program
-// now (false where there is no X server to ask).
-bool XKeyboardOnOurs() {
-  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
-  if (c == nullptr) {
-    return false;
-  }
-  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (reply == nullptr) {
-    return false;
-  }
-  const xcb_window_t focus = reply->focus;
-  std::free(reply);
-  const QWindowList windows = QGuiApplication::allWindows();
-  return std::any_of(windows.begin(), windows.end(), [focus](const QWindow* w) {
-    return w->isVisible() && w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == focus;
-  });
-}
-
-// A message box or the error dialog: a question or an error.
-bool IsMessage(QWindow* window) {
-  QWidget* widget = WidgetOf(window);
-  return widget != nullptr && (qobject_cast<QMessageBox*>(widget) != nullptr || widget->property(kMessageKey).toBool());
-}
-
-// A window the user's own command may open, which takes the keys typed
-// after that command: a dialog of the program's, not a pop-up, a tooltip, a
-// message, or a window the bridge opened for a worker.
-bool OpenedByTheUser(QWindow* window) {
-  const Qt::WindowType type = window->type();
-  if (type != Qt::Dialog && type != Qt::Window) {
-    return false;
-  }
-  QWidget* widget = WidgetOf(window);
-  return widget != nullptr && !IsMessage(window) && !IsOpenedForWorker(widget);
-}
-
-// A wait holds input back from the window now.
-bool Held(QWindow* window) { return InputHeldBack(WidgetOf(window)); }
-
-bool Blocked(QWindow* window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
-
-uint64_t ShownAt(const QWindow* window) { return window->property(kShownAtKey).toULongLong(); }
-
-// Shown by the program but not yet on screen.
-bool Coming(const QWindow* window) { return window->property(kComingKey).toBool(); }
-
-// The window that has the keyboard when the top-level window has it: for a
-// pop-up, the window it belongs to (which hands its keys to the pop-up
-// while that is open); else the window itself.
-QWindow* Holder(QWindow* window) {
-  window = TopOf(window);
-  for (int depth = 0; window != nullptr && window->type() == Qt::Popup && depth < 8; ++depth) {
-    QWindow* up = window->transientParent();
-    if (up == nullptr) {
-      QWidget* widget = WidgetOf(window);
-      if (widget != nullptr && widget->parentWidget() != nullptr) {
-        up = widget->parentWidget()->window()->windowHandle();
-      }
-    }
-    if (up == nullptr) {
-      break;
-    }
-    window = TopOf(up);
-  }
-  return window;
-}
-
-// The window that takes keys now: the holder of Qt's focus window, when it
-// is shown, no wait holds it and no modal window blocks it; else null (the
-// keyboard is on its way, or in another program).
-QWindow* Ready() {
-  QWindow* focus = Holder(QGuiApplication::focusWindow());
-  if (focus == nullptr || !focus->isVisible() || Held(focus) || Blocked(focus)) {
-    return nullptr;
-  }
-  return focus;
-}
 
 // The window a kept event is addressed to.
 QPointer<QWindow>& AddressOf(Wsi::WindowSystemEvent* event) {
@@ -268,6 +160,7 @@ struct Typed {
   Clock::time_point since{};      // since when it waits for a window
   int key = 0;                    // a key event's key and modifiers (0: another event)
   Qt::KeyboardModifiers modifiers{};
+  bool press = false;             // a key's press (else its release, or another event)
 };
 
 struct Kept {
@@ -286,7 +179,7 @@ class KeptKeys : public QWindowSystemEventHandler {
         return QWindowSystemEventHandler::sendEvent(event);
       }
       // A dialog a click opens is the user's (keys typed after the click).
-      const InputScope click(*this, reported_);
+      const UsersCommands::InputScope click(commands_, reported_);
       return QWindowSystemEventHandler::sendEvent(event);
     }
     bool taken = false;
@@ -297,57 +190,34 @@ class KeptKeys : public QWindowSystemEventHandler {
     }
     // A dialog the key opens as Qt processes it (Return on Browse) is the
     // user's.
-    const InputScope key(*this, number_);
+    const UsersCommands::InputScope key(commands_, number_);
     return QWindowSystemEventHandler::sendEvent(event);
   }
 
   // The user gave a command in the window (a menu's item, a toolbar button,
-  // a shortcut): its message is handled later. Keys for that window wait
-  // behind it; the number of the key (or click) that gave it.
-  uint64_t CommandGiven(QWindow* window) {
-    const uint64_t at = inInput_ ? inputAt_ : reported_;
-    commands_.push_back({QPointer<QWindow>(Holder(window)), at, Clock::now()});
-    return at;
+  // a shortcut): its message is handled later, and keys for that window
+  // wait behind it (users_commands_qt.h).
+  UsersCommands& Commands() { return commands_; }
+  uint64_t Reported() const { return reported_; }
+
+  // A command taken at once (Start or Stop) was triggered now, by the key
+  // or click Qt processes, or the key the rule took.
+  void StartOrStopTaken() {
+    lastStartOrStop_ = std::max(lastStartOrStop_, commands_.InInput() ? commands_.InputAt() : reported_);
   }
 
-  // The command given at `at` is handled now, by fn: a dialog it opens is
-  // the user's.
-  void RunCommand(uint64_t at, const std::function<void()>& fn) {
-    CommandDone(at);
-    const InputScope command(*this, at);
-    fn();
-  }
-
-  // The command given at `at` is handled, or will never be (it opened no
-  // dialog, failed, or its window went): keys kept behind it go on.
-  void CommandDone(uint64_t at) {
-    auto it = std::find_if(commands_.begin(), commands_.end(), [at](const Command& c) { return c.at == at; });
-    if (it != commands_.end()) {
-      commands_.erase(it);
-    }
-    Schedule();
-  }
-
-  // The keyboard has come to a window: a dialog the user opened that has it
-  // now takes no keys typed from now on in other windows.
+  // The keyboard has come to a window.
   void FocusChanged(QWindow* focus) {
-    QWindow* holder = Holder(focus);
-    for (Opening& o : openings_) {
-      if (o.window.data() == holder && o.until == kOpen) {
-        o.until = reported_;
-      }
-    }
+    commands_.FocusCame(Holder(focus), reported_);
     Schedule();
   }
 
   // A window is shown: keys reported so far were typed before it opened,
   // and so are those reported until it is on screen.
   void Shown(QWindow* window) {
-    window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_));
-    window->setProperty(kComingKey, true);
-    if (inInput_ && OpenedByTheUser(window)) {
-      openings_.push_back({QPointer<QWindow>(window), inputAt_, Clock::now()});
-    }
+    NoteShownAt(window, reported_, true);
+    commands_.Shown(window);
+    NotePopupShown(window);
   }
 
   // A window is exposed: once first after it was shown, it is on screen,
@@ -356,8 +226,7 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (!Coming(window) || !window->isExposed()) {
       return;
     }
-    window->setProperty(kShownAtKey, QVariant::fromValue<qulonglong>(reported_));
-    window->setProperty(kComingKey, false);
+    NoteShownAt(window, reported_, false);
     Schedule();
   }
 
@@ -378,52 +247,18 @@ class KeptKeys : public QWindowSystemEventHandler {
     Schedule();
   }
 
-  // A command the user gave is still to be handled, or a dialog it opened
-  // has yet to get the keyboard: keys typed now are type-ahead for it, also
-  // those the X server gives the menu that gave the command after the menu
-  // is gone.
-  bool TypingAhead() const {
-    return !commands_.empty() ||
-           std::any_of(openings_.begin(), openings_.end(), [](const Opening& o) { return o.until == kOpen; });
-  }
-
   // The program's windows are going: kept keys have nowhere to go.
   void Drop() {
     kept_.clear();
-    commands_.clear();
-    openings_.clear();
+    commands_.Drop();
   }
 
   // Keys kept or handed back to Qt and not yet processed.
   size_t Pending() const { return kept_.size() + onTheirWay_.size(); }
 
-  // Under X: the X server gave a key to the X window (seen before Qt reads
-  // the key and chooses its own window for it).
-  void NoteXKey(uint32_t xWindow, uint32_t time, uint32_t code, bool press) {
-    xKeys_.push_back(XKey{xWindow, time, code, press});
-    if (xKeys_.size() > kXKeysNoted) {
-      xKeys_.pop_front();
-    }
-  }
+  XKeyLog& XKeys() { return xKeys_; }
 
  private:
-  // Qt's X11 plugin reports that no window of the program is active when,
-  // 400 ms after a window of the program lost the keyboard, it has not heard
-  // which window got it; Qt then takes the program as left and closes every
-  // pop-up menu. On a loaded machine the news of a pop-up menu's keyboard
-  // comes later than that, and the menu the user opened would close under
-  // them. While a pop-up is open and the X server still gives the keyboard
-  // to a shown window of the program, that report is not believed (the
-  // menu's own activation follows); once the keyboard is in another
-  // program, it goes through and the menu closes.
-  static bool LeftByMistake(const Wsi::ActivatedWindowEvent& event) {
-    bool mistaken = false;
-    Guarded(LoopEntry::kEventFilter, [&] {
-      mistaken = event.activated.isNull() && QApplication::activePopupWidget() != nullptr && XKeyboardOnOurs();
-    });
-    return mistaken;
-  }
-
   static bool IsKeyboards(const Wsi::WindowSystemEvent* event) {
     if (event->type == Wsi::Key) {
       const QEvent::Type t = static_cast<const Wsi::KeyEvent*>(event)->keyType;
@@ -448,88 +283,117 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (event->type == Wsi::Key) {
       typed.key = static_cast<const Wsi::KeyEvent*>(event)->key;
       typed.modifiers = static_cast<const Wsi::KeyEvent*>(event)->modifiers;
+      typed.press = static_cast<const Wsi::KeyEvent*>(event)->keyType == QEvent::KeyPress;
     }
-    if (event->type == Wsi::Key && TakeStartOrStop(*static_cast<const Wsi::KeyEvent*>(event), window)) {
-      return true;
+    // Start's or Stop's key, or Space on its button, in the window the
+    // user typed it into.
+    CommandKey command;
+    QWindow* into = window;
+    if (event->type == Wsi::Key) {
+      const auto& key = *static_cast<const Wsi::KeyEvent*>(event);
+      if (const auto source = xKeys_.TypedInto(key)) {
+        into = TopOf(*source);
+      }
+      if (into == nullptr || into->type() != Qt::Popup) {  // a pop-up menu's keys stay with it
+        command = CommandKeyOf(into, key.key, key.modifiers);
+      }
     }
-    if (window == nullptr) {
-      return false;  // Qt's own way: nowhere
+    KeyMoment moment;
+    moment.meaning = MeaningOf(command);
+    moment.intoMainWindow = command.intoFrame;
+    moment.mainWindowBlocked = command.frameBlocked;
+    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
+    moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
+    if (moment.meaning == KeyMeaning::kSpaceOnStartOrStop) {
+      window = into;  // the main window, whichever window Qt chose
     }
-    if (window->type() == Qt::Popup && !window->isVisible() && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
-        Holder(window) != window && Holder(window)->isVisible()) {
+    moment.noWindow = window == nullptr;
+    if (window != nullptr && window->type() == Qt::Popup && !window->isVisible() &&
+        qobject_cast<QMenu*>(WidgetOf(window)) == nullptr && Holder(window) != window &&
+        Holder(window)->isVisible()) {
       // A list that closed under the keys typed into it (a name box's
       // completions, a combo box's list): they were the window's it
       // belongs to, whose field has the keyboard.
       address = Holder(window);
       window = address.data();
     }
-    if (window->type() == Qt::Popup && !window->isVisible()) {
+    if (window != nullptr && window->type() == Qt::Popup && !window->isVisible()) {
       // A pop-up menu's keys (an Escape typed again, a Tab) go with it,
       // never to the window beneath; but those typed after the item it
       // gave its command by are the user's type-ahead.
-      if (!AfterCommand(Holder(window), typed.number) && OpeningFor(typed.number, nullptr) == nullptr) {
-        return false;
+      moment.intoClosedPopup = true;
+      moment.behindCommand =
+          AfterCommand(Holder(window), typed.number) || OpeningFor(typed.number, nullptr) != nullptr;
+    } else if (window != nullptr) {
+      typed.aimed = window->isVisible();
+      moment.intoHidden = !typed.aimed;
+      if (typed.aimed) {
+        typed.meantFor = window;
+        moment.windowHeld = Held(window);
+        // Space judges the button the keyboard is on: only keys that may
+        // move the keyboard or act count before it.
+        moment.earlierKept = moment.meaning == KeyMeaning::kSpaceOnStartOrStop
+                                 ? Behind(window, typed.number, true, true)
+                                 : Behind(window, typed.number, true);
+        // Behind a command given before it, or for the dialog such a
+        // command opened.
+        moment.behindCommand =
+            AfterCommand(Holder(window), typed.number) || Destination(typed) != Holder(window);
       }
-      Keep(*event, std::move(typed));
-      Schedule();
-      return true;
     }
-    typed.aimed = window->isVisible();
-    if (typed.aimed) {
-      typed.meantFor = window;
-      // Behind a command given before it, or for the dialog such a command
-      // opened.
-      const bool forCommand = AfterCommand(Holder(window), typed.number) || Destination(typed) != Holder(window);
-      if (!Held(window) && !forCommand && !Behind(window, typed.number, true)) {
-        return false;  // free, and nothing kept for it before: at once
+    switch (DecideKey(moment)) {
+      case KeyFate::kActNow:
+        return false;
+      case KeyFate::kTakeAtOnce: {
+        const UsersCommands::InputScope key(commands_, typed.number);
+        TakeCommandKey(command, static_cast<const Wsi::KeyEvent*>(event)->keyType == QEvent::KeyPress);
+        return true;
       }
+      case KeyFate::kDrop:
+        return true;
+      case KeyFate::kKeep:
+        break;
     }
     Keep(*event, std::move(typed));
     Schedule();
     return true;
   }
 
-  // The window the X server gave the key to (null for one gone), for a key
-  // that came from the X server; nothing for another.
-  std::optional<QWindow*> TypedInto(const Wsi::KeyEvent& key) {
-    const bool press = key.keyType == QEvent::KeyPress;
-    for (auto it = xKeys_.begin(); it != xKeys_.end(); ++it) {
-      if (it->time == key.timestamp && it->code == key.nativeScanCode && it->press == press) {
-        const uint32_t xWindow = it->window;
-        xKeys_.erase(xKeys_.begin(), it + 1);  // the earlier ones Qt let go
-        for (QWindow* w : QGuiApplication::allWindows()) {
-          if (w->handle() != nullptr && static_cast<uint32_t>(w->winId()) == xWindow) {
-            return w;
-          }
-        }
-        return nullptr;
-      }
+  static KeyMeaning MeaningOf(const CommandKey& command) {
+    if (command.command == nullptr) {
+      return KeyMeaning::kOther;
     }
-    return std::nullopt;
-  }
-
-  // A key of a command taken at once (the main window's Start or Stop) is
-  // run now, whatever a wait holds back, and neither kept nor passed on.
-  // `window` is the one Qt addressed the key to.
-  bool TakeStartOrStop(const Wsi::KeyEvent& key, QWindow* window) {
-    QWindow* into = window;
-    if (const auto source = TypedInto(key)) {
-      into = TopOf(*source);
-    }
-    if (into != nullptr && into->type() == Qt::Popup) {
-      return false;  // a pop-up menu's keys stay with it
-    }
-    return TakeCommandKey(into, key.key, key.modifiers, key.keyType == QEvent::KeyPress);
+    return command.space ? KeyMeaning::kSpaceOnStartOrStop : KeyMeaning::kStartOrStopKey;
   }
 
   // One of ours, handed back to Qt's queue, comes to be processed.
   bool Returned(Wsi::WindowSystemEvent* event, Typed typed) {
+    // At its turn: the keys before it have acted, and may have closed its
+    // window or opened a dialog over it.
     QWindow* to = typed.meantFor.data();
-    if (to == nullptr || !to->isVisible() || Blocked(to)) {
-      return true;  // a key before it closed the window or opened a dialog over it: dropped
+    KeyMoment moment;
+    moment.windowGone = to == nullptr || !to->isVisible() || Blocked(to);
+    CommandKey command;
+    if (event->type == Wsi::Key) {
+      const auto& key = *static_cast<const Wsi::KeyEvent*>(event);
+      command = CommandKeyOf(to, key.key, key.modifiers);
     }
-    if (Held(to) || Behind(to, typed.number, false)) {
-      // A key before it began a wait there: kept again, in its place.
+    moment.meaning = MeaningOf(command);
+    moment.intoMainWindow = command.intoFrame;
+    moment.mainWindowBlocked = command.frameBlocked;
+    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
+    moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
+    if (!moment.windowGone) {
+      moment.windowHeld = Held(to);
+      moment.earlierKept = Behind(to, typed.number, false, moment.meaning == KeyMeaning::kSpaceOnStartOrStop);
+      // A key handed back with it gave a command there: this one waits for
+      // it (and for the dialog it opens).
+      moment.behindCommand = AfterCommand(Holder(to), typed.number);
+    }
+    const KeyFate fate = DecideKey(moment);
+    if (fate == KeyFate::kKeep) {
+      // A key before it began a wait there, or gave a command there still
+      // to be handled: kept again, in its place.
       typed.since = Clock::now();
       Keep(*event, std::move(typed));
       Schedule();
@@ -538,21 +402,30 @@ class KeptKeys : public QWindowSystemEventHandler {
     if (onTheirWay_.empty()) {
       Schedule();  // those kept meanwhile
     }
-    return false;
+    if (fate == KeyFate::kTakeAtOnce) {
+      const UsersCommands::InputScope key(commands_, typed.number);
+      TakeCommandKey(command, static_cast<const Wsi::KeyEvent*>(event)->keyType == QEvent::KeyPress);
+    }
+    return fate != KeyFate::kActNow;
   }
 
   // Whether a key numbered so, for the window, must come behind keys kept
-  // (or, for a new key, on their way) that are earlier and may go there.
-  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo) {
+  // (or, for a new key, on their way) that are earlier and may go there;
+  // where onlyActing, behind such keys that may act: a press, other than
+  // Shift's, Control's or Meta's alone (Alt's opens the menu bar).
+  bool Behind(QWindow* window, uint64_t number, bool onTheirWayToo, bool onlyActing = false) {
     QWindow* const holder = Holder(window);
+    auto counts = [onlyActing](const Typed& t) {
+      return !onlyActing || (t.press && t.key != Qt::Key_Shift && t.key != Qt::Key_Control && t.key != Qt::Key_Meta);
+    };
     for (Kept& k : kept_) {
-      if (k.typed.number < number && (!k.typed.aimed || Destination(k.typed) == holder)) {
+      if (k.typed.number < number && counts(k.typed) && (!k.typed.aimed || Destination(k.typed) == holder)) {
         return true;
       }
     }
     if (onTheirWayToo) {
       for (const auto& [address, typed] : onTheirWay_) {
-        if (Holder(typed.meantFor.data()) == holder) {
+        if (counts(typed) && Holder(typed.meantFor.data()) == holder) {
           return true;
         }
       }
@@ -700,79 +573,8 @@ class KeptKeys : public QWindowSystemEventHandler {
     return runtime != nullptr ? runtime : QCoreApplication::instance();
   }
 
-  // While Qt processes a key or a click, or the main window handles the
-  // command one gave: that input's number (the keys reported by then).
-  class InputScope {
-   public:
-    InputScope(KeptKeys& keys, uint64_t at) : keys_(keys), was_(keys.inInput_), wasAt_(keys.inputAt_) {
-      keys_.inInput_ = true;
-      keys_.inputAt_ = at;
-    }
-    ~InputScope() {
-      keys_.inInput_ = was_;
-      keys_.inputAt_ = wasAt_;
-    }
-    InputScope(const InputScope&) = delete;
-    InputScope& operator=(const InputScope&) = delete;
-
-   private:
-    KeptKeys& keys_;
-    bool was_;
-    uint64_t wasAt_;
-  };
-
-  // A command given and not yet handled: the window it was given in, and
-  // the number of the key or click that gave it.
-  struct Command {
-    QPointer<QWindow> window;
-    uint64_t at = 0;
-    Clock::time_point since{};
-  };
-  // A dialog the user's command opened: keys typed after `after` (the
-  // command's input) and up to `until` (the keys reported when it got the
-  // keyboard) are its.
-  static constexpr uint64_t kOpen = ~uint64_t{0};
-  struct Opening {
-    QPointer<QWindow> window;
-    uint64_t after = 0;
-    Clock::time_point since{};
-    uint64_t until = kOpen;
-  };
-
-  // Whether a command given in the window before the key is still to be
-  // handled (for type-ahead, null: in any window). A command whose message
-  // never came (the program ending) is forgotten after the longest patience.
-  bool AfterCommand(QWindow* holder, uint64_t number) {
-    const Clock::time_point now = Clock::now();
-    std::erase_if(commands_, [&](const Command& c) { return now - c.since > kLongestPatience; });
-    return std::any_of(commands_.begin(), commands_.end(), [&](const Command& c) {
-      return c.at < number && (holder == nullptr || c.window.data() == holder);
-    });
-  }
-
-  // The dialog the user's command opened before the key was typed, if the
-  // key came before that dialog had the keyboard (or null); `besides` is
-  // the window the key was typed into, which takes it itself when it is
-  // that dialog. A dialog that never gets the keyboard takes no keys typed
-  // past the longest patience.
-  QWindow* OpeningFor(uint64_t number, QWindow* besides) {
-    const Clock::time_point now = Clock::now();
-    for (Opening& o : openings_) {
-      if (o.until == kOpen && now - o.since > kLongestPatience) {
-        o.until = reported_;
-      }
-    }
-    std::erase_if(openings_, [&](const Opening& o) {
-      return o.window.isNull() || !o.window->isVisible() || (o.until != kOpen && now - o.since > kLongestPatience);
-    });
-    QWindow* found = nullptr;
-    for (const Opening& o : openings_) {
-      if (o.after < number && number <= o.until && o.window.data() != Holder(besides)) {
-        found = o.window.data();  // the last one opened before the key
-      }
-    }
-    return found;
-  }
+  bool AfterCommand(QWindow* holder, uint64_t number) { return commands_.After(holder, number); }
+  QWindow* OpeningFor(uint64_t number, QWindow* besides) { return commands_.OpeningFor(number, besides, reported_); }
 
   // Where a kept key goes: the dialog the user's command opened before it
   // (noted once found), else the window it was typed into (null for
@@ -795,19 +597,10 @@ class KeptKeys : public QWindowSystemEventHandler {
   // event at the same address is never taken for one of ours.
   std::unordered_map<const void*, Typed> onTheirWay_;
   uint64_t reported_ = 0;  // keys reported so far
-  // The X server's keys not yet read by Qt: window, time, key code.
-  struct XKey {
-    uint32_t window;
-    uint32_t time;
-    uint32_t code;
-    bool press;
-  };
-  std::deque<XKey> xKeys_;
-  uint64_t number_ = 0;    // the number of the key Take saw last
-  bool inInput_ = false;
-  uint64_t inputAt_ = 0;
-  std::vector<Command> commands_;
-  std::vector<Opening> openings_;
+  XKeyLog xKeys_;         // the X server's keys not yet read by Qt
+  uint64_t number_ = 0;  // the number of the key Take saw last
+  UsersCommands commands_{[this] { Schedule(); }};
+  uint64_t lastStartOrStop_ = 0;  // the input that gave the last Start or Stop taken
   bool scheduled_ = false;
   Clock::time_point sentAt_{};  // when the last ones were handed to Qt
 };
@@ -833,76 +626,9 @@ class ShowWatch : public QObject {
       Guarded(LoopEntry::kEventFilter, [watched] { g_kept->Exposed(static_cast<QWindow*>(watched)); });
       return false;
     }
-    Guarded(LoopEntry::kEventFilter, [watched] {
-      auto* window = static_cast<QWindow*>(watched);
-      g_kept->Shown(window);
-      if (window->type() == Qt::Popup && window->handle() != nullptr) {
-        NotePopup(static_cast<uint32_t>(window->winId()));
-      }
-    });
+    Guarded(LoopEntry::kEventFilter, [watched] { g_kept->Shown(static_cast<QWindow*>(watched)); });
     return false;
   }
-  static bool WasPopup(uint32_t id) { return std::find(popups_.begin(), popups_.end(), id) != popups_.end(); }
-
- private:
-  static void NotePopup(uint32_t id) {
-    if (WasPopup(id)) {
-      return;
-    }
-    popups_.push_back(id);
-    if (popups_.size() > 64) {
-      popups_.pop_front();
-    }
-  }
-  static inline std::deque<uint32_t> popups_;  // X windows of the last pop-ups shown
-};
-
-// Keys the X server addressed to a window of the program that is gone
-// already (a question deleted as soon as it was answered, before the window
-// manager moved the keyboard on): Qt finds no window for them and drops
-// them unseen. They are readdressed to a window kept hidden for this alone,
-// so that Qt reports them as keys for a window that is not shown, and the
-// handler above keeps them as type-ahead. A deleted pop-up menu's keys are
-// left to go with it. Every key's own X window is noted first: the window
-// the user typed it into (KeptKeys::TypedInto).
-class KeysForGoneWindows : public QAbstractNativeEventFilter {
- public:
-  explicit KeysForGoneWindows(QWindow* postBox) : postBox_(postBox) {}
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type == QByteArrayLiteral("xcb_generic_event_t")) {
-      Guarded(LoopEntry::kEventFilter, [&] { Readdress(message); });
-    }
-    return false;  // Qt goes on with it, readdressed or not
-  }
-
- private:
-  void Readdress(void* message) {
-    using Key = xcb_key_press_event_t;  // a release has the same layout
-    static_assert(sizeof(Key) == 32, "an X event is 32 bytes");
-    Key key;  // every X event is at least 32 bytes
-    CopyHandedOver(&key, message, sizeof key);
-    const uint8_t kind = key.response_type & 0x7f;
-    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) {
-      return;
-    }
-    g_kept->NoteXKey(key.event, key.time, key.detail, kind == XCB_KEY_PRESS);
-    if (!postBox_ || postBox_->handle() == nullptr) {
-      return;
-    }
-    for (QWindow* w : QGuiApplication::allWindows()) {
-      if (w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == key.event) {
-        return;  // a window Qt knows
-      }
-    }
-    if (ShowWatch::WasPopup(key.event) && !g_kept->TypingAhead()) {
-      return;  // a pop-up menu's: Qt drops them with it
-    }
-    const auto to = static_cast<xcb_window_t>(postBox_->winId());
-    CopyHandedOver(static_cast<char*>(message) + offsetof(Key, event), &to, sizeof to);
-  }
-
-  QPointer<QWindow> postBox_;
 };
 
 }  // namespace
@@ -914,12 +640,7 @@ void KeepKeysAcrossWaits() {
   g_kept = new KeptKeys();
   Wsi::installWindowSystemEventHandler(g_kept);
   QCoreApplication::instance()->installEventFilter(new ShowWatch());
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    auto* postBox = new QWindow();
-    postBox->setObjectName(QStringLiteral("lv-kept-keys"));
-    postBox->create();  // an X window, never shown
-    QCoreApplication::instance()->installNativeEventFilter(new KeysForGoneWindows(postBox));
-  }
+  WatchXKeys(&g_kept->XKeys(), [] { return g_kept->Commands().TypingAhead(); });
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The window manager gives the next window the keyboard.
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
@@ -942,20 +663,15 @@ namespace {
 // it last lets it go: the handler once the command is handled (it failed,
 // or opened nothing), the queue that drops the message of a window gone,
 // or the thread that ends; then keys kept behind the command go on.
-struct UsersCommandMark {
-  uint64_t at;  // the number of the key or click that gave it
-};
-
-std::shared_ptr<const void> GiveUsersCommand(QWindow* window) {
-  const uint64_t at = g_kept->CommandGiven(window);
-  return std::shared_ptr<const UsersCommandMark>(new UsersCommandMark{at}, [](const UsersCommandMark* mark) {
-    const uint64_t done = mark->at;
+std::shared_ptr<const void> MarkOf(CommandMark given) {
+  return std::shared_ptr<const CommandMark>(new CommandMark{given}, [](const CommandMark* mark) {
+    const uint64_t done = mark->id;
     delete mark;
     // From any thread, and never inside what Qt is doing now; dropped once
     // the runtime has ended (the keys with it).
-    if (!PostToGuiThread([done] { g_kept->CommandDone(done); }) && IsGuiThread() &&
+    if (!PostToGuiThread([done] { g_kept->Commands().Done(done); }) && IsGuiThread() &&
         QCoreApplication::instance() != nullptr) {
-      g_kept->CommandDone(done);  // the runtime not started yet, or ended
+      g_kept->Commands().Done(done);  // the runtime not started yet, or ended
     }
   });
 }
@@ -963,7 +679,7 @@ std::shared_ptr<const void> GiveUsersCommand(QWindow* window) {
 }  // namespace
 
 std::shared_ptr<const void> UsersCommandFor(QWindow* window) {
-  return g_kept != nullptr ? GiveUsersCommand(window) : nullptr;
+  return g_kept != nullptr ? MarkOf(g_kept->Commands().Given(window, g_kept->Reported())) : nullptr;
 }
 
 void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::function<void()>& fn) {
@@ -971,7 +687,13 @@ void RunForUsersCommand(const std::shared_ptr<const void>& command, const std::f
     fn();
     return;
   }
-  g_kept->RunCommand(static_cast<const UsersCommandMark*>(command.get())->at, fn);
+  g_kept->Commands().Run(*static_cast<const CommandMark*>(command.get()), fn);
+}
+
+void StartOrStopTaken() {
+  if (g_kept != nullptr) {
+    g_kept->StartOrStopTaken();
+  }
 }
 
 void RunUsersCommand(QWindow* window, std::function<void()> handle) {
@@ -980,8 +702,6 @@ void RunUsersCommand(QWindow* window, std::function<void()> handle) {
   PostToGuiThread([command, handle] { RunForUsersCommand(command, handle); });
 }
 
-void MarkAsMessage(QWidget* window) { window->setProperty(kMessageKey, true); }
-
 void HandBackKeptKeys() {
   if (g_kept != nullptr) {
     g_kept->WaitEnded();
@@ -989,3 +709,19 @@ void HandBackKeptKeys() {
 }
 
 }  // namespace lv::gui_internal
+
+namespace lv {
+
+std::shared_ptr<const void> PutOffUsersCommand() {
+  if (gui_internal::g_kept == nullptr) {
+    return nullptr;
+  }
+  const std::optional<gui_internal::keys::CommandMark> mark = gui_internal::g_kept->Commands().PutOff();
+  return mark ? gui_internal::MarkOf(*mark) : nullptr;
+}
+
+void RunPutOffCommand(const std::shared_ptr<const void>& mark, const std::function<void()>& fn) {
+  gui_internal::RunForUsersCommand(mark, fn);
+}
+
+}  // namespace lv

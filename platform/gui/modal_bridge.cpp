@@ -374,6 +374,11 @@ void DeferWhileModal(std::function<void()> work) {
     RunWork(work);
     return;
   }
+  // Deferred, a user's command keeps the keys typed after it waiting for
+  // it, and a dialog it opens then takes them.
+  if (std::shared_ptr<const void> command = PutOffUsersCommand()) {
+    work = [command, later = std::move(work)] { RunPutOffCommand(command, later); };
+  }
   g_deferred.push_back(std::move(work));
   if (g_modalDepth == 0) {
     ScheduleDeferred();

@@ -111,7 +111,13 @@ void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
     if (action->isCheckable()) {
       action->setChecked(action->property(kModelChecked).toBool());
     }
-    link.Post(WindowMessage{link.id, WindowMessageKind::kCommand, static_cast<int32_t>(id)});
+    const WindowMessage command{link.id, WindowMessageKind::kCommand, static_cast<int32_t>(id)};
+    if (action->property(kTakenAtOnce).toBool()) {
+      StartOrStopTaken();  // however given: it decides over keys for Start or Stop given before it
+      link.PostTakenAtOnce(command);
+      return;
+    }
+    link.Post(command);
   }));
 }
 
@@ -426,35 +432,36 @@ QAction* CommandOfKey(FrameWidget* frame, int key, Qt::KeyboardModifiers modifie
 
 bool TakenAtOnce(const QWidget* receiver) { return CommandTakenAtOnce(receiver) != nullptr; }
 
-bool TakeCommandKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool press) {
+CommandKey CommandKeyOf(QWindow* window, int key, Qt::KeyboardModifiers modifiers) {
+  CommandKey found;
   FrameWidget* frame = FrameOf(window);
-  const bool intoTheFrame = frame != nullptr;
-  if (!intoTheFrame) {
+  found.intoFrame = frame != nullptr;
+  if (!found.intoFrame) {
     frame = OnlyShownFrame();
   }
   if (frame == nullptr) {
-    return false;
+    return found;
   }
   // A modal window over the frame (a question, an error) holds the frame's
-  // clicks and keys, as Qt gives the frame none: its command is not run,
-  // and not kept for later either. A key typed into that window is its own.
-  const bool blocked = QGuiApplicationPrivate::instance()->isWindowBlocked(frame->windowHandle());
-  if (blocked && !intoTheFrame) {
-    return false;
-  }
-  QAction* command = CommandOfKey(frame, key, modifiers);
-  if (command == nullptr && intoTheFrame && key == Qt::Key_Space &&
+  // clicks and keys, as Qt gives the frame none.
+  found.frameBlocked = QGuiApplicationPrivate::instance()->isWindowBlocked(frame->windowHandle());
+  found.command = CommandOfKey(frame, key, modifiers);
+  if (found.command == nullptr && found.intoFrame && key == Qt::Key_Space &&
       (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    command = CommandTakenAtOnce(frame->focusWidget());
+    found.command = CommandTakenAtOnce(frame->focusWidget());
+    found.space = found.command != nullptr;
   }
-  if (command == nullptr) {
-    return false;
+  return found;
+}
+
+void TakeCommandKey(const CommandKey& key, bool press) {
+  if (key.command == nullptr) {
+    return;
   }
-  if (press && !blocked) {
-    command->trigger();  // posts the command to the frame's owner
+  if (press) {
+    key.command->trigger();  // posts the command to the frame's owner
   }
   ++(press ? g_takenPresses : g_takenReleases);
-  return true;
 }
 
 void KeysTakenAtOnce(size_t* presses, size_t* releases) {
@@ -494,6 +501,13 @@ void WindowLink::Post(const WindowMessage& msg) const {
     }
     return;
   }
+  owner->Post(msg);
+  if (ownerIsGui) {
+    PostToGuiThread([] { DispatchWindowMessages(); });
+  }
+}
+
+void WindowLink::PostTakenAtOnce(const WindowMessage& msg) const {
   owner->Post(msg);
   if (ownerIsGui) {
     PostToGuiThread([] { DispatchWindowMessages(); });

@@ -47,6 +47,9 @@ struct WindowLink {
   bool ownerIsGui = false;
   std::shared_ptr<FrameSlot> slot;
   void Post(const WindowMessage& msg) const;
+  // A command taken at once (Start, Stop): it opens nothing, so keys typed
+  // after it need not wait for its message.
+  void PostTakenAtOnce(const WindowMessage& msg) const;
 };
 
 // The client area: paints the newest frame, sends mouse and keys.

@@ -45,8 +45,12 @@ void FakePlotThread::Record(std::string r) {
 }
 
 bool FakePlotThread::InitInstance() {
-  if (startDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs_));
-  return true;
+  if (startDelayMs_ == kUntilReleased) {
+    while (startsHeld_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } else if (startDelayMs_ > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs_));
+  }
+  return startDelayMs_ >= 0;  // a negative delay: the start fails
 }
 
 bool FakePlotThread::OnIdle(long count) {

@@ -43,7 +43,13 @@ class EventLog {
 
 class FakePlotThread : public CWUIThread {
  public:
+  // startDelayMs delays the thread's start; a negative one makes it fail
+  // (the thread ends without announcing itself); kUntilReleased holds it
+  // until ReleaseStarts (a test's own sign, however slow the machine).
   FakePlotThread(CWPlotKind kind, int xmtrNumber, std::wstring title, EventLog& log, int startDelayMs = 0);
+  static constexpr int kUntilReleased = 1 << 30;
+  static void HoldStarts() { startsHeld_ = true; }
+  static void ReleaseStarts() { startsHeld_ = false; }
   ~FakePlotThread() override { StopAndJoin(5000); }
 
   CWPlotKind Kind() const { return kind_; }
@@ -93,6 +99,7 @@ class FakePlotThread : public CWUIThread {
   std::string title_;
   EventLog& log_;
   int startDelayMs_;
+  static inline std::atomic<bool> startsHeld_{false};
   bool announced_ = false;
   std::atomic<bool> shown_{false};
   std::mutex mutex_;

@@ -221,6 +221,13 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     releaseTarget_ = keys_->Releases() + keys;
     ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
   }
+  // The file dialog shown (null: none).
+  static QFileDialog* ShownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
+    }
+    return nullptr;
+  }
   // A window that is shown and active for Qt and for the X server.
   static bool Holds(QWidget* w) {
     return w != nullptr && w->isVisible() && QApplication::activeWindow() == w && XFocusIs(w);
@@ -2310,6 +2317,152 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
   ExpectNothingOnTheAirSince(closedAt);
 }
 
+// F5 and Shift+F5 typed into the file dialog a board sheet's Browse opens
+// (modal to the sheet only: the main window is not blocked) start and stop
+// nothing, as in every modal window of the program: there F5 is the file
+// dialog's own key. Known by F12 typed after them, which nothing uses.
+TEST_F(KeyboardUnderAWindowManager, F5InASheetsBrowseDialogStartsNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
+  }
+  ASSERT_TRUE(ServeUntil([&] { return tabs->tabText(tabs->currentIndex()) == QStringLiteral("Xmtr 1"); }, 30000));
+  QPointer<QPushButton> browse;
+  for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("Browse") && b->isVisible()) browse = b;
+  }
+  ASSERT_TRUE(browse);
+  fake_->ClearEvents();
+  const size_t taken = hooks::KeysTakenAtOnce().presses;
+  for (const char* key : {"F5", "shift+F5"}) {
+    SCOPED_TRACE(key);
+    QPointer<QFileDialog> dialog;
+    size_t f12 = 0;
+    lv_test::Steps steps;
+    // The dialog's loop runs inside the click: the steps go on from a
+    // timer there.
+    steps.Then([&] { return Holds(dialog = ShownFileDialog()); },
+               [&] {
+                 f12 = keys_->ReleasesOf(Qt::Key_F12);
+                 TypeKeys({QStringLiteral("key"), QString::fromUtf8(key), QStringLiteral("F12")}, 2);
+               });
+    steps.Then([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, [&] { dialog->reject(); });
+    QTimer::singleShot(0, browse, [browse] { browse->click(); });
+    ASSERT_TRUE(ServeUntil([&] { return steps.Done() && lv::OpenModalCount() == 0; }, 60000))
+        << steps.Left() << " steps left";
+    EXPECT_EQ(hooks::KeysTakenAtOnce().presses, taken) << key << " in the file dialog was taken as Start or Stop";
+    ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+  }
+  EXPECT_FALSE(fake_->WaitForEvent("CONNECT", 0)) << ::testing::PrintToString(fake_->EventStrings());
+  ASSERT_TRUE(hooks::PressCloseBox(sheet.data()));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet || !sheet->isVisible(); }, 30000));
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Keys typed while the program waits whose meaning depends on the keys
+// before them, through the X server while a Start waits on the board's
+// connection set-up (the board holds it until the keys are in): with the
+// keyboard on the plot area, F6 (to the toolbar's Start) and Space (press
+// it), then Shift+F5 or a click on Stop; and with the keyboard on Start,
+// Space, Tab, Space. A key kept in the wait acts at its turn, once those
+// before it have acted, and a Start given before the last Stop taken never
+// acts after it: each ends stopped, the Stop the last command taken.
+class KeysInOrderDuringAWaitUnderAWindowManager : public StopDuringAWaitUnderAWindowManager {
+ protected:
+  // Puts the keyboard on the plot area (empty name) or the toolbar button
+  // named, as F6 and Tab put it.
+  void PutKeyboardOn(const QString& button) {
+    QWidget* target = nullptr;
+    if (button.isEmpty()) {
+      for (QWidget* w : MainWidget()->findChildren<QWidget*>()) {
+        if (w->inherits("QMdiArea") && w->isVisible()) target = w;
+      }
+    } else {
+      target = ButtonNamed(button);
+    }
+    ASSERT_NE(target, nullptr);
+    target->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == target; }, 30000)) << FocusName();
+  }
+};
+
+TEST_F(KeysInOrderDuringAWaitUnderAWindowManager, AKeyKeptInAWaitActsAtItsTurnAndNeverAfterALaterStop) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(WatchCommands());
+  fake_->SetStallAll(60);
+  struct Case {
+    const char* name;
+    QString keyboardOn;  // empty: the plot area
+    std::string keys;    // typed in one xdotool run
+    bool clickStop;      // then a click on Stop, once the keys are kept
+  };
+  const Case cases[] = {
+      {"F6, Space, Shift+F5", QString(), "F6 space shift+F5", false},
+      {"F6, Space, a click on Stop", QString(), "F6 space", true},
+      {"Space, Tab, Space on Start", QStringLiteral("Start"), "space Tab space", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    ASSERT_NO_FATAL_FAILURE(PutKeyboardOn(c.keyboardOn));
+    fake_->ClearEvents();
+    fake_->HoldNextPrint(50);
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_TRUE(ServeUntil([&] { return fake_->Holding(); }, 60000));
+    const size_t before = taken_.size();
+    auto stopTaken = [&] {
+      for (size_t k = before; k < taken_.size(); ++k) {
+        if (!taken_[k].start) return true;
+      }
+      return false;
+    };
+    // Every key typed has been read: taken at once, or kept (a press and a
+    // release each).
+    const size_t typedKeys = c.clickStop ? 2 : 3;
+    auto allRead = [&] {
+      const size_t keptAndTaken = lv::test_hooks::PendingKeptKeys() / 2 + (taken_.size() - before);
+      return keptAndTaken >= typedKeys || stopTaken();
+    };
+    lv::PlatformEvent over;
+    std::unique_ptr<XInput> typed;
+    std::unique_ptr<XInput> click;
+    Steps steps(std::chrono::seconds(30));
+    steps.Then([] { return true; }, [&] { typed = std::make_unique<XInput>(*fake_, "key " + c.keys); });
+    if (c.clickStop) {
+      steps.Then([&] { return typed->Done() && allRead(); },
+                 [&] { click = std::make_unique<XInput>(*fake_, ClickOn(QStringLiteral("Stop"))); });
+      steps.Then([&] { return click->Done() && stopTaken(); }, [&] { over.Set(); });
+    } else {
+      steps.Then([&] { return typed->Done() && allRead(); }, [&] { over.Set(); });
+    }
+    EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled);
+    fake_->ReleaseHold();
+    ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
+    // The keys kept in the wait have acted (F12, typed after them, comes
+    // behind them).
+    ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+    ASSERT_TRUE(ServeUntil([&] { return lv::test_hooks::PendingKeptKeys() == 0; }, 60000)) << "keys still kept";
+    std::string order;
+    for (size_t k = before; k < taken_.size(); ++k) order += taken_[k].start ? "Start " : "Stop ";
+    const bool endsStopped = taken_.size() > before && !taken_.back().start;
+    EXPECT_TRUE(endsStopped) << "commands taken: " << order;
+    if (!endsStopped) {
+      ASSERT_TRUE(Command(kCmdStop));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+    MovePointerAway();
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
 // The AD9361 sheet by keyboard, keys typed through the X server: on its
 // "Xmtr 1" page, an attenuation half typed, Tab from File Name to Browse and
 // Return opens the file dialog over the sheet, not the sheet's OK. A path
@@ -2328,12 +2481,6 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   auto focusNamed = [](const char* name) {
     QWidget* w = QApplication::focusWidget();
     return w != nullptr && w->accessibleName() == QString::fromUtf8(name);
-  };
-  auto fileDialog = []() -> QFileDialog* {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
-    }
-    return nullptr;
   };
   ASSERT_TRUE(Command(kCmdAd9361Control));
   ASSERT_TRUE(ServeUntil([&] { return active(title); }, 30000));
@@ -2379,7 +2526,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   // release coming late is never taken for theirs (an Escape typed again
   // while the first one is still on its way closes the dialog).
   bool firstOpened = false;
-  steps.Then([&] { return (firstOpened = Holds(first = fileDialog())) && Typed(); },
+  steps.Then([&] { return (firstOpened = Holds(first = ShownFileDialog())) && Typed(); },
              [&] {
                TypeKeys({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), path},
                         1 + static_cast<size_t>(path.size()));
@@ -2424,7 +2571,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   steps.Then(
       [&] {
         if (first && first->isVisible()) return false;
-        QFileDialog* now = fileDialog();
+        QFileDialog* now = ShownFileDialog();
         if (now != nullptr && now != first.data() && Holds(now)) {
           second = now;
           return true;
@@ -2456,7 +2603,7 @@ TEST_F(KeyboardUnderAWindowManager, ReturnOnAFocusedBrowseOpensTheFileDialogNotT
   EXPECT_EQ(attenuationAtSecond, "23");
   ASSERT_TRUE(sheet && sheet->isVisible());
   // After the Escape: back on the sheet, on Browse, nothing lost.
-  ASSERT_TRUE(ServeUntil([&] { return fileDialog() == nullptr && active(title); }, 30000));
+  ASSERT_TRUE(ServeUntil([&] { return ShownFileDialog() == nullptr && active(title); }, 30000));
   EXPECT_TRUE(ServeUntil([&] { return browse && browse->hasFocus(); }, 10000)) << FocusName();
   EXPECT_EQ(fileName->text(), path);
   // Back into File Name, and Return: OK, which applies.

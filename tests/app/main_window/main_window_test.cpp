@@ -201,6 +201,28 @@ TEST_F(MainWindowTest, StartupSettingsAreRecalledAfterTheLastAnnouncementWhateve
   EXPECT_TRUE(shown_->Messages().empty());
 }
 
+// A plot window's thread whose start fails ends without announcing itself:
+// the program says so, counts it as gone and ends its start-up hold, so the
+// startup recall runs and commands are carried out.
+TEST_F(MainWindowTest, AWorkerThatEndsBeforeItAnnouncesItselfIsReportedAndTheStartupHoldEnds) {
+  CWSorvekApp::Options o;
+  o.timings = timings_;
+  o.installErrorWindow = false;
+  o.plotThreads = [this](CWPlotKind kind, int x, const std::wstring& title, const lv::FrameWindow&,
+                         const lv::WindowIcon&) {
+    return std::unique_ptr<CWUIThread>(new FakePlotThread(kind, x, title, log_, kind == kSg && x == 2 ? -1 : 0));
+  };
+  app_ = std::make_unique<CWSorvekApp>(std::move(o));
+  ASSERT_TRUE(app_->InitInstance());
+  ASSERT_TRUE(ServeUntil([&] { return Main().WorkersReady(); }, 30000)) << "the start-up hold never ended";
+  EXPECT_TRUE(Main().StartupRecallDone());
+  const std::vector<std::string> messages = shown_->Messages();
+  ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+  EXPECT_NE(messages[0].find("ended before it was ready"), std::string::npos) << messages[0];
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
 TEST_F(MainWindowTest, WithoutAStartupFileNothingIsRecalledAndNothingShown) {
   StartApp();
   for (const auto& e : log_.Events()) EXPECT_NE(e.rfind("recall ", 0), 0u) << e;

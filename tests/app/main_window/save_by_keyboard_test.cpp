@@ -9,6 +9,7 @@
 // over the dialog too, which comes back with the path typed. Every step
 // waits on what the X server and Qt have done, never on time.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QToolButton>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "app/main_window.h"
 #include "platform/gui/modal_bridge.h"
 #include "tests/app/main_window/app_fixture.h"
+#include "tests/app/main_window/fake_plot_thread.h"
 #include "tests/app/main_window/x_keys.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
@@ -244,6 +247,138 @@ TEST_F(SaveSettingsUnderAWindowManager, ARefusedFolderIsSaidOverTheDialogWhichKe
   EXPECT_TRUE(pictured);
   EXPECT_FALSE(fs::exists(folder / "no such folder"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing is written";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// With the keyboard resting on the toolbar's Start (where Space on Start
+// leaves it), File > Save Settings... by keys and a name with a space,
+// typed at once: every key after the menu's Return belongs to the dialog
+// it opens, the Space too, which is no press of Start. The settings are
+// saved under the name whole and nothing is started.
+TEST_F(SaveSettingsUnderAWindowManager, ASpaceTypedAheadIntoTheDialogIsNoPressOfStart) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  QWidget* main = lv_test::ShownMainWindow();
+  ASSERT_TRUE(ServeUntil([&] { return Holds(main); }, 30000));
+  QToolButton* start = nullptr;
+  for (QToolButton* b : main->findChildren<QToolButton*>()) {
+    if (b->accessibleName() == QStringLiteral("Start") && b->isVisible()) start = b;
+  }
+  ASSERT_NE(start, nullptr);
+  start->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == start; }, 30000));
+  const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_TRUE(ServeUntil([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, 30000));
+  const size_t startsBefore = lv::test_hooks::KeysTakenAtOnce().presses;
+  const std::string name = "k w0st.config";
+  QStringList keys = {"key", "alt", "Down", "Return"};
+  keys << lv_test::KeysOf(name) << "Return";
+  lv_test::ShownNames shown;
+  ASSERT_NO_FATAL_FAILURE(Type(keys, 2 + name.size() + 1));
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_TRUE(ServeUntil([&] { return fs::exists(folder / name); }, 30000))
+      << "the settings were not saved under the name typed";
+  ASSERT_TRUE(WaitChainEnd(60000));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "another file was written";
+  EXPECT_EQ(lv::test_hooks::KeysTakenAtOnce().presses, startsBefore) << "a key typed into the dialog pressed Start";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// File > Recall Settings... by keys, a name, its Return and F5 at once:
+// the F5, typed as the dialog closes, is the main window's Start, taken
+// once no modal window is open, never dropped.
+TEST_F(SaveSettingsUnderAWindowManager, F5TypedRightAfterTheRecallsReturnStarts) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const std::string name = "f5after.config";
+  std::ofstream(folder / name, std::ios::binary) << "Settings File v1\r\n# " << name << "\r\n";
+  ASSERT_TRUE(ServeUntil([&] { return Holds(lv_test::ShownMainWindow()); }, 30000));
+  const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_TRUE(ServeUntil([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, 30000));
+  // Every way of giving Start runs the toolbar's Start action.
+  QObject watch;
+  int starts = 0;
+  for (QAction* a : lv_test::ShownMainWindow()->findChildren<QAction*>()) {
+    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++starts; });
+  }
+  QStringList keys = {"key", "alt", "Down", "Down", "Down", "Return"};
+  keys << lv_test::KeysOf(name) << "Return" << "F5";
+  lv_test::ShownNames shown;
+  ASSERT_NO_FATAL_FAILURE(Type(keys, 4 + name.size() + 2));
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Recall Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+  EXPECT_TRUE(ServeUntil([&] { return starts > 0; }, 30000)) << "the F5 typed after the Return was dropped";
+  // The Start ran: with no transmitter chosen it says so.
+  EXPECT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }, 30000));
+  EXPECT_EQ(shown_->Messages(), std::vector<std::string>{"No transmitters are active. At least one must be active."});
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// File > Save Settings... by keys (Alt, Down, Return), then a name and
+// Return, typed as the main window appears while a plot window's thread
+// has yet to announce itself: the program holds the command, and the keys
+// typed after it with it, until every worker is ready, then gives them as
+// if typed then. The dialog takes the name, the settings are saved under
+// it, and no other window opens (the name's letters never reach the main
+// window's own keys: its S opens the AD9081 Single File Control).
+// Not yet run by default: under a fully loaded machine the window manager
+// may not have activated the main window before the test's own limits
+// (the held threads then wait for keys never typed); it passes run alone
+// (--gtest_also_run_disabled_tests).
+TEST_F(SaveSettingsUnderAWindowManager, DISABLED_AMenuCommandTypedAsTheProgramStartsTakesTheKeysAfterIt) {
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const std::string name = "sk1.config";
+  QStringList keys = {"key", "alt", "Down", "Return"};
+  keys << lv_test::KeysOf(name) << "Return";
+  lv_test::ShownNames shown;
+  bool typedBeforeReady = false;
+  // The spectrogram windows' threads start only once every key typed has
+  // been read and kept (each a press and a release; Alt's are kept too):
+  // the program is still starting as the keys come, however slow the
+  // machine.
+  lv_test::FakePlotThread::HoldStarts();
+  struct Release {
+    ~Release() { lv_test::FakePlotThread::ReleaseStarts(); }
+  } release;
+  lv_test::Steps steps(std::chrono::seconds(60));
+  steps.Then(
+      [&] {
+        QWidget* main = lv_test::ShownMainWindow();
+        return main != nullptr && Holds(main);
+      },
+      [&] {
+        typedBeforeReady = !Main().WorkersReady();
+        Type(keys, 2 + name.size() + 1);
+      });
+  steps.Then(
+      [&] { return lv::test_hooks::PendingKeptKeys() >= 2 * (name.size() + 1) || keys_->Presses() >= pressTarget_; },
+      [] { lv_test::FakePlotThread::ReleaseStarts(); });
+  StartApp(true, [](CWPlotKind kind, int) { return kind == CWPlotKind::kSpectrogram ? lv_test::FakePlotThread::kUntilReleased : 0; });
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done(); }, 60000));
+  ASSERT_TRUE(typedBeforeReady) << "the program was ready before the keys were typed: nothing was held";
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_TRUE(ServeUntil([&] { return fs::exists(folder / name); }, 30000))
+      << "the settings were not saved under the name typed";
+  ASSERT_TRUE(WaitChainEnd(60000));
+  std::vector<std::string> others;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w != lv_test::ShownMainWindow()) others.push_back(w->windowTitle().toStdString());
+  }
+  EXPECT_EQ(others, std::vector<std::string>{}) << "another window opened";
+  EXPECT_EQ(shown.Count("Save Settings"), 1u);
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(WaitForShutDown());

@@ -246,7 +246,7 @@ inline void ExpectClosedByTheNamesReturn(const KeyWatch& keys, size_t pressTarge
 // xdotool's arguments that type the text key by key at once ("key
 // --delay 0" and a key name for each character: xdotool's "type" takes
 // every word after it as text, so nothing could follow it); letters,
-// digits, '_', '.', '/' and '-'.
+// digits, '_', '.', '/', '-' and ' '.
 inline QStringList KeysOf(const std::string& text) {
   QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
   for (char c : text) {
@@ -254,6 +254,7 @@ inline QStringList KeysOf(const std::string& text) {
              : c == '.' ? QStringLiteral("period")
              : c == '/' ? QStringLiteral("slash")
              : c == '-' ? QStringLiteral("minus")
+             : c == ' ' ? QStringLiteral("space")
                         : QString(QChar(c)));
   }
   return keys;

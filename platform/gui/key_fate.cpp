@@ -1,0 +1,91 @@
+#include "platform/gui/key_fate.h"
+
+namespace lv::gui_internal {
+
+// The rule, row by row; the first row that fits decides.
+//
+//   the key                        facts of its moment                         fate
+//   -----------------------------  ------------------------------------------  ------------
+//   Start's or Stop's key          a modal window is open, typed into the      drop
+//   (F5, Shift+F5)                   main window, no command before it
+//                                    still to be handled
+//                                  a modal window is open, otherwise           as any other key
+//                                                                                (that window's, or
+//                                                                                the dialog's the
+//                                                                                command opens)
+//                                  a later Start or Stop was taken already     drop
+//                                  otherwise, whatever is kept or waits, also  take at once
+//                                    kept for a dialog a key before it closed
+//   Space on Start or Stop         kept, its window gone at its turn           drop
+//                                  a key before it is kept, or a command       keep: judged at
+//                                    before it is still to be handled (the       its turn
+//                                    dialog it opens may be on its way)
+//                                  a modal window blocks the main window       drop
+//                                  a later Start or Stop was taken already     drop
+//                                  otherwise (also in a wait)                  take at once
+//   any other key                  kept, its window gone at its turn (closed,  drop
+//                                    or a modal window came over it)
+//                                  no window of the program                    act now (Qt's way)
+//                                  into a pop-up menu that closed, no          act now (with it)
+//                                    command pending
+//                                  into a pop-up menu that closed, after a     keep
+//                                    command
+//                                  typed-ahead, into a window not shown        keep
+//                                  a wait holds its window, a key before it    keep
+//                                    is kept, or a command before it is
+//                                    still to be handled
+//                                  otherwise                                   act now
+KeyFate DecideKey(const KeyMoment& m) {
+  switch (m.meaning) {
+    case KeyMeaning::kStartOrStopKey:
+      if (!m.modalOpen) {
+        return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;
+      }
+      if (m.intoMainWindow && !m.behindCommand) {
+        return KeyFate::kDrop;
+      }
+      break;  // the modal window's own key (or its, typed ahead), as any other
+    case KeyMeaning::kSpaceOnStartOrStop:
+      if (m.windowGone) {
+        return KeyFate::kDrop;
+      }
+      if (m.earlierKept || m.behindCommand) {
+        return KeyFate::kKeep;
+      }
+      if (m.mainWindowBlocked) {
+        return KeyFate::kDrop;
+      }
+      return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;
+    case KeyMeaning::kOther:
+      break;
+  }
+  if (m.windowGone) {
+    return KeyFate::kDrop;
+  }
+  if (m.noWindow) {
+    return KeyFate::kActNow;
+  }
+  if (m.intoClosedPopup) {
+    return m.behindCommand ? KeyFate::kKeep : KeyFate::kActNow;
+  }
+  if (m.intoHidden || m.windowHeld || m.earlierKept || m.behindCommand) {
+    return KeyFate::kKeep;
+  }
+  return KeyFate::kActNow;
+}
+
+const char* NameOf(KeyFate fate) {
+  switch (fate) {
+    case KeyFate::kActNow:
+      return "act now";
+    case KeyFate::kTakeAtOnce:
+      return "take at once";
+    case KeyFate::kKeep:
+      return "keep";
+    case KeyFate::kDrop:
+      return "drop";
+  }
+  return "?";
+}
+
+}  // namespace lv::gui_internal

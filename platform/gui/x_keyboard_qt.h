@@ -1,0 +1,70 @@
+// The X server's view of the keyboard, for the kept keys' handler
+// (kept_keys.cpp): which X window the X server gave each key to (the
+// window the user typed it into, whichever window Qt then chooses), whether
+// the X server gives the keyboard to a window of the program, and keys for
+// windows already gone. Where there is no X server, nothing is noted and
+// the keyboard is never on the program's windows for the X server.
+// GUI thread.
+#pragma once
+
+#include <QWindow>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/gui/key_windows_qt.h"
+
+namespace lv::gui_internal::keys {
+
+// Whether the X server gives the keyboard to a shown window of the program
+// now (false where there is no X server to ask).
+bool XKeyboardOnOurs();
+
+// Qt's X11 plugin reports that no window of the program is active when,
+// 400 ms after a window of the program lost the keyboard, it has not heard
+// which window got it; Qt then takes the program as left and closes every
+// pop-up menu. On a loaded machine the news of a pop-up menu's keyboard
+// comes later than that, and the menu the user opened would close under
+// them. While a pop-up is open and the X server still gives the keyboard
+// to a shown window of the program, that report is not believed (the
+// menu's own activation follows); once the keyboard is in another
+// program, it goes through and the menu closes.
+bool LeftByMistake(const Wsi::ActivatedWindowEvent& event);
+
+// A pop-up window was shown (its X window is remembered for its keys once
+// it is gone).
+void NotePopupShown(QWindow* window);
+
+// The keys the X server reported, each with its X window, until Qt reads
+// them.
+class XKeyLog {
+ public:
+  // The X server gave a key to the X window (seen before Qt reads the key
+  // and chooses its own window for it).
+  void Note(uint32_t xWindow, uint32_t time, uint32_t code, bool press);
+  // The window the X server gave the key to (null for one gone), for a key
+  // that came from the X server; nothing for another.
+  std::optional<QWindow*> TypedInto(const Wsi::KeyEvent& key);
+
+ private:
+  struct XKey {
+    uint32_t window;
+    uint32_t time;
+    uint32_t code;
+    bool press;
+  };
+  std::deque<XKey> keys_;
+};
+
+// Under X: notes every key in the log, and readdresses the keys the X
+// server addressed to a window of the program that is gone already (a
+// question deleted as soon as it was answered, before the window manager
+// moved the keyboard on), which Qt would drop unseen, to a window kept
+// hidden for this alone, so that Qt reports them as keys for a window that
+// is not shown and the handler keeps them as type-ahead. A deleted pop-up
+// menu's keys are left to go with it, unless typingAhead() (a command the
+// menu gave is still to be handled). Installed once; nothing without X.
+void WatchXKeys(XKeyLog* log, std::function<bool()> typingAhead);
+
+}  // namespace lv::gui_internal::keys
