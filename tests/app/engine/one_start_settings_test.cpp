@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -371,8 +372,26 @@ class OneStartOneSettings : public ::testing::Test {
     // Answered in turn, after the disconnect: the board has been let go.
     std::wstring description;
     instr_.GetParam(&description, kInstrGetDescription);
+    // A read of settings may be answered ahead of the disconnect, so the
+    // board restarts only once every connection the program opened has
+    // ended: a restart under a live connection breaks it, and the next pass
+    // would fail on it ("READ LINE: -32") on a loaded machine.
+    ASSERT_TRUE(WaitAllEnded()) << "the program kept a connection to the board after its Stop";
     fake_->Restart();
     Apply(a_);
+  }
+  // Every connection the program opened has ended (the fake heard its end).
+  bool WaitAllEnded() {
+    for (int i = 0; i < 60000; ++i) {
+      std::set<int> open;
+      for (const lv_fake::FakeEvent& e : fake_->Events()) {
+        if (e.kind == "CONNECT") open.insert(e.connection);
+        if (e.kind == "EOF") open.erase(e.connection);
+      }
+      if (open.empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
   bool WaitIdle() {
     for (int i = 0; i < 20000; ++i) {
