@@ -25,6 +25,7 @@
 #include "tests/support/field_values.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/sheet_press.h"
+#include "tests/support/temp_dir.h"
 #include "workers/settings_file.h"
 
 namespace {
@@ -291,8 +292,11 @@ TEST_F(XmtrProcSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
   recalled.gainDb = -20.5f;
   recalled.freqShift = 2.5e6;
   recalled.maxSamples = 1234;
+  // A folder of this run's own: the locale runs of this program run beside
+  // it, and a shared file one of them removes would recall nothing here.
+  const lv_test::TempDir dir;
   CQAppSettings store;
-  store.SetFileName(std::filesystem::path(::testing::TempDir()) / "proc-sheet-recall.config");
+  store.SetFileName(dir.Path() / "proc-sheet-recall.config");
   const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
   recalled.SaveSettings(save.get(), L"Xmtr:0:");
   save->Commit();
@@ -306,7 +310,6 @@ TEST_F(XmtrProcSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
   expected.phaseAdjustOn = Page(0).GetCheck(kIdcXmtrProcRotatePhase) == lv::kChecked;  // typing may tick it
   EXPECT_EQ(Get(0), expected) << "OK wrote back values shown before the recall";
   for (int i = 1; i < 4; ++i) EXPECT_EQ(Get(i), Stored(i)) << "transmitter " << i;
-  std::filesystem::remove(store.GetFileName());
 }
 
 // Every page shown with shift, delay, phase and gain that the fields' fixed
