@@ -472,12 +472,13 @@ void CWSorvekEngine::RunChains(const std::vector<int>& todo) {
           bool more = true;
           inTurn(p, [&] { more = mgr->ComputeIncremental(); });
           if (!more) break;
-          continue;
+        } else {
+          const bool starting = mgr->GetState() == CQSampleRateMgr::kStart;
+          if (!mgr->ComputeIncremental()) break;
+          // The chain has taken its copy of the input: the block read for it goes.
+          if (starting) dataBlocks_[c.index]->samples->Clear();
         }
-        const bool starting = mgr->GetState() == CQSampleRateMgr::kStart;
-        if (!mgr->ComputeIncremental()) break;
-        // The chain has taken its copy of the input: the block read for it goes.
-        if (starting) dataBlocks_[c.index]->samples->Clear();
+        if (betweenChainSteps_) betweenChainSteps_();
       }
     } catch (CQError* e) {
       c.error = e;

@@ -166,6 +166,10 @@ class CWSorvekEngine {
   // Runs between the pass's last look for a waiting Stop and its transmit
   // request (tests hold the engine there; empty in the program).
   void SetBeforeTransmitRequest(std::function<void()> hook) { beforeTransmitRequest_ = std::move(hook); }
+  // Runs between two steps of a transmitter's processing chain, on the
+  // thread that runs that chain (tests hold the pass there; empty in the
+  // program).
+  void SetBetweenChainSteps(std::function<void()> hook) { betweenChainSteps_ = std::move(hook); }
 
  private:
   // Transmitter i's processing manager; "Invalid transmitter index." outside 0..n-1.
@@ -203,6 +207,7 @@ class CWSorvekEngine {
   std::function<bool()> stopPending_;
   std::function<uint64_t()> stopCount_;
   std::function<void()> beforeTransmitRequest_;
+  std::function<void()> betweenChainSteps_;
   int32_t state_ = kEngineStateIdle;
   int32_t subStep_ = 0;
   lv::StatusSink* statusBar_ = nullptr;

@@ -42,6 +42,7 @@ bool CWSorvekEngineThread::InitInstance() {
   engine_->SetStopPending([this] { return Superseded(); });
   engine_->SetStopCount([this] { return stops_.load(); });
   engine_->SetBeforeTransmitRequest(beforeTransmitRequest_);
+  engine_->SetBetweenChainSteps(betweenChainSteps_);
   engine_->SetMessageStamp([this] { return MessageStamp(); });
   // A pass waiting for a group of settings changes to close goes on when
   // one closes (a continue with nothing to do otherwise runs no step).

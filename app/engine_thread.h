@@ -59,6 +59,9 @@ class CWSorvekEngineThread : public CWUIThread {
   // The engine's hook between its last look for a waiting Stop and its
   // transmit request (tests); set before the thread starts.
   void SetBeforeTransmitRequest(std::function<void()> hook) { beforeTransmitRequest_ = std::move(hook); }
+  // The engine's hook between two steps of a processing chain (tests); set
+  // before the thread starts.
+  void SetBetweenChainSteps(std::function<void()> hook) { betweenChainSteps_ = std::move(hook); }
 
  protected:
   bool InitInstance() override;
@@ -84,5 +87,6 @@ class CWSorvekEngineThread : public CWUIThread {
   std::unique_ptr<CWSorvekEngine> engine_;
   std::atomic<uint64_t> stops_{0};  // Stops put so far (any thread counts, the engine reads)
   std::function<void()> beforeTransmitRequest_;
+  std::function<void()> betweenChainSteps_;
   int groupListener_ = 0;
 };

@@ -1,8 +1,8 @@
 // One Start, one set of settings: the real data-manager, engine and
 // instrument threads against the fake AD9361 board, with text waveforms of
 // several 4 MiB blocks. The pass of a Start is held at one stage (a block of
-// its description or read in the data manager, the engine before its
-// transmit request, a request to the board) while a "window" on a thread of
+// its description or read in the data manager, a step of its processing
+// chain, the engine before its transmit request, a request to the board) while a "window" on a thread of
 // its own gives a Recall, a board sheet's OK, a Transmitter Processing OK
 // or a Save there. The board's values and the samples pushed by that pass
 // must equal those of a fresh Start of the settings before it, and the next
@@ -12,6 +12,7 @@
 // OK held): that Start transmits the OK whole.
 //
 // The quick suite holds a few stages of each kind; the long suite every one.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,15 +52,19 @@ constexpr const char* kTxDevice = "cf-ad9361-dds-core-lpc";
 constexpr int kSamples = 500000;
 
 // Where a pass is held.
-enum class Where { kData, kEngine, kBoard };
+enum class Where { kData, kEngine, kBoard, kChain };
+constexpr int kWheres = 4;
 struct Stage {
   Where where;
-  int at;  // the data manager's block hook call, or the board request, counted from the Start (1, 2, ...)
+  // The data manager's block hook call, the board request, or the chain's
+  // step (held after it), counted from the Start (1, 2, ...).
+  int at;
 };
 std::string Name(const Stage& s) {
   switch (s.where) {
     case Where::kData: return "data manager block " + std::to_string(s.at);
     case Where::kEngine: return "engine before its transmit request";
+    case Where::kChain: return "engine after processing step " + std::to_string(s.at);
     default: return "board request " + std::to_string(s.at);
   }
 }
@@ -105,6 +111,10 @@ struct Settings {
   float backoff = 0;
   bool shift = false;
   double shiftHz = 0;
+  bool phase = false;
+  float phaseDeg = 0;
+  bool gain = false;
+  float gainDb = 0;
 };
 
 class OneStartOneSettings : public ::testing::Test {
@@ -123,6 +133,7 @@ class OneStartOneSettings : public ::testing::Test {
     data_.SetBetweenBlocksWork([this] { Reached(Where::kData); });
     engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, CWEngineLinks{&data_, &instr_, {}});
     engine_->SetBeforeTransmitRequest([this] { Reached(Where::kEngine); });
+    engine_->SetBetweenChainSteps([this] { Reached(Where::kChain); });
     fake_->SetWatcher([this](const lv_fake::FakeEvent&) { Reached(Where::kBoard); });
     ASSERT_TRUE(data_.StartUIThread() && instr_.StartUIThread() && engine_->StartUIThread());
     instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
@@ -132,9 +143,10 @@ class OneStartOneSettings : public ::testing::Test {
       data_.SetParam(2.4e9, D::kParamTxtCenterFreq, i);
       data_.SetParam(true, D::kParamActive, i);
     }
-    a_ = Settings{File("a.txt"), File("c.txt"), false, 10, 30, 2.4e9, true, 0.0f, false, 0.0};
+    // A chain with a frequency shift, a phase and a gain.
+    a_ = Settings{File("a.txt"), File("c.txt"), false, 10, 30, 2.4e9, true, 0.0f, true, 2e4, true, 30.0f, true, -3.0f};
     // Away from a's in every kind of field.
-    b_ = Settings{File("b.txt"), File("c.txt"), true, 17, 12, 2.45e9, false, 3.5f, true, 5e4};
+    b_ = Settings{File("b.txt"), File("c.txt"), true, 17, 12, 2.45e9, false, 3.5f, true, 5e4, true, 75.0f, false, -8.0f};
     Apply(a_);
     SaveTo("a.config");
     Apply(b_);
@@ -180,6 +192,10 @@ class OneStartOneSettings : public ::testing::Test {
     CQSampleRateMgrSettings p;
     p.freqShiftOn = s.shift;
     p.freqShift = s.shiftHz;
+    p.phaseAdjustOn = s.phase;
+    p.phaseDeg = s.phaseDeg;
+    p.gainAdjustOn = s.gain;
+    p.gainDb = s.gainDb;
     return p;
   }
   // Stores the settings as the windows would, each in its own request.
@@ -270,11 +286,17 @@ class OneStartOneSettings : public ::testing::Test {
       s.autoBackoff = b_.autoBackoff;
       s.backoff = b_.backoff;
     }
-    if (a == Action::kRecall || a == Action::kProcessingOk) {
-      s.shift = b_.shift;
-      s.shiftHz = b_.shiftHz;
-    }
+    if (a == Action::kRecall || a == Action::kProcessingOk) TakeProcessing(s);
     return s;
+  }
+  // b's processing page over s.
+  void TakeProcessing(Settings& s) const {
+    s.shift = b_.shift;
+    s.shiftHz = b_.shiftHz;
+    s.phase = b_.phase;
+    s.phaseDeg = b_.phaseDeg;
+    s.gain = b_.gain;
+    s.gainDb = b_.gainDb;
   }
   void Do(Action a) {
     switch (a) {
@@ -298,9 +320,11 @@ class OneStartOneSettings : public ::testing::Test {
     changed_.wait_for(lock, std::chrono::seconds(60), [&] { return held_ == nullptr; });
     held_ = nullptr;
   }
+  // A chain runs on the engine thread (one transmitter on) or on a thread
+  // the engine thread waits for: either way the engine is held.
   CWUIThread& HeldThread(Where w) {
     return w == Where::kData ? static_cast<CWUIThread&>(data_)
-                             : w == Where::kEngine ? static_cast<CWUIThread&>(*engine_) : instr_;
+                             : w == Where::kBoard ? static_cast<CWUIThread&>(instr_) : *engine_;
   }
   bool WaitHeld() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -329,7 +353,7 @@ class OneStartOneSettings : public ::testing::Test {
   void Count(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     counting_ = on;
-    counts_[0] = counts_[1] = counts_[2] = 0;
+    for (int& c : counts_) c = 0;
   }
   void Arm(const Stage& s) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -410,10 +434,7 @@ class OneStartOneSettings : public ::testing::Test {
     Outcome first = Start();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (passCounts_[0] == 0) {
-        passCounts_[0] = counts_[0];
-        passCounts_[2] = counts_[2];
-      }
+      if (passCounts_[0] == 0) std::copy(std::begin(counts_), std::end(counts_), std::begin(passCounts_));
     }
     Count(false);
     Apply(After(a));
@@ -421,7 +442,7 @@ class OneStartOneSettings : public ::testing::Test {
     return references_[key] = {first, second};
   }
   // Every stage of a pass, or a slice of them: the first, a middle and the
-  // last of each kind.
+  // last of each kind of block and request, and a middle step of the chain.
   std::vector<Stage> Stages(bool every) {
     Reference(Action::kSave);
     std::vector<Stage> stages;
@@ -432,6 +453,10 @@ class OneStartOneSettings : public ::testing::Test {
       }
     }
     stages.push_back({Where::kEngine, 1});
+    const int steps = passCounts_[static_cast<int>(Where::kChain)];
+    for (int k = 1; k <= steps; ++k) {
+      if (every || k == steps / 2) stages.push_back({Where::kChain, k});
+    }
     return stages;
   }
 
@@ -478,22 +503,26 @@ class OneStartOneSettings : public ::testing::Test {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool counting_ = false;
-  int counts_[3] = {0, 0, 0};
-  int passCounts_[3] = {0, 0, 0};
+  int counts_[kWheres] = {};
+  int passCounts_[kWheres] = {};
   std::unique_ptr<Stage> armed_;
   CWUIThread* held_ = nullptr;
 };
 
 TEST_F(OneStartOneSettings, WhatIsStoredDuringAPassIsForTheNextStart) {
-  // The quick suite: each stage once, with the four actions in turn.
+  // The quick suite: each stage once, with the four actions in turn (a step
+  // of the chain with the processing OK).
   const bool every = lv_test::InLongSuite();
   const std::vector<Stage> stages = Stages(true);
   const Action actions[] = {Action::kRecall, Action::kSheetOk, Action::kProcessingOk, Action::kSave};
   std::vector<Stage> quick = Stages(false);
   for (size_t i = 0; i < (every ? stages.size() : quick.size()); ++i) {
+    const Stage& stage = every ? stages[i] : quick[i];
+    // A step of the chain with the change that could meet it there: its
+    // processing settings.
+    const size_t pick = stage.where == Where::kChain ? 2 : i % 4;
     for (size_t k = 0; k < 4; ++k) {
-      if (!every && k != i % 4) continue;
-      const Stage& stage = every ? stages[i] : quick[i];
+      if (!every && k != pick) continue;
       const Action action = actions[k];
       RunCase(stage, action);
       if (HasFailure() && !every) return;
@@ -513,8 +542,7 @@ TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk
   const bool every = lv_test::InLongSuite();
   const Settings after = [&] {
     Settings s = After(Action::kSheetOk);
-    s.shift = b_.shift;
-    s.shiftHz = b_.shiftHz;
+    TakeProcessing(s);
     return s;
   }();
   Fresh();
