@@ -1,10 +1,12 @@
 // One Start, one set of settings: the real data-manager, engine and
 // instrument threads against the fake AD9361 board, with text waveforms of
 // several 4 MiB blocks. The pass of a Start is held at one stage (a block of
-// its description or read in the data manager, a step of its processing
-// chain, the engine before its transmit request, a request to the board) while a "window" on a thread of
-// its own gives a Recall, a board sheet's OK, a Transmitter Processing OK
-// or a Save there. The board's values and the samples pushed by that pass
+// its description or read in the data manager, between two steps of its
+// processing chain, the engine before its transmit request, a request to
+// the board) while a "window" on a thread of its own gives a Recall, a board
+// sheet's OK, a Transmitter Processing OK or a Save there (a request to the
+// held worker waits in its queue, or is served there while it waits on
+// another worker). The board's values and the samples pushed by that pass
 // must equal those of a fresh Start of the settings before it, and the next
 // Start's those of the settings after it; the Save writes what the next
 // Start will use. Then an OK whose requests are still on their way when the
