@@ -16,7 +16,10 @@
 //   that opens a dialog, before that dialog     dialog, a sheet, Connect), once it has the
 //   has the keyboard (into the window the       keyboard, in the order typed; never into a
 //   command was given in, the menu that gave    message box (a question or an error) that came
-//   it, or ahead of the command's message)      on screen after the key
+//   it, or ahead of the command's message)      on screen after the key. Shown by the window
+//                                               manager without the keyboard (it stays on the
+//                                               window the dialog blocks): into the dialog
+//                                               after 3 s all the same
 //   into a window opened inside the wait        there at once
 //   (a worker's question)
 //   while the user is in another program        nowhere: kept keys that no window of the program
@@ -445,6 +448,18 @@ class KeptKeys : public QWindowSystemEventHandler {
 
   enum class Verdict { kDeliver, kWait, kWaitForItsWait, kDrop };
 
+  // The key has waited its patience for the dialog the user's command
+  // opened while the keyboard rests, for Qt and for the X server, on a
+  // window of the program that a modal window blocks: the window manager
+  // showed the dialog without giving it the keyboard, and will not.
+  static bool Declined(const Typed& typed) {
+    if (Clock::now() - typed.since <= kPatience) {
+      return false;
+    }
+    QWindow* const focus = Holder(QGuiApplication::focusWindow());
+    return focus != nullptr && focus->isVisible() && Blocked(focus) && XKeyboardOnOurs();
+  }
+
   // Where the rule sends the kept key now; `to` is its window when delivered.
   Verdict Judge(Typed& typed, QWindow* ready, QWindow** to) {
     QWindow* const destination = Destination(typed);
@@ -455,6 +470,15 @@ class KeptKeys : public QWindowSystemEventHandler {
         return Verdict::kWaitForItsWait;
       }
       if (ready != Holder(opening) || Coming(opening)) {
+        if (!Coming(opening) && Declined(typed)) {
+          // The window manager put the dialog on screen without the
+          // keyboard: it takes the keys typed for it all the same, and no
+          // more type-ahead (keys typed from now go where the X server
+          // sends them).
+          commands_.FocusCame(Holder(opening), Reported());
+          *to = opening;
+          return Verdict::kDeliver;
+        }
         return Verdict::kWait;
       }
       *to = opening;

@@ -36,6 +36,7 @@
 #include "platform/gui/command_ids.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/thread_sanitizer.h"
@@ -876,6 +877,57 @@ TEST_F(ModalBridge, TypeAheadWaitsForAnActivationQtHearsOfLateUnderX) {
   QWindowSystemInterface::handleWindowActivated(typed.window.windowHandle());
   EXPECT_TRUE(ServeUntil([&] { return typed.field->text().contains(QLatin1Char('w')); }, 10000))
       << "the key was dropped; the field holds \"" << typed.field->text().toStdString() << "\"";
+}
+
+// Under X: a window manager that shows a new window without the keyboard
+// leaves it on the window the user's modal dialog blocks, for the X server
+// and for Qt (here Qt's own request for the keyboard is undone, and Qt
+// hears of nothing). A key typed there after the command is the dialog's:
+// it goes into it once it has waited its patience, not dropped after the
+// longest one. A key typed after that one is no type-ahead any more: the
+// window it was typed into is blocked, so it goes nowhere.
+TEST_F(ModalBridge, TypeAheadGoesIntoTheUsersDialogShownWithoutTheKeyboardUnderX) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr) {
+    GTEST_SKIP() << "needs an X server (the test platform_gui_under_xvfb runs it on one)";
+  }
+  xcb_connection_t* c = x11->connection();
+  const xcb_keycode_t w = KeyCodeOf(c, 0x77);  // "w"
+  const xcb_keycode_t x = KeyCodeOf(c, 0x78);  // "x"
+  ASSERT_NE(w, 0);
+  ASSERT_NE(x, 0);
+  Typed typed;
+  ASSERT_TRUE(ServeUntil([&] { return typed.HasKeyboard(); }));
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("opened by the user"));
+  auto* name = new QLineEdit(&dialog);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  FocusEventsHeld held;
+  qApp->installNativeEventFilter(&held);
+  lv::gui_internal::RunUsersCommand(typed.window.windowHandle(), [&] {
+    dialog.show();
+    name->setFocus();
+  });
+  ASSERT_TRUE(ServeUntil([&] { return dialog.isVisible() && dialog.windowHandle()->isExposed(); }));
+  // The keyboard stays on the window beneath.
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(typed.window.winId()), XCB_CURRENT_TIME);
+  xcb_flush(c);
+  lv::ServeGuiEvents(200);
+  held.on = false;
+  qApp->removeNativeEventFilter(&held);
+  ASSERT_EQ(QGuiApplication::focusWindow(), typed.window.windowHandle());
+  SendXKey(c, static_cast<xcb_window_t>(typed.window.winId()), w);
+  xcb_flush(c);
+  // Dropped, it never comes; the limit is far past the longest patience.
+  EXPECT_TRUE(ServeUntil([&] { return name->text() == QStringLiteral("w"); }, 60000))
+      << "the dialog's field holds \"" << name->text().toStdString() << "\"";
+  SendXKey(c, static_cast<xcb_window_t>(typed.window.winId()), x);
+  xcb_flush(c);
+  lv::ServeGuiEvents(200);
+  ASSERT_TRUE(ServeUntil([&] { return lv::gui_internal::PendingKeptKeys() == 0; }, 60000));
+  EXPECT_EQ(name->text().toStdString(), "w");
+  EXPECT_EQ(typed.field->text().toStdString(), "");
+  dialog.hide();
 }
 
 // The X server's keyboard focus now.
