@@ -332,11 +332,7 @@ TEST_F(SaveSettingsUnderAWindowManager, F5TypedRightAfterTheRecallsReturnStarts)
 // if typed then. The dialog takes the name, the settings are saved under
 // it, and no other window opens (the name's letters never reach the main
 // window's own keys: its S opens the AD9081 Single File Control).
-// Not yet run by default: under a fully loaded machine the window manager
-// may not have activated the main window before the test's own limits
-// (the held threads then wait for keys never typed); it passes run alone
-// (--gtest_also_run_disabled_tests).
-TEST_F(SaveSettingsUnderAWindowManager, DISABLED_AMenuCommandTypedAsTheProgramStartsTakesTheKeysAfterIt) {
+TEST_F(SaveSettingsUnderAWindowManager, AMenuCommandTypedAsTheProgramStartsTakesTheKeysAfterIt) {
   const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
   fs::create_directories(folder);
   const std::string name = "sk1.config";
