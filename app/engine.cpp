@@ -609,8 +609,8 @@ void CWSorvekEngine::Disconnect() {
 
 void CWSorvekEngine::SaveSettings(CQSettingsSave* store) {
   lv::Named("CWSorvekEngine::SaveSettings", [&] {
-    // What the next Start will use.
-    const ProcessingRecords records = processingLog_.Next();
+    // What the next Start will use, as the save found it.
+    const ProcessingRecords records = processingLog_.AsOf(store->Generation());
     for (int i = 0; i < numXmtrs_; ++i) {
       const XmtrPrefix prefix(i);
       records[static_cast<size_t>(i)].SaveSettings(store, prefix.text);

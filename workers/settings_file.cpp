@@ -14,6 +14,7 @@
 #include "core/files.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
+#include "workers/settings_ledger.h"
 
 namespace {
 
@@ -214,7 +215,8 @@ std::shared_ptr<CQSettingsSave> CQAppSettings::BeginSave() const {
 
 // ---- one save ---------------------------------------------------------------------
 
-CQSettingsSave::CQSettingsSave(std::filesystem::path fileName) : fileName_(std::move(fileName)) {
+CQSettingsSave::CQSettingsSave(std::filesystem::path fileName)
+    : fileName_(std::move(fileName)), generation_(CWSettingsLedger::NewGeneration()) {
   // The same writer as the IQ files': a temporary file next to the target
   // that replaces it only when the whole chain was written. A link is
   // followed (its target gets the new settings), the replaced file's mode

@@ -212,6 +212,11 @@ class CQSettingsSave {
 
   // The settings file the save replaces.
   const std::filesystem::path& FileName() const { return fileName_; }
+  // The settings generation when the save was asked for: every owner
+  // writes the settings stored before it (CWSettingsLog::AsOf), so that a
+  // window's OK given while the chain is on its way (between two owners)
+  // goes into none of the file, not into the owners after it.
+  uint64_t Generation() const { return generation_; }
 
   // Writes one line (value forms as the store reads them). A null key:
   // "Null pointer to input string."; a save that has ended refuses the
@@ -245,6 +250,7 @@ class CQSettingsSave {
   void AppendLine(const wchar_t* key, const std::wstring& valueText) { AppendLine(key, valueText, valueText); }
 
   const std::filesystem::path fileName_;
+  const uint64_t generation_;
   mutable std::mutex mutex_;                      // guards writer_ and state_
   std::unique_ptr<lv::AtomicFileWriter> writer_;  // the temporary file; null once ended
   State state_ = State::kOpen;

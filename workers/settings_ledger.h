@@ -122,6 +122,16 @@ class CWSettingsLog {
     log_ = std::move(later);
     return base_;
   }
+  // The record as the changes stamped before the generation left it (a
+  // save's): the base with those changes, in arrival order. (A pass that
+  // began after that generation has folded its own changes into the base.)
+  Record AsOf(uint64_t generation) const {
+    Record record = base_;
+    for (const auto& [stamped, change] : log_) {
+      if (stamped < generation) change(record);
+    }
+    return record;
+  }
   // The record the last pass took (before any change stored since), for a
   // worker that changes it in its pass (a value the pass clears for good).
   Record& Base() { return base_; }

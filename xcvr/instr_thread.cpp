@@ -5,6 +5,7 @@
 #include "core/call_stack.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "workers/settings_file.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgSetParam(CWGetSetData& r) {
 void CWInstrIIOMultiXcvrMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
   // The base names this handler in the call stack of an error that leaves it.
   Manager();
-  log_->Next().requested.SaveSettings(&settings);
+  log_->AsOf(settings.Generation()).requested.SaveSettings(&settings);
 }
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgRecallSettings(CQAppSettings& settings) {

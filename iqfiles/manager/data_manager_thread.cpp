@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/on_exit.h"
 #include "iqfiles/formats/iqbin.h"
+#include "workers/settings_file.h"
 
 CWMultiDataMgrThread::CWMultiDataMgrThread(CQMultiDataMgr* manager)
     : CWUIThread("CWMultiDataMgrThread", "lv-datamgr"),
@@ -232,7 +233,7 @@ void CWMultiDataMgrThread::EndPasses() {
 }
 
 void CWMultiDataMgrThread::OnMsgSaveSettings(CQSettingsSave& settings) {
-  lv::Named("CQMultiDataMgr::SaveSettings", [&] { log_->Next().SaveSettings(&settings); });
+  lv::Named("CQMultiDataMgr::SaveSettings", [&] { log_->AsOf(settings.Generation()).SaveSettings(&settings); });
 }
 
 void CWMultiDataMgrThread::OnMsgRecallSettings(CQAppSettings& settings) {

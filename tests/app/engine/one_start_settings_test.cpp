@@ -615,3 +615,32 @@ TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk
 }
 
 }  // namespace
+
+// A Save is a chain of links, one worker after another, and the user may
+// OK a window while it is on its way: every worker writes the settings
+// stored before the Save was asked for, whichever links the OK came
+// between, so the file is never half one set and half the other. The Save
+// asked for after the OK writes the OK whole.
+TEST_F(OneStartOneSettings, AnOkBetweenTheLinksOfASaveGoesIntoNoneOfTheFile) {
+  Settings after = After(Action::kSheetOk);
+  TakeProcessing(after);
+  Apply(after);
+  SaveTo("after.config");
+  const std::vector<CWUIThread*> links = Links();
+  for (size_t okAfter = 1; okAfter < links.size(); ++okAfter) {
+    SCOPED_TRACE("the OK after link " + std::to_string(okAfter));
+    Apply(a_);
+    CQAppSettings store;
+    store.SetFileName(dir_ / "crossed.config");
+    const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (i == okAfter) Apply(after);
+      ASSERT_TRUE(links[i]->PutSaveSettings(save));
+      Probe(*links[i]);
+    }
+    save->Commit();
+    EXPECT_EQ(Read("crossed.config"), Read("a.config"));
+    SaveTo("next.config");
+    EXPECT_EQ(Read("next.config"), Read("after.config"));
+  }
+}
