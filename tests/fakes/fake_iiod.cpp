@@ -939,6 +939,18 @@ std::vector<std::vector<uint8_t>> FakeIiod::Pushes(const std::string& device) co
   return it != pushes_.end() ? it->second : std::vector<std::vector<uint8_t>>{};
 }
 
+size_t FakeIiod::PushCount(const std::string& device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = pushes_.find(device);
+  return it != pushes_.end() ? it->second.size() : 0;
+}
+
+std::vector<uint8_t> FakeIiod::LastPush(const std::string& device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = pushes_.find(device);
+  return it != pushes_.end() && !it->second.empty() ? it->second.back() : std::vector<uint8_t>{};
+}
+
 void FakeIiod::SetShortWriteReply(const std::string& attr) {
   std::lock_guard<std::mutex> lock(mutex_);
   shortWriteAttr_ = attr;

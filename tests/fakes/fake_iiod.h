@@ -131,6 +131,12 @@ class FakeIiod {
 
   // Every block pushed into the device's buffers, in order.
   std::vector<std::vector<uint8_t>> Pushes(const std::string& device) const;
+  // How many blocks were pushed, and the last one (empty when none), without
+  // copying the others: a test that polls keeps the fake's lock for a moment
+  // only, however many blocks a long run has pushed (a request waits for
+  // that lock, and a client whose answer waits past its timeout fails).
+  size_t PushCount(const std::string& device) const;
+  std::vector<uint8_t> LastPush(const std::string& device) const;
 
   // Fault injection.
   void SetShortWriteReply(const std::string& attr);  // a write of this attribute answers one byte short

@@ -370,7 +370,7 @@ class OneStartOneSettings : public ::testing::Test {
   Outcome PassOutcome(size_t pushesBefore) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline &&
-           !(fake_->Pushes(kTxDevice).size() > pushesBefore && State() == kEngineStateIdle)) {
+           !(fake_->PushCount(kTxDevice) > pushesBefore && State() == kEngineStateIdle)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Outcome o;
@@ -382,12 +382,11 @@ class OneStartOneSettings : public ::testing::Test {
         o.values[key] = value;
       }
     }
-    const auto pushes = fake_->Pushes(kTxDevice);
-    if (pushes.size() > pushesBefore) o.push = pushes.back();
+    if (fake_->PushCount(kTxDevice) > pushesBefore) o.push = fake_->LastPush(kTxDevice);
     return o;
   }
   Outcome Start() {
-    const size_t before = fake_->Pushes(kTxDevice).size();
+    const size_t before = fake_->PushCount(kTxDevice);
     PutStartCommand(engine_.get());
     return PassOutcome(before);
   }
@@ -403,6 +402,8 @@ class OneStartOneSettings : public ::testing::Test {
     // ended: a restart under a live connection breaks it, and the next pass
     // would fail on it ("READ LINE: -32") on a loaded machine.
     ASSERT_TRUE(WaitAllEnded()) << "the program kept a connection to the board after its Stop";
+    // The log of ended connections goes: WaitAllEnded reads it whole, often.
+    fake_->ClearEvents();
     fake_->Restart();
     Apply(a_);
   }
@@ -469,7 +470,7 @@ class OneStartOneSettings : public ::testing::Test {
     Fresh();
     Count(true);
     Arm(stage);
-    const size_t before = fake_->Pushes(kTxDevice).size();
+    const size_t before = fake_->PushCount(kTxDevice);
     PutStartCommand(engine_.get());
     ASSERT_TRUE(WaitHeld());
     std::atomic<bool> done{false};
@@ -590,7 +591,7 @@ TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk
       });
       while (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(std::chrono::milliseconds(delays[d]));
-      const size_t before = fake_->Pushes(kTxDevice).size();
+      const size_t before = fake_->PushCount(kTxDevice);
       PutStartCommand(engine_.get());
       // The pass has described a file, or takes no step (it waits for the OK).
       for (int i = 0; i < 20000; ++i) {
