@@ -146,6 +146,14 @@ void UpdateBusySign() {
                 !gui_internal::AnyOpenedForWorker());
 }
 
+}  // namespace
+
+namespace gui_internal {
+bool BusySignHeld() { return g_busy.shown; }
+}  // namespace gui_internal
+
+namespace {
+
 void EndBusyPeriod() {
   if (!g_busy.period) {
     return;

@@ -132,6 +132,10 @@ void HandBackKeptKeys();
 void DropKeptKeys();
 // How many keys are kept, or handed back and not yet processed (GUI thread).
 size_t PendingKeptKeys();
+// Whether the busy sign holds the buttons of a window now: a blocking wait
+// outlasted its delay, and the GUI thread has not served since it ended
+// (GUI thread).
+bool BusySignHeld();
 // Posts the handling of a command the user gave in the window (a menu's
 // item, a toolbar button, a shortcut) to the GUI thread: keys typed after
 // it come after it, and into the dialog it opens (GUI thread).

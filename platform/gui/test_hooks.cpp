@@ -249,6 +249,8 @@ void ClearAnswers() {
 
 size_t PendingKeptKeys() { return gui_internal::PendingKeptKeys(); }
 
+bool BusySignHeld() { return gui_internal::BusySignHeld(); }
+
 TakenKeys KeysTakenAtOnce() {
   TakenKeys taken;
   gui_internal::KeysTakenAtOnce(&taken.presses, &taken.releases);

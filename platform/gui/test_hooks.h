@@ -62,6 +62,12 @@ struct TakenKeys {
   size_t releases = 0;
 };
 TakenKeys KeysTakenAtOnce();
+// Whether the busy sign holds a window's buttons now: a blocking wait (a
+// request to a worker) outlasted the sign's delay and the GUI thread has
+// not served since it ended, as it does once the handler returns (GUI
+// thread). A test that walks a window's controls right after such a wait
+// serves first.
+bool BusySignHeld();
 
 // Windows of the layer, seen from the GUI thread (call them there, with the
 // runtime started; windows made by workers appear once the GUI has served

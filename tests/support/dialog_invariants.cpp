@@ -23,8 +23,10 @@
 #include <sstream>
 
 #include "platform/gui/dialog_test_hooks.h"
+#include "platform/gui/gui_runtime.h"
 #include "platform/gui/popup_menu.h"
 #include "platform/gui/property_sheet.h"
+#include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 
 namespace lv_test {
@@ -613,6 +615,11 @@ std::vector<std::string> ReturnKeyFaults(QWidget* top, const std::vector<ReturnC
   };
   const auto defaultName = defaultButton != nullptr ? ButtonText(defaultButton) : std::string("none");
   for (const ReturnCase& c : cases) {
+    // A request to a worker that outlasted the busy sign's delay (a page
+    // reading or checking its settings on a loaded machine, also one an
+    // earlier Return made) leaves the window's buttons held until the GUI
+    // thread serves, as it does once the handler returns.
+    for (int i = 0; i < 2000 && lv::test_hooks::BusySignHeld(); ++i) lv::ServeGuiEvents(5);
     auto* asButton = qobject_cast<QPushButton*>(c.control);
     if (!TabInto(c.control)) {
       faults.push_back(c.name + " does not take the keyboard from Tab");

@@ -16,6 +16,8 @@
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/property_sheet.h"
+#include "platform/sync.h"
+#include "platform/gui/test_hooks.h"
 #include "tests/support/gui_app.h"
 
 namespace {
@@ -400,3 +402,21 @@ TEST_F(DialogInvariantsBuilt, OnAPropertyPageReturnPressesTheFocusedButtonElseTh
 }
 
 }  // namespace
+
+// A request that outlasts the busy sign's delay holds the window's buttons
+// until the GUI thread serves again (in the program, once the handler
+// returns): a walk right after it finds every button usable.
+TEST_F(DialogInvariantsBuilt, AWalkRightAfterALongWaitFindsTheButtonsUsable) {
+  lv::Dialog d(Sound());
+  ASSERT_TRUE(d.Create());
+  d.Show(true);
+  for (int i = 0; i < 2000 && QApplication::activeWindow() == nullptr; ++i) lv::ServeGuiEvents(5);
+  QPushButton* ok = ButtonOf(d, 103);
+  QPushButton* cancel = ButtonOf(d, 104);
+  ASSERT_TRUE(ok != nullptr && cancel != nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), ok->window());
+  const lv::PlatformEvent never;
+  EXPECT_EQ(lv::GuiWait(never, 600), lv::WaitResult::TimedOut);
+  ASSERT_TRUE(lv::test_hooks::BusySignHeld()) << "the wait did not outlast the busy sign's delay";
+  EXPECT_EQ(lv_test::ReturnKeyFaults(ok->window(), {{ok, "OK"}, {cancel, "Cancel"}}, ok), std::vector<std::string>{});
+}
