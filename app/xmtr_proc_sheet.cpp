@@ -141,39 +141,54 @@ void CWSorvekXmtrProcPage::OnButtonClicked(int id) {
   lv::PropertyPage::OnButtonClicked(id);
 }
 
+namespace {
+
+// Whether two records hold the same values in everything the page shows.
+bool SameOnThePage(const CQSampleRateMgrSettings& a, const CQSampleRateMgrSettings& b) {
+  return a.interpolationOn == b.interpolationOn && a.interpolationRate == b.interpolationRate &&
+         a.decimationOn == b.decimationOn && a.decimationRate == b.decimationRate && a.freqShiftOn == b.freqShiftOn &&
+         a.freqShift == b.freqShift && a.timeShiftOn == b.timeShiftOn && a.timeDelay == b.timeDelay &&
+         a.phaseAdjustOn == b.phaseAdjustOn && a.phaseDeg == b.phaseDeg && a.gainAdjustOn == b.gainAdjustOn &&
+         a.gainDb == b.gainDb;
+}
+
+}  // namespace
+
 void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record) {
   if (record == nullptr) return;
   lv::NamedShown("CWSorvekXmtrProcPage::RefreshSettings", [&] {
+    const lv::ShowingValues filling(*this);
+    // Read again with nothing on the page changed: nothing to show.
+    if (filling.Again() && filledWith_ != nullptr && SameOnThePage(*filledWith_, *record)) return;
+    filledWith_ = std::make_unique<CQSampleRateMgrSettings>(*record);
     const bool wasModified = IsModified();
-    bool kept = false;
     // Each text goes in before its check box: writing it ticks the box, and
-    // the stored flag then overrides that tick. A field with an edit of the
-    // user's under way keeps it, with its unit and the box its typing
-    // ticked; the page stays modified for it.
-    const auto step = [&](int field, int box, bool on, const std::function<void()>& show) {
-      if (IsItemEdited(field)) {
-        kept = true;
-        return;
-      }
+    // the stored flag then overrides that tick. A step whose number or unit
+    // the user changed keeps them and its box; a box the user changed alone
+    // stays as the user left it. The page stays modified for what is kept.
+    const auto step = [&](int field, int units, int box, bool on, const std::function<void()>& show) {
+      if (IsItemChanged(field) || (units != 0 && IsItemChanged(units))) return;
+      const int boxNow = GetCheck(box);
       show();
-      SetCheck(box, on ? lv::kChecked : lv::kUnchecked);
+      SetCheck(box, IsItemChanged(box) ? boxNow : (on ? lv::kChecked : lv::kUnchecked));
     };
-    step(kIdcXmtrProcInterpRate, kIdcXmtrProcInterpolate, record->interpolationOn,
+    step(kIdcXmtrProcInterpRate, 0, kIdcXmtrProcInterpolate, record->interpolationOn,
          [&] { SetItemText(kIdcXmtrProcInterpRate, FormatInt(record->interpolationRate)); });
-    step(kIdcXmtrProcDecimRate, kIdcXmtrProcDecimate, record->decimationOn,
+    step(kIdcXmtrProcDecimRate, 0, kIdcXmtrProcDecimate, record->decimationOn,
          [&] { SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate)); });
-    step(kIdcXmtrProcFreq, kIdcXmtrProcShiftFreq, record->freqShiftOn, [&] {
+    step(kIdcXmtrProcFreq, kIdcXmtrProcFreqUnits, kIdcXmtrProcShiftFreq, record->freqShiftOn, [&] {
       freqUnits_->SelectUnitsForValue(record->freqShift);
       freq_.Show(*this, record->freqShift, freqUnits_->GetMultiplier());
     });
-    step(kIdcXmtrProcTimeDelay, kIdcXmtrProcShiftTime, record->timeShiftOn, [&] {
+    step(kIdcXmtrProcTimeDelay, kIdcXmtrProcTimeUnits, kIdcXmtrProcShiftTime, record->timeShiftOn, [&] {
       timeUnits_->SelectUnitsForValue(record->timeDelay);
       delay_.Show(*this, record->timeDelay, timeUnits_->GetMultiplier());
     });
-    step(kIdcXmtrProcPhase, kIdcXmtrProcRotatePhase, record->phaseAdjustOn,
+    step(kIdcXmtrProcPhase, 0, kIdcXmtrProcRotatePhase, record->phaseAdjustOn,
          [&] { phase_.Show(*this, record->phaseDeg); });
-    step(kIdcXmtrProcGain, kIdcXmtrProcApplyGain, record->gainAdjustOn, [&] { gain_.Show(*this, record->gainDb); });
-    SetModified(wasModified && kept);
+    step(kIdcXmtrProcGain, 0, kIdcXmtrProcApplyGain, record->gainAdjustOn,
+         [&] { gain_.Show(*this, record->gainDb); });
+    SetModified(wasModified && HasChangedItems());
   });
 }
 

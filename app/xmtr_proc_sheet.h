@@ -11,8 +11,8 @@
 // not a number refuses OK with a message naming the field; nothing is sent
 // and the page keeps the text for correcting. Cancel, Escape and the close
 // box only hide the sheet. A shown sheet reads the records again when a
-// Recall or another window's OK or Apply changes them (settings_views.h),
-// keeping each field with an edit of the user's under way.
+// Recall or another window's OK or Apply changes what it shows
+// (settings_views.h), keeping every control the user changed.
 //
 // The sheet and its pages live on the GUI thread; the engine requests block
 // it only for the engine's answer.
@@ -58,10 +58,15 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
   explicit CWSorvekXmtrProcPage(int xmtrNumber = 1);
   ~CWSorvekXmtrProcPage() override;
 
-  // Shows a record: texts first (each ticks its box), then the stored flags;
-  // a field with an edit of the user's under way keeps it, with its unit
-  // and its box. The page ends unmodified unless such an edit is kept. A
-  // null record does nothing.
+  // Shows a record: texts first (each ticks its box), then the stored flags.
+  // Read again while the sheet is shown, it changes nothing when no value
+  // the page shows differs from what it showed, and keeps every control the
+  // user changed (lv::Dialog::IsItemChanged): a step whose number or unit
+  // the user changed keeps them with its box (typing the number, or a click
+  // on its unit button, ticks the box: the three are one setting); a box
+  // alone changed stays as the user left it over the new number. The page
+  // ends unmodified unless such a change is kept. A null record does
+  // nothing.
   void RefreshSettings(const CQSampleRateMgrSettings* record);
   // Reads the fields into a record, touching only the fields the page edits.
   // Every number is parsed before anything is written: on a field that does
@@ -93,6 +98,8 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
   CQNumberField delay_;
   CQNumberField phase_;
   CQNumberField gain_;
+  // The record the page was last filled with.
+  std::unique_ptr<CQSampleRateMgrSettings> filledWith_;
 };
 
 // The pages, held in a base that is built before the sheet's base and
@@ -119,8 +126,8 @@ class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::Property
   // Shows the sheet (reading every transmitter from the engine) or hides it.
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
-  // Reads every transmitter's record from the engine into its page (a field
-  // with an edit of the user's under way keeps it), and they become the
+  // Reads every transmitter's record from the engine into its page (read
+  // again while shown, what the user changed stays), and they become the
   // records OK tells its edits against; stops at the first that fails.
   void RefreshSettings();
 

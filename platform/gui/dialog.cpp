@@ -304,6 +304,67 @@ bool IsField(ControlKind kind) {
   }
 }
 
+}  // namespace
+
+bool HoldsUserValue(const Control& c) {
+  if (c.widget == nullptr) {
+    return false;
+  }
+  switch (c.kind) {
+    case ControlKind::kEdit:
+      return (c.style & kStyleReadOnly) == 0;
+    case ControlKind::kComboBox:
+    case ControlKind::kDropDownList:
+    case ControlKind::kListBox:
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
+    case ControlKind::kPushButton:
+    case ControlKind::kDefPushButton:
+    case ControlKind::kIpAddress:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString ValueOf(const Control& c) {
+  switch (c.kind) {
+    case ControlKind::kEdit:
+      return static_cast<const QLineEdit*>(c.widget)->text();
+    case ControlKind::kComboBox:
+      return static_cast<const QComboBox*>(c.widget)->currentText();
+    case ControlKind::kDropDownList: {
+      // The entry and its text: a list filled anew may hold another entry
+      // at the same place.
+      const auto* combo = static_cast<const QComboBox*>(c.widget);
+      return QString::number(combo->currentIndex()) + QLatin1Char('\n') + combo->currentText();
+    }
+    case ControlKind::kListBox: {
+      const auto* list = static_cast<const QListWidget*>(c.widget);
+      const QListWidgetItem* item = list->currentItem();
+      return QString::number(list->currentRow()) + QLatin1Char('\n') + (item != nullptr ? item->text() : QString());
+    }
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
+      return static_cast<const QAbstractButton*>(c.widget)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    case ControlKind::kPushButton:
+    case ControlKind::kDefPushButton:
+      return static_cast<const QAbstractButton*>(c.widget)->text();
+    case ControlKind::kIpAddress: {
+      // Each part as it reads, a blank one blank (not 0).
+      QStringList parts;
+      for (int v : static_cast<const IpAddressWidget*>(c.widget)->GetValues()) {
+        parts << (v == IpAddressWidget::kBlank ? QString() : QString::number(v));
+      }
+      return parts.join(QLatin1Char('.'));
+    }
+    default:
+      return {};
+  }
+}
+
+namespace {
+
 // A label's text as a name: without its mnemonic marks, a trailing colon
 // and surrounding blanks.
 QString LabelName(const QString& text) {
@@ -683,6 +744,9 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
     w->setEnabled(false);
   }
   w->setVisible((t.style & kStyleHidden) == 0);
+  if (HoldsUserValue(c)) {
+    c.shown = ValueOf(c);
+  }
   controls.push_back(c);
   return &controls.back();
 }
@@ -831,7 +895,10 @@ int Dialog::DoModal() {
         window_->modal = true;
         window_->done = std::move(done);
         result_ = kIdCancel;
-        gui_internal::RunReportingFailure([this] { OnInitDialog(); });
+        {
+          const ShowingValues filling(*this);
+          gui_internal::RunReportingFailure([this] { OnInitDialog(); });
+        }
         if (window_ == nullptr) {  // ended during OnInitDialog
           return nullptr;
         }
@@ -850,7 +917,10 @@ bool Dialog::Create() {
   auto* widget = new gui_internal::DialogWidget;
   window_ = DialogWindow::Build(*this, widget);
   window_->modal = false;
-  gui_internal::RunReportingFailure([this] { OnInitDialog(); });
+  {
+    const ShowingValues filling(*this);
+    gui_internal::RunReportingFailure([this] { OnInitDialog(); });
+  }
   return window_ != nullptr;
 }
 
@@ -1000,6 +1070,9 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
       break;
     case ControlKind::kEdit: {
       auto* edit = static_cast<gui_internal::FieldEdit*>(w);
+      if (window_->filling > 0 && window_->fillingShown && edit->text() == q) {
+        return true;  // a shown window read again: the field as the user sees it
+      }
       edit->setText(q);  // reports the change, as an edit does
       // Its part shows also while it holds the keyboard (Qt leaves the
       // cursor at the end, which hides a longer number's sign and leading
@@ -1020,6 +1093,9 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
     case ControlKind::kIcon:
       break;
     case ControlKind::kComboBox:
+      if (window_->filling > 0 && window_->fillingShown && static_cast<QComboBox*>(w)->currentText() == q) {
+        return true;
+      }
       static_cast<QComboBox*>(w)->setEditText(q);  // the edit field reports the change
       break;
     case ControlKind::kIpAddress:
@@ -1057,13 +1133,75 @@ bool Dialog::IsItemEdited(int id) const {
   }
 }
 
-bool Dialog::MarkItemEdited(int id) {
+bool Dialog::IsItemChanged(int id) const {
   const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
-  if (c == nullptr || c->kind != ControlKind::kEdit) {
+  if (c == nullptr || !gui_internal::HoldsUserValue(*c)) {
     return false;
   }
-  static_cast<QLineEdit*>(c->widget)->setModified(true);
-  return true;
+  return window_->filling > 0 ? c->changedAtFill : gui_internal::ValueOf(*c) != c->shown;
+}
+
+bool Dialog::HasChangedItems() const {
+  if (window_ == nullptr) {
+    return false;
+  }
+  const bool filling = window_->filling > 0;
+  return std::any_of(window_->controls.begin(), window_->controls.end(), [filling](const Control& c) {
+    return gui_internal::HoldsUserValue(c) && (filling ? c.changedAtFill : gui_internal::ValueOf(c) != c.shown);
+  });
+}
+
+void Dialog::TakeValuesAsShown() {
+  if (window_ == nullptr) {
+    return;
+  }
+  for (Control& c : window_->controls) {
+    if (gui_internal::HoldsUserValue(c)) {
+      c.shown = gui_internal::ValueOf(c);
+      c.changedAtFill = false;
+    }
+  }
+}
+
+ShowingValues::ShowingValues(Dialog& dialog) : dialog_(dialog), window_(dialog.window_) {
+  if (window_ == nullptr) {
+    return;
+  }
+  if (window_->filling++ > 0) {
+    again_ = window_->fillingShown;
+    return;
+  }
+  // A window about to be shown starts afresh; one that is shown keeps what
+  // the user changed in it.
+  window_->fillingShown = window_->root->window()->isVisible();
+  again_ = window_->fillingShown;
+  for (Control& c : window_->controls) {
+    if (!gui_internal::HoldsUserValue(c)) {
+      continue;
+    }
+    if (window_->fillingShown) {
+      c.changedAtFill = gui_internal::ValueOf(c) != c.shown;
+    } else {
+      c.shown = gui_internal::ValueOf(c);
+      c.changedAtFill = false;
+    }
+  }
+}
+
+ShowingValues::~ShowingValues() {
+  // Nothing to record for a window that went during the fill.
+  if (window_ == nullptr || dialog_.window_ != window_ || --window_->filling > 0) {
+    return;
+  }
+  for (Control& c : window_->controls) {
+    if (!gui_internal::HoldsUserValue(c)) {
+      continue;
+    }
+    if (!c.changedAtFill) {
+      c.shown = gui_internal::ValueOf(c);
+    }
+    c.changedAtFill = false;
+  }
 }
 
 int Dialog::GetCheck(int id) const {

@@ -97,15 +97,32 @@ class Dialog {
   bool HasControl(int id) const;
   std::wstring GetItemText(int id) const;
   bool SetItemText(int id, std::wstring_view text);  // an edit reports the change
-  // Whether an edit of the user's is under way in the field (an edit, an
-  // editable combo box's edit, or any of an IP address control's four
-  // fields): typed since its text was last written, and
-  // not yet handed over by a button (OK, Apply, Return). Such a text is the
-  // user's, which the program does not write over.
+  // Whether the user changed the control: it holds a value other than the
+  // one the window showed in it, however that came about (typed or pasted,
+  // ticked, picked from a list or a unit button's menu, put there by Browse
+  // or by a handler of the user's action; on a page since left, before or
+  // after any button was pressed). Typed back to what it showed, it is
+  // unchanged. What the window showed is what the control held when the
+  // program last filled the window (ShowingValues), or when its values were
+  // last handed over (TakeValuesAsShown). Controls whose value the user
+  // sets: fields that are not read-only (an edit, a combo box, a list, the
+  // IP address), check boxes, radio buttons, and push buttons by their
+  // caption (a unit button's unit). While a fill lasts: whether the control
+  // held such a change when the fill began.
+  bool IsItemChanged(int id) const;
+  // Whether any control of the window holds a change of the user's (while a
+  // fill lasts: held one when it began).
+  bool HasChangedItems() const;
+  // What every control holds now is what the window shows, no change of the
+  // user's (an Apply has stored them and the window stays open).
+  void TakeValuesAsShown();
+  // Whether an edit is under way in the field (an edit, an editable combo
+  // box's edit, or any of an IP address control's four fields): typed since
+  // its text was last written, and not yet handed over by a button (OK,
+  // Apply, Return) nor left with the window or its page. It says where the
+  // caret goes when the window is active again, not what the user changed
+  // (IsItemChanged).
   bool IsItemEdited(int id) const;
-  // The text now in the field is the user's, as if typed (a file picked with
-  // Browse): an edit under way until handed over, written or closed.
-  bool MarkItemEdited(int id);
   int GetCheck(int id) const;                         // kUnchecked / kChecked
   bool SetCheck(int id, int state);                   // reports nothing
   bool EnableItem(int id, bool enable);
@@ -175,11 +192,44 @@ class Dialog {
   friend class DialogTestAccess;
   friend class DialogControlAccess;
   friend class IpAddressAccess;
+  friend class ShowingValues;
 
   DialogTemplate template_;
   int result_ = kIdCancel;
   gui_internal::DialogWindow* window_ = nullptr;  // GUI thread
   bool embedded_ = false;                         // a property page
+};
+
+// The program fills the window with the values it shows, from the making
+// of a ShowingValues to its end (a fill inside a fill is part of it): the
+// settings read when the window is shown, or read again while it is shown.
+// When the fill ends, the value each control holds is what the window
+// showed in it (Dialog::IsItemChanged), except for a control that held a
+// change of the user's when the fill began: that one goes on counting as
+// changed against what the window showed before, and its OK still sends
+// it. A fill that begins with the window hidden (about to be shown) starts
+// afresh: nothing the user changed while it was last open counts any more.
+// While a fill with the window shown lasts, writing a control's text that
+// it holds already leaves the control alone (its caret and selection too),
+// and IsItemChanged answers for the moment the fill began, so that what the
+// fill writes first does not make another control look changed. The
+// program writes no control that IsItemChanged says the user changed. GUI
+// thread; a dialog without a window is not filled.
+class ShowingValues {
+ public:
+  explicit ShowingValues(Dialog& dialog);
+  ~ShowingValues();
+  ShowingValues(const ShowingValues&) = delete;
+  ShowingValues& operator=(const ShowingValues&) = delete;
+
+  // Whether the fill began with the window shown: it reads settings again
+  // and keeps what the user changed.
+  bool Again() const { return again_; }
+
+ private:
+  Dialog& dialog_;
+  gui_internal::DialogWindow* window_;
+  bool again_ = false;
 };
 
 // Handlers that throw: the exception is caught where the layer called the

@@ -46,7 +46,19 @@ struct Control {
   DialogFont font;
   bool ownName = false;  // named by the owner: a new text keeps the name
   QString place;         // what tells it from a twin of the same text ("Band 1")
+  // The value the window showed in it (a control whose value the user
+  // sets: ValueOf), against which the user's change is told; and, while the
+  // program fills the window, whether it held such a change when the fill
+  // began.
+  QString shown;
+  bool changedAtFill = false;
 };
+
+// Whether the user sets the control's value (a field that is not read-only,
+// a check box or radio button, a list, a push button's caption: a unit
+// button's unit), and that value as text.
+bool HoldsUserValue(const Control& c);
+QString ValueOf(const Control& c);
 
 struct DialogWindow {
   Dialog* owner = nullptr;
@@ -57,6 +69,10 @@ struct DialogWindow {
   std::vector<Control> controls;
   bool modal = false;
   ModalDone done;
+  // Fills of the window under way (ShowingValues; nested ones are one), and
+  // whether the outermost began with the window shown.
+  int filling = 0;
+  bool fillingShown = false;
 
   Control* Find(int id);
   const Control* Find(int id) const;

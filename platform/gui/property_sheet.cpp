@@ -104,6 +104,7 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
 
   // Every page initialises once its window exists, then the sheet.
   for (PropertyPage* page : owner.pages_) {
+    const ShowingValues filling(*page);
     RunReportingFailure([page] { page->OnInitDialog(); });
   }
   const int first = owner.pages_.empty() ? -1 : std::clamp(owner.initialPage_, 0, owner.GetPageCount() - 1);

@@ -10,9 +10,14 @@
 // window is a CWSettingsView, and whatever stores settings from the user's
 // side (the main window when a Recall has ended, a window after its OK or
 // Apply has sent) calls SettingsChanged: every view that is shown then reads
-// its settings again, through the code that reads them when it is shown,
-// keeping each field in which an edit of the user's is under way, and what
-// it read becomes the record its OK or Apply tells its edits against.
+// its settings again, through the code that reads them when it is shown.
+// A view whose window shows nothing that changed leaves it as it is; one
+// that does shows the new values in every control the user has not changed
+// and keeps every control the user has (lv::Dialog::IsItemChanged: what the
+// control holds against what the window showed, whatever kind of control
+// and however changed), and what it read becomes the record its OK or Apply
+// tells its edits against: that OK stores the user's changes over the new
+// values and nothing else.
 //
 // GUI thread only. A notice is posted (lv::RunAfter): the views read once
 // the handler that gave it has returned and nothing modal is active
@@ -31,10 +36,11 @@ class CWSettingsView {
 
   // Whether the window is shown: a hidden one reads its settings when shown.
   virtual bool IsSettingsViewShown() const = 0;
-  // Reads the stored settings again and shows them; a field in which an edit
-  // of the user's is under way keeps its text (and what goes with it: the
-  // unit it was typed in, the step box typing it ticked). Errors go to the
-  // error dialog, as when the window is shown.
+  // Reads the stored settings again; where they differ from what the
+  // window shows, shows them in every control the user has not changed
+  // (inside an lv::ShowingValues), keeping every control the user changed
+  // and what goes with it (the unit a number is in, the step box its typing
+  // ticked). Errors go to the error dialog, as when the window is shown.
   virtual void ReadSettingsAgain() = 0;
 };
 

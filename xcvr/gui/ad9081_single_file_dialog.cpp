@@ -151,30 +151,71 @@ bool CWSorvekInstrAD9081Dlg::IsSettingsViewShown() const { return IsVisible(); }
 
 void CWSorvekInstrAD9081Dlg::ReadSettingsAgain() { ReadSettings("CWSorvekInstrAD9081Dlg::ReadSettingsAgain"); }
 
+namespace {
+
+// Whether two processing records hold the same values in what the dialog
+// shows of them (both none counts as the same).
+bool SameSteps(const CQSampleRateMgrSettings* a, const CQSampleRateMgrSettings* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->timeShiftOn == b->timeShiftOn && a->timeDelay == b->timeDelay && a->phaseAdjustOn == b->phaseAdjustOn &&
+         a->phaseDeg == b->phaseDeg && a->gainAdjustOn == b->gainAdjustOn && a->gainDb == b->gainDb;
+}
+
+}  // namespace
+
 void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
   lv::NamedShown(name, [&] {
-    // Every record is read afresh: Apply's edits are told against these.
-    shownSettings_.reset();
-    for (auto& proc : shownProcessing_) proc.reset();
-    for (auto& name : nameHeld_) name.reset();
-    // The first transmitter's file that is set.
+    // Everything is read before the dialog is filled: the fill waits on no
+    // worker, during which the user could change what it is writing. Every
+    // record is read afresh: Apply's edits are told against these.
+    std::vector<std::optional<std::wstring>> names(kDacs);
     if (dataMgr_ != nullptr) {
-      bool shown = false;
       for (int k = 0; k < kDacs; ++k) {
-        std::wstring name;
-        dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, k);
-        nameHeld_[k] = name;
-        // A name being typed stays, with the description of the file shown
-        // before it.
-        if (!shown && !name.empty() && !IsItemEdited(kIdcAD9081DlgFileName)) {
-          fileName_.Set(*this, name);
-          ShowFileParameters(name.c_str(), false);
-          shown = true;
+        std::wstring held;
+        dataMgr_->GetParam(&held, CWMultiDataMgrThread::kParamFileName, k);
+        names[k] = std::move(held);
+      }
+    }
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record = instr_ != nullptr ? GetSettings(instr_) : nullptr;
+    if (record != nullptr && record->NumXmtrs() < kDacs) record.reset();
+    // The processing records up to the first the engine does not give.
+    std::vector<std::unique_ptr<CQSampleRateMgrSettings>> procs(kDacs);
+    for (int k = 0; record != nullptr && engine_ != nullptr && k < kDacs; ++k) {
+      procs[k] = GetProcessing(engine_, k);
+      if (procs[k] == nullptr) break;
+    }
+
+    const lv::ShowingValues filling(*this);
+    // Read again with nothing the dialog shows changed: nothing to show.
+    bool same = filling.Again() && names == nameHeld_ && (record == nullptr) == (shownSettings_ == nullptr);
+    for (int k = 0; same && k < kDacs; ++k) {
+      same = SameSteps(procs[k].get(), shownProcessing_[k].get()) &&
+             (record == nullptr || (record->Xmtr(k).on == shownSettings_->Xmtr(k).on &&
+                                    record->Xmtr(k).centerFreq == shownSettings_->Xmtr(k).centerFreq));
+    }
+    nameHeld_ = std::move(names);
+    shownSettings_ = std::move(record);
+    for (int k = 0; k < kDacs; ++k) shownProcessing_[k] = std::move(procs[k]);
+    if (same) return;
+
+    // What the user changed stays as the user left it.
+    // The first transmitter's file that is set; a name the user typed or
+    // picked keeps the description of the file shown with it.
+    if (dataMgr_ != nullptr && !IsItemChanged(kIdcAD9081DlgFileName)) {
+      const std::wstring* first = nullptr;
+      for (const std::optional<std::wstring>& held : nameHeld_) {
+        if (held && !held->empty()) {
+          first = &*held;
+          break;
         }
       }
-      // No DAC has a file (a Recall of settings without one): nothing from
-      // an earlier showing stays, or Apply would send a name no DAC holds.
-      if (!shown && !IsItemEdited(kIdcAD9081DlgFileName)) {
+      if (first != nullptr) {
+        fileName_.Set(*this, *first);
+        ShowFileParameters(first->c_str(), false);
+      } else {
+        // No DAC has a file (a Recall of settings without one): nothing
+        // from an earlier showing stays, or Apply would send a name no DAC
+        // holds.
         fileName_.Set(*this, L"");
         for (int id : {kDisplay.totalTime, kDisplay.totalTimeUnits, kDisplay.points, kDisplay.sampleRate,
                        kDisplay.sampleRateUnits}) {
@@ -182,33 +223,31 @@ void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
         }
       }
     }
-    if (instr_ == nullptr) return;
-    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record = GetSettings(instr_);
-    if (record == nullptr || record->NumXmtrs() < kDacs) return;
+    if (shownSettings_ == nullptr) return;
     for (int k = 0; k < kDacs; ++k) {
-      SetCheck(kDacIds[k].use, record->Xmtr(k).on ? lv::kChecked : lv::kUnchecked);
-      if (!IsItemEdited(kDacIds[k].centerFreq)) fields_[k].centerFreq.Show(*this, record->Xmtr(k).centerFreq, kMHz);
+      const CQInstrXmtrSettings& xmtr = shownSettings_->Xmtr(k);
+      if (!IsItemChanged(kDacIds[k].use)) SetCheck(kDacIds[k].use, xmtr.on ? lv::kChecked : lv::kUnchecked);
+      if (!IsItemChanged(kDacIds[k].centerFreq)) fields_[k].centerFreq.Show(*this, xmtr.centerFreq, kMHz);
     }
-    shownSettings_ = std::move(record);
-    if (engine_ == nullptr) return;
     for (int k = 0; k < kDacs; ++k) {
-      std::unique_ptr<CQSampleRateMgrSettings> proc = GetProcessing(engine_, k);
+      const CQSampleRateMgrSettings* proc = shownProcessing_[k].get();
       if (proc == nullptr) return;
       const CQAD9081DacIds& d = kDacIds[k];
       // Each text before its box: writing it ticks the box, and the stored
-      // flag then overrides that tick. A field with an edit of the user's
-      // under way keeps it, and the box its typing ticked.
+      // flag then overrides that tick. A step whose number the user changed
+      // keeps it with its box (typing it ticks the box); a box the user
+      // changed alone stays as the user left it.
       DacFields& f = fields_[k];
       const auto step = [&](CQNumberField& field, int box, bool on, auto show) {
-        if (IsItemEdited(field.Id())) return;
+        if (IsItemChanged(field.Id())) return;
+        const int boxNow = GetCheck(box);
         show(field);
-        SetCheck(box, on ? lv::kChecked : lv::kUnchecked);
+        SetCheck(box, IsItemChanged(box) ? boxNow : (on ? lv::kChecked : lv::kUnchecked));
       };
       step(f.timeDelay, d.shiftTime, proc->timeShiftOn,
            [&](CQNumberField& field) { field.Show(*this, proc->timeDelay, kNsec); });
       step(f.phase, d.rotatePhase, proc->phaseAdjustOn, [&](CQNumberField& field) { field.Show(*this, proc->phaseDeg); });
       step(f.gain, d.applyGain, proc->gainAdjustOn, [&](CQNumberField& field) { field.Show(*this, proc->gainDb); });
-      shownProcessing_[k] = std::move(proc);
     }
   });
 }
@@ -366,6 +405,9 @@ bool CWSorvekInstrAD9081Dlg::OnApplyButton() {
     edits.edited = record.get();
     instr_->SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
     shownSettings_ = std::move(record);
+    // Stored: what the dialog holds now is what it shows, no change of the
+    // user's any more.
+    TakeValuesAsShown();
     return true;
   });
 }

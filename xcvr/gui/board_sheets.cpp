@@ -187,19 +187,35 @@ void CWSorvekInstrCommonPage::DisplayFilterConfig(int32_t rateIndex) {
 void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
-    // A field with an edit of the user's under way keeps it (with the unit
-    // it is typed in); the page stays modified for it.
-    const bool wasModified = IsModified();
-    bool kept = false;
-    if (freqUnits_ != nullptr && IsItemEdited(layout_.frequency)) {
-      kept = true;
-    } else if (freqUnits_ != nullptr) {
-      const double hertz = ShownFrequency(*record);
-      freqUnits_->SelectUnitsForValue(hertz);
-      frequency_.Show(*this, hertz, freqUnits_->GetMultiplier());
+    // Everything is read before the page is filled: the fill waits on no
+    // worker, during which the user could change what it is writing.
+    Shown now;
+    if (freqUnits_ != nullptr) now.frequency = ShownFrequency(*record);
+    if (record->rateSet) now.rateIndex = record->rateIndex;
+    if (instr_ != nullptr) {
+      bool autoBackoff = false;
+      float backoff = 0.0f;
+      instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
+      instr_->GetParam(&backoff, kInstrGetBackoff);
+      now.autoBackoff = autoBackoff;
+      now.backoff = backoff;
+      autoBackoffHeld_ = autoBackoff;
+      backoffHeld_ = backoff;
     }
-    if (record->rateSet) {
-      int32_t shown = record->rateIndex;
+    const lv::ShowingValues filling(*this);
+    // Read again with nothing on the page changed: nothing to show.
+    if (filling.Again() && shown_ == now) return;
+    shown_ = now;
+    // What the user changed stays as the user left it (a frequency with the
+    // unit it is typed in: the two are one value); the page stays modified
+    // for it.
+    const bool wasModified = IsModified();
+    if (now.frequency && !IsItemChanged(layout_.frequency) && !IsItemChanged(layout_.frequencyUnits)) {
+      freqUnits_->SelectUnitsForValue(*now.frequency);
+      frequency_.Show(*this, *now.frequency, freqUnits_->GetMultiplier());
+    }
+    if (now.rateIndex && !IsItemChanged(layout_.config)) {
+      int32_t shown = *now.rateIndex;
       int entry = -1;
       for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].rateIndex == shown) entry = static_cast<int>(i);
@@ -211,21 +227,11 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       SetCurSel(layout_.config, entry);
       DisplayFilterConfig(shown);
     }
-    if (instr_ != nullptr) {
-      bool autoBackoff = false;
-      float backoff = 0.0f;
-      instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
-      instr_->GetParam(&backoff, kInstrGetBackoff);
-      SetCheck(layout_.autoBackoff, autoBackoff ? lv::kChecked : lv::kUnchecked);
-      if (IsItemEdited(layout_.backoff)) {
-        kept = true;
-      } else {
-        backoff_.Show(*this, backoff);
-      }
-      autoBackoffHeld_ = autoBackoff;
-      backoffHeld_ = backoff;
+    if (now.autoBackoff && !IsItemChanged(layout_.autoBackoff)) {
+      SetCheck(layout_.autoBackoff, *now.autoBackoff ? lv::kChecked : lv::kUnchecked);
     }
-    SetModified(wasModified && kept);
+    if (now.backoff && !IsItemChanged(layout_.backoff)) backoff_.Show(*this, *now.backoff);
+    SetModified(wasModified && HasChangedItems());
   });
 }
 

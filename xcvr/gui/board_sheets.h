@@ -21,9 +21,9 @@
 // frequency tunes that board's one local oscillator), after the backoff
 // (sets 11 and 12) and the file names (data-manager set 6). Cancel, Escape
 // and the close box only hide the sheet. A shown sheet reads the settings
-// again when a Recall or another window's OK or Apply changes them
-// (settings_views.h), keeping each field with an edit of the user's under
-// way, and OK then tells its edits against what it read.
+// again when a Recall or another window's OK or Apply changes what it shows
+// (settings_views.h), keeping every control the user changed, and OK then
+// tells its edits against what it read.
 //
 // Use by the main window (GUI thread): construct each sheet with the
 // instrument-manager and data-manager threads (which must outlive the
@@ -122,9 +122,13 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   ~CWSorvekInstrCommonPage() override;
 
   // Shows the record (frequency, the rate when its group is set) and the
-  // backoff choice; a field with an edit of the user's under way keeps it
-  // (the frequency its unit too). Ends unmodified unless such an edit is
-  // kept. Errors go to the error dialog. A null record does nothing.
+  // backoff choice. Read again while the sheet is shown, it changes nothing
+  // when none of that differs from what the page showed, and keeps every
+  // control the user changed (lv::Dialog::IsItemChanged): the frequency with
+  // its unit (a unit chosen keeps the number, and the number its unit), the
+  // configuration, the automatic-backoff box and the backoff. Ends
+  // unmodified unless such a change is kept. Errors go to the error dialog.
+  // A null record does nothing.
   virtual void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record);
   // Throws a CQError when OK must be refused: a frequency that is not a
   // number, a backoff that is not one while the automatic backoff is off,
@@ -174,6 +178,17 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // showed or sent it; none when not known (OK then sends it).
   std::optional<bool> autoBackoffHeld_;
   std::optional<float> backoffHeld_;
+  // What the page was last filled with (each part none where the page shows
+  // none: no frequency field, a record without its rate group, no
+  // instrument manager).
+  struct Shown {
+    std::optional<double> frequency;
+    std::optional<int32_t> rateIndex;
+    std::optional<bool> autoBackoff;
+    std::optional<float> backoff;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
 };
 
 // Template 123, for the AD9081 (model 9) and AD9082 (model 14) sheets.
@@ -253,16 +268,16 @@ class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::Prop
   ~CWSorvekInstrBoardSheet() override;
 
   // Shown, it reads the settings again when they change elsewhere (a
-  // Recall, another window's OK): RefreshSettings, which keeps the fields
-  // with an edit under way.
+  // Recall, another window's OK): RefreshSettings, which keeps what the user
+  // changed and leaves a page alone when nothing it shows changed.
   bool IsSettingsViewShown() const override;
   void ReadSettingsAgain() override;
 
   bool Create();
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
-  // Reads the instrument manager's settings into every page (a field with
-  // an edit of the user's under way keeps it), and they become the record
+  // Reads the instrument manager's settings into every page (read again
+  // while shown, what the user changed stays), and they become the record
   // OK tells its edits against.
   void RefreshSettings();
   // OK: true when the settings were sent (the sheet then hides).

@@ -136,43 +136,50 @@ void CWSorvekInstrXmtrPage::OnEditChanged(int id) {
 void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
-    // A field with an edit of the user's under way keeps it (with the unit
-    // it is typed in); the page stays modified for it.
-    const bool wasModified = IsModified();
-    bool kept = false;
-    SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
-    if (IsItemEdited(layout_.number)) {
-      kept = true;
-    } else if (freqUnits_ != nullptr) {
-      freqUnits_->SelectUnitsForValue(record->centerFreq);
-      frequency_.Show(*this, record->centerFreq, freqUnits_->GetMultiplier());
-    } else {
-      SetItemText(layout_.number, FormatInt(record->attenuation));
-    }
+    // Everything is read before the page is filled: the fill waits on no
+    // worker, during which the user could change what it is writing.
+    Shown now{record->on, freqUnits_ != nullptr ? record->centerFreq : static_cast<double>(record->attenuation), {}};
     if (dataMgr_ != nullptr) {
       std::wstring name;
       dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, index_);
       nameHeld_ = name;
-      if (IsItemEdited(layout_.fileName)) {
-        // The name being typed, and the description of the file it had.
-        kept = true;
+      now.name = std::move(name);
+    }
+    const lv::ShowingValues filling(*this);
+    // Read again with nothing on the page changed: nothing to show.
+    if (filling.Again() && shown_ == now) return;
+    shown_ = now;
+    // What the user changed stays as the user left it; the page stays
+    // modified for it.
+    const bool wasModified = IsModified();
+    if (!IsItemChanged(layout_.use)) SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
+    const bool numberChanged =
+        IsItemChanged(layout_.number) || (freqUnits_ != nullptr && IsItemChanged(layout_.numberUnits));
+    if (!numberChanged && freqUnits_ != nullptr) {
+      freqUnits_->SelectUnitsForValue(record->centerFreq);
+      frequency_.Show(*this, record->centerFreq, freqUnits_->GetMultiplier());
+    } else if (!numberChanged) {
+      SetItemText(layout_.number, FormatInt(record->attenuation));
+    }
+    // A name the user typed or picked keeps the description of the file it
+    // had.
+    if (now.name && !IsItemChanged(layout_.fileName)) {
+      const std::wstring& name = *now.name;
+      fileName_.Set(*this, name);
+      if (!name.empty()) {
+        ShowFileParameters(name.c_str(), false);
       } else {
-        fileName_.Set(*this, name);
-        if (!name.empty()) {
-          ShowFileParameters(name.c_str(), false);
-        } else {
-          // No file: the file fields are blank, as on a page that never had
-          // one (a zero duration would read "0 psec", a file of no points).
-          // Nothing from an earlier showing stays either: an OK would
-          // otherwise send a name the data manager no longer holds.
-          for (int id : {layout_.display.totalTime, layout_.display.totalTimeUnits, layout_.display.points,
-                         layout_.display.sampleRate, layout_.display.sampleRateUnits}) {
-            SetItemText(id, L"");
-          }
+        // No file: the file fields are blank, as on a page that never had
+        // one (a zero duration would read "0 psec", a file of no points).
+        // Nothing from an earlier showing stays either: an OK would
+        // otherwise send a name the data manager no longer holds.
+        for (int id : {layout_.display.totalTime, layout_.display.totalTimeUnits, layout_.display.points,
+                       layout_.display.sampleRate, layout_.display.sampleRateUnits}) {
+          SetItemText(id, L"");
         }
       }
     }
-    SetModified(wasModified && kept);
+    SetModified(wasModified && HasChangedItems());
   });
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "iqfiles/formats/file_info.h"
@@ -99,10 +100,14 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   ~CWSorvekInstrXmtrPage() override;
 
   // Shows the record and the data manager's file name for this transmitter
-  // (with its file description, errors not reported); a field with an edit
-  // of the user's under way keeps it (the frequency its unit too, the file
-  // name the description shown with it). Ends unmodified unless such an
-  // edit is kept. Errors go to the error dialog. A null record does nothing.
+  // (with its file description, errors not reported). Read again while the
+  // sheet is shown, it changes nothing when neither differs from what the
+  // page showed, and keeps every control the user changed
+  // (lv::Dialog::IsItemChanged): the use box, the number (the frequency
+  // with its unit: a unit chosen keeps the number, and the number its
+  // unit), the file name with the description shown with it. Ends
+  // unmodified unless such a change is kept. Errors go to the error
+  // dialog. A null record does nothing.
   void RefreshSettings(const CQInstrXmtrSettings* record);
   // The label of the number field when its text is not a number, else "".
   std::wstring FirstBadField() const;
@@ -147,6 +152,16 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   // The data manager's file name when the page was filled, or the one it
   // last stored: a name the user left as it was is not stored again.
   std::wstring nameHeld_;
+  // What the page was last filled with: the use flag, the number (the
+  // attenuation or the centre) and the file name (none without a data
+  // manager).
+  struct Shown {
+    bool on = false;
+    double number = 0.0;
+    std::optional<std::wstring> name;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
 };
 
 class CWSorvekInstrAD9081XmtrPage : public CWSorvekInstrXmtrPage {

@@ -163,15 +163,27 @@ void CWUIInstrMultiConnDlg::ReadSettings(const char* name) {
     // The instrument thread answers with a copy that the dialog owns.
     std::unique_ptr<CQInstrIIOMultiXcvrSettings> settings(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
     if (settings == nullptr) return;
-    if (settings->modelSet) {
-      SetCurSel(kIdcInstrConnModel, InstrConnEntryOfModel(settings->model));
-    }
+    Shown now;
+    if (settings->modelSet) now.model = settings->model;
     if (settings->connectionSet) {
-      const int32_t model = InstrConnModelOfEntry(GetCurSel(kIdcInstrConnModel));
-      ShowConnectionType(model, settings->connectionType);
+      now.type = settings->connectionType;
       const wchar_t* address = settings->GetIPAddress();
-      // An address being typed stays, with the port it was typed for.
-      if (!IsItemEdited(kIdcInstrConnIpAddress)) {
+      now.address = address != nullptr ? std::wstring(address) : std::wstring();
+    }
+    const lv::ShowingValues filling(*this);
+    // Read again with nothing the dialog shows changed: nothing to show.
+    if (filling.Again() && shown_ == now) return;
+    shown_ = now;
+    // What the user changed stays as the user left it.
+    if (now.model && !IsItemChanged(kIdcInstrConnModel)) {
+      SetCurSel(kIdcInstrConnModel, InstrConnEntryOfModel(*now.model));
+    }
+    if (now.type) {
+      const int32_t model = InstrConnModelOfEntry(GetCurSel(kIdcInstrConnModel));
+      if (!IsItemChanged(kIdcInstrConnType)) ShowConnectionType(model, *now.type);
+      // An address the user changed stays, with the port it was typed for.
+      const wchar_t* address = settings->GetIPAddress();
+      if (!IsItemChanged(kIdcInstrConnIpAddress)) {
         if (address != nullptr) {
           lv::SetIpAddress(*this, kIdcInstrConnIpAddress, InstrConnParseAddress(address));
         }

@@ -17,7 +17,8 @@
 // transmit. Apply then hides the dialog. Close, Escape and the close box
 // only hide it. An error of either request is shown in the error dialog and
 // the dialog stays open and usable. Shown, it reads the choice again when a
-// Recall changes it (settings_views.h); an address being typed stays.
+// Recall or another window changes it (settings_views.h), keeping what the
+// user changed (the model, the connection type, the address with its port).
 //
 // What is stored is what is shown: the boards reached only over the network
 // show (and store) "IIO over LAN" whatever was chosen; only the ADALM-Pluto
@@ -29,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/gui/dialog.h"
@@ -90,7 +92,7 @@ class CWUIInstrMultiConnDlg : public lv::Dialog, public CWSettingsView {
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
   // Shown, it reads the choice again when a Recall changes it, as when it
-  // is shown; an address being typed stays.
+  // is shown, keeping what the user changed.
   bool IsSettingsViewShown() const override;
   void ReadSettingsAgain() override;
   // Sends the model and connection to the instrument thread and hides the
@@ -123,4 +125,13 @@ class CWUIInstrMultiConnDlg : public lv::Dialog, public CWSettingsView {
   std::function<void()> foreground_;
   // The port of the address last shown (kept by Apply), "" when none.
   std::wstring port_;
+  // What the dialog was last filled with: the model, the connection type
+  // and the address as stored (each none when its group was not set).
+  struct Shown {
+    std::optional<int32_t> model;
+    std::optional<int32_t> type;
+    std::optional<std::wstring> address;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
 };

@@ -173,10 +173,10 @@ bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std
   // The field takes the picked name whether or not its header can be
   // described: the user sees what was picked and why it cannot play, and the
   // Start check refuses the file all the same.
+  // The pick is the user's change, as a typed name would be: the field
+  // holds another name than the window showed (lv::Dialog::IsItemChanged),
+  // which a settings change read in meanwhile leaves.
   field.Set(dialog, chosen);
-  // The pick is the user's entry, as a typed name would be: a settings
-  // change read in meanwhile leaves it.
-  dialog.MarkItemEdited(field.Id());
   ShowIQFileDescription(chosen.c_str(), true, where, dialog, ids, info);
   return true;
 }

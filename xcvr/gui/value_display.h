@@ -82,8 +82,8 @@ class CQFileNameField {
 };
 
 // The Browse button of a file field: asks for an IQ file, puts its path in
-// the field as the user's edit under way (lv::Dialog::MarkItemEdited) and
-// describes it; a file that cannot be described is reported
+// the field (outside any fill of the window: the user's change,
+// lv::Dialog::IsItemChanged) and describes it; a file that cannot be described is reported
 // (the display then shows no time and no points). True when a file was
 // picked, false when the user cancelled.
 bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std::string& where,

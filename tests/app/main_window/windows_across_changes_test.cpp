@@ -6,13 +6,18 @@
 // typing in keeps its text, its caret and the keyboard, and an OK with one
 // edit then stores the new values (bit for bit where the user left them)
 // plus that edit.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,8 @@
 #include "iqfiles/manager/data_manager_thread.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/gui_runtime.h"
+#include "platform/gui/modal_bridge.h"
+#include "platform/gui/popup_menu.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "tests/app/main_window/app_fixture.h"
@@ -33,6 +40,7 @@
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
 #include "tests/support/sheet_press.h"
+#include "workers/gui/field_text.h"
 #include "xcvr/gui/ad9081_single_file_dialog.h"
 #include "xcvr/gui/board_sheets.h"
 #include "xcvr/gui/instr_conn_dialog.h"
@@ -634,6 +642,651 @@ TEST_F(WindowsAcrossChangesDuringAStart, WindowsReadTheRecallWhileTheStartWorksA
 
   ASSERT_TRUE(Command(kCmdStop));
   ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("EXIT", 0); }, 10000));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A window never undoes what the user changed in it ----------------------
+//
+// Each settings window (each board sheet, Transmitter Processing, the AD9081
+// Single File Control, Connect) with one of its controls changed by the user
+// in one way (typed and then its page left or another button pressed, a
+// click, a pick from a list, a unit chosen, a file picked with Browse, an
+// address typed), then settings read again for each cause: another window's
+// OK or Apply that changes what the window shows, one that changes nothing it
+// shows, a Recall that changes it. The user's change stays, an untouched
+// control (the window's witness) shows the new stored value, and the
+// window's OK stores exactly the user's change over the new values.
+
+// Everything the settings windows show, as the workers hold it.
+struct Stored {
+  int32_t model = 0;
+  int32_t connectionType = 0;
+  std::wstring address;
+  double xmtrCentre = 0.0;
+  double rcvrCentre = 0.0;
+  int32_t rateIndex = 0;
+  std::array<bool, 4> on{};
+  std::array<int32_t, 4> atten{};
+  std::array<double, 4> centre{};
+  bool autoBackoff = false;
+  float backoff = 0.0f;
+  std::array<std::wstring, 4> names;
+  std::array<CQSampleRateMgrSettings, 4> processing;
+  bool operator==(const Stored&) const = default;
+};
+
+// The fields in which two records differ, with both values.
+std::string Differences(const Stored& got, const Stored& want) {
+  std::string out;
+  const auto add = [&out](const std::string& name, const std::string& a, const std::string& b) {
+    if (a != b) out += "\n  " + name + ": " + a + " (expected " + b + ")";
+  };
+  const auto num = [](double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return std::string(text);
+  };
+  add("model", num(got.model), num(want.model));
+  add("connection", num(got.connectionType), num(want.connectionType));
+  add("address", lv::WideToUtf8(got.address), lv::WideToUtf8(want.address));
+  add("transmit centre", num(got.xmtrCentre), num(want.xmtrCentre));
+  add("receive centre", num(got.rcvrCentre), num(want.rcvrCentre));
+  add("rate index", num(got.rateIndex), num(want.rateIndex));
+  add("automatic backoff", num(got.autoBackoff), num(want.autoBackoff));
+  add("backoff", num(got.backoff), num(want.backoff));
+  for (size_t k = 0; k < 4; ++k) {
+    const std::string x = "xmtr " + std::to_string(k + 1) + " ";
+    add(x + "on", num(got.on[k]), num(want.on[k]));
+    add(x + "attenuation", num(got.atten[k]), num(want.atten[k]));
+    add(x + "centre", num(got.centre[k]), num(want.centre[k]));
+    add(x + "file", lv::WideToUtf8(got.names[k]), lv::WideToUtf8(want.names[k]));
+    const CQSampleRateMgrSettings& a = got.processing[k];
+    const CQSampleRateMgrSettings& b = want.processing[k];
+    add(x + "interpolation", num(a.interpolationOn) + " " + num(a.interpolationRate),
+        num(b.interpolationOn) + " " + num(b.interpolationRate));
+    add(x + "frequency shift", num(a.freqShiftOn) + " " + num(a.freqShift), num(b.freqShiftOn) + " " + num(b.freqShift));
+    add(x + "time shift", num(a.timeShiftOn) + " " + num(a.timeDelay), num(b.timeShiftOn) + " " + num(b.timeDelay));
+    add(x + "phase", num(a.phaseAdjustOn) + " " + num(a.phaseDeg), num(b.phaseAdjustOn) + " " + num(b.phaseDeg));
+    add(x + "gain", num(a.gainAdjustOn) + " " + num(a.gainDb), num(b.gainAdjustOn) + " " + num(b.gainDb));
+    if (out.empty() && !(a == b)) out += "\n  " + x + "processing (a field no window shows)";
+  }
+  return out;
+}
+
+void PrintTo(const Stored& s, std::ostream* out) { *out << "the stored settings" << Differences(s, Stored{}); }
+
+// The causes of a read again.
+enum class Cause { kOtherChangesIt, kOtherChangesNothingItShows, kRecall };
+const char* CauseName(Cause c) {
+  switch (c) {
+    case Cause::kOtherChangesIt: return "another window's OK changes what it shows";
+    case Cause::kOtherChangesNothingItShows: return "another window's OK changes nothing it shows";
+    case Cause::kRecall: return "a Recall changes it";
+  }
+  return "";
+}
+
+class UserChangesAcrossReadsAgain : public Across<lv_test::AppFixture> {
+ protected:
+  Stored Read() {
+    Stored s;
+    const auto record = Settings();
+    EXPECT_TRUE(record);
+    if (!record) return s;
+    s.model = record->model;
+    s.connectionType = record->connectionType;
+    s.address = record->GetIPAddress() != nullptr ? record->GetIPAddress() : L"";
+    s.xmtrCentre = record->xmtrCenterFreq;
+    s.rcvrCentre = record->rcvrCenterFreq;
+    s.rateIndex = record->rateIndex;
+    for (int k = 0; k < 4; ++k) {
+      s.on[k] = record->Xmtr(k).on;
+      s.atten[k] = record->Xmtr(k).attenuation;
+      s.centre[k] = record->Xmtr(k).centerFreq;
+      s.names[k] = FileName(k);
+      s.processing[k] = Processing(k);
+    }
+    Instr().GetParam(&s.autoBackoff, kInstrGetAutoBackoff);
+    s.backoff = Backoff();
+    return s;
+  }
+  void Store(const Stored& s) {
+    auto record = Settings();
+    ASSERT_TRUE(record);
+    record->SetAllFlags(true);
+    record->model = s.model;
+    record->connectionType = s.connectionType;
+    record->SetIPAddress(s.address.c_str());
+    record->xmtrCenterFreq = s.xmtrCentre;
+    record->rcvrCenterFreq = s.rcvrCentre;
+    record->rateIndex = s.rateIndex;
+    for (int k = 0; k < 4; ++k) {
+      record->Xmtr(k).on = s.on[k];
+      record->Xmtr(k).attenuation = s.atten[k];
+      record->Xmtr(k).centerFreq = s.centre[k];
+      app_->Threads().dataManager->SetParam(s.names[k].c_str(), CWMultiDataMgrThread::kParamFileName, k);
+      CQSampleRateMgrSettings p = s.processing[k];
+      Engine().SetParam(static_cast<void*>(&p), kEngineParamProcessing, k);
+    }
+    Instr().SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
+    Instr().SetParam(s.autoBackoff, kInstrSetAutoBackoff);
+    Instr().SetParam(s.backoff, kInstrSetBackoff);
+    ASSERT_EQ(Read(), s) << Differences(Read(), s);
+  }
+  // Serves until every read again posted so far has been done.
+  void Settle() {
+    bool done = false;
+    lv::RunAfter(0, [&done] { lv::DeferWhileModal([&done] { done = true; }); });
+    ASSERT_TRUE(ServeUntil([&] { return done; }));
+  }
+  // What a window holds: every field's text, box, list entry and button
+  // caption, in its widgets' order.
+  static std::vector<std::string> Holds(const QWidget* window) {
+    // Its own widgets, not those of a dialog it owns (Browse's).
+    std::vector<std::string> out;
+    for (const QLineEdit* e : window->findChildren<QLineEdit*>()) {
+      if (e->window() == window) out.push_back("field " + e->text().toStdString());
+    }
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+      if (b->window() == window) out.push_back("button " + b->text().toStdString() + (b->isChecked() ? " on" : " off"));
+    }
+    for (const QComboBox* c : window->findChildren<QComboBox*>()) {
+      if (c->window() == window) out.push_back("list " + std::to_string(c->currentIndex()));
+    }
+    return out;
+  }
+  static QWidget* ShownWindow(const std::wstring& title) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QString::fromStdWString(title)) return w;
+    }
+    return nullptr;
+  }
+  // A unit chosen from the unit button's menu (0: the menu dismissed).
+  static void ChooseUnit(lv::Dialog& page, int button, uint32_t command) {
+    lv::AnswerNextPopupMenu([command](const lv::ShownPopupMenu&) { return command; });
+    const lv::Rect r = page.GetItemRect(button);
+    ASSERT_TRUE(lv::MouseClickControl(page, button, lv::Point{r.Width() / 2, r.Height() / 2}));
+  }
+  // Browse pressed, its file dialog answered with path ("": cancelled).
+  static void Browse(lv::Dialog& dialog, int button, const std::wstring& path) {
+    hooks::PushFileAnswer(path);
+    ASSERT_TRUE(lv::ClickControl(dialog, button));
+    ASSERT_TRUE(ServeUntil([] { return hooks::PendingAnswers() == 0; }));
+  }
+  // The AD9361 sheet's OK with transmitter 1's attenuation typed: it
+  // changes nothing Transmitter Processing, the AD9081 Single File Control
+  // or Connect shows.
+  void Ad9361SheetOk() {
+    CWSorvekInstrBoardSheet& other = ShowSheet(kCmdAd9361Control);
+    ASSERT_TRUE(TypeInto(other, 1, *other.XmtrPage(0), kIdcAD9361XmtrAtten, QStringLiteral("33")));
+    ASSERT_TRUE(lv_test::RunSheetStepAsUser(other, DialogStep::Click(lv::kIdOk)));
+    ASSERT_TRUE(ServeUntil([&] { return !other.IsVisible(); }));
+  }
+  // Transmitter Processing's OK with transmitter 1's phase typed: it changes
+  // nothing a board sheet shows.
+  void ProcessingOk() {
+    CWSorvekXmtrProcSheet& other = ShowProcessing();
+    ASSERT_TRUE(TypeInto(other, 0, *other.Page(0), kIdcXmtrProcPhase, QStringLiteral("33")));
+    ASSERT_TRUE(lv_test::RunSheetStepAsUser(other, DialogStep::Click(lv::kIdOk)));
+    ASSERT_TRUE(ServeUntil([&] { return !other.IsVisible(); }));
+  }
+  // The AD9081 Single File Control's Apply and Close with another file
+  // typed (every used DAC's) and DAC 1's centre typed: it changes what
+  // every board sheet shows.
+  void SingleFileApplyAnotherFile(const std::wstring& path) {
+    CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
+    ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+    ASSERT_TRUE(ServeUntil([&] { return single.IsVisible(); }));
+    ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(single, kIdcAD9081DlgFileName)));
+    lv_test::TypeKeys(QString::fromStdWString(path));
+    ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(single, AD9081DacIds(1).centerFreq)));
+    lv_test::TypeKeys(QStringLiteral("1700"));
+    ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApplyAndClose));
+    ASSERT_TRUE(ServeUntil([&] { return !single.IsVisible(); }));
+  }
+  // The AD9081 Single File Control's Apply and Close with DAC 1's gain typed.
+  void SingleFileApply() {
+    CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
+    ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+    ASSERT_TRUE(ServeUntil([&] { return single.IsVisible(); }));
+    ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(single, AD9081DacIds(1).gain)));
+    lv_test::TypeKeys(QStringLiteral("-4.5"));
+    ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApplyAndClose));
+    ASSERT_TRUE(ServeUntil([&] { return !single.IsVisible(); }));
+  }
+  void HideAll() {
+    for (uint32_t command : {kCmdAd9081Control, kCmdAd9082Control, kCmdAd9361Control, kCmdAd9371Control,
+                             kCmdAdrv9009Control}) {
+      if (Main().BoardSheet(command)->IsVisible()) Main().BoardSheet(command)->ShowWindow(false);
+    }
+    if (Main().ProcessingSheet()->IsVisible()) Main().ProcessingSheet()->ShowWindow(false);
+    if (Main().AD9081SingleFileDialog()->IsVisible()) Main().AD9081SingleFileDialog()->ShowWindow(false);
+    if (Main().ConnectionDialog()->IsVisible()) Main().ConnectionDialog()->ShowWindow(false);
+  }
+};
+
+TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkStoresExactlyThat) {
+  std::vector<CQComplex> wave(100, CQComplex(0.5f, 0.25f));
+  const std::wstring heldFile = WriteIqbin("held.iqbin", wave);
+  const std::wstring recalledFile = WriteIqbin("recalled.iqbin", wave);
+  const std::wstring pickedFile = WriteIqbin("picked.iqbin", wave);
+
+  // What the windows show first, and what the Recall brings: every value a
+  // witness shows differs, and so do the values the rows change.
+  Stored held;
+  held.model = kModelFmcomms3;
+  held.connectionType = kConnectionLan;
+  held.address = L"192.168.2.1";
+  held.xmtrCentre = 2.4e9;
+  held.rcvrCentre = 2.4e9;
+  held.rateIndex = 1;
+  held.on = {true, true, false, false};
+  held.atten = {10, 15, 0, 0};
+  held.centre = {1.5e9, 1.6e9, 1.7e9, 1.8e9};
+  held.autoBackoff = true;
+  held.backoff = 3.0f;
+  held.names = {heldFile, heldFile, L"", L""};
+  held.processing[0].phaseAdjustOn = true;
+  held.processing[0].phaseDeg = 10.0f;
+  Stored recalled = held;
+  recalled.model = kModelAd9371;
+  recalled.address = L"10.0.0.7";
+  recalled.xmtrCentre = 2.45e9;
+  recalled.rcvrCentre = 2.45e9;
+  recalled.rateIndex = 2;
+  recalled.atten = {11, 20, 0, 0};
+  recalled.centre = {1.55e9, 2.25e9, 1.9e9, 1.8e9};
+  recalled.names = {recalledFile, recalledFile, L"", L""};
+  recalled.processing[0].phaseDeg = 20.0f;
+  recalled.processing[0].gainDb = -7.25f;
+  recalled.processing[1].gainAdjustOn = true;
+  recalled.processing[1].gainDb = -2.0f;
+
+  CWSorvekInstrBoardSheet& ad9361 = *Main().BoardSheet(kCmdAd9361Control);
+  CWSorvekInstrBoardSheet& ad9371 = *Main().BoardSheet(kCmdAd9371Control);
+  CWSorvekInstrBoardSheet& adrv9009 = *Main().BoardSheet(kCmdAdrv9009Control);
+  CWSorvekInstrBoardSheet& ad9081 = *Main().BoardSheet(kCmdAd9081Control);
+  CWSorvekInstrBoardSheet& ad9082 = *Main().BoardSheet(kCmdAd9082Control);
+  CWSorvekXmtrProcSheet& processing = *Main().ProcessingSheet();
+  CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
+  CWUIInstrMultiConnDlg& connect = *Main().ConnectionDialog();
+  const auto ghz = [](double hertz) {
+    return lv_fields::FormatFieldNumber(hertz / 1e9, {3, lv_fields::kHertzResolution}, 1e9);
+  };
+  const auto mhz = [](double hertz) {
+    return lv_fields::FormatFieldNumber(hertz / 1e6, {3, lv_fields::kHertzResolution}, 1e6);
+  };
+
+  // One window: how it is opened, confirmed and found, its witness (an
+  // untouched control: its text now, and the text for a record), and the
+  // other windows' OKs that change what it shows (none: no other window
+  // stores what it shows) and that change nothing it shows.
+  struct Window {
+    const char* name;
+    std::function<void()> open;
+    std::function<void()> ok;
+    std::wstring title;
+    std::function<std::wstring()> witness;
+    std::function<std::wstring(const Stored&)> witnessOf;
+    std::function<void()> otherChangesIt;
+    std::function<void()> otherChangesNothing;
+    // The rate index it shows as stored (a board sheet's list has no entry
+    // for another family's index: its OK would store the entry it shows).
+    int32_t rateIndex = 1;
+  };
+  const std::wstring otherFile = WriteIqbin("other.iqbin", wave);
+  const auto sheetWindow = [&](const char* name, uint32_t command, int32_t rateIndex, bool centre) {
+    CWSorvekInstrBoardSheet* sheet = Main().BoardSheet(command);
+    return Window{
+        name,
+        [this, command] { ShowSheet(command); },
+        [this, sheet] {
+          ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet, DialogStep::Click(lv::kIdOk)));
+          ASSERT_TRUE(ServeUntil([&] { return !sheet->IsVisible(); }));
+        },
+        sheet->GetCaption(),
+        [sheet, centre] {
+          const CQXmtrPageLayout& l = sheet->XmtrPage(1)->Layout();
+          return sheet->XmtrPage(1)->GetItemText(centre ? l.number : l.fileName);
+        },
+        [centre, ghz](const Stored& s) { return centre ? ghz(s.centre[1]) : s.names[1]; },
+        [this, &otherFile] { SingleFileApplyAnotherFile(otherFile); },
+        [this] { ProcessingOk(); },
+        rateIndex};
+  };
+  const std::vector<Window> windows = {
+      sheetWindow("AD9361 sheet", kCmdAd9361Control, 1, false),
+      sheetWindow("AD9371 sheet", kCmdAd9371Control, 100, false),
+      sheetWindow("ADRV9009 sheet", kCmdAdrv9009Control, 200, false),
+      sheetWindow("AD9081 sheet", kCmdAd9081Control, 400, true),
+      sheetWindow("AD9082 sheet", kCmdAd9082Control, 401, true),
+      Window{"Transmitter Processing",
+             [this] { ShowProcessing(); },
+             [&] {
+               ASSERT_TRUE(lv_test::RunSheetStepAsUser(processing, DialogStep::Click(lv::kIdOk)));
+               ASSERT_TRUE(ServeUntil([&] { return !processing.IsVisible(); }));
+             },
+             L"Transmitter Processing",
+             [&] { return processing.Page(1)->GetItemText(kIdcXmtrProcGain); },
+             [](const Stored& s) {
+               return lv_fields::FormatFieldNumber(s.processing[1].gainDb, {3, lv_fields::kLevelResolution}, 1.0, true);
+             },
+             [this] { SingleFileApply(); },
+             [this] { Ad9361SheetOk(); }},
+      Window{"AD9081 Single File Control",
+             [&] {
+               ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+               ASSERT_TRUE(ServeUntil([&] { return single.IsVisible(); }));
+             },
+             [&] {
+               ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApplyAndClose));
+               ASSERT_TRUE(ServeUntil([&] { return !single.IsVisible(); }));
+             },
+             L"AD9081 Single File",
+             [&] { return single.GetItemText(AD9081DacIds(2).centerFreq); },
+             [mhz](const Stored& s) { return mhz(s.centre[2]); },
+             [this] {
+               CWSorvekInstrBoardSheet& other = ShowSheet(kCmdAd9081Control);
+               ASSERT_TRUE(TypeInto(other, 3, *other.XmtrPage(2), kIdcAD9081XmtrFreq, QStringLiteral("2.1")));
+               ASSERT_TRUE(lv_test::RunSheetStepAsUser(other, DialogStep::Click(lv::kIdOk)));
+               ASSERT_TRUE(ServeUntil([&] { return !other.IsVisible(); }));
+             },
+             [this] { Ad9361SheetOk(); }},
+      Window{"Connect",
+             [&] {
+               ASSERT_TRUE(Command(kCmdConnect));
+               ASSERT_TRUE(ServeUntil([&] { return connect.IsVisible(); }));
+             },
+             [&] {
+               ASSERT_TRUE(lv::ClickControl(connect, kIdcInstrConnApply));
+               ASSERT_TRUE(ServeUntil([&] { return !connect.IsVisible(); }));
+             },
+             L"Instrument Connection",
+             [&] { return connect.GetItemText(kIdcInstrConnIpAddress); },
+             [](const Stored& s) { return s.address; },
+             {},
+             [this] { Ad9361SheetOk(); }},
+  };
+  enum : size_t { kAd9361, kAd9371, kAdrv9009, kAd9081, kAd9082, kProcessing, kSingle, kConnect };
+  // The file each window's Recall recalls: its rate index as it shows it.
+  std::vector<std::wstring> recallFiles;
+  for (const Window& w : windows) {
+    Stored r = recalled;
+    r.rateIndex = w.rateIndex;
+    ASSERT_NO_FATAL_FAILURE(Store(r));
+    recallFiles.push_back(SaveAs(("recalled-" + std::to_string(recallFiles.size()) + ".config").c_str()));
+  }
+
+  // One change of the user's: the window, what the user does, whether the
+  // window holds it, and what it changes in the stored settings; a row may
+  // name its own witness (Connect's address row: the model).
+  struct Row {
+    const char* name;
+    size_t window;
+    std::function<void()> change;
+    std::function<bool()> kept;
+    std::function<void(Stored&)> apply;
+    std::function<std::wstring()> witness = {};
+    std::function<std::wstring(const Stored&)> witnessOf = {};
+  };
+  const auto attenTyped = [&](CWSorvekInstrBoardSheet& sheet, int id, std::function<void()> then) {
+    return [&sheet, id, then, this] {
+      ASSERT_TRUE(TypeInto(sheet, 1, *sheet.XmtrPage(0), id, QStringLiteral("17")));
+      then();
+    };
+  };
+  const auto attenKept = [&](CWSorvekInstrBoardSheet& sheet, int id) {
+    return [&sheet, id] { return sheet.XmtrPage(0)->GetItemText(id) == L"17"; };
+  };
+  const auto useClicked = [&](CWSorvekInstrBoardSheet& sheet, int xmtr) {
+    return [&sheet, xmtr] {
+      sheet.SetActivePage(xmtr + 1);
+      ASSERT_TRUE(lv::ClickControl(*sheet.XmtrPage(xmtr), sheet.XmtrPage(xmtr)->Layout().use));
+    };
+  };
+  const auto useKept = [&](CWSorvekInstrBoardSheet& sheet, int xmtr, int state) {
+    return [&sheet, xmtr, state] { return sheet.XmtrPage(xmtr)->GetCheck(sheet.XmtrPage(xmtr)->Layout().use) == state; };
+  };
+  CWSorvekInstrCommonPage& ad9361Common = *ad9361.CommonPage();
+  const std::vector<Row> rows = {
+      {"attenuation typed, its page left", kAd9361,
+       attenTyped(ad9361, kIdcAD9361XmtrAtten, [&] { ad9361.SetActivePage(2); }),
+       attenKept(ad9361, kIdcAD9361XmtrAtten), [](Stored& s) { s.atten[0] = 17; }},
+      {"attenuation typed, Browse pressed and cancelled", kAd9361,
+       attenTyped(ad9361, kIdcAD9361XmtrAtten, [&] { Browse(*ad9361.XmtrPage(0), kIdcAD9361XmtrBrowse, L""); }),
+       attenKept(ad9361, kIdcAD9361XmtrAtten), [](Stored& s) { s.atten[0] = 17; }},
+      {"Xmtr 2 not used (a click)", kAd9361, useClicked(ad9361, 1), useKept(ad9361, 1, lv::kUnchecked),
+       [](Stored& s) { s.on[1] = false; }},
+      {"a file picked with Browse", kAd9361,
+       [&] {
+         ad9361.SetActivePage(1);
+         Browse(*ad9361.XmtrPage(0), kIdcAD9361XmtrBrowse, pickedFile);
+       },
+       [&] { return ad9361.XmtrPage(0)->GetItemText(kIdcAD9361XmtrFileName) == pickedFile; },
+       [&](Stored& s) { s.names[0] = pickedFile; }},
+      {"transmit frequency typed and MHz chosen with its unit button", kAd9361,
+       [&] {
+         ASSERT_TRUE(TypeInto(ad9361, 0, ad9361Common, kIdcAD9361CommonFreq, QStringLiteral("2440")));
+         ChooseUnit(ad9361Common, kIdcAD9361CommonFreqUnits, CWUnitsButton::UnitCommand(CWUnitsButton::kMHz));
+       },
+       [&] {
+         return ad9361Common.GetItemText(kIdcAD9361CommonFreq) == L"2440" &&
+                ad9361Common.GetItemText(kIdcAD9361CommonFreqUnits) == L"MHz";
+       },
+       [](Stored& s) { s.xmtrCentre = 2.44e9; }},
+      {"automatic backoff unticked and a backoff typed, the page left", kAd9361,
+       [&] {
+         ad9361.SetActivePage(0);
+         ASSERT_TRUE(lv::ClickControl(ad9361Common, kIdcAD9361CommonAutoBackoff));
+         ASSERT_TRUE(TypeInto(ad9361, 0, ad9361Common, kIdcAD9361CommonBackoff, QStringLiteral("5")));
+         ad9361.SetActivePage(1);
+       },
+       [&] {
+         return ad9361Common.GetCheck(kIdcAD9361CommonAutoBackoff) == lv::kUnchecked &&
+                ad9361Common.GetItemText(kIdcAD9361CommonBackoff) == L"5";
+       },
+       [](Stored& s) {
+         s.autoBackoff = false;
+         s.backoff = 5.0f;
+       }},
+      {"a configuration picked from the list", kAd9361,
+       [&] {
+         ad9361.SetActivePage(0);
+         ASSERT_TRUE(lv::RunDialogStep(ad9361Common, DialogStep::Pick(kIdcAD9361CommonConfig, 3)));
+       },
+       [&] { return ad9361Common.GetCurSel(kIdcAD9361CommonConfig) == 3; },
+       [](Stored& s) { s.rateIndex = 4; }},  // "10 Msps"
+      {"Xmtr 2 not used (a click)", kAd9371, useClicked(ad9371, 1), useKept(ad9371, 1, lv::kUnchecked),
+       [](Stored& s) { s.on[1] = false; }},
+      {"transmit frequency typed, the page left", kAd9371,
+       [&] {
+         ASSERT_TRUE(TypeInto(ad9371, 0, *ad9371.CommonPage(), kIdcAD9371CommonFreq, QStringLiteral("2.3")));
+         ad9371.SetActivePage(1);
+       },
+       [&] { return ad9371.CommonPage()->GetItemText(kIdcAD9371CommonFreq) == L"2.3"; },
+       [](Stored& s) { s.xmtrCentre = 2.3e9; }},
+      {"attenuation typed, its page left", kAdrv9009,
+       attenTyped(adrv9009, kIdcADRV9009XmtrAtten, [&] { adrv9009.SetActivePage(0); }),
+       attenKept(adrv9009, kIdcADRV9009XmtrAtten), [](Stored& s) { s.atten[0] = 17; }},
+      {"centre frequency typed, its unit button pressed and its menu dismissed", kAdrv9009,
+       [&] {
+         ASSERT_TRUE(TypeInto(adrv9009, 0, *adrv9009.CommonPage(), kIdcADRV9009CommonFreq, QStringLiteral("2.3")));
+         ChooseUnit(*adrv9009.CommonPage(), kIdcADRV9009CommonFreqUnits, 0);
+       },
+       [&] { return adrv9009.CommonPage()->GetItemText(kIdcADRV9009CommonFreq) == L"2.3"; },
+       [](Stored& s) {
+         s.xmtrCentre = 2.3e9;
+         s.rcvrCentre = 2.3e9;
+       }},
+      {"Xmtr 1 centre typed and MHz chosen with its unit button", kAd9081,
+       [&] {
+         ASSERT_TRUE(TypeInto(ad9081, 1, *ad9081.XmtrPage(0), kIdcAD9081XmtrFreq, QStringLiteral("1450")));
+         ChooseUnit(*ad9081.XmtrPage(0), kIdcAD9081XmtrFreqUnits, CWUnitsButton::UnitCommand(CWUnitsButton::kMHz));
+       },
+       [&] {
+         return ad9081.XmtrPage(0)->GetItemText(kIdcAD9081XmtrFreq) == L"1450" &&
+                ad9081.XmtrPage(0)->GetItemText(kIdcAD9081XmtrFreqUnits) == L"MHz";
+       },
+       [](Stored& s) { s.centre[0] = 1.45e9; }},
+      {"Xmtr 2's file picked with Browse", kAd9081,
+       [&] {
+         ad9081.SetActivePage(2);
+         Browse(*ad9081.XmtrPage(1), kIdcAD9081XmtrBrowse, pickedFile);
+       },
+       [&] { return ad9081.XmtrPage(1)->GetItemText(kIdcAD9081XmtrFileName) == pickedFile; },
+       [&](Stored& s) { s.names[1] = pickedFile; }},
+      {"Xmtr 1 not used (a click)", kAd9082, useClicked(ad9082, 0), useKept(ad9082, 0, lv::kUnchecked),
+       [](Stored& s) { s.on[0] = false; }},
+      {"gain typed, its page left", kProcessing,
+       [&] {
+         ASSERT_TRUE(TypeInto(processing, 0, *processing.Page(0), kIdcXmtrProcGain, QStringLiteral("-3")));
+         processing.SetActivePage(1);
+       },
+       [&] {
+         return processing.Page(0)->GetItemText(kIdcXmtrProcGain) == L"-3" &&
+                processing.Page(0)->GetCheck(kIdcXmtrProcApplyGain) == lv::kChecked;
+       },
+       [](Stored& s) {
+         s.processing[0].gainAdjustOn = true;
+         s.processing[0].gainDb = -3.0f;
+       }},
+      {"Interpolate ticked (a click)", kProcessing,
+       [&] {
+         processing.SetActivePage(0);
+         ASSERT_TRUE(lv::ClickControl(*processing.Page(0), kIdcXmtrProcInterpolate));
+       },
+       [&] { return processing.Page(0)->GetCheck(kIdcXmtrProcInterpolate) == lv::kChecked; },
+       [](Stored& s) { s.processing[0].interpolationOn = true; }},
+      {"frequency shift typed and kHz chosen with its unit button", kProcessing,
+       [&] {
+         ASSERT_TRUE(TypeInto(processing, 0, *processing.Page(0), kIdcXmtrProcFreq, QStringLiteral("75")));
+         ChooseUnit(*processing.Page(0), kIdcXmtrProcFreqUnits, CWUnitsButton::UnitCommand(CWUnitsButton::kKHz));
+       },
+       [&] {
+         return processing.Page(0)->GetItemText(kIdcXmtrProcFreq) == L"75" &&
+                processing.Page(0)->GetItemText(kIdcXmtrProcFreqUnits) == L"kHz" &&
+                processing.Page(0)->GetCheck(kIdcXmtrProcShiftFreq) == lv::kChecked;
+       },
+       [](Stored& s) {
+         s.processing[0].freqShiftOn = true;
+         s.processing[0].freqShift = 75e3;
+       }},
+      {"DAC 1 not used (a click)", kSingle,
+       [&] { ASSERT_TRUE(lv::ClickControl(single, AD9081DacIds(1).use)); },
+       [&] { return single.GetCheck(AD9081DacIds(1).use) == lv::kUnchecked; },
+       [](Stored& s) {
+         // An unused DAC plays none of the dialog's steps.
+         s.on[1] = false;
+         s.processing[1].timeShiftOn = false;
+         s.processing[1].phaseAdjustOn = false;
+         s.processing[1].gainAdjustOn = false;
+       }},
+      {"file name typed, Browse pressed and cancelled", kSingle,
+       [&] {
+         ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(single, kIdcAD9081DlgFileName)));
+         lv_test::TypeKeys(QString::fromStdWString(pickedFile));
+         Browse(single, kIdcAD9081DlgBrowse, L"");
+       },
+       [&] { return single.GetItemText(kIdcAD9081DlgFileName) == pickedFile; },
+       [&](Stored& s) {
+         // The file of every used DAC.
+         s.names[0] = pickedFile;
+         s.names[1] = pickedFile;
+       }},
+      {"DAC 0 gain typed", kSingle,
+       [&] {
+         ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(single, AD9081DacIds(0).gain)));
+         lv_test::TypeKeys(QStringLiteral("-3"));
+       },
+       [&] {
+         return single.GetItemText(AD9081DacIds(0).gain) == L"-3" &&
+                single.GetCheck(AD9081DacIds(0).applyGain) == lv::kChecked;
+       },
+       [](Stored& s) {
+         s.processing[0].gainAdjustOn = true;
+         s.processing[0].gainDb = -3.0f;
+       }},
+      {"a model picked from the list", kConnect,
+       [&] { ASSERT_TRUE(lv::RunDialogStep(connect, DialogStep::Pick(kIdcInstrConnModel, 4))); },
+       [&] { return connect.GetCurSel(kIdcInstrConnModel) == 4; },
+       [](Stored& s) {
+         s.model = kModelAdrv9009;
+         s.connectionType = kConnectionLan;
+       }},
+      {"the ADALM-Pluto and USB picked from the lists", kConnect,
+       [&] {
+         ASSERT_TRUE(lv::RunDialogStep(connect, DialogStep::Pick(kIdcInstrConnModel, 2)));
+         ASSERT_TRUE(lv::RunDialogStep(connect, DialogStep::Pick(kIdcInstrConnType, 1)));
+       },
+       [&] { return connect.GetCurSel(kIdcInstrConnModel) == 2 && connect.GetCurSel(kIdcInstrConnType) == 1; },
+       [](Stored& s) {
+         s.model = kModelPluto;
+         s.connectionType = kConnectionUsbAuto;
+       }},
+      {"an address typed", kConnect,
+       [&] {
+         QLineEdit* first = nullptr;
+         for (QLineEdit* e : ShownWindow(L"Instrument Connection")->findChildren<QLineEdit*>()) {
+           if (e->accessibleName().endsWith(QStringLiteral("octet 1"))) first = e;
+         }
+         ASSERT_TRUE(lv_test::TabInto(first));
+         lv_test::TypeKeys(QStringLiteral("10.1.2.3"));
+         lv_test::PressTab();
+       },
+       [&] { return connect.GetItemText(kIdcInstrConnIpAddress) == L"10.1.2.3"; },
+       [](Stored& s) { s.address = L"10.1.2.3"; },
+       [&] { return connect.GetListText(kIdcInstrConnModel, connect.GetCurSel(kIdcInstrConnModel)); },
+       [](const Stored& s) { return std::wstring(InstrConnModelText(InstrConnEntryOfModel(s.model))); }},
+  };
+
+  for (const Row& row : rows) {
+    const Window& w = windows[row.window];
+    const auto witness = row.witness ? row.witness : w.witness;
+    const auto witnessOf = row.witnessOf ? row.witnessOf : w.witnessOf;
+    for (const Cause cause : {Cause::kOtherChangesIt, Cause::kOtherChangesNothingItShows, Cause::kRecall}) {
+      if (cause == Cause::kOtherChangesIt && !w.otherChangesIt) continue;
+      SCOPED_TRACE(std::string(w.name) + ": " + row.name + "; " + CauseName(cause));
+      HideAll();
+      Stored first = held;
+      first.rateIndex = w.rateIndex;
+      ASSERT_NO_FATAL_FAILURE(Store(first));
+      ASSERT_NO_FATAL_FAILURE(w.open());
+      ASSERT_EQ(lv::WideToUtf8(witness()), lv::WideToUtf8(witnessOf(first)));
+      ASSERT_NO_FATAL_FAILURE(row.change());
+      ASSERT_TRUE(row.kept()) << "the change was not made";
+      QWidget* top = ShownWindow(w.title);
+      ASSERT_NE(top, nullptr);
+      const std::vector<std::string> before = top != nullptr ? Holds(top) : std::vector<std::string>{};
+
+      switch (cause) {
+        case Cause::kOtherChangesIt: ASSERT_NO_FATAL_FAILURE(w.otherChangesIt()); break;
+        case Cause::kOtherChangesNothingItShows: ASSERT_NO_FATAL_FAILURE(w.otherChangesNothing()); break;
+        case Cause::kRecall: ASSERT_NO_FATAL_FAILURE(Recall(recallFiles[row.window])); break;
+      }
+      ASSERT_NO_FATAL_FAILURE(Settle());
+      const Stored now = Read();
+      if (cause != Cause::kOtherChangesNothingItShows) {
+        ASSERT_NE(witnessOf(now), witnessOf(first)) << "the case was not made";
+      } else {
+        ASSERT_EQ(witnessOf(now), witnessOf(first)) << "the case was not made";
+        ASSERT_NE(now, first) << "the case was not made";
+        EXPECT_EQ(Holds(top), before) << "the window changed though nothing it shows did";
+      }
+      EXPECT_TRUE(row.kept()) << "the window undid the user's change";
+      EXPECT_EQ(lv::WideToUtf8(witness()), lv::WideToUtf8(witnessOf(now))) << "an untouched control shows an old value";
+
+      ASSERT_NO_FATAL_FAILURE(w.ok());
+      ExpectNoErrors();
+      Stored expected = now;
+      row.apply(expected);
+      const Stored stored = Read();
+      EXPECT_EQ(stored, expected) << "the OK stored more or less than the user's change:"
+                                  << Differences(stored, expected);
+    }
+  }
 }
 
 }  // namespace

@@ -56,6 +56,8 @@
 #include "app/main_window.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "core/processing/sample_rate_mgr_settings.h"
+#include "platform/gui/gui_runtime.h"
+#include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "workers/app_identity.h"
@@ -938,6 +940,133 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ABusySignLeavesTheKeyboardOnThePr
     EXPECT_EQ(e->text().toStdString(), text.toStdString()) << e->accessibleName().toStdString();
   }
   EXPECT_TRUE(dialog->isVisible()) << "a kept key closed the dialog";
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+}  // namespace
+
+namespace {
+
+// What the user changed in a board sheet stays across another window's OK,
+// under openbox with every key typed through the X server, against the fake
+// board: the sheet's OK then stores it, and F5 transmits it.
+class UserChangesUnderAWindowManager : public WindowsDuringAStartUnderAWindowManager {
+ protected:
+  // Opens the window by its command and waits until it has the keyboard.
+  QWidget* Open(uint32_t command, const QString& title) {
+    EXPECT_TRUE(Command(command));
+    QWidget* window = nullptr;
+    EXPECT_TRUE(ServeUntil([&] { return (window = ShownTopLevel(title)) != nullptr && window->isActiveWindow() && XFocusIs(window); }, 30000))
+        << "the window manager never gave " << title.toStdString() << " the keyboard";
+    return window;
+  }
+  // Makes the window active again, as a click on its frame does.
+  static bool Activate(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+    return ServeUntil([&] { return window->isActiveWindow() && XFocusIs(window); }, 30000);
+  }
+  // Types the keys (xdotool key's arguments) and waits until they have come.
+  bool Keys(const QStringList& keys) {
+    QStringList args{QStringLiteral("key")};
+    args << keys;
+    Type(args, static_cast<size_t>(keys.size()));
+    return ServeUntil([&] { return Released(); }, 30000);
+  }
+  // Transmitter Processing opened and OK'd with nothing changed (Return).
+  bool ProcessingOkUnchanged() {
+    QWidget* processing = Open(kCmdTransmitterProcessing, QStringLiteral("Transmitter Processing"));
+    if (processing == nullptr || !Keys({QStringLiteral("Return")})) return false;
+    return ServeUntil([&] { return !processing->isVisible(); }, 30000);
+  }
+  // Serves until every read again posted so far has been done.
+  static bool Settled() {
+    bool done = false;
+    lv::RunAfter(0, [&done] { lv::DeferWhileModal([&done] { done = true; }); });
+    return ServeUntil([&] { return done; }, 30000);
+  }
+  // F5 from the main window, and the pass on the air.
+  bool StartByF5() {
+    if (!Activate(lv_test::ShownMainWindow()) || !Keys({QStringLiteral("F5")})) return false;
+    return ServeUntil([&] { return OnTheAir(1); }, 120000);
+  }
+};
+
+// Xmtr 2's "Use this transmitter" unticked (Space), Transmitter Processing
+// opened and OK'd unchanged, the sheet's OK (Return), F5: the board's buffer
+// holds Xmtr 1 alone, and Xmtr 2's attenuation is never written.
+TEST_F(UserChangesUnderAWindowManager, ATransmitterSwitchedOffStaysOffAcrossAnotherWindowsOk) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  QPointer<QWidget> sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(2);
+  QPointer<QCheckBox> use = BoxOnPage(sheet, QStringLiteral("Xmtr 2"), QStringLiteral("Use this transmitter"));
+  ASSERT_TRUE(use);
+  ASSERT_TRUE(use->isChecked());
+  use->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("space")}));
+  ASSERT_TRUE(ServeUntil([&] { return !use->isChecked(); })) << "Space did not untick the box";
+
+  ASSERT_TRUE(ProcessingOkUnchanged());
+  ASSERT_TRUE(Settled());
+  EXPECT_FALSE(use->isChecked()) << "the sheet ticked the box the user unticked";
+  ASSERT_TRUE(Activate(sheet));
+  use->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet->isVisible(); }, 30000));
+
+  const size_t opens = BoardEvents("OPEN");
+  ASSERT_TRUE(StartByF5());
+  const std::vector<std::string> open = fake_->EventStrings({"OPEN"});
+  ASSERT_GT(open.size(), opens);
+  EXPECT_EQ(open.back(), "OPEN cf-ad9361-dds-core-lpc 4 00000003") << "Xmtr 2 opened too";
+  for (const std::string& e : fake_->EventStrings({"WRITE"})) {
+    EXPECT_EQ(e.find("OUTPUT voltage1 hardwaregain"), std::string::npos) << "Xmtr 2's attenuation written: " << e;
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// 17 typed as Xmtr 1's attenuation, Xmtr 2's page shown (Ctrl+Tab),
+// Transmitter Processing opened and OK'd unchanged, the sheet's OK (Return),
+// F5: -17 is written to the board.
+TEST_F(UserChangesUnderAWindowManager, AValueTypedOnAPageSinceLeftStaysAcrossAnotherWindowsOk) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  QPointer<QWidget> sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QPointer<QLineEdit> atten = FieldOnPage(sheet, QStringLiteral("Xmtr 1"), QStringLiteral("Attenuation (dB)"));
+  ASSERT_TRUE(atten);
+  ASSERT_EQ(atten->text().toStdString(), "10");
+  // As Tab brings the keyboard into it: its text selected.
+  atten->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("1"), QStringLiteral("7")}));
+  ASSERT_EQ(atten->text().toStdString(), "17");
+  ASSERT_TRUE(Keys({QStringLiteral("ctrl+Tab")}));
+  ASSERT_TRUE(ServeUntil([&] { return tabs->currentIndex() == 2; })) << "Ctrl+Tab did not show Xmtr 2's page";
+
+  ASSERT_TRUE(ProcessingOkUnchanged());
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(atten->text().toStdString(), "17") << "the sheet put back the value the user replaced";
+  ASSERT_TRUE(Activate(sheet));
+  QPointer<QLineEdit> other = FieldOnPage(sheet, QStringLiteral("Xmtr 2"), QStringLiteral("Attenuation (dB)"));
+  ASSERT_TRUE(other);
+  other->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet->isVisible(); }, 30000));
+  EXPECT_EQ(StoredAttenuation(), 17);
+
+  ASSERT_TRUE(StartByF5());
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-17.000000");
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }

@@ -445,6 +445,9 @@ TEST_F(XmtrProcSheetTest, AFieldThatDoesNotParseIsRefusedByNameAndNothingIsSent)
   for (const Case& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(std::wstring(c.name) + L" '" + c.text + L"'"));
     shown_.clear();
+    // Shown afresh (its command on the open sheet would keep what the last
+    // case typed).
+    sheet_->ShowWindow(false);
     sheet_->ShowWindow(true);
     // Another page edited too: it must not be sent either.
     ASSERT_TRUE(Type(0, kIdcXmtrProcGain, L"1"));

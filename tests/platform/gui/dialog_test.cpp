@@ -480,6 +480,162 @@ TEST_F(Dialogs, AnEditUnderWayIsTypedAndEndsWhenWrittenHandedOverOrClosed) {
   }
 }
 
+// What the user changed is what a control holds against what the window
+// showed in it, for every kind of control whose value the user sets, however
+// it changed (typed, clicked, picked, written by a handler or Browse outside
+// a fill): not before, and still after the page or field is left and another
+// button is pressed; no longer once typed back. A fill while the window is
+// shown keeps the change counting (the fill writes only the controls not
+// changed, and those then show the new value unchanged); handing the values
+// over or a fill while the window is hidden (about to be shown) starts
+// afresh. A read-only field is never the user's.
+TEST_F(Dialogs, WhatTheUserChangedIsWhatAControlHoldsAgainstWhatTheWindowShowed) {
+  // Ids clear of OK's and Cancel's.
+  enum : int { kEdit = 101, kCheck, kRadio1, kRadio2, kDrop, kList, kCombo, kUnitButton, kAddress, kReadOnly, kOther };
+  lv::DialogTemplate t;
+  t.name = "Changes";
+  t.caption = L"Changes";
+  t.width = 220;
+  t.height = 150;
+  const uint32_t tab = lv::kStyleTabStop;
+  t.controls = {
+      {kEdit, ControlKind::kEdit, L"", 4, 4, 60, 12, tab},
+      {kUnitButton, ControlKind::kPushButton, L"MHz", 68, 4, 24, 12, tab},
+      {kCheck, ControlKind::kCheckBox, L"Use", 4, 20, 60, 10, tab},
+      {kRadio1, ControlKind::kRadioButton, L"One", 4, 34, 60, 10, tab | lv::kStyleGroup},
+      {kRadio2, ControlKind::kRadioButton, L"Two", 70, 34, 60, 10, tab},
+      {kDrop, ControlKind::kDropDownList, L"", 4, 48, 80, 60, tab},
+      {kList, ControlKind::kListBox, L"", 100, 48, 80, 40, tab | lv::kStyleBorder},
+      {kCombo, ControlKind::kComboBox, L"", 4, 92, 80, 60, tab},
+      {kAddress, ControlKind::kIpAddress, L"", 4, 110, 80, 12, tab},
+      {kReadOnly, ControlKind::kEdit, L"", 100, 110, 60, 12, lv::kStyleReadOnly},
+      {kOther, ControlKind::kPushButton, L"Other", 160, 4, 50, 14, tab},
+  };
+  RecordingDialog d(t);
+  d.onInit = [](RecordingDialog& dialog) {
+    for (const wchar_t* entry : {L"a", L"b", L"c"}) {
+      dialog.AddString(kDrop, entry);
+      dialog.AddString(kList, entry);
+      dialog.AddString(kCombo, entry);
+    }
+  };
+  ASSERT_TRUE(d.Create());
+  // The program's fill: a set of values (v 0, 1 or 2) in every control.
+  const auto fill = [&d](int v) {
+    const lv::ShowingValues filling(d);
+    const std::wstring n = std::to_wstring(v);
+    const auto write = [&](int id, const std::function<void()>& f) {
+      if (!d.IsItemChanged(id)) f();
+    };
+    write(kEdit, [&] { d.SetItemText(kEdit, n); });
+    write(kUnitButton, [&] { d.SetItemText(kUnitButton, v == 1 ? L"kHz" : L"MHz"); });
+    write(kCheck, [&] { d.SetCheck(kCheck, v % 2); });
+    write(kRadio1, [&] {
+      d.SetCheck(kRadio1, v % 2 == 0 ? lv::kChecked : lv::kUnchecked);
+      d.SetCheck(kRadio2, v % 2 == 0 ? lv::kUnchecked : lv::kChecked);
+    });
+    write(kDrop, [&] { d.SetCurSel(kDrop, v); });
+    write(kList, [&] { d.SetCurSel(kList, v); });
+    write(kCombo, [&] { d.SetItemText(kCombo, L"x" + n); });
+    write(kAddress, [&] { d.SetItemText(kAddress, L"10.0.0." + n); });
+    d.SetItemText(kReadOnly, L"r" + n);
+  };
+  QWidget* top = lv_test::TopLevelByTitle(L"Changes");
+  ASSERT_NE(top, nullptr);
+  fill(0);
+  d.Show(true);
+  QApplication::setActiveWindow(top);
+  QCoreApplication::processEvents();
+
+  struct Way {
+    const char* name;
+    int id;
+    std::function<void()> change;
+    std::function<void()> back;  // to what the window showed
+  };
+  const auto typeInto = [&d](int id, const QString& text) {
+    ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(d, id)));
+    lv_test::TypeKeys(text);
+  };
+  const Way ways[] = {
+      {"a number typed", kEdit, [&] { typeInto(kEdit, QStringLiteral("7")); }, [&] { typeInto(kEdit, QStringLiteral("0")); }},
+      {"a box clicked", kCheck, [&] { ASSERT_TRUE(lv::ClickControl(d, kCheck)); },
+       [&] { ASSERT_TRUE(lv::ClickControl(d, kCheck)); }},
+      {"another radio button clicked", kRadio1, [&] { ASSERT_TRUE(lv::ClickControl(d, kRadio2)); },
+       [&] { ASSERT_TRUE(lv::ClickControl(d, kRadio1)); }},
+      {"a drop-down entry picked", kDrop, [&] { ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Pick(kDrop, 2))); },
+       [&] { ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Pick(kDrop, 0))); }},
+      {"a list entry picked", kList, [&] { ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Pick(kList, 2))); },
+       [&] { ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Pick(kList, 0))); }},
+      {"a combo box's text typed", kCombo, [&] { typeInto(kCombo, QStringLiteral("y")); },
+       [&] { typeInto(kCombo, QStringLiteral("x0")); }},
+      {"a unit chosen (the caption a handler writes)", kUnitButton, [&] { d.SetItemText(kUnitButton, L"GHz"); },
+       [&] { d.SetItemText(kUnitButton, L"MHz"); }},
+      {"an address typed", kAddress,
+       [&] {
+         ASSERT_TRUE(d.SetFocusTo(kAddress));
+         ASSERT_TRUE(lv::TypeIntoIpAddress(d, kAddress, L"10.0.0.9"));
+       },
+       [&] { d.SetItemText(kAddress, L"10.0.0.0"); }},
+  };
+  const int all[] = {kEdit, kCheck, kRadio1, kDrop, kList, kCombo, kUnitButton, kAddress, kReadOnly};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (int id : all) ASSERT_FALSE(d.IsItemChanged(id)) << "control " << id << " before the change";
+    ASSERT_FALSE(d.HasChangedItems());
+    way.change();
+    const std::wstring changed = d.GetItemText(way.id);
+    const int changedCheck = d.GetCheck(way.id);
+    const int changedSel = d.GetCurSel(way.id);
+    EXPECT_TRUE(d.IsItemChanged(way.id));
+    EXPECT_TRUE(d.HasChangedItems());
+    // Another button pressed: its text handed over, and still the user's.
+    ASSERT_TRUE(lv::ClickControl(d, kOther));
+    EXPECT_TRUE(d.IsItemChanged(way.id)) << "after another button";
+    for (int id : all) {
+      if (id != way.id) {
+        EXPECT_FALSE(d.IsItemChanged(id)) << "control " << id;
+      }
+    }
+    // Read again while shown: the change stays, every other control shows
+    // the new value and counts as unchanged.
+    fill(1);
+    EXPECT_TRUE(d.IsItemChanged(way.id)) << "after a fill";
+    EXPECT_EQ(d.GetItemText(way.id), changed);
+    EXPECT_EQ(d.GetCheck(way.id), changedCheck);
+    EXPECT_EQ(d.GetCurSel(way.id), changedSel);
+    EXPECT_EQ(d.GetItemText(way.id == kEdit ? kCombo : kEdit), way.id == kEdit ? L"x1" : L"1");
+    for (int id : all) {
+      if (id != way.id) {
+        EXPECT_FALSE(d.IsItemChanged(id)) << "control " << id << " after a fill";
+      }
+    }
+    // Typed back to what the window showed: no change.
+    way.back();
+    EXPECT_FALSE(d.IsItemChanged(way.id)) << "back to what it showed";
+    way.change();
+    EXPECT_TRUE(d.IsItemChanged(way.id));
+    // Handed over (an Apply that stored it): no change any more.
+    d.TakeValuesAsShown();
+    EXPECT_FALSE(d.HasChangedItems()) << "after the values were handed over";
+    way.change();
+    // Closed and shown again: a fill while hidden starts afresh.
+    d.Show(false);
+    QCoreApplication::processEvents();
+    fill(0);
+    EXPECT_FALSE(d.HasChangedItems()) << "after a fill while hidden";
+    d.Show(true);
+    QApplication::setActiveWindow(top);
+    QCoreApplication::processEvents();
+    // Each way begins from the values of fill 0.
+    fill(0);
+    ASSERT_FALSE(d.HasChangedItems());
+  }
+  // A read-only field written outside a fill is not the user's.
+  d.SetItemText(kReadOnly, L"other");
+  EXPECT_FALSE(d.IsItemChanged(kReadOnly));
+}
+
 TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {
   using namespace retype;
   struct Kind {
