@@ -1060,10 +1060,11 @@ TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkSt
        attenKept(ad9361, kIdcAD9361XmtrAtten), [](Stored& s) { s.atten[0] = 17; }},
       {"Xmtr 2 not used (a click)", kAd9361, useClicked(ad9361, 1), useKept(ad9361, 1, lv::kUnchecked),
        [](Stored& s) { s.on[1] = false; }},
-      {"a file picked with Browse", kAd9361,
+      {"a file picked with Browse, its page left", kAd9361,
        [&] {
          ad9361.SetActivePage(1);
          Browse(*ad9361.XmtrPage(0), kIdcAD9361XmtrBrowse, pickedFile);
+         ad9361.SetActivePage(0);
        },
        [&] { return ad9361.XmtrPage(0)->GetItemText(kIdcAD9361XmtrFileName) == pickedFile; },
        [&](Stored& s) { s.names[0] = pickedFile; }},
