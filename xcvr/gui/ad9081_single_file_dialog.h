@@ -17,9 +17,10 @@
 // another window's set made while the dialog is open stays unless the
 // dialog changes that field (a step turned on behind a dialog that showed it
 // off stays on). Shown, the dialog reads those records again when a Recall
-// or another window's OK or Apply changes them (settings_views.h), keeping
-// each field with an edit of the user's under way; with no DAC's file set
-// it shows none. The file name goes to a used DAC only when it differs from
+// or another window's OK or Apply changes what it shows (settings_views.h),
+// keeping every control the user changed (a step's number with its box);
+// with no DAC's file set it shows none. After an Apply what it holds is what
+// it shows: a later change elsewhere shows in every control. The file name goes to a used DAC only when it differs from
 // the one the data manager held for it. A centre frequency
 // of a used DAC, or a delay, phase or gain whose box is ticked, whose text is
 // not wholly a number refuses Apply, naming the DAC and the field, before
@@ -94,8 +95,10 @@ class CWSorvekInstrAD9081Dlg : public lv::Dialog, public CWSettingsView {
   void ShowWindow(bool show);
   void OnShowWindow(bool show);
   // Shown, it reads the records again when they change elsewhere (a Recall,
-  // another window's OK or Apply), as when it is shown, keeping the fields
-  // with an edit of the user's under way (and the box typing ticked).
+  // another window's OK or Apply), as when it is shown; it changes nothing
+  // when nothing it shows differs, and keeps every control the user changed
+  // (a step's number with the box its typing ticked; a box changed alone
+  // stays as the user left it).
   bool IsSettingsViewShown() const override;
   void ReadSettingsAgain() override;
   // Apply; false when an error was shown.

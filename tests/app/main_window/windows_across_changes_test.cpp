@@ -5,7 +5,9 @@
 // AD9081 Single File Control shows the new values, a field the user is
 // typing in keeps its text, its caret and the keyboard, and an OK with one
 // edit then stores the new values (bit for bit where the user left them)
-// plus that edit.
+// plus that edit. A table over every settings window, each kind of control,
+// each way of changing it and each cause of a read again: what the user
+// changed stays, whatever else happens, and the OK stores exactly that.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
