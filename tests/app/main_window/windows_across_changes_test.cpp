@@ -1141,6 +1141,19 @@ TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkSt
        },
        [&] { return ad9081.XmtrPage(1)->GetItemText(kIdcAD9081XmtrFileName) == pickedFile; },
        [&](Stored& s) { s.names[1] = pickedFile; }},
+      {"Xmtr 3 used (a click) and its file picked with Browse", kAd9081,
+       [&] {
+         useClicked(ad9081, 2)();
+         Browse(*ad9081.XmtrPage(2), kIdcAD9081XmtrBrowse, pickedFile);
+       },
+       [&] {
+         return ad9081.XmtrPage(2)->GetCheck(kIdcAD9081XmtrUse) == lv::kChecked &&
+                ad9081.XmtrPage(2)->GetItemText(kIdcAD9081XmtrFileName) == pickedFile;
+       },
+       [&](Stored& s) {
+         s.on[2] = true;
+         s.names[2] = pickedFile;
+       }},
       {"Xmtr 1 not used (a click)", kAd9082, useClicked(ad9082, 0), useKept(ad9082, 0, lv::kUnchecked),
        [](Stored& s) { s.on[0] = false; }},
       {"gain typed, its page left", kProcessing,
@@ -1182,6 +1195,25 @@ TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkSt
        [&] { return single.GetCheck(AD9081DacIds(1).use) == lv::kUnchecked; },
        [](Stored& s) {
          // An unused DAC plays none of the dialog's steps.
+         s.on[1] = false;
+         s.processing[1].timeShiftOn = false;
+         s.processing[1].phaseAdjustOn = false;
+         s.processing[1].gainAdjustOn = false;
+       }},
+      {"DAC 1 not used (a click) and a file name typed", kSingle,
+       [&] {
+         ASSERT_TRUE(lv::ClickControl(single, AD9081DacIds(1).use));
+         ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(single, kIdcAD9081DlgFileName)));
+         lv_test::TypeKeys(QString::fromStdWString(pickedFile));
+       },
+       [&] {
+         return single.GetCheck(AD9081DacIds(1).use) == lv::kUnchecked &&
+                single.GetItemText(kIdcAD9081DlgFileName) == pickedFile;
+       },
+       [&](Stored& s) {
+         // The file of the one used DAC; the unused one plays none of the
+         // dialog's steps.
+         s.names[0] = pickedFile;
          s.on[1] = false;
          s.processing[1].timeShiftOn = false;
          s.processing[1].phaseAdjustOn = false;
