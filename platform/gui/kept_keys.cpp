@@ -297,6 +297,21 @@ class KeptKeys : public QWindowSystemEventHandler {
       if (const auto source = xKeys_.TypedInto(key)) {
         into = TopOf(*source);
       }
+      if (into != nullptr && into->type() == Qt::Popup && !into->isVisible() &&
+          qobject_cast<QMenu*>(WidgetOf(into)) == nullptr) {
+        into = nullptr;  // a list of completions that has closed: no window's key
+      }
+      if (ListOfAClosedWindow(into)) {
+        // A list (a name box's completions) that still holds the keyboard
+        // for a dialog that has closed: keys typed there after the key that
+        // closed the dialog are for where the keyboard goes next.
+        into = Holder(into);
+        if (ListOfAClosedWindow(window)) {
+          address = into;
+          event->flags &= ~Wsi::WindowSystemEvent::NullWindow;
+          window = into;
+        }
+      }
       if (into == nullptr || into->type() != Qt::Popup) {  // a pop-up menu's keys stay with it
         command = CommandKeyOf(into, key.key, key.modifiers);
       }
@@ -309,6 +324,14 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
     if (moment.meaning == KeyMeaning::kSpaceOnStartOrStop) {
       window = into;  // the main window, whichever window Qt chose
+    }
+    if (QWindow* dialog = WithoutTheKeyboard(window)) {
+      // The window manager showed the user's dialog without the keyboard,
+      // and the X server still gives the keys to the window it blocks:
+      // they are the dialog's, as the ones it took after their patience.
+      address = dialog;
+      event->flags &= ~Wsi::WindowSystemEvent::NullWindow;
+      window = dialog;
     }
     moment.noWindow = window == nullptr;
     if (window != nullptr && window->type() == Qt::Popup && !window->isVisible() &&
@@ -360,6 +383,13 @@ class KeptKeys : public QWindowSystemEventHandler {
     Keep(*event, std::move(typed));
     Schedule();
     return true;
+  }
+
+  // A pop-up list that is no menu (a name box's completions, a combo box's
+  // list), still shown, whose window has closed under it.
+  static bool ListOfAClosedWindow(QWindow* window) {
+    return window != nullptr && window->type() == Qt::Popup && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
+           Holder(window) != window && Holder(window) != nullptr && !Holder(window)->isVisible();
   }
 
   static KeyMeaning MeaningOf(const CommandKey& command) {
@@ -460,6 +490,22 @@ class KeptKeys : public QWindowSystemEventHandler {
     return focus != nullptr && focus->isVisible() && Blocked(focus) && XKeyboardOnOurs();
   }
 
+  // The user's dialog the window manager showed without the keyboard, when
+  // the key's window is one it blocks and Qt has not seen the keyboard come
+  // to the dialog since: keys typed there go into it (null: none such).
+  QWindow* WithoutTheKeyboard(QWindow* window) {
+    QWindow* const dialog = declined_.data();
+    if (dialog == nullptr || !dialog->isVisible()) {
+      declined_.clear();
+      return nullptr;
+    }
+    if (window == nullptr || Holder(window) == dialog || !window->isVisible() || !Blocked(window) ||
+        window->type() == Qt::Popup || Holder(QGuiApplication::focusWindow()) != Holder(window)) {
+      return nullptr;
+    }
+    return dialog;
+  }
+
   // Where the rule sends the kept key now; `to` is its window when delivered.
   Verdict Judge(Typed& typed, QWindow* ready, QWindow** to) {
     QWindow* const destination = Destination(typed);
@@ -476,6 +522,7 @@ class KeptKeys : public QWindowSystemEventHandler {
           // more type-ahead (keys typed from now go where the X server
           // sends them).
           commands_.FocusCame(Holder(opening), Reported());
+          declined_ = opening;
           *to = opening;
           return Verdict::kDeliver;
         }
@@ -625,6 +672,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   uint64_t number_ = 0;  // the number of the key Take saw last
   UsersCommands commands_{[this] { Schedule(); }};
   uint64_t lastStartOrStop_ = 0;  // the input that gave the last Start or Stop taken
+  // The user's dialog that took keys after their patience because the
+  // window manager showed it without the keyboard.
+  QPointer<QWindow> declined_;
   bool scheduled_ = false;
   Clock::time_point sentAt_{};  // when the last ones were handed to Qt
 };
