@@ -11,7 +11,9 @@
 //                                               another window took the keyboard)
 //   after the key that closed a window, before  where the keyboard goes next (type-ahead, as
 //   the next one has the keyboard (addressed    after a save's Yes), unless that window opened
-//   to a window that is hidden or destroyed)    after the key: then nowhere
+//   to a window that is hidden or destroyed,    after the key: then nowhere
+//   or to a list of completions that closed
+//   with it)
 //   after the key or click that gave a command  into the dialog the command opened (a file
 //   that opens a dialog, before that dialog     dialog, a sheet, Connect), once it has the
 //   has the keyboard (into the window the       keyboard, in the order typed; never into a
@@ -19,7 +21,8 @@
 //   it, or ahead of the command's message)      on screen after the key. Shown by the window
 //                                               manager without the keyboard (it stays on the
 //                                               window the dialog blocks): into the dialog
-//                                               after 3 s all the same
+//                                               after 3 s all the same, and so do the keys
+//                                               typed after them into the window it blocks
 //   into a window opened inside the wait        there at once
 //   (a worker's question)
 //   while the user is in another program        nowhere: kept keys that no window of the program
@@ -64,9 +67,13 @@
 // closed without: then they go as any other kept key). The command's mark
 // travels with its message to the thread that handles it and into the
 // modal bridge's request; once let go (the command handled without a
-// dialog, failed, or dropped with its window) the keys behind it go on. A
-// message box and the error dialog are never opened "by the user": what they
-// ask is answered only by keys typed once they are on screen.
+// dialog, failed, or dropped with its window) the keys behind it go on.
+// Such a dialog that the window manager showed without the keyboard, once
+// it has taken its keys after their patience, also takes the keys typed
+// later into the window it blocks, for as long as Qt sees the keyboard
+// there. A message box and the error dialog are never opened "by the
+// user": what they ask is answered only by keys typed once they are on
+// screen.
 //
 // A window is "shown" for this once it is on screen: at its first expose
 // after it was shown, not when the program asked for it. Keys typed before
