@@ -210,6 +210,9 @@ class CWSorvekMainWndw {
   void EndChain();
   // Closes the group of a Recall under way (none: nothing).
   void CloseRecallGroup();
+  // Closes the group of a Recall given at its dialog's Return whose chain
+  // never began (none: nothing).
+  void CloseGivenRecallGroup();
   void RefuseWhileChainRuns();
 
   int numXmtrs_;
@@ -255,6 +258,11 @@ class CWSorvekMainWndw {
   // first link to its end: a Start given while it goes from worker to
   // worker takes it whole. 0: none open.
   uint64_t recallGroup_ = 0;
+  // The group of a Recall given at its dialog's Return, opened there, before
+  // any key typed after it is judged (an F5 right after the Return starts
+  // the recalled settings); its chain begins at the message posted then.
+  // 0: none.
+  uint64_t givenRecallGroup_ = 0;
   std::vector<CWUIThread*> chainLinks_;
   size_t chainIndex_ = 0;
   bool chainFailed_ = false;

@@ -4,6 +4,7 @@
 // link answers with a posted message, on which the next link gets the store.
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
@@ -67,13 +68,23 @@ void CWSorvekMainWndw::DoSaveSettingsDialog() {
 }
 
 void CWSorvekMainWndw::DoRecallSettingsDialog() {
+  bool given = false;
   lv::NamedShown("CWSorvekMainWndw::DoRecallSettingsDialog", [&] {
     RefuseWhileChainRuns();
-    const std::wstring chosen = lv::ShowOpenFileDialog(SettingsFileDialog(L"Recall Settings"));
+    lv::FileDialogOptions options = SettingsFileDialog(L"Recall Settings");
+    // The Recall is given at the dialog's Return: its group opens there, so
+    // a Start typed right after it is for the recalled settings.
+    options.onChosen = [this](const std::wstring&) {
+      if (givenRecallGroup_ == 0) givenRecallGroup_ = CWSettingsLedger::OpenGroup();
+    };
+    const std::wstring chosen = lv::ShowOpenFileDialog(options);
     if (chosen.empty()) return;
     CWAppSettings::SetFileName(chosen.c_str());
     lv::PostToUi(kWmBeginRecallSettings, nullptr);
+    given = true;
   });
+  // Cancelled, or failed before its chain could be asked for.
+  if (!given) CloseGivenRecallGroup();
 }
 
 void CWSorvekMainWndw::DoMenuFileSaveStartupSettings() {
@@ -112,6 +123,14 @@ void CWSorvekMainWndw::OnMsgBeginSaveSettings() {
 
 void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
   CQAppSettings& settings = CWAppSettings::GetSettings();
+  // A Recall given at its dialog's Return brings the group opened there.
+  const uint64_t given = std::exchange(givenRecallGroup_, 0);
+  struct CloseUnused {
+    uint64_t group;
+    ~CloseUnused() {
+      if (group != 0) CWSettingsLedger::CloseGroup(group);
+    }
+  } unused{given};
   lv::NamedShown("CWSorvekMainWndw::OnMsgBeginRecallSettings", [&] {
     RefuseWhileChainRuns();
     if (!settings.CanRead()) return;
@@ -130,7 +149,7 @@ void CWSorvekMainWndw::OnMsgBeginRecallSettings() {
       }
     }
     chain_ = Chain::kRecall;
-    recallGroup_ = CWSettingsLedger::OpenGroup();
+    recallGroup_ = given != 0 ? std::exchange(unused.group, 0) : CWSettingsLedger::OpenGroup();
     chainLinks_ = ChainLinks();
     chainFailed_ = false;
     ContinueChain(0);
@@ -175,6 +194,11 @@ void CWSorvekMainWndw::CloseRecallGroup() {
   CWSettingsLedger::CloseGroup(group);
 }
 
+void CWSorvekMainWndw::CloseGivenRecallGroup() {
+  if (givenRecallGroup_ == 0) return;
+  CWSettingsLedger::CloseGroup(std::exchange(givenRecallGroup_, 0));
+}
+
 void CWSorvekMainWndw::EndChain() {
   CloseRecallGroup();
   const Chain ended = chain_;
@@ -214,6 +238,7 @@ void CWSorvekMainWndw::AbandonSettingsChain() {
   if (save_) save_->Abandon();
   save_.reset();
   CloseRecallGroup();
+  CloseGivenRecallGroup();
   chain_ = Chain::kNone;
   chainLinks_.clear();
   chainIndex_ = 0;

@@ -32,6 +32,7 @@
 
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/field_edit_qt.h"
+#include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/ip_address_qt.h"
@@ -973,6 +974,12 @@ void Dialog::EndDialog(int result) {
   result_ = result;
   if (window_ == nullptr || embedded_ || window_->dialog == nullptr) {
     return;
+  }
+  // The keyboard goes at once to the window the dialog was shown over, so
+  // that a key typed right after the one that closed it reaches that window
+  // rather than none.
+  if (QWidget* over = window_->dialog->parentWidget(); over != nullptr && window_->dialog->isActiveWindow()) {
+    gui_internal::HandKeyboardTo(over->window());
   }
   if (window_->modal) {
     window_->dialog->done(result);  // finished -> Finished

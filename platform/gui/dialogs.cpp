@@ -4,12 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -126,6 +129,33 @@ std::wstring RunOpenFileDialog(const FileDialogOptions& options) {
       [options, chosen](ModalDone done) {
         auto* dialog = new QFileDialog(gui_internal::ModalParent(), gui_internal::ToQString(options.title));
         gui_internal::SetUpFileDialog(dialog, options, false);
+        // The file is chosen as the dialog accepts it, before it closes:
+        // the keyboard goes at once to the window it was opened over, so
+        // that keys typed right after the Return reach that window, and the
+        // program hears of the choice before any of them is judged.
+        QObject::connect(dialog, &QFileDialog::filesSelected,
+                         gui_internal::Guard(LoopEntry::kSlot, [dialog, options](const QStringList& files) {
+                           if (files.isEmpty()) {
+                             return;
+                           }
+                           // A list of completions still open takes the
+                           // keyboard with it: it closes with the dialog.
+                           for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                             if (edit->completer() != nullptr && edit->completer()->popup() != nullptr &&
+                                 edit->completer()->popup()->isVisible()) {
+                               edit->completer()->popup()->hide();
+                             }
+                           }
+                           if (QWidget* over = dialog->parentWidget(); over != nullptr) {
+                             gui_internal::HandKeyboardTo(over->window());
+                           }
+                           if (options.onChosen) {
+                             const std::wstring name = gui_internal::ChosenFileName(files.first());
+                             if (!name.empty()) {
+                               options.onChosen(name);
+                             }
+                           }
+                         }));
         QObject::connect(dialog, &QDialog::finished, gui_internal::Guard(LoopEntry::kSlot, [dialog, done, chosen](int r) {
           if (r == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
             *chosen = dialog->selectedFiles().first();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct FileDialogOptions {
   std::wstring defaultExtension;  // without the dot; added to a name typed without one
   std::wstring initialPath;       // a folder or a file
   int selectedFilter = 0;         // the filter chosen at first, from 1 (0: the first)
+  // Called on the GUI thread with the file chosen, at the moment the user
+  // accepts it (the dialog's end, inside the key or click that gave it):
+  // before any key typed after it is judged, so a command that is given at
+  // its Return can take its place in the user's order there. Must not block.
+  std::function<void(const std::wstring& chosen)> onChosen;
 };
 
 // The chosen file (an existing one for open), or "" when cancelled.

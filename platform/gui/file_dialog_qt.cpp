@@ -3,10 +3,12 @@
 #include <dirent.h>
 
 #include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
+#include <xcb/xcb.h>
 #include <memory>
 #include <optional>
 
@@ -124,6 +126,17 @@ std::wstring ChosenFileName(const QString& chosen) {
     bytes += partBytes;
   }
   return FileNameToWide(bytes);
+}
+
+bool HandKeyboardTo(QWidget* to) {
+  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr || to == nullptr || !to->isVisible() || !to->isWindow()) {
+    return false;
+  }
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(to->winId()), XCB_CURRENT_TIME);
+  xcb_flush(c);
+  return true;
 }
 
 }  // namespace lv::gui_internal

@@ -62,4 +62,12 @@ bool AskBeforeReplacingOver(QWidget* owner, const std::vector<std::wstring>& nam
 // replaced is the one the user picked, never a new one named with U+FFFD.
 std::wstring ChosenFileName(const QString& chosen);
 
+// Under X, puts the X server's keyboard focus on the shown top-level window
+// at once, before a window above it that holds the keyboard closes: a
+// window closed while it holds the keyboard leaves it to the window
+// manager, which takes it from every window until it has chosen the next
+// one, and keys typed meanwhile reach no window. False elsewhere, or when
+// the window is not shown.
+bool HandKeyboardTo(QWidget* to);
+
 }  // namespace lv::gui_internal

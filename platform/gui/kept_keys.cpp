@@ -11,7 +11,9 @@
 //                                               another window took the keyboard)
 //   after the key that closed a window, before  where the keyboard goes next (type-ahead, as
 //   the next one has the keyboard (addressed    after a save's Yes), unless that window opened
-//   to a window that is hidden or destroyed)    after the key: then nowhere
+//   to a window that is hidden or destroyed,    after the key: then nowhere
+//   or to a list of completions that closed
+//   with it)
 //   after the key or click that gave a command  into the dialog the command opened (a file
 //   that opens a dialog, before that dialog     dialog, a sheet, Connect), once it has the
 //   has the keyboard (into the window the       keyboard, in the order typed; never into a
@@ -19,7 +21,8 @@
 //   it, or ahead of the command's message)      on screen after the key. Shown by the window
 //                                               manager without the keyboard (it stays on the
 //                                               window the dialog blocks): into the dialog
-//                                               after 3 s all the same
+//                                               after 3 s all the same, and so do the keys
+//                                               typed after them into the window it blocks
 //   into a window opened inside the wait        there at once
 //   (a worker's question)
 //   while the user is in another program        nowhere: kept keys that no window of the program
@@ -64,9 +67,13 @@
 // closed without: then they go as any other kept key). The command's mark
 // travels with its message to the thread that handles it and into the
 // modal bridge's request; once let go (the command handled without a
-// dialog, failed, or dropped with its window) the keys behind it go on. A
-// message box and the error dialog are never opened "by the user": what they
-// ask is answered only by keys typed once they are on screen.
+// dialog, failed, or dropped with its window) the keys behind it go on.
+// Such a dialog that the window manager showed without the keyboard, once
+// it has taken its keys after their patience, also takes the keys typed
+// later into the window it blocks, for as long as Qt sees the keyboard
+// there. A message box and the error dialog are never opened "by the
+// user": what they ask is answered only by keys typed once they are on
+// screen.
 //
 // A window is "shown" for this once it is on screen: at its first expose
 // after it was shown, not when the program asked for it. Keys typed before
@@ -297,6 +304,21 @@ class KeptKeys : public QWindowSystemEventHandler {
       if (const auto source = xKeys_.TypedInto(key)) {
         into = TopOf(*source);
       }
+      if (into != nullptr && into->type() == Qt::Popup && !into->isVisible() &&
+          qobject_cast<QMenu*>(WidgetOf(into)) == nullptr) {
+        into = nullptr;  // a list of completions that has closed: no window's key
+      }
+      if (ListOfAClosedWindow(into)) {
+        // A list (a name box's completions) that still holds the keyboard
+        // for a dialog that has closed: keys typed there after the key that
+        // closed the dialog are for where the keyboard goes next.
+        into = Holder(into);
+        if (ListOfAClosedWindow(window)) {
+          address = into;
+          event->flags &= ~Wsi::WindowSystemEvent::NullWindow;
+          window = into;
+        }
+      }
       if (into == nullptr || into->type() != Qt::Popup) {  // a pop-up menu's keys stay with it
         command = CommandKeyOf(into, key.key, key.modifiers);
       }
@@ -309,6 +331,14 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
     if (moment.meaning == KeyMeaning::kSpaceOnStartOrStop) {
       window = into;  // the main window, whichever window Qt chose
+    }
+    if (QWindow* dialog = WithoutTheKeyboard(window)) {
+      // The window manager showed the user's dialog without the keyboard,
+      // and the X server still gives the keys to the window it blocks:
+      // they are the dialog's, as the ones it took after their patience.
+      address = dialog;
+      event->flags &= ~Wsi::WindowSystemEvent::NullWindow;
+      window = dialog;
     }
     moment.noWindow = window == nullptr;
     if (window != nullptr && window->type() == Qt::Popup && !window->isVisible() &&
@@ -360,6 +390,13 @@ class KeptKeys : public QWindowSystemEventHandler {
     Keep(*event, std::move(typed));
     Schedule();
     return true;
+  }
+
+  // A pop-up list that is no menu (a name box's completions, a combo box's
+  // list), still shown, whose window has closed under it.
+  static bool ListOfAClosedWindow(QWindow* window) {
+    return window != nullptr && window->type() == Qt::Popup && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
+           Holder(window) != window && Holder(window) != nullptr && !Holder(window)->isVisible();
   }
 
   static KeyMeaning MeaningOf(const CommandKey& command) {
@@ -460,6 +497,22 @@ class KeptKeys : public QWindowSystemEventHandler {
     return focus != nullptr && focus->isVisible() && Blocked(focus) && XKeyboardOnOurs();
   }
 
+  // The user's dialog the window manager showed without the keyboard, when
+  // the key's window is one it blocks and Qt has not seen the keyboard come
+  // to the dialog since: keys typed there go into it (null: none such).
+  QWindow* WithoutTheKeyboard(QWindow* window) {
+    QWindow* const dialog = declined_.data();
+    if (dialog == nullptr || !dialog->isVisible()) {
+      declined_.clear();
+      return nullptr;
+    }
+    if (window == nullptr || Holder(window) == dialog || !window->isVisible() || !Blocked(window) ||
+        window->type() == Qt::Popup || Holder(QGuiApplication::focusWindow()) != Holder(window)) {
+      return nullptr;
+    }
+    return dialog;
+  }
+
   // Where the rule sends the kept key now; `to` is its window when delivered.
   Verdict Judge(Typed& typed, QWindow* ready, QWindow** to) {
     QWindow* const destination = Destination(typed);
@@ -476,6 +529,7 @@ class KeptKeys : public QWindowSystemEventHandler {
           // more type-ahead (keys typed from now go where the X server
           // sends them).
           commands_.FocusCame(Holder(opening), Reported());
+          declined_ = opening;
           *to = opening;
           return Verdict::kDeliver;
         }
@@ -625,6 +679,9 @@ class KeptKeys : public QWindowSystemEventHandler {
   uint64_t number_ = 0;  // the number of the key Take saw last
   UsersCommands commands_{[this] { Schedule(); }};
   uint64_t lastStartOrStop_ = 0;  // the input that gave the last Start or Stop taken
+  // The user's dialog that took keys after their patience because the
+  // window manager showed it without the keyboard.
+  QPointer<QWindow> declined_;
   bool scheduled_ = false;
   Clock::time_point sentAt_{};  // when the last ones were handed to Qt
 };

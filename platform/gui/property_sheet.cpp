@@ -9,6 +9,7 @@
 
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/field_edit_qt.h"
+#include "platform/gui/file_dialog_qt.h"
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/qt_bridge.h"
@@ -385,6 +386,12 @@ void PropertySheet::EndDialog(int result) {
   result_ = result;
   if (window_ == nullptr) {
     return;
+  }
+  // The keyboard goes at once to the window the sheet was shown over, so
+  // that a key typed right after the one that closed it (F5 after OK's
+  // Return) reaches that window rather than none.
+  if (QWidget* over = window_->dialog->parentWidget(); over != nullptr && window_->dialog->isActiveWindow()) {
+    gui_internal::HandKeyboardTo(over->window());
   }
   if (window_->modal) {
     window_->dialog->done(result);

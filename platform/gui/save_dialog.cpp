@@ -34,20 +34,7 @@ xcb_connection_t* XConnection() {
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// Puts the X server's keyboard focus on the window at once, before the
-// windows above it close. A window closed while it holds the keyboard
-// leaves it to the window manager, which takes it from every window until
-// it has chosen the next one: keys typed meanwhile reach no window. Only
-// under X and for a shown window.
-bool HandKeyboardTo(const QPointer<QWidget>& to) {
-  xcb_connection_t* c = XConnection();
-  if (c == nullptr || !to || !to->isVisible() || !to->isWindow()) {
-    return false;
-  }
-  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(to->winId()), XCB_CURRENT_TIME);
-  xcb_flush(c);
-  return true;
-}
+bool HandKeyboardTo(const QPointer<QWidget>& to) { return gui_internal::HandKeyboardTo(to.data()); }
 
 // The window the X server gives the keyboard to now (XCB_NONE when it
 // cannot be asked).

@@ -3,7 +3,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QWidget>
 #include <xcb/xcb.h>
 #include <algorithm>
 #include <cstddef>
@@ -22,6 +24,15 @@ namespace {
 constexpr size_t kXKeysNoted = 256;
 
 std::deque<uint32_t> g_popups;  // X windows of the last pop-ups shown
+
+QWidget* WidgetOfWindow(QWindow* window) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() == window) {
+      return w;
+    }
+  }
+  return nullptr;
+}
 
 bool WasPopup(uint32_t id) { return std::find(g_popups.begin(), g_popups.end(), id) != g_popups.end(); }
 
@@ -51,12 +62,20 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
     if (!postBox_ || postBox_->handle() == nullptr) {
       return;
     }
+    bool closedList = false;
     for (QWindow* w : QGuiApplication::allWindows()) {
       if (w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == key.event) {
+        if (w->type() == Qt::Popup && !w->isVisible() && qobject_cast<QMenu*>(WidgetOfWindow(w)) == nullptr) {
+          // A list of completions that closed with its dialog, the X
+          // server's keyboard still on it: Qt drops keys for a hidden
+          // list, and these were typed after the key that closed it.
+          closedList = true;
+          break;
+        }
         return;  // a window Qt knows
       }
     }
-    if (WasPopup(key.event) && !typingAhead_()) {
+    if (!closedList && WasPopup(key.event) && !typingAhead_()) {
       return;  // a pop-up menu's: Qt drops them with it
     }
     const auto to = static_cast<xcb_window_t>(postBox_->winId());
@@ -97,7 +116,10 @@ bool LeftByMistake(const Wsi::ActivatedWindowEvent& event) {
 }
 
 void NotePopupShown(QWindow* window) {
-  if (window->type() != Qt::Popup || window->handle() == nullptr) {
+  // Only menus: keys for a list of completions that has gone were typed
+  // after the key that closed it, and go where the keyboard goes next.
+  if (window->type() != Qt::Popup || window->handle() == nullptr ||
+      qobject_cast<QMenu*>(WidgetOfWindow(window)) == nullptr) {
     return;
   }
   const auto id = static_cast<uint32_t>(window->winId());

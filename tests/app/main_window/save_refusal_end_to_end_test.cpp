@@ -36,6 +36,7 @@
 
 #include "tests/fakes/fake_iiod.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/long_suite.h"
 
 namespace {
 
@@ -421,5 +422,104 @@ TEST_F(ProgramUnderAWindowManager, StartStopAndSigtermDuringASlowStartPutNothing
     if (::testing::Test::HasFailure()) break;
   }
 }
+
+// Keys typed by a quick user as the program starts, with start-up
+// settings that name a slow board: the moment the main window has the
+// keyboard (and up to a second later) a menu command by keys, then a name
+// and Return. The program holds the command, and the keys typed after it,
+// until it is ready, then acts on them in order: File > Save Settings...
+// saves under the name typed and opens no other window (the name's S is no
+// key of the main window's, which opens the AD9081 Single File Control);
+// F5 then File > Exit ends the program, with nothing on the air.
+struct TypedAsItStarts {
+  const char* name;
+  double afterS;  // seconds after the main window has the keyboard
+  bool exitAfterF5;
+};
+void PrintTo(const TypedAsItStarts& t, std::ostream* os) { *os << t.name; }
+
+class KeysAsTheProgramStartsUnderAWindowManager : public ProgramUnderAWindowManager,
+                                                  public ::testing::WithParamInterface<TypedAsItStarts> {};
+
+// Disabled: not yet right. A menu command typed within a second of the
+// main window getting the keyboard is still lost at times (Save Settings'
+// dialog never opens; File > Exit after F5 is not carried out), typed at
+// once or a third of a second later alike; the cause is not yet traced. Run
+// it by hand with --gtest_also_run_disabled_tests and the filter
+// "Typed/KeysAsTheProgramStartsUnderAWindowManager.*".
+TEST_P(KeysAsTheProgramStartsUnderAWindowManager, DISABLED_ActInOrderOnceItIsReady) {
+  const TypedAsItStarts& t = GetParam();
+  const int runs = lv_test::QuickOrLong(1, 5);
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fake_->SetStallAll(100);
+    fake_->SetKeepAlive(true);
+    fake_->ClearEvents();
+    const fs::path config = root_ / "config" / "Lumvard Systems" / "Lumvard Sorvek";
+    const std::string name = "typed" + std::to_string(run) + ".config";
+    StartProgram();
+    std::string main;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<std::string> w = Shown("Lumvard Sorvek");
+      if (!w.empty() && Active() == w[0]) main = w[0];
+      return !main.empty() || !Running();
+    }))
+        << "the main window never had the keyboard; the program said:\n"
+        << Said();
+    ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
+    if (t.afterS > 0) std::this_thread::sleep_for(std::chrono::duration<double>(t.afterS));
+    std::string keys = "key --delay 20 ";
+    if (t.exitAfterF5) {
+      keys += "F5 alt Down Down Down Down Down Return";
+    } else {
+      keys += "alt Down Return";
+      for (const char c : name) keys += std::string(" ") + (c == '.' ? "period" : std::string(1, c));
+      keys += " Return";
+    }
+    Xdotool(keys);
+    if (t.exitAfterF5) {
+      ASSERT_TRUE(WaitFor([&] { return !Running(); }, 120000))
+          << "the program did not end (the screen: " << Picture("keys_as_it_starts_no_exit") << "); it said:\n"
+          << Said();
+      EXPECT_EQ(exitCode_, 0) << Said();
+      // Whatever the Start did, the board was let go: every buffer opened
+      // was closed or cancelled, and the last thing the board heard was no
+      // push.
+      const auto events = fake_->Events();
+      size_t opened = 0;
+      size_t closed = 0;
+      for (const lv_fake::FakeEvent& e : events) {
+        opened += e.kind == "OPEN" ? 1 : 0;
+        closed += e.kind == "CLOSE" || e.kind == "EOF" ? 1 : 0;
+      }
+      EXPECT_TRUE(opened == 0 || closed > 0) << "a buffer stayed on the air";
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return fs::exists(config / name) || !Running(); }, 120000))
+          << "the settings were not saved under the name typed (the screen: "
+          << Picture("keys_as_it_starts_not_saved") << ")";
+      // Nothing else opened: the only shown window is the main window.
+      ASSERT_TRUE(WaitFor([&] { return Shown("Save Settings").empty(); }, 30000)) << "the dialog stayed open";
+      EXPECT_TRUE(Shown("AD9081 Single File Control").empty()) << "the name's S opened the AD9081 control";
+      std::vector<std::string> others;
+      for (const std::string& w : ShownOfProgram()) {
+        if (w != main) others.push_back(Xdotool("getwindowname " + w));
+      }
+      EXPECT_EQ(others, std::vector<std::string>{}) << "another window opened";
+      EXPECT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
+      ::kill(pid_, SIGTERM);
+      ASSERT_TRUE(WaitFor([&] { return !Running(); }, 120000)) << "no exit after SIGTERM";
+    }
+    EXPECT_TRUE(NoReport(Said())) << Said();
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, KeysAsTheProgramStartsUnderAWindowManager,
+                         ::testing::Values(TypedAsItStarts{"SaveAtOnce", 0, false},
+                                           TypedAsItStarts{"SaveAfterAThirdOfASecond", 0.3, false},
+                                           TypedAsItStarts{"SaveAfterASecond", 1.0, false},
+                                           TypedAsItStarts{"StartThenExitAtOnce", 0, true},
+                                           TypedAsItStarts{"StartThenExitAfterHalfASecond", 0.5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

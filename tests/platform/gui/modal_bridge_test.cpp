@@ -884,8 +884,9 @@ TEST_F(ModalBridge, TypeAheadWaitsForAnActivationQtHearsOfLateUnderX) {
 // and for Qt (here Qt's own request for the keyboard is undone, and Qt
 // hears of nothing). A key typed there after the command is the dialog's:
 // it goes into it once it has waited its patience, not dropped after the
-// longest one. A key typed after that one is no type-ahead any more: the
-// window it was typed into is blocked, so it goes nowhere.
+// longest one. Keys typed after that one, which the X server still gives
+// to the window the dialog blocks, go into the dialog too, in the order
+// typed, and never into the blocked window.
 TEST_F(ModalBridge, TypeAheadGoesIntoTheUsersDialogShownWithoutTheKeyboardUnderX) {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr) {
@@ -922,10 +923,12 @@ TEST_F(ModalBridge, TypeAheadGoesIntoTheUsersDialogShownWithoutTheKeyboardUnderX
   EXPECT_TRUE(ServeUntil([&] { return name->text() == QStringLiteral("w"); }, 60000))
       << "the dialog's field holds \"" << name->text().toStdString() << "\"";
   SendXKey(c, static_cast<xcb_window_t>(typed.window.winId()), x);
+  SendXKey(c, static_cast<xcb_window_t>(typed.window.winId()), w);
   xcb_flush(c);
-  lv::ServeGuiEvents(200);
+  EXPECT_TRUE(ServeUntil([&] { return name->text().size() >= 3; }, 60000))
+      << "a later key was dropped; the dialog's field holds \"" << name->text().toStdString() << "\"";
   ASSERT_TRUE(ServeUntil([&] { return lv::gui_internal::PendingKeptKeys() == 0; }, 60000));
-  EXPECT_EQ(name->text().toStdString(), "w");
+  EXPECT_EQ(name->text().toStdString(), "wxw");
   EXPECT_EQ(typed.field->text().toStdString(), "");
   dialog.hide();
 }
