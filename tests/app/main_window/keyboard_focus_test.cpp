@@ -75,6 +75,7 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
+#include "tests/support/time_limits.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 
@@ -3202,14 +3203,16 @@ TEST(KeySteps, AStalledStepFailsAndClosesTheDialogItRunsIn) {
   // The dialog's loop runs inside the wait, as a dialog the program opens
   // does inside a test's.
   QTimer::singleShot(0, &dialog, [&] { result = dialog.exec(); });
+  const std::string failure =
+      "did not hold within " + std::to_string(lv_test::ScaledMs(300)) + " ms (1 steps left)";
   EXPECT_NONFATAL_FAILURE(
       {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(60));
         while (result == -1 && std::chrono::steady_clock::now() < end) {
           QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
       },
-      "did not hold within 300 ms (1 steps left)");
+      failure);
   EXPECT_EQ(result, QDialog::Rejected) << "the dialog's loop did not end";
   EXPECT_FALSE(menu.isVisible());
   EXPECT_TRUE(steps.Stalled());

@@ -63,6 +63,7 @@
 #include "xcvr/instr_settings.h"
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
+#include "tests/support/time_limits.h"
 #include "xcvr/instr_thread.h"
 
 namespace {
@@ -332,7 +333,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
     std::unique_lock<std::mutex> lock(mutex);
     if (pushSeen) return;
     pushSeen = true;
-    if (!measureOnly) changed.wait_for(lock, std::chrono::seconds(30), [&] { return windowGone; });
+    if (!measureOnly) changed.wait_for(lock, lv_test::Scaled(std::chrono::seconds(30)), [&] { return windowGone; });
     goneBeforePush = windowGone;
   });
 
@@ -823,7 +824,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringTheReadIsForTheNextS
   data->SetBetweenBlocksWork([&] {
     if (++calls != 3) return;
     held = true;
-    for (int i = 0; i < 120000 && !data->IsMessageInQueue(kMsgRecallSettings, false); ++i) {
+    for (int i = 0; i < lv_test::ScaledMs(120000) && !data->IsMessageInQueue(kMsgRecallSettings, false); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     heldRecall = data->IsMessageInQueue(kMsgRecallSettings, false);
