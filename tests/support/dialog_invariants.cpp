@@ -619,7 +619,7 @@ std::vector<std::string> ReturnKeyFaults(QWidget* top, const std::vector<ReturnC
     // reading or checking its settings on a loaded machine, also one an
     // earlier Return made) leaves the window's buttons held until the GUI
     // thread serves, as it does once the handler returns.
-    for (int i = 0; i < 2000 && lv::test_hooks::BusySignHeld(); ++i) lv::ServeGuiEvents(5);
+    lv::test_hooks::ServeUntilBusySignEnds();
     auto* asButton = qobject_cast<QPushButton*>(c.control);
     if (!TabInto(c.control)) {
       faults.push_back(c.name + " does not take the keyboard from Tab");
