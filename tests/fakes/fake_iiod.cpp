@@ -331,6 +331,7 @@ void FakeIiod::Restart() {
     std::lock_guard<std::mutex> lock(mutex_);
     values_ = powerOn_;
     cyclicOpenOn_.clear();
+    pushedOn_.clear();
   }
   // SO_REUSEADDR lets the port be bound again while the old connections
   // linger in TIME_WAIT.
@@ -802,6 +803,7 @@ void FakeIiod::Serve(Connection* conn) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           pushes_[e.device].push_back(std::move(data));
+          pushedOn_[e.device] = conn->number;
         }
         integer(e.number);
       } else {
@@ -819,6 +821,7 @@ void FakeIiod::Serve(Connection* conn) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cyclicOpenOn_[e.device] == conn->number) cyclicOpenOn_[e.device] = 0;
+        if (pushedOn_[e.device] == conn->number) pushedOn_[e.device] = 0;
       }
       openDevice.clear();
       integer(0);
@@ -949,6 +952,12 @@ std::vector<uint8_t> FakeIiod::LastPush(const std::string& device) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = pushes_.find(device);
   return it != pushes_.end() && !it->second.empty() ? it->second.back() : std::vector<uint8_t>{};
+}
+
+bool FakeIiod::HoldsSamples(const std::string& device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = pushedOn_.find(device);
+  return it != pushedOn_.end() && it->second != 0 && !ClientClosedLocked(it->second);
 }
 
 void FakeIiod::SetShortWriteReply(const std::string& attr) {
