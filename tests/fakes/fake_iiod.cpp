@@ -796,6 +796,13 @@ void FakeIiod::Serve(Connection* conn) {
       }
       if (w[0] == "WRITEBUF") {
         integer(0);
+        // The samples come next, then the client waits for their count:
+        // the answer is in hand again until that count goes out, however
+        // long the fake takes to take the samples in.
+        {
+          std::lock_guard<std::mutex> lock(conn->keepAliveMutex);
+          conn->awaiting = true;
+        }
         std::vector<uint8_t> data;
         if (!in.Bytes(static_cast<size_t>(e.number), data)) {
           break;

@@ -158,8 +158,9 @@ class FakeIiod {
   bool Holding() const;
   void ReleaseHold();
   // A board that is slow but stays in touch: while a request's answer is
-  // held (a stall, a watcher that waits), the client gets a blank line
-  // every 100 ms. libiio skips blank lines before a reply's number and
+  // held (a stall, a watcher that waits, a push's samples being taken in
+  // before their count is answered), the client gets a blank line every
+  // 100 ms. libiio skips blank lines before a reply's number and
   // gives each read its own timeout, so a hold of any length stays inside
   // the client's timeout, however long the stall or the watcher's wait. Off
   // by default: then an answer held past the timeout fails the request, as
