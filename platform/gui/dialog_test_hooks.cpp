@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/text.h"
@@ -175,7 +176,10 @@ bool RunSheetStep(PropertySheet& sheet, const DialogStep& step) {
                        : step.id == kIdApply  ? win->apply
                                               : nullptr;
       if (b != nullptr) {
-        if (!b->isEnabled() || !b->isVisible()) {
+        QPointer<QPushButton> button(b);
+        gui_internal::ServeUntilBusySignEnds();
+        b = button.data();
+        if (b == nullptr || !b->isEnabled() || !b->isVisible()) {
           return false;
         }
         b->click();
@@ -223,6 +227,7 @@ bool RunSheetStep(PropertySheet& sheet, const DialogStep& step) {
 }
 
 bool ClickControl(Dialog& dialog, int id) {
+  gui_internal::ServeUntilBusySignEnds();
   gui_internal::DialogWindow* win = DialogTestAccess::Window(dialog);
   gui_internal::Control* c = win != nullptr ? win->Find(id) : nullptr;
   if (c == nullptr) {

@@ -150,6 +150,13 @@ void UpdateBusySign() {
 
 namespace gui_internal {
 bool BusySignHeld() { return g_busy.shown; }
+void ServeUntilBusySignEnds() {
+  // The period's end is queued once its last wait is over; inside a wait
+  // the sign holds the buttons as it does against a person's press.
+  for (int i = 0; i < 2000 && g_busy.shown && g_busy.waits == 0; ++i) {
+    ServeGuiEvents(5);
+  }
+}
 }  // namespace gui_internal
 
 namespace {

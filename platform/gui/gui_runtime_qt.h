@@ -136,6 +136,13 @@ size_t PendingKeptKeys();
 // outlasted its delay, and the GUI thread has not served since it ended
 // (GUI thread).
 bool BusySignHeld();
+// A press of a button as a person's comes: through the event loop, after
+// what is queued, among it the end of a busy period whose waits are over.
+// Serves until the sign has let the buttons go (at once when it holds
+// none); inside a wait it serves nothing, and the press meets the held
+// buttons as a person's does. Every helper of the tests that presses a
+// button calls it first (GUI thread).
+void ServeUntilBusySignEnds();
 // Posts the handling of a command the user gave in the window (a menu's
 // item, a toolbar button, a shortcut) to the GUI thread: keys typed after
 // it come after it, and into the dialog it opens (GUI thread).

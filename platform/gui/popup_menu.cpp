@@ -220,6 +220,7 @@ bool NotifyControlClicked(Dialog& dialog, int id) {
 }
 
 bool MouseClickControl(Dialog& dialog, int id, Point controlPoint) {
+  gui_internal::ServeUntilBusySignEnds();
   QWidget* w = ControlWidget(dialog, id);
   if (w == nullptr || !w->isEnabled()) {
     return false;

@@ -251,6 +251,8 @@ size_t PendingKeptKeys() { return gui_internal::PendingKeptKeys(); }
 
 bool BusySignHeld() { return gui_internal::BusySignHeld(); }
 
+void ServeUntilBusySignEnds() { gui_internal::ServeUntilBusySignEnds(); }
+
 TakenKeys KeysTakenAtOnce() {
   TakenKeys taken;
   gui_internal::KeysTakenAtOnce(&taken.presses, &taken.releases);

@@ -68,6 +68,12 @@ TakenKeys KeysTakenAtOnce();
 // thread). A test that walks a window's controls right after such a wait
 // serves first.
 bool BusySignHeld();
+// Serves until the busy sign of a wait that is over has let the buttons go,
+// as the event loop does before a person's press arrives; inside a wait it
+// serves nothing. ClickControl, RunDialogStep, RunSheetStep and
+// MouseClickControl call it before they press a button, and the tests'
+// own key presses before a key (GUI thread).
+void ServeUntilBusySignEnds();
 
 // Windows of the layer, seen from the GUI thread (call them there, with the
 // runtime started; windows made by workers appear once the GUI has served

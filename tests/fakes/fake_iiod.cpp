@@ -331,6 +331,7 @@ void FakeIiod::Restart() {
     std::lock_guard<std::mutex> lock(mutex_);
     values_ = powerOn_;
     cyclicOpenOn_.clear();
+    pushedOn_.clear();
   }
   // SO_REUSEADDR lets the port be bound again while the old connections
   // linger in TIME_WAIT.
@@ -795,6 +796,13 @@ void FakeIiod::Serve(Connection* conn) {
       }
       if (w[0] == "WRITEBUF") {
         integer(0);
+        // The samples come next, then the client waits for their count:
+        // the answer is in hand again until that count goes out, however
+        // long the fake takes to take the samples in.
+        {
+          std::lock_guard<std::mutex> lock(conn->keepAliveMutex);
+          conn->awaiting = true;
+        }
         std::vector<uint8_t> data;
         if (!in.Bytes(static_cast<size_t>(e.number), data)) {
           break;
@@ -802,6 +810,7 @@ void FakeIiod::Serve(Connection* conn) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           pushes_[e.device].push_back(std::move(data));
+          pushedOn_[e.device] = conn->number;
         }
         integer(e.number);
       } else {
@@ -819,6 +828,7 @@ void FakeIiod::Serve(Connection* conn) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cyclicOpenOn_[e.device] == conn->number) cyclicOpenOn_[e.device] = 0;
+        if (pushedOn_[e.device] == conn->number) pushedOn_[e.device] = 0;
       }
       openDevice.clear();
       integer(0);
@@ -949,6 +959,12 @@ std::vector<uint8_t> FakeIiod::LastPush(const std::string& device) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = pushes_.find(device);
   return it != pushes_.end() && !it->second.empty() ? it->second.back() : std::vector<uint8_t>{};
+}
+
+bool FakeIiod::HoldsSamples(const std::string& device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = pushedOn_.find(device);
+  return it != pushedOn_.end() && it->second != 0 && !ClientClosedLocked(it->second);
 }
 
 void FakeIiod::SetShortWriteReply(const std::string& attr) {

@@ -137,6 +137,12 @@ class FakeIiod {
   // that lock, and a client whose answer waits past its timeout fails).
   size_t PushCount(const std::string& device) const;
   std::vector<uint8_t> LastPush(const std::string& device) const;
+  // Whether the board holds pushed samples of the device now: a buffer
+  // that took a whole push, and whose client has neither closed it nor
+  // its connection. Read from the client's socket as ClientClosed reads it,
+  // so the answer follows the client's order: asked on the client's thread
+  // between two of its calls, it is the board as that thread left it.
+  bool HoldsSamples(const std::string& device) const;
 
   // Fault injection.
   void SetShortWriteReply(const std::string& attr);  // a write of this attribute answers one byte short
@@ -152,8 +158,9 @@ class FakeIiod {
   bool Holding() const;
   void ReleaseHold();
   // A board that is slow but stays in touch: while a request's answer is
-  // held (a stall, a watcher that waits), the client gets a blank line
-  // every 100 ms. libiio skips blank lines before a reply's number and
+  // held (a stall, a watcher that waits, a push's samples being taken in
+  // before their count is answered), the client gets a blank line every
+  // 100 ms. libiio skips blank lines before a reply's number and
   // gives each read its own timeout, so a hold of any length stays inside
   // the client's timeout, however long the stall or the watcher's wait. Off
   // by default: then an answer held past the timeout fails the request, as
@@ -232,6 +239,7 @@ class FakeIiod {
   std::map<std::string, std::string> powerOn_;
   std::map<std::string, std::vector<std::vector<uint8_t>>> pushes_;
   std::map<std::string, int> cyclicOpenOn_;  // device: the connection holding its cyclic buffer (0: none)
+  std::map<std::string, int> pushedOn_;      // device: the connection whose buffer took its last push (0: none)
   std::string shortWriteAttr_;
   int openError_ = 0;
   std::map<std::string, int> stalls_;

@@ -217,6 +217,34 @@ TEST(FakeBoard, CyclicBufferPushDestroyAndCancel) {
   if (buf) iio_buffer_destroy(buf);
 }
 
+// The board holds samples from a whole push until the client lets the
+// buffer go, by its CLOSE or, after a cancel, by closing the connection:
+// at once in the client's order, however late the fake's thread hears the
+// connection's end.
+TEST(FakeBoard, HoldsSamplesFromAWholePushUntilTheClientLetsTheBufferGo) {
+  FakeIiod fake(lv_fake::ReadBoardFixture("ad9361"));
+  fake.Start();
+  Context ctx(Connect(fake));
+  ASSERT_TRUE(ctx);
+  const char* name = "cf-ad9361-dds-core-lpc";
+  iio_device* dds = iio_context_find_device(ctx.get(), name);
+  ASSERT_NE(dds, nullptr);
+  iio_channel_enable(iio_device_get_channel(dds, 0));
+  iio_channel_enable(iio_device_get_channel(dds, 1));
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled, then destroyed" : "destroyed");
+    iio_buffer* buf = iio_device_create_buffer(dds, 3, true);
+    ASSERT_NE(buf, nullptr);
+    EXPECT_FALSE(fake.HoldsSamples(name)) << "an open buffer without a push";
+    ASSERT_EQ(iio_buffer_push(buf), 12);
+    EXPECT_TRUE(fake.HoldsSamples(name));
+    EXPECT_FALSE(fake.HoldsSamples("ad9361-phy"));
+    if (cancel) iio_buffer_cancel(buf);
+    iio_buffer_destroy(buf);
+    EXPECT_FALSE(fake.HoldsSamples(name));
+  }
+}
+
 // A buffer cancelled while its push waits, its connection closed by the
 // client, and a new cyclic buffer asked for, all while the fake's thread
 // for the old connection is held (here in its watcher call for the push),

@@ -615,11 +615,8 @@ std::vector<std::string> ReturnKeyFaults(QWidget* top, const std::vector<ReturnC
   };
   const auto defaultName = defaultButton != nullptr ? ButtonText(defaultButton) : std::string("none");
   for (const ReturnCase& c : cases) {
-    // A request to a worker that outlasted the busy sign's delay (a page
-    // reading or checking its settings on a loaded machine, also one an
-    // earlier Return made) leaves the window's buttons held until the GUI
-    // thread serves, as it does once the handler returns.
-    for (int i = 0; i < 2000 && lv::test_hooks::BusySignHeld(); ++i) lv::ServeGuiEvents(5);
+    // Before the walk's Tab, as before every key the walk presses.
+    lv::test_hooks::ServeUntilBusySignEnds();
     auto* asButton = qobject_cast<QPushButton*>(c.control);
     if (!TabInto(c.control)) {
       faults.push_back(c.name + " does not take the keyboard from Tab");
@@ -685,6 +682,7 @@ bool TabInto(QWidget* field) {
 }
 
 void TypeKeys(const QString& text) {
+  lv::test_hooks::ServeUntilBusySignEnds();
   for (const QChar c : text) {
     // A printable ASCII character's key code is its upper case.
     const int key = c.toUpper().unicode();
@@ -696,6 +694,12 @@ void TypeKeys(const QString& text) {
 }
 
 void PressKey(int key) {
+  // A request to a worker that outlasted the busy sign's delay (a page
+  // reading or checking its settings on a loaded machine, also one an
+  // earlier key made) leaves the window's buttons held until the GUI thread
+  // serves, as it does once the handler returns and before a person's key
+  // arrives.
+  lv::test_hooks::ServeUntilBusySignEnds();
   for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
     QKeyEvent event(type, key, Qt::NoModifier);
     if (QWidget* w = QApplication::focusWidget()) QApplication::sendEvent(w, &event);

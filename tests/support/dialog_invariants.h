@@ -154,7 +154,8 @@ std::string FieldPartFault(const lv::Dialog& dialog, int id);
 // window active and gives the field the keyboard as Tab does (its text
 // selected, its end in view); TypeKeys types printable ASCII key by key,
 // PressKey presses a key (Qt::Key) and PressTab Tab, each into the widget
-// that has the keyboard.
+// that has the keyboard, once the busy sign of a wait that is over has let
+// the buttons go (as the event loop does before a person's key arrives).
 bool TabInto(QWidget* field);
 void TypeKeys(const QString& text);
 void PressKey(int key);

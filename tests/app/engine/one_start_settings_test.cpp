@@ -42,6 +42,7 @@
 #include "tests/fakes/fake_iiod.h"
 #include "tests/support/errors.h"
 #include "tests/support/long_suite.h"
+#include "tests/support/time_limits.h"
 #include "workers/settings_file.h"
 #include "workers/settings_ledger.h"
 #include "xcvr/instr_thread.h"
@@ -136,7 +137,16 @@ class OneStartOneSettings : public ::testing::Test {
     engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, CWEngineLinks{&data_, &instr_, {}});
     engine_->SetBeforeTransmitRequest([this] { Reached(Where::kEngine); });
     engine_->SetBetweenChainSteps([this] { Reached(Where::kChain); });
-    fake_->SetWatcher([this](const lv_fake::FakeEvent&) { Reached(Where::kBoard); });
+    // Held at requests only: a request's answer held goes with a sign of
+    // life (keep-alive), so a hold of any length stays within the
+    // client's 1 s timeout. A connection's start is no request: held
+    // there, the fake would not yet read the client's first request (the
+    // buffer's OPEN, answered within 1 s), and no sign of life could go
+    // out; its end (EOF, EXIT) is heard whenever that connection's thread
+    // gets to it, and would shift the count.
+    fake_->SetWatcher([this](const lv_fake::FakeEvent& e) {
+      if (e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT") Reached(Where::kBoard);
+    });
     ASSERT_TRUE(data_.StartUIThread() && instr_.StartUIThread() && engine_->StartUIThread());
     instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
     for (int i = 0; i < 2; ++i) {
@@ -319,7 +329,7 @@ class OneStartOneSettings : public ::testing::Test {
     armed_.reset();
     held_ = &HeldThread(w);
     changed_.notify_all();
-    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return held_ == nullptr; });
+    changed_.wait_for(lock, lv_test::Scaled(std::chrono::seconds(60)), [&] { return held_ == nullptr; });
     held_ = nullptr;
   }
   // A chain runs on the engine thread (one transmitter on) or on a thread
@@ -330,7 +340,7 @@ class OneStartOneSettings : public ::testing::Test {
   }
   bool WaitHeld() {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return held_ != nullptr; });
+    return changed_.wait_for(lock, lv_test::Scaled(std::chrono::seconds(60)), [&] { return held_ != nullptr; });
   }
   // Lets the held stage go once the window is done, or waits on the held
   // worker (its request is in that worker's queue, to be answered there).
@@ -340,7 +350,7 @@ class OneStartOneSettings : public ::testing::Test {
       std::lock_guard<std::mutex> lock(mutex_);
       held = held_;
     }
-    for (int i = 0; i < 60000 && !done; ++i) {
+    for (int i = 0; i < lv_test::ScaledMs(60000) && !done; ++i) {
       if (held && (held->IsMessageInQueue(kMsgGetParam, false) || held->IsMessageInQueue(kMsgSetParam, false) ||
                    held->IsMessageInQueue(kMsgRecallSettings, false) ||
                    held->IsMessageInQueue(kMsgSaveSettings, false))) {
@@ -368,7 +378,7 @@ class OneStartOneSettings : public ::testing::Test {
   }
   // Waits for the pass to end with its push; what it left.
   Outcome PassOutcome(size_t pushesBefore) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(120));
     while (std::chrono::steady_clock::now() < deadline &&
            !(fake_->PushCount(kTxDevice) > pushesBefore && State() == kEngineStateIdle)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -409,7 +419,7 @@ class OneStartOneSettings : public ::testing::Test {
   }
   // Every connection the program opened has ended (the fake heard its end).
   bool WaitAllEnded() {
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < lv_test::ScaledMs(60000); ++i) {
       std::set<int> open;
       for (const lv_fake::FakeEvent& e : fake_->Events()) {
         if (e.kind == "CONNECT") open.insert(e.connection);
@@ -421,7 +431,7 @@ class OneStartOneSettings : public ::testing::Test {
     return false;
   }
   bool WaitIdle() {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < lv_test::ScaledMs(20000); ++i) {
       if (State() == kEngineStateIdle) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -594,7 +604,7 @@ TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk
       const size_t before = fake_->PushCount(kTxDevice);
       PutStartCommand(engine_.get());
       // The pass has described a file, or takes no step (it waits for the OK).
-      for (int i = 0; i < 20000; ++i) {
+      for (int i = 0; i < lv_test::ScaledMs(20000); ++i) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           if (counts_[static_cast<int>(Where::kData)] > 0) break;

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "tests/iqfiles/formats/write_iqbin.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/time_limits.h"
 #include "workers/app_identity.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
@@ -24,7 +25,7 @@
 namespace lv_test {
 
 bool ServeUntil(const std::function<bool()>& condition, int limitMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(limitMs));
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     lv::ServeGuiEvents(2);

@@ -18,11 +18,12 @@
 #include "tests/app/main_window/fake_plot_thread.h"
 #include "tests/fakes/fake_iiod.h"
 #include "tests/support/errors.h"
+#include "tests/support/time_limits.h"
 
 namespace lv_test {
 
 // Serves the GUI thread's events until the condition holds (false after
-// limitMs).
+// limitMs, scaled for the build as a test's TIMEOUT is).
 bool ServeUntil(const std::function<bool()>& condition, int limitMs = 10000);
 
 
@@ -37,8 +38,10 @@ class AppFixture : public ::testing::Test {
   void StartApp(bool withPlots = true, std::function<int(CWPlotKind, int)> startDelayMs = {});
   // The same with the program's own plot threads (real plot windows).
   void StartProgramApp();
-  // The small pauses the fixture's application runs with.
-  static CWSorvekTimings Timings() { return CWSorvekTimings{2, 2, 20, 10000, 10, 20}; }
+  // The small pauses the fixture's application runs with; the workers are
+  // given 10 s (scaled for the build) to end: one still busy after that is
+  // left running, which the thread sanitizer reports as a leak.
+  static CWSorvekTimings Timings() { return CWSorvekTimings{2, 2, 20, static_cast<uint32_t>(ScaledMs(10000)), 10, 20}; }
   // Serves until no settings chain runs.
   bool WaitChainEnd(int limitMs = 10000);
   // Saves the settings as the startup settings, then ends the program and

@@ -44,6 +44,7 @@
 #include <iterator>
 #include <memory>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -67,6 +68,7 @@
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/status_sink.h"
 #include "platform/text.h"
 #include "plots/threads/plot_kind.h"
 #include "tests/app/main_window/app_fixture.h"
@@ -75,6 +77,7 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
+#include "tests/support/time_limits.h"
 #include "xcvr/instr_settings.h"
 #include "xcvr/instr_thread.h"
 
@@ -1708,37 +1711,83 @@ TEST_F(StartStopUnderAWindowManager, KeysTypedDuringASlowStartEndAsTheLastKeyAsk
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+// Pane 2's texts as the instrument thread gives them, each with the board
+// as it is at that moment: whether it holds pushed samples, read on that
+// thread, which is the one that pushes and closes the buffer. The texts go
+// on to the status bar. (The pane the user sees shows them a moment later,
+// once the GUI thread has served their posts; by then the board may have
+// moved on, so the pane and the board read side by side from the GUI
+// thread do not show one moment.)
+class PaneTwoAtEachChange : public lv::StatusSink {
+ public:
+  PaneTwoAtEachChange(lv::StatusSink& shown, const lv_fake::FakeIiod& fake, std::string device)
+      : shown_(shown), fake_(fake), device_(std::move(device)) {}
+  void SetPaneText(int pane, const wchar_t* text) override {
+    if (pane == 2 && text != nullptr) {
+      const bool holds = fake_.HoldsSamples(device_);
+      std::lock_guard<std::mutex> lock(mutex_);
+      changes_.push_back({lv::WideToUtf8(text), holds});
+    }
+    shown_.SetPaneText(pane, text);
+  }
+  struct Change {
+    std::string text;
+    bool boardHoldsSamples;
+  };
+  std::vector<Change> Changes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changes_;
+  }
+
+ private:
+  lv::StatusSink& shown_;
+  const lv_fake::FakeIiod& fake_;
+  const std::string device_;
+  mutable std::mutex mutex_;
+  std::vector<Change> changes_;
+};
+
 // Shift+F5 typed after the samples went out to a slow board: pane 2 keeps
 // saying "Transmitting" until the board has let the buffer go (the Stop used
 // to blank it at once while the Start went on reading the board back for
-// seconds with the samples on the air).
+// seconds with the samples on the air). Pane 2 and the board are compared
+// at each of pane 2's changes: "Transmitting" exactly while the board
+// holds the samples.
 TEST_F(StartStopUnderAWindowManager, AStopAfterThePushShowsTransmittingUntilTheBufferIsClosed) {
   ASSERT_NO_FATAL_FAILURE(StartFresh());
+  CWUIThread& instrument = *app_->Threads().instrumentManager;
+  PaneTwoAtEachChange watch(*Main().StatusBar(), *fake_, "cf-ad9361-dds-core-lpc");
+  instrument.SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(&watch)), kInstrSetStatusSink);
+  // The status bar again before the program ends, also after a failure.
+  auto restore = [this] {
+    if (app_ && !app_->HasShutDown()) {
+      app_->Threads().instrumentManager->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(Main().StatusBar())),
+                                                  kInstrSetStatusSink);
+    }
+  };
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+  } restoreAtExit{restore};
   fake_->SetStallAll(lv_test::QuickOrLong(200, 400));
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
   ASSERT_TRUE(ServeUntil([&] { return fake_->WaitForEvent("WRITEBUF", 0); }, 60000))
       << ::testing::PrintToString(fake_->EventStrings());
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("shift+F5"));
-  // From now until the buffer has gone: whenever pane 2 says anything else
-  // while the board holds the samples, the buffer's end must follow at once
-  // (the fake sees the connection close a moment after the client closed it).
+  ASSERT_TRUE(ServeUntil([&] { return EndedAs(false); }, 60000)) << ::testing::PrintToString(fake_->EventStrings());
   std::vector<std::string> faults;
-  EXPECT_TRUE(ServeUntil(
-      [&] {
-        const std::wstring pane2 = hooks::StatusPaneTexts(Main().WindowId()).at(2);
-        if (OnAir() && pane2 != L"Transmitting") {
-          const auto seen = std::chrono::steady_clock::now();
-          while (OnAir() && std::chrono::steady_clock::now() - seen < std::chrono::seconds(1)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          }
-          if (OnAir()) faults.push_back("pane 2 says \"" + lv::WideToUtf8(pane2) + "\" with the samples on the air");
-        }
-        return EndedAs(false);
-      },
-      60000))
-      << ::testing::PrintToString(fake_->EventStrings());
+  bool transmittingShown = false;
+  for (const PaneTwoAtEachChange::Change& c : watch.Changes()) {
+    transmittingShown |= c.text == "Transmitting";
+    if ((c.text == "Transmitting") != c.boardHoldsSamples) {
+      faults.push_back("pane 2 says \"" + c.text + "\" while the board holds " +
+                       (c.boardHoldsSamples ? "the samples" : "none"));
+    }
+  }
   EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_TRUE(transmittingShown) << "the samples went out without \"Transmitting\"";
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+  restore();
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
@@ -3202,14 +3251,16 @@ TEST(KeySteps, AStalledStepFailsAndClosesTheDialogItRunsIn) {
   // The dialog's loop runs inside the wait, as a dialog the program opens
   // does inside a test's.
   QTimer::singleShot(0, &dialog, [&] { result = dialog.exec(); });
+  const std::string failure =
+      "did not hold within " + std::to_string(lv_test::ScaledMs(300)) + " ms (1 steps left)";
   EXPECT_NONFATAL_FAILURE(
       {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(60));
         while (result == -1 && std::chrono::steady_clock::now() < end) {
           QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
       },
-      "did not hold within 300 ms (1 steps left)");
+      failure);
   EXPECT_EQ(result, QDialog::Rejected) << "the dialog's loop did not end";
   EXPECT_FALSE(menu.isVisible());
   EXPECT_TRUE(steps.Stalled());

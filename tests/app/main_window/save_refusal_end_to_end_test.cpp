@@ -37,6 +37,7 @@
 #include "tests/fakes/fake_iiod.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/long_suite.h"
+#include "tests/support/time_limits.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ std::string Active() {
 std::vector<std::string> ShownOfProgram() { return Lines(Xdotool("search --onlyvisible --class '^lumvard-sorvek$'")); }
 
 bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+  const auto end = Clock::now() + std::chrono::milliseconds(lv_test::ScaledMs(limitMs));
   while (!done()) {
     if (Clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -355,7 +356,7 @@ TEST_F(ProgramUnderAWindowManager, APairNameWithNothingBeforeItsExtensionIsRefus
   EXPECT_EQ(said.find("terminate called"), std::string::npos) << said;
   EXPECT_EQ(said.find("unguarded"), std::string::npos) << said;
   EXPECT_TRUE(NoReport(said)) << said;
-  EXPECT_TRUE(fake_->WaitForEvent("EXIT", 10000)) << "the board was not let go";
+  EXPECT_TRUE(fake_->WaitForEvent("EXIT", lv_test::ScaledMs(10000))) << "the board was not let go";
 }
 
 // The program through its start (with the recall of the start-up settings),

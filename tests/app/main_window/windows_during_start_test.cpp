@@ -66,6 +66,7 @@
 #include "tests/app/main_window/app_fixture.h"
 #include "tests/app/main_window/x_keys.h"
 #include "tests/support/long_suite.h"
+#include "tests/support/time_limits.h"
 #include "xcvr/instr_thread.h"
 
 namespace {
@@ -335,7 +336,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
     std::unique_lock<std::mutex> lock(mutex);
     if (pushSeen) return;
     pushSeen = true;
-    if (!measureOnly) changed.wait_for(lock, std::chrono::seconds(30), [&] { return windowGone; });
+    if (!measureOnly) changed.wait_for(lock, lv_test::Scaled(std::chrono::seconds(30)), [&] { return windowGone; });
     goneBeforePush = windowGone;
   });
 
@@ -826,7 +827,7 @@ TEST_F(WindowsDuringAStartUnderAWindowManager, ARecallDuringTheReadIsForTheNextS
   data->SetBetweenBlocksWork([&] {
     if (++calls != 3) return;
     held = true;
-    for (int i = 0; i < 120000 && !data->IsMessageInQueue(kMsgRecallSettings, false); ++i) {
+    for (int i = 0; i < lv_test::ScaledMs(120000) && !data->IsMessageInQueue(kMsgRecallSettings, false); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     heldRecall = data->IsMessageInQueue(kMsgRecallSettings, false);

@@ -31,6 +31,7 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
 #include "tests/app/main_window/app_fixture.h"
+#include "tests/support/time_limits.h"
 
 namespace lv_test {
 
@@ -133,13 +134,14 @@ inline bool XFocusIs(const QWidget* window) {
 // Steps run from a timer, so that they go on inside the nested loop of a
 // modal dialog too: each step's action runs once its condition holds.
 //
-// A step whose condition has not held for the limit is a stall: the steps
+// A step whose condition has not held for the limit (scaled for the build,
+// as a test's TIMEOUT is) is a stall: the steps
 // end, the test fails, and every pop-up menu and modal dialog open is
 // closed, innermost first. The test's own waits run outside those dialogs'
 // loops and could never end while one stays open.
 class Steps : public QObject {
  public:
-  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120)) : limit_(limit) {
+  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120)) : limit_(Scaled(limit)) {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Run(); });
     timer_.start(5);
   }

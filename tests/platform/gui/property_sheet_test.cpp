@@ -1,6 +1,8 @@
 // Property sheets: pages from tables in tabs, OK, Cancel and Apply, page
 // activation, modal and modeless runs.
+#include <QApplication>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
@@ -9,7 +11,10 @@
 #include "tests/platform/gui/dialog_fixture.h"
 #include "tests/platform/gui/serve_until.h"
 #include "platform/gui/modal_bridge.h"
+#include "platform/gui/popup_menu.h"
 #include "platform/gui/property_sheet.h"
+#include "platform/gui/test_hooks.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -101,6 +106,28 @@ class Sheet : public lv::PropertySheet {
 };
 
 class PropertySheets : public lv_test::DialogTest {};
+
+// A page with a push button of its own, which counts its clicks; an edit
+// marks it modified.
+class PressPage : public lv::PropertyPage {
+ public:
+  PressPage() : lv::PropertyPage(Template()) {}
+  int clicks = 0;
+
+ protected:
+  static lv::DialogTemplate Template() {
+    lv::DialogTemplate t = PageTemplate(L"Press", 120);
+    t.controls.push_back({1250, ControlKind::kPushButton, L"Browse...", 10, 40, 50, 14, lv::kStyleTabStop});
+    return t;
+  }
+  void OnButtonClicked(int id) override {
+    if (id == 1250) ++clicks;
+    lv::PropertyPage::OnButtonClicked(id);
+  }
+  void OnEditChanged(int id) override {
+    if (id == 1249) SetModified(true);
+  }
+};
 
 // Adds the pages to the sheet, creates it and shows it; false when it cannot
 // be created.
@@ -318,6 +345,77 @@ TEST_F(PropertySheets, AModelessSheetDestroyedOnAWorkerLeavesItsWidgetsToTheGuiT
   }
   EXPECT_EQ(lv_test::TopLevelByTitle(L"Sheet Destroyed On A Worker"), nullptr);
   worker.join();
+}
+
+}  // namespace
+
+namespace {
+
+// A request to a worker that outlasts the busy sign's delay holds the
+// window's push buttons until the GUI thread serves again (in the program,
+// once the handler that waited returns). A person's press comes through the
+// event loop after that: every helper that presses a button finds it
+// usable right after such a wait. A press given inside a wait still meets
+// the held button, as a person's click does.
+TEST_F(PropertySheets, APressRightAfterALongWaitFindsTheButtonUsable) {
+  PressPage page;
+  Sheet sheet(L"Presses");
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show(true);
+  ASSERT_TRUE(lv_test_gui::ServeUntil([] { return QApplication::activeWindow() != nullptr; }));
+  // Apply usable from the start: a page has changed.
+  ASSERT_TRUE(lv::RunSheetStep(sheet, DialogStep::Type(1249, L"4")));
+  ASSERT_TRUE(sheet.IsApplyEnabled());
+  const lv::PlatformEvent never;
+  // A wait that outlasts the sign's delay, as a slow worker's answer does.
+  auto longWait = [&] {
+    EXPECT_EQ(lv::GuiWait(never, 600), lv::WaitResult::TimedOut);
+    return lv::test_hooks::BusySignHeld();
+  };
+  // Inside a wait (which ends once the press has been tried) the held
+  // button takes no press: nothing is served for it.
+  bool pressed = true;
+  lv::PlatformEvent tried;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (tried.IsSet() || !lv::test_hooks::BusySignHeld()) return;
+    pressed = lv::ClickControl(page, 1250);
+    tried.Set();
+  });
+  look.start(10);
+  EXPECT_EQ(lv::GuiWait(tried, 60000), lv::WaitResult::Signalled);
+  look.stop();
+  EXPECT_FALSE(pressed) << "a press inside the wait went through a held button";
+  EXPECT_EQ(page.clicks, 0);
+
+  struct Case {
+    const char* press;
+    std::function<bool()> run;
+    std::function<bool()> took;
+  };
+  const Case cases[] = {
+      {"a page's button, as a script clicks it",
+       [&] { return lv::RunSheetStep(sheet, DialogStep::Click(1250)); }, [&] { return page.clicks == 1; }},
+      {"a page's button, through ClickControl", [&] { return lv::ClickControl(page, 1250); },
+       [&] { return page.clicks == 2; }},
+      {"a page's button, by the mouse",
+       [&] {
+         const lv::Rect r = page.GetItemRect(1250);
+         return lv::MouseClickControl(page, 1250, lv::Point{r.Width() / 2, r.Height() / 2});
+       },
+       [&] { return page.clicks == 3; }},
+      {"the sheet's Apply", [&] { return lv::RunSheetStep(sheet, DialogStep::Click(lv::kIdApply)); },
+       [&] { return sheet.applies == 1; }},
+      {"the sheet's OK", [&] { return lv::RunSheetStep(sheet, DialogStep::Click(lv::kIdOk)); },
+       [&] { return sheet.oks == 1 && !sheet.IsVisible(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    ASSERT_TRUE(longWait()) << "the wait did not outlast the busy sign's delay";
+    EXPECT_TRUE(c.run());
+    EXPECT_TRUE(c.took());
+  }
 }
 
 }  // namespace

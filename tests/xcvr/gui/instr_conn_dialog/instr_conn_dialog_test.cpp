@@ -17,6 +17,7 @@
 #include "tests/fakes/fake_iiod.h"
 #include "platform/gui/dialog_test_hooks.h"
 #include "platform/gui/ip_address.h"
+#include "platform/gui/test_hooks.h"
 #include "platform/text.h"
 #include "platform/ui_post.h"
 #include "tests/support/dialog_invariants.h"
@@ -331,6 +332,8 @@ TEST_F(ConnDlgTest, EnterInTheAddressFieldApplies) {
     if (e->maxLength() == 3 && e->text() == QStringLiteral("5")) field = e;
   }
   ASSERT_NE(field, nullptr);
+  // As a person's key comes: after the busy sign of a slow request is over.
+  lv::test_hooks::ServeUntilBusySignEnds();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(field, &press);  // the default button answers Enter
   EXPECT_FALSE(dlg_->IsVisible());
