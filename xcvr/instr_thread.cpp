@@ -342,19 +342,19 @@ void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
     // given), under every change stamped after it; and in the pass's own
     // record.
     const CQInstrStoredSettings& after = manager_->Stored();
-    auto given = std::make_shared<const CQInstrStoredSettings>(*given_);
-    auto settled = std::make_shared<const CQInstrStoredSettings>(after);
-    auto settle = [given, settled](CQInstrStoredSettings& into) {
-      into.requested.TakeEdits(given->requested, settled->requested);
-      if (settled->autoBackoff != given->autoBackoff) into.autoBackoff = settled->autoBackoff;
-      if (settled->backoff != given->backoff) into.backoff = settled->backoff;
-      if (settled->basebandDir != given->basebandDir) into.basebandDir = settled->basebandDir;
-    };
-    CQInstrIIOMultiXcvrSettings probe(given->requested);
-    const bool changed = probe.TakeEdits(given->requested, settled->requested) ||
-                         settled->autoBackoff != given->autoBackoff || settled->backoff != given->backoff ||
-                         settled->basebandDir != given->basebandDir;
+    CQInstrIIOMultiXcvrSettings probe(given_->requested);
+    const bool changed = probe.TakeEdits(given_->requested, after.requested) ||
+                         after.autoBackoff != given_->autoBackoff || after.backoff != given_->backoff ||
+                         after.basebandDir != given_->basebandDir;
     if (changed) {
+      auto given = std::make_shared<const CQInstrStoredSettings>(*given_);
+      auto settled = std::make_shared<const CQInstrStoredSettings>(after);
+      auto settle = [given, settled](CQInstrStoredSettings& into) {
+        into.requested.TakeEdits(given->requested, settled->requested);
+        if (settled->autoBackoff != given->autoBackoff) into.autoBackoff = settled->autoBackoff;
+        if (settled->backoff != given->backoff) into.backoff = settled->backoff;
+        if (settled->basebandDir != given->basebandDir) into.basebandDir = settled->basebandDir;
+      };
       log_->Store(MessageStamp().generation, settle);
       if (holdsPass_ && pass_) settle(*pass_);
       given_ = std::make_unique<CQInstrStoredSettings>(after);

@@ -239,12 +239,12 @@ TEST(SettingsLedger, SettledStaysBelowWhatIsOnItsWay) {
   }
   EXPECT_LE(CWSettingsLedger::Settled(), group);
   CWGenerationHold hold;
-  hold.HoldNew();
+  const uint64_t held = hold.HoldNew();
   EXPECT_TRUE(queue.IsMessageInQueue(11, true));
-  EXPECT_LE(CWSettingsLedger::Settled(), hold.Generation());
+  EXPECT_LE(CWSettingsLedger::Settled(), held);
   EXPECT_GT(CWSettingsLedger::Settled(), group);
   hold.Reset();
-  EXPECT_GT(CWSettingsLedger::Settled(), hold.Generation());
+  EXPECT_GT(CWSettingsLedger::Settled(), held);
 
   // Messages still queued, or handed out and never reported, are let go
   // when the queue closes.

@@ -804,11 +804,18 @@ TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
     PutStartCommand(engine_.get());
     Release();
     ok.join();
-    // That Start's pass: the OK whole on the air.
+    // That Start's pass: the OK whole on the air (each new push looked at
+    // once).
+    size_t seen = 0;
+    bool okOnAir = false;
     EXPECT_TRUE(lv_test::WaitUntil(
         [&] {
-          return !engine_->IsMessageInQueue(kMsgEngineStart, false) && State() == kEngineStateIdle &&
-                 fake_->PushCount(kTxDevice) > 0 && fake_->LastPush(kTxDevice) == refOk.push;
+          const size_t pushes = fake_->PushCount(kTxDevice);
+          if (pushes != seen) {
+            seen = pushes;
+            okOnAir = fake_->LastPush(kTxDevice) == refOk.push;
+          }
+          return okOnAir && !engine_->IsMessageInQueue(kMsgEngineStart, false) && State() == kEngineStateIdle;
         },
         120000))
         << "the Start given after the OK did not transmit it";
