@@ -552,9 +552,11 @@ class OneStartOneSettings : public ::testing::Test {
     held_ = nullptr;
     changed_.notify_all();
   }
-  // A message with the id waits in the worker's queue.
-  static bool WaitQueued(CWUIThread& t, int32_t id) {
-    return lv_test::WaitUntil([&] { return t.IsMessageInQueue(id, false); }, 60000);
+  // A message with the id waits in the worker's queue, or the window has
+  // gone past it (a stage held on the board's side of a connection, such as
+  // its end, does not hold the worker).
+  static bool WaitQueued(CWUIThread& t, int32_t id, const std::atomic<bool>& past) {
+    return lv_test::WaitUntil([&] { return past || t.IsMessageInQueue(id, false); }, 60000);
   }
   // A stage of each link of the chains (the data manager, the engine, the
   // instrument manager), every one of them in the long suite: the data
@@ -747,11 +749,18 @@ TEST_F(OneStartOneSettings, AnOkGivenWhileARecallIsHeldAtALinkWinsFieldByField) 
     PutStartCommand(engine_.get());
     ASSERT_TRUE(WaitHeld());
     CWUIThread* held = Held();
-    std::thread recall([&] { Recall("b.config"); });
-    EXPECT_TRUE(WaitQueued(*held, kMsgRecallSettings));
-    std::thread ok([&] { CrossedOk(held); });
+    std::atomic<bool> recalled{false}, oked{false};
+    std::thread recall([&] {
+      Recall("b.config");
+      recalled = true;
+    });
+    EXPECT_TRUE(WaitQueued(*held, kMsgRecallSettings, recalled));
+    std::thread ok([&] {
+      CrossedOk(held);
+      oked = true;
+    });
     // The OK's request to the held worker waits behind the Recall's link.
-    EXPECT_TRUE(WaitQueued(*held, kMsgSetParam));
+    EXPECT_TRUE(WaitQueued(*held, kMsgSetParam, oked));
     Release();
     recall.join();
     ok.join();
@@ -784,7 +793,7 @@ TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
     PutStartCommand(engine_.get());
     ASSERT_TRUE(WaitHeld());
     CWUIThread* held = Held();
-    std::atomic<bool> transmitted{false};
+    std::atomic<bool> transmitted{false}, past{false}, oked{false};
     std::thread save([&] {
       CQAppSettings store;
       store.SetFileName(dir_ / "during.config");
@@ -794,13 +803,19 @@ TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
         Probe(*t);
         // The links after the held one are put once the Start given
         // there has transmitted.
-        if (t == held) lv_test::WaitUntil([&] { return transmitted.load(); }, 180000);
+        if (t == held) {
+          past = true;
+          lv_test::WaitUntil([&] { return transmitted.load(); }, 180000);
+        }
       }
       s->Commit();
     });
-    EXPECT_TRUE(WaitQueued(*held, kMsgSaveSettings));
-    std::thread ok([&] { CrossedOk(held); });
-    EXPECT_TRUE(WaitQueued(*held, kMsgSetParam));
+    EXPECT_TRUE(WaitQueued(*held, kMsgSaveSettings, past));
+    std::thread ok([&] {
+      CrossedOk(held);
+      oked = true;
+    });
+    EXPECT_TRUE(WaitQueued(*held, kMsgSetParam, oked));
     PutStartCommand(engine_.get());
     Release();
     ok.join();
