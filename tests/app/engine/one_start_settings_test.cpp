@@ -137,7 +137,7 @@ class OneStartOneSettings : public ::testing::Test {
     engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, CWEngineLinks{&data_, &instr_, {}});
     engine_->SetBeforeTransmitRequest([this] { Reached(Where::kEngine); });
     engine_->SetBetweenChainSteps([this] { Reached(Where::kChain); });
-    fake_->SetWatcher([this](const lv_fake::FakeEvent&) { Reached(Where::kBoard); });
+    fake_->SetWatcher([this](const lv_fake::FakeEvent& e) { Reached(Where::kBoard, e.kind); });
     ASSERT_TRUE(data_.StartUIThread() && instr_.StartUIThread() && engine_->StartUIThread());
     instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
     for (int i = 0; i < 2; ++i) {
@@ -311,9 +311,10 @@ class OneStartOneSettings : public ::testing::Test {
   }
 
   // The hold: the armed stage waits there until released.
-  void Reached(Where w) {
+  void Reached(Where w, const std::string& kind = {}) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!counting_) return;
+    if (w == Where::kBoard) kinds_.push_back(kind);
     int& count = counts_[static_cast<int>(w)];
     ++count;
     if (!armed_ || armed_->where != w || (w != Where::kEngine && armed_->at != count)) return;
@@ -357,6 +358,7 @@ class OneStartOneSettings : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mutex_);
     counting_ = on;
     for (int& c : counts_) c = 0;
+    kinds_.clear();
   }
   void Arm(const Stage& s) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -438,7 +440,10 @@ class OneStartOneSettings : public ::testing::Test {
     Outcome first = Start();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (passCounts_[0] == 0) std::copy(std::begin(counts_), std::end(counts_), std::begin(passCounts_));
+      if (passCounts_[0] == 0) {
+        std::copy(std::begin(counts_), std::end(counts_), std::begin(passCounts_));
+        passKinds_ = kinds_;
+      }
     }
     Count(false);
     Apply(After(a));
@@ -562,16 +567,25 @@ class OneStartOneSettings : public ::testing::Test {
   // instrument manager), every one of them in the long suite: the data
   // manager's blocks, the engine's processing steps and its wait before the
   // transmit request, the board requests.
+  // A board event held there is a request the program waits on, answered
+  // with keep-alive lines while held (not a connection's opening or end,
+  // nor VERSION, whose text answer goes alone): the hold may outlast the
+  // board timeout on a loaded machine.
   std::vector<Stage> LinkStages() {
     const bool every = lv_test::InLongSuite();
     std::vector<Stage> stages;
-    for (const Stage& s : Stages(every)) {
-      if (every || s.where == Where::kData || s.where == Where::kChain) {
-        if (!every && !stages.empty() && stages.back().where == s.where) continue;
-        stages.push_back(s);
+    for (const Stage& s : Stages(true)) {
+      if (s.where == Where::kBoard) {
+        const std::string& kind = passKinds_.at(static_cast<size_t>(s.at - 1));
+        if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT" || kind == "VERSION") continue;
       }
+      if (!every && !stages.empty() && stages.back().where == s.where) continue;
+      if (!every && s.where == Where::kEngine) continue;
+      if (!every && s.where == Where::kChain && s.at != std::max(1, passCounts_[static_cast<int>(Where::kChain)] / 2)) {
+        continue;
+      }
+      stages.push_back(s);
     }
-    if (!every) stages.push_back({Where::kBoard, 1});
     return stages;
   }
 
@@ -590,6 +604,9 @@ class OneStartOneSettings : public ::testing::Test {
   std::condition_variable changed_;
   bool counting_ = false;
   int counts_[kWheres] = {};
+  // The board events of a pass, in order (the counting one's, the first
+  // pass's).
+  std::vector<std::string> kinds_, passKinds_;
   int passCounts_[kWheres] = {};
   std::unique_ptr<Stage> armed_;
   CWUIThread* held_ = nullptr;
