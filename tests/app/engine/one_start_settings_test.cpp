@@ -757,6 +757,7 @@ TEST_F(OneStartOneSettings, AnOkBetweenTheLinksOfASaveGoesIntoNoneOfTheFile) {
 TEST_F(OneStartOneSettings, AnOkGivenWhileARecallIsHeldAtALinkWinsFieldByField) {
   const Outcome refFirst = Reference(Action::kSave).first;
   const Outcome refNext = StartOf(OkOver(After(Action::kRecall)), "recall then OK");
+  size_t shownBefore = shown_.Messages().size();
   for (const Stage& stage : LinkStages()) {
     SCOPED_TRACE("the Recall held at " + Name(stage));
     Fresh();
@@ -787,9 +788,11 @@ TEST_F(OneStartOneSettings, AnOkGivenWhileARecallIsHeldAtALinkWinsFieldByField) 
                                    << Difference(first, refFirst);
     const Outcome next = Start();
     EXPECT_TRUE(next == refNext) << "the next Start is not the Recall under the OK" << Difference(next, refNext);
+    const std::vector<std::string> shown = shown_.Messages();
+    EXPECT_EQ(shown.size(), shownBefore) << shown.back();
+    shownBefore = shown.size();
     if (HasFailure() && !lv_test::InLongSuite()) return;
   }
-  EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages().front();
 }
 
 // A Save's links go from worker to worker too. While one waits at a busy
@@ -801,6 +804,7 @@ TEST_F(OneStartOneSettings, AnOkGivenWhileARecallIsHeldAtALinkWinsFieldByField) 
 TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
   const Outcome refSaved = Reference(Action::kSave).first;
   const Outcome refOk = StartOf(OkOver(a_), "OK");
+  size_t shownBefore = shown_.Messages().size();
   for (const Stage& stage : LinkStages()) {
     SCOPED_TRACE("the Save held at " + Name(stage));
     std::filesystem::remove(dir_ / "during.config");
@@ -855,6 +859,9 @@ TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
     save.join();
     Count(false);
     EXPECT_EQ(Read("during.config"), Read("a.config"));
+    const std::vector<std::string> shown = shown_.Messages();
+    EXPECT_EQ(shown.size(), shownBefore) << shown.back();
+    shownBefore = shown.size();
     if (HasFailure() && !lv_test::InLongSuite()) return;
   }
 
