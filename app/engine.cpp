@@ -76,7 +76,18 @@ CWSorvekEngine::~CWSorvekEngine() = default;
 void CWSorvekEngine::SetState(int32_t state) {
   state_ = state;
   subStep_ = 1;
+  HoldPass();
 }
+
+void CWSorvekEngine::HoldPass() {
+  if (state_ == kEngineStateIdle) {
+    passHold_.Reset();
+  } else {
+    passHold_.Hold(startGeneration_);
+  }
+}
+
+void CWSorvekEngine::FoldSettings() { processingLog_.Fold(CWSettingsLedger::Settled()); }
 
 void CWSorvekEngine::BeginPass(uint64_t startGeneration) {
   // Cleared when the Start is taken, not in the first step: a Stop that
@@ -99,6 +110,7 @@ void CWSorvekEngine::Stop() {
   subStep_ = 0;
   stopRequest_ = false;
   awaitingSettings_ = false;
+  HoldPass();
   Disconnect();
 }
 
@@ -191,13 +203,11 @@ bool CWSorvekEngine::TakePassSettings() {
   // pass takes nothing before it has closed.
   awaitingSettings_ = CWSettingsLedger::OpenBefore(startGeneration_);
   if (awaitingSettings_) return false;
-  const ProcessingRecords& taken = processingLog_.TakeForPass(startGeneration_);
-  for (int i = 0; i < numXmtrs_; ++i) {
-    CQSampleRateMgr* mgr = processing_[static_cast<size_t>(i)].get();
-    CQSampleRateMgrSettings record;
-    record.CopyFrom(mgr->GetSettings());
-    if (CQSampleRateMgr::TakeSettings(record, taken[static_cast<size_t>(i)])) mgr->SetSettings(record);
-  }
+  // The record the log's setters made, as it is: the setters' tolerances
+  // were applied there, against the values each change met in the user's
+  // order, not against the last pass's.
+  const ProcessingRecords taken = processingLog_.AsOf(startGeneration_);
+  for (int i = 0; i < numXmtrs_; ++i) processing_[static_cast<size_t>(i)]->UseSettings(taken[static_cast<size_t>(i)]);
   return true;
 }
 
@@ -212,11 +222,13 @@ bool CWSorvekEngine::Execute() {
     // The pass ends here: blank status panes, the board let go, engine idle.
     state_ = kEngineStateIdle;
     subStep_ = 0;
+    HoldPass();
     ClearStatus();
     Disconnect();
     e->AddToCallStack("CWSorvekEngine::Execute");
     throw;
   }
+  HoldPass();
   return true;
 }
 
@@ -354,9 +366,12 @@ void CWSorvekEngine::CheckFileRate(int i, double rate) {
 void CWSorvekEngine::ClearFreqShiftFirst() {
   // The frequency shift always follows the rate changes, the order the
   // processing page shows, even when a recalled file asked for it first.
-  // So it stays for the next Start too, unless a change stored since asks
+  // So it stays for the next Start too: a change of the pass's own, where
+  // its Start was given, under any change stored after the Start that asks
   // for it again.
-  for (CQSampleRateMgrSettings& record : processingLog_.Base()) record.doFreqShiftFirst = false;
+  processingLog_.Store(startGeneration_, [](ProcessingRecords& records) {
+    for (CQSampleRateMgrSettings& record : records) record.doFreqShiftFirst = false;
+  });
   for (auto& mgr : processing_) {
     CQSampleRateMgrSettings* s = mgr->GetSettings();
     if (!s->doFreqShiftFirst) continue;

@@ -148,6 +148,9 @@ class CWSorvekEngine {
 
   int32_t State() const { return state_; }
   void SetState(int32_t state);
+  // Folds what no record will be asked for again into the base of the
+  // processing settings' log (the engine thread, after each message).
+  void FoldSettings();
   // A Start (its message's generation): the pass begins at state 1, and an
   // earlier Stop no longer counts.
   void BeginPass(uint64_t startGeneration);
@@ -181,6 +184,10 @@ class CWSorvekEngine {
   // manager takes it) or, with shown, a window's edits over what it showed.
   void StoreProcessing(int i, const CQSampleRateMgrSettings& settings, const CQSampleRateMgrSettings* shown = nullptr);
   uint64_t MessageGeneration() const;
+  // Holds the running pass's generation (CWSettingsLedger) while the engine
+  // is not idle: the pass's own change is stored there, and the workers
+  // take the pass's records as of it.
+  void HoldPass();
   // The pass's settings: false while a group opened before its Start is open.
   bool TakePassSettings();
   void Step();
@@ -221,6 +228,7 @@ class CWSorvekEngine {
   CWSettingsLog<ProcessingRecords> processingLog_;
   std::function<CWStamp()> messageStamp_;
   uint64_t startGeneration_ = 0;  // the running pass's Start
+  CWGenerationHold passHold_;
   bool awaitingSettings_ = false;
   // A copy of the instrument manager's settings, fetched at the start of each pass.
   std::unique_ptr<CQInstrIIOMultiXcvrSettings> xcvrSettings_;

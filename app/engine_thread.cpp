@@ -1,6 +1,7 @@
 #include "app/engine_thread.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/call_stack.h"
 #include "core/error.h"
@@ -10,7 +11,9 @@ void PutStartCommand(CWUIThread* engine) {
   if (!engine) return;
   // A generation of its own, also inside a group (an OK waiting for one of
   // its requests): everything stamped before it is this Start's.
-  const CWStampScope start(CWStamp{CWSettingsLedger::NewGeneration(), true});
+  // Held until the message holds it: no log folds past it meanwhile.
+  CWGenerationHold generation;
+  const CWStampScope start(CWStamp{generation.HoldNew(), true});
   engine->PutMessageInPlaceOf(kMsgEngineStart, {kMsgEngineStart, kMsgEngineStop});
 }
 
@@ -94,6 +97,10 @@ bool CWSorvekEngineThread::MayBeOvertaken(int32_t message) const {
   return message == kMsgEngineStart || message == kMsgEngineStop || message == kMsgEngineContinue;
 }
 
+void CWSorvekEngineThread::AfterMessage() {
+  if (engine_) engine_->FoldSettings();
+}
+
 void CWSorvekEngineThread::OnMsgSaveSettings(CQSettingsSave& settings) { engine_->SaveSettings(&settings); }
 
 void CWSorvekEngineThread::OnMsgRecallSettings(CQAppSettings& settings) { engine_->RecallSettings(&settings); }
@@ -104,14 +111,18 @@ void CWSorvekEngineThread::OnMsgEngineStart() {
     // pass being restarted must not run a step of the old pass.
     // The newest of them gives the pass its generation.
     uint64_t generation = MessageStamp().generation;
-    CWThreadMessage later;
-    while (RetrieveMessageIf([](const CWThreadMessage& m) { return m.id == kMsgEngineStart; }, &later,
+    std::vector<CWThreadMessage> later;
+    CWThreadMessage next;
+    while (RetrieveMessageIf([](const CWThreadMessage& m) { return m.id == kMsgEngineStart; }, &next,
                              [](const CWThreadMessage&) { return true; })) {
-      generation = std::max(generation, later.stamp.generation);
+      generation = std::max(generation, next.stamp.generation);
+      later.push_back(next);
     }
     while (IsMessageInQueue(kMsgEngineContinue, true)) {
     }
     engine_->BeginPass(generation);
+    // The pass holds its generation now.
+    for (const CWThreadMessage& m : later) Finished(m);
     PutMessageIfAbsent(kMsgEngineContinue);
   });
 }

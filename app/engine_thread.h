@@ -73,6 +73,7 @@ class CWSorvekEngineThread : public CWUIThread {
   void OnMsgRecallSettings(CQAppSettings& settings) override;
   bool AnswersWhileBusy(int32_t message, const CWGetSetData* request) const override;
   bool MayBeOvertaken(int32_t message) const override;
+  void AfterMessage() override;
 
  private:
   void OnMsgEngineStart();

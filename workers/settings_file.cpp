@@ -216,7 +216,7 @@ std::shared_ptr<CQSettingsSave> CQAppSettings::BeginSave() const {
 // ---- one save ---------------------------------------------------------------------
 
 CQSettingsSave::CQSettingsSave(std::filesystem::path fileName)
-    : fileName_(std::move(fileName)), generation_(CWSettingsLedger::NewGeneration()) {
+    : fileName_(std::move(fileName)), generation_(hold_.HoldNew()) {
   // The same writer as the IQ files': a temporary file next to the target
   // that replaces it only when the whole chain was written. A link is
   // followed (its target gets the new settings), the replaced file's mode
@@ -242,6 +242,7 @@ void CQSettingsSave::Commit() {
     // Ended whatever the commit does: a failure leaves the previous file
     // (the writer's destructor removes the temporary one).
     state_ = State::kCommitted;
+    hold_.Reset();
     const std::unique_ptr<lv::AtomicFileWriter> writer = std::move(writer_);
     writer->Commit(kWriteError);
   });
@@ -254,6 +255,7 @@ void CQSettingsSave::Abandon() {
     return;
   }
   state_ = State::kAbandoned;
+  hold_.Reset();
   writer.swap(writer_);  // removes the temporary file (before the lock is released)
 }
 

@@ -81,6 +81,7 @@
 #include "core/files.h"
 #include "workers/cw_rect.h"
 #include "platform/sync.h"
+#include "workers/settings_ledger.h"
 
 class CQSettingsSave;
 
@@ -215,7 +216,8 @@ class CQSettingsSave {
   // The settings generation when the save was asked for: every owner
   // writes the settings stored before it (CWSettingsLog::AsOf), so that a
   // window's OK given while the chain is on its way (between two owners)
-  // goes into none of the file, not into the owners after it.
+  // goes into none of the file, not into the owners after it, also when a
+  // Start given after that OK has taken it for its pass.
   uint64_t Generation() const { return generation_; }
 
   // Writes one line (value forms as the store reads them). A null key:
@@ -250,6 +252,9 @@ class CQSettingsSave {
   void AppendLine(const wchar_t* key, const std::wstring& valueText) { AppendLine(key, valueText, valueText); }
 
   const std::filesystem::path fileName_;
+  // The generation stays held until the save ends, so that every worker's
+  // log can still replay the settings as of it.
+  CWGenerationHold hold_;
   const uint64_t generation_;
   mutable std::mutex mutex_;                      // guards writer_ and state_
   std::unique_ptr<lv::AtomicFileWriter> writer_;  // the temporary file; null once ended

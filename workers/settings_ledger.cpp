@@ -13,6 +13,8 @@ std::atomic<uint64_t> g_counter{0};
 struct Groups {
   std::mutex mutex;
   std::multiset<uint64_t> open;
+  // Generations held (messages on their way, passes, saves), once a hold.
+  std::multiset<uint64_t> held;
   std::map<int, std::function<void()>> listeners;
   int nextId = 1;
 };
@@ -37,8 +39,44 @@ uint64_t JoinOrOpenGroup() {
 uint64_t CWSettingsLedger::NewGeneration() { return g_counter.fetch_add(1) + 1; }
 
 CWStamp CWSettingsLedger::StampPut() {
-  if (!t_scopes.empty()) return t_scopes.back();
-  return CWStamp{NewGeneration(), false};
+  Groups& g = TheGroups();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  const CWStamp stamp = t_scopes.empty() ? CWStamp{NewGeneration(), false} : t_scopes.back();
+  g.held.insert(stamp.generation);
+  return stamp;
+}
+
+void CWSettingsLedger::ReleasePut(const CWStamp& stamp) { Release(stamp.generation); }
+
+uint64_t CWSettingsLedger::HoldNew() {
+  Groups& g = TheGroups();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  const uint64_t generation = NewGeneration();
+  g.held.insert(generation);
+  return generation;
+}
+
+void CWSettingsLedger::Hold(uint64_t generation) {
+  Groups& g = TheGroups();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  g.held.insert(generation);
+}
+
+void CWSettingsLedger::Release(uint64_t generation) {
+  Groups& g = TheGroups();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  const auto it = g.held.find(generation);
+  if (it != g.held.end()) g.held.erase(it);
+}
+
+uint64_t CWSettingsLedger::Settled() {
+  Groups& g = TheGroups();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  // Read under the lock: a generation taken after it is larger.
+  uint64_t settled = g_counter.load() + 1;
+  if (!g.open.empty()) settled = std::min(settled, *g.open.begin());
+  if (!g.held.empty()) settled = std::min(settled, *g.held.begin());
+  return settled;
 }
 
 uint64_t CWSettingsLedger::OpenGroup() {

@@ -7,11 +7,32 @@
 
 CWThreadQueue::CWThreadQueue() = default;
 
-CWThreadQueue::~CWThreadQueue() = default;
+CWThreadQueue::~CWThreadQueue() { ReleaseHeldLocked(); }
+
+void CWThreadQueue::ReleaseHeldLocked() {
+  for (int32_t i = 0; i < count_; ++i) CWSettingsLedger::ReleasePut(entries_[(read_ + i) % capacity_].stamp);
+  for (const CWThreadMessage& m : overflow_) CWSettingsLedger::ReleasePut(m.stamp);
+  for (const CWStamp& stamp : handedOut_) CWSettingsLedger::ReleasePut(stamp);
+  handedOut_.clear();
+}
+
+void CWThreadQueue::Finished(const CWThreadMessage& msg) {
+  lv::CriticalSectionLock lock(lock_);
+  for (auto it = handedOut_.begin(); it != handedOut_.end(); ++it) {
+    if (it->generation == msg.stamp.generation && it->ofPass == msg.stamp.ofPass) {
+      CWSettingsLedger::ReleasePut(*it);
+      handedOut_.erase(it);
+      return;
+    }
+  }
+}
+
+void CWThreadQueue::HandOutLocked(const CWThreadMessage& msg) { handedOut_.push_back(msg.stamp); }
 
 void CWThreadQueue::Initialize() {
   lv::Named("CWThreadQueue::Initialize", [&] {
     lv::CriticalSectionLock lock(lock_);
+    ReleaseHeldLocked();
     entries_.reset();
     overflow_.clear();
     read_ = 0;
@@ -62,13 +83,22 @@ void CWThreadQueue::RemoveLocked(int32_t id) {
   int32_t kept = 0;
   for (int32_t i = 0; i < count_; ++i) {
     const CWThreadMessage m = entries_[(read_ + i) % capacity_];
-    if (m.id != id) entries_[(read_ + kept++) % capacity_] = m;
+    if (m.id != id) {
+      entries_[(read_ + kept++) % capacity_] = m;
+    } else {
+      CWSettingsLedger::ReleasePut(m.stamp);
+    }
   }
   for (int32_t i = kept; i < count_; ++i) entries_[(read_ + i) % capacity_] = CWThreadMessage{};
   write_ = (read_ + kept) % capacity_;
   count_ = kept;
   for (auto it = overflow_.begin(); it != overflow_.end();) {
-    it = it->id == id ? overflow_.erase(it) : it + 1;
+    if (it->id == id) {
+      CWSettingsLedger::ReleasePut(it->stamp);
+      it = overflow_.erase(it);
+    } else {
+      ++it;
+    }
   }
   while (!overflow_.empty() && count_ < capacity_) {
     StoreLocked(overflow_.front());
@@ -82,8 +112,17 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
     *alreadyPending = false;
   }
   // Taken before the message can be seen: a Start stamped after this change
-  // is put after it.
+  // is put after it. Its generation stays held while the message is on its
+  // way; a message that is not queued lets it go here.
   const CWStamp stamp = CWSettingsLedger::StampPut();
+  bool queued = false;
+  struct Unqueued {
+    const CWStamp& stamp;
+    const bool& queued;
+    ~Unqueued() {
+      if (!queued) CWSettingsLedger::ReleasePut(stamp);
+    }
+  } unqueued{stamp, queued};
   lock_.Enter();
   if (capacity_ == 0) {
     lock_.Leave();
@@ -105,6 +144,7 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
     }
     if (count_ < capacity_) {
       StoreLocked(CWThreadMessage{id, parameter, word, lv::NotePost(), stamp});
+      queued = true;
       break;
     }
     if (fromOwner) {
@@ -115,6 +155,7 @@ bool CWThreadQueue::Put(int32_t id, void* parameter, uint64_t word, bool onlyIfA
         lock_.Leave();
         throw;
       }
+      queued = true;
       break;
     }
     // Full: wait (without spinning) until the owner takes a message.
@@ -169,6 +210,7 @@ bool CWThreadQueue::RetrieveMessage(CWThreadMessage* out) {
     return false;
   }
   *out = entries_[read_];
+  HandOutLocked(*out);
   entries_[read_] = CWThreadMessage{};
   read_ = (read_ + 1) % capacity_;
   --count_;
@@ -189,6 +231,7 @@ bool CWThreadQueue::RetrieveMessageIf(const std::function<bool(const CWThreadMes
     const CWThreadMessage& m = entries_[(read_ + i) % capacity_];
     if (accept(m)) {
       *out = m;
+      HandOutLocked(m);
       // Every later message moves one slot toward the read end.
       for (int32_t j = i; j + 1 < count_; ++j) {
         entries_[(read_ + j) % capacity_] = entries_[(read_ + j + 1) % capacity_];
@@ -212,6 +255,7 @@ bool CWThreadQueue::IsMessageInQueue(int32_t id, bool remove) {
       continue;
     }
     if (remove) {
+      CWSettingsLedger::ReleasePut(entries_[(read_ + i) % capacity_].stamp);
       // Every later message moves one slot toward the read end.
       for (int32_t j = i; j + 1 < count_; ++j) {
         entries_[(read_ + j) % capacity_] = entries_[(read_ + j + 1) % capacity_];
@@ -227,6 +271,7 @@ bool CWThreadQueue::IsMessageInQueue(int32_t id, bool remove) {
   for (auto it = overflow_.begin(); it != overflow_.end(); ++it) {
     if (it->id == id) {
       if (remove) {
+        CWSettingsLedger::ReleasePut(it->stamp);
         overflow_.erase(it);
       }
       return true;
@@ -263,6 +308,9 @@ bool CWThreadQueue::IsOwnerThread() const {
 std::vector<CWThreadMessage> CWThreadQueue::Close() {
   std::vector<CWThreadMessage> held;
   lv::CriticalSectionLock lock(lock_);
+  // Never handled now: their generations, and those of messages handed out
+  // and not reported finished, are let go.
+  ReleaseHeldLocked();
   held.reserve(static_cast<size_t>(count_) + overflow_.size());
   for (int32_t i = 0; i < count_; ++i) {
     held.push_back(entries_[(read_ + i) % capacity_]);

@@ -80,8 +80,14 @@ class CWThreadQueue {
                            uint64_t word = 0);
 
   // Owner only: takes the oldest message into out. False when none is held.
-  // Throws "Null pointer to input parameter." for a null out.
+  // Throws "Null pointer to input parameter." for a null out. A message taken
+  // out (here or by RetrieveMessageIf) keeps its stamp's generation held
+  // (CWSettingsLedger) until Finished reports it handled, or the queue is
+  // closed or destroyed.
   bool RetrieveMessage(CWThreadMessage* out);
+  // Owner only: the message taken out has been handled, and whatever it
+  // stores is stored.
+  void Finished(const CWThreadMessage& msg);
 
   // Owner only: takes the oldest message into out when accept says yes to it
   // (asked under the queue's lock: it must only look). False when none is
@@ -126,6 +132,9 @@ class CWThreadQueue {
   void StoreLocked(const CWThreadMessage& msg);
   void RefillFromOverflowLocked();
   void UpdateEventsLocked();
+  void HandOutLocked(const CWThreadMessage& msg);
+  // Lets go of the generations of every message held or handed out.
+  void ReleaseHeldLocked();
 
   mutable lv::CriticalSection lock_;
   int32_t read_ = 0;
@@ -138,6 +147,8 @@ class CWThreadQueue {
   // Owner's own posts that found the ring full, in order behind the ring.
   // Non-empty only while the ring is full.
   std::deque<CWThreadMessage> overflow_;
+  // The stamps of messages taken out and not yet reported finished.
+  std::vector<CWStamp> handedOut_;
   lv::PlatformEvent messagesPresent_;
   lv::PlatformEvent messagePut_;
   // Set while a producer other than the owner may put (ring not full, or closed).

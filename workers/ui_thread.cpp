@@ -150,15 +150,18 @@ bool CWUIThread::OnIdle(long /*count*/) {
       return;
     }
     // What sets answered during the message stored is applied after it,
-    // whatever became of it.
+    // whatever became of it; only then is the message's generation let go
+    // (what it stored is in the worker's log by then).
     struct After {
       CWUIThread* thread;
+      const CWThreadMessage& msg;
       ~After() {
         lv::NamedShown(thread->NameOf("AfterMessage"), [&] {
           AsCQError([&] { thread->AfterMessage(); });
         });
+        thread->Finished(msg);
       }
-    } after{this};
+    } after{this, msg};
     messageStamp_ = msg.stamp;
     AsCQError([&] { OnMessage(msg); });
   });
@@ -299,6 +302,7 @@ void CWUIThread::ServeWhileBusy() {
     // The handler in turn; each answers or replies and shows its own error.
     messageStamp_ = msg.stamp;
     lv::NamedShown(NameOf("OnIdle"), [&] { AsCQError([&] { CWUIThread::OnMessage(msg); }); });
+    Finished(msg);
     afterAnswer_ = nullptr;
   }
   inRequestHandler_ = jobInHandler;

@@ -152,44 +152,49 @@ void CQInstrIIOMultiXcvrSettings::CopyFrom(const CQInstrIIOMultiXcvrSettings* ot
 namespace {
 
 template <typename T>
-void TakeEdit(T& field, const T& shown, const T& edited) {
-  if (!(edited == shown)) field = edited;
+void TakeEdit(T& field, const T& shown, const T& edited, bool* any) {
+  if (!(edited == shown)) {
+    field = edited;
+    *any = true;
+  }
 }
 
 }  // namespace
 
-void CQInstrIIOMultiXcvrSettings::TakeEdits(const CQInstrIIOMultiXcvrSettings& shown,
+bool CQInstrIIOMultiXcvrSettings::TakeEdits(const CQInstrIIOMultiXcvrSettings& shown,
                                             const CQInstrIIOMultiXcvrSettings& edited) {
   if (shown.NumXmtrs() != NumXmtrs() || edited.NumXmtrs() != NumXmtrs() || shown.NumRcvrs() != NumRcvrs() ||
       edited.NumRcvrs() != NumRcvrs()) {
-    return;
+    return false;
   }
-  TakeEdit(model, shown.model, edited.model);
-  TakeEdit(xmtrCenterFreq, shown.xmtrCenterFreq, edited.xmtrCenterFreq);
-  TakeEdit(rcvrNumSamples, shown.rcvrNumSamples, edited.rcvrNumSamples);
-  TakeEdit(rcvrCalFactor, shown.rcvrCalFactor, edited.rcvrCalFactor);
-  TakeEdit(rcvrCenterFreq, shown.rcvrCenterFreq, edited.rcvrCenterFreq);
-  TakeEdit(rateIndex, shown.rateIndex, edited.rateIndex);
-  TakeEdit(connectionType, shown.connectionType, edited.connectionType);
+  bool any = false;
+  TakeEdit(model, shown.model, edited.model, &any);
+  TakeEdit(xmtrCenterFreq, shown.xmtrCenterFreq, edited.xmtrCenterFreq, &any);
+  TakeEdit(rcvrNumSamples, shown.rcvrNumSamples, edited.rcvrNumSamples, &any);
+  TakeEdit(rcvrCalFactor, shown.rcvrCalFactor, edited.rcvrCalFactor, &any);
+  TakeEdit(rcvrCenterFreq, shown.rcvrCenterFreq, edited.rcvrCenterFreq, &any);
+  TakeEdit(rateIndex, shown.rateIndex, edited.rateIndex, &any);
+  TakeEdit(connectionType, shown.connectionType, edited.connectionType, &any);
   for (size_t i = 0; i < xmtrs_.size(); ++i) {
     const CQInstrXmtrSettings& a = shown.xmtrs_[i];
     const CQInstrXmtrSettings& b = edited.xmtrs_[i];
-    TakeEdit(xmtrs_[i].on, a.on, b.on);
-    TakeEdit(xmtrs_[i].attenuation, a.attenuation, b.attenuation);
-    TakeEdit(xmtrs_[i].phase, a.phase, b.phase);
-    TakeEdit(xmtrs_[i].centerFreq, a.centerFreq, b.centerFreq);
+    TakeEdit(xmtrs_[i].on, a.on, b.on, &any);
+    TakeEdit(xmtrs_[i].attenuation, a.attenuation, b.attenuation, &any);
+    TakeEdit(xmtrs_[i].phase, a.phase, b.phase, &any);
+    TakeEdit(xmtrs_[i].centerFreq, a.centerFreq, b.centerFreq, &any);
   }
   for (size_t i = 0; i < rcvrs_.size(); ++i) {
     const CQInstrRcvrSettings& a = shown.rcvrs_[i];
     const CQInstrRcvrSettings& b = edited.rcvrs_[i];
-    TakeEdit(rcvrs_[i].on, a.on, b.on);
-    TakeEdit(rcvrs_[i].gain, a.gain, b.gain);
-    TakeEdit(rcvrs_[i].phase, a.phase, b.phase);
-    TakeEdit(rcvrs_[i].centerFreq, a.centerFreq, b.centerFreq);
-    TakeEdit(rcvrs_[i].gainMode, a.gainMode, b.gainMode);
+    TakeEdit(rcvrs_[i].on, a.on, b.on, &any);
+    TakeEdit(rcvrs_[i].gain, a.gain, b.gain, &any);
+    TakeEdit(rcvrs_[i].phase, a.phase, b.phase, &any);
+    TakeEdit(rcvrs_[i].centerFreq, a.centerFreq, b.centerFreq, &any);
+    TakeEdit(rcvrs_[i].gainMode, a.gainMode, b.gainMode, &any);
   }
-  TakeEdit(ip_, shown.ip_, edited.ip_);
-  TakeEdit(uri_, shown.uri_, edited.uri_);
+  TakeEdit(ip_, shown.ip_, edited.ip_, &any);
+  TakeEdit(uri_, shown.uri_, edited.uri_, &any);
+  return any;
 }
 
 void CQInstrIIOMultiXcvrSettings::CopyChanged(const CQInstrIIOMultiXcvrSettings* other) {

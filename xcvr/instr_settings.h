@@ -67,7 +67,8 @@ class CQInstrIIOMultiXcvrSettings {
   // What a window changed: each field (flags aside) in which edited differs
   // from shown, the record the window showed, is taken from edited; every
   // other field stays as this object holds it. Nothing when the counts differ.
-  void TakeEdits(const CQInstrIIOMultiXcvrSettings& shown, const CQInstrIIOMultiXcvrSettings& edited);
+  // True when edited differs from shown in a field.
+  bool TakeEdits(const CQInstrIIOMultiXcvrSettings& shown, const CQInstrIIOMultiXcvrSettings& edited);
 
   // Null or empty text clears the field.
   void SetIPAddress(const wchar_t* text);

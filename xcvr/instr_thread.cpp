@@ -306,7 +306,7 @@ void CWInstrIIOMultiXcvrMgrThread::HoldPassSettings() {
   if (!stamp.ofPass) return;
   if (!pass_ || stamp.generation != passGeneration_) {
     passGeneration_ = stamp.generation;
-    pass_ = std::make_unique<CQInstrStoredSettings>(log_->TakeForPass(stamp.generation));
+    pass_ = std::make_unique<CQInstrStoredSettings>(log_->AsOf(stamp.generation));
     holdsPass_ = false;
   }
   if (!holdsPass_) {
@@ -334,19 +334,32 @@ bool CWInstrIIOMultiXcvrMgrThread::MayBeOvertaken(int32_t message) const {
 }
 
 void CWInstrIIOMultiXcvrMgrThread::AfterMessage() {
-  // What the board requests of a job settled (the backoff the family gives,
-  // a centre the board shares) stays, under the changes stored since the
-  // settings the job was given: in the record the next Start will use, and
-  // in the pass's own.
-  if (!manager_ || !given_ || !log_) return;
-  const CQInstrStoredSettings& after = manager_->Stored();
-  auto settle = [&](CQInstrStoredSettings& into) {
-    into.requested.TakeEdits(given_->requested, after.requested);
-    if (after.autoBackoff != given_->autoBackoff) into.autoBackoff = after.autoBackoff;
-    if (after.backoff != given_->backoff) into.backoff = after.backoff;
-    if (after.basebandDir != given_->basebandDir) into.basebandDir = after.basebandDir;
-  };
-  settle(log_->Base());
-  if (holdsPass_ && pass_) settle(*pass_);
-  given_ = std::make_unique<CQInstrStoredSettings>(after);
+  if (!manager_ || !log_) return;
+  if (given_) {
+    // What the board requests of a job settled (the backoff the family
+    // gives, a centre the board shares) stays: stored as a change of the
+    // job's message, where the user gave it (a pass's where its Start was
+    // given), under every change stamped after it; and in the pass's own
+    // record.
+    const CQInstrStoredSettings& after = manager_->Stored();
+    CQInstrIIOMultiXcvrSettings probe(given_->requested);
+    const bool changed = probe.TakeEdits(given_->requested, after.requested) ||
+                         after.autoBackoff != given_->autoBackoff || after.backoff != given_->backoff ||
+                         after.basebandDir != given_->basebandDir;
+    if (changed) {
+      auto given = std::make_shared<const CQInstrStoredSettings>(*given_);
+      auto settled = std::make_shared<const CQInstrStoredSettings>(after);
+      auto settle = [given, settled](CQInstrStoredSettings& into) {
+        into.requested.TakeEdits(given->requested, settled->requested);
+        if (settled->autoBackoff != given->autoBackoff) into.autoBackoff = settled->autoBackoff;
+        if (settled->backoff != given->backoff) into.backoff = settled->backoff;
+        if (settled->basebandDir != given->basebandDir) into.basebandDir = settled->basebandDir;
+      };
+      log_->Store(MessageStamp().generation, settle);
+      if (holdsPass_ && pass_) settle(*pass_);
+      given_ = std::make_unique<CQInstrStoredSettings>(after);
+    }
+  }
+  // What no record will be asked for again goes into the log's base.
+  log_->Fold(CWSettingsLedger::Settled());
 }

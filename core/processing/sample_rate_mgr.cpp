@@ -208,6 +208,12 @@ void CQSampleRateMgr::SetSettings(const CQSampleRateMgrSettings& n) {
   if (TakeSettings(s_, n)) changed_ = true;
 }
 
+void CQSampleRateMgr::UseSettings(const CQSampleRateMgrSettings& n) {
+  if (s_ == n) return;
+  s_ = n;
+  changed_ = true;
+}
+
 CQSampleRateMgrSettings* CQSampleRateMgr::GetSettings() {
   record_->CopyFrom(&s_);
   return record_;

@@ -41,6 +41,10 @@ class CQSampleRateMgr {
   // 1 Hz for the output rate and frequency shift, 1e-12 s for the delay, 0.01
   // for phase, gain and noise level) and then marks the manager changed.
   void SetSettings(const CQSampleRateMgrSettings& settings);
+  // Takes every field as given, without the tolerances (a record those
+  // rules have already made, such as a pass's), and marks the manager
+  // changed when any field differs.
+  void UseSettings(const CQSampleRateMgrSettings& settings);
   // The rule SetSettings applies, on any record: takes into `into` each field
   // of `settings` that differs beyond its tolerance; true when one did.
   static bool TakeSettings(CQSampleRateMgrSettings& into, const CQSampleRateMgrSettings& settings);

@@ -51,7 +51,7 @@ const CQDataMgrSettings& CWMultiDataMgrThread::PassSettings() {
   const CWStamp& stamp = MessageStamp();
   if (!pass_ || stamp.generation != passGeneration_) {
     passGeneration_ = stamp.generation;
-    pass_ = std::make_unique<CQDataMgrSettings>(log_->TakeForPass(stamp.generation));
+    pass_ = std::make_unique<CQDataMgrSettings>(log_->AsOf(stamp.generation));
   }
   return *pass_;
 }
@@ -65,6 +65,8 @@ void CWMultiDataMgrThread::Store(const std::function<void(CQDataMgrSettings&)>& 
 }
 
 void CWMultiDataMgrThread::AfterMessage() {
+  // What no record will be asked for again goes into the log's base.
+  log_->Fold(CWSettingsLedger::Settled());
   const CQDataMgrSettings next = log_->Next();
   for (int32_t i = 0; i < CQMultiDataMgr::kNumInputs; ++i) {
     if (!inPass_[static_cast<size_t>(i)]) manager_->TakeSettings(next, i);

@@ -22,13 +22,15 @@
 #include "xcvr/instr_settings.h"
 #include "tests/support/errors.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/time_limits.h"
 
 namespace lv_test {
 
-// Polls done() until it holds or timeoutMs have passed.
+// Polls done() until it holds or timeoutMs have passed (times the build's
+// timeout scale: a bound against a hang, slower under the sanitizers).
 template <typename F>
 inline bool WaitUntil(F done, int timeoutMs = 5000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "app/engine_thread.h"
+#include "tests/app/engine/engine_workers.h"
 #include "core/processing/sample_rate_mgr_settings.h"
 #include "iqfiles/manager/data_manager_thread.h"
 #include "platform/text.h"
@@ -145,7 +146,7 @@ class OneStartOneSettings : public ::testing::Test {
     // out; its end (EOF, EXIT) is heard whenever that connection's thread
     // gets to it, and would shift the count.
     fake_->SetWatcher([this](const lv_fake::FakeEvent& e) {
-      if (e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT") Reached(Where::kBoard);
+      if (e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT") Reached(Where::kBoard, e.kind);
     });
     ASSERT_TRUE(data_.StartUIThread() && instr_.StartUIThread() && engine_->StartUIThread());
     instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
@@ -320,9 +321,10 @@ class OneStartOneSettings : public ::testing::Test {
   }
 
   // The hold: the armed stage waits there until released.
-  void Reached(Where w) {
+  void Reached(Where w, const std::string& kind = {}) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!counting_) return;
+    if (w == Where::kBoard) kinds_.push_back(kind);
     int& count = counts_[static_cast<int>(w)];
     ++count;
     if (!armed_ || armed_->where != w || (w != Where::kEngine && armed_->at != count)) return;
@@ -366,21 +368,22 @@ class OneStartOneSettings : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mutex_);
     counting_ = on;
     for (int& c : counts_) c = 0;
+    kinds_.clear();
   }
   void Arm(const Stage& s) {
     std::lock_guard<std::mutex> lock(mutex_);
     armed_ = std::make_unique<Stage>(s);
   }
-  int32_t State() {
+  int32_t State(CWUIThread* engine = nullptr) {
     int32_t state = 0;
-    engine_->GetParam(&state, kEngineParamState);
+    (engine != nullptr ? engine : engine_.get())->GetParam(&state, kEngineParamState);
     return state;
   }
   // Waits for the pass to end with its push; what it left.
-  Outcome PassOutcome(size_t pushesBefore) {
+  Outcome PassOutcome(size_t pushesBefore, CWUIThread* engine = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(120));
     while (std::chrono::steady_clock::now() < deadline &&
-           !(fake_->PushCount(kTxDevice) > pushesBefore && State() == kEngineStateIdle)) {
+           !(fake_->PushCount(kTxDevice) > pushesBefore && State(engine) == kEngineStateIdle)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Outcome o;
@@ -402,11 +405,19 @@ class OneStartOneSettings : public ::testing::Test {
   }
   // A board at power-on, disconnected, with a's settings stored.
   void Fresh() {
-    PutStopCommand(engine_.get(), &instr_);
-    ASSERT_TRUE(WaitIdle());
+    PowerOn();
+    Apply(a_);
+  }
+  // The program lets the board go (engine, instrument manager) and the
+  // board restarts.
+  void PowerOn(CWUIThread* engine = nullptr, CWInstrIIOMultiXcvrMgrThread* instr = nullptr) {
+    if (engine == nullptr) engine = engine_.get();
+    if (instr == nullptr) instr = &instr_;
+    PutStopCommand(engine, instr);
+    ASSERT_TRUE(lv_test::WaitUntil([&] { return State(engine) == kEngineStateIdle; }, 20000));
     // Answered in turn, after the disconnect: the board has been let go.
     std::wstring description;
-    instr_.GetParam(&description, kInstrGetDescription);
+    instr->GetParam(&description, kInstrGetDescription);
     // A read of settings may be answered ahead of the disconnect, so the
     // board restarts only once every connection the program opened has
     // ended: a restart under a live connection breaks it, and the next pass
@@ -415,7 +426,6 @@ class OneStartOneSettings : public ::testing::Test {
     // The log of ended connections goes: WaitAllEnded reads it whole, often.
     fake_->ClearEvents();
     fake_->Restart();
-    Apply(a_);
   }
   // Every connection the program opened has ended (the fake heard its end).
   bool WaitAllEnded() {
@@ -430,13 +440,6 @@ class OneStartOneSettings : public ::testing::Test {
     }
     return false;
   }
-  bool WaitIdle() {
-    for (int i = 0; i < lv_test::ScaledMs(20000); ++i) {
-      if (State() == kEngineStateIdle) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   // A fresh Start of a, then of the settings after the action: what each left.
   std::pair<Outcome, Outcome> Reference(Action a) {
     const int key = a == Action::kSave ? 3 : static_cast<int>(a);
@@ -447,7 +450,10 @@ class OneStartOneSettings : public ::testing::Test {
     Outcome first = Start();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (passCounts_[0] == 0) std::copy(std::begin(counts_), std::end(counts_), std::begin(passCounts_));
+      if (passCounts_[0] == 0) {
+        std::copy(std::begin(counts_), std::end(counts_), std::begin(passCounts_));
+        passKinds_ = kinds_;
+      }
     }
     Count(false);
     Apply(After(a));
@@ -503,6 +509,96 @@ class OneStartOneSettings : public ::testing::Test {
                                      << Name(action) << Difference(second, refSecond);
   }
 
+  // What a fresh Start of the settings transmits (once per settings).
+  Outcome StartOf(const Settings& s, const std::string& key) {
+    auto it = starts_.find(key);
+    if (it != starts_.end()) return it->second;
+    Fresh();
+    Apply(s);
+    return starts_[key] = Start();
+  }
+  // The OK a user gives over a's values, shown when the window opened:
+  // some fields of each worker's (the first file, an attenuation, the
+  // centre, the backoff choice, a phase), every other field left as shown.
+  Settings OkOver(Settings s) const {
+    s.file0 = File("c.txt");
+    s.atten0 = 20;
+    s.centre = 2.42e9;
+    s.autoBackoff = false;
+    s.backoff = 4.5f;
+    s.phaseDeg = 50.0f;
+    return s;
+  }
+  // That OK as one group, a board sheet's requests and the processing
+  // page's, the requests to the worker `last` after the others (those to a
+  // held worker wait in its queue; the others are stored at once).
+  void CrossedOk(const CWUIThread* last) {
+    const Settings edited = OkOver(a_);
+    const CQInstrIIOMultiXcvrSettings shownBoard = Board(a_);
+    const CQInstrIIOMultiXcvrSettings editedBoard = Board(edited);
+    const CQSampleRateMgrSettings shownProcessing = Processing(a_);
+    const CQSampleRateMgrSettings editedProcessing = Processing(edited);
+    std::vector<std::pair<const CWUIThread*, std::function<void()>>> requests = {
+        {&instr_, [&] { instr_.SetParam(edited.backoff, kInstrSetBackoff); }},
+        {&instr_, [&] { instr_.SetParam(edited.autoBackoff, kInstrSetAutoBackoff); }},
+        {&data_, [&] { data_.SetParam(edited.file0.c_str(), D::kParamFileName, 0); }},
+        {&instr_,
+         [&] {
+           CQInstrSettingsEdits edits{&shownBoard, &editedBoard};
+           instr_.SetParam(static_cast<void*>(&edits), kInstrSetSettingsEdits);
+         }},
+        {engine_.get(),
+         [&] {
+           CQProcessingEdits edits{&shownProcessing, &editedProcessing};
+           engine_->SetParam(static_cast<void*>(&edits), kEngineParamProcessingEdits, 0);
+         }},
+    };
+    std::stable_partition(requests.begin(), requests.end(), [&](const auto& r) { return r.first != last; });
+    const CWSettingsGroup group;
+    for (const auto& r : requests) r.second();
+  }
+  // The worker the armed stage holds, once held.
+  CWUIThread* Held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = nullptr;
+    changed_.notify_all();
+  }
+  // A message with the id waits in the worker's queue, or the window has
+  // gone past it (a stage held on the board's side of a connection, such as
+  // its end, does not hold the worker).
+  static bool WaitQueued(CWUIThread& t, int32_t id, const std::atomic<bool>& past) {
+    return lv_test::WaitUntil([&] { return past || t.IsMessageInQueue(id, false); }, 60000);
+  }
+  // A stage of each link of the chains (the data manager, the engine, the
+  // instrument manager), every one of them in the long suite: the data
+  // manager's blocks, the engine's processing steps and its wait before the
+  // transmit request, the board requests.
+  // A board event held there is a request the program waits on, answered
+  // with keep-alive lines while held (not a connection's opening or end,
+  // nor VERSION, whose text answer goes alone): the hold may outlast the
+  // board timeout on a loaded machine.
+  std::vector<Stage> LinkStages() {
+    const bool every = lv_test::InLongSuite();
+    std::vector<Stage> stages;
+    for (const Stage& s : Stages(true)) {
+      if (s.where == Where::kBoard) {
+        const std::string& kind = passKinds_.at(static_cast<size_t>(s.at - 1));
+        if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT" || kind == "VERSION") continue;
+      }
+      if (!every && !stages.empty() && stages.back().where == s.where) continue;
+      if (!every && s.where == Where::kEngine) continue;
+      if (!every && s.where == Where::kChain && s.at != std::max(1, passCounts_[static_cast<int>(Where::kChain)] / 2)) {
+        continue;
+      }
+      stages.push_back(s);
+    }
+    return stages;
+  }
+
   std::filesystem::path dir_;
   std::unique_ptr<lv_fake::FakeIiod> fake_;
   lv_test::ShownErrors shown_;
@@ -512,11 +608,15 @@ class OneStartOneSettings : public ::testing::Test {
   CQAppSettings recallStore_;
   Settings a_, b_;
   std::map<int, std::pair<Outcome, Outcome>> references_;
+  std::map<std::string, Outcome> starts_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   bool counting_ = false;
   int counts_[kWheres] = {};
+  // The board events of a pass, in order (the counting one's, the first
+  // pass's).
+  std::vector<std::string> kinds_, passKinds_;
   int passCounts_[kWheres] = {};
   std::unique_ptr<Stage> armed_;
   CWUIThread* held_ = nullptr;
@@ -654,4 +754,203 @@ TEST_F(OneStartOneSettings, AnOkBetweenTheLinksOfASaveGoesIntoNoneOfTheFile) {
     SaveTo("next.config");
     EXPECT_EQ(Read("next.config"), Read("after.config"));
   }
+}
+
+// A Recall's links go from worker to worker, each put when the one before
+// has answered; a worker busy with a pass (a block of the data manager's
+// read, a step of the engine's processing, a request to the board) keeps
+// the link waiting. A sheet's OK given meanwhile (a file, an attenuation,
+// the centre, the backoff choice, a phase) reaches the idle workers first,
+// before the Recall's later links, stamped before it. The next Start
+// transmits the Recall with every field the OK changed taken from the OK,
+// in every worker, as a fresh Start of those settings does.
+TEST_F(OneStartOneSettings, AnOkGivenWhileARecallIsHeldAtALinkWinsFieldByField) {
+  const Outcome refFirst = Reference(Action::kSave).first;
+  const Outcome refNext = StartOf(OkOver(After(Action::kRecall)), "recall then OK");
+  size_t shownBefore = shown_.Messages().size();
+  for (const Stage& stage : LinkStages()) {
+    SCOPED_TRACE("the Recall held at " + Name(stage));
+    Fresh();
+    Count(true);
+    Arm(stage);
+    const size_t before = fake_->PushCount(kTxDevice);
+    PutStartCommand(engine_.get());
+    ASSERT_TRUE(WaitHeld());
+    CWUIThread* held = Held();
+    std::atomic<bool> recalled{false}, oked{false};
+    std::thread recall([&] {
+      Recall("b.config");
+      recalled = true;
+    });
+    EXPECT_TRUE(WaitQueued(*held, kMsgRecallSettings, recalled));
+    std::thread ok([&] {
+      CrossedOk(held);
+      oked = true;
+    });
+    // The OK's request to the held worker waits behind the Recall's link.
+    EXPECT_TRUE(WaitQueued(*held, kMsgSetParam, oked));
+    Release();
+    recall.join();
+    ok.join();
+    const Outcome first = PassOutcome(before);
+    Count(false);
+    EXPECT_TRUE(first == refFirst) << "the running pass is not a fresh Start of the settings before the Recall"
+                                   << Difference(first, refFirst);
+    const Outcome next = Start();
+    EXPECT_TRUE(next == refNext) << "the next Start is not the Recall under the OK" << Difference(next, refNext);
+    const std::vector<std::string> shown = shown_.Messages();
+    EXPECT_EQ(shown.size(), shownBefore) << shown.back();
+    shownBefore = shown.size();
+    if (HasFailure() && !lv_test::InLongSuite()) return;
+  }
+}
+
+// A Save's links go from worker to worker too. While one waits at a busy
+// worker, the user gives an OK (its request to that worker waits behind the
+// Save's link) and F5; that Start's pass takes the OK and transmits it
+// before the Save's next links are put. The file holds the settings as they
+// stood when the Save was asked for, in every link; and a program started
+// afresh that recalls it makes the board writes of those settings.
+TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
+  const Outcome refSaved = Reference(Action::kSave).first;
+  const Outcome refOk = StartOf(OkOver(a_), "OK");
+  size_t shownBefore = shown_.Messages().size();
+  for (const Stage& stage : LinkStages()) {
+    SCOPED_TRACE("the Save held at " + Name(stage));
+    std::filesystem::remove(dir_ / "during.config");
+    Fresh();
+    Count(true);
+    Arm(stage);
+    PutStartCommand(engine_.get());
+    ASSERT_TRUE(WaitHeld());
+    CWUIThread* held = Held();
+    std::atomic<bool> transmitted{false}, past{false}, oked{false};
+    std::thread save([&] {
+      CQAppSettings store;
+      store.SetFileName(dir_ / "during.config");
+      const std::shared_ptr<CQSettingsSave> s = store.BeginSave();
+      for (CWUIThread* t : Links()) {
+        ASSERT_TRUE(t->PutSaveSettings(s));
+        Probe(*t);
+        // The links after the held one are put once the Start given
+        // there has transmitted.
+        if (t == held) {
+          past = true;
+          lv_test::WaitUntil([&] { return transmitted.load(); }, 180000);
+        }
+      }
+      s->Commit();
+    });
+    EXPECT_TRUE(WaitQueued(*held, kMsgSaveSettings, past));
+    std::thread ok([&] {
+      CrossedOk(held);
+      oked = true;
+    });
+    EXPECT_TRUE(WaitQueued(*held, kMsgSetParam, oked));
+    PutStartCommand(engine_.get());
+    Release();
+    ok.join();
+    // That Start's pass: the OK whole on the air (each new push looked at
+    // once).
+    size_t seen = 0;
+    bool okOnAir = false;
+    EXPECT_TRUE(lv_test::WaitUntil(
+        [&] {
+          const size_t pushes = fake_->PushCount(kTxDevice);
+          if (pushes != seen) {
+            seen = pushes;
+            okOnAir = fake_->LastPush(kTxDevice) == refOk.push;
+          }
+          return okOnAir && !engine_->IsMessageInQueue(kMsgEngineStart, false) && State() == kEngineStateIdle;
+        },
+        120000))
+        << "the Start given after the OK did not transmit it";
+    transmitted = true;
+    save.join();
+    Count(false);
+    EXPECT_EQ(Read("during.config"), Read("a.config"));
+    const std::vector<std::string> shown = shown_.Messages();
+    EXPECT_EQ(shown.size(), shownBefore) << shown.back();
+    shownBefore = shown.size();
+    if (HasFailure() && !lv_test::InLongSuite()) return;
+  }
+
+  // A program started afresh (its own workers, the board at power-on)
+  // recalls the file and starts.
+  PowerOn();
+  {
+    CWMultiDataMgrThread data;
+    CWInstrIIOMultiXcvrMgrThread instr{4, 4};
+    CWSorvekEngineThread engine(4, 4, CWEngineLinks{&data, &instr, {}});
+    ASSERT_TRUE(data.StartUIThread() && instr.StartUIThread() && engine.StartUIThread());
+    instr.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+    for (int i = 0; i < 2; ++i) {
+      data.SetParam(9, D::kParamTxtType, i);
+      data.SetParam(2e6, D::kParamTxtSampleRate, i);
+      data.SetParam(2.4e9, D::kParamTxtCenterFreq, i);
+      data.SetParam(true, D::kParamActive, i);
+    }
+    CQAppSettings store;
+    store.SetFileName(dir_ / "during.config");
+    {
+      const CWSettingsGroup group;
+      for (CWUIThread* t : std::vector<CWUIThread*>{&data, &engine, &instr}) {
+        ASSERT_TRUE(t->PutMessage(kMsgRecallSettings, &store));
+        int32_t state = 0;
+        // Answered after the link (a request in turn behind it).
+        if (t == &engine) engine.GetParam(&state, kEngineParamState);
+        if (t == &data) data.GetParam(&state, D::kParamTxtType, 0);
+        if (t == &instr) instr.GetParam(&state, kInstrGetModel);
+      }
+    }
+    const size_t before = fake_->PushCount(kTxDevice);
+    PutStartCommand(&engine);
+    const Outcome recalled = PassOutcome(before, &engine);
+    EXPECT_TRUE(recalled == refSaved) << "the saved file, recalled afresh, is not the settings of the Save's moment"
+                                      << Difference(recalled, refSaved);
+    PowerOn(&engine, &instr);
+  }
+  EXPECT_TRUE(shown_.Messages().empty()) << shown_.Messages().front();
+}
+
+// A processing value stored within its setter's step of the value the last
+// pass used, reached by way of a far one (a gain of -3.000 dB, then -20,
+// then -3.008 dB), is what the window shows and what the next Start
+// transmits.
+TEST_F(OneStartOneSettings, AValueNearTheLastPassesReachedByWayOfAFarOneIsTransmitted) {
+  // A fixed backoff: the gain reaches the samples.
+  Settings near = a_;
+  near.autoBackoff = false;
+  near.gainDb = -3.008f;
+  Settings far = near;
+  far.gainDb = -20.0f;
+  Settings last = near;
+  last.gainDb = -3.0f;
+  // Each pass here comes from a far value (what the setter's step lets
+  // through whatever the pass compares with).
+  Fresh();
+  Apply(far);
+  Start();
+  Apply(near);
+  const Outcome reference = Start();
+  Apply(far);
+  Start();
+  Apply(last);
+  const Outcome old = Start();
+  // The two gains differ in the samples pushed.
+  ASSERT_NE(old.push, reference.push);
+  // Now -20, then -3.008 dB: the window shows -3.008 dB, and so does the board.
+  for (float dB : {-20.0f, -3.008f}) {
+    CQSampleRateMgrSettings p = Processing(last);
+    p.gainDb = dB;
+    engine_->SetParam(static_cast<void*>(&p), kEngineParamProcessing, 0);
+  }
+  void* shown = nullptr;
+  engine_->GetParam(&shown, kEngineParamProcessing, 0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(static_cast<CQSampleRateMgrSettings*>(shown)->gainDb, -3.008f);
+  delete static_cast<CQSampleRateMgrSettings*>(shown);
+  const Outcome next = Start();
+  EXPECT_TRUE(next == reference) << "the next Start did not transmit the gain the window shows"
+                                 << Difference(next, reference);
 }
