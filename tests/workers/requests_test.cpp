@@ -20,6 +20,7 @@
 #include "core/error_dialog.h"
 #include "platform/ui_post.h"
 #include "tests/support/errors.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -444,7 +445,8 @@ TEST(CWUIThread, FailedSaveStillReplies) {
     CWTestTarget worker;
     ASSERT_TRUE(worker.StartUIThread());
     CQAppSettings store;
-    store.SetFileName(std::filesystem::path(::testing::TempDir()) / "failed-save.config");
+    const lv_test::TempDir dir;  // the run's own: other runs go on beside it
+    store.SetFileName(dir.Path() / "failed-save.config");
     const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
     worker.PutSaveSettings(save);
     worker.PutMessage(kMsgRecallSettings, &store);

@@ -14,6 +14,7 @@
 #include "tests/support/bits.h"
 #include "tests/support/dialog_invariants.h"
 #include "tests/support/field_values.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/errors.h"
 #include "tests/support/sheet_press.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
@@ -260,7 +261,8 @@ TEST_F(BoardSheetTest, OkAfterARecallKeepsTheRecallAndTakesTheEdit) {
   recalled->Xmtr(0).attenuation = 33;
   recalled->Xmtr(1).attenuation = 20;
   CQAppSettings store;
-  store.SetFileName(std::filesystem::path(::testing::TempDir()) / "sheet-recall.config");
+  const lv_test::TempDir dir;  // the run's own: the locale copies run beside it
+  store.SetFileName(dir.Path() / "sheet-recall.config");
   const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
   recalled->SaveSettings(save.get());
   save->Commit();

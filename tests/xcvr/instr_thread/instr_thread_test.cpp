@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "tests/support/errors.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
 #include "workers/settings_file.h"
 #include "xcvr/instr_thread.h"
 
@@ -119,7 +120,8 @@ TEST_F(InstrThreadTest, FailedSaveNamesTheHandlerOnce) {
   s.SetIPAddress(address.c_str());  // too long for a settings line
   thread_.SetParam(static_cast<void*>(&s), kInstrSetSettings);
 
-  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "instr-save-failure.txt";
+  const lv_test::TempDir dir;  // the run's own: other runs of this program go on beside it
+  const std::filesystem::path file = dir.Path() / "instr-save-failure.txt";
   CQAppSettings store;
   store.SetFileName(file);
   const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
@@ -304,8 +306,11 @@ TEST_F(SettingsDuringATransmission, AreAnsweredBeforeThePushAndAppliedAfterItAsT
 TEST_F(SettingsDuringATransmission, ARecallBeforeASheetIsWhatTheSheetShowsAndKeeps) {
   Session during;
   Session after;
-  during.recall = std::filesystem::path(::testing::TempDir()) / "instr-recall-during.config";
-  after.recall = std::filesystem::path(::testing::TempDir()) / "instr-recall-after.config";
+  // The run's own folder: copies of this program run beside it (other
+  // builds, other checkouts), and one's file must never be another's.
+  const lv_test::TempDir dir;
+  during.recall = dir.Path() / "instr-recall-during.config";
+  after.recall = dir.Path() / "instr-recall-after.config";
   ASSERT_NO_FATAL_FAILURE(Run(during, true));
   ASSERT_NO_FATAL_FAILURE(Run(after, false));
   EXPECT_TRUE(during.answeredBeforePush) << "the sheet's requests waited for the whole transmission";
