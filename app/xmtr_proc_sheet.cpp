@@ -335,6 +335,8 @@ void CWSorvekXmtrProcSheet::OnOK() {
   }
 }
 
+void CWSorvekXmtrProcSheet::OnApplied() { EndApply(OnOKButton()); }
+
 void CWSorvekXmtrProcSheet::OnCancel() {
   if (owner_.bringToFront) owner_.bringToFront();
   EndDialog(lv::kIdCancel);

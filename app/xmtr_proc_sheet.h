@@ -140,6 +140,8 @@ class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::Property
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
+  // Apply stores what OK stores and leaves the sheet open.
+  void OnApplied() override;
   void OnCancel() override;
 
  private:

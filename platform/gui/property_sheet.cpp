@@ -447,6 +447,16 @@ Size PropertySheet::ClientSize() const {
   return window_ != nullptr ? Size{window_->dialog->width(), window_->dialog->height()} : Size{};
 }
 
+void PropertySheet::EndApply(bool stored) {
+  if (stored) {
+    for (PropertyPage* p : pages_) {
+      p->TakeValuesAsShown();
+    }
+  } else if (PropertyPage* page = GetPage(GetActiveIndex())) {
+    page->SetModified(true);
+  }
+}
+
 void PropertySheet::PageModified() {
   if (window_ == nullptr) {
     return;

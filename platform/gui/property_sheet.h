@@ -96,6 +96,11 @@ class PropertySheet {
   virtual void OnCancel() { EndDialog(kIdCancel); }
   // After the pages applied on Apply.
   virtual void OnApplied() {}
+  // Ends an Apply that stores what OK stores: stored, what every page holds
+  // now is what it shows (no change of the user's any more); refused, the
+  // active page stays modified so that Apply stays enabled for the
+  // correction.
+  void EndApply(bool stored);
 
  private:
   friend struct gui_internal::SheetWindow;

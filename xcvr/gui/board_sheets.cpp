@@ -477,6 +477,8 @@ void CWSorvekInstrBoardSheet::OnOK() {
   }
 }
 
+void CWSorvekInstrBoardSheet::OnApplied() { EndApply(OnOKButton()); }
+
 void CWSorvekInstrBoardSheet::OnCancel() { Hide(); }
 
 bool CWSorvekInstrBoardSheet::OnOKButton() {

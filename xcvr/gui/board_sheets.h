@@ -294,6 +294,8 @@ class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::Prop
 
   bool OnInitDialog() override;
   void OnOK() override;
+  // Apply stores what OK stores and leaves the sheet open.
+  void OnApplied() override;
   void OnCancel() override;
 
   std::string Name(const char* operation) const;

@@ -208,10 +208,14 @@ TEST_F(XmtrProcSheetTest, OkSendsExactlyTheEditedFieldsAndKeepsTheRest) {
   ASSERT_TRUE(lv::RunDialogStep(Page(3), DialogStep::Check(kIdcXmtrProcApplyGain, lv::kUnchecked)));
   EXPECT_TRUE(Page(1).IsModified());
   EXPECT_TRUE(sheet_->IsApplyEnabled());
-  // Apply transfers nothing.
+  // Apply stores what OK stores and keeps the sheet open; the OK after it
+  // sends nothing more.
   ASSERT_TRUE(Press(lv::kIdApply));
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(sheet_->IsVisible());
   EXPECT_FALSE(sheet_->IsApplyEnabled());
-  ExpectUnchanged();
+  EXPECT_FALSE(Page(1).IsItemChanged(kIdcXmtrProcFreq));
+  EXPECT_DOUBLE_EQ(Get(1).freqShift, 2.5);
 
   ASSERT_TRUE(Press(lv::kIdOk));
   EXPECT_FALSE(sheet_->IsVisible());

@@ -309,7 +309,12 @@ TEST_F(BoardSheetTest, CancelSendsNothing) {
   EXPECT_EQ(sheet_->XmtrPage(0)->GetItemText(kIdcADRV9009XmtrFileName), L"");
 }
 
-TEST_F(BoardSheetTest, ApplySendsNothing) {
+// Apply stores what OK stores and leaves the sheet open: Apply greys out
+// once it has stored, what the pages hold is then what they show (no change
+// of the user's that a later OK would send again over a Recall), and Cancel
+// after it loses nothing. A field that does not parse refuses Apply as it
+// refuses OK, and Apply stays enabled for the correction.
+TEST_F(BoardSheetTest, ApplyStoresWhatOkStoresAndKeepsTheSheetOpen) {
   Store(kModelFmcomms3, 12);
   Make<CWSorvekInstrAD9361Sheet>();
   sheet_->ShowWindow(true);
@@ -318,10 +323,55 @@ TEST_F(BoardSheetTest, ApplySendsNothing) {
   ASSERT_TRUE(Pick(kIdcAD9361CommonConfig, 0));
   EXPECT_TRUE(sheet_->IsApplyEnabled());
   ASSERT_TRUE(Press(lv::kIdApply));
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
   EXPECT_TRUE(sheet_->IsVisible());
-  const auto s = Settings();
-  EXPECT_EQ(s->Xmtr(1).attenuation, 11);
-  EXPECT_EQ(s->rateIndex, 12);
+  EXPECT_FALSE(sheet_->IsApplyEnabled());
+  EXPECT_FALSE(sheet_->XmtrPage(1)->IsItemChanged(kIdcAD9361XmtrAtten));
+  EXPECT_FALSE(Common().HasChangedItems());
+  auto s = Settings();
+  EXPECT_EQ(s->Xmtr(1).attenuation, 44);
+  EXPECT_NE(s->rateIndex, 12);
+  const int32_t appliedRate = s->rateIndex;
+  EXPECT_EQ(s->Xmtr(0).attenuation, 10) << "a field left alone was stored";
+
+  // A Recall after the Apply (transmitter 2 at 20 dB), then OK with nothing
+  // typed since: the Recall's value stays.
+  auto recalled = Settings();
+  recalled->Xmtr(1).attenuation = 20;
+  CQAppSettings store;
+  const lv_test::TempDir dir;
+  store.SetFileName(dir.Path() / "after-apply.config");
+  const std::shared_ptr<CQSettingsSave> save = store.BeginSave();
+  recalled->SaveSettings(save.get());
+  save->Commit();
+  ASSERT_TRUE(instr_.PutMessage(kMsgRecallSettings, &store));
+  ASSERT_EQ(Settings()->Xmtr(1).attenuation, 20);
+  ASSERT_TRUE(Press(lv::kIdOk));
+  EXPECT_FALSE(sheet_->IsVisible());
+  s = Settings();
+  EXPECT_EQ(s->Xmtr(1).attenuation, 20) << "OK sent the applied value again over the Recall";
+  EXPECT_EQ(s->rateIndex, appliedRate);
+
+  // Apply, then Cancel: what Apply stored stays.
+  sheet_->ShowWindow(true);
+  ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcAD9361XmtrAtten, L"13"));
+  ASSERT_TRUE(Press(lv::kIdApply));
+  ASSERT_TRUE(Press(lv::kIdCancel));
+  EXPECT_FALSE(sheet_->IsVisible());
+  EXPECT_EQ(Settings()->Xmtr(0).attenuation, 13);
+
+  // A field that does not parse: refused by name, nothing stored, Apply
+  // still enabled.
+  sheet_->ShowWindow(true);
+  ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcAD9361XmtrAtten, L"7"));
+  ASSERT_TRUE(Type(*sheet_->XmtrPage(1), kIdcAD9361XmtrAtten, L"4x"));
+  ASSERT_TRUE(Press(lv::kIdApply));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_TRUE(sheet_->IsVisible());
+  EXPECT_TRUE(sheet_->IsApplyEnabled());
+  s = Settings();
+  EXPECT_EQ(s->Xmtr(0).attenuation, 13);
+  EXPECT_EQ(s->Xmtr(1).attenuation, 20);
 }
 
 // What marks a page modified: the use box, the number edits, a unit change
