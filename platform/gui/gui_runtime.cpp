@@ -484,6 +484,15 @@ QWidget* ModalOwnerFor(const QWidget* dialog) {
   return nullptr;
 }
 
+QWidget* ModelessOwner() {
+  for (QPointer<QWidget>& w : g_layerWidgets) {
+    if (w != nullptr && dynamic_cast<FrameWidget*>(w.data()) != nullptr) {
+      return w.data();
+    }
+  }
+  return nullptr;
+}
+
 void KeepModalInFront(const QWidget* raised) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || modal == raised || !modal->isVisible() ||
