@@ -955,11 +955,13 @@ void Dialog::Show(bool show) {
     return;
   }
   if (show) {
-    // Shown again after it was hidden, it starts as a dialog opened for the
-    // first time does (on its first control, Qt's choice for a window that
-    // has no focus yet), not on the button that last had the keyboard.
+    // Shown again after it was hidden with the keyboard on a push button
+    // (the Close that hid it, a unit button), it starts as a dialog opened
+    // for the first time does (Qt's choice for a window that has no focus
+    // yet: its first control), not on that button. A field keeps the
+    // keyboard, with its whole text selected.
     if (!window_->dialog->isVisible()) {
-      if (QWidget* focus = window_->dialog->focusWidget()) {
+      if (QWidget* focus = window_->dialog->focusWidget(); qobject_cast<QPushButton*>(focus) != nullptr) {
         focus->clearFocus();
       }
     }

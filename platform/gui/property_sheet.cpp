@@ -402,11 +402,16 @@ void PropertySheet::Show(bool show) {
     return;
   }
   if (show) {
-    // Each time it is shown from hidden, the sheet starts on its page's
-    // first control, as a property sheet opens: never on the button that
-    // last had the keyboard (Cancel, which hid it).
+    // Shown from hidden for the first time, or again after it was hidden
+    // with the keyboard on a push button (the Cancel that hid it, a unit
+    // button, Browse), the sheet starts on its page's first control, as a
+    // property sheet opens: never on that button. A field keeps the
+    // keyboard, with its whole text selected.
     if (!window_->dialog->isVisible()) {
-      window_->StartOnPage();
+      QWidget* focus = window_->dialog->focusWidget();
+      if (focus == nullptr || qobject_cast<QPushButton*>(focus) != nullptr) {
+        window_->StartOnPage();
+      }
     }
     gui_internal::ShowOwnedByFrame(window_->dialog);
   } else {
