@@ -129,7 +129,7 @@ struct SheetWindow {
   // previous one (round); true when the key is one of them.
   bool PageKey(QKeyEvent* e);
   // The keyboard on the shown page's first control that Tab reaches, where
-  // a sheet starts each time it is shown from hidden.
+  // a sheet hidden from a push button starts when it is shown again.
   void StartOnPage();
   void Finished(int result);
   void Dispose(bool later);

@@ -375,7 +375,6 @@ int PropertySheet::DoModal() {
         }
         window_->TabChanged(window_->tabs->currentIndex());
         gui_internal::DialogWidget* widget = window_->dialog;
-        window_->StartOnPage();
         widget->setWindowModality(Qt::ApplicationModal);
         gui_internal::BringToFront(widget);
         return widget;
@@ -402,14 +401,12 @@ void PropertySheet::Show(bool show) {
     return;
   }
   if (show) {
-    // Shown from hidden for the first time, or again after it was hidden
-    // with the keyboard on a push button (the Cancel that hid it, a unit
-    // button, Browse), the sheet starts on its page's first control, as a
-    // property sheet opens: never on that button. A field keeps the
+    // Shown again after it was hidden with the keyboard on a push button
+    // (the Cancel that hid it, a unit button, Browse), the sheet starts on
+    // its page's first control: never on that button. A field keeps the
     // keyboard, with its whole text selected.
     if (!window_->dialog->isVisible()) {
-      QWidget* focus = window_->dialog->focusWidget();
-      if (focus == nullptr || qobject_cast<QPushButton*>(focus) != nullptr) {
+      if (qobject_cast<QPushButton*>(window_->dialog->focusWidget()) != nullptr) {
         window_->StartOnPage();
       }
     }
