@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -583,6 +584,42 @@ TEST_F(KeyboardUnderAWindowManager, OwnedWindowsStayAboveTheMainWindowWhenItIsAc
     ASSERT_TRUE(ServeUntil([&] { return !owned->isVisible(); }, 20000)) << "Escape did not close it";
   }
   EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+}
+
+// The menu bar's entry the keyboard is on (Alt pressed and released, then
+// the arrows) is drawn in the highlight colour before its menu opens, so
+// that a person sees which menu Return or Down opens.
+TEST_F(KeyboardUnderAWindowManager, TheMenuBarShowsTheEntryTheKeyboardIsOn) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  auto* main = qobject_cast<QMainWindow*>(MainWidget());
+  ASSERT_NE(main, nullptr);
+  QMenuBar* bar = main->menuBar();
+  const QList<QAction*> entries = bar->actions();
+  ASSERT_GE(entries.size(), 2);
+  // How much of an entry's place is in the highlight colour.
+  const auto highlighted = [&](QAction* entry) {
+    const QImage image = bar->grab().toImage();
+    const QRect place = bar->actionGeometry(entry);
+    const QRgb mark = bar->palette().color(QPalette::Highlight).rgb();
+    int n = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+      for (int x = place.left(); x <= place.right(); ++x) n += (image.pixel(x, y) & 0xffffffu) == (mark & 0xffffffu) ? 1 : 0;
+    }
+    return n * 4 >= place.width() * place.height();  // a quarter of it at least
+  };
+  ASSERT_NO_FATAL_FAILURE(Type("alt"));
+  // (Alt alone is a modifier, which the key count leaves out.)
+  ASSERT_TRUE(ServeUntil([&] { return bar->hasFocus(); }, 20000)) << "Alt did not reach the menu bar";
+  EXPECT_TRUE(highlighted(entries[0])) << "File is not drawn chosen";
+  EXPECT_FALSE(highlighted(entries[1]));
+  ASSERT_NO_FATAL_FAILURE(Type("Right"));
+  ASSERT_TRUE(ServeUntil([&] { return Typed() && highlighted(entries[1]); }, 20000)) << "Processing is not drawn chosen";
+  EXPECT_FALSE(highlighted(entries[0]));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+  EXPECT_TRUE(bar->grab().save(QString::fromStdString(lv_test::GalleryFolder("app") + "/menu_bar_by_keyboard.png")));
+  ASSERT_NO_FATAL_FAILURE(Type("Escape"));
+  ASSERT_TRUE(ServeUntil([&] { return Typed() && !bar->hasFocus(); }, 20000));
+  EXPECT_FALSE(highlighted(entries[1])) << "the mark stays after Escape";
 }
 
 // Each dialog of the main window, closed by its key; then Space. The main
