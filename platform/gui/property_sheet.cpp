@@ -405,12 +405,18 @@ void PropertySheet::Show(bool show) {
     // (the Cancel that hid it, a unit button, Browse), the sheet starts on
     // its page's first control: never on that button. A field keeps the
     // keyboard, with its whole text selected.
+    bool started = false;
     if (!window_->dialog->isVisible()) {
       if (qobject_cast<QPushButton*>(window_->dialog->focusWidget()) != nullptr) {
         window_->StartOnPage();
+        started = true;
       }
     }
     gui_internal::ShowOwnedByFrame(window_->dialog);
+    if (started) {
+      // Its focus frame shows, as after Tab: the keyboard was put there.
+      window_->dialog->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
   } else {
     window_->dialog->hide();
   }

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -518,6 +520,10 @@ TEST_F(PropertySheets, ASheetShownAgainStartsOnItsPagesFirstControl) {
                                                      : "nothing");
     }
     if (sheet.GetActiveIndex() != page) return std::string("another page");
+    // Drawn with its focus frame, as a control Tab reached is.
+    QStyleOption drawn;
+    drawn.initFrom(box);
+    if ((drawn.state & QStyle::State_KeyboardFocusChange) == 0) return std::string("no focus frame");
     return std::string("page's first control");
   };
   ASSERT_TRUE(CreateShown(sheet, {&a, &b}));
