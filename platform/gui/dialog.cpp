@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,6 +178,22 @@ void ShowOverOwner(QWidget* w) {
   }
 }
 
+void ShowOwnedByFrame(QWidget* w) {
+  QWidget* frame = ModelessOwner();
+  if (frame != nullptr && frame != w) {
+    // Both native windows, so that the dialog can name its owner before it
+    // is mapped (the window manager reads the owner when it maps it).
+    w->createWinId();
+    frame->createWinId();
+    QWindow* own = w->windowHandle();
+    QWindow* owner = frame->windowHandle();
+    if (own != nullptr && owner != nullptr && own->transientParent() != owner) {
+      own->setTransientParent(owner);
+    }
+  }
+  BringToFront(w);
+}
+
 void CenterWindowOn(QWidget* w, const Rect& owner) {
   if (owner.Width() <= 0 || owner.Height() <= 0) {
     return;
@@ -239,6 +256,14 @@ QStyle* DialogButtonStyle() {
 
 DialogWidget::DialogWidget(QWidget* parent) : GuardedEvents(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+void DialogWidget::keyPressEvent(QKeyEvent* e) {
+  if (pageKeys && pageKeys(e)) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void DialogWidget::reject() {
@@ -930,7 +955,17 @@ void Dialog::Show(bool show) {
     return;
   }
   if (show) {
-    gui_internal::BringToFront(window_->dialog);
+    // Shown again after it was hidden with the keyboard on a push button
+    // (the Close that hid it, a unit button), it starts as a dialog opened
+    // for the first time does (Qt's choice for a window that has no focus
+    // yet: its first control), not on that button. A field keeps the
+    // keyboard, with its whole text selected.
+    if (!window_->dialog->isVisible()) {
+      if (QWidget* focus = window_->dialog->focusWidget(); qobject_cast<QPushButton*>(focus) != nullptr) {
+        focus->clearFocus();
+      }
+    }
+    gui_internal::ShowOwnedByFrame(window_->dialog);
   } else {
     window_->dialog->hide();
   }

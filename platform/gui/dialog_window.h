@@ -17,6 +17,7 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 
+class QKeyEvent;
 class QPushButton;
 class QStyle;
 class QTabWidget;
@@ -31,10 +32,16 @@ class DialogWidget : public GuardedEvents<QDialog> {
  public:
   explicit DialogWidget(QWidget* parent = nullptr);
   std::function<void()> cancel;
+  // A sheet's keys that change its page (Ctrl+Tab and the like), wherever
+  // the keyboard is in it: true when taken.
+  std::function<bool(QKeyEvent*)> pageKeys;
   // Whose window this is (for the test hooks that find it when shown).
   Dialog* dialogOwner = nullptr;
   PropertySheet* sheetOwner = nullptr;
   void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 struct Control {
@@ -118,6 +125,12 @@ struct SheetWindow {
   void CancelPressed();
   void ApplyPressed();
   void TabChanged(int index);
+  // Ctrl+Tab, Ctrl+PgDn: the next page; Ctrl+Shift+Tab, Ctrl+PgUp: the
+  // previous one (round); true when the key is one of them.
+  bool PageKey(QKeyEvent* e);
+  // The keyboard on the shown page's first control that Tab reaches, where
+  // a sheet hidden from a push button starts when it is shown again.
+  void StartOnPage();
   void Finished(int result);
   void Dispose(bool later);
 
@@ -136,6 +149,11 @@ QStyle* DialogButtonStyle();
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);
+// Shows a modeless dialog or sheet and brings it to the front as a window
+// of the frame it belongs to (ModelessOwner): a transient window of that
+// frame, which a window manager keeps above it, so that activating the frame
+// never buries the dialog behind it.
+void ShowOwnedByFrame(QWidget* w);
 // Shows a modal dialog over the window it belongs to (ModalOwnerFor): a
 // transient window of it, raised and activated.
 void ShowOverOwner(QWidget* w);

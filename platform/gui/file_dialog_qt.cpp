@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <QAbstractFileIconProvider>
+#include <QFileIconProvider>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -21,13 +22,17 @@ namespace lv::gui_internal {
 
 namespace {
 
-// Types and icons by name and kind; never opens a file.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
+// Types and icons by name and kind; never opens a file. The icons are the
+// style's own pictures (a folder, a file, a drive, the computer), which every
+// style has: the icon theme of a desktop may have none, and the dialog's list
+// of places scales each place's picture, which Qt refuses, with a warning on
+// the terminal, for an icon without one.
+class NameOnlyIconProvider : public QFileIconProvider {
  public:
-  QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
   QIcon icon(const QFileInfo& info) const override {
-    return QAbstractFileIconProvider::icon(info.isDir() ? QAbstractFileIconProvider::Folder
-                                                        : QAbstractFileIconProvider::File);
+    return QFileIconProvider::icon(info.isDir() ? QAbstractFileIconProvider::Folder
+                                                : QAbstractFileIconProvider::File);
   }
   QString type(const QFileInfo& info) const override {
     if (info.isDir()) {

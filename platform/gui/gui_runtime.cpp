@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/gui/loop_guard_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gui/x_keyboard_qt.h"
 #include "platform/thread_sanitizer.h"
 
 namespace lv {
@@ -484,6 +486,15 @@ QWidget* ModalOwnerFor(const QWidget* dialog) {
   return nullptr;
 }
 
+QWidget* ModelessOwner() {
+  for (QPointer<QWidget>& w : g_layerWidgets) {
+    if (w != nullptr && dynamic_cast<FrameWidget*>(w.data()) != nullptr) {
+      return w.data();
+    }
+  }
+  return nullptr;
+}
+
 void KeepModalInFront(const QWidget* raised) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || modal == raised || !modal->isVisible() ||
@@ -535,9 +546,19 @@ void ReturnKeyboardFromHidden() {
       target = gui_internal::ModalOwnerFor(WidgetOf(focus));
     }
   }
-  if (target != nullptr && target->isVisible()) {
-    target->activateWindow();
+  if (target == nullptr || !target->isVisible()) {
+    return;
   }
+  // The window manager may already have given the X keyboard back to that
+  // window as the hidden one went (its owner, for a window transient for
+  // it): asked to activate the window that has the keyboard, it does
+  // nothing, and Qt, which heard of the hidden window's activation last,
+  // would never hear of that window's. Qt is told what the X server says.
+  if (QWindow* xFocus = gui_internal::keys::XKeyboardWindow(); xFocus != nullptr && xFocus == target->windowHandle()) {
+    QWindowSystemInterface::handleWindowActivated(xFocus, Qt::ActiveWindowFocusReason);
+    return;
+  }
+  target->activateWindow();
 }
 
 void WatchActivation() {

@@ -74,6 +74,10 @@ bool IsControlEnabled(const QWidget* control);
 // The window a modal dialog shows over: the active window, else the window
 // that last took input, else a shown frame window; null when none is shown.
 QWidget* ModalOwnerFor(const QWidget* dialog);
+// The window the modeless dialogs and sheets belong to, as windows created
+// with the main window as their owner: the program's frame window (the first
+// made and not yet gone, shown or not); null before there is one.
+QWidget* ModelessOwner();
 // After a window was raised (not a modal dialog itself): the open modal
 // dialog comes to the front again, so that the window raised never covers
 // the one thing that takes input (without a window manager nothing else

@@ -1,6 +1,7 @@
 #include "platform/gui/property_sheet.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -100,6 +101,7 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
   QObject::connect(win->cancel, &QPushButton::clicked, win->cancel, [win] { win->CancelPressed(); });
   QObject::connect(win->apply, &QPushButton::clicked, win->apply, [win] { win->ApplyPressed(); });
   win->dialog->cancel = [win] { win->CancelPressed(); };
+  win->dialog->pageKeys = [win](QKeyEvent* e) { return win->PageKey(e); };
   QObject::connect(win->dialog, &QDialog::finished, win->dialog,
                    Guard(LoopEntry::kSlot, [win](int r) { win->Finished(r); }));
 
@@ -200,6 +202,56 @@ void SheetWindow::TabChanged(int index) {
     return;
   }
   current = index;
+}
+
+bool SheetWindow::PageKey(QKeyEvent* e) {
+  // The tab widget takes these keys itself while the keyboard is in a page
+  // or on the tabs; they reach the sheet from its own buttons.
+  if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::ControlModifier) {
+    return false;
+  }
+  int step = 0;
+  switch (e->key()) {
+    case Qt::Key_Tab:
+      step = (e->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+      break;
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+      step = -1;
+      break;
+    case Qt::Key_PageDown:
+      step = 1;
+      break;
+    default:
+      return false;
+  }
+  const int count = tabs->count();
+  if (count > 1) {
+    // The next tab that can be chosen, going round.
+    int index = tabs->currentIndex();
+    for (int i = 1; i < count; ++i) {
+      const int next = ((index + i * step) % count + count) % count;
+      if (tabs->isTabEnabled(next)) {
+        tabs->setCurrentIndex(next);  // the pages' activation handlers run
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+void SheetWindow::StartOnPage() {
+  QWidget* page = tabs->currentWidget();
+  if (page == nullptr) {
+    return;
+  }
+  for (QWidget* w = page->nextInFocusChain(); w != nullptr && w != page; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+        w->isVisibleTo(page)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void SheetWindow::Finished(int result) {
@@ -349,7 +401,22 @@ void PropertySheet::Show(bool show) {
     return;
   }
   if (show) {
-    gui_internal::BringToFront(window_->dialog);
+    // Shown again after it was hidden with the keyboard on a push button
+    // (the Cancel that hid it, a unit button, Browse), the sheet starts on
+    // its page's first control: never on that button. A field keeps the
+    // keyboard, with its whole text selected.
+    bool started = false;
+    if (!window_->dialog->isVisible()) {
+      if (qobject_cast<QPushButton*>(window_->dialog->focusWidget()) != nullptr) {
+        window_->StartOnPage();
+        started = true;
+      }
+    }
+    gui_internal::ShowOwnedByFrame(window_->dialog);
+    if (started) {
+      // Its focus frame shows, as after Tab: the keyboard was put there.
+      window_->dialog->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
   } else {
     window_->dialog->hide();
   }

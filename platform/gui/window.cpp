@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComplex>
+#include <QStyleOptionMenuItem>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
@@ -244,6 +245,23 @@ class FocusFrameStyle : public QProxyStyle {
       return;
     }
     DrawFocusFrame(painter, option->rect, option->palette);
+  }
+  // The menu bar's entry the keyboard is on (Alt or F10 pressed, the arrows
+  // moving along the bar) is drawn as an open one is: the application's
+  // style marks it only while its menu is open, and a person would not see
+  // which menu Return or Down opens.
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_MenuBarItem && (option->state & State_Selected) != 0 && (option->state & State_Sunken) == 0 &&
+        widget != nullptr && widget->hasFocus()) {
+      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        QStyleOptionMenuItem chosen = *item;
+        chosen.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &chosen, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
 
@@ -703,6 +721,8 @@ FrameWidget::FrameWidget(WindowLink link) : link_(std::move(link)) {
   // toolbar or status bar first appear, or show and hide. The owner learns
   // its client size from those changes too.
   plotArea_->installEventFilter(this);
+  // The entry of the menu bar that the keyboard is on is drawn chosen.
+  menuBar()->setStyle(ToolbarButtonStyle());
   toolbar_ = addToolBar(QStringLiteral("Toolbar"));
   toolbar_->setIconSize(QSize(24, 24));
   toolbar_->setMovable(false);

@@ -89,23 +89,26 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
 
 }  // namespace
 
-bool XKeyboardOnOurs() {
+QWindow* XKeyboardWindow() {
   auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
   if (c == nullptr) {
-    return false;
+    return nullptr;
   }
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (reply == nullptr) {
-    return false;
+    return nullptr;
   }
   const xcb_window_t focus = reply->focus;
   std::free(reply);
   const QWindowList windows = QGuiApplication::allWindows();
-  return std::any_of(windows.begin(), windows.end(), [focus](const QWindow* w) {
+  const auto it = std::find_if(windows.begin(), windows.end(), [focus](const QWindow* w) {
     return w->isVisible() && w->handle() != nullptr && static_cast<xcb_window_t>(w->winId()) == focus;
   });
+  return it != windows.end() ? *it : nullptr;
 }
+
+bool XKeyboardOnOurs() { return XKeyboardWindow() != nullptr; }
 
 bool LeftByMistake(const Wsi::ActivatedWindowEvent& event) {
   bool mistaken = false;

@@ -20,6 +20,9 @@ namespace lv::gui_internal::keys {
 // Whether the X server gives the keyboard to a shown window of the program
 // now (false where there is no X server to ask).
 bool XKeyboardOnOurs();
+// That shown window of the program, or null (also where there is no X
+// server to ask).
+QWindow* XKeyboardWindow();
 
 // Qt's X11 plugin reports that no window of the program is active when,
 // 400 ms after a window of the program lost the keyboard, it has not heard

@@ -126,6 +126,10 @@ std::wstring NotANumberMessage(const std::wstring& prefix, const std::wstring& l
   return prefix + L": the field \"" + label + L"\" does not hold a number.";
 }
 
+std::wstring NotAWholeNumberMessage(const std::wstring& prefix, const std::wstring& label) {
+  return prefix + L": the field \"" + label + L"\" does not hold a whole number.";
+}
+
 }  // namespace lv_fields
 
 void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier) { Show(dialog, value, multiplier, false); }

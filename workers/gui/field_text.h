@@ -53,6 +53,9 @@ std::wstring FormatFieldNumber(double value, const NumberFormat& format, double 
 
 // "<prefix>: the field "<label>" does not hold a number."
 std::wstring NotANumberMessage(const std::wstring& prefix, const std::wstring& label);
+// "<prefix>: the field "<label>" does not hold a whole number.", for a
+// field that takes whole numbers only (a decimal typed there is refused).
+std::wstring NotAWholeNumberMessage(const std::wstring& prefix, const std::wstring& label);
 
 }  // namespace lv_fields
 

@@ -502,7 +502,11 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
       if (!bad.empty()) {
         SetActivePage(i + 1);
         xmtrPages_[static_cast<size_t>(i)]->FocusNumberField();
-        throw new CQError(NotANumberMessage(L"Xmtr " + std::to_wstring(i + 1), bad).c_str());
+        const std::wstring prefix = L"Xmtr " + std::to_wstring(i + 1);
+        throw new CQError((xmtrPages_[static_cast<size_t>(i)]->TakesWholeNumbers()
+                               ? lv_fields::NotAWholeNumberMessage(prefix, bad)
+                               : NotANumberMessage(prefix, bad))
+                              .c_str());
       }
     }
     // From here on settings may be stored: the other windows read them

@@ -183,6 +183,8 @@ void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
   });
 }
 
+bool CWSorvekInstrXmtrPage::TakesWholeNumbers() const { return !layout_.frequencyField; }
+
 std::wstring CWSorvekInstrXmtrPage::FirstBadField() const {
   const std::wstring text = GetItemText(layout_.number);
   if (layout_.frequencyField) {

@@ -109,7 +109,10 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   // unmodified unless such a change is kept. Errors go to the error
   // dialog. A null record does nothing.
   void RefreshSettings(const CQInstrXmtrSettings* record);
-  // The label of the number field when its text is not a number, else "".
+  // Whether its number field takes whole numbers only (the attenuation).
+  bool TakesWholeNumbers() const;
+  // The label of the number field when its text is not a number it takes
+  // (for the attenuation, a whole number), else "".
   std::wstring FirstBadField() const;
   // Puts the keyboard into the number field (frequency or attenuation).
   void FocusNumberField() { SetFocusTo(layout_.number); }

@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -507,6 +508,118 @@ double FrameShare(QWidget* w) {
     }
   }
   return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+// What xprop says of a window property (its whole line, "" when it could
+// not be asked). Asked through popen, as XFocusIs asks xdotool.
+std::string XProp(const std::string& args) {
+  FILE* query = popen(("xprop " + args + " 2>/dev/null").c_str(), "r");
+  if (query == nullptr) return {};
+  std::string out;
+  char line[4096];
+  while (std::fgets(line, sizeof line, query) != nullptr) out += line;
+  pclose(query);
+  return out;
+}
+
+// The window ids the window manager stacks, bottom to top.
+std::vector<unsigned long> Stacking() {
+  const std::string line = XProp("-root _NET_CLIENT_LIST_STACKING");
+  std::vector<unsigned long> ids;
+  for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 2)) {
+    ids.push_back(std::strtoul(line.c_str() + at, nullptr, 16));
+  }
+  return ids;
+}
+
+// Every modeless window the main window shows (a board sheet, Transmitter
+// Processing, Connect, the AD9081 Single File Control, Active Windows) is a
+// window of the main window for the window manager (transient for it, as a
+// window owned by it), so that the main window activated (clicked) keeps it
+// above itself, where the keyboard can reach it again.
+TEST_F(KeyboardUnderAWindowManager, OwnedWindowsStayAboveTheMainWindowWhenItIsActivated) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  QWidget* main = MainWidget();
+  ASSERT_NE(main, nullptr);
+  const unsigned long mainId = static_cast<unsigned long>(main->winId());
+  struct Case {
+    uint32_t command;
+    const char* title;
+  };
+  const Case cases[] = {
+      {kCmdAd9361Control, "AD9361 (and PLUTO) Control"}, {kCmdTransmitterProcessing, "Transmitter Processing"},
+      {kCmdConnect, "Instrument Connection"},           {kCmdAd9081SingleFile, "AD9081 Single File"},
+      {kCmdActiveWindows, "Active Windows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const QString title = QString::fromUtf8(c.title);
+    ASSERT_TRUE(Command(c.command));
+    ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 20000)) << "not shown with the keyboard";
+    QWidget* owned = QApplication::activeWindow();
+    const unsigned long ownedId = static_cast<unsigned long>(owned->winId());
+    char want[64];
+    std::snprintf(want, sizeof want, "window id # 0x%lx", mainId);
+    EXPECT_NE(XProp("-id " + std::to_string(ownedId) + " WM_TRANSIENT_FOR").find(want), std::string::npos)
+        << XProp("-id " + std::to_string(ownedId) + " WM_TRANSIENT_FOR") << " (the main window is " << want << ")";
+    // The main window activated, as a click on it does: it takes the
+    // keyboard and stays beneath the window it owns.
+    ASSERT_EQ(std::system(("xdotool windowactivate " + std::to_string(mainId)).c_str()), 0);
+    ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(QStringLiteral("Lumvard Sorvek")); }, 20000));
+    std::vector<unsigned long> order;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          order = Stacking();
+          const auto m = std::find(order.begin(), order.end(), mainId);
+          const auto o = std::find(order.begin(), order.end(), ownedId);
+          return m != order.end() && o != order.end() && o > m;
+        },
+        5000))
+        << "the window is beneath the main window: " << ::testing::PrintToString(order) << " main " << mainId
+        << ", window " << ownedId;
+    // Back to it, and closed.
+    ASSERT_EQ(std::system(("xdotool windowactivate " + std::to_string(ownedId)).c_str()), 0);
+    ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(Type("Escape"));
+    ASSERT_TRUE(ServeUntil([&] { return !owned->isVisible(); }, 20000)) << "Escape did not close it";
+  }
+  EXPECT_TRUE(shown_->Messages().empty()) << shown_->Messages()[0];
+}
+
+// The menu bar's entry the keyboard is on (Alt pressed and released, then
+// the arrows) is drawn in the highlight colour before its menu opens, so
+// that a person sees which menu Return or Down opens.
+TEST_F(KeyboardUnderAWindowManager, TheMenuBarShowsTheEntryTheKeyboardIsOn) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  auto* main = qobject_cast<QMainWindow*>(MainWidget());
+  ASSERT_NE(main, nullptr);
+  QMenuBar* bar = main->menuBar();
+  const QList<QAction*> entries = bar->actions();
+  ASSERT_GE(entries.size(), 2);
+  // How much of an entry's place is in the highlight colour.
+  const auto highlighted = [&](QAction* entry) {
+    const QImage image = bar->grab().toImage();
+    const QRect place = bar->actionGeometry(entry);
+    const QRgb mark = bar->palette().color(QPalette::Highlight).rgb();
+    int n = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+      for (int x = place.left(); x <= place.right(); ++x) n += (image.pixel(x, y) & 0xffffffu) == (mark & 0xffffffu) ? 1 : 0;
+    }
+    return n * 4 >= place.width() * place.height();  // a quarter of it at least
+  };
+  ASSERT_NO_FATAL_FAILURE(Type("alt"));
+  // (Alt alone is a modifier, which the key count leaves out.)
+  ASSERT_TRUE(ServeUntil([&] { return bar->hasFocus(); }, 20000)) << "Alt did not reach the menu bar";
+  EXPECT_TRUE(highlighted(entries[0])) << "File is not drawn chosen";
+  EXPECT_FALSE(highlighted(entries[1]));
+  ASSERT_NO_FATAL_FAILURE(Type("Right"));
+  ASSERT_TRUE(ServeUntil([&] { return Typed() && highlighted(entries[1]); }, 20000)) << "Processing is not drawn chosen";
+  EXPECT_FALSE(highlighted(entries[0]));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+  EXPECT_TRUE(bar->grab().save(QString::fromStdString(lv_test::GalleryFolder("app") + "/menu_bar_by_keyboard.png")));
+  ASSERT_NO_FATAL_FAILURE(Type("Escape"));
+  ASSERT_TRUE(ServeUntil([&] { return Typed() && !bar->hasFocus(); }, 20000));
+  EXPECT_FALSE(highlighted(entries[1])) << "the mark stays after Escape";
 }
 
 // Each dialog of the main window, closed by its key; then Space. The main

@@ -24,6 +24,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include "tests/platform/gui/dialog_fixture.h"
+#include "tests/platform/gui/serve_until.h"
 #include "tests/support/dialog_invariants.h"
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/dialogs.h"
@@ -1193,6 +1194,39 @@ TEST_F(Dialogs, DoModalAfterShutDownReturnsCancelWithoutAWindow) {
   EXPECT_EQ(d.DoModal(), lv::kIdCancel);
   EXPECT_TRUE(d.events.empty()) << "nothing was initialised";
   EXPECT_FALSE(d.HasWindow());
+}
+
+// A modeless dialog shown again after it was hidden starts with the
+// keyboard where it started when it was first shown, not on the button
+// that last had it (Cancel, which hid it).
+TEST_F(Dialogs, AModelessDialogShownAgainStartsWhereItFirstStarted) {
+  RecordingDialog d(EveryKind());
+  ASSERT_TRUE(d.Create());
+  QWidget* top = lv_test::TopLevelByTitle(L"Every Kind");
+  ASSERT_NE(top, nullptr);
+  d.Show(true);
+  QApplication::setActiveWindow(top);
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+  QWidget* first = QApplication::focusWidget();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(top->isAncestorOf(first));
+  for (int id : {lv::kIdCancel, 21, lv::kIdOk}) {
+    SCOPED_TRACE("the keyboard on control " + std::to_string(id) + " when hidden");
+    QWidget* button = lv_test::ChildAtRect(top, d.GetItemRect(id));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    d.Show(false);
+    QApplication::setActiveWindow(nullptr);
+    d.Show(true);
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+    EXPECT_EQ(QApplication::focusWidget(), first)
+        << "on " << (QApplication::focusWidget() != nullptr
+                         ? QApplication::focusWidget()->metaObject()->className()
+                         : "nothing");
+  }
+  d.Destroy();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -205,6 +208,52 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   hooks::PushFileAnswer(L"");
   OnWorker([&] { chosen = lv::ShowOpenFileDialog(options); });
   EXPECT_TRUE(chosen.empty());
+}
+
+// Qt's messages while a test runs, as the terminal would show them.
+std::vector<std::string>* g_qtMessages = nullptr;
+void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (g_qtMessages != nullptr) g_qtMessages->push_back(text.toStdString());
+}
+
+// The file dialogs open without a word on the terminal (Qt refuses to scale
+// a place's picture that an icon without one gives), and every place, folder
+// and file has a picture.
+TEST_F(Dialogs, FileDialogsOpenSilentlyWithAPictureForEveryKindOfPlace) {
+  lv::FileDialogOptions options;
+  options.title = L"Open Waveform";
+  options.filters = {{L"IQ files", L"*.iqbin"}};
+  options.initialPath = dir_.wstring();
+  std::vector<std::string> messages;
+  std::vector<std::string> withoutPicture;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->iconProvider(), nullptr);
+    const std::pair<QAbstractFileIconProvider::IconType, const char*> kinds[] = {
+        {QAbstractFileIconProvider::Computer, "computer"}, {QAbstractFileIconProvider::Drive, "drive"},
+        {QAbstractFileIconProvider::Folder, "folder"}, {QAbstractFileIconProvider::File, "file"}};
+    for (const auto& [kind, name] : kinds) {
+      if (dialog->iconProvider()->icon(kind).pixmap(16, 16).isNull()) withoutPicture.push_back(name);
+    }
+    for (const QFileInfo& info : {QFileInfo(QString::fromStdString(dir_.string())),
+                                  QFileInfo(QString::fromStdString((dir_ / "tone.iqbin").string()))}) {
+      if (dialog->iconProvider()->icon(info).pixmap(16, 16).isNull()) withoutPicture.push_back(info.fileName().toStdString());
+    }
+  });
+  std::ofstream(dir_ / "tone.iqbin") << "x";
+  g_qtMessages = &messages;
+  const QtMessageHandler previous = qInstallMessageHandler(KeepQtMessage);
+  hooks::PushFileAnswer(L"");
+  OnWorker([&] { lv::ShowOpenFileDialog(options); });
+  hooks::PushFileAnswer(L"");
+  OnWorker([&] { lv::ChooseSaveFile({options, {}, {}}); });
+  qInstallMessageHandler(previous);
+  g_qtMessages = nullptr;
+  for (const std::string& m : messages) {
+    EXPECT_EQ(m.find("pixmap"), std::string::npos) << m;
+  }
+  EXPECT_EQ(withoutPicture, std::vector<std::string>{});
 }
 
 // A file whose name is not UTF-8 (Latin-1 bytes) is shown by Qt with U+FFFD

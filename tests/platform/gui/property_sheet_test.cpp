@@ -1,6 +1,12 @@
 // Property sheets: pages from tables in tabs, OK, Cancel and Apply, page
 // activation, modal and modeless runs.
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -10,6 +16,7 @@
 
 #include "tests/platform/gui/dialog_fixture.h"
 #include "tests/platform/gui/serve_until.h"
+#include "tests/support/dialog_invariants.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/popup_menu.h"
 #include "platform/gui/property_sheet.h"
@@ -416,6 +423,135 @@ TEST_F(PropertySheets, APressRightAfterALongWaitFindsTheButtonUsable) {
     EXPECT_TRUE(c.run());
     EXPECT_TRUE(c.took());
   }
+}
+
+// The sheet's own button with this text (OK, Cancel, "&Apply").
+QPushButton* SheetButton(const std::wstring& caption, const char* text) {
+  QWidget* top = lv_test::TopLevelByTitle(caption);
+  if (top == nullptr) return nullptr;
+  for (QPushButton* b : top->findChildren<QPushButton*>()) {
+    if (b->text() == QLatin1String(text)) return b;
+  }
+  return nullptr;
+}
+
+// A key with its modifiers pressed and released where the keyboard is, as
+// Qt hands on a key from the window system.
+void PressWhereTheKeyboardIs(int key, Qt::KeyboardModifiers modifiers) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent event(type, key, modifiers);
+    if (QWidget* w = QApplication::focusWidget()) QApplication::sendEvent(w, &event);
+  }
+}
+
+// Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and Ctrl+PgUp
+// to the previous one, round the pages, wherever the keyboard is in the
+// sheet: in a page, and on OK, Cancel and Apply, which keep it.
+TEST_F(PropertySheets, PageKeysChangeThePageWhereverTheKeyboardIsInTheSheet) {
+  Page a(L"A");
+  Page b(L"B");
+  Page c(L"C");
+  Sheet sheet(L"Page Keys");
+  ASSERT_TRUE(CreateShown(sheet, {&a, &b, &c}));
+  b.SetModified(true);  // Apply enabled, so that it can take the keyboard
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == lv_test::TopLevelByTitle(L"Page Keys"); }));
+  struct Key {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int step;
+  };
+  const Key keys[] = {
+      {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+      {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+      {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 1},
+      {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
+  };
+  struct Place {
+    const char* name;
+    std::function<QWidget*()> widget;
+  };
+  const Place places[] = {
+      {"OK", [&] { return SheetButton(L"Page Keys", "OK"); }},
+      {"Cancel", [&] { return SheetButton(L"Page Keys", "Cancel"); }},
+      {"Apply", [&] { return SheetButton(L"Page Keys", "&Apply"); }},
+      {"a page's field", [&]() -> QWidget* { return lv_test::FieldEditOf(*sheet.GetPage(sheet.GetActiveIndex()), 1249); }},
+  };
+  for (const Place& place : places) {
+    for (const Key& key : keys) {
+      for (int from = 0; from < 3; ++from) {
+        SCOPED_TRACE(std::string(key.name) + " on " + place.name + " from page " + std::to_string(from));
+        ASSERT_TRUE(sheet.SetActivePage(from));
+        QWidget* w = place.widget();
+        ASSERT_NE(w, nullptr);
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), w);
+        PressWhereTheKeyboardIs(key.key, key.modifiers);
+        EXPECT_EQ(sheet.GetActiveIndex(), (from + key.step + 3) % 3);
+        if (qobject_cast<QPushButton*>(w) != nullptr) {
+          EXPECT_EQ(QApplication::focusWidget(), w) << "the button keeps the keyboard";
+        }
+      }
+    }
+  }
+  sheet.Destroy();
+}
+
+// The sheet shown again after Cancel hid it starts with the keyboard on its
+// page's first control, never on the button that hid it; a field that had
+// the keyboard keeps it.
+TEST_F(PropertySheets, ASheetShownAgainStartsOnItsPagesFirstControl) {
+  Page a(L"A");
+  Page b(L"B");
+  Sheet sheet(L"Shown Again");
+  QWidget* top = nullptr;
+  const auto startsOnFirstControl = [&](int page) {
+    top = lv_test::TopLevelByTitle(L"Shown Again");
+    if (!lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; })) {
+      return std::string("not active: ") +
+             (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                      : std::string("none")) +
+             (top != nullptr && top->isVisible() ? " (shown)" : " (hidden)");
+    }
+    auto* box = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+    if (box == nullptr || box->text() != QStringLiteral("Interpolate")) {
+      return std::string("the keyboard is on ") +
+             (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className()
+                                                     : "nothing");
+    }
+    if (sheet.GetActiveIndex() != page) return std::string("another page");
+    // Drawn with its focus frame, as a control Tab reached is.
+    QStyleOption drawn;
+    drawn.initFrom(box);
+    if ((drawn.state & QStyle::State_KeyboardFocusChange) == 0) return std::string("no focus frame");
+    return std::string("page's first control");
+  };
+  ASSERT_TRUE(CreateShown(sheet, {&a, &b}));
+  top = lv_test::TopLevelByTitle(L"Shown Again");
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+  for (int page : {0, 1}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_TRUE(sheet.SetActivePage(page));
+    QPushButton* cancel = SheetButton(L"Shown Again", "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus(Qt::TabFocusReason);
+    lv_test::PressKey(Qt::Key_Space);  // Cancel hides the modeless sheet
+    ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return !sheet.IsVisible(); }));
+    sheet.Show(true);
+    QApplication::setActiveWindow(top);  // as the window manager does (offscreen: no one else)
+    EXPECT_EQ(startsOnFirstControl(page), "page's first control") << "shown again";
+  }
+  // Hidden with the keyboard in a field, it comes back to that field.
+  QLineEdit* field = lv_test::FieldEditOf(b, 1249);
+  ASSERT_NE(field, nullptr);
+  field->setFocus(Qt::TabFocusReason);
+  sheet.Show(false);
+  QApplication::setActiveWindow(nullptr);
+  sheet.Show(true);
+  QApplication::setActiveWindow(top);
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  sheet.Destroy();
 }
 
 }  // namespace

@@ -428,19 +428,23 @@ TEST_F(BoardSheetTest, Adrv9009FrequencyTunesTheReceiverToo) {
 TEST_F(BoardSheetTest, FieldsThatDoNotParseRefuseOk) {
   Store(kModelAd9371, 100);
   Make<CWSorvekInstrAD9371Sheet>();
+  // A field of whole numbers (the attenuation) says so: a decimal typed
+  // there is a number, but not one it takes.
   const struct {
     int page;
     int id;
+    const wchar_t* typed;
     const wchar_t* message;
   } cases[] = {
-      {0, kIdcAD9371CommonFreq, L"Common: the field \"Transmit frequency\" does not hold a number."},
-      {2, kIdcAD9371XmtrAtten, L"Xmtr 2: the field \"Attenuation (dB)\" does not hold a number."},
+      {0, kIdcAD9371CommonFreq, L"12 dB", L"Common: the field \"Transmit frequency\" does not hold a number."},
+      {2, kIdcAD9371XmtrAtten, L"12 dB", L"Xmtr 2: the field \"Attenuation (dB)\" does not hold a whole number."},
+      {2, kIdcAD9371XmtrAtten, L"12.5", L"Xmtr 2: the field \"Attenuation (dB)\" does not hold a whole number."},
   };
   for (const auto& c : cases) {
     shown_.clear();
     sheet_->ShowWindow(true);
     lv::Dialog& page = c.page == 0 ? static_cast<lv::Dialog&>(Common()) : *sheet_->XmtrPage(c.page - 1);
-    ASSERT_TRUE(Type(page, c.id, L"12 dB"));
+    ASSERT_TRUE(Type(page, c.id, c.typed));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcAD9371XmtrFileName, L"/tmp/a.iqbin"));
     ASSERT_TRUE(Type(Common(), kIdcAD9371CommonBackoff, L"7"));
     ASSERT_TRUE(Press(lv::kIdOk));
@@ -454,7 +458,7 @@ TEST_F(BoardSheetTest, FieldsThatDoNotParseRefuseOk) {
     EXPECT_NE(backoff, 7.0f);
     EXPECT_EQ(FileNameOf(0), L"");
     EXPECT_DOUBLE_EQ(Settings()->xmtrCenterFreq, 2.4e9);
-    EXPECT_EQ(page.GetItemText(c.id), L"12 dB");
+    EXPECT_EQ(page.GetItemText(c.id), c.typed);
     ASSERT_TRUE(Press(lv::kIdCancel));
   }
 }
