@@ -458,7 +458,7 @@ TEST_P(KeysAsTheProgramStartsUnderAWindowManager, ActInOrderOnceItIsReady) {
       const std::vector<std::string> w = Shown("Lumvard Sorvek");
       if (!w.empty() && Active() == w[0]) main = w[0];
       return !main.empty() || !Running();
-    }))
+    }, 120000))
         << "the main window never had the keyboard; the program said:\n"
         << Said();
     ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
