@@ -164,6 +164,12 @@ bool CWSorvekMainWndw::Create() {
   // The folder's own bytes, which need not be UTF-8 (see lv::FileNameToWide).
   workingDir_ = lv::FileNameToWide(std::filesystem::current_path(ec).string());
   basebandDir_ = workingDir_ + L"/Baseband";
+  // Until the workers are ready, keys typed into the main window wait and
+  // then act in order (WorkersBecameReady): the start-up makes the plot
+  // windows and recalls the start-up settings meanwhile, and each window
+  // made moves the keyboard inside the main window, which would cancel a
+  // menu opened by Alt and send the keys after it to the window's own keys.
+  lv::HoldMainWindowKeys(true);
   frame_->Show(true);
   return true;
 }
@@ -518,6 +524,9 @@ void CWSorvekMainWndw::WorkersBecameReady() {
   heldCommands_.clear();
   // Each as if given now: a dialog it opens takes the keys typed after it.
   for (const HeldCommand& h : held) lv::RunPutOffCommand(h.usersCommand, [&] { OnCommand(h.command); });
+  // The keys typed into the main window meanwhile act now, in order, behind
+  // the commands given before them.
+  lv::HoldMainWindowKeys(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,16 @@ WaitResult GuiWait(const PlatformEvent& event, uint32_t timeoutMs = kWaitForever
 std::shared_ptr<const void> PutOffUsersCommand();
 void RunPutOffCommand(const std::shared_ptr<const void>& mark, const std::function<void()>& fn);
 
+// While the program starts (its workers announce themselves, their windows
+// are made and the start-up settings are recalled, which moves the keyboard
+// between windows of the main window as each is made), keys typed into the
+// main window are kept, as in a wait, and once the hold ends they act in the
+// order typed, as if typed then: a menu opened by Alt and the item chosen
+// in it, and the keys typed after it, meet a main window that no longer
+// changes under them. Start's and Stop's keys are still taken at once.
+// GUI thread.
+void HoldMainWindowKeys(bool hold);
+
 // Shuts the layer down in the order above. stopWorkers is step 3 (may be
 // empty). GUI thread only; the layer may be started again afterwards.
 void ShutDownGuiRuntime(const std::function<void()>& stopWorkers = {});

@@ -9,6 +9,8 @@
 //   into a window a wait froze                  to that window once no wait holds it, if it still
 //                                               has the keyboard; else nowhere (it closed, or
 //                                               another window took the keyboard)
+//   into the main window while the program      the same, once it is ready (HoldMainWindowKeys):
+//   starts                                      the start-up holds it as a wait does
 //   after the key that closed a window, before  where the keyboard goes next (type-ahead, as
 //   the next one has the keyboard (addressed    after a save's Yes), unless that window opened
 //   to a window that is hidden or destroyed,    after the key: then nowhere
@@ -29,7 +31,10 @@
 //                                               takes within 3 s are dropped (under X, not while
 //                                               the X server gives the keyboard to a window of the
 //                                               program that Qt has yet to hear of: up to 30 s)
-//   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed)
+//   into a pop-up menu, open or just closed     with the menu, as Qt has it (never readdressed);
+//                                               but typed after the key that chose the menu's
+//                                               item, type-ahead for the dialog its command
+//                                               opens, also when kept until that key acted
 //   into a frame, held or not: the key of a     nowhere: the command is run at once, ahead of
 //   command taken at once (F5 Start, Shift+F5   any keys kept (it only posts its message), and
 //   Stop)                                       its release goes with it; nothing while a modal
@@ -392,6 +397,12 @@ class KeptKeys : public QWindowSystemEventHandler {
     return true;
   }
 
+  // A pop-up menu that has closed (its window still exists).
+  static bool ClosedMenu(QWindow* window) {
+    return window != nullptr && window->type() == Qt::Popup && !window->isVisible() &&
+           qobject_cast<QMenu*>(WidgetOf(window)) != nullptr;
+  }
+
   // A pop-up list that is no menu (a name box's completions, a combo box's
   // list), still shown, whose window has closed under it.
   static bool ListOfAClosedWindow(QWindow* window) {
@@ -423,7 +434,17 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.mainWindowBlocked = command.frameBlocked;
     moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
-    if (!moment.windowGone) {
+    if (moment.windowGone && ClosedMenu(to) &&
+        (AfterCommand(Holder(to), typed.number) || OpeningFor(typed.number, nullptr) != nullptr)) {
+      // Typed into a pop-up menu after the key that gave its command, and
+      // kept until that key acted (it closed the menu): type-ahead for the
+      // dialog the command opens, as such a key read after the menu closed.
+      moment.windowGone = false;
+      moment.intoClosedPopup = true;
+      moment.behindCommand = true;
+      typed.aimed = false;
+      typed.meantFor.clear();
+    } else if (!moment.windowGone) {
       moment.windowHeld = Held(to);
       moment.earlierKept = Behind(to, typed.number, false, moment.meaning == KeyMeaning::kSpaceOnStartOrStop);
       // A key handed back with it gave a command there: this one waits for
@@ -730,6 +751,7 @@ void KeepKeysAcrossWaits() {
 }
 
 void DropKeptKeys() {
+  keys::SetStartingHold(false);
   if (g_kept != nullptr) {
     g_kept->Drop();
   }
@@ -805,4 +827,12 @@ void RunPutOffCommand(const std::shared_ptr<const void>& mark, const std::functi
   gui_internal::RunForUsersCommand(mark, fn);
 }
 
+void HoldMainWindowKeys(bool hold) {
+  gui_internal::keys::SetStartingHold(hold);
+  if (!hold) {
+    gui_internal::HandBackKeptKeys();  // those typed meanwhile, once the loop runs again
+  }
+}
+
 }  // namespace lv
+

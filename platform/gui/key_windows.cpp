@@ -7,6 +7,7 @@
 #include <QtGui/private/qguiapplication_p.h>
 
 #include "platform/gui/gui_runtime_qt.h"
+#include "platform/gui/window_qt.h"
 
 namespace lv::gui_internal {
 
@@ -59,7 +60,16 @@ bool OpenedByTheUser(QWindow* window) {
   return widget != nullptr && !IsMessage(window) && !IsOpenedForWorker(widget);
 }
 
-bool Held(QWindow* window) { return InputHeldBack(WidgetOf(window)); }
+namespace {
+bool g_startingHold = false;  // GUI thread
+}  // namespace
+
+void SetStartingHold(bool hold) { g_startingHold = hold; }
+
+bool Held(QWindow* window) {
+  QWidget* widget = WidgetOf(window);
+  return InputHeldBack(widget) || (g_startingHold && dynamic_cast<FrameWidget*>(widget) != nullptr);
+}
 
 bool Blocked(QWindow* window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
 

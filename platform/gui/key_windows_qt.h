@@ -35,8 +35,11 @@ bool IsMessage(QWindow* window);
 // after that command: a dialog of the program's, not a pop-up, a tooltip, a
 // message, or a window the bridge opened for a worker.
 bool OpenedByTheUser(QWindow* window);
-// A wait holds input back from the window now.
+// A wait holds input back from the window now, or, for the main window,
+// the program is still starting (HoldMainWindowKeys).
 bool Held(QWindow* window);
+// Whether the main window's keys are held while the program starts.
+void SetStartingHold(bool hold);
 // A modal window blocks it.
 bool Blocked(QWindow* window);
 // The number of keys reported when the window was last shown, or, once

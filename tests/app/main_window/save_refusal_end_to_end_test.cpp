@@ -442,13 +442,7 @@ void PrintTo(const TypedAsItStarts& t, std::ostream* os) { *os << t.name; }
 class KeysAsTheProgramStartsUnderAWindowManager : public ProgramUnderAWindowManager,
                                                   public ::testing::WithParamInterface<TypedAsItStarts> {};
 
-// Disabled: not yet right. A menu command typed within a second of the
-// main window getting the keyboard is still lost at times (Save Settings'
-// dialog never opens; File > Exit after F5 is not carried out), typed at
-// once or a third of a second later alike; the cause is not yet traced. Run
-// it by hand with --gtest_also_run_disabled_tests and the filter
-// "Typed/KeysAsTheProgramStartsUnderAWindowManager.*".
-TEST_P(KeysAsTheProgramStartsUnderAWindowManager, DISABLED_ActInOrderOnceItIsReady) {
+TEST_P(KeysAsTheProgramStartsUnderAWindowManager, ActInOrderOnceItIsReady) {
   const TypedAsItStarts& t = GetParam();
   const int runs = lv_test::QuickOrLong(1, 5);
   for (int run = 0; run < runs; ++run) {
@@ -464,7 +458,7 @@ TEST_P(KeysAsTheProgramStartsUnderAWindowManager, DISABLED_ActInOrderOnceItIsRea
       const std::vector<std::string> w = Shown("Lumvard Sorvek");
       if (!w.empty() && Active() == w[0]) main = w[0];
       return !main.empty() || !Running();
-    }))
+    }, 120000))
         << "the main window never had the keyboard; the program said:\n"
         << Said();
     ASSERT_TRUE(Running()) << "status " << exitCode_ << ":\n" << Said();
