@@ -1070,20 +1070,44 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTran
 // AD9361 sheet: 17 typed over transmitter 1's attenuation, Return (its
 // OK), and F5 0 to 150 ms after it, a quick user's pace. The OK is given
 // at its Return and the F5 after it: the one restart transmits 17 dB, and
-// no pass after the keys writes 10 dB.
-// Disabled: not yet right. On two loaded cores an F5 typed 90 to 150 ms
-// after the Return is sometimes taken by no window (no Start at all: 1 run
-// in 3 copies there); the cause is not yet traced. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOkDuringAStartRestartsOnceWithTheOk) {
+// no pass after the keys writes 10 dB. The board answers the running
+// pass's read-back after its push only once the F5 has been taken, and
+// then too late (the program's limit for an answer passes): a pass that
+// then took the board for changed would connect afresh and write its own
+// 10 dB and samples again, ahead of the restart.
+TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterASheetsOkDuringAStartRestartsOnceWithTheOk) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
   const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
   // Every way of giving Start runs the toolbar's Start action.
   QObject watch;
-  int starts = 0;
+  std::atomic<int> starts{0};
   for (QAction* a : lv_test::ShownMainWindow()->findChildren<QAction*>()) {
     if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++starts; });
   }
+  // The first read after a push made once the keys were typed waits for the
+  // F5 (at most 30 s), then is held silently past the program's limit.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool keysTyped = false;
+  bool pushAfterKeys = false;
+  bool readBackHeld = false;
+  int startsAtKeys = 0;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!keysTyped || readBackHeld) return;
+    if (e.kind == "WRITEBUF") pushAfterKeys = true;
+    if (e.kind != "READ" || !pushAfterKeys) return;
+    readBackHeld = true;
+    changed.wait_for(lock, lv_test::Scaled(std::chrono::seconds(30)), [&] { return starts.load() > startsAtKeys; });
+    lock.unlock();
+    lv_fake::FakeIiod::HoldThisAnswerSilently();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  });
+  // No call of it outlives what it uses, however the test ends.
+  struct Unwatch {
+    lv_fake::FakeIiod* fake;
+    ~Unwatch() { fake->SetWatcher({}); }
+  } unwatch{fake_.get()};
   const int runs = lv_test::QuickOrLong(1, 5);
   for (int run = 0; run < runs; ++run) {
     for (const int gapMs : {0, 40, 90, 150}) {
@@ -1119,6 +1143,13 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
           << "the Start never wrote the attenuation";
       const size_t writesAtKeys = AttenuationWrites().size();
       const int startsBefore = starts;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        keysTyped = true;
+        pushAfterKeys = false;
+        readBackHeld = false;
+        startsAtKeys = startsBefore;
+      }
       QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1"),
                        QStringLiteral("7"), QStringLiteral("Return")};
       if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
@@ -1126,6 +1157,9 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
       Type(keys, 3);
       ASSERT_TRUE(ServeUntil([&] { return Arrived() && sheet && !sheet->isVisible(); }, 60000))
           << "the sheet's OK was not taken";
+      ASSERT_TRUE(ServeUntil([&] { return starts > startsBefore; }, 60000)) << "the F5 was not taken";
+      { std::lock_guard<std::mutex> lock(mutex); }  // a watcher about to wait sees the count
+      changed.notify_all();
       fake_->SetStallAll(0);
       EXPECT_TRUE(ServeUntil([&] { return OnTheAir(1) && AttenuationOfTheLastPush() == "-17.000000"; }, 60000))
           << "the OK's attenuation never went on the air";
@@ -1141,6 +1175,10 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
       EXPECT_EQ(starts - startsBefore, 1) << "the F5 gave " << (starts - startsBefore) << " Starts";
       EXPECT_EQ(StoredAttenuation(), 17);
       EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        keysTyped = false;
+      }
       ASSERT_NO_FATAL_FAILURE(StopAndWait());
     }
   }
