@@ -15,6 +15,9 @@ void PutStartCommand(CWUIThread* engine) {
   CWGenerationHold generation;
   const CWStampScope start(CWStamp{generation.HoldNew(), true});
   engine->PutMessageInPlaceOf(kMsgEngineStart, {kMsgEngineStart, kMsgEngineStop});
+  // Known once put: a pass of an earlier Start, seeing it, has a newer one
+  // waiting behind it.
+  CWSettingsLedger::StartGiven(generation.Generation());
 }
 
 void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager) {

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<uint64_t> g_counter{0};
+std::atomic<uint64_t> g_lastStart{0};  // the newest Start given
 
 struct Groups {
   std::mutex mutex;
@@ -37,6 +38,14 @@ uint64_t JoinOrOpenGroup() {
 }  // namespace
 
 uint64_t CWSettingsLedger::NewGeneration() { return g_counter.fetch_add(1) + 1; }
+
+void CWSettingsLedger::StartGiven(uint64_t generation) {
+  uint64_t last = g_lastStart.load();
+  while (last < generation && !g_lastStart.compare_exchange_weak(last, generation)) {
+  }
+}
+
+uint64_t CWSettingsLedger::LastStartGiven() { return g_lastStart.load(); }
 
 CWStamp CWSettingsLedger::StampPut() {
   Groups& g = TheGroups();

@@ -78,6 +78,12 @@ class CWSettingsLedger {
   // now on, is stamped at or above it. A log may fold what is below it.
   static uint64_t Settled();
 
+  // A Start was given with the generation: a pass of an earlier Start is
+  // superseded (it ends where it may, and its board job goes no further
+  // than it must). The newest such generation (0: none yet).
+  static void StartGiven(uint64_t generation);
+  static uint64_t LastStartGiven();
+
   // Opens a group: its generation, open until CloseGroup.
   static uint64_t OpenGroup();
   static void CloseGroup(uint64_t generation);

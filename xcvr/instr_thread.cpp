@@ -31,6 +31,11 @@ bool CWInstrIIOMultiXcvrMgrThread::InitInstance() {
     // cuts it short before its samples go out (Transmit looks before each
     // request to the board).
     manager_->SetStopPending([this] { return IsMessageInQueue(kMsgInstrDisconnect, false); });
+    // A Start given after the one whose pass put the job in hand.
+    manager_->SetSuperseded([this] {
+      const CWStamp& stamp = MessageStamp();
+      return stamp.ofPass && CWSettingsLedger::LastStartGiven() > stamp.generation;
+    });
     // A window asking for the settings or storing them is answered between
     // the board requests of a job under way, not after the whole job.
     manager_->SetBetweenRequests([this] { ServeWhileBusy(); });

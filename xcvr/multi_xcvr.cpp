@@ -1521,10 +1521,11 @@ bool CQInstrIIOMultiXcvr::StillConfigured() const {
   if (!controlled_.empty()) {
     for (const ControlledValue& v : controlled_) {
       StopPoint();
-      if (txOnAir_ && !cutShortAllowed_ && stopPending_ && stopPending_()) {
+      if (txOnAir_ && !cutShortAllowed_ && ((stopPending_ && stopPending_()) || (superseded_ && superseded_()))) {
         // Read back after the push: the Stop's disconnect comes next and
-        // takes the samples off the air; the rest of the reading would only
-        // keep them there.
+        // takes the samples off the air, or a later Start's pass reads back
+        // and configures the board for its own; the rest of the reading
+        // would only keep these samples there.
         return true;
       }
       bool link = false;
@@ -1721,6 +1722,11 @@ bool CQInstrIIOMultiXcvr::Transmit() {
         }
         if (StillConfigured()) {
           break;
+        }
+        if (superseded_ && superseded_()) {
+          // A later Start's pass reads the board back and configures it
+          // for itself: these settings and samples never go out again.
+          return true;
         }
         if (attempt > 0) {
           IIODestroyTransmit();

@@ -107,6 +107,12 @@ class CQInstrIIOMultiXcvr {
   // Asks whether the user has stopped meanwhile (the instrument thread: a
   // disconnect is waiting in its queue). Empty: never.
   void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
+  // Asks whether the user has given a Start after the one whose job runs
+  // (a restart: the new pass configures the board and pushes its own
+  // samples). Once this job's samples are out it then ends there: no
+  // read-back, and never a connection made afresh to write this job's
+  // settings and push its samples once more. Empty: never.
+  void SetSuperseded(std::function<bool()> superseded) { superseded_ = std::move(superseded); }
   // Called before each request to the board that a transmission or a
   // connection makes (the instrument thread answers its settings requests
   // there). Empty: nothing.
@@ -214,6 +220,7 @@ class CQInstrIIOMultiXcvr {
   bool changed_ = false;
   bool tonesOff_ = false;
   std::function<bool()> stopPending_;
+  std::function<bool()> superseded_;
   std::function<void()> betweenRequests_;
   bool cutShortAllowed_ = false;  // a Transmit has not pushed its samples yet
   bool txOnAir_ = false;          // the transmit buffer holds pushed samples

@@ -1070,10 +1070,17 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTran
 // AD9361 sheet: 17 typed over transmitter 1's attenuation, Return (its
 // OK), and F5 0 to 150 ms after it, a quick user's pace. The OK is given
 // at its Return and the F5 after it: the one restart transmits 17 dB, and
-// no pass after the keys writes 10 dB.
-// Disabled: not yet right. On two loaded cores an F5 typed 90 to 150 ms
-// after the Return is sometimes taken by no window (no Start at all: 1 run
-// in 3 copies there); the cause is not yet traced. Run it by hand with
+// no pass after the F5 writes 10 dB. The board answers the first read
+// after the running pass's push too late (the program's limit for an
+// answer passes): a pass that then took the board for changed would
+// connect afresh and write its own 10 dB and samples again, ahead of the
+// restart.
+// Disabled: not yet reliable on two loaded cores. Quiet it passes, and the
+// code before a superseded pass stopped reading back fails it every time;
+// loaded, a pass still writes 10 dB again after the F5 at times (its
+// read-back fails before the F5's Start is put, and the pass it then
+// configures afresh does not yet look for a later Start), or the restart's
+// own read-back fails and it pushes twice. Run it by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOkDuringAStartRestartsOnceWithTheOk) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
@@ -1081,9 +1088,37 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
   // Every way of giving Start runs the toolbar's Start action.
   QObject watch;
   int starts = 0;
+  size_t writesAtStart = 0;  // the board's writes when the last Start was given
   for (QAction* a : lv_test::ShownMainWindow()->findChildren<QAction*>()) {
-    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++starts; });
+    if (a->data().toUInt() == kCmdStart) {
+      QObject::connect(a, &QAction::triggered, &watch, [&] {
+        ++starts;
+        writesAtStart = AttenuationWrites().size();
+      });
+    }
   }
+  // The first read after a push made once the keys were typed is held
+  // silently past the program's limit for an answer.
+  std::mutex mutex;
+  bool keysTyped = false;
+  bool pushAfterKeys = false;
+  bool readBackHeld = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!keysTyped || readBackHeld) return;
+      if (e.kind == "WRITEBUF") pushAfterKeys = true;
+      if (e.kind != "READ" || !pushAfterKeys) return;
+      readBackHeld = true;
+    }
+    lv_fake::FakeIiod::HoldThisAnswerSilently();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  });
+  // No call of it outlives what it uses, however the test ends.
+  struct Unwatch {
+    lv_fake::FakeIiod* fake;
+    ~Unwatch() { fake->SetWatcher({}); }
+  } unwatch{fake_.get()};
   const int runs = lv_test::QuickOrLong(1, 5);
   for (int run = 0; run < runs; ++run) {
     for (const int gapMs : {0, 40, 90, 150}) {
@@ -1119,6 +1154,12 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
           << "the Start never wrote the attenuation";
       const size_t writesAtKeys = AttenuationWrites().size();
       const int startsBefore = starts;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        keysTyped = true;
+        pushAfterKeys = false;
+        readBackHeld = false;
+      }
       QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1"),
                        QStringLiteral("7"), QStringLiteral("Return")};
       if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
@@ -1126,6 +1167,7 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
       Type(keys, 3);
       ASSERT_TRUE(ServeUntil([&] { return Arrived() && sheet && !sheet->isVisible(); }, 60000))
           << "the sheet's OK was not taken";
+      ASSERT_TRUE(ServeUntil([&] { return starts > startsBefore; }, 60000)) << "the F5 was not taken";
       fake_->SetStallAll(0);
       EXPECT_TRUE(ServeUntil([&] { return OnTheAir(1) && AttenuationOfTheLastPush() == "-17.000000"; }, 60000))
           << "the OK's attenuation never went on the air";
@@ -1133,14 +1175,23 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
       const auto writes = AttenuationWrites();
       std::vector<std::string> after(writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesAtKeys, writes.size())),
                                      writes.end());
-      EXPECT_EQ(std::count(after.begin(), after.end(), "-10.000000"), 0)
-          << "a pass after the keys wrote the old attenuation: " << ::testing::PrintToString(after);
+      // Once the F5 has been taken, no pass writes 10 dB again (typed on a
+      // loaded machine, the keys may reach the program after the pass has
+      // taken the held read-back for a board changed and written again).
+      std::vector<std::string> afterF5(
+          writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesAtStart, writes.size())), writes.end());
+      EXPECT_EQ(std::count(afterF5.begin(), afterF5.end(), "-10.000000"), 0)
+          << "a pass after the F5 wrote the old attenuation: " << ::testing::PrintToString(after);
       const auto firstNew = std::find(after.begin(), after.end(), "-17.000000");
       EXPECT_EQ(std::count(firstNew, after.end(), "push"), 1)
           << "not one restart with the OK's settings: " << ::testing::PrintToString(after);
       EXPECT_EQ(starts - startsBefore, 1) << "the F5 gave " << (starts - startsBefore) << " Starts";
       EXPECT_EQ(StoredAttenuation(), 17);
       EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        keysTyped = false;
+      }
       ASSERT_NO_FATAL_FAILURE(StopAndWait());
     }
   }
