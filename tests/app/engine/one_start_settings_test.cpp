@@ -133,6 +133,14 @@ class OneStartOneSettings : public ::testing::Test {
     WriteText("c.txt", 3);
     fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
     fake_->Start();
+    // The fake board runs in this process, beside the workers' reads and
+    // processing: on a loaded machine its threads may wait seconds for the
+    // processor (a connection's thread starting, a push's samples taken in,
+    // a keep-alive line), past the program's 1 s board timeout, and the
+    // pass would fail as on a lost link. The timeout is not what these
+    // cases check: they take a long one. A held answer still goes with
+    // keep-alive lines, as a slow board's that stays in touch.
+    CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(lv_test::ScaledMs(60000));
     fake_->SetKeepAlive(true);
     data_.SetBetweenBlocksWork([this] { Reached(Where::kData); });
     engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, CWEngineLinks{&data_, &instr_, {}});
@@ -140,11 +148,11 @@ class OneStartOneSettings : public ::testing::Test {
     engine_->SetBetweenChainSteps([this] { Reached(Where::kChain); });
     // Held at requests only: a request's answer held goes with a sign of
     // life (keep-alive), so a hold of any length stays within the
-    // client's 1 s timeout. A connection's start is no request: held
-    // there, the fake would not yet read the client's first request (the
-    // buffer's OPEN, answered within 1 s), and no sign of life could go
-    // out; its end (EOF, EXIT) is heard whenever that connection's thread
-    // gets to it, and would shift the count.
+    // client's timeout. A connection's start is no request: held there,
+    // the fake would not yet read the client's first request (a context's
+    // PRINT, which libiio waits 5 s for whatever the board timeout), and
+    // the hold would test that wait; its end (EOF, EXIT) is heard whenever
+    // that connection's thread gets to it, and would shift the count.
     fake_->SetWatcher([this](const lv_fake::FakeEvent& e) {
       if (e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT") Reached(Where::kBoard, e.kind);
     });
@@ -168,6 +176,7 @@ class OneStartOneSettings : public ::testing::Test {
   }
   void TearDown() override {
     fake_->SetWatcher({});
+    CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(0);
     if (engine_) engine_->StopAndJoin();
     instr_.StopAndJoin();
     data_.StopAndJoin();
