@@ -127,6 +127,7 @@ class CQInstrIIOMultiXcvr {
   // what they check (0: back to 1 s).
   static void SetBoardTimeoutMsForTesting(int ms);
   static int BoardTimeoutMs();
+
   bool Receive();
   // Lets the board go: the transmit buffer first (the board stops sending,
   // and pane 2 says "Transmitting" until then), then the connection.
