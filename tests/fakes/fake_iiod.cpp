@@ -406,12 +406,6 @@ void FakeIiod::AcceptLoop() {
     }
     auto* conn = new Connection;
     conn->fd = fd;
-    // The client has sent, or is sending, its first request (a context's
-    // PRINT, a buffer's OPEN) and waits for the answer, whose number it
-    // reads past blank lines: the answer is in hand from here, before this
-    // connection's thread has even started (which a loaded machine may
-    // delay for seconds, past the client's wait for a context's answer).
-    conn->awaiting = true;
     sockaddr_in client{};
     sockaddr_in fake{};
     socklen_t clientLen = sizeof client;

@@ -159,8 +159,7 @@ class FakeIiod {
   void ReleaseHold();
   // A board that is slow but stays in touch: while a request's answer is
   // held (a stall, a watcher that waits, a push's samples being taken in
-  // before their count is answered, a connection accepted whose thread has
-  // not yet read its first request), the client gets a blank line every
+  // before their count is answered), the client gets a blank line every
   // 100 ms. libiio skips blank lines before a reply's number and
   // gives each read its own timeout, so a hold of any length stays inside
   // the client's timeout, however long the stall or the watcher's wait. Off
