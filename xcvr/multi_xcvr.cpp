@@ -1,6 +1,7 @@
 #include "xcvr/multi_xcvr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,9 @@
 #include "xcvr/instr_adi.h"
 
 namespace {
+
+// The board timeout once connected; 0: the usual 1 s.
+std::atomic<int> g_boardTimeoutMs{0};
 
 std::string Format(const char* format, int index) { return lv::FormatC(format, index); }
 
@@ -345,6 +349,13 @@ const BoardFamily& NeedFamily(int model) {
 
 }  // namespace
 
+void CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(int ms) { g_boardTimeoutMs.store(std::max(ms, 0)); }
+
+int CQInstrIIOMultiXcvr::BoardTimeoutMs() {
+  const int ms = g_boardTimeoutMs.load();
+  return ms > 0 ? ms : 1000;
+}
+
 CQInstrIIOMultiXcvr::CQInstrIIOMultiXcvr(int transmitters, int receivers)
     : numXmtrs_(std::max(transmitters, 0)),
       numRcvrs_(std::max(receivers, 0)),
@@ -519,7 +530,7 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     txDev_ = find(board.tx, board.txMissing);
     txChannelsUsed_ = std::min(board.txUsed, numXmtrs_);
     rxChannelsUsed_ = std::min(board.rxUsed, numRcvrs_);
-    iio_context_set_timeout(ctx, 1000);
+    iio_context_set_timeout(ctx, static_cast<unsigned int>(BoardTimeoutMs()));
     // A daemon without debug access, or a design without the DDR FIFO, declares
     // no such attribute: there is no FIFO mode to choose and the DMA feeds the
     // converter directly, so the connection goes on without it.

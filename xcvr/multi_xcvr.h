@@ -124,6 +124,16 @@ class CQInstrIIOMultiXcvr {
   const CQInstrStoredSettings& Stored() const { return stored_; }
   void ChangeStored(const std::function<bool(CQInstrStoredSettings&)>& change);
   bool GetAcquireNow();
+
+  // How long libiio waits for each step of the board's answer once
+  // connected (a request's reply, a push's samples taken in): 1 s. A board
+  // that takes longer is a lost link. Process-wide; tests whose board runs
+  // in the test's own process, and may be starved of the processor for
+  // seconds on a loaded machine, take a longer one where the timeout is not
+  // what they check (0: back to 1 s).
+  static void SetBoardTimeoutMsForTesting(int ms);
+  static int BoardTimeoutMs();
+
   bool Receive();
   // Lets the board go: the transmit buffer first (the board stops sending,
   // and pane 2 says "Transmitting" until then), then the connection.

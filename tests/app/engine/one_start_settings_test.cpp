@@ -123,6 +123,11 @@ struct Settings {
 
 class OneStartOneSettings : public ::testing::Test {
  protected:
+  // The bound of every wait here, which only a hang outlasts (times the
+  // build's timeout scale): on two loaded cores a worker, the fake board or
+  // this test's own thread may wait a minute and more for the processor.
+  static constexpr int kHangMs = 300000;
+
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("lv_one_start_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
@@ -133,6 +138,14 @@ class OneStartOneSettings : public ::testing::Test {
     WriteText("c.txt", 3);
     fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
     fake_->Start();
+    // The fake board runs in this process, beside the workers' reads and
+    // processing: on a loaded machine its threads may wait seconds for the
+    // processor (a connection's thread starting, a push's samples taken in,
+    // a keep-alive line), past the program's 1 s board timeout, and the
+    // pass would fail as on a lost link. The timeout is not what these
+    // cases check: they take a long one. A held answer still goes with
+    // keep-alive lines, as a slow board's that stays in touch.
+    CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(lv_test::ScaledMs(kHangMs));
     fake_->SetKeepAlive(true);
     data_.SetBetweenBlocksWork([this] { Reached(Where::kData); });
     engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, CWEngineLinks{&data_, &instr_, {}});
@@ -140,11 +153,11 @@ class OneStartOneSettings : public ::testing::Test {
     engine_->SetBetweenChainSteps([this] { Reached(Where::kChain); });
     // Held at requests only: a request's answer held goes with a sign of
     // life (keep-alive), so a hold of any length stays within the
-    // client's 1 s timeout. A connection's start is no request: held
-    // there, the fake would not yet read the client's first request (the
-    // buffer's OPEN, answered within 1 s), and no sign of life could go
-    // out; its end (EOF, EXIT) is heard whenever that connection's thread
-    // gets to it, and would shift the count.
+    // client's timeout. A connection's start is no request: held there,
+    // the fake would not yet read the client's first request (a context's
+    // PRINT, which libiio waits 5 s for whatever the board timeout), and
+    // the hold would test that wait; its end (EOF, EXIT) is heard whenever
+    // that connection's thread gets to it, and would shift the count.
     fake_->SetWatcher([this](const lv_fake::FakeEvent& e) {
       if (e.kind != "CONNECT" && e.kind != "EOF" && e.kind != "EXIT") Reached(Where::kBoard, e.kind);
     });
@@ -168,6 +181,7 @@ class OneStartOneSettings : public ::testing::Test {
   }
   void TearDown() override {
     fake_->SetWatcher({});
+    CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(0);
     if (engine_) engine_->StopAndJoin();
     instr_.StopAndJoin();
     data_.StopAndJoin();
@@ -331,7 +345,7 @@ class OneStartOneSettings : public ::testing::Test {
     armed_.reset();
     held_ = &HeldThread(w);
     changed_.notify_all();
-    changed_.wait_for(lock, lv_test::Scaled(std::chrono::seconds(60)), [&] { return held_ == nullptr; });
+    changed_.wait_for(lock, std::chrono::milliseconds(lv_test::ScaledMs(kHangMs)), [&] { return held_ == nullptr; });
     held_ = nullptr;
   }
   // A chain runs on the engine thread (one transmitter on) or on a thread
@@ -342,7 +356,8 @@ class OneStartOneSettings : public ::testing::Test {
   }
   bool WaitHeld() {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, lv_test::Scaled(std::chrono::seconds(60)), [&] { return held_ != nullptr; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(lv_test::ScaledMs(kHangMs)),
+                             [&] { return held_ != nullptr; });
   }
   // Lets the held stage go once the window is done, or waits on the held
   // worker (its request is in that worker's queue, to be answered there).
@@ -352,7 +367,8 @@ class OneStartOneSettings : public ::testing::Test {
       std::lock_guard<std::mutex> lock(mutex_);
       held = held_;
     }
-    for (int i = 0; i < lv_test::ScaledMs(60000) && !done; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lv_test::ScaledMs(kHangMs));
+    while (std::chrono::steady_clock::now() < until && !done) {
       if (held && (held->IsMessageInQueue(kMsgGetParam, false) || held->IsMessageInQueue(kMsgSetParam, false) ||
                    held->IsMessageInQueue(kMsgRecallSettings, false) ||
                    held->IsMessageInQueue(kMsgSaveSettings, false))) {
@@ -381,7 +397,7 @@ class OneStartOneSettings : public ::testing::Test {
   }
   // Waits for the pass to end with its push; what it left.
   Outcome PassOutcome(size_t pushesBefore, CWUIThread* engine = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(120));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lv_test::ScaledMs(kHangMs));
     while (std::chrono::steady_clock::now() < deadline &&
            !(fake_->PushCount(kTxDevice) > pushesBefore && State(engine) == kEngineStateIdle)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -414,7 +430,7 @@ class OneStartOneSettings : public ::testing::Test {
     if (engine == nullptr) engine = engine_.get();
     if (instr == nullptr) instr = &instr_;
     PutStopCommand(engine, instr);
-    ASSERT_TRUE(lv_test::WaitUntil([&] { return State(engine) == kEngineStateIdle; }, 20000));
+    ASSERT_TRUE(lv_test::WaitUntil([&] { return State(engine) == kEngineStateIdle; }, kHangMs));
     // Answered in turn, after the disconnect: the board has been let go.
     std::wstring description;
     instr->GetParam(&description, kInstrGetDescription);
@@ -429,7 +445,8 @@ class OneStartOneSettings : public ::testing::Test {
   }
   // Every connection the program opened has ended (the fake heard its end).
   bool WaitAllEnded() {
-    for (int i = 0; i < lv_test::ScaledMs(60000); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lv_test::ScaledMs(kHangMs));
+    while (std::chrono::steady_clock::now() < until) {
       std::set<int> open;
       for (const lv_fake::FakeEvent& e : fake_->Events()) {
         if (e.kind == "CONNECT") open.insert(e.connection);
@@ -571,7 +588,7 @@ class OneStartOneSettings : public ::testing::Test {
   // gone past it (a stage held on the board's side of a connection, such as
   // its end, does not hold the worker).
   static bool WaitQueued(CWUIThread& t, int32_t id, const std::atomic<bool>& past) {
-    return lv_test::WaitUntil([&] { return past || t.IsMessageInQueue(id, false); }, 60000);
+    return lv_test::WaitUntil([&] { return past || t.IsMessageInQueue(id, false); }, kHangMs);
   }
   // A stage of each link of the chains (the data manager, the engine, the
   // instrument manager), every one of them in the long suite: the data
@@ -704,7 +721,8 @@ TEST_F(OneStartOneSettings, AStartGivenWhileAnOksRequestsAreOnTheirWayTakesTheOk
       const size_t before = fake_->PushCount(kTxDevice);
       PutStartCommand(engine_.get());
       // The pass has described a file, or takes no step (it waits for the OK).
-      for (int i = 0; i < lv_test::ScaledMs(20000); ++i) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lv_test::ScaledMs(kHangMs));
+      while (std::chrono::steady_clock::now() < until) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           if (counts_[static_cast<int>(Where::kData)] > 0) break;
@@ -836,7 +854,7 @@ TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
         // there has transmitted.
         if (t == held) {
           past = true;
-          lv_test::WaitUntil([&] { return transmitted.load(); }, 180000);
+          lv_test::WaitUntil([&] { return transmitted.load(); }, kHangMs);
         }
       }
       s->Commit();
@@ -863,7 +881,7 @@ TEST_F(OneStartOneSettings, ASaveCrossedByAnOkAndAStartWritesItsOwnMoment) {
           }
           return okOnAir && !engine_->IsMessageInQueue(kMsgEngineStart, false) && State() == kEngineStateIdle;
         },
-        120000))
+        kHangMs))
         << "the Start given after the OK did not transmit it";
     transmitted = true;
     save.join();

@@ -814,3 +814,41 @@ TEST_F(TransceiverTest, FourTransmittersFillALargeBufferFrameByFrame) {
 }
 
 }  // namespace
+
+// The board timeout once connected is 1 s: a board that takes 1.5 s to
+// answer a write is a lost link. A test whose board may be starved of the
+// processor takes a longer timeout, and the same board is then waited for;
+// the timeout goes back to 1 s after it. libiio tells the board half of it.
+TEST_F(TransceiverTest, TheBoardTimeoutIsOneSecondUnlessATestTakesALongerOne) {
+  const struct Case {
+    const char* what;
+    int timeoutMs;  // 0: the program's own
+    const char* timeoutEvent;
+    bool transmits;
+  } cases[] = {
+      {"the program's own timeout", 0, "TIMEOUT 500", false},
+      {"a test's 60 s timeout", 60000, "TIMEOUT 30000", true},
+      {"back to the program's own", 0, "TIMEOUT 500", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(c.timeoutMs);
+    StartFamily(kAd9361);
+    // Only the board's answers are slow; the context's description, asked
+    // for before the timeout is set, comes at once.
+    fake_->SetStallAttribute("hardwaregain", 1500);
+    const auto e = Catch([&] { TransmitOnFirst(*Waveform(64, 2e6)); });
+    CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(0);
+    EXPECT_EQ(e.thrown, !c.transmits) << e.message;
+    if (!c.transmits) {
+      EXPECT_NE(e.message.find("was lost"), std::string::npos) << e.message;
+    }
+    // (A lost link may be connected again: the first context's are these.)
+    const auto timeouts = fake_->EventStrings({"TIMEOUT"});
+    ASSERT_GE(timeouts.size(), 2u);
+    EXPECT_EQ(timeouts[0], "TIMEOUT 2500");  // libiio's own while the context is made
+    EXPECT_EQ(timeouts[1], c.timeoutEvent);
+    xcvr_.reset();
+    fake_.reset();
+  }
+}
