@@ -736,9 +736,17 @@ void CQInstrIIOMultiXcvr::Disconnect() {
   });
 }
 
+bool CQInstrIIOMultiXcvr::StopOrLaterStart() const {
+  return (stopPending_ && stopPending_()) || (superseded_ && superseded_());
+}
+
 void CQInstrIIOMultiXcvr::StopPoint() const {
   if (betweenRequests_) betweenRequests_();
-  if (cutShortAllowed_ && stopPending_ && stopPending_()) {
+  // Until its samples are out a transmission ends before its next request
+  // once the user has stopped, or has given a later Start, whose pass
+  // configures the board for itself: nothing this one would still write or
+  // push reaches the board after that press.
+  if (cutShortAllowed_ && StopOrLaterStart()) {
     throw new CQError(kStoppedCode, CQMessage{"The transmission was stopped before its samples went out."});
   }
 }
@@ -1532,7 +1540,7 @@ bool CQInstrIIOMultiXcvr::StillConfigured() const {
   if (!controlled_.empty()) {
     for (const ControlledValue& v : controlled_) {
       StopPoint();
-      if (txOnAir_ && !cutShortAllowed_ && ((stopPending_ && stopPending_()) || (superseded_ && superseded_()))) {
+      if (txOnAir_ && !cutShortAllowed_ && StopOrLaterStart()) {
         // Read back after the push: the Stop's disconnect comes next and
         // takes the samples off the air, or a later Start's pass reads back
         // and configures the board for its own; the rest of the reading
@@ -1752,12 +1760,13 @@ bool CQInstrIIOMultiXcvr::Transmit() {
     } catch (CQError* e) {
       const bool wasCutShort = cutShortAllowed_;
       cutShortAllowed_ = false;
-      // Stopped before the samples went out; or the board failed while the
-      // user was stopping (a lost connection the Stop lets go anyway).
+      // Stopped or replaced before the samples went out; or the board failed
+      // while the user was stopping or starting again (a lost connection the
+      // Stop lets go anyway, and the later Start's pass connects for itself).
       // Pane 2 says what is on the air now (a progress text of the failed
       // step would stay otherwise).
       ShowStatusText(RestingText());
-      if (e->GetCode() == kStoppedCode || (wasCutShort && stopPending_ && stopPending_())) {
+      if (e->GetCode() == kStoppedCode || (wasCutShort && StopOrLaterStart())) {
         delete e;
         return false;
       }

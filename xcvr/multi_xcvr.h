@@ -99,19 +99,24 @@ class CQInstrIIOMultiXcvr {
   bool GetTransmitNow();
   // Connects, configures the board and pushes the waveforms into its cyclic
   // buffer; "Transmitting" is shown from the push until the buffer is
-  // released. True once the samples are out. False when a Stop came first
-  // (see SetStopPending): asked before each request to the board until the
-  // samples go out, the transmission is cut short there and nothing new
-  // reaches the air (what was on the air stays until the Stop's disconnect).
+  // released. True once the samples are out. False when a Stop or a later
+  // Start came first (see SetStopPending, SetSuperseded): asked before each
+  // request to the board until the samples go out, the transmission is cut
+  // short there and nothing new reaches the air (what was on the air stays
+  // until the Stop's disconnect, or the later Start's pass, replaces it).
   bool Transmit();
   // Asks whether the user has stopped meanwhile (the instrument thread: a
   // disconnect is waiting in its queue). Empty: never.
   void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
   // Asks whether the user has given a Start after the one whose job runs
   // (a restart: the new pass configures the board and pushes its own
-  // samples). Once this job's samples are out it then ends there: no
-  // read-back, and never a connection made afresh to write this job's
-  // settings and push its samples once more. Empty: never.
+  // samples). Such a job writes and pushes nothing more: before its samples
+  // are out it is cut short before its next request to the board, as a
+  // Stop cuts it, but quietly and without a disconnect (what was on the air
+  // stays until the new pass replaces it); once they are out it ends there,
+  // with no read-back, and never connects afresh to write this job's
+  // settings and push its samples once more, also when its read-back had
+  // already failed when the Start came. Empty: never.
   void SetSuperseded(std::function<bool()> superseded) { superseded_ = std::move(superseded); }
   // Called before each request to the board that a transmission or a
   // connection makes (the instrument thread answers its settings requests
@@ -215,6 +220,8 @@ class CQInstrIIOMultiXcvr {
   // Before a request to the board while a transmission may still be cut
   // short: a Stop that has come ends it here (the stop error, caught by
   // Transmit).
+  // A Stop is waiting, or a later Start has been given (see SetSuperseded).
+  bool StopOrLaterStart() const;
   void StopPoint() const;
   // Lets the transmit buffer go (its samples leave the air); pane 2 stops
   // saying "Transmitting" when it did.

@@ -1068,48 +1068,199 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTran
 
 // While a Start writes to a slow board (transmitter 1 at 10 dB), the
 // AD9361 sheet: 17 typed over transmitter 1's attenuation, Return (its
-// OK), and F5 0 to 150 ms after it, a quick user's pace. The OK is given
-// at its Return and the F5 after it: the one restart transmits 17 dB, and
-// no pass after the F5 writes 10 dB. The board answers the first read
-// after the running pass's push too late (the program's limit for an
-// answer passes): a pass that then took the board for changed would
-// connect afresh and write its own 10 dB and samples again, ahead of the
-// restart.
-// Disabled: not yet reliable on two loaded cores. Quiet it passes, and the
-// code before a superseded pass stopped reading back fails it every time;
-// loaded, a pass still writes 10 dB again after the F5 at times (its
-// read-back fails before the F5's Start is put, and the pass it then
-// configures afresh does not yet look for a later Start), or the restart's
-// own read-back fails and it pushes twice. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOkDuringAStartRestartsOnceWithTheOk) {
-  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
-  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
-  // Every way of giving Start runs the toolbar's Start action.
-  QObject watch;
-  int starts = 0;
-  size_t writesAtStart = 0;  // the board's writes when the last Start was given
-  for (QAction* a : lv_test::ShownMainWindow()->findChildren<QAction*>()) {
-    if (a->data().toUInt() == kCmdStart) {
-      QObject::connect(a, &QAction::triggered, &watch, [&] {
-        ++starts;
-        writesAtStart = AttenuationWrites().size();
-      });
+// OK), and F5 0 to 150 ms after it, a quick user's pace, at three moments
+// of the running pass: as it writes to the board; as its read-back after
+// its push waits on a board that has stopped answering (held past the
+// program's limit for an answer, so that the pass takes the board for
+// changed); and as that pass then connects afresh to configure the board
+// again. The OK is given at its Return and the F5 after it: from the F5 on
+// no pass writes 10 dB or pushes its samples, and one restart transmits
+// 17 dB. Only the running pass's read-back is held: the restart's own is
+// answered, so that the restart pushes once.
+enum class PassMoment { kWriting, kReadBackHeld, kConnectingAfresh };
+
+// Runs xdotool from a shell started before the program opens any
+// connection to the board. A process that the test itself forks holds a
+// copy of every socket open at that moment until it execs xdotool, and on a
+// loaded machine that may take a second or more: a buffer the program has
+// let go meanwhile stays open on the board, which then refuses the next
+// buffer as busy.
+class Typist {
+ public:
+  Typist() : shell_(popen("sh -c 'while IFS= read -r line; do eval \"xdotool $line\"; done'", "we")) {}
+  ~Typist() {
+    if (shell_ != nullptr) pclose(shell_);
+  }
+  Typist(const Typist&) = delete;
+  Typist& operator=(const Typist&) = delete;
+  // xdotool's arguments, run in order; false when the shell is gone.
+  bool Type(const QStringList& args) {
+    std::string line;
+    for (const QString& a : args) {
+      line += " '";
+      for (const char c : a.toStdString()) {
+        if (c == '\'') {
+          line += "'\\''";
+        } else {
+          line += c;
+        }
+      }
+      line += "'";
+    }
+    line += "\n";
+    return shell_ != nullptr && std::fputs(line.c_str(), shell_) >= 0 && std::fflush(shell_) == 0;
+  }
+
+ private:
+  FILE* shell_;
+};
+
+class SheetOkAndF5UnderAWindowManager : public KeysRightAfterACommandUnderAWindowManager {
+ protected:
+  void SetUp() override {
+    KeysRightAfterACommandUnderAWindowManager::SetUp();
+    if (IsSkipped()) return;
+    typist_ = std::make_unique<Typist>();
+    ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+    // Every way of giving Start runs the toolbar's Start action.
+    for (QAction* a : lv_test::ShownMainWindow()->findChildren<QAction*>()) {
+      if (a->data().toUInt() == kCmdStart) {
+        QObject::connect(a, &QAction::triggered, &watch_, [this] {
+          ++starts_;
+          writesAtStart_ = AttenuationWrites().size();
+          traceAtStart_ = Trace().size();
+        });
+      }
     }
   }
-  // The first read after a push made once the keys were typed is held
-  // silently past the program's limit for an answer.
-  std::mutex mutex;
-  bool keysTyped = false;
-  bool pushAfterKeys = false;
-  bool readBackHeld = false;
-  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+
+  // The AD9361 sheet on transmitter 1's page, the keyboard in its
+  // attenuation (its text selected, as Tab leaves it), which shows 10.
+  void OpenTheSheetOnTheAttenuation() {
+    traceAtCase_ = Trace().size();
+    eventsAtCase_ = fake_->Events().size();
+    messagesAtCase_ = shown_->Messages().size();
+    failedAtCase_ = ::testing::Test::HasFailure();
+    ASSERT_TRUE(Command(kCmdAd9361Control));
+    ASSERT_TRUE(ServeUntil(
+        [&] { return (sheet_ = ShownTopLevel(kTitle)) != nullptr && sheet_->isActiveWindow() && XFocusIs(sheet_); },
+        60000));
+    auto* tabs = sheet_->findChild<QTabWidget*>();
+    for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
+    }
+    QPointer<QLineEdit> field = FieldOnPage(sheet_, QStringLiteral("Xmtr 1"), QStringLiteral("Attenuation (dB)"));
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->text().toStdString(), "10");
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == field.data(); }, 30000));
+  }
+
+  // Types the keys (xdotool's arguments; presses counted) and waits until
+  // the sheet has gone with its OK and one Start more has been given.
+  void TypeOkAndF5(const QStringList& keys, size_t presses) {
+    startsBefore_ = starts_;
+    keys_->Install();
+    pressTarget_ = keys_->Presses() + presses;
+    ASSERT_TRUE(typist_->Type(keys)) << "xdotool could not be run";
+    ASSERT_TRUE(ServeUntil([&] { return Arrived() && sheet_ && !sheet_->isVisible(); }, 60000))
+        << "the sheet's OK was not taken: " << (keys_->Presses() + presses - pressTarget_) << " of " << presses
+        << " presses came, the sheet " << (!sheet_ ? "gone" : sheet_->isVisible() ? "shown" : "hidden")
+        << (sheet_ && sheet_->isActiveWindow() ? " and active" : "");
+    ASSERT_TRUE(ServeUntil([&] { return starts_ > startsBefore_; }, 60000)) << "the F5 was not taken";
+  }
+
+  // What the board was given, in order: "connect" (a context made), the
+  // transmit attenuations, "open" (a buffer), "push", and "read" for each
+  // run of reads.
+  std::vector<std::string> Trace() const {
+    std::vector<std::string> out;
+    for (const std::string& e : fake_->EventStrings({"PRINT", "WRITE", "OPEN", "WRITEBUF", "READ"})) {
+      if (e.rfind("PRINT", 0) == 0) {
+        out.push_back("connect");
+      } else if (e.rfind("WRITEBUF", 0) == 0) {
+        out.push_back("push");
+      } else if (e.rfind("OPEN", 0) == 0) {
+        out.push_back("open");
+      } else if (e.rfind("READ", 0) == 0) {
+        if (out.empty() || out.back() != "read") out.push_back("read");
+      } else if (e.find("OUTPUT voltage0 hardwaregain") != std::string::npos) {
+        out.push_back(e.substr(e.rfind(' ') + 1));
+      }
+    }
+    return out;
+  }
+
+  // One restart with the OK's attenuation: once the F5's Start was given
+  // no pass wrote the old attenuation or pushed before writing the new one,
+  // and one push followed the new one; the OK stored, nothing shown.
+  void ExpectOneRestartWithTheOk() {
+    EXPECT_TRUE(ServeUntil([&] { return OnTheAir(1) && AttenuationOfTheLastPush() == "-17.000000"; }, 60000))
+        << "the OK's attenuation never went on the air";
+    ASSERT_NO_FATAL_FAILURE(WaitBoardQuiet());
+    const auto writes = AttenuationWrites();
+    const std::vector<std::string> afterF5(
+        writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesAtStart_, writes.size())), writes.end());
+    // What the board was given since the case began, the F5 marked.
+    const auto trace = Trace();
+    const auto at = [&](size_t i) { return trace.begin() + static_cast<std::ptrdiff_t>(std::min(i, trace.size())); };
+    const std::string seen = ::testing::PrintToString(std::vector<std::string>(at(traceAtCase_), at(traceAtStart_))) +
+                             " F5 " + ::testing::PrintToString(std::vector<std::string>(at(traceAtStart_), trace.end()));
+    EXPECT_EQ(std::count(afterF5.begin(), afterF5.end(), "-10.000000"), 0)
+        << "a pass wrote the old attenuation after the F5: " << seen;
+    const auto firstNew = std::find(afterF5.begin(), afterF5.end(), "-17.000000");
+    EXPECT_EQ(std::count(afterF5.begin(), firstNew, "push"), 0)
+        << "the old samples were pushed after the F5: " << seen;
+    EXPECT_EQ(std::count(firstNew, afterF5.end(), "push"), 1) << "not one restart with the OK's settings: " << seen;
+    EXPECT_EQ(starts_ - startsBefore_, 1) << "the F5 gave " << (starts_ - startsBefore_) << " Starts";
+    EXPECT_EQ(StoredAttenuation(), 17);
+    const auto messages = shown_->Messages();
+    EXPECT_EQ(messages.size(), messagesAtCase_) << ::testing::PrintToString(messages);
+    if (::testing::Test::HasFailure() && !failedAtCase_) {
+      // Every request since the case began, with the connection it came on.
+      const auto events = fake_->Events();
+      std::string all;
+      for (size_t i = std::min(eventsAtCase_, events.size()); i < events.size(); ++i) {
+        all += " " + std::to_string(events[i].connection) + ":" + events[i].kind;
+        if (events[i].attr == "hardwaregain" && events[i].channel == "voltage0") all += "(" + events[i].value + ")";
+      }
+      std::printf("The board's requests since the case began:%s\n", all.c_str());
+    }
+  }
+
+  static inline const QString kTitle = QStringLiteral("AD9361 (and PLUTO) Control");
+  std::unique_ptr<Typist> typist_;
+  QObject watch_;
+  int starts_ = 0;
+  int startsBefore_ = 0;
+  size_t writesAtStart_ = 0;  // the attenuation writes when the last Start was given
+  size_t traceAtStart_ = 0;   // the trace's length then
+  size_t traceAtCase_ = 0;    // and when the case began
+  size_t eventsAtCase_ = 0;   // the board's events when the case began
+  size_t messagesAtCase_ = 0; // the errors shown by then
+  bool failedAtCase_ = false; // the test had failed by then
+  QPointer<QWidget> sheet_;
+};
+
+TEST_F(SheetOkAndF5UnderAWindowManager, RightAfterItDuringAStartRestartsOnceWithTheOk) {
+  // The running pass's first read after its push (its read-back) is held
+  // silently past the program's limit for an answer, at the moments that
+  // ask for it; the watcher says when that hold began and when the pass
+  // then made a new context.
+  struct Watch {
+    std::mutex mutex;
+    bool holdReadBack = false;
+    bool pushed = false;
+    bool held = false;
+    bool afresh = false;
+  } w;
+  fake_->SetWatcher([&w](const lv_fake::FakeEvent& e) {
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!keysTyped || readBackHeld) return;
-      if (e.kind == "WRITEBUF") pushAfterKeys = true;
-      if (e.kind != "READ" || !pushAfterKeys) return;
-      readBackHeld = true;
+      std::lock_guard<std::mutex> lock(w.mutex);
+      if (e.kind == "WRITEBUF") w.pushed = true;
+      if (e.kind == "PRINT" && w.held) w.afresh = true;
+      if (e.kind != "READ" || !w.holdReadBack || !w.pushed || w.held) return;
+      w.held = true;
     }
     lv_fake::FakeIiod::HoldThisAnswerSilently();
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -1119,79 +1270,99 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, DISABLED_F5RightAfterASheetsOk
     lv_fake::FakeIiod* fake;
     ~Unwatch() { fake->SetWatcher({}); }
   } unwatch{fake_.get()};
+  const struct {
+    PassMoment moment;
+    const char* what;
+  } moments[] = {
+      {PassMoment::kWriting, "as the pass writes to the board"},
+      {PassMoment::kReadBackHeld, "as the pass's read-back waits on a board that stopped answering"},
+      {PassMoment::kConnectingAfresh, "as the pass connects afresh after its read-back failed"},
+  };
   const int runs = lv_test::QuickOrLong(1, 5);
   for (int run = 0; run < runs; ++run) {
-    for (const int gapMs : {0, 40, 90, 150}) {
-      SCOPED_TRACE("F5 " + std::to_string(gapMs) + " ms after the Return, run " + std::to_string(run));
+    for (const auto& m : moments) {
+      for (const int gapMs : {0, 40, 90, 150}) {
+        SCOPED_TRACE(std::string(m.what) + ", F5 " + std::to_string(gapMs) + " ms after the Return, run " +
+                     std::to_string(run));
+        ASSERT_NO_FATAL_FAILURE(SetAttenuations(10, 5));
+        fake_->SetStallAll(0);
+        ASSERT_NO_FATAL_FAILURE(OpenTheSheetOnTheAttenuation());
+        {
+          std::lock_guard<std::mutex> lock(w.mutex);
+          w.holdReadBack = m.moment != PassMoment::kWriting;
+          w.pushed = w.held = w.afresh = false;
+        }
+        // A slow Start; the keys at the moment.
+        fake_->SetStallAll(SlowBoardMs());
+        const size_t writesBefore = AttenuationWrites().size();
+        ASSERT_TRUE(Command(kCmdStart));
+        ASSERT_TRUE(ServeUntil(
+            [&] {
+              if (m.moment == PassMoment::kWriting) {
+                const auto writes = AttenuationWrites();
+                return std::find(writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesBefore, writes.size())),
+                                 writes.end(), "-10.000000") != writes.end();
+              }
+              std::lock_guard<std::mutex> lock(w.mutex);
+              return m.moment == PassMoment::kReadBackHeld ? w.held : w.afresh;
+            },
+            60000))
+            << "the moment never came: " << ::testing::PrintToString(Trace());
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1"),
+                         QStringLiteral("7"), QStringLiteral("Return")};
+        if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+        keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("F5");
+        ASSERT_NO_FATAL_FAILURE(TypeOkAndF5(keys, 3));
+        fake_->SetStallAll(0);
+        ExpectOneRestartWithTheOk();
+        {
+          std::lock_guard<std::mutex> lock(w.mutex);
+          w.holdReadBack = false;
+        }
+        ASSERT_NO_FATAL_FAILURE(StopAndWait());
+      }
+    }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// While transmitting (the Start's pass over, transmitter 1 at 10 dB on the
+// air), the AD9361 sheet: 17 typed over transmitter 1's attenuation, then
+// Return and F5 pressed together: one right after the other, and F5 pressed
+// while Return is still down. The OK is given at its Return and the F5
+// after it: exactly one restart, which transmits 17 dB.
+TEST_F(SheetOkAndF5UnderAWindowManager, PressedTogetherWhileTransmittingRestartsOnceWithTheOk) {
+  const struct {
+    const char* what;
+    QStringList keys;
+    size_t presses;
+  } ways[] = {
+      {"Return then F5 at once",
+       {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("7"),
+        QStringLiteral("Return"), QStringLiteral("F5")},
+       4},
+      {"F5 pressed while Return is down",
+       {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("7"),
+        QStringLiteral("keydown"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Return"), QStringLiteral("F5"),
+        QStringLiteral("keyup"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("F5"),
+        QStringLiteral("Return")},
+       4},
+  };
+  const int runs = lv_test::QuickOrLong(1, 5);
+  for (int run = 0; run < runs; ++run) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(way.what) + ", run " + std::to_string(run));
       ASSERT_NO_FATAL_FAILURE(SetAttenuations(10, 5));
       fake_->SetStallAll(0);
-      // The sheet, its transmitter 1 page, the keyboard in the attenuation.
-      ASSERT_TRUE(Command(kCmdAd9361Control));
-      QPointer<QWidget> sheet;
-      ASSERT_TRUE(ServeUntil(
-          [&] { return (sheet = ShownTopLevel(title)) != nullptr && sheet->isActiveWindow() && XFocusIs(sheet); },
-          60000));
-      auto* tabs = sheet->findChild<QTabWidget*>();
-      for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
-        if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
-      }
-      QPointer<QLineEdit> field = FieldOnPage(sheet, QStringLiteral("Xmtr 1"), QStringLiteral("Attenuation (dB)"));
-      ASSERT_TRUE(field);
-      ASSERT_EQ(field->text().toStdString(), "10");
-      field->setFocus(Qt::TabFocusReason);  // as Tab brings it there: its text selected
-      ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == field.data(); }, 30000));
-      // A slow Start; the keys once it has written transmitter 1's 10 dB.
-      fake_->SetStallAll(SlowBoardMs());
-      const size_t writesBefore = AttenuationWrites().size();
+      const size_t pushes = BoardEvents("WRITEBUF");
       ASSERT_TRUE(Command(kCmdStart));
-      ASSERT_TRUE(ServeUntil(
-          [&] {
-            const auto writes = AttenuationWrites();
-            return std::find(writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesBefore, writes.size())),
-                             writes.end(), "-10.000000") != writes.end();
-          },
-          60000))
-          << "the Start never wrote the attenuation";
-      const size_t writesAtKeys = AttenuationWrites().size();
-      const int startsBefore = starts;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        keysTyped = true;
-        pushAfterKeys = false;
-        readBackHeld = false;
-      }
-      QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1"),
-                       QStringLiteral("7"), QStringLiteral("Return")};
-      if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
-      keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("F5");
-      Type(keys, 3);
-      ASSERT_TRUE(ServeUntil([&] { return Arrived() && sheet && !sheet->isVisible(); }, 60000))
-          << "the sheet's OK was not taken";
-      ASSERT_TRUE(ServeUntil([&] { return starts > startsBefore; }, 60000)) << "the F5 was not taken";
-      fake_->SetStallAll(0);
-      EXPECT_TRUE(ServeUntil([&] { return OnTheAir(1) && AttenuationOfTheLastPush() == "-17.000000"; }, 60000))
-          << "the OK's attenuation never went on the air";
+      ASSERT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 60000)) << "the first Start never went on the air";
       ASSERT_NO_FATAL_FAILURE(WaitBoardQuiet());
-      const auto writes = AttenuationWrites();
-      std::vector<std::string> after(writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesAtKeys, writes.size())),
-                                     writes.end());
-      // Once the F5 has been taken, no pass writes 10 dB again (typed on a
-      // loaded machine, the keys may reach the program after the pass has
-      // taken the held read-back for a board changed and written again).
-      std::vector<std::string> afterF5(
-          writes.begin() + static_cast<std::ptrdiff_t>(std::min(writesAtStart, writes.size())), writes.end());
-      EXPECT_EQ(std::count(afterF5.begin(), afterF5.end(), "-10.000000"), 0)
-          << "a pass after the F5 wrote the old attenuation: " << ::testing::PrintToString(after);
-      const auto firstNew = std::find(after.begin(), after.end(), "-17.000000");
-      EXPECT_EQ(std::count(firstNew, after.end(), "push"), 1)
-          << "not one restart with the OK's settings: " << ::testing::PrintToString(after);
-      EXPECT_EQ(starts - startsBefore, 1) << "the F5 gave " << (starts - startsBefore) << " Starts";
-      EXPECT_EQ(StoredAttenuation(), 17);
-      EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        keysTyped = false;
-      }
+      ASSERT_EQ(AttenuationOfTheLastPush(), "-10.000000");
+      ASSERT_NO_FATAL_FAILURE(OpenTheSheetOnTheAttenuation());
+      ASSERT_NO_FATAL_FAILURE(TypeOkAndF5(way.keys, way.presses));
+      ExpectOneRestartWithTheOk();
       ASSERT_NO_FATAL_FAILURE(StopAndWait());
     }
   }

@@ -1,5 +1,6 @@
 // The transceiver against the fake board: the real libiio client on loopback.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -814,6 +815,90 @@ TEST_F(TransceiverTest, FourTransmittersFillALargeBufferFrameByFrame) {
 }
 
 }  // namespace
+
+// A Start given after the one whose transmission is under way (a restart)
+// takes the board over: from the moment the transmission learns of it, it
+// sends the board nothing more, neither a write nor a buffer nor a push,
+// whatever it was doing (configuring the board, opening its buffer, reading
+// back after its push, connecting afresh because that read-back found the
+// board changed), and ends without an error. What it had pushed stays on the
+// air until the later pass replaces it; that pass, with its own settings,
+// configures the board and pushes as usual.
+TEST_F(TransceiverTest, ATransmissionALaterStartReplacedSendsTheBoardNothingMore) {
+  struct Moment {
+    const char* what;
+    // The board goes back to its power-on values as the samples arrive (the
+    // read-back after the push finds it changed).
+    bool resetAtPush;
+    // The event at which the later Start is given, and the pushes before it.
+    std::string kind;
+    std::string attr;
+    int pushesBefore;
+    // What Transmit answers (the samples went out and stay), and the last
+    // status text it shows.
+    bool transmitted;
+    const wchar_t* lastText;
+  };
+  const Moment moments[] = {
+      {"as it writes the attenuation", false, "WRITE", "hardwaregain", 0, false, L" "},
+      {"as it opens its buffer", false, "OPEN", "", 0, false, L" "},
+      {"as it reads back after its push, the board changed", true, "READ", "", 1, true, L"Transmitting"},
+      {"as it connects afresh after its read-back found the board changed", true, "PRINT", "", 1, false, L" "},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    StartFamily(kAd9361);
+    const auto wave = Waveform(100, 2e6);
+    // A first transmission, so that the one under test reads back, and the
+    // values the board holds once configured.
+    ASSERT_TRUE(TransmitOnFirst(*wave));
+    if (m.resetAtPush) fake_->SetResetValuesOn("WRITEBUF", 1);
+    ChangeSettings([](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = 30; });
+    fake_->ClearEvents();
+    xcvr_->texts.clear();
+    std::atomic<bool> later{false};
+    std::atomic<int> pushes{0};
+    std::atomic<size_t> seen{0};    // events recorded
+    std::atomic<size_t> givenAt{0}; // events recorded when the later Start was given
+    fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+      const size_t n = seen.fetch_add(1) + 1;
+      if (e.kind == "WRITEBUF") pushes.fetch_add(1);
+      if (later.load() || e.kind != m.kind || (!m.attr.empty() && e.attr != m.attr) || pushes.load() != m.pushesBefore) {
+        return;
+      }
+      givenAt.store(n);
+      later.store(true);  // before the board answers this request
+    });
+    xcvr_->SetSuperseded([&] { return later.load(); });
+    xcvr_->SetXmtrData(wave.get(), 0);
+    const auto e = Catch([&] { EXPECT_EQ(xcvr_->Transmit(), m.transmitted); });
+    fake_->SetWatcher({});
+    EXPECT_FALSE(e.thrown) << e.message;
+    ASSERT_TRUE(later.load()) << "the moment never came: " << ::testing::PrintToString(fake_->EventStrings());
+    const std::vector<std::string> all = fake_->EventStrings();
+    std::vector<std::string> after;
+    for (size_t i = givenAt.load(); i < all.size(); ++i) {
+      if (all[i].rfind("WRITE", 0) == 0 || all[i].rfind("OPEN", 0) == 0 || all[i].rfind("PRINT", 0) == 0) {
+        after.push_back(all[i]);
+      }
+    }
+    EXPECT_TRUE(after.empty()) << "sent after the later Start: " << ::testing::PrintToString(after);
+    ASSERT_FALSE(xcvr_->texts.empty());
+    EXPECT_EQ(xcvr_->texts.back(), m.lastText);
+
+    // The later Start's pass: its own attenuation on the board, its samples
+    // pushed.
+    xcvr_->SetSuperseded({});
+    ChangeSettings([](CQInstrIIOMultiXcvrSettings& s) { s.Xmtr(0).attenuation = 25; });
+    const size_t pushed = fake_->PushCount(kAd9361.txDevice);
+    const auto next = Catch([&] { EXPECT_TRUE(TransmitOnFirst(*wave)); });
+    EXPECT_FALSE(next.thrown) << next.message;
+    EXPECT_EQ(fake_->PushCount(kAd9361.txDevice), pushed + 1);
+    EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-25.000000");
+    EXPECT_EQ(xcvr_->texts.back(), L"Transmitting");
+    EndCase();
+  }
+}
 
 // The board timeout once connected is 1 s: a board that takes 1.5 s to
 // answer a write is a lost link. A test whose board may be starved of the
