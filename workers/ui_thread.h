@@ -245,6 +245,11 @@ class CWUIThread : public CWThreadQueue {
   template <typename Fill>
   void RequestNoWait(int32_t id, int32_t index, Fill fill);
   bool AnswersWhileBusy(const CWThreadMessage& message) const;
+  // ServeWhileBusy's work: true when its last look into the queue stopped at
+  // a message that may not be overtaken (other work, which waits for the
+  // job with everything behind it); false when that look reached the end of
+  // the queue, so that any message found later was put after it.
+  bool ServeAndLook();
   // The thread's wait while ServeWhileWaiting is in force.
   lv::WaitResult WaitServing(const lv::PlatformEvent& event, uint32_t timeoutMs);
 
