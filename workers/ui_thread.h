@@ -215,8 +215,11 @@ class CWUIThread : public CWThreadQueue {
   // nothing.
   virtual void AfterMessage();
   // Makes every wait of this thread on another thread (a blocking request of
-  // its job) serve as ServeWhileBusy does while it waits. Owner thread only,
-  // from InitInstance.
+  // its job) serve as ServeWhileBusy does while it waits: a request it
+  // accepts is answered whenever it is put during the wait, unless a message
+  // that may not be overtaken stands before it; only then does it wait, with
+  // everything behind that message, for the job. Owner thread only, from
+  // InitInstance.
   void ServeWhileWaiting();
 
   // The stamp of the message being handled (the innermost, also one served
