@@ -7,10 +7,9 @@
 //    show their settings and take OK (or Apply) before the board gets the
 //    samples: the board's push waits in the fake for the window to be gone
 //    (the limit only bounds the hang where the window waited for the whole
-//    transmission), and until the window has gone each request of the pass
-//    is held, but let go whenever a request of the window waits at the
-//    instrument manager, which answers it between two requests: a key slow
-//    to come (a loaded machine) still comes before the push. A value typed into the sheet as
+//    transmission), and until the window's key has come, each request of
+//    the pass is answered later still, so that a key slow to come (a loaded
+//    machine) still comes before the push. A value typed into the sheet as
 //    it opens is what OK stores; the pass under way keeps the attenuation
 //    it started with, also when its read-back after the push times out and
 //    it configures the board again (a loaded machine; one case holds that
@@ -156,6 +155,7 @@ class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixtu
     QProcess::startDetached(QStringLiteral("xdotool"), args);
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
+  bool Released() const { return keys_->Releases() >= pressTarget_; }
 
   // The program with two transmitters on the fake board, transmitter 1 at
   // 10 dB, the main window holding the keyboard.
@@ -304,23 +304,20 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   bool goneBeforePush = false;
   bool readBackHeld = false;
   bool windowCommanded = false;
-  Clock::time_point holdUntil;
+  bool keyIn = false;
   const bool measureOnly = MeasureOnly();
-  CWUIThread* const instrumentManager = app_->Threads().instrumentManager.get();
   fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
     if (!measureOnly && (e.kind == "WRITE" || e.kind == "READ")) {
-      // From the window's command until the window has gone, each request
-      // of the pass is held (the board stays in touch meanwhile), so that
-      // the push comes after the window however late its key comes. The
-      // instrument manager answers a window between two requests: a
-      // request of the window waiting in its queue lets the held one go at
-      // once, and is answered before the next (the engine answers its own
-      // while it waits on the board). Only a hang's bound, from the
-      // window's command.
+      // From the window's command until its key has come up in the program,
+      // each request is answered up to 600 ms later still (the board stays
+      // in touch meanwhile): the window takes its key between two
+      // requests, and the push, which
+      // waits for the window, comes after the key unless that is some ten
+      // seconds late (300 ms was too little for a window shown 5 s late
+      // under the thread sanitizer at load 38).
       std::unique_lock<std::mutex> lock(mutex);
-      while (windowCommanded && !windowGone && !pushSeen && instrumentManager->GetCount() == 0 &&
-             Clock::now() < holdUntil) {
-        changed.wait_for(lock, std::chrono::milliseconds(2));
+      if (windowCommanded && !pushSeen) {
+        changed.wait_for(lock, std::chrono::milliseconds(600), [&] { return keyIn; });
       }
     }
     if (c.lateReadBack && e.kind == "READ") {
@@ -368,6 +365,15 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
       filled = Clock::now();
     }
   });
+  QTimer keyLook;
+  QObject::connect(&keyLook, &QTimer::timeout, [&] {
+    // Released: Space clicks its button as it comes up.
+    if (keyed == Clock::time_point{} || !Released()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    keyIn = true;
+    changed.notify_all();
+  });
+  keyLook.start(2);
   look.start(2);
   steps.Then([] { return true; }, [&] { Command(kCmdStart); });
   // Once the Start writes to the board: the window's command.
@@ -377,7 +383,6 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
                {
                  std::lock_guard<std::mutex> lock(mutex);
                  windowCommanded = true;
-                 holdUntil = commanded + lv_test::Scaled(std::chrono::seconds(60));
                }
                Command(c.command);
              });
@@ -427,6 +432,7 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   steps.Then([&] { return OnTheAir(1); }, [] {});
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   fake_->SetWatcher({});
+  keyLook.stop();
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; keys taken " << keys_->Presses() << " of "
                             << pressTarget_ << "; the window " << (window && window->isVisible() ? "shown" : "gone")
                             << "; the field holds \"" << (field ? field->text().toStdString() : std::string("-"))
