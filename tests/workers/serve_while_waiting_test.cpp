@@ -187,14 +187,17 @@ TEST_F(ServeWhileWaiting, ARequestBehindWorkThatMayNotBeOvertakenWaitsForIt) {
     busy_.GetParam(&seen, kIdSetting);
     looked = true;
   });
-  // Both requests stand behind the ordered work before the job is let go.
-  for (;;) {
-    if (busy_.GetCount() == 4) break;
+  // Both requests stand behind the ordered work before the job is let go
+  // (only a hang's bound).
+  const auto until = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(30));
+  while (busy_.GetCount() != 4 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  const bool queued = busy_.GetCount() == 4;
   // The worker has been woken by them; a moment for it to serve them, as it
   // must not.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(queued);
   EXPECT_FALSE(stored.load());
   EXPECT_FALSE(looked.load());
   EXPECT_FALSE(busy_.jobEnded.load());
