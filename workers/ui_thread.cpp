@@ -286,9 +286,19 @@ bool CWUIThread::AnswersWhileBusy(const CWThreadMessage& m) const {
 
 void CWUIThread::AfterMessage() {}
 
-void CWUIThread::ServeWhileBusy() {
+void CWUIThread::ServeWhileBusy() { ServeAndLook(); }
+
+bool CWUIThread::ServeAndLook() {
   if (servingWhileBusy_) {
-    return;
+    // A handler served here is waiting itself: nothing more is served until
+    // it returns, and whatever may not be overtaken waits for it.
+    bool stopped = false;
+    CWThreadMessage none;
+    RetrieveMessageIf([](const CWThreadMessage&) { return false; }, &none, [&](const CWThreadMessage& m) {
+      stopped = !MayBeOvertaken(m.id);
+      return !stopped;
+    });
+    return stopped;
   }
   servingWhileBusy_ = true;
   // The job may be a request handler itself: its own state comes back after.
@@ -297,8 +307,18 @@ void CWUIThread::ServeWhileBusy() {
   afterAnswer_ = nullptr;
   const CWStamp jobStamp = messageStamp_;
   CWThreadMessage msg;
-  while (RetrieveMessageIf([this](const CWThreadMessage& m) { return AnswersWhileBusy(m); }, &msg,
-                           [this](const CWThreadMessage& m) { return MayBeOvertaken(m.id); })) {
+  // The look that ends the serving says where it stopped: at a message it
+  // may not pass, or at the end of the queue. Both are decided in the one
+  // look under the queue's lock, so a request put after it is a message put
+  // after the look, never one taken for other work.
+  bool stopped = false;
+  auto pass = [&](const CWThreadMessage& m) {
+    stopped = !MayBeOvertaken(m.id);
+    return !stopped;
+  };
+  for (;;) {
+    stopped = false;
+    if (!RetrieveMessageIf([this](const CWThreadMessage& m) { return AnswersWhileBusy(m); }, &msg, pass)) break;
     // The handler in turn; each answers or replies and shows its own error.
     messageStamp_ = msg.stamp;
     lv::NamedShown(NameOf("OnIdle"), [&] { AsCQError([&] { CWUIThread::OnMessage(msg); }); });
@@ -309,6 +329,7 @@ void CWUIThread::ServeWhileBusy() {
   afterAnswer_ = std::move(jobWork);
   messageStamp_ = jobStamp;
   servingWhileBusy_ = false;
+  return stopped;
 }
 
 void CWUIThread::ServeWhileWaiting() {
@@ -333,14 +354,7 @@ lv::WaitResult CWUIThread::WaitServing(const lv::PlatformEvent& event, uint32_t 
     }
     // Reset before the look: a message put after it wakes the wait below.
     ResetMessagePut();
-    ServeWhileBusy();
-    bool blocked = false;
-    CWThreadMessage none;
-    RetrieveMessageIf([](const CWThreadMessage&) { return false; }, &none, [&](const CWThreadMessage& m) {
-      blocked = !MayBeOvertaken(m.id);
-      return !blocked;
-    });
-    if (blocked) {
+    if (ServeAndLook()) {
       // The oldest message that may not be overtaken is other work: it waits
       // for the job, and so does everything behind it.
       return lv::WaitOnThisThread(event, left());

@@ -215,8 +215,11 @@ class CWUIThread : public CWThreadQueue {
   // nothing.
   virtual void AfterMessage();
   // Makes every wait of this thread on another thread (a blocking request of
-  // its job) serve as ServeWhileBusy does while it waits. Owner thread only,
-  // from InitInstance.
+  // its job) serve as ServeWhileBusy does while it waits: a request it
+  // accepts is answered whenever it is put during the wait, unless a message
+  // that may not be overtaken stands before it; only then does it wait, with
+  // everything behind that message, for the job. Owner thread only, from
+  // InitInstance.
   void ServeWhileWaiting();
 
   // The stamp of the message being handled (the innermost, also one served
@@ -245,6 +248,11 @@ class CWUIThread : public CWThreadQueue {
   template <typename Fill>
   void RequestNoWait(int32_t id, int32_t index, Fill fill);
   bool AnswersWhileBusy(const CWThreadMessage& message) const;
+  // ServeWhileBusy's work: true when its last look into the queue stopped at
+  // a message that may not be overtaken (other work, which waits for the
+  // job with everything behind it); false when that look reached the end of
+  // the queue, so that any message found later was put after it.
+  bool ServeAndLook();
   // The thread's wait while ServeWhileWaiting is in force.
   lv::WaitResult WaitServing(const lv::PlatformEvent& event, uint32_t timeoutMs);
 

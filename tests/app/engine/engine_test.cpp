@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -703,6 +704,94 @@ TEST_F(EngineEndToEndTest, AProcessingGetAndSetDuringTheTransmitAreAnsweredBefor
   ASSERT_TRUE(WaitUntil([&] { return fake_->Pushes("cf-ad9361-dds-core-lpc").size() == 2u; }, 30000));
   pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
   EXPECT_NE(pushes[1], pushes[0]) << "the stored gain was not applied to the next pass";
+  EXPECT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
+  rig.engine->StopAndJoin(10000);
+}
+
+// Requests put at every moment while the pass waits on the board's push:
+// several windows' askers at once, each request following its last answer
+// straight away, so that one lands as the engine ends a round of serving.
+// Every one is answered while the board still holds the push (held with
+// signs of life, however long), each asker reads back what it stored, and
+// the pass under way goes out with the settings it started with.
+TEST_F(EngineEndToEndTest, ProcessingRequestsPutAtEveryMomentOfTheTransmitAreAnsweredBeforeThePush) {
+  ShownErrors shown;
+  MemoryDataRig rig;
+  ASSERT_TRUE(rig.engine);
+  Configure(rig.instr, BoardSettings({0, 1}));
+  const auto w0 = Ramp(2000, 0.5f);
+  std::vector<CQComplex> w1(2000);
+  for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(-w0[static_cast<size_t>(i)].re, 0.125f);
+  rig.data.SetWave(0, w0, 2e6);
+  rig.data.SetWave(1, w1, 2e6);
+  fake_->SetKeepAlive(true);
+  constexpr int kAskers = 4;  // one for each transmitter's chain
+  constexpr int kRounds = 1500;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int askersDone = 0;
+  int doneAtThePush = -1;
+  bool pushSeen = false;
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITEBUF") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (pushSeen) return;
+    pushSeen = true;
+    changed.notify_all();
+    // Only a hang's bound: the requests take milliseconds in all.
+    changed.wait_for(lock, lv_test::Scaled(std::chrono::seconds(60)), [&] { return askersDone == kAskers; });
+    doneAtThePush = askersDone;
+  });
+  rig.engine->PutMessage(kMsgEngineStart, nullptr);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, lv_test::Scaled(std::chrono::seconds(60)), [&] { return pushSeen; }));
+  }
+  std::vector<int> wrongReads(kAskers, 0);
+  std::vector<std::string> errors(kAskers);
+  std::vector<std::thread> askers;
+  for (int a = 0; a < kAskers; ++a) {
+    askers.emplace_back([&, a] {
+      errors[static_cast<size_t>(a)] = lv_test::Catch([&] {
+        for (int i = 0; i < kRounds; ++i) {
+          // What Transmitter Processing does: the record it shows, then
+          // its OK's edits over it.
+          void* p = nullptr;
+          rig.engine->GetParam(&p, kEngineParamProcessing, a);
+          std::unique_ptr<CQSampleRateMgrSettings> shownRecord(static_cast<CQSampleRateMgrSettings*>(p));
+          if (!shownRecord) {
+            ++wrongReads[static_cast<size_t>(a)];
+            continue;
+          }
+          CQSampleRateMgrSettings edited = *shownRecord;
+          edited.gainAdjustOn = true;
+          edited.gainDb = -static_cast<float>(1 + (i % 20));
+          CQProcessingEdits edits;
+          edits.shown = shownRecord.get();
+          edits.edited = &edited;
+          rig.engine->SetParam(static_cast<void*>(&edits), kEngineParamProcessingEdits, a);
+          rig.engine->GetParam(&p, kEngineParamProcessing, a);
+          std::unique_ptr<CQSampleRateMgrSettings> after(static_cast<CQSampleRateMgrSettings*>(p));
+          if (!after || !after->gainAdjustOn || after->gainDb != edited.gainDb) ++wrongReads[static_cast<size_t>(a)];
+        }
+      }).message;
+      std::lock_guard<std::mutex> lock(mutex);
+      ++askersDone;
+      changed.notify_all();
+    });
+  }
+  for (std::thread& t : askers) t.join();
+  ASSERT_TRUE(WaitUntil([&] { return State(*rig.engine) == kEngineStateIdle; }, 60000));
+  fake_->SetWatcher({});
+  EXPECT_EQ(doneAtThePush, kAskers) << "a request was answered only after the transmission";
+  for (int a = 0; a < kAskers; ++a) {
+    EXPECT_EQ(errors[static_cast<size_t>(a)], "") << "transmitter " << a + 1;
+    EXPECT_EQ(wrongReads[static_cast<size_t>(a)], 0) << "transmitter " << a + 1;
+  }
+  // The pass under way went out as it started: no gain.
+  const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+  ASSERT_EQ(pushes.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectTwoTransmittersAtTwoDbBackoff(pushes[0], w0, w1));
   EXPECT_TRUE(shown.Messages().empty()) << shown.Messages()[0];
   rig.engine->StopAndJoin(10000);
 }
