@@ -401,13 +401,15 @@ void PropertySheet::Show(bool show) {
     return;
   }
   if (show) {
-    // Shown again after it was hidden with the keyboard on a push button
-    // (the Cancel that hid it, a unit button, Browse), the sheet starts on
-    // its page's first control: never on that button. A field keeps the
+    // Shown the first time, or again after it was hidden with the keyboard
+    // on a push button (the Cancel that hid it, a unit button, Browse), the
+    // sheet starts on its page's first control: never on the tab row that
+    // comes first in its Tab order, nor on that button. A field keeps the
     // keyboard, with its whole text selected.
     bool started = false;
     if (!window_->dialog->isVisible()) {
-      if (qobject_cast<QPushButton*>(window_->dialog->focusWidget()) != nullptr) {
+      QWidget* had = window_->dialog->focusWidget();
+      if (had == nullptr || qobject_cast<QPushButton*>(had) != nullptr) {
         window_->StartOnPage();
         started = true;
       }

@@ -267,7 +267,11 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
     if (freqUnits_ != nullptr && frequency_.Edited(*this, freqUnits_->GetMultiplier())) {
       StoreFrequency(*record, *frequency_.Read(*this, freqUnits_->GetMultiplier()));  // checked above
     }
-    record->rateIndex = SelectedRateIndex();
+    // The rate only when the user picked another entry: the list shows its
+    // first entry for a rate it has no entry for (another board's sheet, or
+    // an index of no entry), and sending that would change the board's
+    // configuration unasked.
+    if (IsItemChanged(layout_.config)) record->rateIndex = SelectedRateIndex();
     if (instr_ != nullptr) {
       // Only what differs from the choice shown is sent: the manager keeps
       // what it holds for the rest (a Recall given since, the engine's set).

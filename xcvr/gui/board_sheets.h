@@ -137,10 +137,10 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // Puts the keyboard into the first field CheckSettings refuses as not a
   // number (the frequency, else the backoff); false when none is refused.
   bool FocusRefusedField();
-  // Takes the frequency and the rate index into the record and sends at
-  // once what the user changed in the backoff choice (a choice stored since
-  // the page showed stays unless changed here); false when an error was
-  // shown.
+  // Takes the frequency and the rate index into the record, each only when
+  // the user changed it, and sends at once what the user changed in the
+  // backoff choice (a choice stored since the page showed stays unless
+  // changed here); false when an error was shown.
   bool GetSettings(CQInstrIIOMultiXcvrSettings* record);
   // Shows the two values of the rate tables for the index; the tables'
   // errors pass on with this operation's name.
