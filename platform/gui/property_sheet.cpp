@@ -415,6 +415,13 @@ void PropertySheet::Show(bool show) {
       }
     }
     gui_internal::ShowOwnedByFrame(window_->dialog);
+    // The field the keyboard is to go to, while its window is not yet
+    // active, shows its part (Qt's showing leaves its cursor at the end):
+    // its whole text is selected once it holds the keyboard.
+    auto* edit = dynamic_cast<gui_internal::FieldEdit*>(window_->dialog->focusWidget());
+    if (edit != nullptr && !edit->hasFocus()) {
+      edit->ShowPart();
+    }
     if (started) {
       // Its focus frame shows, as after Tab: the keyboard was put there.
       window_->dialog->setAttribute(Qt::WA_KeyboardFocusChange);
