@@ -254,10 +254,12 @@ struct CWSorvekInstrSheetPages {
 };
 
 // What differs between the boards' sheets: the caption, the name for call
-// stacks, the transmitter pages and the page classes.
+// stacks, the board models the sheet is for, the transmitter pages and the
+// page classes.
 struct CQBoardSheetKind {
   const wchar_t* caption;
   const char* className;
+  bool (*isBoard)(int32_t model);
   int boardXmtrs;
   std::unique_ptr<CWSorvekInstrCommonPage> (*makeCommonPage)(CWUIThread* instr);
   std::unique_ptr<CWSorvekInstrXmtrPage> (*makeXmtrPage)(int index, CWUIThread* dataMgr);

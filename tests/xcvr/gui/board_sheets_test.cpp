@@ -924,6 +924,43 @@ TEST_F(BoardSheetFakeTest, OkOnAnotherBoardsSheetLeavesTheChosenRate) {
   }
 }
 
+// OK switches off the transmitters beyond the sheet's board only when that
+// board is the one chosen: the sheet of another board, OK'd with nothing
+// edited, leaves every transmitter as it was.
+TEST_F(BoardSheetTest, OkSwitchesOffTheTransmittersBeyondItsBoardOnlyWhenItIsTheChosenOne) {
+  struct Chosen {
+    int32_t model;
+    int32_t rate;
+    const char* name;
+  };
+  const Chosen chosen[] = {{kModelAd9081, 400, "ad9081"}, {kModelAd9082, 402, "ad9082"},
+                           {kModelFmcomms3, 1, "fmcomms3"}, {kModelPluto, 1, "pluto"},
+                           {kModelAd9371, 100, "ad9371"}, {kModelAdrv9009, 201, "adrv9009"}};
+  for (const Chosen& board : chosen) {
+    for (const SheetKind& kind : EverySheet()) {
+      SCOPED_TRACE(std::string(board.name) + " chosen, " + kind.name + " sheet");
+      CQInstrIIOMultiXcvrSettings s(4, 4);
+      s.SetAllFlags(true);
+      s.model = board.model;
+      s.rateIndex = board.rate;
+      for (int k = 0; k < 4; ++k) s.Xmtr(k).on = true;
+      SetSettings(s);
+      kind.make();
+      sheet_->ShowWindow(true);
+      ASSERT_TRUE(Press(lv::kIdOk));
+      EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+      shown_.clear();
+      const bool own = kind.model == board.model || (IsAd9361Family(kind.model) && IsAd9361Family(board.model));
+      const auto after = Settings();
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(after->Xmtr(k).on, !own || k < sheet_->BoardTransmitters()) << "transmitter " << k;
+      }
+      EXPECT_EQ(after->rateIndex, board.rate);
+      sheet_.reset();
+    }
+  }
+}
+
 // OK sends each transmitter's file name, also an empty one, which clears
 // the name the data manager held.
 TEST_F(BoardSheetTest, EmptyFileNameClearsTheDataManagersName) {
