@@ -192,7 +192,7 @@ bool CWSorvekMainWndw::CreateDialogs() {
   CWUIThread* data = threads_.dataManager.get();
   connDlg_ = std::make_unique<CWUIInstrMultiConnDlg>(numXmtrs_);
   if (!connDlg_->Create()) return false;
-  connDlg_->SetForegroundHook(bringToFront);
+  connDlg_->SetOwner(owner);
   SetBoardCommand(kCmdConnect, [this] {
     connDlg_->SetInstrThread(dynamic_cast<CWInstrIIOMultiXcvrMgrThread*>(threads_.instrumentManager.get()));
     connDlg_->ShowWindow(true);

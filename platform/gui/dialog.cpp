@@ -960,12 +960,19 @@ void Dialog::Show(bool show) {
     // for the first time does (Qt's choice for a window that has no focus
     // yet: its first control), not on that button. A field keeps the
     // keyboard, with its whole text selected.
-    if (!window_->dialog->isVisible()) {
+    const bool opening = !window_->dialog->isVisible();
+    if (opening) {
       if (QWidget* focus = window_->dialog->focusWidget(); qobject_cast<QPushButton*>(focus) != nullptr) {
         focus->clearFocus();
       }
     }
     gui_internal::ShowOwnedByFrame(window_->dialog);
+    if (opening) {
+      // The control the keyboard starts on is drawn with its focus frame,
+      // as after Tab (a sheet's first control is too): the user sees where
+      // typing goes.
+      window_->dialog->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
   } else {
     window_->dialog->hide();
   }

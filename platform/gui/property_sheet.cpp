@@ -401,18 +401,27 @@ void PropertySheet::Show(bool show) {
     return;
   }
   if (show) {
-    // Shown again after it was hidden with the keyboard on a push button
-    // (the Cancel that hid it, a unit button, Browse), the sheet starts on
-    // its page's first control: never on that button. A field keeps the
+    // Shown the first time, or again after it was hidden with the keyboard
+    // on a push button (the Cancel that hid it, a unit button, Browse), the
+    // sheet starts on its page's first control: never on the tab row that
+    // comes first in its Tab order, nor on that button. A field keeps the
     // keyboard, with its whole text selected.
     bool started = false;
     if (!window_->dialog->isVisible()) {
-      if (qobject_cast<QPushButton*>(window_->dialog->focusWidget()) != nullptr) {
+      QWidget* had = window_->dialog->focusWidget();
+      if (had == nullptr || qobject_cast<QPushButton*>(had) != nullptr) {
         window_->StartOnPage();
         started = true;
       }
     }
     gui_internal::ShowOwnedByFrame(window_->dialog);
+    // The field the keyboard is to go to, while its window is not yet
+    // active, shows its part (Qt's showing leaves its cursor at the end):
+    // its whole text is selected once it holds the keyboard.
+    auto* edit = dynamic_cast<gui_internal::FieldEdit*>(window_->dialog->focusWidget());
+    if (edit != nullptr && !edit->hasFocus()) {
+      edit->ShowPart();
+    }
     if (started) {
       // Its focus frame shows, as after Tab: the keyboard was put there.
       window_->dialog->setAttribute(Qt::WA_KeyboardFocusChange);

@@ -68,6 +68,9 @@ class PropertySheet {
 
   int DoModal();
   bool Create();  // modeless, hidden (GUI thread)
+  // Shown the first time, or again after it was hidden with the keyboard on
+  // a push button, the keyboard starts on the active page's first control;
+  // hidden with it in a field, it comes back to that field.
   void Show(bool show);
   bool IsVisible() const;
   // As Dialog::CenterOn and Dialog::ScreenRect.

@@ -267,7 +267,11 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
     if (freqUnits_ != nullptr && frequency_.Edited(*this, freqUnits_->GetMultiplier())) {
       StoreFrequency(*record, *frequency_.Read(*this, freqUnits_->GetMultiplier()));  // checked above
     }
-    record->rateIndex = SelectedRateIndex();
+    // The rate only when the user picked another entry: the list shows its
+    // first entry for a rate it has no entry for (another board's sheet, or
+    // an index of no entry), and sending that would change the board's
+    // configuration unasked.
+    if (IsItemChanged(layout_.config)) record->rateIndex = SelectedRateIndex();
     if (instr_ != nullptr) {
       // Only what differs from the choice shown is sent: the manager keeps
       // what it holds for the rest (a Recall given since, the engine's set).
@@ -530,11 +534,14 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
       xmtrPages_[static_cast<size_t>(i)]->GetSettings(&edited->Xmtr(i));
     }
     // The board has no further transmitters: they are stored off, whatever
-    // was shown.
+    // was shown, when it is the board chosen (or none is known). The sheet
+    // of another board leaves them as they are.
     CQInstrIIOMultiXcvrSettings shown(*shown_);
-    for (int i = kind_.boardXmtrs; i < edited->NumXmtrs(); ++i) {
-      edited->Xmtr(i).on = false;
-      shown.Xmtr(i).on = true;
+    if (!shown_->modelSet || kind_.isBoard(shown_->model)) {
+      for (int i = kind_.boardXmtrs; i < edited->NumXmtrs(); ++i) {
+        edited->Xmtr(i).on = false;
+        shown.Xmtr(i).on = true;
+      }
     }
     CQInstrSettingsEdits edits;
     edits.shown = &shown;
@@ -562,18 +569,23 @@ std::unique_ptr<CWSorvekInstrXmtrPage> MakeXmtr(int index, CWUIThread* dataMgr) 
   return std::make_unique<Page>(index, dataMgr);
 }
 
+template <int32_t kModel>
+bool IsModel(int32_t model) {
+  return model == kModel;
+}
+
 // The five boards' sheets; the AD9082 has the AD9081's pages for two DACs.
-const CQBoardSheetKind kAD9081Kind{L"AD9081 Control", "CWSorvekInstrAD9081Sheet", 4,
+const CQBoardSheetKind kAD9081Kind{L"AD9081 Control", "CWSorvekInstrAD9081Sheet", IsModel<kModelAd9081>, 4,
                                    MakeAD9081Common<kModelAd9081>, MakeXmtr<CWSorvekInstrAD9081XmtrPage>};
-const CQBoardSheetKind kAD9082Kind{L"AD9082 Control", "CWSorvekInstrAD9082Sheet", 2,
+const CQBoardSheetKind kAD9082Kind{L"AD9082 Control", "CWSorvekInstrAD9082Sheet", IsModel<kModelAd9082>, 2,
                                    MakeAD9081Common<kModelAd9082>, MakeXmtr<CWSorvekInstrAD9081XmtrPage>};
-const CQBoardSheetKind kAD9361Kind{L"AD9361 (and PLUTO) Control", "CWSorvekInstrAD9361Sheet", 2,
+const CQBoardSheetKind kAD9361Kind{L"AD9361 (and PLUTO) Control", "CWSorvekInstrAD9361Sheet", IsAd9361Family, 2,
                                    MakeCommon<CWSorvekInstrAD9361CommonPage>,
                                    MakeXmtr<CWSorvekInstrAD9361XmtrPage>};
-const CQBoardSheetKind kAD9371Kind{L"AD9371 Control", "CWSorvekInstrAD9371Sheet", 2,
+const CQBoardSheetKind kAD9371Kind{L"AD9371 Control", "CWSorvekInstrAD9371Sheet", IsModel<kModelAd9371>, 2,
                                    MakeCommon<CWSorvekInstrAD9371CommonPage>,
                                    MakeXmtr<CWSorvekInstrAD9371XmtrPage>};
-const CQBoardSheetKind kADRV9009Kind{L"ADRV9009 Control", "CWSorvekInstrADRV9009Sheet", 2,
+const CQBoardSheetKind kADRV9009Kind{L"ADRV9009 Control", "CWSorvekInstrADRV9009Sheet", IsModel<kModelAdrv9009>, 2,
                                      MakeCommon<CWSorvekInstrADRV9009CommonPage>,
                                      MakeXmtr<CWSorvekInstrADRV9009XmtrPage>};
 

@@ -137,10 +137,10 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // Puts the keyboard into the first field CheckSettings refuses as not a
   // number (the frequency, else the backoff); false when none is refused.
   bool FocusRefusedField();
-  // Takes the frequency and the rate index into the record and sends at
-  // once what the user changed in the backoff choice (a choice stored since
-  // the page showed stays unless changed here); false when an error was
-  // shown.
+  // Takes the frequency and the rate index into the record, each only when
+  // the user changed it, and sends at once what the user changed in the
+  // backoff choice (a choice stored since the page showed stays unless
+  // changed here); false when an error was shown.
   bool GetSettings(CQInstrIIOMultiXcvrSettings* record);
   // Shows the two values of the rate tables for the index; the tables'
   // errors pass on with this operation's name.
@@ -254,10 +254,12 @@ struct CWSorvekInstrSheetPages {
 };
 
 // What differs between the boards' sheets: the caption, the name for call
-// stacks, the transmitter pages and the page classes.
+// stacks, the board models the sheet is for, the transmitter pages and the
+// page classes.
 struct CQBoardSheetKind {
   const wchar_t* caption;
   const char* className;
+  bool (*isBoard)(int32_t model);
   int boardXmtrs;
   std::unique_ptr<CWSorvekInstrCommonPage> (*makeCommonPage)(CWUIThread* instr);
   std::unique_ptr<CWSorvekInstrXmtrPage> (*makeXmtrPage)(int index, CWUIThread* dataMgr);

@@ -144,6 +144,8 @@ void CWUIInstrMultiConnDlg::ShowWindow(bool show) {
   // values it shows, never on fields a late refresh would rewrite.
   if (show) OnShowWindow(true);
   Show(show);
+  // Centred once shown, when the window's frame is known.
+  if (show && owner_.screenRect) CenterOn(owner_.screenRect());
   if (!show) OnShowWindow(false);
 }
 
@@ -245,6 +247,6 @@ void CWUIInstrMultiConnDlg::OnApplyButton() {
 void CWUIInstrMultiConnDlg::OnClose() { Hide(); }
 
 void CWUIInstrMultiConnDlg::Hide() {
-  if (foreground_) foreground_();
+  if (owner_.bringToFront) owner_.bringToFront();
   Show(false);
 }

@@ -6,7 +6,7 @@
 //   CWUIInstrMultiConnDlg dlg(4);          // the main window's transmitter count
 //   dlg.Create();                          // once, at the main window's creation: hidden
 //   dlg.SetInstrThread(&instrThread);      // before the first showing
-//   dlg.SetForegroundHook([&] { ... });    // what "bring the main window to the front" does
+//   dlg.SetOwner({rect, front});           // where the main window stands; bringing it to the front
 //   dlg.ShowWindow(true);                  // the menu command
 // The dialog is modeless and keeps no settings of its own. Every showing
 // reads the instrument manager's current settings (get request 1, a copy the
@@ -83,9 +83,9 @@ class CWUIInstrMultiConnDlg : public lv::Dialog, public CWSettingsView {
   bool Create();
   void SetInstrThread(CWInstrIIOMultiXcvrMgrThread* thread) { instrThread_ = thread; }
   CWInstrIIOMultiXcvrMgrThread* InstrThread() const { return instrThread_; }
-  // Called where the main window is to come to the foreground (when the
-  // dialog hides itself).
-  void SetForegroundHook(std::function<void()> hook) { foreground_ = std::move(hook); }
+  // The main window: each showing centres the dialog on where it stands
+  // then, and it comes to the foreground when the dialog hides itself.
+  void SetOwner(lv::OwnerWindow owner) { owner_ = std::move(owner); }
 
   // Shows the dialog with the instrument manager's current choice, or hides
   // it.
@@ -122,7 +122,7 @@ class CWUIInstrMultiConnDlg : public lv::Dialog, public CWSettingsView {
   int numXmtrs_;
   int numRcvrs_ = 0;
   CWInstrIIOMultiXcvrMgrThread* instrThread_ = nullptr;
-  std::function<void()> foreground_;
+  lv::OwnerWindow owner_;
   // The port of the address last shown (kept by Apply), "" when none.
   std::wstring port_;
   // What the dialog was last filled with: the model, the connection type

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QThread>
 #include <atomic>
@@ -1198,7 +1199,8 @@ TEST_F(Dialogs, DoModalAfterShutDownReturnsCancelWithoutAWindow) {
 
 // A modeless dialog shown again after it was hidden starts with the
 // keyboard where it started when it was first shown, not on the button
-// that last had it (Cancel, which hid it).
+// that last had it (Cancel, which hid it); each time that control is drawn
+// with its focus frame, so that the user sees where the keyboard is.
 TEST_F(Dialogs, AModelessDialogShownAgainStartsWhereItFirstStarted) {
   RecordingDialog d(EveryKind());
   ASSERT_TRUE(d.Create());
@@ -1210,6 +1212,12 @@ TEST_F(Dialogs, AModelessDialogShownAgainStartsWhereItFirstStarted) {
   QWidget* first = QApplication::focusWidget();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(top->isAncestorOf(first));
+  const auto framed = [](QWidget* w) {
+    QStyleOption drawn;
+    drawn.initFrom(w);
+    return (drawn.state & QStyle::State_KeyboardFocusChange) != 0;
+  };
+  EXPECT_TRUE(framed(first)) << "shown the first time";
   for (int id : {lv::kIdCancel, 21, lv::kIdOk}) {
     SCOPED_TRACE("the keyboard on control " + std::to_string(id) + " when hidden");
     QWidget* button = lv_test::ChildAtRect(top, d.GetItemRect(id));
@@ -1225,6 +1233,7 @@ TEST_F(Dialogs, AModelessDialogShownAgainStartsWhereItFirstStarted) {
         << "on " << (QApplication::focusWidget() != nullptr
                          ? QApplication::focusWidget()->metaObject()->className()
                          : "nothing");
+    EXPECT_TRUE(framed(first)) << "shown again";
   }
   d.Destroy();
 }

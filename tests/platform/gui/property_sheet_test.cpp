@@ -497,9 +497,9 @@ TEST_F(PropertySheets, PageKeysChangeThePageWhereverTheKeyboardIsInTheSheet) {
   sheet.Destroy();
 }
 
-// The sheet shown again after Cancel hid it starts with the keyboard on its
-// page's first control, never on the button that hid it; a field that had
-// the keyboard keeps it.
+// The sheet shown the first time, and shown again after Cancel hid it,
+// starts with the keyboard on its page's first control: never on the tab
+// row nor on the button that hid it; a field that had the keyboard keeps it.
 TEST_F(PropertySheets, ASheetShownAgainStartsOnItsPagesFirstControl) {
   Page a(L"A");
   Page b(L"B");
@@ -528,7 +528,8 @@ TEST_F(PropertySheets, ASheetShownAgainStartsOnItsPagesFirstControl) {
   };
   ASSERT_TRUE(CreateShown(sheet, {&a, &b}));
   top = lv_test::TopLevelByTitle(L"Shown Again");
-  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+  QApplication::setActiveWindow(top);  // as the window manager does (offscreen: no one else)
+  EXPECT_EQ(startsOnFirstControl(0), "page's first control") << "shown the first time";
   for (int page : {0, 1}) {
     SCOPED_TRACE("page " + std::to_string(page));
     ASSERT_TRUE(sheet.SetActivePage(page));

@@ -20,6 +20,7 @@
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "workers/settings_file.h"
 #include "xcvr/gui/board_sheets.h"
+#include "xcvr/instr_adi.h"
 
 namespace {
 
@@ -866,6 +867,98 @@ TEST_F(BoardSheetFakeTest, AnUntouchedCentreStaysOnTheBoard) {
   EXPECT_NE(std::find(again.begin(), again.end(), kLo), again.end()) << ::testing::PrintToString(again);
   instr_.PutMessage(kMsgInstrDisconnect, nullptr);
   EXPECT_TRUE(fake.WaitForEvent("EXIT", 5000));
+}
+
+// The sheet of another board than the one chosen, opened and OK'd: its list
+// shows its own first entry (the chosen rate has none there), and OK with
+// nothing edited stores nothing and shows no error; the next transmission
+// writes nothing to the board. Picking an entry there does store its rate.
+TEST_F(BoardSheetFakeTest, OkOnAnotherBoardsSheetLeavesTheChosenRate) {
+  struct Chosen {
+    const char* fixture;
+    int32_t model;
+    int32_t rate;
+  };
+  // The FMCOMMS3 at 2 Msps has only that filter file: any other rate index
+  // would have it read one that is not there.
+  const Chosen chosen[] = {{"ad9361", kModelFmcomms3, 1}, {"adrv9009", kModelAdrv9009, 201},
+                           {"ad9082", kModelAd9082, 402}};
+  for (const Chosen& board : chosen) {
+    for (const SheetKind& kind : EverySheet()) {
+      if (kind.model == board.model) continue;
+      SCOPED_TRACE(lv::FormatC("%s chosen, %s sheet", board.fixture, kind.name));
+      lv_fake::FakeIiod fake(lv_fake::ReadBoardFixture(board.fixture));
+      fake.Start();
+      StoreForFake(fake, board.model, board.rate);
+      auto wave = Wave(1000, CQInstrADI::GetTxSampleRate(board.rate));
+      ASSERT_FALSE(Transmit(fake, wave.get()).empty());
+
+      kind.make();
+      sheet_->ShowWindow(true);
+      ASSERT_TRUE(Press(lv::kIdOk));
+      EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+      shown_.clear();
+      EXPECT_EQ(Settings()->rateIndex, board.rate);
+      EXPECT_EQ(Settings()->model, board.model);
+      const std::vector<std::string> writes = Transmit(fake, wave.get());
+      EXPECT_TRUE(writes.empty()) << ::testing::PrintToString(writes);
+      EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+
+      // The user picks the list's last entry (where there is one besides the
+      // first, shown), then OK: its rate is stored.
+      sheet_->ShowWindow(true);
+      const int list = Common().Layout().config;
+      const int last = Common().GetCount(list) - 1;
+      if (last > 0) {
+        ASSERT_EQ(Common().GetCurSel(list), 0);
+        ASSERT_TRUE(Pick(list, last));
+        ASSERT_TRUE(Press(lv::kIdOk));
+        EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+        shown_.clear();
+        EXPECT_EQ(Settings()->rateIndex, Common().Entries()[static_cast<size_t>(last)].rateIndex);
+      }
+      instr_.PutMessage(kMsgInstrDisconnect, nullptr);
+      EXPECT_TRUE(fake.WaitForEvent("EXIT", 5000));
+      sheet_.reset();
+    }
+  }
+}
+
+// OK switches off the transmitters beyond the sheet's board only when that
+// board is the one chosen: the sheet of another board, OK'd with nothing
+// edited, leaves every transmitter as it was.
+TEST_F(BoardSheetTest, OkSwitchesOffTheTransmittersBeyondItsBoardOnlyWhenItIsTheChosenOne) {
+  struct Chosen {
+    int32_t model;
+    int32_t rate;
+    const char* name;
+  };
+  const Chosen chosen[] = {{kModelAd9081, 400, "ad9081"}, {kModelAd9082, 402, "ad9082"},
+                           {kModelFmcomms3, 1, "fmcomms3"}, {kModelPluto, 1, "pluto"},
+                           {kModelAd9371, 100, "ad9371"}, {kModelAdrv9009, 201, "adrv9009"}};
+  for (const Chosen& board : chosen) {
+    for (const SheetKind& kind : EverySheet()) {
+      SCOPED_TRACE(std::string(board.name) + " chosen, " + kind.name + " sheet");
+      CQInstrIIOMultiXcvrSettings s(4, 4);
+      s.SetAllFlags(true);
+      s.model = board.model;
+      s.rateIndex = board.rate;
+      for (int k = 0; k < 4; ++k) s.Xmtr(k).on = true;
+      SetSettings(s);
+      kind.make();
+      sheet_->ShowWindow(true);
+      ASSERT_TRUE(Press(lv::kIdOk));
+      EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+      shown_.clear();
+      const bool own = kind.model == board.model || (IsAd9361Family(kind.model) && IsAd9361Family(board.model));
+      const auto after = Settings();
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(after->Xmtr(k).on, !own || k < sheet_->BoardTransmitters()) << "transmitter " << k;
+      }
+      EXPECT_EQ(after->rateIndex, board.rate);
+      sheet_.reset();
+    }
+  }
 }
 
 // OK sends each transmitter's file name, also an empty one, which clears

@@ -49,7 +49,7 @@ class ConnDlgTest : public ::testing::Test {
     dlg_ = std::make_unique<CWUIInstrMultiConnDlg>(4);
     ASSERT_TRUE(dlg_->Create());
     dlg_->SetInstrThread(thread_.get());
-    dlg_->SetForegroundHook([this] { ++foregrounds_; });
+    dlg_->SetOwner({nullptr, [this] { ++foregrounds_; }});
   }
   void TearDown() override {
     dlg_.reset();
@@ -303,12 +303,21 @@ TEST_F(ConnDlgTest, PortOfAStoredAddressSurvivesTheDialog) {
   EXPECT_STREQ(Stored()->GetIPAddress(), L"192.168.2.1");
 }
 
+// Each showing is centred on where the main window stands then; each way
+// out only hides the dialog and brings the main window to the front.
 TEST_F(ConnDlgTest, CloseEscapeAndCloseBoxOnlyHide) {
   Store(kModelAd9172, kConnectionLan, L"10.0.0.1");
+  const lv::Rect places[] = {{100, 50, 700, 550}, {0, 0, 600, 500}, {150, 100, 650, 500}};
+  int place = 0;
+  dlg_->SetOwner({[&] { return places[place]; }, [this] { ++foregrounds_; }});
   const DialogStep closers[] = {DialogStep::Click(kIdcInstrConnClose), DialogStep::Escape(), DialogStep::CloseBox()};
   int n = 0;
   for (const DialogStep& close : closers) {
     dlg_->ShowWindow(true);
+    const lv::Rect r = dlg_->ScreenRect();
+    EXPECT_NEAR((r.left + r.right) / 2, (places[place].left + places[place].right) / 2, 1) << place;
+    EXPECT_NEAR((r.top + r.bottom) / 2, (places[place].top + places[place].bottom) / 2, 1) << place;
+    ++place;
     Pick(kIdcInstrConnModel, 0);
     TypeAddress(L"1.2.3.4");
     ASSERT_TRUE(lv::RunDialogStep(*dlg_, close));
