@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QStringList>
 #include <xcb/xcb.h>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -72,6 +76,23 @@ QStringList FilterTexts(const FileDialogOptions& options) {
   return filters;
 }
 
+void ShowDetailsWhole(QFileDialog* dialog) {
+  // The details list shows its size, type and date whole, each column as
+  // wide as what it holds (also as the folder's entries come in), the name
+  // taking the rest; the dialog is wide enough for a name of some forty
+  // characters beside them. Qt's own widths cut each of them short.
+  if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView")); view != nullptr) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+  }
+  const QFontMetrics metrics(dialog->font());
+  dialog->resize(std::max(dialog->sizeHint().width(), metrics.averageCharWidth() * 130), dialog->sizeHint().height());
+}
+
 void SetUpFileDialog(QFileDialog* dialog, const FileDialogOptions& options, bool save) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -79,6 +100,7 @@ void SetUpFileDialog(QFileDialog* dialog, const FileDialogOptions& options, bool
   dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  ShowDetailsWhole(dialog);
   const QStringList filters = FilterTexts(options);
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);

@@ -21,6 +21,10 @@ namespace lv::gui_internal {
 // blocks that read, and the whole program with it.
 void KeepFileDialogFromReadingFiles(QFileDialog* dialog);
 
+// The details list's size, type and date columns as wide as their entries,
+// the name taking the rest, in a dialog wide enough for both.
+void ShowDetailsWhole(QFileDialog* dialog);
+
 // The parent of a file dialog, message box or print dialog: a shown window
 // (ModalOwnerFor). A dialog that has just finished can still be the active
 // window until the window system says otherwise; it deletes itself soon,

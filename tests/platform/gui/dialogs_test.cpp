@@ -7,11 +7,13 @@
 #include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QWindow>
 #include <chrono>
 #include <filesystem>
@@ -208,6 +210,53 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   hooks::PushFileAnswer(L"");
   OnWorker([&] { chosen = lv::ShowOpenFileDialog(options); });
   EXPECT_TRUE(chosen.empty());
+}
+
+// The details list of a file dialog shows each entry's name, size, type and
+// date whole (Qt's own widths cut them to "729...tes" and "17 Dec...:42:39"),
+// in the open and the save dialog, once the folder's entries have come in.
+TEST_F(Dialogs, FileDialogsShowEachEntrysDetailsWhole) {
+  std::ofstream(dir_ / "Lumvard Sorvek Startup Settings.config") << std::string(729, 'x');
+  std::ofstream(dir_ / "tone.iqbin") << std::string(123456, 'x');
+  lv::FileDialogOptions options;
+  options.title = L"Recall Settings";
+  options.filters = {{L"All files", L"*.*"}};
+  options.initialPath = dir_.wstring();
+  std::vector<std::string> cut;
+  int listed = 0;
+  int shots = 0;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setViewMode(QFileDialog::Detail);
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    // The folder is read on Qt's own thread: the entries come in a moment.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view->model()->rowCount(view->rootIndex()) < 2 && std::chrono::steady_clock::now() < end) {
+      lv::ServeGuiEvents(5);
+    }
+    lv::ServeGuiEvents(50);  // the columns follow the entries
+    listed = view->model()->rowCount(view->rootIndex());
+    QHeaderView* header = view->header();
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const int needs = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
+      if (header->sectionSize(column) < needs) {
+        cut.push_back(header->model()->headerData(column, Qt::Horizontal).toString().toStdString() + ": " +
+                      std::to_string(header->sectionSize(column)) + " of " + std::to_string(needs) + " px");
+      }
+    }
+    dialog->grab().save(QString::fromStdString(lv_test::GalleryFolder("dialogs") + "/file_dialog_details_" +
+                                               std::to_string(++shots) + ".png"));
+  });
+  hooks::PushFileAnswer(L"");
+  OnWorker([&] { lv::ShowOpenFileDialog(options); });
+  EXPECT_EQ(listed, 2);
+  hooks::PushFileAnswer(L"");
+  OnWorker([&] { lv::ChooseSaveFile({options, {}, {}}); });
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 // Qt's messages while a test runs, as the terminal would show them.
