@@ -62,16 +62,27 @@ bool HeadlessUiLoop::RunOne(const Handler& handler, uint32_t timeoutMs) {
 void HeadlessUiLoop::Run(const Handler& handler) {
   for (;;) {
     UiMessage msg;
-    if (Take(msg)) {
+    bool got = false;
+    {
+      // The queue and the quit are looked at under one lock: a message
+      // posted before Quit is handled before Run returns, also when both
+      // come between a look that found the queue empty and the wait.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.empty()) {
+        if (quit_) {
+          quit_ = false;
+          return;
+        }
+        ready_.Reset();
+      } else {
+        msg = queue_.front();
+        queue_.pop_front();
+        got = true;
+      }
+    }
+    if (got) {
       handler(msg);
       continue;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (quit_) {
-        quit_ = false;
-        return;
-      }
     }
     ready_.Wait();
   }
