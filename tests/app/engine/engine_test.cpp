@@ -18,6 +18,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -522,6 +523,16 @@ std::vector<uint8_t> TwoTransmitterFrames(const std::vector<CQComplex>& w0, cons
 }
 
 // End to end: the real instrument-manager thread and the fake AD9361 board.
+// Both transmitters' waveforms, 2000 samples each at the board's 2 Msps (one
+// shared buffer needs equal lengths): a ramp, and its mirror on a constant
+// imaginary part.
+std::pair<std::vector<CQComplex>, std::vector<CQComplex>> MirroredRamps() {
+  std::vector<CQComplex> w0 = Ramp(2000, 0.5f);
+  std::vector<CQComplex> w1(w0.size());
+  for (size_t i = 0; i < w0.size(); ++i) w1[i] = CQComplex(-w0[i].re, 0.125f);
+  return {std::move(w0), std::move(w1)};
+}
+
 class EngineEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -600,9 +611,9 @@ TEST_F(EngineEndToEndTest, StartLoadsOneCyclicBufferOfBothTransmittersAndStopDis
   s.rcvrCenterFreq = 1e9;
   Configure(instr, s);
   // Both waveforms 2000 samples at the board's 2 Msps, as one shared buffer requires.
-  const auto w0 = Ramp(2000, 0.5f);
-  std::vector<CQComplex> w1(2000);
-  for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(-w0[static_cast<size_t>(i)].re, 0.125f);
+  const auto waves = MirroredRamps();
+  const std::vector<CQComplex>& w0 = waves.first;
+  const std::vector<CQComplex>& w1 = waves.second;
   data.SetWave(0, w0, 2e6);
   data.SetWave(1, w1, 2e6);
 
@@ -652,9 +663,9 @@ TEST_F(EngineEndToEndTest, AProcessingGetAndSetDuringTheTransmitAreAnsweredBefor
   MemoryDataRig rig;
   ASSERT_TRUE(rig.engine);
   Configure(rig.instr, BoardSettings({0, 1}));
-  const auto w0 = Ramp(2000, 0.5f);
-  std::vector<CQComplex> w1(2000);
-  for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(-w0[static_cast<size_t>(i)].re, 0.125f);
+  const auto waves = MirroredRamps();
+  const std::vector<CQComplex>& w0 = waves.first;
+  const std::vector<CQComplex>& w1 = waves.second;
   rig.data.SetWave(0, w0, 2e6);
   rig.data.SetWave(1, w1, 2e6);
   fake_->SetStallAll(20);
@@ -719,9 +730,9 @@ TEST_F(EngineEndToEndTest, ProcessingRequestsPutAtEveryMomentOfTheTransmitAreAns
   MemoryDataRig rig;
   ASSERT_TRUE(rig.engine);
   Configure(rig.instr, BoardSettings({0, 1}));
-  const auto w0 = Ramp(2000, 0.5f);
-  std::vector<CQComplex> w1(2000);
-  for (int i = 0; i < 2000; ++i) w1[static_cast<size_t>(i)] = CQComplex(-w0[static_cast<size_t>(i)].re, 0.125f);
+  const auto waves = MirroredRamps();
+  const std::vector<CQComplex>& w0 = waves.first;
+  const std::vector<CQComplex>& w1 = waves.second;
   rig.data.SetWave(0, w0, 2e6);
   rig.data.SetWave(1, w1, 2e6);
   fake_->SetKeepAlive(true);
