@@ -65,28 +65,30 @@ lv::DialogTemplate CommonTemplate(const char* name, const CQCommonPageLayout& l,
                         lv::kStyleTabStop});
   t.controls.push_back({-1, ControlKind::kStaticText, L"Backoff", 15, b + 32, 40, 8, lv::kStyleNone});
   t.controls.push_back({l.backoff, ControlKind::kEdit, L"", 58, b + 30, 40, 12, kEditStyle});
-  t.controls.push_back({-1, ControlKind::kStaticText, L"dB", 102, b + 32, 15, 8, lv::kStyleNone});
+  t.controls.push_back({l.backoffUnits, ControlKind::kStaticText, L"dB", 102, b + 32, 15, 8, lv::kStyleNone});
   return t;
 }
 
 const CQCommonPageLayout kAD9081Common{"CWSorvekInstrAD9081CommonPage", 0, 0, kIdcAD9081CommonConfig,
                                       kIdcAD9081CommonRate, kIdcAD9081CommonRateUnits, kIdcAD9081CommonSpan,
                                       kIdcAD9081CommonSpanUnits, kIdcAD9081CommonAutoBackoff,
-                                      kIdcAD9081CommonBackoff};
+                                      kIdcAD9081CommonBackoff, kIdcAD9081CommonBackoffUnits};
 const CQCommonPageLayout kAD9361Common{"CWSorvekInstrAD9361CommonPage", kIdcAD9361CommonFreq,
                                       kIdcAD9361CommonFreqUnits, kIdcAD9361CommonConfig, kIdcAD9361CommonRate,
                                       kIdcAD9361CommonRateUnits, kIdcAD9361CommonSpan, kIdcAD9361CommonSpanUnits,
-                                      kIdcAD9361CommonAutoBackoff, kIdcAD9361CommonBackoff};
+                                      kIdcAD9361CommonAutoBackoff, kIdcAD9361CommonBackoff,
+                                      kIdcAD9361CommonBackoffUnits};
 const CQCommonPageLayout kAD9371Common{"CWSorvekInstrAD9371CommonPage", kIdcAD9371CommonFreq,
                                       kIdcAD9371CommonFreqUnits, kIdcAD9371CommonConfig, kIdcAD9371CommonTxRate,
                                       kIdcAD9371CommonTxRateUnits, kIdcAD9371CommonRxRate,
                                       kIdcAD9371CommonRxRateUnits, kIdcAD9371CommonAutoBackoff,
-                                      kIdcAD9371CommonBackoff};
+                                      kIdcAD9371CommonBackoff, kIdcAD9371CommonBackoffUnits};
 const CQCommonPageLayout kADRV9009Common{"CWSorvekInstrADRV9009CommonPage", kIdcADRV9009CommonFreq,
                                         kIdcADRV9009CommonFreqUnits, kIdcADRV9009CommonConfig,
                                         kIdcADRV9009CommonRate, kIdcADRV9009CommonRateUnits,
                                         kIdcADRV9009CommonSpan, kIdcADRV9009CommonSpanUnits,
-                                        kIdcADRV9009CommonAutoBackoff, kIdcADRV9009CommonBackoff};
+                                        kIdcADRV9009CommonAutoBackoff, kIdcADRV9009CommonBackoff,
+                                        kIdcADRV9009CommonBackoffUnits};
 
 }  // namespace
 
@@ -133,6 +135,7 @@ bool CWSorvekInstrCommonPage::OnInitDialog() {
   ResetContent(layout_.config);
   for (const CQRateEntry& e : entries_) AddString(layout_.config, e.text);
   SetCurSel(layout_.config, 0);
+  EnableBackoffForTheBox();
   SetModified(false);
   return true;
 }
@@ -142,7 +145,16 @@ void CWSorvekInstrCommonPage::OnButtonClicked(int id) {
   if (freqUnits_ != nullptr && id == layout_.frequencyUnits) {
     SetModified(true);
   }
+  // A tick or untick (a click, Space) marks nothing: OK sends the choice
+  // only where it differs from the one the instrument manager holds.
+  if (id == layout_.autoBackoff) EnableBackoffForTheBox();
   lv::PropertyPage::OnButtonClicked(id);
+}
+
+void CWSorvekInstrCommonPage::EnableBackoffForTheBox() {
+  const bool typed = GetCheck(layout_.autoBackoff) != lv::kChecked;
+  EnableItem(layout_.backoff, typed);
+  EnableItem(layout_.backoffUnits, typed);
 }
 
 void CWSorvekInstrCommonPage::OnEditChanged(int id) {
@@ -231,6 +243,7 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
       SetCheck(layout_.autoBackoff, *now.autoBackoff ? lv::kChecked : lv::kUnchecked);
     }
     if (now.backoff && !IsItemChanged(layout_.backoff)) backoff_.Show(*this, *now.backoff);
+    EnableBackoffForTheBox();
     SetModified(wasModified && HasChangedItems());
   });
 }

@@ -62,6 +62,7 @@ enum : int {
   kIdcAD9081CommonSpanUnits = 1225,
   kIdcAD9081CommonAutoBackoff = 1332,
   kIdcAD9081CommonBackoff = 1015,
+  kIdcAD9081CommonBackoffUnits = 1352,
   // 130 (AD9361 family)
   kIdcAD9361CommonFreq = 1267,
   kIdcAD9361CommonFreqUnits = 1268,
@@ -72,6 +73,7 @@ enum : int {
   kIdcAD9361CommonSpanUnits = 1273,
   kIdcAD9361CommonAutoBackoff = 1346,
   kIdcAD9361CommonBackoff = 1347,
+  kIdcAD9361CommonBackoffUnits = 1353,
   // 136 (AD9371)
   kIdcAD9371CommonFreq = 1320,
   kIdcAD9371CommonFreqUnits = 1321,
@@ -82,6 +84,7 @@ enum : int {
   kIdcAD9371CommonRxRateUnits = 1329,
   kIdcAD9371CommonAutoBackoff = 1348,
   kIdcAD9371CommonBackoff = 1349,
+  kIdcAD9371CommonBackoffUnits = 1354,
   // 118 (ADRV9009)
   kIdcADRV9009CommonFreq = 1168,
   kIdcADRV9009CommonFreqUnits = 1169,
@@ -92,6 +95,7 @@ enum : int {
   kIdcADRV9009CommonSpanUnits = 1184,
   kIdcADRV9009CommonAutoBackoff = 1350,
   kIdcADRV9009CommonBackoff = 1351,
+  kIdcADRV9009CommonBackoffUnits = 1355,
 };
 
 lv::DialogTemplate AD9081CommonPageTemplate();
@@ -114,6 +118,7 @@ struct CQCommonPageLayout {
   int value1, unit1, value2, unit2;
   int autoBackoff;
   int backoff;
+  int backoffUnits;  // the "dB" after the backoff
 };
 
 class CWSorvekInstrCommonPage : public lv::PropertyPage {
@@ -145,6 +150,11 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // Shows the two values of the rate tables for the index; the tables'
   // errors pass on with this operation's name.
   virtual void DisplayFilterConfig(int32_t rateIndex);
+  // The backoff edit and its unit are enabled exactly while the automatic
+  // backoff box is not ticked: a value typed there while it is ticked would
+  // not be sent. Follows the box as it is now (the page's fill, a tick or
+  // untick by the user); the edit keeps its text either way.
+  void EnableBackoffForTheBox();
 
   // The rate index of the selected list entry (the first entry's when none).
   int32_t SelectedRateIndex() const;

@@ -168,7 +168,9 @@ std::wstring CQFileNameField::Name(const lv::Dialog& dialog) const {
 
 bool BrowseIQFileIntoField(lv::Dialog& dialog, CQFileNameField& field, const std::string& where,
                            const CQFileDisplayIds& ids, CQFileInfo& info) {
-  const std::wstring chosen = BrowseForIQFile();
+  // The dialog starts at the file the field names (the name it stands for,
+  // its bytes), or where the last pick was made.
+  const std::wstring chosen = BrowseForIQFile(field.Name(dialog));
   if (chosen.empty()) return false;
   // The field takes the picked name whether or not its header can be
   // described: the user sees what was picked and why it cannot play, and the

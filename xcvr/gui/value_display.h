@@ -81,7 +81,9 @@ class CQFileNameField {
   std::wstring shown_;  // the field's text as Set left it
 };
 
-// The Browse button of a file field: asks for an IQ file, puts its path in
+// The Browse button of a file field: asks for an IQ file (the dialog
+// starts at the file the field names, or its folder, else in the folder of
+// the last file picked: IQFileDialogStart in iq_file_browse.h), puts its path in
 // the field (outside any fill of the window: the user's change,
 // lv::Dialog::IsItemChanged) and describes it; a file that cannot be described is reported
 // (the display then shows no time and no points). True when a file was

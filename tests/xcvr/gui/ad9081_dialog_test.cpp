@@ -1,6 +1,7 @@
 // The AD9081 single-file dialog against the instrument-manager and
 // data-manager threads and a stand-in for the engine's processing records.
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <filesystem>
 #include <mutex>
 
 #include "core/processing/sample_rate_mgr_settings.h"
@@ -457,6 +459,54 @@ TEST_F(AD9081DialogTest, ANameThatIsNotUtf8IsAppliedAsItsBytes) {
   ASSERT_TRUE(Click(kIdcAD9081DlgApply));
   EXPECT_EQ(FileNameOf(0), file);
   EXPECT_EQ(FileNameOf(3), file);
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
+}
+
+// Browse starts as a transmitter page's does: at the file File Name shows,
+// selected; else in its folder; else in the folder of the last file picked.
+TEST_F(AD9081DialogTest, BrowseStartsAtTheFileShownElseTheLastFolderPicked) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_ / "shown");
+  fs::create_directories(dir_ / "picked");
+  const std::wstring shown = WriteIqbin("shown/tone.iqbin", 500, 1e6);
+  const std::wstring picked = WriteIqbin("picked/ramp.iqbin", 500, 1e6);
+  data_.SetParam(shown.c_str(), CWMultiDataMgrThread::kParamFileName, 3);
+  dlg_->ShowWindow(true);
+  ASSERT_EQ(dlg_->GetItemText(kIdcAD9081DlgFileName), shown);
+  std::string folder;
+  std::vector<std::string> selected;
+  lv::test_hooks::SetModalShownObserver([&](lv::ShownModal& m) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(m.Widget()))) {
+      folder = dialog->directory().absolutePath().toStdString();
+      selected.clear();
+      for (const QString& f : dialog->selectedFiles()) selected.push_back(f.toStdString());
+    }
+  });
+  const struct {
+    const char* what;
+    std::wstring typed;  // into File Name first, none: as shown
+    fs::path folder;
+    std::wstring selected;
+    std::wstring answer;
+  } cases[] = {
+      {"the file shown", L"", dir_ / "shown", shown, picked},
+      {"no such folder: the last picked", L"/no/such/folder/x.iqbin", dir_ / "picked", L"", L""},
+      {"a file gone from its folder", lv::Utf8ToWide((dir_ / "shown/gone.iqbin").string()), dir_ / "shown", L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.typed.empty()) {
+      ASSERT_TRUE(Type(kIdcAD9081DlgFileName, c.typed));
+    }
+    folder.clear();
+    lv::ServeGuiEvents(20);  // the previous file dialog closes first
+    lv::test_hooks::PushFileAnswer(c.answer);
+    ASSERT_TRUE(Click(kIdcAD9081DlgBrowse));
+    EXPECT_EQ(folder, (c.folder).string());
+    EXPECT_EQ(selected, c.selected.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{lv::WideToUtf8(c.selected)});
+  }
+  lv::test_hooks::SetModalShownObserver({});
   EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 

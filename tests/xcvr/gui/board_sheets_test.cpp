@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -404,6 +405,8 @@ TEST_F(BoardSheetTest, ChangesThatMarkAPageModified) {
   CWSorvekInstrXmtrPage& y = *sheet_->XmtrPage(3);
   ASSERT_TRUE(lv::RunDialogStep(y, DialogStep::Click(kIdcAD9081XmtrUse)));
   EXPECT_TRUE(y.IsModified());
+  // The box unticked (the backoff edit then takes typing) and ticked again.
+  ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Click(kIdcAD9081CommonAutoBackoff)));
   ASSERT_TRUE(Type(Common(), kIdcAD9081CommonBackoff, L"2"));
   ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Click(kIdcAD9081CommonAutoBackoff)));
   EXPECT_FALSE(Common().IsModified());
@@ -447,6 +450,7 @@ TEST_F(BoardSheetTest, FieldsThatDoNotParseRefuseOk) {
     lv::Dialog& page = c.page == 0 ? static_cast<lv::Dialog&>(Common()) : *sheet_->XmtrPage(c.page - 1);
     ASSERT_TRUE(Type(page, c.id, c.typed));
     ASSERT_TRUE(Type(*sheet_->XmtrPage(0), kIdcAD9371XmtrFileName, L"/tmp/a.iqbin"));
+    ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Check(kIdcAD9371CommonAutoBackoff, lv::kUnchecked)));
     ASSERT_TRUE(Type(Common(), kIdcAD9371CommonBackoff, L"7"));
     ASSERT_TRUE(Press(lv::kIdOk));
     EXPECT_TRUE(sheet_->IsVisible());
@@ -477,6 +481,7 @@ TEST_F(BoardSheetTest, PlutoRefusesRatesAbove30p72Msps) {
     shown_.clear();
     if (!sheet_->IsVisible()) sheet_->ShowWindow(true);
     ASSERT_TRUE(Pick(kIdcAD9361CommonConfig, c.entry));
+    ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Check(kIdcAD9361CommonAutoBackoff, lv::kUnchecked)));
     ASSERT_TRUE(Type(Common(), kIdcAD9361CommonBackoff, L"4"));
     ASSERT_TRUE(Press(lv::kIdOk));
     if (c.refused) {
@@ -509,9 +514,12 @@ TEST_F(BoardSheetTest, BackoffChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(lv::WideToUtf8(c.text));
     sheet_->ShowWindow(true);
+    // Typed with the box unticked (a ticked box disables the edit), then
+    // the box as the case has it.
+    ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Check(kIdcAD9081CommonAutoBackoff, lv::kUnchecked)));
+    ASSERT_TRUE(Type(Common(), kIdcAD9081CommonBackoff, c.text));
     ASSERT_TRUE(lv::RunDialogStep(Common(), DialogStep::Check(kIdcAD9081CommonAutoBackoff,
                                                               c.box ? lv::kChecked : lv::kUnchecked)));
-    ASSERT_TRUE(Type(Common(), kIdcAD9081CommonBackoff, c.text));
     EXPECT_FALSE(Common().IsModified());  // the backoff marks nothing
     ASSERT_TRUE(Press(lv::kIdOk));
     bool autoOn = false;
@@ -522,6 +530,81 @@ TEST_F(BoardSheetTest, BackoffChoice) {
     EXPECT_FLOAT_EQ(backoff, c.backoff);
   }
   EXPECT_TRUE(shown_.empty());
+}
+
+// On every sheet the backoff edit and its "dB" are enabled exactly while
+// "Automatically set the backoff" is not ticked: as the page shows the
+// instrument manager's choice (shown afresh, and read again while shown),
+// and after each tick and untick, by a click and by Space. Unticking gives
+// the edit back with the value it shows; a ticked box takes no typing. The
+// box marks nothing, and OK sends what it always sent: ticked, the
+// automatic backoff on and the backoff left as held; unticked, the value.
+TEST_F(BoardSheetTest, TheBackoffIsEnabledExactlyWhileTheBoxIsNotTicked) {
+  for (const SheetKind& kind : EverySheet()) {
+    for (const bool autoHeld : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (autoHeld ? ", automatic backoff held" : ", a backoff held"));
+      Store(kind.model, kind.rate);
+      instr_.SetParam(autoHeld, kInstrSetAutoBackoff);
+      instr_.SetParam(2.5f, kInstrSetBackoff);
+      kind.make();
+      sheet_->ShowWindow(true);
+      CWSorvekInstrCommonPage& page = Common();
+      const CQCommonPageLayout& l = page.Layout();
+      // The edit and its unit, each enabled or not.
+      const auto enabled = [&] {
+        return std::pair{page.IsItemEnabled(l.backoff), page.IsItemEnabled(l.backoffUnits)};
+      };
+      const auto typable = [](bool on) { return std::pair{on, on}; };
+      ASSERT_EQ(page.GetItemText(l.backoffUnits), L"dB");
+      EXPECT_EQ(page.GetCheck(l.autoBackoff), autoHeld ? lv::kChecked : lv::kUnchecked);
+      EXPECT_EQ(enabled(), typable(!autoHeld)) << "as the page shows";
+      EXPECT_EQ(page.GetItemText(l.backoff), L"2.50");
+      auto* box = static_cast<QWidget*>(lv::DialogClientWidget(page))
+                      ->findChild<QCheckBox*>(QString(), Qt::FindChildrenRecursively);
+      ASSERT_NE(box, nullptr);
+      ASSERT_EQ(box->text(), "Automatically set the backoff");
+      // A click, then Space twice on the box with the keyboard.
+      const lv::Rect r = page.GetItemRect(l.autoBackoff);
+      ASSERT_TRUE(lv::MouseClickControl(page, l.autoBackoff, lv::Point{5, r.Height() / 2}));
+      EXPECT_EQ(enabled(), typable(autoHeld)) << "after a click";
+      EXPECT_EQ(page.GetItemText(l.backoff), L"2.50");
+      ASSERT_TRUE(lv_test::TabInto(box));
+      lv_test::PressKey(Qt::Key_Space);
+      EXPECT_EQ(page.GetCheck(l.autoBackoff), autoHeld ? lv::kChecked : lv::kUnchecked) << "Space";
+      EXPECT_EQ(enabled(), typable(!autoHeld)) << "after Space";
+      if (autoHeld) {
+        EXPECT_FALSE(Type(page, l.backoff, L"9")) << "a ticked box takes no backoff";
+        lv_test::PressKey(Qt::Key_Space);
+        EXPECT_EQ(enabled(), typable(true)) << "after Space again";
+        EXPECT_EQ(page.GetItemText(l.backoff), L"2.50");
+        ASSERT_TRUE(Type(page, l.backoff, L"7.25"));
+      } else {
+        ASSERT_TRUE(Type(page, l.backoff, L"7.25"));
+        lv_test::PressKey(Qt::Key_Space);
+        EXPECT_EQ(enabled(), typable(false)) << "after Space again";
+        EXPECT_EQ(page.GetItemText(l.backoff), L"7.25");
+      }
+      EXPECT_FALSE(page.IsModified()) << "the backoff choice marks nothing";
+      ASSERT_TRUE(Press(lv::kIdOk));
+      bool autoOn = autoHeld;
+      float backoff = 0;
+      instr_.GetParam(&autoOn, kInstrGetAutoBackoff);
+      instr_.GetParam(&backoff, kInstrGetBackoff);
+      EXPECT_EQ(autoOn, !autoHeld) << "the box as left";
+      EXPECT_EQ(backoff, autoHeld ? 7.25f : 2.5f) << "the typed value only with the box unticked";
+      // Shown again: the choice OK stored; read again while shown: the one
+      // stored behind it (as a Recall stores it).
+      sheet_->ShowWindow(true);
+      EXPECT_EQ(enabled(), typable(autoHeld)) << "shown again";
+      instr_.SetParam(autoHeld, kInstrSetAutoBackoff);
+      sheet_->ReadSettingsAgain();
+      EXPECT_EQ(page.GetCheck(l.autoBackoff), autoHeld ? lv::kChecked : lv::kUnchecked);
+      EXPECT_EQ(enabled(), typable(!autoHeld)) << "read again";
+      ASSERT_TRUE(Press(lv::kIdCancel));
+      sheet_.reset();
+    }
+  }
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
 // A backoff choice stored behind the open sheet (as a Recall stores it)

@@ -12,6 +12,9 @@
 #include <limits>
 #include <thread>
 
+#include <QDir>
+#include <QFileDialog>
+
 #include "tests/support/sheet_press.h"
 #include "tests/xcvr/gui/sheet_fixture.h"
 #include "platform/gui/dialog_test_hooks.h"
@@ -198,6 +201,112 @@ TEST_F(FileDisplayTest, UnreadableFileShowsTheErrorAndTakesThePickedName) {
   EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), good);
   EXPECT_FALSE(Page().IsModified());
   EXPECT_TRUE(shown_.empty());
+}
+
+// Browse's file dialog starts at the file File Name shows, selected, when
+// it exists; in its folder when only the folder exists; else in the folder
+// of the last file picked in this run while that exists; else where Qt
+// starts it, the working folder. A name relative to the working folder
+// counts as the program opens it; a folder whose name is not UTF-8 (which
+// the dialog cannot name) counts as none. The title, filters and mode stay
+// whatever the start, and a Cancel picks no folder.
+TEST_F(FileDisplayTest, BrowseStartsAtTheFileShownElseTheLastFolderPicked) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"a", "b", "gone"}) fs::create_directories(dir_ / folder);
+  const fs::path a = dir_ / "a";
+  const fs::path b = dir_ / "b";
+  const std::wstring inA = WriteIqbin("a/tone.iqbin", 100, 1e6);
+  const std::wstring inB = WriteIqbin("b/ramp.iqbin", 100, 1e6);
+  const std::wstring inGone = WriteIqbin("gone/old.iqbin", 100, 1e6);
+  const std::wstring latin1InA = WriteIqbin("a/caf\xE9.iqbin", 100, 1e6);
+  fs::create_directories(dir_ / "caf\xE9");
+  const std::wstring inLatin1 = WriteIqbin("caf\xE9/x.iqbin", 100, 1e6);
+  const std::wstring relativeToA = lv::FileNameToWide(fs::relative(dir_ / "a/tone.iqbin").string());
+  ASSERT_FALSE(fs::path(lv::WideToUtf8(relativeToA)).is_absolute());
+  const QString workingFolder = QDir::currentPath();
+
+  struct Seen {
+    std::string folder;
+    std::vector<std::string> selected;
+    std::string title;
+    std::vector<std::string> filters;
+    int mode = -1;
+  };
+  const auto strings = [](const QStringList& list) {
+    std::vector<std::string> out;
+    for (const QString& s : list) out.push_back(s.toStdString());
+    return out;
+  };
+  Seen seen;
+  lv::test_hooks::SetModalShownObserver([&](lv::ShownModal& shown) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()))) {
+      seen = {dialog->directory().absolutePath().toStdString(), strings(dialog->selectedFiles()),
+              dialog->windowTitle().toStdString(), strings(dialog->nameFilters()),
+              static_cast<int>(dialog->fileMode())};
+    }
+  });
+  const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+  const auto qw = [](const std::wstring& w) { return QString::fromStdString(lv::WideToUtf8(w)); };
+  // File Name showing what the data manager holds for the transmitter, or
+  // what the user typed there.
+  const auto showName = [&](const std::wstring& name, bool typed) {
+    if (typed) {
+      ASSERT_TRUE(lv::RunDialogStep(Page(), lv::DialogStep::Type(kIdcAD9361XmtrFileName, name)));
+      return;
+    }
+    data_.SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, 1);
+    sheet_->ShowWindow(false);
+    sheet_->ShowWindow(true);
+    sheet_->SetActivePage(2);
+  };
+  // A file picked in the folder that is then removed: no folder picked
+  // before counts from here on.
+  showName(L"", false);
+  Browse(inGone);
+  ASSERT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), inGone);
+  fs::remove_all(dir_ / "gone");
+
+  const struct {
+    const char* what;
+    std::wstring shown;  // File Name before Browse
+    bool typed;          // by the user, else the data manager's
+    QString folder;      // where the dialog starts
+    QString selected;    // the file selected at its start, if any
+    std::wstring answer;  // picked, "" cancels
+  } cases[] = {
+      {"nothing known", L"", false, workingFolder, {}, L""},
+      {"a file's folder gone, no folder picked", inGone, false, workingFolder, {}, inA},
+      {"the file shown", inA, false, q(a), qw(inA), L""},
+      {"the file typed", inB, true, q(b), qw(inB), L""},
+      {"the file shown, relative", relativeToA, false, q(a), qw(inA), L""},
+      {"a file gone from its folder", lv::Utf8ToWide((b / "gone.iqbin").string()), false, q(b), {}, L""},
+      {"a folder name ending in a slash", lv::Utf8ToWide(b.string() + "/"), true, q(b), {}, L""},
+      {"the folder gone: the last picked", inGone, false, q(a), {}, L""},
+      {"nothing shown: the last picked", L"", false, q(a), {}, inB},
+      {"another pick is the last", L"/no/such/folder/x.iqbin", true, q(b), {}, L""},
+      {"a file not UTF-8: its folder", latin1InA, false, q(a), {}, L""},
+      {"a folder not UTF-8: the last picked", inLatin1, false, q(b), {}, L""},
+  };
+  std::optional<Seen> first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    showName(c.shown, c.typed);
+    const std::wstring before = Page().GetItemText(kIdcAD9361XmtrFileName);
+    seen = {};
+    Browse(c.answer);
+    EXPECT_EQ(seen.folder, c.folder.toStdString());
+    EXPECT_EQ(seen.selected, strings(c.selected.isEmpty() ? QStringList{} : QStringList{c.selected}));
+    if (!first) first = seen;
+    EXPECT_EQ(seen.title, first->title);
+    EXPECT_EQ(seen.filters, first->filters);
+    EXPECT_EQ(seen.mode, static_cast<int>(QFileDialog::ExistingFile));
+    EXPECT_EQ(Page().GetItemText(kIdcAD9361XmtrFileName), c.answer.empty() ? before : c.answer);
+  }
+  lv::test_hooks::SetModalShownObserver({});
+  EXPECT_EQ(first->filters, strings({"All Files (*.iqbin *.iqtxt *.siqd *.wvd *.wv)", "IQBin Files (*.iqbin)",
+                                     "IQTxt Files (*.iqtxt)", "Siqd Files (*.siqd)", "RS wvd Files (*.wvd)",
+                                     "RS wv Files (*.wv)"}));
+  EXPECT_TRUE(shown_.empty()) << lv::WideToUtf8(shown_.empty() ? L"" : shown_[0].message);
 }
 
 // A FIFO picked as an IQ file is refused at once, naming it: describing it
