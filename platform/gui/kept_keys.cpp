@@ -221,9 +221,12 @@ class KeptKeys : public QWindowSystemEventHandler {
     lastStartOrStop_ = std::max(lastStartOrStop_, commands_.InInput() ? commands_.InputAt() : reported_);
   }
 
-  // The keyboard has come to a window.
+  // The keyboard has come to a window. Keys the X server gave to other
+  // windows before it, read with the activation but handed on by Qt after
+  // it, were typed before the window had the keyboard.
   void FocusChanged(QWindow* focus) {
-    commands_.FocusCame(Holder(focus), reported_);
+    QWindow* holder = Holder(focus);
+    commands_.FocusCame(holder, reported_ + xKeys_.UnreportedBesides(holder));
     Schedule();
   }
 

@@ -159,6 +159,13 @@ std::optional<QWindow*> XKeyLog::TypedInto(const Wsi::KeyEvent& key) {
   return std::nullopt;
 }
 
+size_t XKeyLog::UnreportedBesides(const QWindow* window) const {
+  const bool known = window != nullptr && window->handle() != nullptr;
+  const auto id = known ? static_cast<uint32_t>(window->winId()) : 0u;
+  return static_cast<size_t>(
+      std::count_if(keys_.begin(), keys_.end(), [&](const XKey& k) { return !known || k.window != id; }));
+}
+
 void WatchXKeys(XKeyLog* log, std::function<bool()> typingAhead) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
     return;

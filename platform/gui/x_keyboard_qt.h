@@ -49,6 +49,11 @@ class XKeyLog {
   // The window the X server gave the key to (null for one gone), for a key
   // that came from the X server; nothing for another.
   std::optional<QWindow*> TypedInto(const Wsi::KeyEvent& key);
+  // How many keys noted and not yet reported by Qt the X server gave to
+  // windows other than this one (null: to any window). Qt reads a pass of
+  // X events at once and may hand on a window's activation before the keys
+  // read with it: those went elsewhere before the window had the keyboard.
+  size_t UnreportedBesides(const QWindow* window) const;
 
  private:
   struct XKey {

@@ -8,6 +8,7 @@
 // byte for byte; "y" (Yes) replaces it. A folder that is refused is said
 // over the dialog too, which comes back with the path typed. Every step
 // waits on what the X server and Qt have done, never on time.
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcb.h>
 
 #include "app/main_window.h"
 #include "platform/gui/modal_bridge.h"
@@ -321,6 +324,115 @@ TEST_F(SaveSettingsUnderAWindowManager, F5TypedRightAfterTheRecallsReturnStarts)
   // The Start ran: with no transmitter chosen it says so.
   EXPECT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }, 30000));
   EXPECT_EQ(shown_->Messages(), std::vector<std::string>{"No transmitters are active. At least one must be active."});
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(WaitForShutDown());
+}
+
+// File > Recall Settings... by keys, then a name and Return that the X
+// server gave to the main window before the window manager gave the dialog
+// the keyboard, and that Qt read in one pass with the dialog's activation
+// but hands on after it: the keys were typed before the dialog had the
+// keyboard, so they are the dialog's, which the user asked for. The name
+// and its Return are given here as such a pass gives them: the X server's
+// key events go through the program's X event filter as the dialog's
+// activation comes, and Qt's key events for them follow it.
+TEST_F(SaveSettingsUnderAWindowManager, KeysReadWithTheDialogsActivationAreTypedBeforeIt) {
+  StartApp();
+  const fs::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  fs::create_directories(folder);
+  const std::string name = "rcpass7.config";
+  std::ofstream(folder / name, std::ios::binary) << "Settings File v1\r\n# " << name << "\r\n";
+  QWidget* main = lv_test::ShownMainWindow();
+  ASSERT_TRUE(ServeUntil([&] { return Holds(main); }, 30000));
+  const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_TRUE(ServeUntil([&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; }, 30000));
+
+  // The name's keys and the Return: Qt's key, its text and an X key code
+  // and time of their own (the time sets them apart from the real keys').
+  struct Key {
+    int key;
+    QString text;
+    uint8_t code;
+    uint32_t time;
+  };
+  std::vector<Key> typed;
+  for (char c : name + "\r") {
+    Key k;
+    if (c == '\r') {
+      k.key = Qt::Key_Return;
+    } else if (c == '.') {
+      k.key = Qt::Key_Period;
+    } else if (c >= '0' && c <= '9') {
+      k.key = Qt::Key_0 + (c - '0');
+    } else {
+      k.key = Qt::Key_A + (c - 'a');
+    }
+    k.text = QString(QChar::fromLatin1(c));
+    k.code = static_cast<uint8_t>(10 + typed.size());
+    k.time = 0x7f000000u + 2u * static_cast<uint32_t>(typed.size());
+    typed.push_back(k);
+  }
+
+  // As the dialog's first activation comes (its window's focus-in event,
+  // sent before Qt tells anyone the keyboard has moved): the X server's
+  // events for the keys, addressed to the main window, go through the X
+  // event filter as Qt read them, and Qt's key events follow the
+  // activation.
+  class Pass : public QObject {
+   public:
+    Pass(QWidget* main, const std::vector<Key>& keys) : main_(main), keys_(keys) {
+      qApp->installEventFilter(this);
+    }
+    ~Pass() override { qApp->removeEventFilter(this); }
+    bool given = false;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (given || !watched->isWindowType() || event->type() != QEvent::FocusIn) return false;
+      auto* window = static_cast<QWindow*>(watched);
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || dialog->windowHandle() != window || dialog->windowTitle() != QStringLiteral("Recall Settings")) {
+        return false;
+      }
+      given = true;
+      QWindow* into = main_->windowHandle();
+      for (const Key& k : keys_) {
+        for (const bool press : {true, false}) {
+          xcb_key_press_event_t x{};
+          x.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+          x.detail = k.code;
+          x.time = k.time + (press ? 0 : 1);
+          x.event = static_cast<xcb_window_t>(into->winId());
+          qintptr result = 0;
+          QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &x,
+                                                                  &result);
+        }
+      }
+      for (const Key& k : keys_) {
+        for (const bool press : {true, false}) {
+          QWindowSystemInterface::handleExtendedKeyEvent(
+              into, k.time + (press ? 0 : 1), press ? QEvent::KeyPress : QEvent::KeyRelease, k.key, Qt::NoModifier,
+              k.code, 0, 0, k.text);
+        }
+      }
+      return false;
+    }
+
+   private:
+    QWidget* main_;
+    const std::vector<Key>& keys_;
+  };
+
+  lv_test::ShownNames shown;
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "alt", "Down", "Down", "Down", "Return"}, 4));
+  Pass pass(main, typed);
+  pressTarget_ += typed.size();
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Recall Settings", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  ASSERT_TRUE(pass.given) << "the dialog was never activated";
+  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(WaitForShutDown());
 }
