@@ -26,6 +26,7 @@
 // key (LV_SLOW_BOARD_MS sets the board's lateness, 100 ms unless given;
 // LV_MEASURE_ONLY=1 lets the pass go at once, for timing the old way).
 // Every step waits on what happened, never on time alone.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -51,6 +52,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "app/engine.h"
 #include "app/main_window.h"
@@ -1062,6 +1064,74 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTran
       ASSERT_NO_FATAL_FAILURE(StopAndWait());
     }
   }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// File > Recall Settings... by keys, and the name, its Return and F5 typed
+// at once behind the menu's Return, read before the program has handled
+// the command (its dialog not yet on screen), as a quick user's keys are
+// on a busy machine: the keys go into the dialog the command opens, in
+// order, so the F5 acts after the Recall's Return and transmits the
+// recalled settings (33 dB where the program held 10 dB); it is never
+// taken ahead of the command. The keys are given to Qt, addressed to the
+// main window, as the command is triggered.
+TEST_F(KeysRightAfterACommandUnderAWindowManager, F5TypedBeforeTheRecallsDialogShowsActsAfterItsReturn) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  ASSERT_NO_FATAL_FAILURE(SetAttenuations(33, 20));
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
+  ASSERT_TRUE(WaitChainEnd(60000));
+  const std::string name = "early33.config";
+  std::filesystem::copy_file(StartupFile(), folder / name);
+  ASSERT_NO_FATAL_FAILURE(SetAttenuations(10, 5));
+  const size_t pushes = BoardEvents("WRITEBUF");
+  QWidget* main = lv_test::ShownMainWindow();
+  ASSERT_NE(main, nullptr);
+  QAction* recallItem = nullptr;
+  for (QAction* a : main->findChildren<QAction*>()) {
+    if (a->text() == QStringLiteral("Recall Settings...")) recallItem = a;
+  }
+  ASSERT_NE(recallItem, nullptr);
+  // Connected after the program's own handler: the command is given (and
+  // its message posted) when the keys come.
+  QObject watch;
+  bool given = false;
+  bool dialogShownFirst = false;
+  QObject::connect(recallItem, &QAction::triggered, &watch, [&] {
+    if (given) return;
+    given = true;
+    dialogShownFirst = QGuiApplication::modalWindow() != nullptr;
+    QWindow* into = main->windowHandle();
+    auto key = [into](int k, const QString& text) {
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          into, QEvent::KeyPress, k, Qt::NoModifier, text);
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          into, QEvent::KeyRelease, k, Qt::NoModifier, text);
+    };
+    for (char c : name) {
+      const int k = c == '.' ? Qt::Key_Period : (c >= '0' && c <= '9') ? Qt::Key_0 + (c - '0') : Qt::Key_A + (c - 'a');
+      key(k, QString(QChar::fromLatin1(c)));
+    }
+    key(Qt::Key_Return, QStringLiteral("\r"));
+    key(Qt::Key_F5, QString());
+    QWindowSystemInterface::flushWindowSystemEvents();
+  });
+  lv_test::Steps steps(std::chrono::seconds(120));
+  PickFromMenu(steps, {QStringLiteral("alt"), QStringLiteral("Down")}, QStringLiteral("Recall Settings..."));
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_;
+  ASSERT_TRUE(ServeUntil([&] { return given; }, 60000));
+  EXPECT_FALSE(dialogShownFirst) << "the dialog was on screen before the keys came: the case was not made";
+  EXPECT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 60000)) << "the F5 was lost";
+  ASSERT_TRUE(WaitChainEnd(60000));
+  ASSERT_NO_FATAL_FAILURE(WaitBoardQuiet());
+  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
+  EXPECT_EQ(AttenuationOfTheLastPush(), "-33.000000") << "the Start did not transmit the recalled settings";
+  EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "more than one Start";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_NO_FATAL_FAILURE(StopAndWait());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
