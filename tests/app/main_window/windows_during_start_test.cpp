@@ -963,6 +963,25 @@ class KeysRightAfterACommandUnderAWindowManager : public WindowsDuringAStartUnde
     record->Xmtr(1).attenuation = second;
     app_->Threads().instrumentManager->SetParam(static_cast<void*>(record.get()), kInstrSetSettings);
   }
+  // Saves the settings with transmitter 1 at 33 dB (transmitter 2 at 20
+  // dB) as the settings file with the name, in the settings folder, and
+  // gives back its path.
+  void SaveAt33(const std::string& name, std::filesystem::path* saved) {
+    ASSERT_NO_FATAL_FAILURE(SetAttenuations(33, 20));
+    ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+    ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
+    ASSERT_TRUE(WaitChainEnd(60000));
+    *saved = config_ / "Lumvard Systems" / "Lumvard Sorvek" / name;
+    std::filesystem::copy_file(StartupFile(), *saved);
+  }
+  // The file saved by SaveAt33 was recalled, and one Start since the
+  // board had pushes transmitted it, with no message shown.
+  void ExpectOneStartOfTheRecalled(const std::filesystem::path& saved, size_t pushes) {
+    EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), saved) << "another file was recalled";
+    EXPECT_EQ(AttenuationOfTheLastPush(), "-33.000000") << "the Start did not transmit the recalled settings";
+    EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "more than one Start";
+    EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  }
   // Stops a transmission and waits until the board has let its buffer go
   // and "Transmitting" has gone.
   void StopAndWait() {
@@ -1015,13 +1034,9 @@ class KeysRightAfterACommandUnderAWindowManager : public WindowsDuringAStartUnde
 // 33 dB where the program held 10 dB), every time.
 TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTransmitsTheRecalledSettings) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
-  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
-  ASSERT_NO_FATAL_FAILURE(SetAttenuations(33, 20));
-  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
-  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
-  ASSERT_TRUE(WaitChainEnd(60000));
   const std::string name = "atten33.config";
-  std::filesystem::copy_file(StartupFile(), folder / name);
+  std::filesystem::path saved;
+  ASSERT_NO_FATAL_FAILURE(SaveAt33(name, &saved));
   const int runs = lv_test::QuickOrLong(1, 5);
   for (int run = 0; run < runs; ++run) {
     for (const int gapMs : {0, 2, 5}) {
@@ -1057,10 +1072,7 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTran
       ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_;
       EXPECT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 60000)) << "the F5 after the Return was lost";
       ASSERT_TRUE(WaitChainEnd(60000));
-      EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
-      EXPECT_EQ(AttenuationOfTheLastPush(), "-33.000000") << "the Start did not transmit the recalled settings";
-      EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "more than one Start";
-      EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+      ExpectOneStartOfTheRecalled(saved, pushes);
       ASSERT_NO_FATAL_FAILURE(StopAndWait());
     }
   }
@@ -1078,13 +1090,9 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5RightAfterARecallsReturnTran
 // main window, as the command is triggered.
 TEST_F(KeysRightAfterACommandUnderAWindowManager, F5TypedBeforeTheRecallsDialogShowsActsAfterItsReturn) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
-  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
-  ASSERT_NO_FATAL_FAILURE(SetAttenuations(33, 20));
-  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
-  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
-  ASSERT_TRUE(WaitChainEnd(60000));
   const std::string name = "early33.config";
-  std::filesystem::copy_file(StartupFile(), folder / name);
+  std::filesystem::path saved;
+  ASSERT_NO_FATAL_FAILURE(SaveAt33(name, &saved));
   ASSERT_NO_FATAL_FAILURE(SetAttenuations(10, 5));
   const size_t pushes = BoardEvents("WRITEBUF");
   QWidget* main = lv_test::ShownMainWindow();
@@ -1127,10 +1135,7 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5TypedBeforeTheRecallsDialogS
   EXPECT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 60000)) << "the F5 was lost";
   ASSERT_TRUE(WaitChainEnd(60000));
   ASSERT_NO_FATAL_FAILURE(WaitBoardQuiet());
-  EXPECT_EQ(CWAppSettings::GetSettings().GetFileName(), folder / name) << "another file was recalled";
-  EXPECT_EQ(AttenuationOfTheLastPush(), "-33.000000") << "the Start did not transmit the recalled settings";
-  EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "more than one Start";
-  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ExpectOneStartOfTheRecalled(saved, pushes);
   ASSERT_NO_FATAL_FAILURE(StopAndWait());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
