@@ -13,10 +13,10 @@ namespace lv::gui_internal {
 //                                                                                (that window's, or
 //                                                                                the dialog's the
 //                                                                                command opens)
-//                                  a command before it is still to be          keep: judged at
-//                                    handled (the dialog it opens may be on      its turn (then
-//                                    its way)                                    the dialog's, as
-//                                                                                any other key)
+//                                  typed into the main window behind a         keep: judged at
+//                                    command given there and still to be         its turn (then
+//                                    handled (the dialog it opens may be on      the dialog's, as
+//                                    its way)                                    any other key)
 //                                  a later Start or Stop was taken already     drop
 //                                  otherwise, whatever is kept or waits, also  take at once
 //                                    kept for a dialog a key before it closed
@@ -43,10 +43,12 @@ KeyFate DecideKey(const KeyMoment& m) {
   switch (m.meaning) {
     case KeyMeaning::kStartOrStopKey:
       if (!m.modalOpen) {
-        if (m.behindCommand) {
-          // Taken now, its Start would act inside the command's handling,
-          // ahead of the dialog the command opens and of the keys typed
-          // into it before this one (a Recall's name and Return).
+        if (m.intoMainWindow && m.behindCommand) {
+          // Taken now, its Start would be handled inside the main window's
+          // command before it, ahead of the dialog that command opens and
+          // of the keys typed into it before this one (a Recall's name and
+          // Return). Typed into a sheet behind its OK, it is taken at once
+          // as ever: the OK waits on the board, the Start must not.
           return KeyFate::kKeep;
         }
         return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;

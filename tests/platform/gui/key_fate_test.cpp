@@ -105,12 +105,20 @@ TEST(KeyFate, EachCaseAsATableRow) {
        [](KeyMoment& m) { m.intoMainWindow = false; }, KeyFate::kActNow},
       {"a letter typed after a menu command the program holds while it starts",
        [](KeyMoment& m) { m.behindCommand = true; }, KeyFate::kKeep},
-      {"F5 typed after a menu command still to be handled, its dialog not yet shown (also as the program starts)",
+      {"F5 typed into the main window after a menu command still to be handled, its dialog not yet shown "
+       "(also as the program starts)",
        [](KeyMoment& m) {
          m.meaning = KeyMeaning::kStartOrStopKey;
          m.behindCommand = true;
        },
        KeyFate::kKeep},
+      {"F5 typed into a sheet behind its OK, which waits on the board",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.intoMainWindow = false;
+         m.behindCommand = true;
+       },
+       KeyFate::kTakeAtOnce},
       {"F5 typed ahead into Recall Settings after the name's Return, at its turn, the dialog closed",
        [](KeyMoment& m) {
          m.meaning = KeyMeaning::kStartOrStopKey;
