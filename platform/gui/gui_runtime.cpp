@@ -725,6 +725,7 @@ WaitResult gui_internal::GuiWaitFor(const PlatformEvent& event, uint32_t timeout
     ~Held() {
       event.RemoveObserver(&waker);
       if (blockInput) {
+        gui_internal::NoteWaitEnding();
         g_inputHolds.resize(std::min(g_inputHolds.size(), holds));
         EndBlockingWait();
         gui_internal::HandBackKeptKeys();  // those typed meanwhile, once the loop runs again

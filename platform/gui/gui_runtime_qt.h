@@ -132,6 +132,9 @@ void KeepKeysAcrossWaits();
 // A blocking wait has ended: the keys kept meanwhile are delivered once the
 // event loop runs again (GUI thread).
 void HandBackKeptKeys();
+// A blocking wait is about to let go of the windows it holds: keys typed
+// into them until now stay theirs, however late Qt reads them (GUI thread).
+void NoteWaitEnding();
 // Drops the keys kept (shut-down: the windows are going).
 void DropKeptKeys();
 // How many keys are kept, or handed back and not yet processed (GUI thread).

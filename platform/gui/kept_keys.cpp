@@ -54,7 +54,11 @@
 // gave it to. Qt sends a key to the window it last heard had the keyboard,
 // which may be a window that took the keyboard after the key was typed (a
 // sheet just opened): a Start or Stop typed into the main window stays the
-// main window's.
+// main window's. Whether a wait froze that window when the key was typed
+// is the X server's word too: Qt may read keys typed during a wait only
+// after the wait has ended (and the window closed), so each wait, as it
+// ends, sends itself a mark through the X server, which comes behind every
+// key typed until then (x_keyboard.cpp).
 //
 // Each kept key remembers the window it was meant for (none for type-ahead)
 // and its number among the keys reported; each window remembers the number
@@ -307,10 +311,12 @@ class KeptKeys : public QWindowSystemEventHandler {
     // user typed it into.
     CommandKey command;
     QWindow* into = window;
+    bool typedIntoAFrozenWindow = false;
     if (event->type == Wsi::Key) {
       const auto& key = *static_cast<const Wsi::KeyEvent*>(event);
       if (const auto source = xKeys_.TypedInto(key)) {
-        into = TopOf(*source);
+        into = TopOf(source->window);
+        typedIntoAFrozenWindow = source->frozen;
       }
       if (into != nullptr && into->type() == Qt::Popup && !into->isVisible() &&
           qobject_cast<QMenu*>(WidgetOf(into)) == nullptr) {
@@ -339,6 +345,22 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
     if (moment.meaning == KeyMeaning::kSpaceOnStartOrStop) {
       window = into;  // the main window, whichever window Qt chose
+    }
+    // Typed into a window a wait froze, and read by Qt only after the wait
+    // had ended: the window's, as if read during the wait. It waits for the
+    // window's turn, and goes nowhere if the window closed meanwhile (never
+    // on to where the keyboard went next, as type-ahead after a closing
+    // key would: a Space typed into a sheet frozen by its OK must not press
+    // the main window's Start once the sheet has closed).
+    const bool frozenWindowsKey = typedIntoAFrozenWindow && moment.meaning == KeyMeaning::kOther;
+    if (frozenWindowsKey) {
+      if (into == nullptr || !into->isVisible()) {
+        moment.windowGone = true;
+      } else if (window != into) {
+        address = into;
+        event->flags &= ~Wsi::WindowSystemEvent::NullWindow;
+        window = into;
+      }
     }
     if (QWindow* dialog = WithoutTheKeyboard(window)) {
       // The window manager showed the user's dialog without the keyboard,
@@ -370,7 +392,7 @@ class KeptKeys : public QWindowSystemEventHandler {
       moment.intoHidden = !typed.aimed;
       if (typed.aimed) {
         typed.meantFor = window;
-        moment.windowHeld = Held(window);
+        moment.windowHeld = Held(window) || frozenWindowsKey;
         // Space judges the button the keyboard is on: only keys that may
         // move the keyboard or act count before it.
         moment.earlierKept = moment.meaning == KeyMeaning::kSpaceOnStartOrStop
@@ -812,6 +834,19 @@ void HandBackKeptKeys() {
   if (g_kept != nullptr) {
     g_kept->WaitEnded();
   }
+}
+
+void NoteWaitEnding() {
+  if (g_kept == nullptr) {
+    return;
+  }
+  std::vector<uint32_t> held;
+  for (QWindow* w : QGuiApplication::allWindows()) {
+    if (w->handle() != nullptr && w->isVisible() && keys::Held(keys::Holder(w))) {
+      held.push_back(static_cast<uint32_t>(w->winId()));
+    }
+  }
+  g_kept->XKeys().NoteWaitEnding(std::move(held));
 }
 
 }  // namespace lv::gui_internal

@@ -28,7 +28,9 @@ namespace lv::gui_internal {
 //                                  a later Start or Stop was taken already     drop
 //                                  otherwise (also in a wait)                  take at once
 //   any other key                  kept, its window gone at its turn (closed,  drop
-//                                    or a modal window came over it)
+//                                    or a modal window came over it); or
+//                                    typed into a window a wait froze and
+//                                    read only once it had closed
 //                                  no window of the program                    act now (Qt's way)
 //                                  into a pop-up menu that closed, no          act now (with it)
 //                                    command pending

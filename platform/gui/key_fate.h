@@ -31,7 +31,8 @@ struct KeyMoment {
   // No window of the program is known for it (Qt's own way: nowhere).
   bool noWindow = false;
   // Kept, and at its turn the window it was meant for has closed, or a
-  // modal window has come over it (a key before it did that).
+  // modal window has come over it (a key before it did that); or typed
+  // into a window a wait froze, which closed before the key was read.
   bool windowGone = false;
   // Typed into a pop-up menu that has closed (its keys go with it).
   bool intoClosedPopup = false;

@@ -25,6 +25,20 @@ constexpr size_t kXKeysNoted = 256;
 
 std::deque<uint32_t> g_popups;  // X windows of the last pop-ups shown
 
+// The window kept hidden for keys of windows gone, which also receives the
+// marks of waits' ends, and the type of those marks.
+QPointer<QWindow> g_postBox;
+xcb_atom_t g_waitEndAtom = XCB_NONE;
+
+// The most marks of waits' ends awaited at once (an X server that never
+// sends them back costs nothing more).
+constexpr size_t kMarksAwaited = 64;
+
+xcb_connection_t* XConnection() {
+  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 QWidget* WidgetOfWindow(QWindow* window) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->windowHandle() == window) {
@@ -42,25 +56,39 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
       : postBox_(postBox), log_(log), typingAhead_(std::move(typingAhead)) {}
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    bool ours = false;
     if (type == QByteArrayLiteral("xcb_generic_event_t")) {
-      Guarded(LoopEntry::kEventFilter, [&] { Readdress(message); });
+      Guarded(LoopEntry::kEventFilter, [&] { ours = Readdress(message); });
     }
-    return false;  // Qt goes on with it, readdressed or not
+    return ours;  // else Qt goes on with it, readdressed or not
   }
 
  private:
-  void Readdress(void* message) {
+  // Notes a key and readdresses it where needed; true for the mark of a
+  // wait's end, which is the program's own and goes no further.
+  bool Readdress(void* message) {
     using Key = xcb_key_press_event_t;  // a release has the same layout
     static_assert(sizeof(Key) == 32, "an X event is 32 bytes");
     Key key;  // every X event is at least 32 bytes
     CopyHandedOver(&key, message, sizeof key);
     const uint8_t kind = key.response_type & 0x7f;
+    if (kind == XCB_CLIENT_MESSAGE) {
+      xcb_client_message_event_t mark;
+      static_assert(sizeof mark == sizeof key, "a client message is an X event of 32 bytes");
+      CopyHandedOver(&mark, message, sizeof mark);
+      if (g_waitEndAtom != XCB_NONE && mark.type == g_waitEndAtom && mark.format == 32 && postBox_ &&
+          postBox_->handle() != nullptr && mark.window == static_cast<xcb_window_t>(postBox_->winId())) {
+        log_->MarkSeen(mark.data.data32[0]);
+        return true;
+      }
+      return false;
+    }
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) {
-      return;
+      return false;
     }
     log_->Note(key.event, key.time, key.detail, kind == XCB_KEY_PRESS);
     if (!postBox_ || postBox_->handle() == nullptr) {
-      return;
+      return false;
     }
     bool closedList = false;
     for (QWindow* w : QGuiApplication::allWindows()) {
@@ -72,14 +100,15 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
           closedList = true;
           break;
         }
-        return;  // a window Qt knows
+        return false;  // a window Qt knows
       }
     }
     if (!closedList && WasPopup(key.event) && !typingAhead_()) {
-      return;  // a pop-up menu's: Qt drops them with it
+      return false;  // a pop-up menu's: Qt drops them with it
     }
     const auto to = static_cast<xcb_window_t>(postBox_->winId());
     CopyHandedOver(static_cast<char*>(message) + offsetof(Key, event), &to, sizeof to);
+    return false;
   }
 
   QPointer<QWindow> postBox_;
@@ -90,8 +119,7 @@ class KeysForGoneWindows : public QAbstractNativeEventFilter {
 }  // namespace
 
 QWindow* XKeyboardWindow() {
-  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  xcb_connection_t* c = XConnection();
   if (c == nullptr) {
     return nullptr;
   }
@@ -136,27 +164,63 @@ void NotePopupShown(QWindow* window) {
 }
 
 void XKeyLog::Note(uint32_t xWindow, uint32_t time, uint32_t code, bool press) {
-  keys_.push_back(XKey{xWindow, time, code, press});
+  // Ahead of a wait's mark: typed before that wait ended.
+  const bool frozen = std::any_of(marks_.begin(), marks_.end(), [xWindow](const Mark& m) {
+    return std::find(m.held.begin(), m.held.end(), xWindow) != m.held.end();
+  });
+  keys_.push_back(XKey{xWindow, time, code, press, frozen});
   if (keys_.size() > kXKeysNoted) {
     keys_.pop_front();
   }
 }
 
-std::optional<QWindow*> XKeyLog::TypedInto(const Wsi::KeyEvent& key) {
+std::optional<XKeyLog::Source> XKeyLog::TypedInto(const Wsi::KeyEvent& key) {
   const bool press = key.keyType == QEvent::KeyPress;
   for (auto it = keys_.begin(); it != keys_.end(); ++it) {
     if (it->time == key.timestamp && it->code == key.nativeScanCode && it->press == press) {
       const uint32_t xWindow = it->window;
+      Source source;
+      source.frozen = it->frozen;
       keys_.erase(keys_.begin(), it + 1);  // the earlier ones Qt let go
       for (QWindow* w : QGuiApplication::allWindows()) {
         if (w->handle() != nullptr && static_cast<uint32_t>(w->winId()) == xWindow) {
-          return w;
+          source.window = w;
+          break;
         }
       }
-      return nullptr;
+      return source;
     }
   }
   return std::nullopt;
+}
+
+void XKeyLog::NoteWaitEnding(std::vector<uint32_t> heldWindows) {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || heldWindows.empty() || g_waitEndAtom == XCB_NONE || !g_postBox ||
+      g_postBox->handle() == nullptr) {
+    return;
+  }
+  const uint32_t id = ++lastMark_;
+  marks_.push_back(Mark{id, std::move(heldWindows)});
+  if (marks_.size() > kMarksAwaited) {
+    marks_.pop_front();
+  }
+  // Sent to the window's own client (an empty event mask): the X server
+  // queues it behind every key it has given the program so far.
+  xcb_client_message_event_t mark{};
+  mark.response_type = XCB_CLIENT_MESSAGE;
+  mark.format = 32;
+  mark.window = static_cast<xcb_window_t>(g_postBox->winId());
+  mark.type = g_waitEndAtom;
+  mark.data.data32[0] = id;
+  xcb_send_event(c, 0, mark.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+  xcb_flush(c);
+}
+
+void XKeyLog::MarkSeen(uint32_t mark) {
+  while (!marks_.empty() && marks_.front().id <= mark) {
+    marks_.pop_front();
+  }
 }
 
 size_t XKeyLog::UnreportedBesides(const QWindow* window) const {
@@ -173,6 +237,16 @@ void WatchXKeys(XKeyLog* log, std::function<bool()> typingAhead) {
   auto* postBox = new QWindow();
   postBox->setObjectName(QStringLiteral("lv-kept-keys"));
   postBox->create();  // an X window, never shown
+  g_postBox = postBox;
+  if (xcb_connection_t* c = XConnection()) {
+    static const char kName[] = "_LV_KEYS_WAIT_END";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (atom != nullptr) {
+      g_waitEndAtom = atom->atom;
+      std::free(atom);
+    }
+  }
   QCoreApplication::instance()->installNativeEventFilter(new KeysForGoneWindows(postBox, log, std::move(typingAhead)));
 }
 

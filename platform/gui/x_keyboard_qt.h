@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/gui/key_windows_qt.h"
 
@@ -46,9 +47,23 @@ class XKeyLog {
   // The X server gave a key to the X window (seen before Qt reads the key
   // and chooses its own window for it).
   void Note(uint32_t xWindow, uint32_t time, uint32_t code, bool press);
-  // The window the X server gave the key to (null for one gone), for a key
-  // that came from the X server; nothing for another.
-  std::optional<QWindow*> TypedInto(const Wsi::KeyEvent& key);
+  // Where the X server gave a key: the window (null for one gone), and
+  // whether a wait held that window when the key was typed.
+  struct Source {
+    QWindow* window = nullptr;
+    bool frozen = false;
+  };
+  // Where the X server gave the key, for a key that came from the X
+  // server; nothing for another.
+  std::optional<Source> TypedInto(const Wsi::KeyEvent& key);
+  // A wait that held the windows (X windows) is ending. Qt may read keys
+  // typed into them during the wait only after it has ended (the X server
+  // had them, Qt's reader had not yet passed them on): a mark sent through
+  // the X server behind them tells those keys from keys typed later.
+  void NoteWaitEnding(std::vector<uint32_t> heldWindows);
+  // The mark of a wait's end came back from the X server: keys after it
+  // were typed after that wait.
+  void MarkSeen(uint32_t mark);
   // How many keys noted and not yet reported by Qt the X server gave to
   // windows other than this one (null: to any window). Qt reads a pass of
   // X events at once and may hand on a window's activation before the keys
@@ -61,8 +76,17 @@ class XKeyLog {
     uint32_t time;
     uint32_t code;
     bool press;
+    bool frozen;  // typed while a wait held its window
+  };
+  // A wait's end, sent through the X server and not yet back: the windows
+  // it held.
+  struct Mark {
+    uint32_t id;
+    std::vector<uint32_t> held;
   };
   std::deque<XKey> keys_;
+  std::deque<Mark> marks_;
+  uint32_t lastMark_ = 0;
 };
 
 // Under X: notes every key in the log, and readdresses the keys the X

@@ -5,6 +5,7 @@
 // activation after a dialog closes happens as on a desktop. The test waits
 // on what Qt has taken in from the X server and on where the X server puts
 // the keyboard, never on time.
+#include <QAbstractEventDispatcher>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -54,6 +55,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
 
 #include "app/engine_thread.h"
@@ -1504,6 +1506,12 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
   for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(onOk()) << FocusName();
+  // Every way of giving Start runs the toolbar's Start action.
+  QObject watch;
+  int startsTaken = 0;
+  for (QAction* a : MainToolbar()->actions()) {
+    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++startsTaken; });
+  }
   // A Start (as the toolbar's button) on a slow board: the instrument
   // thread is busy writing the Start's settings, one write at a time, each
   // answered late, for far longer than the test needs.
@@ -1513,6 +1521,7 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
   // Each Start reads the board's description first (PRINT).
   const size_t starts = BoardEvents("PRINT");
+  const int given = startsTaken;
   // Space on OK; inside its wait, Space and Space, typed into the X server
   // before the wait is over (xdotool ends once it has typed them, and the
   // wait cannot end while this thread waits for xdotool), then the Stop.
@@ -1538,10 +1547,95 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EOF") >= BoardEvents("CONNECT"); }, 30000))
       << BoardEvents("EOF") << " of " << BoardEvents("CONNECT") << " connections closed";
   lv::ServeGuiEvents(1000);
-  EXPECT_EQ(BoardEvents("PRINT"), starts) << "keys typed into the sheet started a transmission";
+  EXPECT_EQ(startsTaken, given) << "keys typed into the sheet started a transmission";
+  EXPECT_EQ(BoardEvents("PRINT"), starts) << ::testing::PrintToString(fake_->EventStrings());
   // The main window's own F5 starts.
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
   EXPECT_TRUE(ServeUntil([&] { return BoardEvents("PRINT") > starts; }, 20000));
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// The same keys, typed into the sheet while its OK waits but read by Qt
+// only once the wait has ended and the sheet has closed (a loaded machine:
+// Qt's reader had not yet passed them on). They were typed into a frozen
+// window, so they go nowhere, never on to where the keyboard went next:
+// Space would press the main window's Start. They are given here as such
+// a late pass gives them: as the sheet hides, the X server's events for
+// them, addressed to the sheet, go through the program's X event filter,
+// and Qt's key events for them follow.
+TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoAFrozenSheetAndReadAfterItClosedGoNowhere) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_TRUE(KeysTo("Start")) << FocusName();
+  auto sheetActive = [] { return ActiveWithKeyboard(QStringLiteral("AD9361 (and PLUTO) Control")); };
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil(sheetActive, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
+  for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+  ASSERT_TRUE(onOk()) << FocusName();
+  QObject watch;
+  int startsTaken = 0;
+  for (QAction* a : MainToolbar()->actions()) {
+    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++startsTaken; });
+  }
+  // A Start on a slow board keeps the instrument thread busy, so that the
+  // OK waits for it.
+  fake_->SetStall("WRITE", 500);
+  const size_t writes = BoardEvents("WRITE");
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
+  const int given = startsTaken;
+
+  // Space and Space for the sheet's window, given as it hides.
+  class LatePass : public QObject {
+   public:
+    explicit LatePass(QWidget* sheet) : sheet_(sheet), window_(sheet->windowHandle()) { sheet->installEventFilter(this); }
+    bool given = false;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (given || watched != sheet_ || event->type() != QEvent::Hide || window_ == nullptr) return false;
+      given = true;
+      const uint8_t code = 65;  // the space bar's X key code
+      for (uint32_t i = 0; i < 4; ++i) {
+        xcb_key_press_event_t x{};
+        x.response_type = i % 2 == 0 ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        x.detail = code;
+        x.time = 0x7f100000u + i;  // sets them apart from the real keys
+        x.event = static_cast<xcb_window_t>(window_->winId());
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &x, &result);
+      }
+      for (uint32_t i = 0; i < 4; ++i) {
+        QWindowSystemInterface::handleExtendedKeyEvent(window_, 0x7f100000u + i,
+                                                        i % 2 == 0 ? QEvent::KeyPress : QEvent::KeyRelease,
+                                                        Qt::Key_Space, Qt::NoModifier, code, 0, 0, QStringLiteral(" "));
+      }
+      return false;
+    }
+
+   private:
+    QWidget* sheet_;
+    QPointer<QWindow> window_;
+  };
+  LatePass pass(sheet);
+  // Space on OK; inside its wait, the Stop (the pass ends at its next
+  // write, and nothing else is on its way to the board).
+  Steps steps;
+  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+             [&] { PutStopCommand(app_->Threads().engine.get(), app_->Threads().instrumentManager.get()); });
+  ASSERT_NO_FATAL_FAILURE(Type("space"));
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() && (sheet == nullptr || !sheet->isVisible()); }, 60000))
+      << "OK did not close the sheet; " << steps.Left() << " steps left";
+  fake_->SetStall("WRITE", 0);
+  ASSERT_TRUE(pass.given) << "the sheet never hid";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_EQ(FocusName(), "Start");
+  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EOF") >= BoardEvents("CONNECT"); }, 30000))
+      << BoardEvents("EOF") << " of " << BoardEvents("CONNECT") << " connections closed";
+  lv::ServeGuiEvents(500);
+  EXPECT_EQ(startsTaken, given) << "keys typed into the frozen sheet started a transmission";
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
