@@ -473,6 +473,38 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     return w != nullptr && w->inherits("QMdiArea");
   }
 
+  // The AD9361 sheet active with the keyboard on its OK, while a Start (as
+  // the toolbar's button) on a slow board keeps the instrument thread busy
+  // writing its settings, one write at a time, each answered late, for far
+  // longer than a test needs: the sheet's OK waits for it. Counts the Start
+  // action's triggers from then on (every way of giving Start runs it).
+  struct FrozenSheet {
+    QPointer<QWidget> sheet;
+    QObject watch;
+    int startsTaken = 0;
+    int given = 0;      // the triggers up to the slow Start's, its own included
+    size_t prints = 0;  // the board's PRINTs then (each Start reads its description first)
+  };
+  void OpenTheSheetBehindASlowStart(FrozenSheet& f) {
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
+    ASSERT_TRUE(KeysTo("Start")) << FocusName();
+    auto sheetActive = [] { return ActiveWithKeyboard(QStringLiteral("AD9361 (and PLUTO) Control")); };
+    ASSERT_TRUE(Command(kCmdAd9361Control));
+    ASSERT_TRUE(ServeUntil(sheetActive, 30000));
+    f.sheet = QApplication::activeWindow();
+    auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
+    for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
+    ASSERT_TRUE(onOk()) << FocusName();
+    for (QAction* a : MainToolbar()->actions()) {
+      if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &f.watch, [&f] { ++f.startsTaken; });
+    }
+    fake_->SetStall("WRITE", 500);
+    const size_t writes = BoardEvents("WRITE");
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
+    f.prints = BoardEvents("PRINT");
+    f.given = f.startsTaken;
+  }
   QToolBar* MainToolbar() {
     auto* main = qobject_cast<QMainWindow*>(MainWidget());
     if (main == nullptr) return nullptr;
@@ -1496,32 +1528,9 @@ TEST_F(KeyboardUnderAWindowManager, AfterYesAKeyboardTakenBackIsGivenToTheMainWi
 // a loaded machine would not wait at all. (F5 typed into the frozen sheet is the main window's Start, taken
 // at once: StartStopGivenAtOnceUnderAWindowManager.)
 TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothingAfterItCloses) {
-  ASSERT_NO_FATAL_FAILURE(StartFresh());
-  ASSERT_TRUE(KeysTo("Start")) << FocusName();
-  // The sheet, with the keyboard on its OK.
-  auto sheetActive = [] { return ActiveWithKeyboard(QStringLiteral("AD9361 (and PLUTO) Control")); };
-  ASSERT_TRUE(Command(kCmdAd9361Control));
-  ASSERT_TRUE(ServeUntil(sheetActive, 30000));
-  QPointer<QWidget> sheet = QApplication::activeWindow();
-  auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
-  for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
-  ASSERT_TRUE(onOk()) << FocusName();
-  // Every way of giving Start runs the toolbar's Start action.
-  QObject watch;
-  int startsTaken = 0;
-  for (QAction* a : MainToolbar()->actions()) {
-    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++startsTaken; });
-  }
-  // A Start (as the toolbar's button) on a slow board: the instrument
-  // thread is busy writing the Start's settings, one write at a time, each
-  // answered late, for far longer than the test needs.
-  fake_->SetStall("WRITE", 500);
-  const size_t writes = BoardEvents("WRITE");
-  ASSERT_TRUE(Command(kCmdStart));
-  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
-  // Each Start reads the board's description first (PRINT).
-  const size_t starts = BoardEvents("PRINT");
-  const int given = startsTaken;
+  FrozenSheet frozen;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSheetBehindASlowStart(frozen));
+  QPointer<QWidget>& sheet = frozen.sheet;
   // Space on OK; inside its wait, Space and Space, typed into the X server
   // before the wait is over (xdotool ends once it has typed them, and the
   // wait cannot end while this thread waits for xdotool), then the Stop.
@@ -1547,11 +1556,11 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EOF") >= BoardEvents("CONNECT"); }, 30000))
       << BoardEvents("EOF") << " of " << BoardEvents("CONNECT") << " connections closed";
   lv::ServeGuiEvents(1000);
-  EXPECT_EQ(startsTaken, given) << "keys typed into the sheet started a transmission";
-  EXPECT_EQ(BoardEvents("PRINT"), starts) << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_EQ(frozen.startsTaken, frozen.given) << "keys typed into the sheet started a transmission";
+  EXPECT_EQ(BoardEvents("PRINT"), frozen.prints) << ::testing::PrintToString(fake_->EventStrings());
   // The main window's own F5 starts.
   ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
-  EXPECT_TRUE(ServeUntil([&] { return BoardEvents("PRINT") > starts; }, 20000));
+  EXPECT_TRUE(ServeUntil([&] { return BoardEvents("PRINT") > frozen.prints; }, 20000));
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
@@ -1565,27 +1574,9 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
 // them, addressed to the sheet, go through the program's X event filter,
 // and Qt's key events for them follow.
 TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoAFrozenSheetAndReadAfterItClosedGoNowhere) {
-  ASSERT_NO_FATAL_FAILURE(StartFresh());
-  ASSERT_TRUE(KeysTo("Start")) << FocusName();
-  auto sheetActive = [] { return ActiveWithKeyboard(QStringLiteral("AD9361 (and PLUTO) Control")); };
-  ASSERT_TRUE(Command(kCmdAd9361Control));
-  ASSERT_TRUE(ServeUntil(sheetActive, 30000));
-  QPointer<QWidget> sheet = QApplication::activeWindow();
-  auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
-  for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
-  ASSERT_TRUE(onOk()) << FocusName();
-  QObject watch;
-  int startsTaken = 0;
-  for (QAction* a : MainToolbar()->actions()) {
-    if (a->data().toUInt() == kCmdStart) QObject::connect(a, &QAction::triggered, &watch, [&] { ++startsTaken; });
-  }
-  // A Start on a slow board keeps the instrument thread busy, so that the
-  // OK waits for it.
-  fake_->SetStall("WRITE", 500);
-  const size_t writes = BoardEvents("WRITE");
-  ASSERT_TRUE(Command(kCmdStart));
-  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
-  const int given = startsTaken;
+  FrozenSheet frozen;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSheetBehindASlowStart(frozen));
+  QPointer<QWidget>& sheet = frozen.sheet;
 
   // Space and Space for the sheet's window, given as it hides.
   class LatePass : public QObject {
@@ -1635,7 +1626,7 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoAFrozenSheetAndReadAfterItClose
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("EOF") >= BoardEvents("CONNECT"); }, 30000))
       << BoardEvents("EOF") << " of " << BoardEvents("CONNECT") << " connections closed";
   lv::ServeGuiEvents(500);
-  EXPECT_EQ(startsTaken, given) << "keys typed into the frozen sheet started a transmission";
+  EXPECT_EQ(frozen.startsTaken, frozen.given) << "keys typed into the frozen sheet started a transmission";
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
