@@ -1,5 +1,6 @@
 #include "xcvr/gui/board_sheets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -228,13 +229,19 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
     }
     if (now.rateIndex && !IsItemChanged(layout_.config)) {
       int32_t shown = *now.rateIndex;
-      int entry = -1;
-      for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].rateIndex == shown) entry = static_cast<int>(i);
-      }
+      const auto entryOf = [&](int32_t index) {
+        int found = -1;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+          if (entries_[i].rateIndex == index) found = static_cast<int>(i);
+        }
+        return found;
+      };
+      int entry = entryOf(shown);
       if (entry < 0) {
-        entry = 0;
+        // The index the board would be configured with, selected where the
+        // list has it: the page shows what the next Start uses.
         shown = ShownIndexWithoutEntry(shown);
+        entry = std::max(entryOf(shown), 0);
       }
       SetCurSel(layout_.config, entry);
       DisplayFilterConfig(shown);
@@ -342,9 +349,12 @@ std::vector<CQRateEntry> CWSorvekInstrAD9361CommonPage::MakeEntries() const {
 }
 
 int32_t CWSorvekInstrAD9361CommonPage::ShownIndexWithoutEntry(int32_t stored) const {
-  // An index of the tables without an entry (17) is shown as it is; one
-  // outside the tables as the first entry's.
-  return stored >= 1 && stored <= 22 ? stored : 1;
+  // An index of the tables without an entry (17) is shown as it is. One
+  // outside the tables (0 before any rate was chosen), where this family is
+  // the board chosen, as the index a Start configures the board with,
+  // 20 Msps; on another board's choice as the first entry's.
+  if (stored >= 1 && stored <= 22) return stored;
+  return IsAd9361Family(model_) ? 6 : 1;
 }
 
 void CWSorvekInstrAD9361CommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) {

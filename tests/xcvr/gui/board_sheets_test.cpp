@@ -167,7 +167,9 @@ TEST_F(BoardSheetTest, RateIndexShownByEachList) {
       {1, kModelAd9082, 400, L"1.5 Gsps", L"1.5", L"Gsps"},
       {1, kModelAd9082, 401, L"1.5 Gsps", L"1.5", L"Gsps"},
       {0, kModelAd9081, 401, L"250 Msps", L"250", L"Msps"},
-      {2, kModelFmcomms3, 99, L"2 Msps", L"2", L"Msps"},
+      // Outside the tables: the 20 Msps a Start configures the board with.
+      {2, kModelFmcomms3, 0, L"20 Msps", L"20", L"Msps"},
+      {2, kModelFmcomms3, 99, L"20 Msps", L"20", L"Msps"},
       {2, kModelFmcomms3, 22, L"50 Msps", L"50", L"Msps"},
       {3, kModelAdrv9009, 201, L"ZC706 boot config", nullptr, nullptr},
       {3, kModelAdrv9009, 7, L"ZCU102 boot config", nullptr, nullptr},
@@ -205,6 +207,28 @@ TEST_F(BoardSheetTest, Ad9361RateIndex17SelectsTheFirstEntryAndReportsTheTables)
                                      "CWSorvekInstrAD9361CommonPage::RefreshSettings"),
             std::string::npos)
       << shown_[0].callStack;
+}
+
+// Before any rate was chosen (index 0) a Start configures an AD9361-family
+// board at 20 Msps: the sheet says so, and the 2 Msps picked from it is
+// stored by OK (it was shown as the first entry, which OK left unsent).
+TEST_F(BoardSheetTest, Ad9361RateNotYetChosenIsShownAsPlayedAndTakesAPick) {
+  const struct {
+    int entry;
+    int32_t stored;  // 20 Msps is what was shown: picked again, index 0 stays
+  } cases[] = {{0, 1}, {6, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Store(kModelFmcomms3, 0);
+    Make<CWSorvekInstrAD9361Sheet>();
+    sheet_->ShowWindow(true);
+    ASSERT_TRUE(Pick(kIdcAD9361CommonConfig, c.entry));
+    ASSERT_TRUE(Press(lv::kIdOk));
+    EXPECT_FALSE(sheet_->IsVisible());
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(Settings()->rateIndex, c.stored);
+    sheet_.reset();
+  }
 }
 
 TEST_F(BoardSheetTest, OkChangesOnlyWhatTheSheetEdits) {
