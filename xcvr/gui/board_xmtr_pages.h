@@ -102,13 +102,15 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   // Shows the record and the data manager's file name for this transmitter
   // (with its file description, errors not reported). Read again while the
   // sheet is shown, it changes nothing when neither differs from what the
-  // page showed, and keeps every control the user changed
+  // page shows for before (the sheet's record of what it shows, with the
+  // name last read or sent; null: none), and keeps every control the user
+  // changed, what it writes there becoming what the page shows
   // (lv::Dialog::IsItemChanged): the use box, the number (the frequency
   // with its unit: a unit chosen keeps the number, and the number its
   // unit), the file name with the description shown with it. Ends
   // unmodified unless such a change is kept. Errors go to the error
   // dialog. A null record does nothing.
-  void RefreshSettings(const CQInstrXmtrSettings* record);
+  void RefreshSettings(const CQInstrXmtrSettings* record, const CQInstrXmtrSettings* before = nullptr);
   // Whether its number field takes whole numbers only (the attenuation).
   bool TakesWholeNumbers() const;
   // The label of the number field when its text is not a number it takes
@@ -155,16 +157,16 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   // The data manager's file name when the page was filled, or the one it
   // last stored: a name the user left as it was is not stored again.
   std::wstring nameHeld_;
-  // What the page was last filled with: the use flag, the number (the
-  // attenuation or the centre) and the file name (none without a data
-  // manager).
+  // What the page shows of a record and a file name: the use flag, the
+  // number (the attenuation or the centre) and the name (none without a
+  // data manager).
   struct Shown {
     bool on = false;
     double number = 0.0;
     std::optional<std::wstring> name;
     bool operator==(const Shown&) const = default;
   };
-  std::optional<Shown> shown_;
+  Shown ShownOf(const CQInstrXmtrSettings& record, const std::optional<std::wstring>& name) const;
 };
 
 class CWSorvekInstrAD9081XmtrPage : public CWSorvekInstrXmtrPage {
