@@ -1605,7 +1605,9 @@ TEST_F(UserChangesUnderAWindowManager, AFrequencyAppliedAndTakenBackByCtrlZGoesO
   freq->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(Keys({QStringLiteral("2"), QStringLiteral("period"), QStringLiteral("4"), QStringLiteral("5")}));
   ASSERT_EQ(freq->text().toStdString(), "2.45");
-  ASSERT_TRUE(Keys({QStringLiteral("alt+a")}));
+  // Alt+A: Apply's mnemonic, which Qt takes as a shortcut (no key press
+  // reaches a window): its effect is what is waited for.
+  Type({QStringLiteral("key"), QStringLiteral("alt+a")}, 0);
   ASSERT_TRUE(ServeUntil([&] { return storedCentre() == 2.45e9; }, 30000)) << "the Apply did not store 2.45 GHz";
   // Back into the field as a click puts the keyboard there, and Ctrl+Z
   // until it holds what the sheet showed.
@@ -1655,7 +1657,9 @@ TEST_F(UserChangesUnderAWindowManager, AnAppliedValueARecallBringsBackIsShownAnd
   atten->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(Keys({QStringLiteral("1"), QStringLiteral("7")}));
   ASSERT_EQ(atten->text().toStdString(), "17");
-  ASSERT_TRUE(Keys({QStringLiteral("alt+a")}));
+  // Alt+A: Apply's mnemonic, which Qt takes as a shortcut (no key press
+  // reaches a window): its effect is what is waited for.
+  Type({QStringLiteral("key"), QStringLiteral("alt+a")}, 0);
   ASSERT_TRUE(ServeUntil([&] { return StoredAttenuation() == 17; }, 30000)) << "the Apply did not store 17";
 
   // File > Recall Settings... from the main window, the sheet left open.
