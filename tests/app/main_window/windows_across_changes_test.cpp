@@ -1582,6 +1582,7 @@ TEST_F(UserChangesAcrossReadsAgain, WhatEveryWindowShowsIsStoredAndItsOkStoresWh
       fileBrowsed(&ad9361, kAd9361, 0),
       centreTyped(&ad9371, kAd9371, false),
       attenTyped(&ad9371, kAd9371),
+      fileBrowsed(&ad9371, kAd9371, 0),
       useClicked(&ad9371, kAd9371, 1, {true, false, false}),
       {"Xmtr 1 file name typed (a text field)", kAd9371,
        [&](Stored& s, int v) { s.names[0] = files[static_cast<size_t>(v)]; },
@@ -1599,6 +1600,7 @@ TEST_F(UserChangesAcrossReadsAgain, WhatEveryWindowShowsIsStoredAndItsOkStoresWh
       listPicked(&adrv9009, kAdrv9009, {200, 201, 201}),
       attenTyped(&adrv9009, kAdrv9009),
       fileBrowsed(&adrv9009, kAdrv9009, 0),
+      useClicked(&adrv9009, kAdrv9009, 1, {true, false, false}),
       {"Xmtr 1 centre typed with MHz chosen (a number field with its unit button)", kAd9081,
        [](Stored& s, int v) { s.centre[0] = std::array{1.5e9, 1.45e9, 1.55e9}[v]; },
        [&](int v) {
@@ -1614,6 +1616,7 @@ TEST_F(UserChangesAcrossReadsAgain, WhatEveryWindowShowsIsStoredAndItsOkStoresWh
       fileBrowsed(&ad9081, kAd9081, 1),
       listPicked(&ad9082, kAd9082, {401, 402, 402}),
       useClicked(&ad9082, kAd9082, 0, {true, false, false}),
+      fileBrowsed(&ad9082, kAd9082, 0),
       {"gain typed (a number field that ticks its box)", kProcessing,
        [](Stored& s, int v) { s.processing[0].gainDb = std::array{-10.0f, -6.0f, -7.25f}[v]; },
        [&](int v) { typeInto(processing, 0, proc, kIdcXmtrProcGain, v == 0 ? L"-10.000" : L"-6"); },
