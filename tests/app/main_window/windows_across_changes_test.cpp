@@ -7,7 +7,12 @@
 // edit then stores the new values (bit for bit where the user left them)
 // plus that edit. A table over every settings window, each kind of control,
 // each way of changing it and each cause of a read again: what the user
-// changed stays, whatever else happens, and the OK stores exactly that.
+// changed stays, whatever else happens, and the OK stores exactly that. A
+// second table over every window and kind of control takes three roads
+// (a change applied and taken back; a change across a Recall that moves the
+// stored value, taken back; a change applied and a Recall that brings the
+// earlier values back): the window shows what is stored, and its OK stores
+// what it shows.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
