@@ -197,37 +197,31 @@ void CWSorvekInstrCommonPage::DisplayFilterConfig(int32_t rateIndex) {
 }
 
 CWSorvekInstrCommonPage::Shown CWSorvekInstrCommonPage::ShownOf(const CQInstrIIOMultiXcvrSettings& record,
-                                                                 std::optional<bool> autoBackoff,
-                                                                 std::optional<float> backoff) const {
+                                                                 const CQBackoffShown& backoff) const {
   Shown shown;
   if (freqUnits_ != nullptr) shown.frequency = ShownFrequency(record);
   if (record.rateSet) shown.rateIndex = record.rateIndex;
-  shown.autoBackoff = autoBackoff;
-  shown.backoff = backoff;
+  shown.autoBackoff = backoff.automatic;
+  shown.backoff = backoff.dB;
   return shown;
 }
 
 void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record,
-                                              const CQInstrIIOMultiXcvrSettings* before) {
+                                              const CQInstrIIOMultiXcvrSettings* before, CQBackoffShown& backoff) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
     // Everything is read before the page is filled: the fill waits on no
     // worker, during which the user could change what it is writing.
     std::optional<Shown> was;
-    if (before != nullptr) was = ShownOf(*before, autoBackoffHeld_, backoffHeld_);
-    std::optional<bool> autoBackoffNow;
-    std::optional<float> backoffNow;
+    if (before != nullptr) was = ShownOf(*before, backoff);
     if (instr_ != nullptr) {
-      bool autoBackoff = false;
-      float backoff = 0.0f;
-      instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
-      instr_->GetParam(&backoff, kInstrGetBackoff);
-      autoBackoffNow = autoBackoff;
-      backoffNow = backoff;
-      autoBackoffHeld_ = autoBackoff;
-      backoffHeld_ = backoff;
+      bool automatic = false;
+      float dB = 0.0f;
+      instr_->GetParam(&automatic, kInstrGetAutoBackoff);
+      instr_->GetParam(&dB, kInstrGetBackoff);
+      backoff = CQBackoffShown{automatic, dB};
     }
-    const Shown now = ShownOf(*record, autoBackoffNow, backoffNow);
+    const Shown now = ShownOf(*record, backoff);
     const lv::ShowingValues filling(*this);
     // Read again with nothing the page shows stored otherwise than the
     // sheet's record of what it shows: nothing to show.
@@ -282,7 +276,7 @@ void CWSorvekInstrCommonPage::CheckSettings() const {
   }
 }
 
-bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
+bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record, CQBackoffShown& backoff) {
   if (record == nullptr) return true;
   return lv::NamedShown(Name("GetSettings"), [&] {
     CheckSettings();
@@ -307,14 +301,14 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
       const bool autoOn = GetCheck(layout_.autoBackoff) == lv::kChecked;
       if (!autoOn) {
         const float dB = *backoff_.ReadFloat(*this);  // checked above
-        if (backoffHeld_ != dB) {
+        if (backoff.dB != dB) {
           instr_->SetParam(dB, kInstrSetBackoff);
-          backoffHeld_ = dB;
+          backoff.dB = dB;
         }
       }
-      if (autoBackoffHeld_ != autoOn) {
+      if (backoff.automatic != autoOn) {
         instr_->SetParam(autoOn, kInstrSetAutoBackoff);
-        autoBackoffHeld_ = autoOn;
+        backoff.automatic = autoOn;
       }
     }
     SetModified(false);
@@ -364,9 +358,10 @@ int32_t CWSorvekInstrAD9361CommonPage::ShownIndexWithoutEntry(int32_t stored) co
 }
 
 void CWSorvekInstrAD9361CommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record,
-                                                    const CQInstrIIOMultiXcvrSettings* before) {
+                                                    const CQInstrIIOMultiXcvrSettings* before,
+                                                    CQBackoffShown& backoff) {
   if (record != nullptr && record->modelSet) model_ = record->model;
-  CWSorvekInstrCommonPage::RefreshSettings(record, before);
+  CWSorvekInstrCommonPage::RefreshSettings(record, before, backoff);
 }
 
 void CWSorvekInstrAD9361CommonPage::CheckSettings() const {
@@ -496,10 +491,11 @@ void CWSorvekInstrBoardSheet::RefreshSettings() {
     // shows leaves it alone), then the record read is the sheet's.
     const CQInstrIIOMultiXcvrSettings* before =
         shown_ != nullptr && shown_->NumXmtrs() >= kind_.boardXmtrs ? shown_.get() : nullptr;
-    commonPage_->RefreshSettings(record.get(), before);
+    namesShown_.resize(static_cast<size_t>(kind_.boardXmtrs));
+    commonPage_->RefreshSettings(record.get(), before, backoffShown_);
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
-      xmtrPages_[static_cast<size_t>(i)]->RefreshSettings(&record->Xmtr(i),
-                                                          before != nullptr ? &before->Xmtr(i) : nullptr);
+      xmtrPages_[static_cast<size_t>(i)]->RefreshSettings(
+          &record->Xmtr(i), before != nullptr ? &before->Xmtr(i) : nullptr, namesShown_[static_cast<size_t>(i)]);
     }
     shown_ = std::move(record);
   });
@@ -565,9 +561,12 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
       throw new CQError("Mismatch in the number of transmitters between the Instrument Manager and the GUI.");
     }
     auto edited = std::make_unique<CQInstrIIOMultiXcvrSettings>(*shown_);
-    if (!commonPage_->GetSettings(edited.get())) return false;
+    // The backoff choice and the file names go at once, each where it
+    // differs from the record, which then holds what was sent.
+    if (!commonPage_->GetSettings(edited.get(), backoffShown_)) return false;
+    namesShown_.resize(static_cast<size_t>(kind_.boardXmtrs));
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
-      xmtrPages_[static_cast<size_t>(i)]->GetSettings(&edited->Xmtr(i));
+      xmtrPages_[static_cast<size_t>(i)]->GetSettings(&edited->Xmtr(i), namesShown_[static_cast<size_t>(i)]);
     }
     // The board has no further transmitters: they are stored off, whatever
     // was shown, when it is the board chosen (or none is known). The sheet

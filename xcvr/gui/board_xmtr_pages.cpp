@@ -138,21 +138,20 @@ CWSorvekInstrXmtrPage::Shown CWSorvekInstrXmtrPage::ShownOf(const CQInstrXmtrSet
   return Shown{record.on, freqUnits_ != nullptr ? record.centerFreq : static_cast<double>(record.attenuation), name};
 }
 
-void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record, const CQInstrXmtrSettings* before) {
+void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record, const CQInstrXmtrSettings* before,
+                                            std::optional<std::wstring>& name) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
     // Everything is read before the page is filled: the fill waits on no
     // worker, during which the user could change what it is writing.
     std::optional<Shown> was;
-    if (before != nullptr) was = ShownOf(*before, dataMgr_ != nullptr ? std::optional(nameHeld_) : std::nullopt);
-    std::optional<std::wstring> nameNow;
+    if (before != nullptr) was = ShownOf(*before, name);
     if (dataMgr_ != nullptr) {
-      std::wstring name;
-      dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, index_);
-      nameHeld_ = name;
-      nameNow = std::move(name);
+      std::wstring held;
+      dataMgr_->GetParam(&held, CWMultiDataMgrThread::kParamFileName, index_);
+      name = std::move(held);
     }
-    const Shown now = ShownOf(*record, nameNow);
+    const Shown now = ShownOf(*record, dataMgr_ != nullptr ? name : std::nullopt);
     const lv::ShowingValues filling(*this);
     // Read again with nothing the page shows stored otherwise than the
     // sheet's record of what it shows: nothing to show.
@@ -202,7 +201,7 @@ std::wstring CWSorvekInstrXmtrPage::FirstBadField() const {
   return ParseIntField(text, v) ? std::wstring() : std::wstring(L"Attenuation (dB)");
 }
 
-void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
+void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record, std::optional<std::wstring>& name) {
   if (record == nullptr) return;
   lv::NamedShown(Name("GetSettings"), [&] {
     record->on = GetCheck(layout_.use) == lv::kChecked;
@@ -220,10 +219,10 @@ void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
       // differs from the one the data manager holds for the page: storing
       // a name again sets the file up afresh, also under a Start that is
       // reading it.
-      const std::wstring name = fileName_.Name(*this);
-      if (name != nameHeld_) {
-        dataMgr_->SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
-        nameHeld_ = name;
+      const std::wstring shown = fileName_.Name(*this);
+      if (name.value_or(std::wstring()) != shown) {
+        dataMgr_->SetParam(shown.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
+        name = shown;
       }
     }
     SetModified(false);
