@@ -277,6 +277,14 @@ void DialogWidget::reject() {
   });
 }
 
+bool DialogWindow::KeepsUsersValue(Control& c, const QString& value) {
+  if (filling == 0 || !fillingShown || !c.changedAtFill || !HoldsUserValue(c)) {
+    return false;
+  }
+  c.shown = value;
+  return true;
+}
+
 Control* DialogWindow::Find(int id) {
   for (auto& c : controls) {
     if (c.id == id && c.widget != nullptr) {
@@ -1113,6 +1121,9 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
   }
   const QString q = gui_internal::ToQString(text);
   QWidget* w = c->widget;
+  if (c->kind != ControlKind::kIpAddress && window_->KeepsUsersValue(*c, q)) {
+    return true;  // what the user changed stays; the window shows q for the settings
+  }
   switch (c->kind) {
     case ControlKind::kStaticText:
       static_cast<QLabel*>(w)->setText(q);
@@ -1190,6 +1201,19 @@ bool Dialog::IsItemChanged(int id) const {
   return window_->filling > 0 ? c->changedAtFill : gui_internal::ValueOf(*c) != c->shown;
 }
 
+void Dialog::KeepUsersValue(int id) {
+  Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c != nullptr && window_->filling > 0 && window_->fillingShown && gui_internal::HoldsUserValue(*c)) {
+    c->changedAtFill = true;
+  }
+}
+
+bool Dialog::IsKeptByFill(int id) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  return c != nullptr && window_->filling > 0 && window_->fillingShown && c->changedAtFill &&
+         gui_internal::HoldsUserValue(*c);
+}
+
 bool Dialog::HasChangedItems() const {
   if (window_ == nullptr) {
     return false;
@@ -1265,6 +1289,9 @@ bool Dialog::SetCheck(int id, int state) {
   Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
   if (c == nullptr || (c->kind != ControlKind::kCheckBox && c->kind != ControlKind::kRadioButton)) {
     return false;
+  }
+  if (window_->KeepsUsersValue(*c, state != kUnchecked ? QStringLiteral("1") : QStringLiteral("0"))) {
+    return true;
   }
   auto* b = static_cast<QAbstractButton*>(c->widget);
   if (c->kind == ControlKind::kRadioButton && b->group() != nullptr && state != kUnchecked) {
@@ -1557,6 +1584,12 @@ bool Dialog::SetCurSel(int id, int index) {
   Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
   if (c == nullptr || index < -1 || index >= GetCount(id)) {
     return false;
+  }
+  if (c->kind == ControlKind::kDropDownList || c->kind == ControlKind::kListBox) {
+    const QString entry = index >= 0 ? gui_internal::ToQString(GetListText(id, index)) : QString();
+    if (window_->KeepsUsersValue(*c, QString::number(index) + QLatin1Char('\n') + entry)) {
+      return true;
+    }
   }
   QSignalBlocker block(c->widget);
   switch (c->kind) {

@@ -1583,4 +1583,117 @@ TEST_F(UserChangesUnderAWindowManager, AValueTypedOnAPageSinceLeftStaysAcrossAno
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
 
+// The transmit frequency "2.400" typed over as 2.45 and applied (Alt+A),
+// then taken back by Ctrl+Z in the field to the 2.400 the sheet showed, OK
+// (Return), F5: the transmit LO is written at the 2.4 GHz the sheet showed
+// at its OK, and the sheet opened again shows it.
+TEST_F(UserChangesUnderAWindowManager, AFrequencyAppliedAndTakenBackByCtrlZGoesOnTheAirAsShown) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const auto storedCentre = [&] {
+    void* p = nullptr;
+    app_->Threads().instrumentManager->GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    return record ? record->xmtrCenterFreq : -1.0;
+  };
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  QPointer<QWidget> sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  QPointer<QLineEdit> freq = FieldOnPage(sheet, QStringLiteral("Common"), QStringLiteral("Transmit frequency"));
+  ASSERT_TRUE(freq);
+  ASSERT_EQ(freq->text().toStdString(), "2.400");
+  // As Tab brings the keyboard into it: its text selected.
+  freq->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("2"), QStringLiteral("period"), QStringLiteral("4"), QStringLiteral("5")}));
+  ASSERT_EQ(freq->text().toStdString(), "2.45");
+  // Alt+A: Apply's mnemonic, which Qt takes as a shortcut (no key press
+  // reaches a window): its effect is what is waited for.
+  Type({QStringLiteral("key"), QStringLiteral("alt+a")}, 0);
+  ASSERT_TRUE(ServeUntil([&] { return storedCentre() == 2.45e9; }, 30000)) << "the Apply did not store 2.45 GHz";
+  // Back into the field as a click puts the keyboard there, and Ctrl+Z
+  // until it holds what the sheet showed.
+  ASSERT_TRUE(Activate(sheet));
+  freq->setFocus(Qt::MouseFocusReason);
+  for (int i = 0; i < 8 && freq->text() != QStringLiteral("2.400"); ++i) ASSERT_TRUE(Keys({QStringLiteral("ctrl+z")}));
+  ASSERT_EQ(freq->text().toStdString(), "2.400") << "Ctrl+Z did not take the typing back";
+  ASSERT_TRUE(Keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet->isVisible(); }, 30000));
+  EXPECT_EQ(storedCentre(), 2.4e9) << "the OK stored another frequency than the sheet showed";
+
+  ASSERT_TRUE(StartByF5());
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "altvoltage1", "frequency"), "2400000000");
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  freq = FieldOnPage(sheet, QStringLiteral("Common"), QStringLiteral("Transmit frequency"));
+  ASSERT_TRUE(freq);
+  EXPECT_EQ(freq->text().toStdString(), "2.400");
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// Xmtr 1's attenuation 17 typed over the 10 shown and applied (Alt+A);
+// then File > Recall Settings... by keys of the file the 10 came from, with
+// the sheet open; F5: -10 is written, and the sheet shows 10 (the Apply's
+// 17 no longer), its Apply greyed; its OK with nothing touched stores
+// nothing new.
+TEST_F(UserChangesUnderAWindowManager, AnAppliedValueARecallBringsBackIsShownAndTransmitted) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
+  ASSERT_TRUE(WaitChainEnd(60000));
+  const std::string name = "ten.config";
+  std::filesystem::copy_file(StartupFile(), folder / name);
+
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  QPointer<QWidget> sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QPointer<QLineEdit> atten = FieldOnPage(sheet, QStringLiteral("Xmtr 1"), QStringLiteral("Attenuation (dB)"));
+  ASSERT_TRUE(atten);
+  ASSERT_EQ(atten->text().toStdString(), "10");
+  atten->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("1"), QStringLiteral("7")}));
+  ASSERT_EQ(atten->text().toStdString(), "17");
+  // Alt+A: Apply's mnemonic, which Qt takes as a shortcut (no key press
+  // reaches a window): its effect is what is waited for.
+  Type({QStringLiteral("key"), QStringLiteral("alt+a")}, 0);
+  ASSERT_TRUE(ServeUntil([&] { return StoredAttenuation() == 17; }, 30000)) << "the Apply did not store 17";
+
+  // File > Recall Settings... from the main window, the sheet left open.
+  ASSERT_TRUE(Activate(lv_test::ShownMainWindow()));
+  lv_test::Steps steps(std::chrono::seconds(120));
+  QPointer<QFileDialog> recall;
+  RecallByKeys(steps, name, recall);
+  steps.Then([&] { return Arrived() && !recall && !Main().IsSettingsChainRunning(); }, [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_;
+  ASSERT_EQ(StoredAttenuation(), 10) << "the Recall did not bring 10 back";
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(atten->text().toStdString(), "10") << "the sheet goes on showing what its Apply stored";
+  EXPECT_TRUE(sheet->isVisible());
+
+  ASSERT_TRUE(StartByF5());
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-10.000000");
+  EXPECT_EQ(atten->text().toStdString(), "10");
+  QPushButton* apply = nullptr;
+  for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("&Apply")) apply = b;
+  }
+  ASSERT_NE(apply, nullptr);
+  EXPECT_FALSE(apply->isEnabled()) << "the sheet holds a change nobody made";
+
+  // Its OK with nothing touched stores nothing new.
+  ASSERT_TRUE(Activate(sheet));
+  atten->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet->isVisible(); }, 30000));
+  EXPECT_EQ(StoredAttenuation(), 10) << "the OK stored the applied value over the Recall";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
 }  // namespace
