@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -252,6 +253,60 @@ QStyle* DialogButtonStyle() {
     style->setParent(QCoreApplication::instance());
   }
   return style.data();
+}
+
+namespace {
+
+// Gives a button's command at the key that presses it (see ClickAtItsKey).
+class ClickAtKey : public GuardedEvents<QObject> {
+ public:
+  using GuardedEvents::GuardedEvents;
+
+ protected:
+  bool FilterEvent(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr) {
+      return false;
+    }
+    switch (event->type()) {
+      case QEvent::Shortcut:
+        // Its mnemonic; one that several controls share only moves the
+        // keyboard (Qt's way).
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled()) {
+          return false;
+        }
+        button->click();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Space && key->key() != Qt::Key_Select) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+          return false;
+        }
+        // Space presses the button at its press; its repeats and its
+        // release do nothing more.
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && button->isEnabled()) {
+          button->click();
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void ClickAtItsKey(QAbstractButton* button) {
+  static const char* const kName = "lv-click-at-key";
+  if (button->findChild<ClickAtKey*>(QLatin1String(kName), Qt::FindDirectChildrenOnly) != nullptr) {
+    return;
+  }
+  auto* filter = new ClickAtKey(button);
+  filter->setObjectName(QLatin1String(kName));
+  button->installEventFilter(filter);
 }
 
 DialogWidget::DialogWidget(QWidget* parent) : GuardedEvents(parent) {
@@ -626,6 +681,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
       // Return in a field or on any other control presses the default.
       button->setAutoDefault(true);
       button->setStyle(DialogButtonStyle());
+      ClickAtItsKey(button);
       QObject::connect(button, &QPushButton::clicked, button, [this, id, button] {
         HandOverFields(button->window());
         Clicked(id);
@@ -639,6 +695,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
         // The box at the right end of the control, the text before it.
         box->setLayoutDirection(Qt::RightToLeft);
       }
+      ClickAtItsKey(box);
       QObject::connect(box, &QCheckBox::clicked, box, [this, id] { Clicked(id); });
       w = box;
       break;
@@ -659,6 +716,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
         group->setExclusive(true);
       }
       group->addButton(radio);
+      ClickAtItsKey(radio);
       QObject::connect(radio, &QRadioButton::clicked, radio, [this, id] { Clicked(id); });
       w = radio;
       break;

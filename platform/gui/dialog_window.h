@@ -17,6 +17,7 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QPushButton;
 class QStyle;
@@ -152,6 +153,15 @@ Size BaseUnitsOf(const QFont& font);
 // the application's, with the button Return presses now framed in the
 // highlight colour.
 QStyle* DialogButtonStyle();
+
+// Gives the button's command at the key that presses it, as Return on a
+// default button and a click do: its mnemonic (Alt+A for "&Apply") clicks
+// it at once instead of through Qt's animated click a tenth of a second
+// later, and Space on it at its press instead of its release; neither
+// shows a pressed look. A key typed after it (F5, taken the moment it is
+// given) acts on what the command left: the settings its Apply stored.
+// For every button of dialogs, sheets and message boxes.
+void ClickAtItsKey(QAbstractButton* button);
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);

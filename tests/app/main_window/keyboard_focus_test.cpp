@@ -1531,12 +1531,13 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   FrozenSheet frozen;
   ASSERT_NO_FATAL_FAILURE(OpenTheSheetBehindASlowStart(frozen));
   QPointer<QWidget>& sheet = frozen.sheet;
-  // Space on OK; inside its wait, Space and Space, typed into the X server
+  // Space on OK (pressed at the key's press: its wait begins before the
+  // release is read); inside its wait, Space and Space, typed into the X server
   // before the wait is over (xdotool ends once it has typed them, and the
   // wait cannot end while this thread waits for xdotool), then the Stop.
   bool typedInTheWait = false;
   Steps steps;
-  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+  steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] {
                FILE* typing = popen("xdotool key space space 2>/dev/null", "r");
                if (typing != nullptr) pclose(typing);
@@ -1611,10 +1612,11 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoAFrozenSheetAndReadAfterItClose
     QPointer<QWindow> window_;
   };
   LatePass pass(sheet);
-  // Space on OK; inside its wait, the Stop (the pass ends at its next
+  // Space on OK (its wait begins at the key's press); inside its wait, the
+  // Stop (the pass ends at its next
   // write, and nothing else is on its way to the board).
   Steps steps;
-  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+  steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] { PutStopCommand(app_->Threads().engine.get(), app_->Threads().instrumentManager.get()); });
   ASSERT_NO_FATAL_FAILURE(Type("space"));
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() && (sheet == nullptr || !sheet->isVisible()); }, 60000))
@@ -1659,10 +1661,11 @@ TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErr
   const size_t writes = BoardEvents("WRITE");
   ASSERT_TRUE(Command(kCmdStart));
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
-  // Space on OK; inside its wait, before the error exists, Return.
+  // Space on OK (its wait begins at the key's press); inside its wait,
+  // before the error exists, Return.
   bool typedBeforeTheError = false;
   Steps steps;
-  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+  steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] {
                typedBeforeTheError = !errorShown();
                FILE* typing = popen("xdotool key Return 2>/dev/null", "r");

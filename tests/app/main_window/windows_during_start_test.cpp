@@ -1445,6 +1445,186 @@ TEST_F(SheetOkAndF5UnderAWindowManager, PressedTogetherWhileTransmittingRestarts
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
 
+// A settings window's button given by its key, and F5 0, 30 or 60 ms after
+// it, as a quick user types them (every key through the X server): the
+// command is given at its key, so the pass the F5 starts transmits what the
+// command stored. Each way: the AD9361 sheet's Apply by Alt+A (17 dB typed
+// over transmitter 1's 10) and its OK by Return, Apply by Space with F5
+// pressed while Space is still down, and Transmitter Processing's Apply by
+// Alt+A and OK by Return (transmitter 1's frequency shift typed as 250 kHz
+// over 125 kHz). What the pass carries (the attenuation written before its
+// push, transmitter 1's samples) is compared with a Start given once
+// everything has settled, and differs from a pass before the change.
+class ButtonKeyAndF5UnderAWindowManager : public SheetOkAndF5UnderAWindowManager {
+ protected:
+  struct Way {
+    const char* what;
+    uint32_t command;
+    const char* title;
+    const char* field;  // on the page "Xmtr 1"
+    QStringList typed;  // xdotool key's arguments that type the value
+    const char* button; // given the keyboard before the keys (null: none)
+    // xdotool's arguments of the button's key before and after the gap
+    // (F5 comes in between).
+    QStringList before;
+    QStringList after;
+    bool closes;        // the key closes the window (its OK)
+  };
+  // What a pass transmitted: the attenuation written before its push and
+  // transmitter 1's samples.
+  struct Sent {
+    std::string attenuation;
+    std::vector<uint8_t> samples;
+  };
+
+  void StoreTheOldSettings() {
+    ASSERT_NO_FATAL_FAILURE(SetAttenuations(10, 5));
+    CWUIThread& engine = *app_->Threads().engine;
+    for (int i = 0; i < 2; ++i) {
+      CQSampleRateMgrSettings s = ProcessingUnlikeTheDefaults(i);
+      engine.SetParam(static_cast<void*>(&s), kEngineParamProcessing, i);
+    }
+  }
+  Sent LastSent() const {
+    const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+    return Sent{AttenuationOfTheLastPush(),
+                pushes.empty() ? std::vector<uint8_t>{} : FirstTransmitterSamples(pushes.back())};
+  }
+  // Waits until the pass the last Start began is on the air and the board
+  // is quiet; what it sent.
+  void WaitForThePass(size_t pushes, Sent* sent) {
+    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 120000)) << "the pass never went on the air";
+    ASSERT_TRUE(WaitChainEnd(60000));
+    ASSERT_NO_FATAL_FAILURE(WaitBoardQuiet());
+    *sent = LastSent();
+  }
+  // A Start given by the program's command once the settings are stored.
+  void StartAndWait(Sent* sent) {
+    const size_t pushes = BoardEvents("WRITEBUF");
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_NO_FATAL_FAILURE(WaitForThePass(pushes, sent));
+    ASSERT_NO_FATAL_FAILURE(StopAndWait());
+  }
+
+  // Opens the way's window on the page "Xmtr 1", types the value into the
+  // field, then the button's key with F5 gapMs after it; what the F5's pass
+  // sent.
+  void KeyAndF5(const Way& way, int gapMs, Sent* sent) {
+    ASSERT_TRUE(Command(way.command));
+    QPointer<QWidget> window;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          return (window = ShownTopLevel(QString::fromUtf8(way.title))) != nullptr && window->isActiveWindow() &&
+                 XFocusIs(window);
+        },
+        60000))
+        << "the window never had the keyboard";
+    auto* tabs = window->findChild<QTabWidget*>();
+    for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
+    }
+    QPointer<QLineEdit> field = FieldOnPage(window, QStringLiteral("Xmtr 1"), QString::fromUtf8(way.field));
+    ASSERT_TRUE(field);
+    const QString shown = field->text();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == field.data(); }, 30000));
+    QStringList typing{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+    typing << way.typed;
+    ASSERT_TRUE(typist_->Type(typing)) << "xdotool could not be run";
+    ASSERT_TRUE(ServeUntil([&] { return field && field->text() != shown && field->text().size() == way.typed.size(); },
+                           30000))
+        << "the value was not typed: " << (field ? field->text().toStdString() : "the field is gone");
+    QPointer<QPushButton> apply = ButtonNamed(window, QStringLiteral("Apply"));
+    ASSERT_TRUE(apply);
+    ASSERT_TRUE(apply->isEnabled()) << "the typed value did not mark the window changed";
+    if (way.button != nullptr) {
+      QPushButton* button = ButtonNamed(window, QString::fromUtf8(way.button));
+      ASSERT_NE(button, nullptr);
+      button->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == button; }, 30000));
+    }
+    QStringList keys = way.before;
+    if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+    keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("F5");
+    keys << way.after;
+    startsBefore_ = starts_;
+    const size_t pushes = BoardEvents("WRITEBUF");
+    ASSERT_TRUE(typist_->Type(keys)) << "xdotool could not be run";
+    // The command has acted (the window closed, or its Apply greyed out as
+    // nothing is left to store) and the F5 has been taken.
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          return starts_ > startsBefore_ && window && (way.closes ? !window->isVisible() : apply && !apply->isEnabled());
+        },
+        60000))
+        << "the key or the F5 was not taken: " << (starts_ - startsBefore_) << " Starts, the window "
+        << (!window ? "gone" : window->isVisible() ? "shown" : "hidden") << ", errors "
+        << ::testing::PrintToString(shown_->Messages());
+    ASSERT_NO_FATAL_FAILURE(WaitForThePass(pushes, sent));
+    EXPECT_EQ(starts_ - startsBefore_, 1) << "the F5 gave " << (starts_ - startsBefore_) << " Starts";
+    ASSERT_NO_FATAL_FAILURE(StopAndWait());
+    if (window && window->isVisible()) {
+      // Left open by its Apply, with nothing more to store: Escape.
+      ASSERT_TRUE(ServeUntil([&] { return window->isActiveWindow() && XFocusIs(window); }, 30000));
+      ASSERT_TRUE(typist_->Type({QStringLiteral("key"), QStringLiteral("Escape")}));
+      ASSERT_TRUE(ServeUntil([&] { return !window || !window->isVisible(); }, 30000)) << "Escape left it open";
+    }
+    ASSERT_TRUE(ServeUntil([&] { return XFocusIs(lv_test::ShownMainWindow()); }, 30000));
+  }
+};
+
+TEST_F(ButtonKeyAndF5UnderAWindowManager, F5RightAfterTheKeyTransmitsWhatItsCommandStored) {
+  const QStringList seventeen{QStringLiteral("1"), QStringLiteral("7")};
+  const QStringList twoFifty{QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0")};
+  const QStringList key{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+  const Way ways[] = {
+      {"the sheet's Apply by Alt+A", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Attenuation (dB)", seventeen,
+       nullptr, key + QStringList{QStringLiteral("alt+a")}, {}, false},
+      {"the sheet's OK by Return", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Attenuation (dB)", seventeen,
+       nullptr, key + QStringList{QStringLiteral("Return")}, {}, true},
+      {"the sheet's Apply by Space, F5 while Space is down", kCmdAd9361Control, "AD9361 (and PLUTO) Control",
+       "Attenuation (dB)", seventeen, "Apply",
+       {QStringLiteral("keydown"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("space")},
+       {QStringLiteral("keyup"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("space")}, false},
+      {"Transmitter Processing's Apply by Alt+A", kCmdTransmitterProcessing, "Transmitter Processing", "Frequency",
+       twoFifty, nullptr, key + QStringList{QStringLiteral("alt+a")}, {}, false},
+      {"Transmitter Processing's OK by Return", kCmdTransmitterProcessing, "Transmitter Processing", "Frequency",
+       twoFifty, nullptr, key + QStringList{QStringLiteral("Return")}, {}, true},
+  };
+  const int gaps[] = {0, 30, 60};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ASSERT_NO_FATAL_FAILURE(StoreTheOldSettings());
+    Sent before;
+    ASSERT_NO_FATAL_FAILURE(StartAndWait(&before));
+    Sent keyed[std::size(gaps)];
+    for (size_t g = 0; g < std::size(gaps); ++g) {
+      SCOPED_TRACE("F5 " + std::to_string(gaps[g]) + " ms after the key");
+      ASSERT_NO_FATAL_FAILURE(StoreTheOldSettings());
+      ASSERT_NO_FATAL_FAILURE(KeyAndF5(way, gaps[g], &keyed[g]));
+    }
+    // The settings stored by then are the command's: a Start given now
+    // transmits them.
+    Sent settled;
+    ASSERT_NO_FATAL_FAILURE(StartAndWait(&settled));
+    ASSERT_FALSE(settled.samples.empty());
+    EXPECT_TRUE(settled.attenuation != before.attenuation || settled.samples != before.samples)
+        << "the value typed changed nothing the board was given: the case was not made";
+    if (way.command == kCmdAd9361Control) {
+      EXPECT_EQ(settled.attenuation, "-17.000000");
+    }
+    for (size_t g = 0; g < std::size(gaps); ++g) {
+      EXPECT_EQ(keyed[g].attenuation, settled.attenuation) << "F5 " << gaps[g] << " ms after the key";
+      EXPECT_TRUE(keyed[g].samples == settled.samples)
+          << "F5 " << gaps[g] << " ms after the key: transmitter 1's samples are not those of the stored settings"
+          << (keyed[g].samples == before.samples ? " (they are those from before)" : "");
+    }
+    EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
 }  // namespace
 
 namespace {
