@@ -723,9 +723,10 @@ TEST_P(RestartWhileAPassWritesTheBoard, LeavesThePassOnTheAirWholeOrNothing) {
   for (const FakeEvent& e : fake_->Events()) {
     if (IsRequest(e)) requests.push_back(e.ToString());
   }
-  // The quick suite takes every third request; the long suite every one.
-  const size_t step = lv_test::QuickOrLong<size_t>(3, 1);
-  for (size_t k = 0; k < requests.size(); k += step) {
+  for (size_t k = 0; k < requests.size(); ++k) {
+    // The quick suite takes every write (where a pass changes what is on
+    // the air) and every sixth request besides; the long suite every one.
+    if (!lv_test::InLongSuite() && requests[k].rfind("WRITE ", 0) != 0 && k % 6 != 0) continue;
     SCOPED_TRACE("a Start during request " + std::to_string(k) + ": " + requests[k]);
     // The first pass on the air again.
     Store(Settings());
