@@ -191,8 +191,14 @@ class KeptKeys : public QWindowSystemEventHandler {
  public:
   bool sendEvent(Wsi::WindowSystemEvent* event) override {
     if (!IsKeyboards(event)) {
-      if (event->type == Wsi::ActivatedWindow && LeftByMistake(*static_cast<Wsi::ActivatedWindowEvent*>(event))) {
-        return true;  // dropped: the pop-up menu and its keyboard stay
+      if (event->type == Wsi::ActivatedWindow) {
+        auto* activation = static_cast<Wsi::ActivatedWindowEvent*>(event);
+        if (LeftByMistake(*activation)) {
+          return true;  // dropped: the pop-up menu and its keyboard stay
+        }
+        if (QWindow* active = ActiveForTheXServer(*activation)) {
+          activation->activated = active;  // "none active", while the X server gives it the keyboard
+        }
       }
       if (event->type != Wsi::Mouse) {
         return QWindowSystemEventHandler::sendEvent(event);
@@ -668,6 +674,12 @@ class KeptKeys : public QWindowSystemEventHandler {
     }
     if (sending.empty()) {
       return;
+    }
+    if (ready != nullptr && QGuiApplication::focusWindow() == nullptr) {
+      // The window the X server gave the keyboard to, of which Qt has heard
+      // nothing: it is the active one, ahead of its keys (their shortcuts
+      // act there as typed).
+      QWindowSystemInterface::handleWindowActivated(ready, Qt::ActiveWindowFocusReason);
     }
     // Into Qt's queue of window-system events, behind what it holds now;
     // keys read meanwhile are kept behind these when they come.

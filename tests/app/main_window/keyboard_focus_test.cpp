@@ -3015,6 +3015,70 @@ TEST_F(KeyboardUnderAWindowManager, ActiveWindowsClosedAtOnceLeavesTheMainWindow
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
 
+// Qt's X11 plugin says that no window of the program is active when, 400 ms
+// after one lost the keyboard, it has not heard which window got it. On a
+// loaded machine that comes when the window manager has already given the
+// keyboard to the main window (a dialog closed), and Qt hears of no
+// activation after it. F12 typed into the main window then, while a wait
+// holds it (the start-up's hold here) or not: the main window is active for
+// Qt again (its shortcuts work) and the F12 reaches it, never kept until it
+// is dropped. Qt left without an active window both ways: by that report,
+// through Qt's queue of window-system events, and by one processed at once,
+// past the program's handler (then keys kept for the window the X server
+// gives the keyboard to find no window active for Qt).
+TEST_F(KeyboardUnderAWindowManager, KeysWhileQtNamesNoActiveWindowGoWhereTheXServerHasTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  QWidget* main = MainWidget();
+  struct Way {
+    const char* name;
+    bool atOnce;  // the report processed at once, past the program's handler
+    bool held;    // the F12 typed while a wait holds the main window
+  };
+  const Way ways[] = {{"reported, no wait", false, false},
+                      {"reported, the key kept in a wait", false, true},
+                      {"processed at once, the key kept in a wait", true, true}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (QApplication::activeWindow() == nullptr && XFocusIs(main)) {
+      // Left so by the way before (which has failed): each way on its own.
+      QWindowSystemInterface::handleWindowActivated(main->windowHandle(), Qt::ActiveWindowFocusReason);
+    }
+    ASSERT_TRUE(ServeUntil([&] { return Holds(main); }, 30000)) << "the main window is not active";
+    const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+    const size_t kept = hooks::PendingKeptKeys();
+    auto reportNoneActive = [&] {
+      if (way.atOnce) {
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+            nullptr, Qt::ActiveWindowFocusReason);
+      } else {
+        QWindowSystemInterface::handleWindowActivated(nullptr, Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+      }
+    };
+    bool bothKept = true;
+    if (way.held) {
+      lv::HoldMainWindowKeys(true);
+      ASSERT_NO_FATAL_FAILURE(Type("F12"));
+      bothKept = ServeUntil([&] { return hooks::PendingKeptKeys() >= kept + 2; }, 30000);
+      reportNoneActive();
+      lv::HoldMainWindowKeys(false);
+    } else {
+      reportNoneActive();
+      ASSERT_NO_FATAL_FAILURE(Type("F12"));
+    }
+    ASSERT_TRUE(bothKept) << "the F12 was not kept; kept keys " << hooks::PendingKeptKeys();
+    EXPECT_TRUE(XFocusIs(main)) << "the X server no longer gives the main window the keyboard";
+    auto typed = [&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; };
+    EXPECT_TRUE(ServeUntil([&] { return typed() && QApplication::activeWindow() == main; }, 30000))
+        << (typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                    : std::string("none"))
+        << "; kept keys " << hooks::PendingKeptKeys();
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
 namespace {
 
 // How Yes is answered ("Return" on Yes, "alt+y") and how long after the
