@@ -11,8 +11,9 @@ namespace lv::gui_internal {
 //                                    get the keyboard (typed into the main       Stop was taken
 //                                    window, into the menu that gave it, or      already): never
 //                                    into a sheet), modal window or not          the dialog's
-//                                  a modal window is open, typed into the      drop
-//                                    main window, no command before it
+//                                  a modal window is open (also a dialog       drop
+//                                    that holds only a sheet), typed into
+//                                    the main window, no command before it
 //                                    still to be handled
 //                                  a modal window is open, otherwise           as any other key
 //                                                                                (that window's, or

@@ -45,7 +45,8 @@ struct KeyMoment {
   // Typed into the main window.
   bool intoMainWindow = false;
   // A modal window of the program is open (a dialog, a file dialog or a
-  // question over a sheet included), or one blocks the main window.
+  // question over a sheet included, which holds only the sheet), or one
+  // blocks the main window.
   bool modalOpen = false;
   bool mainWindowBlocked = false;
   // A wait holds input back from the window typed into.

@@ -2403,6 +2403,7 @@ TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWith
                      *fake_, "windowactivate --sync " + std::to_string(MainWidget()->winId()) + " key alt Down");
                }
              });
+  bool dialogAboveMain = false;
   if (give == "File > Exit") {
     bool typing = false;
     steps.Then(
@@ -2412,7 +2413,17 @@ TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWith
               QGuiApplication::focusWindow() != menu->windowHandle() || (typing && !Typed())) {
             return false;
           }
-          if (menu->activeAction() != nullptr && menu->activeAction()->text() == QStringLiteral("Exit")) return true;
+          if (menu->activeAction() != nullptr && menu->activeAction()->text() == QStringLiteral("Exit")) {
+            // The main window has the keyboard; the sheet and its dialog
+            // stay above it, where the user sees what holds the sheet.
+            const std::vector<unsigned long> stack = Stacking();
+            auto at = [&](QWidget* w) {
+              return std::find(stack.begin(), stack.end(), static_cast<unsigned long>(w->winId())) - stack.begin();
+            };
+            dialogAboveMain = open && at(open) < static_cast<long>(stack.size()) && at(open) > at(MainWidget()) &&
+                              at(sheet) > at(MainWidget());
+            return true;
+          }
           typing = true;
           TypeKeys({QStringLiteral("key"), QStringLiteral("Down")}, 1);
           return false;
@@ -2435,6 +2446,9 @@ TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWith
   EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
   EXPECT_TRUE(letGoWhileOpen) << "the buffer was not let go while the dialog was open";
   EXPECT_FALSE(endedWhileOpen);
+  if (give == "File > Exit") {
+    EXPECT_TRUE(dialogAboveMain) << "the main window activated covered the sheet or its dialog";
+  }
   if (give == "Stop clicked") {
     ASSERT_TRUE(ServeUntil([&] { return sheet && sheet->isVisible() && !lv::IsModalActive(); }, 30000));
     ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
