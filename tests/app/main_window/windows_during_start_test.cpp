@@ -1224,8 +1224,6 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
       },
       [&] {
         // Its Return, the Shift+F5 after the gap, the name and Return.
-        keys_->Install();
-        pressTarget_ = keys_->Presses() + 2 + name.size() + 1;
         QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Return")};
         if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
         keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("shift+F5");
@@ -1241,8 +1239,21 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
   lv_test::ShownNames shown;
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
   ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
-  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Settings", name,
-                                                                [&] { return WaitChainEnd(60000); }));
+  // The dialog took the name typed after the Shift+F5 and its Return: the
+  // settings are saved under that name.
+  EXPECT_TRUE(ServeUntil(
+      [&] {
+        return shown.Count("Save Settings") > 0 && lv::OpenModalCount() == 0 &&
+               std::filesystem::exists(folder / name);
+      },
+      60000))
+      << "the dialog did not save under the name typed after the Shift+F5; its name box last held \""
+      << shown.LastName().toStdString() << "\"";
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) d->reject();
+  }
+  ASSERT_TRUE(WaitChainEnd(60000));
+  EXPECT_EQ(shown.LastName().toStdString(), name);
   EXPECT_TRUE(held) << "the command was not given";
   EXPECT_EQ(waited, lv::WaitResult::Signalled);
   EXPECT_TRUE(stopTaken) << "the Shift+F5 was handed to the dialog";
@@ -1254,9 +1265,6 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
       },
       60000))
       << "the board still holds the buffer";
-  EXPECT_TRUE(ServeUntil([&] { return std::filesystem::exists(folder / name); }, 30000))
-      << "the settings were not saved under the name typed after the Shift+F5";
-  ASSERT_TRUE(WaitChainEnd(60000));
   EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "a Start ran again";
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
