@@ -994,7 +994,11 @@ int Dialog::DoModal() {
         if (window_ == nullptr) {  // ended during OnInitDialog
           return nullptr;
         }
-        widget->setWindowModality(Qt::ApplicationModal);
+        // Over a board sheet (an error its OK refused) it holds that sheet
+        // only; else every window of the program.
+        if (!gui_internal::HoldOnlyItsOwners(widget, gui_internal::ModalOwnerFor(widget))) {
+          widget->setWindowModality(Qt::ApplicationModal);
+        }
         gui_internal::ShowOverOwner(widget);
         return widget;
       },

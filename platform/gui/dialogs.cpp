@@ -154,7 +154,13 @@ std::wstring RunOpenFileDialog(const FileDialogOptions& options) {
           }
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
         }));
-        dialog->open();
+        // Over a board sheet it holds that sheet only; else it is modal to
+        // the window it is shown over.
+        if (gui_internal::HoldOnlyItsOwners(dialog, dialog->parentWidget())) {
+          dialog->show();
+        } else {
+          dialog->open();
+        }
         return dialog;
       },
       kIdCancel);
@@ -264,7 +270,11 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
           QAbstractButton* clicked = box->clickedButton();
           done(clicked != nullptr ? IdOf(box->standardButton(clicked), escapeId) : escapeId);
         }));
-        box->open();
+        if (gui_internal::HoldOnlyItsOwners(box, parent)) {
+          box->show();
+        } else {
+          box->open();
+        }
         return box;
       },
       buttons == MessageButtons::kYesNo ? kIdNo : kIdCancel);

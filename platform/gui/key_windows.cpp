@@ -72,7 +72,9 @@ bool Held(QWindow* window) {
   return InputHeldBack(widget) || (g_startingHold && dynamic_cast<FrameWidget*>(widget) != nullptr);
 }
 
-bool Blocked(QWindow* window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
+bool Blocked(QWindow* window) {
+  return QGuiApplicationPrivate::instance()->isWindowBlocked(window) || HeldByItsDialog(WidgetOf(window));
+}
 
 uint64_t ShownAt(const QWindow* window) { return window->property(kShownAtKey).toULongLong(); }
 

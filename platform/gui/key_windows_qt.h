@@ -40,7 +40,7 @@ bool OpenedByTheUser(QWindow* window);
 bool Held(QWindow* window);
 // Whether the main window's keys are held while the program starts.
 void SetStartingHold(bool hold);
-// A modal window blocks it.
+// A modal window blocks it, or a dialog shown over it holds it.
 bool Blocked(QWindow* window);
 // The number of keys reported when the window was last shown, or, once
 // exposed, when it came on screen.

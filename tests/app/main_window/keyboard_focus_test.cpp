@@ -35,6 +35,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -2310,6 +2311,171 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
+
+// A board sheet's file dialog (Browse) or its error box (a refused number)
+// holds only that sheet, never the main window: transmitting, with either
+// open over the AD9361 sheet and holding the keyboard, a click on the
+// toolbar's Stop lets the board's buffer go at once, the dialog still
+// open; the main window's close box, or File > Exit by keys in the main
+// window the user activates, puts the Stop at once as well, and the
+// program then ends, with nothing on the air, as soon as the dialog is
+// closed.
+struct OverASheetsDialog {
+  const char* dialog;  // "Browse" or "error"
+  const char* give;    // "Stop clicked", "close box" or "File > Exit"
+};
+void PrintTo(const OverASheetsDialog& c, std::ostream* os) { *os << c.give << " over the sheet's " << c.dialog; }
+
+class StopOverASheetsDialogUnderAWindowManager : public StopDuringAWaitUnderAWindowManager,
+                                                 public ::testing::WithParamInterface<OverASheetsDialog> {
+ protected:
+  // The sheet's dialog shown (null: none).
+  static QWidget* SheetsDialog(bool browse) {
+    if (browse) return ShownFileDialog();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("An Error Occurred")) return w;
+    }
+    return nullptr;
+  }
+  // Moves the window below the main toolbar's Stop when it covers it (as a
+  // user would move a dialog out of the way); true once it does not.
+  bool ClearOfStop(QWidget* w) {
+    QToolButton* stop = StopButton();
+    if (w == nullptr || stop == nullptr) return false;
+    const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+    if (!w->frameGeometry().intersects(button)) return true;
+    w->move(w->x(), button.bottom() + 60);
+    return false;
+  }
+};
+
+TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWithNothingOnTheAir) {
+  const OverASheetsDialog& c = GetParam();
+  const bool browse = std::string(c.dialog) == "Browse";
+  const std::string give = c.give;
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  if (!browse) {
+    ASSERT_TRUE(InstallErrorDialogWindow());
+  }
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+  ASSERT_TRUE(ServeUntil([&] { return EndedAs(true); }, 60000)) << ::testing::PrintToString(fake_->EventStrings());
+
+  // The AD9361 sheet on its Xmtr 1 page: Browse, or OK with an attenuation
+  // it refuses.
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
+  }
+  ASSERT_TRUE(ServeUntil([&] { return tabs->tabText(tabs->currentIndex()) == QStringLiteral("Xmtr 1"); }, 30000));
+  QPointer<QPushButton> press;
+  for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+    if (b->isVisible() && b->window() == sheet && b->text().remove('&') == (browse ? "Browse" : "OK")) press = b;
+  }
+  ASSERT_TRUE(press);
+  if (!browse) {
+    QLineEdit* attenuation = nullptr;
+    for (QLineEdit* e : tabs->currentWidget()->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("Attenuation (dB)")) attenuation = e;
+    }
+    ASSERT_NE(attenuation, nullptr);
+    attenuation->setText(QStringLiteral("10,5"));
+  }
+
+  // The dialog's loop runs inside the press: the steps go on from a timer
+  // there.
+  QPointer<QWidget> open;
+  bool letGoWhileOpen = false;
+  bool endedWhileOpen = false;
+  lv_test::Steps steps(std::chrono::seconds(60));
+  steps.Then([&] { return Holds(open = SheetsDialog(browse)); }, [] {});
+  steps.Then([&] { return ClearOfStop(sheet) && ClearOfStop(open); },
+             [&] {
+               if (give == "Stop clicked") {
+                 GiveStop("click");
+               } else if (give == "close box") {
+                 ASSERT_TRUE(hooks::PressCloseBox(MainWidget()));
+               } else {
+                 // The user activates the main window (a click on its
+                 // title) and opens its File menu by keys.
+                 stopGiven_ = std::make_unique<XInput>(
+                     *fake_, "windowactivate --sync " + std::to_string(MainWidget()->winId()) + " key alt Down");
+               }
+             });
+  bool dialogAboveMain = false;
+  if (give == "File > Exit") {
+    bool typing = false;
+    steps.Then(
+        [&] {
+          QMenu* menu = PopupMenu();
+          if (!stopGiven_->Done() || menu == nullptr || !menu->isVisible() ||
+              QGuiApplication::focusWindow() != menu->windowHandle() || (typing && !Typed())) {
+            return false;
+          }
+          if (menu->activeAction() != nullptr && menu->activeAction()->text() == QStringLiteral("Exit")) {
+            // The main window has the keyboard; the sheet and its dialog
+            // stay above it, where the user sees what holds the sheet.
+            const std::vector<unsigned long> stack = Stacking();
+            auto at = [&](QWidget* w) {
+              return std::find(stack.begin(), stack.end(), static_cast<unsigned long>(w->winId())) - stack.begin();
+            };
+            dialogAboveMain = open && at(open) < static_cast<long>(stack.size()) && at(open) > at(MainWidget()) &&
+                              at(sheet) > at(MainWidget());
+            return true;
+          }
+          typing = true;
+          TypeKeys({QStringLiteral("key"), QStringLiteral("Down")}, 1);
+          return false;
+        },
+        [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  }
+  // At once: the board lets the buffer go while the dialog is still open.
+  steps.Then([&] { return !OnAir() && LetGo(); },
+             [&] {
+               letGoWhileOpen = open && open->isVisible();
+               endedWhileOpen = app_->HasShutDown();
+               if (auto* d = qobject_cast<QDialog*>(open.data())) {
+                 d->reject();
+               } else if (open) {
+                 open->close();
+               }
+             });
+  QTimer::singleShot(0, press, [press] { press->click(); });
+  ASSERT_TRUE(ServeUntil([&] { return (steps.Done() || steps.Stalled()) && lv::OpenModalCount() == 0; }, 300000));
+  EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_TRUE(letGoWhileOpen) << "the buffer was not let go while the dialog was open";
+  EXPECT_FALSE(endedWhileOpen);
+  if (give == "File > Exit") {
+    EXPECT_TRUE(dialogAboveMain) << "the main window activated covered the sheet or its dialog";
+  }
+  if (give == "Stop clicked") {
+    ASSERT_TRUE(ServeUntil([&] { return sheet && sheet->isVisible() && !lv::IsModalActive(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+    ASSERT_TRUE(hooks::PressCloseBox(sheet.data()));
+    ASSERT_TRUE(ServeUntil([&] { return !sheet || !sheet->isVisible(); }, 30000));
+    ASSERT_TRUE(Command(kCmdExit));
+  }
+  // The end asked for is never forgotten: it comes once the dialog has
+  // closed.
+  EXPECT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000)) << give << " was forgotten";
+  EXPECT_FALSE(OnAir()) << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_TRUE(ServeUntil([&] { return ClosedByTheProgram(); }, 30000)) << "a connection to the board is left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Given, StopOverASheetsDialogUnderAWindowManager,
+    ::testing::Values(OverASheetsDialog{"Browse", "Stop clicked"}, OverASheetsDialog{"Browse", "close box"},
+                      OverASheetsDialog{"Browse", "File > Exit"}, OverASheetsDialog{"error", "Stop clicked"},
+                      OverASheetsDialog{"error", "close box"}, OverASheetsDialog{"error", "File > Exit"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.dialog) + "_" + info.param.give;
+      std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+      return name;
+    });
 
 // Start and Stop, each given one of three ways through the X server (its
 // key, a click on its toolbar button, Space on that button with the

@@ -1141,6 +1141,139 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5TypedBeforeTheRecallsDialogS
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
 
+// Transmitting; File > Save Settings... by keys, and Shift+F5 typed 0, 50
+// or 300 ms after the menu's Return, then a name and its Return, in one go,
+// while the dialog is not yet on screen: the test holds the program in a
+// wait (as a busy worker does) from the command until xdotool has typed
+// every key. The Stop is never handed to the dialog: it is taken at once,
+// the board lets the buffer go before the dialog shows, and the dialog
+// takes the name typed after the Shift+F5 and saves under it.
+class AStopRightAfterACommandUnderAWindowManager : public KeysRightAfterACommandUnderAWindowManager,
+                                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesTheNameTypedAfterIt) {
+  const int gapMs = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const size_t pushes = BoardEvents("WRITEBUF");
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 60000)) << "the Start did not transmit";
+  const size_t exits = BoardEvents("EXIT");
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  std::filesystem::create_directories(folder);
+  const std::string name = "stop" + std::to_string(gapMs) + ".config";
+  QWidget* main = lv_test::ShownMainWindow();
+  ASSERT_NE(main, nullptr);
+  QAction* saveItem = nullptr;
+  QAction* stopAction = nullptr;
+  for (QAction* a : main->findChildren<QAction*>()) {
+    if (a->text() == QStringLiteral("Save Settings...")) saveItem = a;
+    if (a->data().toUInt() == kCmdStop) stopAction = a;
+  }
+  ASSERT_NE(saveItem, nullptr);
+  ASSERT_NE(stopAction, nullptr);
+
+  // xdotool typing on a thread of its own: once it has ended, every key is
+  // in the X server.
+  lv::PlatformEvent typed;
+  std::thread typist;
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{typist};
+  QObject watch;
+  bool held = false;
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QObject::connect(saveItem, &QAction::triggered, &watch, [&] {
+    if (held) return;
+    held = true;
+    // The command's message is posted and will wait for the program: its
+    // dialog cannot come on screen before every key has been typed.
+    waited = lv::GuiWait(typed, static_cast<uint32_t>(lv_test::ScaledMs(60000)));
+  });
+  bool stopTaken = false;
+  bool dialogShownAtTheStop = false;
+  QObject::connect(stopAction, &QAction::triggered, &watch, [&] {
+    if (stopTaken) return;
+    stopTaken = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("Save Settings")) dialogShownAtTheStop = true;
+    }
+  });
+
+  lv_test::Steps steps(std::chrono::seconds(120));
+  // The File menu by keys, its first item, Save Settings..., the active one.
+  steps.Then([] { return true; },
+             [this] {
+               MovePointerAway();
+               Type({QStringLiteral("key"), QStringLiteral("alt"), QStringLiteral("Down")}, 1);
+             });
+  steps.Then(
+      [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!Arrived() || menu == nullptr || !menu->isVisible() ||
+            QGuiApplication::focusWindow() != menu->windowHandle()) {
+          return false;
+        }
+        if (menu->activeAction() != nullptr && menu->activeAction()->text() == QStringLiteral("Save Settings...")) {
+          return true;
+        }
+        Type({QStringLiteral("key"), QStringLiteral("Down")}, 1);
+        return false;
+      },
+      [&] {
+        // Its Return, the Shift+F5 after the gap, the name and Return.
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Return")};
+        if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+        keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("shift+F5");
+        keys << lv_test::KeysOf(name) << QStringLiteral("Return");
+        std::string line = "xdotool";
+        for (const QString& k : keys) line += " '" + k.toStdString() + "'";
+        line += " 2>/dev/null";
+        typist = std::thread([line, &typed] {
+          if (FILE* run = popen(line.c_str(), "r")) pclose(run);
+          typed.Set();
+        });
+      });
+  lv_test::ShownNames shown;
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
+  // The dialog took the name typed after the Shift+F5 and its Return: the
+  // settings are saved under that name.
+  EXPECT_TRUE(ServeUntil(
+      [&] {
+        return shown.Count("Save Settings") > 0 && lv::OpenModalCount() == 0 &&
+               std::filesystem::exists(folder / name);
+      },
+      60000))
+      << "the dialog did not save under the name typed after the Shift+F5; its name box last held \""
+      << shown.LastName().toStdString() << "\"";
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) d->reject();
+  }
+  ASSERT_TRUE(WaitChainEnd(60000));
+  EXPECT_EQ(shown.LastName().toStdString(), name);
+  EXPECT_TRUE(held) << "the command was not given";
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_TRUE(stopTaken) << "the Shift+F5 was handed to the dialog";
+  EXPECT_FALSE(dialogShownAtTheStop) << "the Stop waited for the dialog";
+  EXPECT_TRUE(ServeUntil(
+      [&] {
+        const auto panes = lv::test_hooks::StatusPaneTexts(Main().WindowId());
+        return panes.size() > 2 && panes[2] != L"Transmitting" && BoardEvents("EXIT") > exits;
+      },
+      60000))
+      << "the board still holds the buffer";
+  EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "a Start ran again";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gap, AStopRightAfterACommandUnderAWindowManager, ::testing::Values(0, 50, 300),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
 // While a Start writes to a slow board (transmitter 1 at 10 dB), the
 // AD9361 sheet: 17 typed over transmitter 1's attenuation, Return (its
 // OK), and F5 0 to 150 ms after it, a quick user's pace, at three moments
