@@ -29,6 +29,11 @@ void PutStopCommand(CWUIThread* engine, CWUIThread* instrumentManager) {
     if (auto* counting = dynamic_cast<CWSorvekEngineThread*>(engine)) stop = counting->CountStop();
   }
   if (instrumentManager) {
+    // Known to the board's thread at once, before its disconnect is put:
+    // every step of a job asked for before this Stop sees it.
+    if (auto* board = dynamic_cast<CWInstrIIOMultiXcvrMgrThread*>(instrumentManager); board && stop != 0) {
+      board->StopGiven(stop);
+    }
     instrumentManager->PutMessageInPlaceOf(kMsgInstrDisconnect, {kMsgInstrDisconnect}, nullptr, stop);
   }
 }

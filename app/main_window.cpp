@@ -148,6 +148,9 @@ bool CWSorvekMainWndw::Create() {
   buttons.back().takenAtOnce = true;
   buttons.push_back(Button(kCmdStop, StopImage(), L"Stop", L"Shift+F5"));
   buttons.back().takenAtOnce = true;
+  // A Stop typed right after a menu command is never handed to the dialog
+  // that command opens: it stops at once.
+  buttons.back().overtakesCommands = true;
   lv::ToolbarButton separator;
   separator.separator = true;
   buttons.push_back(separator);

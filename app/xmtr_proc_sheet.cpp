@@ -154,36 +154,40 @@ bool SameOnThePage(const CQSampleRateMgrSettings& a, const CQSampleRateMgrSettin
 
 }  // namespace
 
-void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record) {
+void CWSorvekXmtrProcPage::RefreshSettings(const CQSampleRateMgrSettings* record,
+                                           const CQSampleRateMgrSettings* before) {
   if (record == nullptr) return;
   lv::NamedShown("CWSorvekXmtrProcPage::RefreshSettings", [&] {
     const lv::ShowingValues filling(*this);
-    // Read again with nothing on the page changed: nothing to show.
-    if (filling.Again() && filledWith_ != nullptr && SameOnThePage(*filledWith_, *record)) return;
-    filledWith_ = std::make_unique<CQSampleRateMgrSettings>(*record);
+    // Read again with nothing the page shows stored otherwise than the
+    // sheet's record of what it shows: nothing to show.
+    if (filling.Again() && before != nullptr && SameOnThePage(*before, *record)) return;
     const bool wasModified = IsModified();
-    // Each text goes in before its check box: writing it ticks the box, and
-    // the stored flag then overrides that tick. A step whose number or unit
-    // the user changed keeps them and its box; a box the user changed alone
-    // stays as the user left it. The page stays modified for what is kept.
+    // Every control is written with what the page shows for the record; one
+    // the user changed keeps the user's value (the layer leaves it, and
+    // what is written becomes what the page shows there). Each text goes in
+    // before its check box: writing it ticks the box, and the stored flag
+    // then overrides that tick. A step whose number or unit the user
+    // changed keeps them and its box (the three are one setting); a box the
+    // user changed alone stays as the user left it over the new number. The
+    // page stays modified for what is kept.
     const auto step = [&](int field, int units, int box, bool on, const std::function<void()>& show) {
-      if (IsItemChanged(field) || (units != 0 && IsItemChanged(units))) return;
-      const int boxNow = GetCheck(box);
+      if (IsItemChanged(field) || (units != 0 && IsItemChanged(units))) {
+        KeepUsersValue(field);
+        if (units != 0) KeepUsersValue(units);
+        KeepUsersValue(box);
+      }
       show();
-      SetCheck(box, IsItemChanged(box) ? boxNow : (on ? lv::kChecked : lv::kUnchecked));
+      SetCheck(box, on ? lv::kChecked : lv::kUnchecked);
     };
     step(kIdcXmtrProcInterpRate, 0, kIdcXmtrProcInterpolate, record->interpolationOn,
          [&] { SetItemText(kIdcXmtrProcInterpRate, FormatInt(record->interpolationRate)); });
     step(kIdcXmtrProcDecimRate, 0, kIdcXmtrProcDecimate, record->decimationOn,
          [&] { SetItemText(kIdcXmtrProcDecimRate, FormatInt(record->decimationRate)); });
-    step(kIdcXmtrProcFreq, kIdcXmtrProcFreqUnits, kIdcXmtrProcShiftFreq, record->freqShiftOn, [&] {
-      freqUnits_->SelectUnitsForValue(record->freqShift);
-      freq_.Show(*this, record->freqShift, freqUnits_->GetMultiplier());
-    });
-    step(kIdcXmtrProcTimeDelay, kIdcXmtrProcTimeUnits, kIdcXmtrProcShiftTime, record->timeShiftOn, [&] {
-      timeUnits_->SelectUnitsForValue(record->timeDelay);
-      delay_.Show(*this, record->timeDelay, timeUnits_->GetMultiplier());
-    });
+    step(kIdcXmtrProcFreq, kIdcXmtrProcFreqUnits, kIdcXmtrProcShiftFreq, record->freqShiftOn,
+         [&] { ShowNumberWithUnits(*this, freq_, *freqUnits_, record->freqShift); });
+    step(kIdcXmtrProcTimeDelay, kIdcXmtrProcTimeUnits, kIdcXmtrProcShiftTime, record->timeShiftOn,
+         [&] { ShowNumberWithUnits(*this, delay_, *timeUnits_, record->timeDelay); });
     step(kIdcXmtrProcPhase, 0, kIdcXmtrProcRotatePhase, record->phaseAdjustOn,
          [&] { phase_.Show(*this, record->phaseDeg); });
     step(kIdcXmtrProcGain, 0, kIdcXmtrProcApplyGain, record->gainAdjustOn,
@@ -321,9 +325,12 @@ void CWSorvekXmtrProcSheet::RefreshSettings() {
       // The engine answers with a copy the requester owns.
       std::unique_ptr<CQSampleRateMgrSettings> record(static_cast<CQSampleRateMgrSettings*>(p));
       if (record == nullptr) continue;
-      procPages_[static_cast<size_t>(i)]->RefreshSettings(record.get());
+      // The page tells what it shows of the record against what it shows
+      // of the sheet's record so far, then the record read is the sheet's.
       shown_.resize(static_cast<size_t>(numXmtrs_));
-      shown_[static_cast<size_t>(i)] = std::move(record);
+      std::unique_ptr<CQSampleRateMgrSettings>& shown = shown_[static_cast<size_t>(i)];
+      procPages_[static_cast<size_t>(i)]->RefreshSettings(record.get(), shown.get());
+      shown = std::move(record);
     }
   });
 }

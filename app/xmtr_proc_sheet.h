@@ -60,14 +60,16 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
 
   // Shows a record: texts first (each ticks its box), then the stored flags.
   // Read again while the sheet is shown, it changes nothing when no value
-  // the page shows differs from what it showed, and keeps every control the
-  // user changed (lv::Dialog::IsItemChanged): a step whose number or unit
+  // the page shows differs from before (the sheet's record of what it
+  // shows: its last read, or what its OK or Apply stored; null: none), and
+  // keeps every control the user changed (lv::Dialog::IsItemChanged; what
+  // it writes there becomes what the page shows): a step whose number or unit
   // the user changed keeps them with its box (typing the number, or a click
   // on its unit button, ticks the box: the three are one setting); a box
   // alone changed stays as the user left it over the new number. The page
   // ends unmodified unless such a change is kept. A null record does
   // nothing.
-  void RefreshSettings(const CQSampleRateMgrSettings* record);
+  void RefreshSettings(const CQSampleRateMgrSettings* record, const CQSampleRateMgrSettings* before = nullptr);
   // Reads the fields into a record, touching only the fields the page edits.
   // Every number is parsed before anything is written: on a field that does
   // not parse, throws a CQError naming it and leaves the record as it was.
@@ -98,8 +100,6 @@ class CWSorvekXmtrProcPage : public lv::PropertyPage {
   CQNumberField delay_;
   CQNumberField phase_;
   CQNumberField gain_;
-  // The record the page was last filled with.
-  std::unique_ptr<CQSampleRateMgrSettings> filledWith_;
 };
 
 // The pages, held in a base that is built before the sheet's base and
@@ -150,7 +150,9 @@ class CWSorvekXmtrProcSheet : private CWSorvekXmtrProcPages, public lv::Property
   int numXmtrs_;
   CWUIThread* engine_;
   lv::OwnerWindow owner_;
-  // What each page shows (read when shown): OK stores the fields the user
-  // changed from it, and nothing else.
+  // The sheet's one record of what each page shows: the record it last
+  // read, or stored itself by its OK or Apply. OK and Apply store the
+  // fields the user changed from it, and nothing else; a read again asks
+  // each page whether what it shows differs from it.
   std::vector<std::unique_ptr<CQSampleRateMgrSettings>> shown_;
 };

@@ -27,10 +27,14 @@ CWInstrIIOMultiXcvrMgrThread::~CWInstrIIOMultiXcvrMgrThread() { StopAndJoin(); }
 bool CWInstrIIOMultiXcvrMgrThread::InitInstance() {
   lv::Named("CWInstrIIOMultiXcvrMgrThread::InitInstance", [&] {
     manager_ = std::make_unique<CWInstrIIOMultiXcvrMgr>(numXmtrs_, numRcvrs_);
-    // A Stop's disconnect put while a transmission works with a slow board
-    // cuts it short before its samples go out (Transmit looks before each
-    // request to the board).
-    manager_->SetStopPending([this] { return IsMessageInQueue(kMsgInstrDisconnect, false); });
+    // A Stop given while a transmission works with a slow board cuts it
+    // short before its samples go out, and ends it before any later request
+    // once they are out (Transmit looks before each request to the board):
+    // its disconnect waiting, or its number given after the job was asked
+    // for (also once the disconnect has gone from the queue).
+    manager_->SetStopPending([this] {
+      return givenStop_.load() > jobStop_ || IsMessageInQueue(kMsgInstrDisconnect, false);
+    });
     // A Start given after the one whose pass put the job in hand.
     manager_->SetSuperseded([this] {
       const CWStamp& stamp = MessageStamp();
@@ -79,8 +83,15 @@ void CWInstrIIOMultiXcvrMgrThread::OnMessage(const CWThreadMessage& msg) {
   }
 }
 
+void CWInstrIIOMultiXcvrMgrThread::StopGiven(uint64_t stop) {
+  uint64_t given = givenStop_.load();
+  while (given < stop && !givenStop_.compare_exchange_weak(given, stop)) {
+  }
+}
+
 void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect() {
   Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrConnect", [&] {
+    jobStop_ = givenStop_.load();
     Manager();
     HoldNextSettings();
     Manager().Connect();
@@ -96,6 +107,7 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrDisconnect(uint64_t stop) {
 
 void CWInstrIIOMultiXcvrMgrThread::OnMsgInstrTransmit() {
   Named("CWInstrIIOMultiXcvrMgrThread::OnMsgInstrTransmit", [&] {
+    jobStop_ = givenStop_.load();
     Manager();
     HoldNextSettings();
     Manager().Transmit();
@@ -131,18 +143,23 @@ void CWInstrIIOMultiXcvrMgrThread::OnMsgGetParam(CWGetSetData& r) {
       r.SetBool(m.GetRcvrOn(r.index));
       break;
     case kInstrGetAcquireNow:
+      jobStop_ = givenStop_.load();
       r.SetBool(m.GetAcquireNow());
       break;
-    case kInstrGetTransmitNow:
+    case kInstrGetTransmitNow: {
       // Made before a Stop already served (its maker looked for a waiting
       // Stop just before that Stop was put): refused, as a transmission
       // cut short by that Stop would be.
-      if (static_cast<uint64_t>(static_cast<uint32_t>(r.index)) < servedStop_) {
+      const auto seen = static_cast<uint64_t>(static_cast<uint32_t>(r.index));
+      if (seen < servedStop_) {
         r.SetBool(false);
         break;
       }
+      // A Stop given after the one its maker saw ends it, at whatever step.
+      jobStop_ = seen;
       r.SetBool(m.GetTransmitNow());
       break;
+    }
     default:
       throw new CQError("Unknown parameter type.");
   }

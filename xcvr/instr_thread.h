@@ -11,7 +11,13 @@
 // the number of the last Stop its maker had seen before it last looked for
 // a waiting Stop. A request made before a Stop this thread has already
 // served is refused (answered false, nothing sent to the board): whatever
-// order the threads run in, nothing goes on the air after a Stop.
+// order the threads run in, nothing goes on the air after a Stop. The
+// giver of a Stop also tells this thread its number at once (StopGiven),
+// before the disconnect is put: a transmission asked for before that Stop
+// sees it before each of its requests to the board for the rest of its
+// job, however the disconnect fares meanwhile (waiting, taken from the
+// queue, served), so nothing at all reaches the board after a Stop: no
+// write, no read-back and no fresh connection.
 //
 // Requests that only read or store settings (the transceiver settings,
 // model, backoff, automatic backoff, baseband folder) are answered between
@@ -23,6 +29,7 @@
 // and a save writes, what the next Start will use.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +93,11 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   CWInstrIIOMultiXcvrMgrThread(int transmitters = 4, int receivers = 4);
   ~CWInstrIIOMultiXcvrMgrThread() override;
 
+  // A Stop of that number has been given (any thread, before its disconnect
+  // is put): every job asked for before it ends at its next request to the
+  // board.
+  void StopGiven(uint64_t stop);
+
  protected:
   bool InitInstance() override;
   void ExitInstance() override;
@@ -139,6 +151,10 @@ class CWInstrIIOMultiXcvrMgrThread : public CWUIThread {
   std::unique_ptr<CWInstrIIOMultiXcvrMgr> manager_;
   // The highest Stop number among the disconnects served.
   uint64_t servedStop_ = 0;
+  // The highest Stop number given (StopGiven), and the last one the job in
+  // hand was asked for after (its request's, for a transmission).
+  std::atomic<uint64_t> givenStop_{0};
+  uint64_t jobStop_ = 0;
   // The settings as stored for each Start (created with the manager).
   std::unique_ptr<CWSettingsLog<CQInstrStoredSettings>> log_;
   uint64_t passGeneration_ = 0;  // the pass whose settings were taken last

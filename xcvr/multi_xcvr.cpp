@@ -530,12 +530,15 @@ void CQInstrIIOMultiXcvr::IIOConnect() {
     txDev_ = find(board.tx, board.txMissing);
     txChannelsUsed_ = std::min(board.txUsed, numXmtrs_);
     rxChannelsUsed_ = std::min(board.rxUsed, numRcvrs_);
+    // Setting the timeout is a request to the board of its own.
+    StopPoint();
     iio_context_set_timeout(ctx, static_cast<unsigned int>(BoardTimeoutMs()));
     // A daemon without debug access, or a design without the DDR FIFO, declares
     // no such attribute: there is no FIFO mode to choose and the DMA feeds the
     // converter directly, so the connection goes on without it.
     if (board.fifoSwitch && iio_device_find_debug_attr(txDev_, "pl_ddr_fifo_enable") != nullptr) {
       StopPoint();
+      BeforeWriting(txDev_, std::string(), true, "pl_ddr_fifo_enable");
       const int r = iio_device_debug_attr_write_bool(txDev_, "pl_ddr_fifo_enable", true);
       if (r < 0) {
         throw new CQError(lv::FormatC("Error writing debug attribute pl_ddr_fifo_enable of device %s: %s",
@@ -781,6 +784,7 @@ void CQInstrIIOMultiXcvr::WriteText(iio_device* dev, const std::string& channel,
                                     const char* value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
   StopPoint();
+  BeforeWriting(dev, channel, output, attr);
   Checked(static_cast<int>(iio_channel_attr_write(ch, attr, value)), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
@@ -788,6 +792,7 @@ void CQInstrIIOMultiXcvr::WriteLongLong(iio_device* dev, const std::string& chan
                                         long long value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
   StopPoint();
+  BeforeWriting(dev, channel, output, attr);
   Checked(iio_channel_attr_write_longlong(ch, attr, value), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
@@ -795,6 +800,7 @@ void CQInstrIIOMultiXcvr::WriteDouble(iio_device* dev, const std::string& channe
                                       double value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
   StopPoint();
+  BeforeWriting(dev, channel, output, attr);
   Checked(iio_channel_attr_write_double(ch, attr, value), dev, channel, attr);
   Controlled(dev, ch, attr, false);
 }
@@ -802,8 +808,35 @@ void CQInstrIIOMultiXcvr::WriteBool(iio_device* dev, const std::string& channel,
                                     bool value) {
   iio_channel* ch = NeedChannel(dev, channel, output);
   StopPoint();
+  BeforeWriting(dev, channel, output, attr);
   Checked(iio_channel_attr_write_bool(ch, attr, value), dev, channel, attr);
   Controlled(dev, ch, attr, false);
+}
+
+bool CQInstrIIOMultiXcvr::ShapesTransmission(iio_device* dev, const std::string& channel, bool output,
+                                             const char* attr) const {
+  if (dev == txDev_ || channel.empty()) return true;
+  if (!output) {
+    // A receiver's gain and a converter's receive NCO tune only the receive
+    // path; the AD9361's receive rate and filter share the transmit path's
+    // clock.
+    return dev == phy_ && std::strcmp(attr, "hardwaregain") != 0 && std::strcmp(attr, "gain_control_mode") != 0;
+  }
+  // The receive oscillator of a board whose transmit oscillator is its own;
+  // every other oscillator, attenuation, rate and NCO of the transmit path
+  // shapes what goes out.
+  const BoardFamily* family = FamilyOf(applied_.model);
+  return family == nullptr || family->txLo.channel == nullptr || family->rxLo.channel == nullptr ||
+         channel != family->rxLo.channel;
+}
+
+void CQInstrIIOMultiXcvr::BeforeWriting(iio_device* dev, const std::string& channel, bool output, const char* attr) {
+  // The samples on the air were made for what the board holds now: a write
+  // that changes what it transmits lets them go first, so the board never
+  // plays them at values they were not made for, not even for the moment
+  // until this pass pushes its own (a pass cut short by a later Start may
+  // never push).
+  if ((txBuffer_ != nullptr || txOnAir_) && ShapesTransmission(dev, channel, output, attr)) ReleaseTxBuffer();
 }
 
 void CQInstrIIOMultiXcvr::Controlled(iio_device* dev, iio_channel* ch, const char* attr, bool debug) {
@@ -1130,6 +1163,7 @@ void CQInstrIIOMultiXcvr::SetParamsAd9361(bool& rebuildRx, bool& rebuildTx) {
     ShowStatusText(L"Setting baseband configuration");
     const size_t len = std::strlen(config.data());
     StopPoint();
+    BeforeWriting(phy_, std::string(), false, "filter_fir_config");
     const ssize_t written = iio_device_attr_write_raw(phy_, "filter_fir_config", config.data(), len);
     if (written != static_cast<ssize_t>(len)) {
       std::string message = "Error setting baseband configuration.";

@@ -103,17 +103,23 @@ class CQInstrIIOMultiXcvr {
   // Start came first (see SetStopPending, SetSuperseded): asked before each
   // request to the board until the samples go out, the transmission is cut
   // short there and nothing new reaches the air (what was on the air stays
-  // until the Stop's disconnect, or the later Start's pass, replaces it).
+  // until the Stop's disconnect, or the later Start's pass, replaces it,
+  // unless this one had already let it go: a write that changes what the
+  // board transmits lets the samples on the air go first). Once the samples
+  // are out, a Stop ends it before its next request too: nothing more is
+  // read back, nor connected afresh.
   bool Transmit();
-  // Asks whether the user has stopped meanwhile (the instrument thread: a
-  // disconnect is waiting in its queue). Empty: never.
+  // Asks whether the user has stopped since the job in hand was asked for
+  // (the instrument thread: a Stop given after it, whether or not its
+  // disconnect has been served). Empty: never.
   void SetStopPending(std::function<bool()> pending) { stopPending_ = std::move(pending); }
   // Asks whether the user has given a Start after the one whose job runs
   // (a restart: the new pass configures the board and pushes its own
   // samples). Such a job writes and pushes nothing more: before its samples
   // are out it is cut short before its next request to the board, as a
   // Stop cuts it, but quietly and without a disconnect (what was on the air
-  // stays until the new pass replaces it); once they are out it ends there,
+  // stays until the new pass replaces it, unless this job's writes had let
+  // it go); once they are out it ends there,
   // with no read-back, and never connects afresh to write this job's
   // settings and push its samples once more, also when its read-back had
   // already failed when the Start came. Empty: never.
@@ -190,6 +196,15 @@ class CQInstrIIOMultiXcvr {
   void WriteLongLong(iio_device* dev, const std::string& channel, bool output, const char* attr, long long value);
   void WriteDouble(iio_device* dev, const std::string& channel, bool output, const char* attr, double value);
   void WriteBool(iio_device* dev, const std::string& channel, bool output, const char* attr, bool value);
+  // Whether writing the attribute changes what the board transmits: every
+  // write of the transmit path (its oscillator and NCOs, attenuations, rate
+  // and filter, tone generators) and of a device (channel empty); not a
+  // receiver's gain or receive NCO, nor the receive oscillator of a board
+  // whose transmit oscillator is its own.
+  bool ShapesTransmission(iio_device* dev, const std::string& channel, bool output, const char* attr) const;
+  // Before a write: a write that changes what the board transmits lets the
+  // transmit buffer go first (pane 2 blanks then).
+  void BeforeWriting(iio_device* dev, const std::string& channel, bool output, const char* attr);
   // Remembers that the passes wrote this attribute (channel null: a device
   // attribute; debug: a debug attribute); what the board holds for it is read
   // after the pass.

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -254,6 +255,60 @@ QStyle* DialogButtonStyle() {
   return style.data();
 }
 
+namespace {
+
+// Gives a button's command at the key that presses it (see ClickAtItsKey).
+class ClickAtKey : public GuardedEvents<QObject> {
+ public:
+  using GuardedEvents::GuardedEvents;
+
+ protected:
+  bool FilterEvent(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr) {
+      return false;
+    }
+    switch (event->type()) {
+      case QEvent::Shortcut:
+        // Its mnemonic; one that several controls share only moves the
+        // keyboard (Qt's way).
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled()) {
+          return false;
+        }
+        button->click();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Space && key->key() != Qt::Key_Select) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+          return false;
+        }
+        // Space presses the button at its press; its repeats and its
+        // release do nothing more.
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && button->isEnabled()) {
+          button->click();
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void ClickAtItsKey(QAbstractButton* button) {
+  static const char* const kName = "lv-click-at-key";
+  if (button->findChild<ClickAtKey*>(QLatin1String(kName), Qt::FindDirectChildrenOnly) != nullptr) {
+    return;
+  }
+  auto* filter = new ClickAtKey(button);
+  filter->setObjectName(QLatin1String(kName));
+  button->installEventFilter(filter);
+}
+
 DialogWidget::DialogWidget(QWidget* parent) : GuardedEvents(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
@@ -275,6 +330,14 @@ void DialogWidget::reject() {
       QDialog::reject();
     }
   });
+}
+
+bool DialogWindow::KeepsUsersValue(Control& c, const QString& value) {
+  if (filling == 0 || !fillingShown || !c.changedAtFill || !HoldsUserValue(c)) {
+    return false;
+  }
+  c.shown = value;
+  return true;
 }
 
 Control* DialogWindow::Find(int id) {
@@ -618,6 +681,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
       // Return in a field or on any other control presses the default.
       button->setAutoDefault(true);
       button->setStyle(DialogButtonStyle());
+      ClickAtItsKey(button);
       QObject::connect(button, &QPushButton::clicked, button, [this, id, button] {
         HandOverFields(button->window());
         Clicked(id);
@@ -631,6 +695,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
         // The box at the right end of the control, the text before it.
         box->setLayoutDirection(Qt::RightToLeft);
       }
+      ClickAtItsKey(box);
       QObject::connect(box, &QCheckBox::clicked, box, [this, id] { Clicked(id); });
       w = box;
       break;
@@ -651,6 +716,7 @@ Control* DialogWindow::AddControl(const ControlTemplate& t, const QRect& rect) {
         group->setExclusive(true);
       }
       group->addButton(radio);
+      ClickAtItsKey(radio);
       QObject::connect(radio, &QRadioButton::clicked, radio, [this, id] { Clicked(id); });
       w = radio;
       break;
@@ -928,7 +994,11 @@ int Dialog::DoModal() {
         if (window_ == nullptr) {  // ended during OnInitDialog
           return nullptr;
         }
-        widget->setWindowModality(Qt::ApplicationModal);
+        // Over a board sheet (an error its OK refused) it holds that sheet
+        // only; else every window of the program.
+        if (!gui_internal::HoldOnlyItsOwners(widget, gui_internal::ModalOwnerFor(widget))) {
+          widget->setWindowModality(Qt::ApplicationModal);
+        }
         gui_internal::ShowOverOwner(widget);
         return widget;
       },
@@ -1113,6 +1183,9 @@ bool Dialog::SetItemText(int id, std::wstring_view text) {
   }
   const QString q = gui_internal::ToQString(text);
   QWidget* w = c->widget;
+  if (c->kind != ControlKind::kIpAddress && window_->KeepsUsersValue(*c, q)) {
+    return true;  // what the user changed stays; the window shows q for the settings
+  }
   switch (c->kind) {
     case ControlKind::kStaticText:
       static_cast<QLabel*>(w)->setText(q);
@@ -1190,6 +1263,19 @@ bool Dialog::IsItemChanged(int id) const {
   return window_->filling > 0 ? c->changedAtFill : gui_internal::ValueOf(*c) != c->shown;
 }
 
+void Dialog::KeepUsersValue(int id) {
+  Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  if (c != nullptr && window_->filling > 0 && window_->fillingShown && gui_internal::HoldsUserValue(*c)) {
+    c->changedAtFill = true;
+  }
+}
+
+bool Dialog::IsKeptByFill(int id) const {
+  const Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
+  return c != nullptr && window_->filling > 0 && window_->fillingShown && c->changedAtFill &&
+         gui_internal::HoldsUserValue(*c);
+}
+
 bool Dialog::HasChangedItems() const {
   if (window_ == nullptr) {
     return false;
@@ -1265,6 +1351,9 @@ bool Dialog::SetCheck(int id, int state) {
   Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
   if (c == nullptr || (c->kind != ControlKind::kCheckBox && c->kind != ControlKind::kRadioButton)) {
     return false;
+  }
+  if (window_->KeepsUsersValue(*c, state != kUnchecked ? QStringLiteral("1") : QStringLiteral("0"))) {
+    return true;
   }
   auto* b = static_cast<QAbstractButton*>(c->widget);
   if (c->kind == ControlKind::kRadioButton && b->group() != nullptr && state != kUnchecked) {
@@ -1557,6 +1646,12 @@ bool Dialog::SetCurSel(int id, int index) {
   Control* c = window_ != nullptr ? window_->Find(id) : nullptr;
   if (c == nullptr || index < -1 || index >= GetCount(id)) {
     return false;
+  }
+  if (c->kind == ControlKind::kDropDownList || c->kind == ControlKind::kListBox) {
+    const QString entry = index >= 0 ? gui_internal::ToQString(GetListText(id, index)) : QString();
+    if (window_->KeepsUsersValue(*c, QString::number(index) + QLatin1Char('\n') + entry)) {
+      return true;
+    }
   }
   QSignalBlocker block(c->widget);
   switch (c->kind) {

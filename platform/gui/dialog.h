@@ -98,18 +98,30 @@ class Dialog {
   std::wstring GetItemText(int id) const;
   bool SetItemText(int id, std::wstring_view text);  // an edit reports the change
   // Whether the user changed the control: it holds a value other than the
-  // one the window showed in it, however that came about (typed or pasted,
-  // ticked, picked from a list or a unit button's menu, put there by Browse
-  // or by a handler of the user's action; on a page since left, before or
-  // after any button was pressed). Typed back to what it showed, it is
-  // unchanged. What the window showed is what the control held when the
-  // program last filled the window (ShowingValues), or when its values were
-  // last handed over (TakeValuesAsShown). Controls whose value the user
-  // sets: fields that are not read-only (an edit, a combo box, a list, the
-  // IP address), check boxes, radio buttons, and push buttons by their
-  // caption (a unit button's unit). While a fill lasts: whether the control
-  // held such a change when the fill began.
+  // one the window shows in it for the settings it holds now, however that
+  // came about (typed or pasted, ticked, picked from a list or a unit
+  // button's menu, put there by Browse or by a handler of the user's action;
+  // on a page since left, before or after any button was pressed). Taken
+  // back to that value (typed, Ctrl+Z, chosen again), it is unchanged; taken
+  // back to a value the window showed before the settings it holds moved,
+  // it is changed. What the window shows in a control is one record,
+  // renewed at every fill (ShowingValues: what the program wrote into it,
+  // also where the user's change stayed) and every Apply
+  // (TakeValuesAsShown). Controls whose value the user sets: fields that
+  // are not read-only (an edit, a combo box, a list, the IP address), check
+  // boxes, radio buttons, and push buttons by their caption (a unit
+  // button's unit). While a fill lasts: whether the control held such a
+  // change when the fill began (or KeepUsersValue said so).
   bool IsItemChanged(int id) const;
+  // While the program fills the shown window (ShowingValues): the control
+  // counts as one the user changed until the fill ends, so that what the
+  // fill writes into it only renews what the window shows there. For a
+  // value shown in two controls (a number and its unit button) of which
+  // the user changed one: the value stays whole.
+  void KeepUsersValue(int id);
+  // Whether a fill going on now keeps the control as the user left it (its
+  // writes renew only what the window shows there).
+  bool IsKeptByFill(int id) const;
   // Whether any control of the window holds a change of the user's (while a
   // fill lasts: held one when it began).
   bool HasChangedItems() const;
@@ -204,17 +216,21 @@ class Dialog {
 // of a ShowingValues to its end (a fill inside a fill is part of it): the
 // settings read when the window is shown, or read again while it is shown.
 // When the fill ends, the value each control holds is what the window
-// showed in it (Dialog::IsItemChanged), except for a control that held a
-// change of the user's when the fill began: that one goes on counting as
-// changed against what the window showed before, and its OK still sends
-// it. A fill that begins with the window hidden (about to be shown) starts
-// afresh: nothing the user changed while it was last open counts any more.
-// While a fill with the window shown lasts, writing a control's text that
-// it holds already leaves the control alone (its caret and selection too),
-// and IsItemChanged answers for the moment the fill began, so that what the
+// shows in it (Dialog::IsItemChanged), except for a control that held a
+// change of the user's when the fill began: that one keeps the user's
+// value, and what the fill wrote into it (its text, check state, list
+// entry, address) is what the window shows there from then on, the value
+// the user's change is told against; a kept control the fill did not
+// write goes on being told against what the window showed before. A fill
+// that begins with the window hidden (about to be shown) starts afresh:
+// nothing the user changed while it was last open counts any more. While a
+// fill with the window shown lasts, writing a control's text that it holds
+// already leaves the control alone (its caret and selection too), and
+// IsItemChanged answers for the moment the fill began, so that what the
 // fill writes first does not make another control look changed. The
-// program writes no control that IsItemChanged says the user changed. GUI
-// thread; a dialog without a window is not filled.
+// program writes every control with the value it shows for the settings;
+// the layer keeps the user's changes. GUI thread; a dialog without a window
+// is not filled.
 class ShowingValues {
  public:
   explicit ShowingValues(Dialog& dialog);

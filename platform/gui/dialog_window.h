@@ -17,6 +17,7 @@
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/property_sheet.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QPushButton;
 class QStyle;
@@ -53,10 +54,11 @@ struct Control {
   DialogFont font;
   bool ownName = false;  // named by the owner: a new text keeps the name
   QString place;         // what tells it from a twin of the same text ("Band 1")
-  // The value the window showed in it (a control whose value the user
-  // sets: ValueOf), against which the user's change is told; and, while the
-  // program fills the window, whether it held such a change when the fill
-  // began.
+  // The value the window shows in it for the settings it holds now (a
+  // control whose value the user sets: ValueOf), against which the user's
+  // change is told; and, while the program fills the window, whether it
+  // held such a change when the fill began (the fill's writes then renew
+  // shown and leave the control as the user left it).
   QString shown;
   bool changedAtFill = false;
 };
@@ -83,6 +85,11 @@ struct DialogWindow {
 
   Control* Find(int id);
   const Control* Find(int id) const;
+  // A write of the program's while it fills the shown window, to a control
+  // that held a change of the user's when the fill began: value (what the
+  // write would make the control hold) becomes what the window shows in
+  // it, and the control stays as the user left it (true: leave it).
+  bool KeepsUsersValue(Control& c, const QString& value);
 
   // Builds the controls of the owner's template into root (GUI thread).
   static DialogWindow* Build(Dialog& owner, QWidget* root);
@@ -146,6 +153,15 @@ Size BaseUnitsOf(const QFont& font);
 // the application's, with the button Return presses now framed in the
 // highlight colour.
 QStyle* DialogButtonStyle();
+
+// Gives the button's command at the key that presses it, as Return on a
+// default button and a click do: its mnemonic (Alt+A for "&Apply") clicks
+// it at once instead of through Qt's animated click a tenth of a second
+// later, and Space on it at its press instead of its release; neither
+// shows a pressed look. A key typed after it (F5, taken the moment it is
+// given) acts on what the command left: the settings its Apply stored.
+// For every button of dialogs, sheets and message boxes.
+void ClickAtItsKey(QAbstractButton* button);
 
 // Shows a top-level window and brings it to the front.
 void BringToFront(QWidget* w);

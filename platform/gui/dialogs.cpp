@@ -17,7 +17,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcutEvent>
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
@@ -52,11 +51,11 @@ constexpr ButtonId kButtonIds[] = {
 };
 
 // A button's key answers at once, as a click does, with Alt (Alt+Y for
-// "&Yes") and without ("y"): Qt would show the button pressed for a moment
-// first, and keys typed on meanwhile would still reach the box (Down moving
-// to another button, a Return pressing the default one) instead of the
-// window the answer returns to. Watches the buttons (their shortcut) and
-// the box (a plain letter comes to it from the focused button).
+// "&Yes", the buttons' own, gui_internal::ClickAtItsKey) and without ("y"):
+// Qt would show the button pressed for a moment first, and keys typed on
+// meanwhile would still reach the box (Down moving to another button, a
+// Return pressing the default one) instead of the window the answer returns
+// to. Watches the box (a plain letter comes to it from the focused button).
 class AnswerAtOnce : public gui_internal::GuardedEvents<QObject> {
  public:
   using GuardedEvents::GuardedEvents;
@@ -67,15 +66,8 @@ class AnswerAtOnce : public gui_internal::GuardedEvents<QObject> {
       if (auto* box = qobject_cast<QMessageBox*>(watched)) {
         return LetterAnswers(box, static_cast<QKeyEvent*>(event));
       }
-      return false;
     }
-    auto* button = qobject_cast<QAbstractButton*>(watched);
-    if (event->type() != QEvent::Shortcut || button == nullptr || !button->isEnabled() ||
-        static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
-      return false;
-    }
-    button->click();
-    return true;
+    return false;
   }
 
  private:
@@ -162,7 +154,13 @@ std::wstring RunOpenFileDialog(const FileDialogOptions& options) {
           }
           done(r == QDialog::Accepted ? kIdOk : kIdCancel);
         }));
-        dialog->open();
+        // Over a board sheet it holds that sheet only; else it is modal to
+        // the window it is shown over.
+        if (gui_internal::HoldOnlyItsOwners(dialog, dialog->parentWidget())) {
+          dialog->show();
+        } else {
+          dialog->open();
+        }
         return dialog;
       },
       kIdCancel);
@@ -259,7 +257,7 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
         auto* atOnce = new AnswerAtOnce(box);
         box->installEventFilter(atOnce);
         for (QAbstractButton* b : box->buttons()) {
-          b->installEventFilter(atOnce);
+          gui_internal::ClickAtItsKey(b);
           b->setStyle(gui_internal::DialogButtonStyle());
         }
         if (answered) {
@@ -272,7 +270,11 @@ int gui_internal::MessageBoxOver(QWidget* owner, const std::wstring& text, const
           QAbstractButton* clicked = box->clickedButton();
           done(clicked != nullptr ? IdOf(box->standardButton(clicked), escapeId) : escapeId);
         }));
-        box->open();
+        if (gui_internal::HoldOnlyItsOwners(box, parent)) {
+          box->show();
+        } else {
+          box->open();
+        }
         return box;
       },
       buttons == MessageButtons::kYesNo ? kIdNo : kIdCancel);

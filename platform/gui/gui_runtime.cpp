@@ -253,6 +253,17 @@ class InputHold : public gui_internal::GuardedEvents<QObject> {
     if (!watched->isWidgetType() || !IsUserInput(event)) {
       return false;
     }
+    if (gui_internal::HeldByItsDialog(static_cast<QWidget*>(watched)->window())) {
+      // A window a dialog shown over it holds (a sheet under its file
+      // dialog or error): as a window Qt's modality blocks, it takes no
+      // click, key or close box. The key's shortcut is overridden too.
+      if (event->type() == QEvent::Close) {
+        event->ignore();
+      } else {
+        event->accept();
+      }
+      return true;
+    }
     if (!gui_internal::InputHeldBack(static_cast<QWidget*>(watched)->window())) {
       NoteInput(watched, event);
       return false;
@@ -504,6 +515,118 @@ void KeepModalInFront(const QWidget* raised) {
   modal->raise();
   modal->activateWindow();
 }
+
+namespace {
+
+// What a dialog shown over a window the frame owns holds: the windows it
+// was shown over, up to that owned one. Lives as the dialog's child, from
+// before it is shown until it hides or goes (GUI thread).
+class OwnersHold;
+std::vector<OwnersHold*> g_ownersHolds;
+
+class OwnersHold : public GuardedEvents<QObject> {
+ public:
+  OwnersHold(QWidget* dialog, std::vector<QPointer<QWidget>> held)
+      : GuardedEvents(dialog), dialog_(dialog), held_(std::move(held)) {
+    g_ownersHolds.push_back(this);
+    dialog->installEventFilter(this);
+    for (const QPointer<QWidget>& w : held_) {
+      w->installEventFilter(this);
+    }
+  }
+  ~OwnersHold() override { End(); }
+
+  bool Holds(const QWidget* window) const {
+    return std::any_of(held_.begin(), held_.end(), [window](const QPointer<QWidget>& w) { return w.data() == window; });
+  }
+
+ protected:
+  bool FilterEvent(QObject* watched, QEvent* event) override {
+    if (watched == dialog_.data()) {
+      if (event->type() == QEvent::Hide) {
+        End();
+      }
+      return false;
+    }
+    if (event->type() == QEvent::WindowActivate && dialog_ != nullptr && dialog_->isVisible()) {
+      // A held window activated (a click on it, the window manager's
+      // choice): the keyboard goes on to the dialog that holds it, as Qt
+      // hands it to a modal window, once the activation has been handled.
+      QPointer<QWidget> dialog = dialog_;
+      QPointer<QWidget> held = static_cast<QWidget*>(watched);
+      QTimer::singleShot(0, dialog_.data(), Guard(LoopEntry::kTimer, [dialog, held] {
+        if (!dialog || !dialog->isVisible() || !held || QApplication::activeWindow() != held.data() ||
+            !HeldByItsDialog(held.data())) {
+          return;
+        }
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+          dialog->raise();
+        }
+        dialog->activateWindow();
+      }));
+    }
+    return false;
+  }
+
+ private:
+  void End() {
+    g_ownersHolds.erase(std::remove(g_ownersHolds.begin(), g_ownersHolds.end(), this), g_ownersHolds.end());
+    for (const QPointer<QWidget>& w : held_) {
+      if (w) {
+        w->removeEventFilter(this);
+      }
+    }
+    held_.clear();
+  }
+
+  QPointer<QWidget> dialog_;
+  std::vector<QPointer<QWidget>> held_;
+};
+
+QWidget* TopLevelWidgetOf(const QWindow* window) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() == window) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool HoldOnlyItsOwners(QWidget* dialog, QWidget* owner) {
+  QWidget* const frame = ModelessOwner();
+  if (dialog == nullptr || frame == nullptr || frame->windowHandle() == nullptr) {
+    return false;
+  }
+  // Up the owners: each one non-modal (a modal one holds the frame
+  // already), until one the frame owns.
+  std::vector<QPointer<QWidget>> held;
+  for (QWidget* w = owner; w != nullptr && held.size() < 8;) {
+    if (w == frame || w == dialog || !w->isWindow() || w->windowModality() != Qt::NonModal ||
+        dynamic_cast<FrameWidget*>(w) != nullptr) {
+      return false;
+    }
+    held.emplace_back(w);
+    QWindow* const up = w->windowHandle() != nullptr ? w->windowHandle()->transientParent() : nullptr;
+    if (up == frame->windowHandle()) {
+      dialog->setWindowModality(Qt::NonModal);
+      new OwnersHold(dialog, std::move(held));
+      return true;
+    }
+    w = up != nullptr                      ? TopLevelWidgetOf(up)
+        : w->parentWidget() != nullptr     ? w->parentWidget()->window()
+                                           : nullptr;
+  }
+  return false;
+}
+
+bool HeldByItsDialog(const QWidget* window) {
+  return window != nullptr && std::any_of(g_ownersHolds.begin(), g_ownersHolds.end(),
+                                          [window](const OwnersHold* h) { return h->Holds(window); });
+}
+
+bool AnyHeldByItsDialog() { return !g_ownersHolds.empty(); }
 
 }  // namespace gui_internal
 

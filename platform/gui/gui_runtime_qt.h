@@ -84,9 +84,29 @@ QWidget* ModelessOwner();
 // keeps it above).
 void KeepModalInFront(const QWidget* raised);
 
+// A modal dialog shown over a window the frame owns (a board sheet or
+// another modeless dialog of the main window, ShowOwnedByFrame), or over
+// such a dialog's own dialog, holds only the windows it is shown over, up
+// to that owned one: never the main window, whose Stop, close box and menus
+// (File > Exit) act while it is open. Qt's modality would hold the main
+// window too (it holds every window of the chain of owners), so such a
+// dialog is non-modal for Qt and the layer holds its owners itself: they
+// take no click, key or close box, and one activated hands the keyboard on
+// to the dialog, until it hides. HoldOnlyItsOwners decides for a dialog
+// about to be shown over owner: true when it holds only them (it must then
+// be shown with show(), not open(), which makes it window-modal for Qt);
+// false when owner is the frame, a modal window or no window of the frame's:
+// Qt's modality applies. HeldByItsDialog: such a dialog holds the window
+// now. AnyHeldByItsDialog: such a dialog is open, which counts as a modal
+// window of the program being open (F5 and Shift+F5 do nothing) (GUI
+// thread).
+bool HoldOnlyItsOwners(QWidget* dialog, QWidget* owner);
+bool HeldByItsDialog(const QWidget* window);
+bool AnyHeldByItsDialog();
+
 // The GUI thread's wait; blockInput false leaves user input alone (the
-// bridge's own wait for the dialog it opened: the dialog's modality keeps the
-// other windows from input).
+// bridge's own wait for the dialog it opened: the dialog's modality, or its
+// hold of the windows it is shown over, keeps those windows from input).
 WaitResult GuiWaitFor(const PlatformEvent& event, uint32_t timeoutMs, bool blockInput);
 
 // Whether user input to the window is held back now: a blocking wait runs
@@ -113,6 +133,7 @@ struct CommandKey {
   bool space = false;          // Space on the command's focused button
   bool intoFrame = false;      // typed into the frame itself
   bool frameBlocked = false;   // a modal window blocks the frame
+  bool overtakes = false;      // the command's key overtakes commands (Stop's)
 };
 bool TakenAtOnce(const QWidget* receiver);
 CommandKey CommandKeyOf(QWindow* window, int key, Qt::KeyboardModifiers modifiers);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStringList>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -422,6 +423,20 @@ class IpAddressAccess {
     }
     return static_cast<gui_internal::IpAddressWidget*>(c->widget);
   }
+  // In a fill of the shown dialog, an address the user changed stays: the
+  // values only become what the dialog shows in it (true: leave it).
+  static bool KeepsUsersValue(Dialog& d, int id, const gui_internal::IpAddressWidget::Values& values) {
+    gui_internal::DialogWindow* win = d.window_;
+    gui_internal::Control* c = win != nullptr ? win->Find(id) : nullptr;
+    if (c == nullptr || c->kind != ControlKind::kIpAddress) {
+      return false;
+    }
+    QStringList parts;
+    for (int v : values) {
+      parts << (v == gui_internal::IpAddressWidget::kBlank ? QString() : QString::number(v));
+    }
+    return win->KeepsUsersValue(*c, parts.join(QLatin1Char('.')));
+  }
 };
 
 using gui_internal::IpAddressWidget;
@@ -436,8 +451,10 @@ std::wstring FormatIpAddress(uint32_t packed) {
 bool SetIpAddress(Dialog& dialog, int id, uint32_t packed) {
   IpAddressWidget* w = IpAddressAccess::Widget(dialog, id);
   if (w == nullptr) return false;
-  w->SetValues({IpAddressField(packed, 0), IpAddressField(packed, 1), IpAddressField(packed, 2),
-                IpAddressField(packed, 3)});
+  const IpAddressWidget::Values values{IpAddressField(packed, 0), IpAddressField(packed, 1),
+                                       IpAddressField(packed, 2), IpAddressField(packed, 3)};
+  if (IpAddressAccess::KeepsUsersValue(dialog, id, values)) return true;
+  w->SetValues(values);
   return true;
 }
 

@@ -38,7 +38,11 @@
 //   into a frame, held or not: the key of a     nowhere: the command is run at once, ahead of
 //   command taken at once (F5 Start, Shift+F5   any keys kept (it only posts its message), and
 //   Stop)                                       its release goes with it; nothing while a modal
-//                                               window of the program is open
+//                                               window of the program is open. F5 typed behind
+//                                               a command still to be handled waits for it, as
+//                                               the keys after that command do; Shift+F5 never
+//                                               does (also typed into the menu that gave the
+//                                               command): it stops at once
 //   into a frame: Space on the focused button   the same, unless a key before it is kept or a
 //   of such a command                           command before it waits: then kept, and judged
 //                                               at its turn; a Start or Stop taken after it
@@ -191,8 +195,14 @@ class KeptKeys : public QWindowSystemEventHandler {
  public:
   bool sendEvent(Wsi::WindowSystemEvent* event) override {
     if (!IsKeyboards(event)) {
-      if (event->type == Wsi::ActivatedWindow && LeftByMistake(*static_cast<Wsi::ActivatedWindowEvent*>(event))) {
-        return true;  // dropped: the pop-up menu and its keyboard stay
+      if (event->type == Wsi::ActivatedWindow) {
+        auto* activation = static_cast<Wsi::ActivatedWindowEvent*>(event);
+        if (LeftByMistake(*activation)) {
+          return true;  // dropped: the pop-up menu and its keyboard stay
+        }
+        if (QWindow* active = ActiveForTheXServer(*activation)) {
+          activation->activated = active;  // "none active", while the X server gives it the keyboard
+        }
       }
       if (event->type != Wsi::Mouse) {
         return QWindowSystemEventHandler::sendEvent(event);
@@ -335,14 +345,23 @@ class KeptKeys : public QWindowSystemEventHandler {
       }
       if (into == nullptr || into->type() != Qt::Popup) {  // a pop-up menu's keys stay with it
         command = CommandKeyOf(into, key.key, key.modifiers);
+      } else if (ClosedMenu(into)) {
+        // A Stop typed into a menu that has closed (with the item that gave
+        // its command) is the frame's, as typed there: it stops, and never
+        // goes on to the dialog that command opens.
+        const CommandKey stop = CommandKeyOf(Holder(into), key.key, key.modifiers);
+        if (stop.overtakes) {
+          command = stop;
+        }
       }
     }
     KeyMoment moment;
     moment.meaning = MeaningOf(command);
     moment.intoMainWindow = command.intoFrame;
     moment.mainWindowBlocked = command.frameBlocked;
-    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
+    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr || AnyHeldByItsDialog();
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
+    moment.overtakesCommands = command.overtakes;
     if (moment.meaning == KeyMeaning::kSpaceOnStartOrStop) {
       window = into;  // the main window, whichever window Qt chose
     }
@@ -457,8 +476,9 @@ class KeptKeys : public QWindowSystemEventHandler {
     moment.meaning = MeaningOf(command);
     moment.intoMainWindow = command.intoFrame;
     moment.mainWindowBlocked = command.frameBlocked;
-    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr;
+    moment.modalOpen = command.frameBlocked || QGuiApplication::modalWindow() != nullptr || AnyHeldByItsDialog();
     moment.laterStartOrStopTaken = typed.number <= lastStartOrStop_;
+    moment.overtakesCommands = command.overtakes;
     if (moment.windowGone && ClosedMenu(to) &&
         (AfterCommand(Holder(to), typed.number) || OpeningFor(typed.number, nullptr) != nullptr)) {
       // Typed into a pop-up menu after the key that gave its command, and
@@ -668,6 +688,12 @@ class KeptKeys : public QWindowSystemEventHandler {
     }
     if (sending.empty()) {
       return;
+    }
+    if (ready != nullptr && QGuiApplication::focusWindow() == nullptr) {
+      // The window the X server gave the keyboard to, of which Qt has heard
+      // nothing: it is the active one, ahead of its keys (their shortcuts
+      // act there as typed).
+      QWindowSystemInterface::handleWindowActivated(ready, Qt::ActiveWindowFocusReason);
     }
     // Into Qt's queue of window-system events, behind what it holds now;
     // keys read meanwhile are kept behind these when they come.

@@ -6,17 +6,23 @@ namespace lv::gui_internal {
 //
 //   the key                        facts of its moment                         fate
 //   -----------------------------  ------------------------------------------  ------------
-//   Start's or Stop's key          a modal window is open, typed into the      drop
-//   (F5, Shift+F5)                   main window, no command before it
+//   Start's or Stop's key          Stop's, typed behind a command still to     take at once (drop
+//   (F5, Shift+F5)                   be handled or whose dialog has yet to       if a later Start or
+//                                    get the keyboard (typed into the main       Stop was taken
+//                                    window, into the menu that gave it, or      already): never
+//                                    into a sheet), modal window or not          the dialog's
+//                                  a modal window is open (also a dialog       drop
+//                                    that holds only a sheet), typed into
+//                                    the main window, no command before it
 //                                    still to be handled
 //                                  a modal window is open, otherwise           as any other key
 //                                                                                (that window's, or
 //                                                                                the dialog's the
 //                                                                                command opens)
-//                                  typed into the main window behind a         keep: judged at
-//                                    command given there and still to be         its turn (then
-//                                    handled (the dialog it opens may be on      the dialog's, as
-//                                    its way)                                    any other key)
+//                                  Start's, typed into the main window         keep: judged at
+//                                    behind a command given there and still      its turn (then
+//                                    to be handled (the dialog it opens may      the dialog's, as
+//                                    be on its way)                              any other key)
 //                                  a later Start or Stop was taken already     drop
 //                                  otherwise, whatever is kept or waits, also  take at once
 //                                    kept for a dialog a key before it closed
@@ -44,6 +50,12 @@ namespace lv::gui_internal {
 KeyFate DecideKey(const KeyMoment& m) {
   switch (m.meaning) {
     case KeyMeaning::kStartOrStopKey:
+      if (m.overtakesCommands && m.behindCommand) {
+        // The user typed a Stop before the command's dialog was theirs to
+        // type into: it stops now, ahead of the command, and goes no
+        // further (the keys after it still go into that dialog).
+        return m.laterStartOrStopTaken ? KeyFate::kDrop : KeyFate::kTakeAtOnce;
+      }
       if (!m.modalOpen) {
         if (m.intoMainWindow && m.behindCommand) {
           // Taken now, its Start would be handled inside the main window's

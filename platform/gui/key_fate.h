@@ -11,6 +11,9 @@
 // the dialog it opens. Start and Stop are taken the moment they are given,
 // and one given before the last one taken never acts after it. While any
 // modal window of the program is open, Start's and Stop's keys run nothing.
+// A Stop's key is never handed to a dialog instead of stopping: typed
+// behind a command whose dialog has yet to get the keyboard, it is taken at
+// once, ahead of that command (a Start's key waits for it).
 #pragma once
 
 namespace lv::gui_internal {
@@ -42,7 +45,8 @@ struct KeyMoment {
   // Typed into the main window.
   bool intoMainWindow = false;
   // A modal window of the program is open (a dialog, a file dialog or a
-  // question over a sheet included), or one blocks the main window.
+  // question over a sheet included, which holds only the sheet), or one
+  // blocks the main window.
   bool modalOpen = false;
   bool mainWindowBlocked = false;
   // A wait holds input back from the window typed into.
@@ -56,6 +60,9 @@ struct KeyMoment {
   bool behindCommand = false;
   // A Start or Stop given after the key has been taken already.
   bool laterStartOrStopTaken = false;
+  // Start's or Stop's key is Stop's: it only ends what runs, and overtakes
+  // a command given before it.
+  bool overtakesCommands = false;
 };
 
 enum class KeyFate {

@@ -8,6 +8,7 @@
 
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/window_qt.h"
+#include "platform/gui/x_keyboard_qt.h"
 
 namespace lv::gui_internal {
 
@@ -71,7 +72,9 @@ bool Held(QWindow* window) {
   return InputHeldBack(widget) || (g_startingHold && dynamic_cast<FrameWidget*>(widget) != nullptr);
 }
 
-bool Blocked(QWindow* window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
+bool Blocked(QWindow* window) {
+  return QGuiApplicationPrivate::instance()->isWindowBlocked(window) || HeldByItsDialog(WidgetOf(window));
+}
 
 uint64_t ShownAt(const QWindow* window) { return window->property(kShownAtKey).toULongLong(); }
 
@@ -102,6 +105,12 @@ QWindow* Holder(QWindow* window) {
 
 QWindow* Ready() {
   QWindow* focus = Holder(QGuiApplication::focusWindow());
+  if (focus == nullptr) {
+    // No window is active for Qt. Under X the X server's word decides: the
+    // window it gives the keyboard to takes the keys (Qt may never hear
+    // that it has it).
+    focus = Holder(XKeyboardWindow());
+  }
   if (focus == nullptr || !focus->isVisible() || Held(focus) || Blocked(focus)) {
     return nullptr;
   }

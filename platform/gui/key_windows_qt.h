@@ -40,7 +40,7 @@ bool OpenedByTheUser(QWindow* window);
 bool Held(QWindow* window);
 // Whether the main window's keys are held while the program starts.
 void SetStartingHold(bool hold);
-// A modal window blocks it.
+// A modal window blocks it, or a dialog shown over it holds it.
 bool Blocked(QWindow* window);
 // The number of keys reported when the window was last shown, or, once
 // exposed, when it came on screen.
@@ -52,8 +52,9 @@ void NoteShownAt(QWindow* window, uint64_t reported, bool coming);
 // pop-up, the window it belongs to (which hands its keys to the pop-up
 // while that is open); else the window itself.
 QWindow* Holder(QWindow* window);
-// The window that takes keys now: the holder of Qt's focus window, when it
-// is shown, no wait holds it and no modal window blocks it; else null (the
+// The window that takes keys now: the holder of Qt's focus window (with
+// none, of the window the X server gives the keyboard to), when it is
+// shown, no wait holds it and no modal window blocks it; else null (the
 // keyboard is on its way, or in another program).
 QWindow* Ready();
 

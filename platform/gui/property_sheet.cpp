@@ -92,6 +92,7 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
   int right = clientW - margin;
   for (QPushButton* b : {win->apply, win->cancel, win->ok}) {
     b->setStyle(DialogButtonStyle());
+    ClickAtItsKey(b);
     b->setGeometry(right - bw, buttonTop, bw, bh);
     right -= bw + gap;
   }

@@ -106,6 +106,8 @@ void SetModelChecked(QAction* action, bool checkable, bool checked) {
 
 // Set on a toolbar action whose command is taken at once, however given.
 constexpr const char* kTakenAtOnce = "lvTakenAtOnce";
+// Set on such an action whose key overtakes a command given before it.
+constexpr const char* kOvertakesCommands = "lvOvertakesCommands";
 
 void ConnectCommand(QAction* action, uint32_t id, const WindowLink& link) {
   QObject::connect(action, &QAction::triggered, action, Guard(LoopEntry::kSlot, [action, link, id] {
@@ -311,6 +313,7 @@ void MirrorToolbarButton(QToolBar* bar, const ToolbarButton& b) {
     SetModelChecked(a, b.checkable, b.checked);
     a->setEnabled(b.enabled);
     a->setProperty(kTakenAtOnce, b.takenAtOnce);
+    a->setProperty(kOvertakesCommands, b.takenAtOnce && b.overtakesCommands);
     // Screen readers name the button by its tooltip without the key (the
     // button shows no text); the key is in its description (the tooltip).
     if (QWidget* button = bar->widgetForAction(a)) {
@@ -464,6 +467,7 @@ CommandKey CommandKeyOf(QWindow* window, int key, Qt::KeyboardModifiers modifier
   // clicks and keys, as Qt gives the frame none.
   found.frameBlocked = QGuiApplicationPrivate::instance()->isWindowBlocked(frame->windowHandle());
   found.command = CommandOfKey(frame, key, modifiers);
+  found.overtakes = found.command != nullptr && found.command->property(kOvertakesCommands).toBool();
   if (found.command == nullptr && found.intoFrame && key == Qt::Key_Space &&
       (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
     found.command = CommandTakenAtOnce(frame->focusWidget());

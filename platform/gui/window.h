@@ -90,6 +90,12 @@ struct ToolbarButton {
   // program (a sheet, a dialog, one closing or gone) while no modal window
   // is over the frame.
   bool takenAtOnce = false;
+  // Of such commands, one that only ends what runs (the main window's
+  // Stop): its key typed behind a command still to be handled (a menu's
+  // item whose dialog has yet to get the keyboard) is taken at once all the
+  // same, never handed to that dialog; the other such keys (Start's) wait
+  // for the command.
+  bool overtakesCommands = false;
 
   static ToolbarButton Command(uint32_t id, Bitmap image, std::wstring tooltip) {
     ToolbarButton b;

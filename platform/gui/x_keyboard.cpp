@@ -146,6 +146,20 @@ bool LeftByMistake(const Wsi::ActivatedWindowEvent& event) {
   return mistaken;
 }
 
+QWindow* ActiveForTheXServer(const Wsi::ActivatedWindowEvent& event) {
+  QWindow* active = nullptr;
+  Guarded(LoopEntry::kEventFilter, [&] {
+    if (!event.activated.isNull()) {
+      return;
+    }
+    QWindow* x = TopOf(XKeyboardWindow());
+    if (x != nullptr && x->type() != Qt::Popup && !Blocked(x)) {
+      active = x;
+    }
+  });
+  return active;
+}
+
 void NotePopupShown(QWindow* window) {
   // Only menus: keys for a list of completions that has gone were typed
   // after the key that closed it, and go where the keyboard goes next.

@@ -36,6 +36,18 @@ QWindow* XKeyboardWindow();
 // program, it goes through and the menu closes.
 bool LeftByMistake(const Wsi::ActivatedWindowEvent& event);
 
+// The same report while no pop-up is open: the window manager may already
+// have given the keyboard to another window of the program (the main window
+// once a dialog has closed), and, the report coming after that window's
+// activation or in place of it, Qt would hear of no activation again while
+// the keyboard stays there: no window would be active for Qt, its shortcuts
+// would be dead, and keys kept for that window would wait in vain. The
+// window the X server gives the keyboard to, when it is a shown window of
+// the program that no modal window blocks and no pop-up, is the active one
+// (null: the report stands; the keyboard has gone to another program, or
+// is on its way).
+QWindow* ActiveForTheXServer(const Wsi::ActivatedWindowEvent& event);
+
 // A pop-up window was shown (its X window is remembered for its keys once
 // it is gone).
 void NotePopupShown(QWindow* window);

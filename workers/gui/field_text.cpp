@@ -137,19 +137,22 @@ void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier) { 
 void CQNumberField::Show(lv::Dialog& dialog, float value) { Show(dialog, static_cast<double>(value), 1.0, true); }
 
 void CQNumberField::Show(lv::Dialog& dialog, double value, double multiplier, bool single) {
-  dialog.SetItemText(id_, lv_fields::FormatFieldNumber(value / multiplier, format_, multiplier, single));
+  const std::wstring text = lv_fields::FormatFieldNumber(value / multiplier, format_, multiplier, single);
+  dialog.SetItemText(id_, text);
   held_ = value;
   heldMultiplier_ = multiplier;
-  // What the field made of the text (as the user will see it again).
-  shown_ = dialog.GetItemText(id_);
+  // What the field made of the text (as the user will see it again); a
+  // field whose change of the user's a fill keeps holds the user's text,
+  // and the value's text comes back to the value only when typed again.
+  shown_ = dialog.IsKeptByFill(id_) ? text : dialog.GetItemText(id_);
 }
 
-bool CQNumberField::Edited(const lv::Dialog& dialog, double multiplier) const {
+bool CQNumberField::StandsForText(const lv::Dialog& dialog, double multiplier) const {
   return !held_ || multiplier != heldMultiplier_ || dialog.GetItemText(id_) != shown_;
 }
 
 std::optional<double> CQNumberField::Read(const lv::Dialog& dialog, double multiplier) const {
-  if (!Edited(dialog, multiplier)) return held_;
+  if (!StandsForText(dialog, multiplier)) return held_;
   double v = 0.0;
   if (!lv_fields::ParseDoubleField(dialog.GetItemText(id_), v)) return std::nullopt;
   const double scaled = v * multiplier;
@@ -158,7 +161,7 @@ std::optional<double> CQNumberField::Read(const lv::Dialog& dialog, double multi
 }
 
 std::optional<float> CQNumberField::ReadFloat(const lv::Dialog& dialog) const {
-  if (!Edited(dialog, 1.0) && std::fabs(*held_) <= static_cast<double>(std::numeric_limits<float>::max())) {
+  if (!StandsForText(dialog, 1.0) && std::fabs(*held_) <= static_cast<double>(std::numeric_limits<float>::max())) {
     return static_cast<float>(*held_);
   }
   float v = 0.0f;

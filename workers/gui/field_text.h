@@ -85,8 +85,10 @@ class CQNumberField {
   // The same for a field of a single-precision value (also empty beyond the
   // float range).
   std::optional<float> ReadFloat(const lv::Dialog& dialog) const;
-  // Whether the field stands for its text rather than the held value.
-  bool Edited(const lv::Dialog& dialog, double multiplier = 1.0) const;
+  // Whether the field stands for its text rather than the held value. Not
+  // whether the user changed the field: what the window shows in it is the
+  // window's record (lv::Dialog::IsItemChanged), which an Apply renews too.
+  bool StandsForText(const lv::Dialog& dialog, double multiplier = 1.0) const;
 
  private:
   void Show(lv::Dialog& dialog, double value, double multiplier, bool single);

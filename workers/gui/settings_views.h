@@ -14,10 +14,14 @@
 // A view whose window shows nothing that changed leaves it as it is; one
 // that does shows the new values in every control the user has not changed
 // and keeps every control the user has (lv::Dialog::IsItemChanged: what the
-// control holds against what the window showed, whatever kind of control
-// and however changed), and what it read becomes the record its OK or Apply
-// tells its edits against: that OK stores the user's changes over the new
-// values and nothing else.
+// control holds against what the window shows there for the settings it
+// holds now, whatever kind of control and however changed), and what it
+// read becomes the record its OK or Apply tells its edits against: that OK
+// stores the user's changes over the new values and nothing else. Each view
+// keeps one record of what it shows: the settings it last read, or stored
+// itself by its OK or Apply; "does what I show differ?" at a read again,
+// "did the user change this control?" and "does the OK send this field?"
+// are all told against it, never against a value first shown.
 //
 // GUI thread only. A notice is posted (lv::RunAfter): the views read once
 // the handler that gave it has returned and nothing modal is active

@@ -92,26 +92,53 @@ bool CWUnitsButton::Create(lv::Dialog& owner, int placeholderId) {
   return true;
 }
 
-void CWUnitsButton::SelectUnitsForValue(double value) {
-  if (Valid(code_)) {
-    const double a = std::fabs(value);
-    if (code_ <= kPsec) {
-      // A NaN fails every comparison and lands on the largest unit.
-      if (a < 1e-9) code_ = kPsec;
-      else if (a < 1e-6) code_ = kNsec;
-      else if (a < 1e-3) code_ = kUsec;
-      else if (a < 1.0) code_ = kMsec;
-      else code_ = kSec;
-    } else {
-      const int32_t base = BaseOf(code_);
-      if (a < 1e3) code_ = base;
-      else if (a < 1e6) code_ = base + 1;
-      else if (a < 1e9) code_ = base + 2;
-      else code_ = base + 3;
-    }
+int32_t CWUnitsButton::CodeForValue(double value) const {
+  if (!Valid(code_)) return code_;
+  const double a = std::fabs(value);
+  if (code_ <= kPsec) {
+    // A NaN fails every comparison and lands on the largest unit.
+    if (a < 1e-9) return kPsec;
+    if (a < 1e-6) return kNsec;
+    if (a < 1e-3) return kUsec;
+    if (a < 1.0) return kMsec;
+    return kSec;
   }
+  const int32_t base = BaseOf(code_);
+  if (a < 1e3) return base;
+  if (a < 1e6) return base + 1;
+  if (a < 1e9) return base + 2;
+  return base + 3;
+}
+
+void CWUnitsButton::SelectUnitsForValue(double value) {
+  code_ = CodeForValue(value);
   UpdateUnitsText();
   SetCaption();
+}
+
+double CWUnitsButton::ShowUnitsForValue(double value) {
+  const int32_t code = CodeForValue(value);
+  if (owner_ != nullptr && owner_->IsItemChanged(id_)) {
+    // The user's unit stays (the fill leaves the button as it is): the
+    // unit that suits value only becomes what the window shows there.
+    std::wstring text = Valid(code) ? std::wstring(UnitText(code)) : text_;
+    if (text.size() > kUnitTextChars - 1) text.resize(kUnitTextChars - 1);
+    owner_->SetItemText(id_, text);
+    return UnitFactor(code);
+  }
+  SelectUnitsForValue(value);
+  return GetMultiplier();
+}
+
+void ShowNumberWithUnits(lv::Dialog& dialog, CQNumberField& field, CWUnitsButton& units, double value) {
+  // The number and its unit are one value: the user's change of either
+  // keeps both.
+  if (dialog.IsItemChanged(field.Id()) || dialog.IsItemChanged(units.ControlId())) {
+    dialog.KeepUsersValue(field.Id());
+    dialog.KeepUsersValue(units.ControlId());
+  }
+  const double multiplier = units.ShowUnitsForValue(value);
+  field.Show(dialog, value, multiplier);
 }
 
 double CWUnitsButton::GetMultiplier() const { return UnitFactor(code_); }

@@ -20,6 +20,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/window.h"
+#include "workers/gui/field_text.h"
 
 class CWUnitsButton {
  public:
@@ -52,8 +53,16 @@ class CWUnitsButton {
   bool HasWindow() const { return owner_ != nullptr; }
   int ControlId() const { return id_; }
 
+  // The unit of the current family that suits |value| (the current code
+  // outside codes 1 to 21).
+  int32_t CodeForValue(double value) const;
   // Picks the unit of the current family that suits |value| and shows it.
   void SelectUnitsForValue(double value);
+  // The same in a fill of the owner (lv::ShowingValues), except where the
+  // user changed the unit: that one stays, and the unit that suits value
+  // becomes what the window shows there (lv::Dialog::IsItemChanged). The
+  // factor of the unit that suits value.
+  double ShowUnitsForValue(double value);
   // The factor of the current code (1 outside codes 1 to 21).
   double GetMultiplier() const;
   // Refills the unit text from the code (unchanged outside 1 to 21).
@@ -95,3 +104,9 @@ class CWUnitsButton {
   // which the owner may delete the button.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+// Shows value in a number field with its unit button (lv::ShowingValues):
+// the unit that suits it and the number in that unit. The two are one
+// value: where the user changed either, both stay as the user left them
+// and only what the window shows there is renewed.
+void ShowNumberWithUnits(lv::Dialog& dialog, CQNumberField& field, CWUnitsButton& units, double value);

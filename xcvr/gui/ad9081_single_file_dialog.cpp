@@ -198,10 +198,14 @@ void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
     for (int k = 0; k < kDacs; ++k) shownProcessing_[k] = std::move(procs[k]);
     if (same) return;
 
-    // What the user changed stays as the user left it.
+    // Every control is written with what the dialog shows for the records;
+    // one the user changed keeps the user's value (the layer leaves it, and
+    // what is written becomes what the dialog shows there, against which
+    // the user's change is told).
     // The first transmitter's file that is set; a name the user typed or
     // picked keeps the description of the file shown with it.
-    if (dataMgr_ != nullptr && !IsItemChanged(kIdcAD9081DlgFileName)) {
+    if (dataMgr_ != nullptr) {
+      const bool kept = IsItemChanged(kIdcAD9081DlgFileName);
       const std::wstring* first = nullptr;
       for (const std::optional<std::wstring>& held : nameHeld_) {
         if (held && !held->empty()) {
@@ -211,7 +215,7 @@ void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
       }
       if (first != nullptr) {
         fileName_.Set(*this, *first);
-        ShowFileParameters(first->c_str(), false);
+        if (!kept) ShowFileParameters(first->c_str(), false);
       } else {
         // No DAC has a file (a Recall of settings without one): nothing
         // from an earlier showing stays, or Apply would send a name no DAC
@@ -219,15 +223,15 @@ void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
         fileName_.Set(*this, L"");
         for (int id : {kDisplay.totalTime, kDisplay.totalTimeUnits, kDisplay.points, kDisplay.sampleRate,
                        kDisplay.sampleRateUnits}) {
-          SetItemText(id, L"");
+          if (!kept) SetItemText(id, L"");
         }
       }
     }
     if (shownSettings_ == nullptr) return;
     for (int k = 0; k < kDacs; ++k) {
       const CQInstrXmtrSettings& xmtr = shownSettings_->Xmtr(k);
-      if (!IsItemChanged(kDacIds[k].use)) SetCheck(kDacIds[k].use, xmtr.on ? lv::kChecked : lv::kUnchecked);
-      if (!IsItemChanged(kDacIds[k].centerFreq)) fields_[k].centerFreq.Show(*this, xmtr.centerFreq, kMHz);
+      SetCheck(kDacIds[k].use, xmtr.on ? lv::kChecked : lv::kUnchecked);
+      fields_[k].centerFreq.Show(*this, xmtr.centerFreq, kMHz);
     }
     for (int k = 0; k < kDacs; ++k) {
       const CQSampleRateMgrSettings* proc = shownProcessing_[k].get();
@@ -239,10 +243,12 @@ void CWSorvekInstrAD9081Dlg::ReadSettings(const char* name) {
       // changed alone stays as the user left it.
       DacFields& f = fields_[k];
       const auto step = [&](CQNumberField& field, int box, bool on, auto show) {
-        if (IsItemChanged(field.Id())) return;
-        const int boxNow = GetCheck(box);
+        if (IsItemChanged(field.Id())) {
+          KeepUsersValue(field.Id());
+          KeepUsersValue(box);
+        }
         show(field);
-        SetCheck(box, IsItemChanged(box) ? boxNow : (on ? lv::kChecked : lv::kUnchecked));
+        SetCheck(box, on ? lv::kChecked : lv::kUnchecked);
       };
       step(f.timeDelay, d.shiftTime, proc->timeShiftOn,
            [&](CQNumberField& field) { field.Show(*this, proc->timeDelay, kNsec); });

@@ -197,37 +197,44 @@ void CWSorvekInstrCommonPage::DisplayFilterConfig(int32_t rateIndex) {
   });
 }
 
-void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) {
+CWSorvekInstrCommonPage::Shown CWSorvekInstrCommonPage::ShownOf(const CQInstrIIOMultiXcvrSettings& record,
+                                                                 const CQBackoffShown& backoff) const {
+  Shown shown;
+  if (freqUnits_ != nullptr) shown.frequency = ShownFrequency(record);
+  if (record.rateSet) shown.rateIndex = record.rateIndex;
+  shown.autoBackoff = backoff.automatic;
+  shown.backoff = backoff.dB;
+  return shown;
+}
+
+void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record,
+                                              const CQInstrIIOMultiXcvrSettings* before, CQBackoffShown& backoff) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
     // Everything is read before the page is filled: the fill waits on no
     // worker, during which the user could change what it is writing.
-    Shown now;
-    if (freqUnits_ != nullptr) now.frequency = ShownFrequency(*record);
-    if (record->rateSet) now.rateIndex = record->rateIndex;
+    std::optional<Shown> was;
+    if (before != nullptr) was = ShownOf(*before, backoff);
     if (instr_ != nullptr) {
-      bool autoBackoff = false;
-      float backoff = 0.0f;
-      instr_->GetParam(&autoBackoff, kInstrGetAutoBackoff);
-      instr_->GetParam(&backoff, kInstrGetBackoff);
-      now.autoBackoff = autoBackoff;
-      now.backoff = backoff;
-      autoBackoffHeld_ = autoBackoff;
-      backoffHeld_ = backoff;
+      bool automatic = false;
+      float dB = 0.0f;
+      instr_->GetParam(&automatic, kInstrGetAutoBackoff);
+      instr_->GetParam(&dB, kInstrGetBackoff);
+      backoff = CQBackoffShown{automatic, dB};
     }
+    const Shown now = ShownOf(*record, backoff);
     const lv::ShowingValues filling(*this);
-    // Read again with nothing on the page changed: nothing to show.
-    if (filling.Again() && shown_ == now) return;
-    shown_ = now;
-    // What the user changed stays as the user left it (a frequency with the
-    // unit it is typed in: the two are one value); the page stays modified
-    // for it.
+    // Read again with nothing the page shows stored otherwise than the
+    // sheet's record of what it shows: nothing to show.
+    if (filling.Again() && was == now) return;
+    // Every control is written with what the page shows for the settings:
+    // one the user changed keeps the user's value (the layer leaves it, and
+    // what is written becomes what the page shows there, against which the
+    // user's change is told), a frequency with the unit it is typed in (the
+    // two are one value). The page stays modified for what is kept.
     const bool wasModified = IsModified();
-    if (now.frequency && !IsItemChanged(layout_.frequency) && !IsItemChanged(layout_.frequencyUnits)) {
-      freqUnits_->SelectUnitsForValue(*now.frequency);
-      frequency_.Show(*this, *now.frequency, freqUnits_->GetMultiplier());
-    }
-    if (now.rateIndex && !IsItemChanged(layout_.config)) {
+    if (now.frequency) ShowNumberWithUnits(*this, frequency_, *freqUnits_, *now.frequency);
+    if (now.rateIndex) {
       int32_t shown = *now.rateIndex;
       const auto entryOf = [&](int32_t index) {
         int found = -1;
@@ -244,12 +251,11 @@ void CWSorvekInstrCommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings*
         entry = std::max(entryOf(shown), 0);
       }
       SetCurSel(layout_.config, entry);
-      DisplayFilterConfig(shown);
+      // The values beside the list follow the entry it holds.
+      if (!IsItemChanged(layout_.config)) DisplayFilterConfig(shown);
     }
-    if (now.autoBackoff && !IsItemChanged(layout_.autoBackoff)) {
-      SetCheck(layout_.autoBackoff, *now.autoBackoff ? lv::kChecked : lv::kUnchecked);
-    }
-    if (now.backoff && !IsItemChanged(layout_.backoff)) backoff_.Show(*this, *now.backoff);
+    if (now.autoBackoff) SetCheck(layout_.autoBackoff, *now.autoBackoff ? lv::kChecked : lv::kUnchecked);
+    if (now.backoff) backoff_.Show(*this, *now.backoff);
     EnableBackoffForTheBox();
     SetModified(wasModified && HasChangedItems());
   });
@@ -277,20 +283,24 @@ void CWSorvekInstrCommonPage::CheckSettings() const {
   }
 }
 
-bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
+bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record, CQBackoffShown& backoff) {
   if (record == nullptr) return true;
   return lv::NamedShown(Name("GetSettings"), [&] {
     CheckSettings();
     // The frequency only when the user changed it: a field that stands for
     // two values (the ADRV9009's one LO shows the receive centre) would
     // otherwise write the value it shows over the other one.
-    if (freqUnits_ != nullptr && frequency_.Edited(*this, freqUnits_->GetMultiplier())) {
+    // Changed is told against what the page shows for the settings now (the
+    // sheet's last read or its own Apply), not against the first value it
+    // showed: a value taken back to that one is a change once the stored
+    // value has moved.
+    if (freqUnits_ != nullptr && (IsItemChanged(layout_.frequency) || IsItemChanged(layout_.frequencyUnits))) {
       StoreFrequency(*record, *frequency_.Read(*this, freqUnits_->GetMultiplier()));  // checked above
     }
-    // The rate only when the user picked another entry: the list shows its
-    // first entry for a rate it has no entry for (another board's sheet, or
-    // an index of no entry), and sending that would change the board's
-    // configuration unasked.
+    // The rate only when the user picked another entry than the one shown
+    // for the stored rate: the list shows its first entry for a rate it has
+    // no entry for (another board's sheet, or an index of no entry), and
+    // sending that would change the board's configuration unasked.
     if (IsItemChanged(layout_.config)) record->rateIndex = SelectedRateIndex();
     if (instr_ != nullptr) {
       // Only what differs from the choice shown is sent: the manager keeps
@@ -298,14 +308,14 @@ bool CWSorvekInstrCommonPage::GetSettings(CQInstrIIOMultiXcvrSettings* record) {
       const bool autoOn = GetCheck(layout_.autoBackoff) == lv::kChecked;
       if (!autoOn) {
         const float dB = *backoff_.ReadFloat(*this);  // checked above
-        if (backoffHeld_ != dB) {
+        if (backoff.dB != dB) {
           instr_->SetParam(dB, kInstrSetBackoff);
-          backoffHeld_ = dB;
+          backoff.dB = dB;
         }
       }
-      if (autoBackoffHeld_ != autoOn) {
+      if (backoff.automatic != autoOn) {
         instr_->SetParam(autoOn, kInstrSetAutoBackoff);
-        autoBackoffHeld_ = autoOn;
+        backoff.automatic = autoOn;
       }
     }
     SetModified(false);
@@ -357,9 +367,11 @@ int32_t CWSorvekInstrAD9361CommonPage::ShownIndexWithoutEntry(int32_t stored) co
   return IsAd9361Family(model_) ? 6 : 1;
 }
 
-void CWSorvekInstrAD9361CommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) {
+void CWSorvekInstrAD9361CommonPage::RefreshSettings(const CQInstrIIOMultiXcvrSettings* record,
+                                                    const CQInstrIIOMultiXcvrSettings* before,
+                                                    CQBackoffShown& backoff) {
   if (record != nullptr && record->modelSet) model_ = record->model;
-  CWSorvekInstrCommonPage::RefreshSettings(record);
+  CWSorvekInstrCommonPage::RefreshSettings(record, before, backoff);
 }
 
 void CWSorvekInstrAD9361CommonPage::CheckSettings() const {
@@ -484,9 +496,16 @@ void CWSorvekInstrBoardSheet::RefreshSettings() {
     if (record->NumXmtrs() < kind_.boardXmtrs) {
       throw new CQError("Mismatch in the number of transmitters between the Instrument Manager and the GUI.");
     }
-    commonPage_->RefreshSettings(record.get());
+    // Each page tells what it shows of the record against what it shows of
+    // the sheet's record so far (a read again that changes nothing the page
+    // shows leaves it alone), then the record read is the sheet's.
+    const CQInstrIIOMultiXcvrSettings* before =
+        shown_ != nullptr && shown_->NumXmtrs() >= kind_.boardXmtrs ? shown_.get() : nullptr;
+    namesShown_.resize(static_cast<size_t>(kind_.boardXmtrs));
+    commonPage_->RefreshSettings(record.get(), before, backoffShown_);
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
-      xmtrPages_[static_cast<size_t>(i)]->RefreshSettings(&record->Xmtr(i));
+      xmtrPages_[static_cast<size_t>(i)]->RefreshSettings(
+          &record->Xmtr(i), before != nullptr ? &before->Xmtr(i) : nullptr, namesShown_[static_cast<size_t>(i)]);
     }
     shown_ = std::move(record);
   });
@@ -552,9 +571,12 @@ bool CWSorvekInstrBoardSheet::OnOKButton() {
       throw new CQError("Mismatch in the number of transmitters between the Instrument Manager and the GUI.");
     }
     auto edited = std::make_unique<CQInstrIIOMultiXcvrSettings>(*shown_);
-    if (!commonPage_->GetSettings(edited.get())) return false;
+    // The backoff choice and the file names go at once, each where it
+    // differs from the record, which then holds what was sent.
+    if (!commonPage_->GetSettings(edited.get(), backoffShown_)) return false;
+    namesShown_.resize(static_cast<size_t>(kind_.boardXmtrs));
     for (int i = 0; i < kind_.boardXmtrs; ++i) {
-      xmtrPages_[static_cast<size_t>(i)]->GetSettings(&edited->Xmtr(i));
+      xmtrPages_[static_cast<size_t>(i)]->GetSettings(&edited->Xmtr(i), namesShown_[static_cast<size_t>(i)]);
     }
     // The board has no further transmitters: they are stored off, whatever
     // was shown, when it is the board chosen (or none is known). The sheet

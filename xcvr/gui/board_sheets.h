@@ -23,7 +23,11 @@
 // and the close box only hide the sheet. A shown sheet reads the settings
 // again when a Recall or another window's OK or Apply changes what it shows
 // (settings_views.h), keeping every control the user changed, and OK then
-// tells its edits against what it read.
+// tells its edits against what it read. The sheet keeps one record of what
+// it shows (the settings it last read, or stored by its own OK or Apply):
+// a page's "does what I show differ?", each control's "did the user change
+// it?" and the OK's and Apply's choice of the fields to send (the frequency
+// and the rate included) are all told against it.
 //
 // Use by the main window (GUI thread): construct each sheet with the
 // instrument-manager and data-manager threads (which must outlive the
@@ -109,6 +113,14 @@ struct CQRateEntry {
   int32_t rateIndex;
 };
 
+// The backoff choice a common page shows, as the instrument manager held it
+// when the sheet last read or sent it (none: not known).
+struct CQBackoffShown {
+  std::optional<bool> automatic;
+  std::optional<float> dB;
+  bool operator==(const CQBackoffShown&) const = default;
+};
+
 // What differs between the common pages.
 struct CQCommonPageLayout {
   const char* className;  // for call stacks
@@ -128,13 +140,19 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
 
   // Shows the record (frequency, the rate when its group is set) and the
   // backoff choice. Read again while the sheet is shown, it changes nothing
-  // when none of that differs from what the page showed, and keeps every
-  // control the user changed (lv::Dialog::IsItemChanged): the frequency with
-  // its unit (a unit chosen keeps the number, and the number its unit), the
-  // configuration, the automatic-backoff box and the backoff. Ends
+  // when none of that differs from what the page shows for before (the
+  // sheet's record of what it shows: its last read, or what its OK or
+  // Apply stored; null: none), and keeps every control the user changed
+  // (lv::Dialog::IsItemChanged): the frequency with its unit (a unit chosen
+  // keeps the number, and the number its unit), the configuration, the
+  // automatic-backoff box and the backoff; what it writes there becomes
+  // what the page shows, against which the user's change is told. Ends
   // unmodified unless such a change is kept. Errors go to the error dialog.
   // A null record does nothing.
-  virtual void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record);
+  // backoff holds the choice the sheet's record shows (with before), and
+  // takes the one read.
+  virtual void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record, const CQInstrIIOMultiXcvrSettings* before,
+                               CQBackoffShown& backoff);
   // Throws a CQError when OK must be refused: a frequency that is not a
   // number, a backoff that is not one while the automatic backoff is off,
   // or (ADALM-Pluto) a rate above 30.72 Msps.
@@ -143,10 +161,12 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   // number (the frequency, else the backoff); false when none is refused.
   bool FocusRefusedField();
   // Takes the frequency and the rate index into the record, each only when
-  // the user changed it, and sends at once what the user changed in the
-  // backoff choice (a choice stored since the page showed stays unless
-  // changed here); false when an error was shown.
-  bool GetSettings(CQInstrIIOMultiXcvrSettings* record);
+  // the user changed it against what the page shows for the settings now
+  // (lv::Dialog::IsItemChanged, which the sheet's Apply renews too), and
+  // sends at once the backoff choice where it differs from backoff (the
+  // sheet's record: a choice stored since stays unless changed here), which
+  // then holds what was sent; false when an error was shown.
+  bool GetSettings(CQInstrIIOMultiXcvrSettings* record, CQBackoffShown& backoff);
   // Shows the two values of the rate tables for the index; the tables'
   // errors pass on with this operation's name.
   virtual void DisplayFilterConfig(int32_t rateIndex);
@@ -184,13 +204,9 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
   std::unique_ptr<CWUnitsButton> freqUnits_;
   CQNumberField frequency_;
   CQNumberField backoff_;
-  // The backoff choice the instrument manager held when the page last
-  // showed or sent it; none when not known (OK then sends it).
-  std::optional<bool> autoBackoffHeld_;
-  std::optional<float> backoffHeld_;
-  // What the page was last filled with (each part none where the page shows
-  // none: no frequency field, a record without its rate group, no
-  // instrument manager).
+  // What the page shows of a record and a backoff choice (each part none
+  // where the page shows none: no frequency field, a record without its
+  // rate group, no instrument manager).
   struct Shown {
     std::optional<double> frequency;
     std::optional<int32_t> rateIndex;
@@ -198,7 +214,7 @@ class CWSorvekInstrCommonPage : public lv::PropertyPage {
     std::optional<float> backoff;
     bool operator==(const Shown&) const = default;
   };
-  std::optional<Shown> shown_;
+  Shown ShownOf(const CQInstrIIOMultiXcvrSettings& record, const CQBackoffShown& backoff) const;
 };
 
 // Template 123, for the AD9081 (model 9) and AD9082 (model 14) sheets.
@@ -219,7 +235,8 @@ class CWSorvekInstrAD9081CommonPage : public CWSorvekInstrCommonPage {
 class CWSorvekInstrAD9361CommonPage : public CWSorvekInstrCommonPage {
  public:
   explicit CWSorvekInstrAD9361CommonPage(CWUIThread* instr);
-  void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record) override;
+  void RefreshSettings(const CQInstrIIOMultiXcvrSettings* record, const CQInstrIIOMultiXcvrSettings* before,
+                       CQBackoffShown& backoff) override;
   void CheckSettings() const override;
   int32_t Model() const { return model_; }
   void SetModel(int32_t model) { model_ = model; }
@@ -319,9 +336,14 @@ class CWSorvekInstrBoardSheet : private CWSorvekInstrSheetPages, public lv::Prop
   CWUIThread* instr_;
   CWUIThread* dataMgr_;
   lv::OwnerWindow owner_;
-  // The settings the pages show (read when shown): OK stores the fields the
-  // user changed from them, and nothing else.
+  // The sheet's one record of what it shows: the settings, the backoff
+  // choice and each transmitter's file name it last read (a fill), or
+  // stored itself by its OK or Apply. OK and Apply store the fields the
+  // user changed from it, and nothing else; a read again asks each page
+  // whether what it shows differs from it.
   std::unique_ptr<CQInstrIIOMultiXcvrSettings> shown_;
+  CQBackoffShown backoffShown_;
+  std::vector<std::optional<std::wstring>> namesShown_;
 };
 
 class CWSorvekInstrAD9081Sheet : public CWSorvekInstrBoardSheet {

@@ -133,42 +133,49 @@ void CWSorvekInstrXmtrPage::OnEditChanged(int id) {
   if (id == layout_.number) SetModified(true);
 }
 
-void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record) {
+CWSorvekInstrXmtrPage::Shown CWSorvekInstrXmtrPage::ShownOf(const CQInstrXmtrSettings& record,
+                                                             const std::optional<std::wstring>& name) const {
+  return Shown{record.on, freqUnits_ != nullptr ? record.centerFreq : static_cast<double>(record.attenuation), name};
+}
+
+void CWSorvekInstrXmtrPage::RefreshSettings(const CQInstrXmtrSettings* record, const CQInstrXmtrSettings* before,
+                                            std::optional<std::wstring>& name) {
   if (record == nullptr) return;
   lv::NamedShown(Name("RefreshSettings"), [&] {
     // Everything is read before the page is filled: the fill waits on no
     // worker, during which the user could change what it is writing.
-    Shown now{record->on, freqUnits_ != nullptr ? record->centerFreq : static_cast<double>(record->attenuation), {}};
+    std::optional<Shown> was;
+    if (before != nullptr) was = ShownOf(*before, name);
     if (dataMgr_ != nullptr) {
-      std::wstring name;
-      dataMgr_->GetParam(&name, CWMultiDataMgrThread::kParamFileName, index_);
-      nameHeld_ = name;
-      now.name = std::move(name);
+      std::wstring held;
+      dataMgr_->GetParam(&held, CWMultiDataMgrThread::kParamFileName, index_);
+      name = std::move(held);
     }
+    const Shown now = ShownOf(*record, dataMgr_ != nullptr ? name : std::nullopt);
     const lv::ShowingValues filling(*this);
-    // Read again with nothing on the page changed: nothing to show.
-    if (filling.Again() && shown_ == now) return;
-    shown_ = now;
-    // What the user changed stays as the user left it; the page stays
-    // modified for it.
+    // Read again with nothing the page shows stored otherwise than the
+    // sheet's record of what it shows: nothing to show.
+    if (filling.Again() && was == now) return;
+    // Every control is written with what the page shows for the settings:
+    // one the user changed keeps the user's value (the layer leaves it, and
+    // what is written becomes what the page shows there). The page stays
+    // modified for what is kept.
     const bool wasModified = IsModified();
-    if (!IsItemChanged(layout_.use)) SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
-    const bool numberChanged =
-        IsItemChanged(layout_.number) || (freqUnits_ != nullptr && IsItemChanged(layout_.numberUnits));
-    if (!numberChanged && freqUnits_ != nullptr) {
-      freqUnits_->SelectUnitsForValue(record->centerFreq);
-      frequency_.Show(*this, record->centerFreq, freqUnits_->GetMultiplier());
-    } else if (!numberChanged) {
+    SetCheck(layout_.use, record->on ? lv::kChecked : lv::kUnchecked);
+    if (freqUnits_ != nullptr) {
+      ShowNumberWithUnits(*this, frequency_, *freqUnits_, record->centerFreq);
+    } else {
       SetItemText(layout_.number, FormatInt(record->attenuation));
     }
-    // A name the user typed or picked keeps the description of the file it
-    // had.
-    if (now.name && !IsItemChanged(layout_.fileName)) {
+    if (now.name) {
+      // A name the user typed or picked keeps the description of the file
+      // it had.
+      const bool kept = IsItemChanged(layout_.fileName);
       const std::wstring& name = *now.name;
       fileName_.Set(*this, name);
-      if (!name.empty()) {
+      if (!kept && !name.empty()) {
         ShowFileParameters(name.c_str(), false);
-      } else {
+      } else if (!kept) {
         // No file: the file fields are blank, as on a page that never had
         // one (a zero duration would read "0 psec", a file of no points).
         // Nothing from an earlier showing stays either: an OK would
@@ -194,7 +201,7 @@ std::wstring CWSorvekInstrXmtrPage::FirstBadField() const {
   return ParseIntField(text, v) ? std::wstring() : std::wstring(L"Attenuation (dB)");
 }
 
-void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
+void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record, std::optional<std::wstring>& name) {
   if (record == nullptr) return;
   lv::NamedShown(Name("GetSettings"), [&] {
     record->on = GetCheck(layout_.use) == lv::kChecked;
@@ -212,10 +219,10 @@ void CWSorvekInstrXmtrPage::GetSettings(CQInstrXmtrSettings* record) {
       // differs from the one the data manager holds for the page: storing
       // a name again sets the file up afresh, also under a Start that is
       // reading it.
-      const std::wstring name = fileName_.Name(*this);
-      if (name != nameHeld_) {
-        dataMgr_->SetParam(name.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
-        nameHeld_ = name;
+      const std::wstring shown = fileName_.Name(*this);
+      if (name.value_or(std::wstring()) != shown) {
+        dataMgr_->SetParam(shown.c_str(), CWMultiDataMgrThread::kParamFileName, index_);
+        name = shown;
       }
     }
     SetModified(false);

@@ -102,13 +102,18 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   // Shows the record and the data manager's file name for this transmitter
   // (with its file description, errors not reported). Read again while the
   // sheet is shown, it changes nothing when neither differs from what the
-  // page showed, and keeps every control the user changed
+  // page shows for before (the sheet's record of what it shows, with the
+  // name last read or sent; null: none), and keeps every control the user
+  // changed, what it writes there becoming what the page shows
   // (lv::Dialog::IsItemChanged): the use box, the number (the frequency
   // with its unit: a unit chosen keeps the number, and the number its
   // unit), the file name with the description shown with it. Ends
   // unmodified unless such a change is kept. Errors go to the error
   // dialog. A null record does nothing.
-  void RefreshSettings(const CQInstrXmtrSettings* record);
+  // name holds the file name the sheet's record shows (with before), and
+  // takes the one read.
+  void RefreshSettings(const CQInstrXmtrSettings* record, const CQInstrXmtrSettings* before,
+                       std::optional<std::wstring>& name);
   // Whether its number field takes whole numbers only (the attenuation).
   bool TakesWholeNumbers() const;
   // The label of the number field when its text is not a number it takes
@@ -121,7 +126,9 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   // sends the file name to the data manager, also when it is empty. Fields
   // the page does not show keep the record's values. A null record does
   // nothing; errors go to the error dialog.
-  void GetSettings(CQInstrXmtrSettings* record);
+  // name: the file name the sheet's record shows (none: not known), which
+  // then holds the one sent.
+  void GetSettings(CQInstrXmtrSettings* record, std::optional<std::wstring>& name);
   // Describes the file and shows it; with report, errors are shown in the
   // error dialog, otherwise dropped. False when the file could not be
   // described.
@@ -152,19 +159,16 @@ class CWSorvekInstrXmtrPage : public lv::PropertyPage {
   std::unique_ptr<CWUnitsButton> freqUnits_;
   CQNumberField frequency_;   // the number field when it holds a frequency
   CQFileNameField fileName_;  // the file field and the name it stands for
-  // The data manager's file name when the page was filled, or the one it
-  // last stored: a name the user left as it was is not stored again.
-  std::wstring nameHeld_;
-  // What the page was last filled with: the use flag, the number (the
-  // attenuation or the centre) and the file name (none without a data
-  // manager).
+  // What the page shows of a record and a file name: the use flag, the
+  // number (the attenuation or the centre) and the name (none without a
+  // data manager).
   struct Shown {
     bool on = false;
     double number = 0.0;
     std::optional<std::wstring> name;
     bool operator==(const Shown&) const = default;
   };
-  std::optional<Shown> shown_;
+  Shown ShownOf(const CQInstrXmtrSettings& record, const std::optional<std::wstring>& name) const;
 };
 
 class CWSorvekInstrAD9081XmtrPage : public CWSorvekInstrXmtrPage {

@@ -176,21 +176,27 @@ void CWUIInstrMultiConnDlg::ReadSettings(const char* name) {
     // Read again with nothing the dialog shows changed: nothing to show.
     if (filling.Again() && shown_ == now) return;
     shown_ = now;
-    // What the user changed stays as the user left it.
-    if (now.model && !IsItemChanged(kIdcInstrConnModel)) {
-      SetCurSel(kIdcInstrConnModel, InstrConnEntryOfModel(*now.model));
-    }
+    // Every control is written with what the dialog shows for the settings;
+    // one the user changed keeps the user's value (the layer leaves it, and
+    // what is written becomes what the dialog shows there, against which
+    // the user's change is told).
+    if (now.model) SetCurSel(kIdcInstrConnModel, InstrConnEntryOfModel(*now.model));
     if (now.type) {
+      // The type as the model the list holds takes it (the user's pick
+      // where kept).
       const int32_t model = InstrConnModelOfEntry(GetCurSel(kIdcInstrConnModel));
-      if (!IsItemChanged(kIdcInstrConnType)) ShowConnectionType(model, *now.type);
+      if (IsItemChanged(kIdcInstrConnType)) {
+        SetCurSel(kIdcInstrConnType, EntryOfType(InstrConnShownType(model, *now.type)));
+      } else {
+        ShowConnectionType(model, *now.type);
+      }
       // An address the user changed stays, with the port it was typed for.
       const wchar_t* address = settings->GetIPAddress();
-      if (!IsItemChanged(kIdcInstrConnIpAddress)) {
-        if (address != nullptr) {
-          lv::SetIpAddress(*this, kIdcInstrConnIpAddress, InstrConnParseAddress(address));
-        }
-        port_ = InstrConnPortOf(address);
+      const bool addressKept = IsItemChanged(kIdcInstrConnIpAddress);
+      if (address != nullptr) {
+        lv::SetIpAddress(*this, kIdcInstrConnIpAddress, InstrConnParseAddress(address));
       }
+      if (!addressKept) port_ = InstrConnPortOf(address);
     }
   });
 }

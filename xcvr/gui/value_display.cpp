@@ -158,7 +158,9 @@ bool ShowIQFileDescription(const wchar_t* name, bool report, const std::string& 
 void CQFileNameField::Set(lv::Dialog& dialog, const std::wstring& name) {
   dialog.SetItemText(id_, name);
   kept_ = name;
-  shown_ = dialog.GetItemText(id_);
+  // A field whose change of the user's a fill keeps holds the user's text:
+  // the name's own text stands for it.
+  shown_ = dialog.IsKeptByFill(id_) ? name : dialog.GetItemText(id_);
 }
 
 std::wstring CQFileNameField::Name(const lv::Dialog& dialog) const {

@@ -65,12 +65,43 @@ bool LetGo(const std::vector<FakeEvent>& events) {
   return open.empty();
 }
 
+// Whether a board attribute shapes what the board transmits: everything the
+// program writes except a receiver's gain and gain mode, its NCO on a
+// converter board and the receive oscillator of a board whose transmit
+// oscillator is its own (on the AD9361 the receive path's rate and filter
+// share the transmit path's clock).
+bool ShapesTransmission(const std::string& device, const std::string& attrKind, const std::string& channel,
+                        const std::string& attr) {
+  if (attrKind == "INPUT") {
+    return device.find("-phy") != std::string::npos && attr != "hardwaregain" && attr != "gain_control_mode";
+  }
+  const bool ownRxLo = (device == "ad9361-phy" || device == "ad9371-phy") && channel == "altvoltage0";
+  return !ownRxLo;
+}
+
+// The values the board holds now of every attribute that shapes what it
+// transmits.
+std::map<std::string, std::string> ShapingValues(const lv_fake::FakeIiod& fake) {
+  std::map<std::string, std::string> out;
+  for (const auto& [key, value] : fake.Values()) {
+    std::vector<std::string> part;
+    size_t from = 0;
+    for (size_t bar; (bar = key.find('|', from)) != std::string::npos; from = bar + 1) {
+      part.push_back(key.substr(from, bar - from));
+    }
+    part.push_back(key.substr(from));
+    if (part.size() == 4 && ShapesTransmission(part[0], part[1], part[2], part[3])) out[key] = value;
+  }
+  return out;
+}
+
 // The status bar of the engine and the instrument manager, watching pane 2
 // against the fake board in the program's own order: at every request the
 // client sends while the board holds pushed samples, pane 2 must say
 // "Transmitting" (the sink is called on the setting thread, before that
 // thread's next request), and pane 2 may stop saying it only once the
-// buffer has been let go. A buffer is let go by its CLOSE (answered before
+// buffer has been let go. Nothing that shapes what the board transmits is
+// written while it plays pushed samples: those samples go first. A buffer is let go by its CLOSE (answered before
 // the client goes on) or, after a cancel, by the client's closing its
 // connection, which the fake's thread for that connection may hear only
 // after later requests on other connections: what the client closed is
@@ -155,6 +186,9 @@ class AirWatch : public lv::StatusSink {
         faults_.push_back("request \"" + e.ToString() + "\" while pane 2 says \"Transmitting\" with no buffer held");
       }
     }
+    if (e.kind == "WRITE" && ShapesTransmission(e.device, e.attrKind, e.channel, e.attr) && Held()) {
+      faults_.push_back("\"" + e.ToString() + "\" changes what the board transmits while it plays pushed samples");
+    }
     if (e.kind == "WRITEBUF") pushedOpen_.insert(e.connection);
     if (e.kind == "CLOSE" || e.kind == "EOF") pushedOpen_.erase(e.connection);
   }
@@ -168,40 +202,78 @@ class AirWatch : public lv::StatusSink {
   std::function<void(const FakeEvent&)> also_;
 };
 
-// The fake AD9361 board made slow, the real instrument-manager thread, a
-// data manager serving two waveforms from memory and the engine thread.
+// A board family as these tests drive it: the fake board's fixture, the
+// model and rate index, the transmit sample rate, and the device the
+// samples go to.
+struct BoardUnderTest {
+  const char* fixture;
+  int model;
+  int rate;
+  double txRate;
+  const char* txDevice;
+};
+
+constexpr BoardUnderTest kAd9361Board{"ad9361", kModelFmcomms3, 1, 2e6, kDds};
+constexpr BoardUnderTest kAd9371Board{"ad9371", kModelAd9371, 100, 245.76e6, "axi-ad9371-tx-hpc"};
+constexpr BoardUnderTest kAdrv9009Board{"adrv9009", kModelAdrv9009, 200, 245.76e6, "axi-adrv9009-tx-hpc"};
+constexpr BoardUnderTest kAd9081Board{"ad9081", kModelAd9081, 400, 250e6, "axi-ad9081-tx-hpc"};
+constexpr BoardUnderTest kAd9082Board{"ad9082", kModelAd9082, 401, 1.5e9, "axi-ad9081-tx-hpc"};
+
+// The fake board (an AD9361 unless a test names another) made slow, the
+// real instrument-manager thread, a data manager serving two waveforms from
+// memory and the engine thread.
 class SlowBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("lv_start_stop_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "AD9361_2Msps.ftr") << "RX 3 GAIN -6 DEC 2\nTX 3 GAIN 0 INT 2\n";
-    fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture("ad9361"));
+    fake_ = std::make_unique<lv_fake::FakeIiod>(lv_fake::ReadBoardFixture(Board().fixture));
     fake_->Start();
     watch_ = std::make_unique<AirWatch>(*fake_);
     ASSERT_TRUE(data_.StartUIThread());
-    ASSERT_TRUE(instr_.StartUIThread());
+    ASSERT_NO_FATAL_FAILURE(StartInstrument());
     ASSERT_NO_FATAL_FAILURE(MakeEngine({}));
-    auto* sink = static_cast<lv::StatusSink*>(watch_.get());
-    instr_.SetParam(static_cast<void*>(sink), kInstrSetStatusSink);
-    instr_.SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+    data_.SetWave(0, Ramp(2000, 0.5f), Board().txRate);
+    data_.SetWave(1, Ramp(2000, 0.25f), Board().txRate);
+  }
+  virtual const BoardUnderTest& Board() const { return kAd9361Board; }
+  // The board's settings: transmitters 1 and 2 on at 10 dB, the transmit
+  // centre at 2.4 GHz, the receive centre at 1 GHz, the transmitters' NCOs
+  // at 100 MHz; other values give the attenuation and move every centre by
+  // shift.
+  CQInstrIIOMultiXcvrSettings Settings(int attenuation = 10, double shift = 0.0) const {
     CQInstrIIOMultiXcvrSettings s(4, 4);
     s.SetAllFlags(true);
-    s.model = kModelFmcomms3;
-    s.rateIndex = 1;  // 2 Msps
+    s.model = Board().model;
+    s.rateIndex = Board().rate;
     s.connectionType = kConnectionLan;
     s.SetIPAddress(lv::Utf8ToWide(fake_->Address()).c_str());
-    s.xmtrCenterFreq = 2.4e9;
-    s.rcvrCenterFreq = 1e9;
-    s.Xmtr(0).on = true;
-    s.Xmtr(1).on = true;
-    instr_.SetParam(static_cast<void*>(&s), kInstrSetSettings);
-    data_.SetWave(0, Ramp(2000, 0.5f), 2e6);
-    data_.SetWave(1, Ramp(2000, 0.25f), 2e6);
+    s.xmtrCenterFreq = 2.4e9 + shift;
+    s.rcvrCenterFreq = 1e9 + shift;
+    for (int i : {0, 1}) {
+      s.Xmtr(i).on = true;
+      s.Xmtr(i).attenuation = attenuation;
+      s.Xmtr(i).centerFreq = 100e6 + shift;
+    }
+    return s;
+  }
+  void Store(CQInstrIIOMultiXcvrSettings s) { instr_->SetParam(static_cast<void*>(&s), kInstrSetSettings); }
+  // A new instrument-manager thread (the old one ended first), with the
+  // status bar, the baseband folder and the board's settings.
+  void StartInstrument() {
+    if (instrOwned_) instrOwned_->StopAndJoin(10000);
+    instrOwned_ = std::make_unique<CWInstrIIOMultiXcvrMgrThread>(4, 4);
+    instr_ = instrOwned_.get();
+    ASSERT_TRUE(instr_->StartUIThread());
+    auto* sink = static_cast<lv::StatusSink*>(watch_.get());
+    instr_->SetParam(static_cast<void*>(sink), kInstrSetStatusSink);
+    instr_->SetParam(lv::Utf8ToWide(dir_.string()).c_str(), kInstrSetBasebandDir);
+    Store(Settings());
   }
   void TearDown() override {
     if (engine_) engine_->StopAndJoin(10000);
-    instr_.StopAndJoin(10000);
+    if (instr_) instr_->StopAndJoin(10000);
     watch_.reset();
     fake_.reset();
     std::filesystem::remove_all(dir_);
@@ -213,7 +285,7 @@ class SlowBoardTest : public ::testing::Test {
     if (engine_) engine_->StopAndJoin(10000);
     CWEngineLinks links;
     links.dataManager = &data_;
-    links.instrumentManager = &instr_;
+    links.instrumentManager = instr_;
     engine_ = std::make_unique<CWSorvekEngineThread>(4, 4, links);
     engine_->SetBeforeTransmitRequest(std::move(beforeTransmitRequest));
     ASSERT_TRUE(engine_->StartUIThread());
@@ -221,7 +293,7 @@ class SlowBoardTest : public ::testing::Test {
   }
 
   void Start() { PutStartCommand(engine_.get()); }
-  void Stop() { PutStopCommand(engine_.get(), &instr_); }
+  void Stop() { PutStopCommand(engine_.get(), instr_); }
 
   // Waits until every press has been served: the engine is idle with an
   // empty queue and the instrument manager has served everything put before
@@ -235,8 +307,8 @@ class SlowBoardTest : public ::testing::Test {
           // Not a settings request: those are answered between the board
           // requests of a job under way.
           std::wstring description;
-          instr_.GetParam(&description, kInstrGetDescription);
-          const bool still = state == kEngineStateIdle && engine_->GetCount() == 0 && instr_.GetCount() == 0;
+          instr_->GetParam(&description, kInstrGetDescription);
+          const bool still = state == kEngineStateIdle && engine_->GetCount() == 0 && instr_->GetCount() == 0;
           quiet = still ? quiet + 1 : 0;
           return quiet >= 2;
         },
@@ -271,7 +343,8 @@ class SlowBoardTest : public ::testing::Test {
   std::unique_ptr<lv_fake::FakeIiod> fake_;
   std::unique_ptr<AirWatch> watch_;
   lv_test::MemoryDataManager data_{4};
-  CWInstrIIOMultiXcvrMgrThread instr_{4, 4};
+  std::unique_ptr<CWInstrIIOMultiXcvrMgrThread> instrOwned_;
+  CWInstrIIOMultiXcvrMgrThread* instr_ = nullptr;
   std::unique_ptr<CWSorvekEngineThread> engine_;
 };
 
@@ -421,7 +494,7 @@ TEST_F(SlowBoardTest, AStopBetweenTheEnginesLastLookAndItsTransmitRequestReaches
     Stop();
     // Answered only after the disconnect put before it has been served.
     int model = 0;
-    instr_.GetParam(&model, kInstrGetModel);
+    instr_->GetParam(&model, kInstrGetModel);
   }));
   Start();
   ASSERT_TRUE(WaitUntil([&] { return held.load(); }, 30000));
@@ -467,5 +540,240 @@ TEST_F(SlowBoardTest, ARestartSaysTransmittingOnlyWhileTheBoardHoldsABuffer) {
   for (const std::wstring& pane : atOpen) EXPECT_NE(pane, L"Transmitting");
   ExpectEndedAs(true);
 }
+
+// Stop is the last word to the board, and so is the program's end (its Stop
+// comes before the workers' quit messages): given while the board holds any
+// request of the read-back that follows a push, or of the fresh connection
+// that read-back makes when it finds the board changed (back at its
+// power-on values as the samples arrived), or while a read of it is
+// answered only after the board timeout, no request of any kind reaches the
+// board after the answer to the request held, on any connection, until the
+// next Start. What one call into libiio sends together is one request here:
+// a new context's TIMEOUT follows its PRINT within the call that makes it.
+struct LastWordCase {
+  const char* name;
+  bool resetAtPush;  // the board goes back to its power-on values as the samples arrive
+  bool late;         // the read the Stop comes at is answered after the board timeout
+  bool exit;         // the program's end instead of Stop
+  // The Stop's disconnect is taken from the instrument manager's queue at
+  // once (as a disconnect put in its place does while it waits for room in
+  // a full queue): the Stop, once given, still counts.
+  bool taken = false;
+};
+
+void PrintTo(const LastWordCase& c, std::ostream* os) { *os << c.name; }
+
+class StopIsTheLastWord : public SlowBoardTest, public ::testing::WithParamInterface<LastWordCase> {
+ protected:
+  // What the program's end does first: a Stop, then the workers' quit
+  // messages behind it.
+  void EndProgram() {
+    Stop();
+    instr_->PutMessage(kMsgQuit);
+    engine_->PutMessage(kMsgQuit);
+  }
+};
+
+TEST_P(StopIsTheLastWord, NoRequestReachesTheBoardAfterIt) {
+  const LastWordCase& c = GetParam();
+  // The requests of a whole Start from a board let go: the connection, the
+  // pass, the push and the read-back after it (with the fresh connection it
+  // makes on a board that changed, and that connection's own pass, push and
+  // read-back).
+  if (c.resetAtPush) fake_->SetResetValuesOn("WRITEBUF", 1);
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(true));
+  std::vector<FakeEvent> requests;
+  for (const FakeEvent& e : fake_->Events()) {
+    if (IsRequest(e)) requests.push_back(e);
+  }
+  const auto push = std::find_if(requests.begin(), requests.end(), [](const FakeEvent& e) { return e.kind == "WRITEBUF"; });
+  ASSERT_NE(push, requests.end()) << ::testing::PrintToString(fake_->EventStrings());
+  const size_t pushAt = static_cast<size_t>(push - requests.begin());
+  if (c.resetAtPush) {
+    // The board was found changed and connected afresh.
+    ASSERT_GE(std::count_if(requests.begin(), requests.end(), [](const FakeEvent& e) { return e.kind == "PRINT"; }), 2);
+  }
+  Stop();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(false));
+
+  // The moments: every request after the first push; when the answer comes
+  // late, the reads right after it (the quick suite takes a few of them:
+  // each waits out the board timeout).
+  std::vector<size_t> moments;
+  for (size_t k = pushAt + 1; k < requests.size(); ++k) {
+    if (c.late && requests[k].kind != "READ") break;
+    moments.push_back(k);
+  }
+  ASSERT_FALSE(moments.empty());
+  if (!lv_test::InLongSuite() && c.late) {
+    std::vector<size_t> few;
+    for (size_t i = 0; i < moments.size(); i += std::max<size_t>(1, moments.size() / 3)) few.push_back(moments[i]);
+    moments = few;
+  }
+  for (size_t k : moments) {
+    SCOPED_TRACE("at request " + std::to_string(k) + ": " + requests[k].ToString());
+    fake_->ClearEvents();
+    if (c.resetAtPush) fake_->SetResetValuesOn("WRITEBUF", 1);
+    std::atomic<size_t> seen{0};
+    std::atomic<size_t> stopAt{0};
+    watch_->Also([&](const FakeEvent& e) {
+      if (!IsRequest(e) || seen++ != k) return;
+      stopAt = fake_->Events().size();
+      c.exit ? EndProgram() : Stop();
+      if (c.taken) instr_->IsMessageInQueue(kMsgInstrDisconnect, true);
+      if (c.late) {
+        // Answered only after the client has given up on it.
+        lv_fake::FakeIiod::HoldThisAnswerSilently();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * CQInstrIIOMultiXcvr::BoardTimeoutMs()));
+      }
+    });
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return stopAt.load() != 0; }, 30000))
+        << ::testing::PrintToString(fake_->EventStrings());
+    if (c.exit) {
+      ASSERT_TRUE(instr_->Join(static_cast<uint32_t>(lv_test::ScaledMs(30000))))
+          << ::testing::PrintToString(fake_->EventStrings());
+      ASSERT_TRUE(engine_->Join(static_cast<uint32_t>(lv_test::ScaledMs(30000))));
+    } else {
+      ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+    }
+    watch_->Also({});
+    WaitUntil([&] { return LetGo(fake_->Events()); }, 30000);  // the connections' ends heard
+    const auto events = fake_->Events();
+    ASSERT_EQ(events[stopAt - 1].ToString(), requests[k].ToString());
+    std::vector<std::string> after;
+    for (size_t i = stopAt; i < events.size(); ++i) {
+      if (!IsRequest(events[i])) continue;
+      // The rest of the call that made a context.
+      const bool sameCall = events[stopAt - 1].kind == "PRINT" && events[i].kind == "TIMEOUT" &&
+                            events[i].connection == events[stopAt - 1].connection && after.empty() &&
+                            events[i].number == 2500;
+      if (!sameCall) after.push_back(events[i].ToString());
+    }
+    EXPECT_EQ(after, std::vector<std::string>{}) << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_FALSE(OnAir(events));
+    EXPECT_TRUE(LetGo(events)) << ::testing::PrintToString(fake_->EventStrings());
+    EXPECT_EQ(shown_.Messages(), std::vector<std::string>{});
+    if (c.exit) {
+      ASSERT_NO_FATAL_FAILURE(StartInstrument());
+      ASSERT_NO_FATAL_FAILURE(MakeEngine({}));
+    } else {
+      EXPECT_EQ(watch_->Pane(2), L" ");
+      EXPECT_EQ(watch_->Faults(), std::vector<std::string>{});
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StopIsTheLastWord,
+    ::testing::Values(LastWordCase{"StopDuringTheReadBack", false, false, false},
+                      LastWordCase{"StopAtALateRead", false, true, false},
+                      LastWordCase{"StopDuringAFreshConnection", true, false, false},
+                      LastWordCase{"ExitDuringTheReadBack", false, false, true},
+                      LastWordCase{"ExitAtALateRead", false, true, true},
+                      LastWordCase{"ExitDuringAFreshConnection", true, false, true},
+                      LastWordCase{"StopWhoseDisconnectIsTakenFromTheQueue", false, false, false, true}),
+    [](const ::testing::TestParamInfo<LastWordCase>& info) { return std::string(info.param.name); });
+
+// A Start given while the pass of an earlier Start writes the board, with
+// a pass on the air before both (F5 on the air, a sheet's OK and F5, and F5
+// again while that pass works): the cut pass ends quietly, and what is on
+// the air at every moment is something the user configured. The board
+// holds either the samples of the pass on the air with every value that
+// shapes what it transmits (rate and filter, oscillators and NCOs,
+// attenuations) as that pass left them, or no samples at all, and pane 2
+// says "Transmitting" only with them: a pass lets the old samples go before
+// it writes anything that changes what is on the air. The last Start's
+// processing is held meanwhile; once it goes on, its samples play with the
+// settings of the OK, as when nothing was cut.
+struct RestartCase {
+  const char* name;
+  BoardUnderTest board;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class RestartWhileAPassWritesTheBoard : public SlowBoardTest, public ::testing::WithParamInterface<RestartCase> {
+ protected:
+  const BoardUnderTest& Board() const override { return GetParam().board; }
+};
+
+TEST_P(RestartWhileAPassWritesTheBoard, LeavesThePassOnTheAirWholeOrNothing) {
+  // The pass on the air (10 dB, 2.4 GHz, NCOs at 100 MHz) and what it left
+  // on the board.
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(true));
+  const auto first = ShapingValues(*fake_);
+  // The requests of the OK's pass (17 dB, every centre 50 MHz higher) when
+  // nothing cuts it, and what it leaves on the board.
+  const CQInstrIIOMultiXcvrSettings changed = Settings(17, 50e6);
+  Store(changed);
+  fake_->ClearEvents();
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(true));
+  const auto second = ShapingValues(*fake_);
+  ASSERT_NE(second, first);
+  std::vector<std::string> requests;
+  for (const FakeEvent& e : fake_->Events()) {
+    if (IsRequest(e)) requests.push_back(e.ToString());
+  }
+  for (size_t k = 0; k < requests.size(); ++k) {
+    // The quick suite takes every write (where a pass changes what is on
+    // the air) and every sixth request besides; the long suite every one.
+    if (!lv_test::InLongSuite() && requests[k].rfind("WRITE ", 0) != 0 && k % 6 != 0) continue;
+    SCOPED_TRACE("a Start during request " + std::to_string(k) + ": " + requests[k]);
+    // The first pass on the air again.
+    Store(Settings());
+    Start();
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(ShapingValues(*fake_), first);
+    Store(changed);
+    fake_->ClearEvents();
+    const size_t pushes = fake_->PushCount(Board().txDevice);
+    std::atomic<size_t> seen{0};
+    std::atomic<bool> given{false};
+    const int infoBefore = data_.infoRequests.load();
+    watch_->Also([&](const FakeEvent& e) {
+      if (!IsRequest(e) || seen++ != k) return;
+      // The later Start's pass waits at its first look at the files.
+      data_.infoGate.Close();
+      Start();
+      given = true;
+    });
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return given.load(); }, 30000)) << ::testing::PrintToString(fake_->EventStrings());
+    ASSERT_TRUE(WaitUntil([&] { return data_.infoRequests.load() > infoBefore + 2; }, 30000));
+    // Answered once the cut pass's board job has ended.
+    std::wstring description;
+    instr_->GetParam(&description, kInstrGetDescription);
+    watch_->Also({});
+    if (fake_->HoldsSamples(Board().txDevice)) {
+      // The first pass's samples, or the cut pass's own once it had pushed
+      // them, each with the values it played them at.
+      EXPECT_EQ(ShapingValues(*fake_), fake_->PushCount(Board().txDevice) > pushes ? second : first);
+      EXPECT_EQ(watch_->Pane(2), L"Transmitting");
+    } else {
+      EXPECT_EQ(watch_->Pane(2), L" ");
+    }
+    data_.infoGate.Open();
+    ASSERT_TRUE(Settle()) << ::testing::PrintToString(fake_->EventStrings());
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedAs(true));
+    EXPECT_EQ(ShapingValues(*fake_), second);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, RestartWhileAPassWritesTheBoard,
+    ::testing::Values(RestartCase{"Ad9361", kAd9361Board}, RestartCase{"Ad9371", kAd9371Board},
+                      RestartCase{"Adrv9009", kAdrv9009Board}, RestartCase{"Ad9081", kAd9081Board},
+                      RestartCase{"Ad9082", kAd9082Board}),
+    [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1531,12 +1532,13 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoASheetFrozenByItsOkStartNothing
   FrozenSheet frozen;
   ASSERT_NO_FATAL_FAILURE(OpenTheSheetBehindASlowStart(frozen));
   QPointer<QWidget>& sheet = frozen.sheet;
-  // Space on OK; inside its wait, Space and Space, typed into the X server
+  // Space on OK (pressed at the key's press: its wait begins before the
+  // release is read); inside its wait, Space and Space, typed into the X server
   // before the wait is over (xdotool ends once it has typed them, and the
   // wait cannot end while this thread waits for xdotool), then the Stop.
   bool typedInTheWait = false;
   Steps steps;
-  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+  steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] {
                FILE* typing = popen("xdotool key space space 2>/dev/null", "r");
                if (typing != nullptr) pclose(typing);
@@ -1611,10 +1613,11 @@ TEST_F(KeyboardUnderAWindowManager, KeysTypedIntoAFrozenSheetAndReadAfterItClose
     QPointer<QWindow> window_;
   };
   LatePass pass(sheet);
-  // Space on OK; inside its wait, the Stop (the pass ends at its next
+  // Space on OK (its wait begins at the key's press); inside its wait, the
+  // Stop (the pass ends at its next
   // write, and nothing else is on its way to the board).
   Steps steps;
-  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+  steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] { PutStopCommand(app_->Threads().engine.get(), app_->Threads().instrumentManager.get()); });
   ASSERT_NO_FATAL_FAILURE(Type("space"));
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() && (sheet == nullptr || !sheet->isVisible()); }, 60000))
@@ -1659,10 +1662,11 @@ TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErr
   const size_t writes = BoardEvents("WRITE");
   ASSERT_TRUE(Command(kCmdStart));
   ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
-  // Space on OK; inside its wait, before the error exists, Return.
+  // Space on OK (its wait begins at the key's press); inside its wait,
+  // before the error exists, Return.
   bool typedBeforeTheError = false;
   Steps steps;
-  steps.Then([&] { return Typed() && lv::IsModalActive(); },
+  steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] {
                typedBeforeTheError = !errorShown();
                FILE* typing = popen("xdotool key Return 2>/dev/null", "r");
@@ -2307,6 +2311,171 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStopGivenWhileABoardSheetOpensIsTake
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
 }
+
+// A board sheet's file dialog (Browse) or its error box (a refused number)
+// holds only that sheet, never the main window: transmitting, with either
+// open over the AD9361 sheet and holding the keyboard, a click on the
+// toolbar's Stop lets the board's buffer go at once, the dialog still
+// open; the main window's close box, or File > Exit by keys in the main
+// window the user activates, puts the Stop at once as well, and the
+// program then ends, with nothing on the air, as soon as the dialog is
+// closed.
+struct OverASheetsDialog {
+  const char* dialog;  // "Browse" or "error"
+  const char* give;    // "Stop clicked", "close box" or "File > Exit"
+};
+void PrintTo(const OverASheetsDialog& c, std::ostream* os) { *os << c.give << " over the sheet's " << c.dialog; }
+
+class StopOverASheetsDialogUnderAWindowManager : public StopDuringAWaitUnderAWindowManager,
+                                                 public ::testing::WithParamInterface<OverASheetsDialog> {
+ protected:
+  // The sheet's dialog shown (null: none).
+  static QWidget* SheetsDialog(bool browse) {
+    if (browse) return ShownFileDialog();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("An Error Occurred")) return w;
+    }
+    return nullptr;
+  }
+  // Moves the window below the main toolbar's Stop when it covers it (as a
+  // user would move a dialog out of the way); true once it does not.
+  bool ClearOfStop(QWidget* w) {
+    QToolButton* stop = StopButton();
+    if (w == nullptr || stop == nullptr) return false;
+    const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+    if (!w->frameGeometry().intersects(button)) return true;
+    w->move(w->x(), button.bottom() + 60);
+    return false;
+  }
+};
+
+TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWithNothingOnTheAir) {
+  const OverASheetsDialog& c = GetParam();
+  const bool browse = std::string(c.dialog) == "Browse";
+  const std::string give = c.give;
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  if (!browse) {
+    ASSERT_TRUE(InstallErrorDialogWindow());
+  }
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
+  ASSERT_TRUE(ServeUntil([&] { return EndedAs(true); }, 60000)) << ::testing::PrintToString(fake_->EventStrings());
+
+  // The AD9361 sheet on its Xmtr 1 page: Browse, or OK with an attenuation
+  // it refuses.
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  ASSERT_TRUE(Command(kCmdAd9361Control));
+  ASSERT_TRUE(ServeUntil([&] { return ActiveWithKeyboard(title); }, 30000));
+  QPointer<QWidget> sheet = QApplication::activeWindow();
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
+  }
+  ASSERT_TRUE(ServeUntil([&] { return tabs->tabText(tabs->currentIndex()) == QStringLiteral("Xmtr 1"); }, 30000));
+  QPointer<QPushButton> press;
+  for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+    if (b->isVisible() && b->window() == sheet && b->text().remove('&') == (browse ? "Browse" : "OK")) press = b;
+  }
+  ASSERT_TRUE(press);
+  if (!browse) {
+    QLineEdit* attenuation = nullptr;
+    for (QLineEdit* e : tabs->currentWidget()->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("Attenuation (dB)")) attenuation = e;
+    }
+    ASSERT_NE(attenuation, nullptr);
+    attenuation->setText(QStringLiteral("10,5"));
+  }
+
+  // The dialog's loop runs inside the press: the steps go on from a timer
+  // there.
+  QPointer<QWidget> open;
+  bool letGoWhileOpen = false;
+  bool endedWhileOpen = false;
+  lv_test::Steps steps(std::chrono::seconds(60));
+  steps.Then([&] { return Holds(open = SheetsDialog(browse)); }, [] {});
+  steps.Then([&] { return ClearOfStop(sheet) && ClearOfStop(open); },
+             [&] {
+               if (give == "Stop clicked") {
+                 GiveStop("click");
+               } else if (give == "close box") {
+                 ASSERT_TRUE(hooks::PressCloseBox(MainWidget()));
+               } else {
+                 // The user activates the main window (a click on its
+                 // title) and opens its File menu by keys.
+                 stopGiven_ = std::make_unique<XInput>(
+                     *fake_, "windowactivate --sync " + std::to_string(MainWidget()->winId()) + " key alt Down");
+               }
+             });
+  bool dialogAboveMain = false;
+  if (give == "File > Exit") {
+    bool typing = false;
+    steps.Then(
+        [&] {
+          QMenu* menu = PopupMenu();
+          if (!stopGiven_->Done() || menu == nullptr || !menu->isVisible() ||
+              QGuiApplication::focusWindow() != menu->windowHandle() || (typing && !Typed())) {
+            return false;
+          }
+          if (menu->activeAction() != nullptr && menu->activeAction()->text() == QStringLiteral("Exit")) {
+            // The main window has the keyboard; the sheet and its dialog
+            // stay above it, where the user sees what holds the sheet.
+            const std::vector<unsigned long> stack = Stacking();
+            auto at = [&](QWidget* w) {
+              return std::find(stack.begin(), stack.end(), static_cast<unsigned long>(w->winId())) - stack.begin();
+            };
+            dialogAboveMain = open && at(open) < static_cast<long>(stack.size()) && at(open) > at(MainWidget()) &&
+                              at(sheet) > at(MainWidget());
+            return true;
+          }
+          typing = true;
+          TypeKeys({QStringLiteral("key"), QStringLiteral("Down")}, 1);
+          return false;
+        },
+        [&] { TypeKeys({QStringLiteral("key"), QStringLiteral("Return")}, 1); });
+  }
+  // At once: the board lets the buffer go while the dialog is still open.
+  steps.Then([&] { return !OnAir() && LetGo(); },
+             [&] {
+               letGoWhileOpen = open && open->isVisible();
+               endedWhileOpen = app_->HasShutDown();
+               if (auto* d = qobject_cast<QDialog*>(open.data())) {
+                 d->reject();
+               } else if (open) {
+                 open->close();
+               }
+             });
+  QTimer::singleShot(0, press, [press] { press->click(); });
+  ASSERT_TRUE(ServeUntil([&] { return (steps.Done() || steps.Stalled()) && lv::OpenModalCount() == 0; }, 300000));
+  EXPECT_TRUE(steps.Done()) << steps.Left() << " steps left; " << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_TRUE(letGoWhileOpen) << "the buffer was not let go while the dialog was open";
+  EXPECT_FALSE(endedWhileOpen);
+  if (give == "File > Exit") {
+    EXPECT_TRUE(dialogAboveMain) << "the main window activated covered the sheet or its dialog";
+  }
+  if (give == "Stop clicked") {
+    ASSERT_TRUE(ServeUntil([&] { return sheet && sheet->isVisible() && !lv::IsModalActive(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedStopped());
+    ASSERT_TRUE(hooks::PressCloseBox(sheet.data()));
+    ASSERT_TRUE(ServeUntil([&] { return !sheet || !sheet->isVisible(); }, 30000));
+    ASSERT_TRUE(Command(kCmdExit));
+  }
+  // The end asked for is never forgotten: it comes once the dialog has
+  // closed.
+  EXPECT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000)) << give << " was forgotten";
+  EXPECT_FALSE(OnAir()) << ::testing::PrintToString(fake_->EventStrings());
+  EXPECT_TRUE(ServeUntil([&] { return ClosedByTheProgram(); }, 30000)) << "a connection to the board is left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Given, StopOverASheetsDialogUnderAWindowManager,
+    ::testing::Values(OverASheetsDialog{"Browse", "Stop clicked"}, OverASheetsDialog{"Browse", "close box"},
+                      OverASheetsDialog{"Browse", "File > Exit"}, OverASheetsDialog{"error", "Stop clicked"},
+                      OverASheetsDialog{"error", "close box"}, OverASheetsDialog{"error", "File > Exit"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.dialog) + "_" + info.param.give;
+      std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+      return name;
+    });
 
 // Start and Stop, each given one of three ways through the X server (its
 // key, a click on its toolbar button, Space on that button with the
@@ -3007,6 +3176,70 @@ TEST_F(KeyboardUnderAWindowManager, ActiveWindowsClosedAtOnceLeavesTheMainWindow
     } else {
       EXPECT_TRUE(ServeUntil([&] { return FocusOnPlotArea(); })) << FocusName();
     }
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
+
+// Qt's X11 plugin says that no window of the program is active when, 400 ms
+// after one lost the keyboard, it has not heard which window got it. On a
+// loaded machine that comes when the window manager has already given the
+// keyboard to the main window (a dialog closed), and Qt hears of no
+// activation after it. F12 typed into the main window then, while a wait
+// holds it (the start-up's hold here) or not: the main window is active for
+// Qt again (its shortcuts work) and the F12 reaches it, never kept until it
+// is dropped. Qt left without an active window both ways: by that report,
+// through Qt's queue of window-system events, and by one processed at once,
+// past the program's handler (then keys kept for the window the X server
+// gives the keyboard to find no window active for Qt).
+TEST_F(KeyboardUnderAWindowManager, KeysWhileQtNamesNoActiveWindowGoWhereTheXServerHasTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  QWidget* main = MainWidget();
+  struct Way {
+    const char* name;
+    bool atOnce;  // the report processed at once, past the program's handler
+    bool held;    // the F12 typed while a wait holds the main window
+  };
+  const Way ways[] = {{"reported, no wait", false, false},
+                      {"reported, the key kept in a wait", false, true},
+                      {"processed at once, the key kept in a wait", true, true}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (QApplication::activeWindow() == nullptr && XFocusIs(main)) {
+      // Left so by the way before (which has failed): each way on its own.
+      QWindowSystemInterface::handleWindowActivated(main->windowHandle(), Qt::ActiveWindowFocusReason);
+    }
+    ASSERT_TRUE(ServeUntil([&] { return Holds(main); }, 30000)) << "the main window is not active";
+    const size_t f12 = keys_->ReleasesOf(Qt::Key_F12);
+    const size_t kept = hooks::PendingKeptKeys();
+    auto reportNoneActive = [&] {
+      if (way.atOnce) {
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+            nullptr, Qt::ActiveWindowFocusReason);
+      } else {
+        QWindowSystemInterface::handleWindowActivated(nullptr, Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+      }
+    };
+    bool bothKept = true;
+    if (way.held) {
+      lv::HoldMainWindowKeys(true);
+      ASSERT_NO_FATAL_FAILURE(Type("F12"));
+      bothKept = ServeUntil([&] { return hooks::PendingKeptKeys() >= kept + 2; }, 30000);
+      reportNoneActive();
+      lv::HoldMainWindowKeys(false);
+    } else {
+      reportNoneActive();
+      ASSERT_NO_FATAL_FAILURE(Type("F12"));
+    }
+    ASSERT_TRUE(bothKept) << "the F12 was not kept; kept keys " << hooks::PendingKeptKeys();
+    EXPECT_TRUE(XFocusIs(main)) << "the X server no longer gives the main window the keyboard";
+    auto typed = [&] { return keys_->ReleasesOf(Qt::Key_F12) > f12; };
+    EXPECT_TRUE(ServeUntil([&] { return typed() && QApplication::activeWindow() == main; }, 30000))
+        << (typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                    : std::string("none"))
+        << "; kept keys " << hooks::PendingKeptKeys();
   }
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));

@@ -7,10 +7,16 @@
 // edit then stores the new values (bit for bit where the user left them)
 // plus that edit. A table over every settings window, each kind of control,
 // each way of changing it and each cause of a read again: what the user
-// changed stays, whatever else happens, and the OK stores exactly that.
+// changed stays, whatever else happens, and the OK stores exactly that. A
+// second table over every window and kind of control takes three roads
+// (a change applied and taken back; a change across a Recall that moves the
+// stored value, taken back; a change applied and a Recall that brings the
+// earlier values back): the window shows what is stored, and its OK stores
+// what it shows.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <array>
@@ -731,8 +737,115 @@ const char* CauseName(Cause c) {
   return "";
 }
 
+// One window: how it is opened, confirmed and found, its witness (an
+// untouched control: its text now, and the text for a record), and the
+// other windows' OKs that change what it shows (none: no other window
+// stores what it shows) and that change nothing it shows.
+struct Window {
+  const char* name;
+  std::function<void()> open;
+  std::function<void()> ok;
+  std::wstring title;
+  std::function<std::wstring()> witness;
+  std::function<std::wstring(const Stored&)> witnessOf;
+  std::function<void()> otherChangesIt;
+  std::function<void()> otherChangesNothing;
+  // The rate index it shows as stored (a board sheet's list has no entry
+  // for another family's index: its OK would store the entry it shows).
+  int32_t rateIndex = 1;
+};
+
+// The windows of the table, in the order Windows() gives them.
+enum : size_t { kAd9361, kAd9371, kAdrv9009, kAd9081, kAd9082, kProcessing, kSingle, kConnect };
+
 class UserChangesAcrossReadsAgain : public Across<lv_test::AppFixture> {
  protected:
+  // The settings windows of the table: what each is and how it is used.
+  std::vector<Window> Windows() {
+    CWSorvekXmtrProcSheet* processing = Main().ProcessingSheet();
+    CWSorvekInstrAD9081Dlg* single = Main().AD9081SingleFileDialog();
+    CWUIInstrMultiConnDlg* connect = Main().ConnectionDialog();
+    const auto ghz = [](double hertz) {
+      return lv_fields::FormatFieldNumber(hertz / 1e9, {3, lv_fields::kHertzResolution}, 1e9);
+    };
+    const auto mhz = [](double hertz) {
+      return lv_fields::FormatFieldNumber(hertz / 1e6, {3, lv_fields::kHertzResolution}, 1e6);
+    };
+
+    const std::wstring otherFile = WriteIqbin("other.iqbin", std::vector<CQComplex>(100, CQComplex(0.5f, 0.25f)));
+    const auto sheetWindow = [this, ghz, otherFile](const char* name, uint32_t command, int32_t rateIndex, bool centre) {
+      CWSorvekInstrBoardSheet* sheet = Main().BoardSheet(command);
+      return Window{
+          name,
+          [this, command] { ShowSheet(command); },
+          [this, sheet] {
+            ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet, DialogStep::Click(lv::kIdOk)));
+            ASSERT_TRUE(ServeUntil([&] { return !sheet->IsVisible(); }));
+          },
+          sheet->GetCaption(),
+          [sheet, centre] {
+            const CQXmtrPageLayout& l = sheet->XmtrPage(1)->Layout();
+            return sheet->XmtrPage(1)->GetItemText(centre ? l.number : l.fileName);
+          },
+          [centre, ghz](const Stored& s) { return centre ? ghz(s.centre[1]) : s.names[1]; },
+          [this, otherFile] { SingleFileApplyAnotherFile(otherFile); },
+          [this] { ProcessingOk(); },
+          rateIndex};
+    };
+    return {
+        sheetWindow("AD9361 sheet", kCmdAd9361Control, 1, false),
+        sheetWindow("AD9371 sheet", kCmdAd9371Control, 100, false),
+        sheetWindow("ADRV9009 sheet", kCmdAdrv9009Control, 200, false),
+        sheetWindow("AD9081 sheet", kCmdAd9081Control, 400, true),
+        sheetWindow("AD9082 sheet", kCmdAd9082Control, 401, true),
+        Window{"Transmitter Processing",
+               [this] { ShowProcessing(); },
+               [=, this] {
+                 ASSERT_TRUE(lv_test::RunSheetStepAsUser(*processing, DialogStep::Click(lv::kIdOk)));
+                 ASSERT_TRUE(ServeUntil([&] { return !processing->IsVisible(); }));
+               },
+               L"Transmitter Processing",
+               [=, this] { return processing->Page(1)->GetItemText(kIdcXmtrProcGain); },
+               [](const Stored& s) {
+                 return lv_fields::FormatFieldNumber(s.processing[1].gainDb, {3, lv_fields::kLevelResolution}, 1.0, true);
+               },
+               [this] { SingleFileApply(); },
+               [this] { Ad9361SheetOk(); }},
+        Window{"AD9081 Single File Control",
+               [=, this] {
+                 ASSERT_TRUE(Command(kCmdAd9081SingleFile));
+                 ASSERT_TRUE(ServeUntil([&] { return single->IsVisible(); }));
+               },
+               [=, this] {
+                 ASSERT_TRUE(lv::ClickControl(*single, kIdcAD9081DlgApplyAndClose));
+                 ASSERT_TRUE(ServeUntil([&] { return !single->IsVisible(); }));
+               },
+               L"AD9081 Single File",
+               [=, this] { return single->GetItemText(AD9081DacIds(2).centerFreq); },
+               [mhz](const Stored& s) { return mhz(s.centre[2]); },
+               [this] {
+                 CWSorvekInstrBoardSheet& other = ShowSheet(kCmdAd9081Control);
+                 ASSERT_TRUE(TypeInto(other, 3, *other.XmtrPage(2), kIdcAD9081XmtrFreq, QStringLiteral("2.1")));
+                 ASSERT_TRUE(lv_test::RunSheetStepAsUser(other, DialogStep::Click(lv::kIdOk)));
+                 ASSERT_TRUE(ServeUntil([&] { return !other.IsVisible(); }));
+               },
+               [this] { Ad9361SheetOk(); }},
+        Window{"Connect",
+               [=, this] {
+                 ASSERT_TRUE(Command(kCmdConnect));
+                 ASSERT_TRUE(ServeUntil([&] { return connect->IsVisible(); }));
+               },
+               [=, this] {
+                 ASSERT_TRUE(lv::ClickControl(*connect, kIdcInstrConnApply));
+                 ASSERT_TRUE(ServeUntil([&] { return !connect->IsVisible(); }));
+               },
+               L"Instrument Connection",
+               [=, this] { return connect->GetItemText(kIdcInstrConnIpAddress); },
+               [](const Stored& s) { return s.address; },
+               {},
+               [this] { Ad9361SheetOk(); }},
+    };
+  }
   Stored Read() {
     Stored s;
     const auto record = Settings();
@@ -915,104 +1028,7 @@ TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkSt
   CWSorvekXmtrProcSheet& processing = *Main().ProcessingSheet();
   CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
   CWUIInstrMultiConnDlg& connect = *Main().ConnectionDialog();
-  const auto ghz = [](double hertz) {
-    return lv_fields::FormatFieldNumber(hertz / 1e9, {3, lv_fields::kHertzResolution}, 1e9);
-  };
-  const auto mhz = [](double hertz) {
-    return lv_fields::FormatFieldNumber(hertz / 1e6, {3, lv_fields::kHertzResolution}, 1e6);
-  };
-
-  // One window: how it is opened, confirmed and found, its witness (an
-  // untouched control: its text now, and the text for a record), and the
-  // other windows' OKs that change what it shows (none: no other window
-  // stores what it shows) and that change nothing it shows.
-  struct Window {
-    const char* name;
-    std::function<void()> open;
-    std::function<void()> ok;
-    std::wstring title;
-    std::function<std::wstring()> witness;
-    std::function<std::wstring(const Stored&)> witnessOf;
-    std::function<void()> otherChangesIt;
-    std::function<void()> otherChangesNothing;
-    // The rate index it shows as stored (a board sheet's list has no entry
-    // for another family's index: its OK would store the entry it shows).
-    int32_t rateIndex = 1;
-  };
-  const std::wstring otherFile = WriteIqbin("other.iqbin", wave);
-  const auto sheetWindow = [&](const char* name, uint32_t command, int32_t rateIndex, bool centre) {
-    CWSorvekInstrBoardSheet* sheet = Main().BoardSheet(command);
-    return Window{
-        name,
-        [this, command] { ShowSheet(command); },
-        [this, sheet] {
-          ASSERT_TRUE(lv_test::RunSheetStepAsUser(*sheet, DialogStep::Click(lv::kIdOk)));
-          ASSERT_TRUE(ServeUntil([&] { return !sheet->IsVisible(); }));
-        },
-        sheet->GetCaption(),
-        [sheet, centre] {
-          const CQXmtrPageLayout& l = sheet->XmtrPage(1)->Layout();
-          return sheet->XmtrPage(1)->GetItemText(centre ? l.number : l.fileName);
-        },
-        [centre, ghz](const Stored& s) { return centre ? ghz(s.centre[1]) : s.names[1]; },
-        [this, &otherFile] { SingleFileApplyAnotherFile(otherFile); },
-        [this] { ProcessingOk(); },
-        rateIndex};
-  };
-  const std::vector<Window> windows = {
-      sheetWindow("AD9361 sheet", kCmdAd9361Control, 1, false),
-      sheetWindow("AD9371 sheet", kCmdAd9371Control, 100, false),
-      sheetWindow("ADRV9009 sheet", kCmdAdrv9009Control, 200, false),
-      sheetWindow("AD9081 sheet", kCmdAd9081Control, 400, true),
-      sheetWindow("AD9082 sheet", kCmdAd9082Control, 401, true),
-      Window{"Transmitter Processing",
-             [this] { ShowProcessing(); },
-             [&] {
-               ASSERT_TRUE(lv_test::RunSheetStepAsUser(processing, DialogStep::Click(lv::kIdOk)));
-               ASSERT_TRUE(ServeUntil([&] { return !processing.IsVisible(); }));
-             },
-             L"Transmitter Processing",
-             [&] { return processing.Page(1)->GetItemText(kIdcXmtrProcGain); },
-             [](const Stored& s) {
-               return lv_fields::FormatFieldNumber(s.processing[1].gainDb, {3, lv_fields::kLevelResolution}, 1.0, true);
-             },
-             [this] { SingleFileApply(); },
-             [this] { Ad9361SheetOk(); }},
-      Window{"AD9081 Single File Control",
-             [&] {
-               ASSERT_TRUE(Command(kCmdAd9081SingleFile));
-               ASSERT_TRUE(ServeUntil([&] { return single.IsVisible(); }));
-             },
-             [&] {
-               ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApplyAndClose));
-               ASSERT_TRUE(ServeUntil([&] { return !single.IsVisible(); }));
-             },
-             L"AD9081 Single File",
-             [&] { return single.GetItemText(AD9081DacIds(2).centerFreq); },
-             [mhz](const Stored& s) { return mhz(s.centre[2]); },
-             [this] {
-               CWSorvekInstrBoardSheet& other = ShowSheet(kCmdAd9081Control);
-               ASSERT_TRUE(TypeInto(other, 3, *other.XmtrPage(2), kIdcAD9081XmtrFreq, QStringLiteral("2.1")));
-               ASSERT_TRUE(lv_test::RunSheetStepAsUser(other, DialogStep::Click(lv::kIdOk)));
-               ASSERT_TRUE(ServeUntil([&] { return !other.IsVisible(); }));
-             },
-             [this] { Ad9361SheetOk(); }},
-      Window{"Connect",
-             [&] {
-               ASSERT_TRUE(Command(kCmdConnect));
-               ASSERT_TRUE(ServeUntil([&] { return connect.IsVisible(); }));
-             },
-             [&] {
-               ASSERT_TRUE(lv::ClickControl(connect, kIdcInstrConnApply));
-               ASSERT_TRUE(ServeUntil([&] { return !connect.IsVisible(); }));
-             },
-             L"Instrument Connection",
-             [&] { return connect.GetItemText(kIdcInstrConnIpAddress); },
-             [](const Stored& s) { return s.address; },
-             {},
-             [this] { Ad9361SheetOk(); }},
-  };
-  enum : size_t { kAd9361, kAd9371, kAdrv9009, kAd9081, kAd9082, kProcessing, kSingle, kConnect };
+  const std::vector<Window> windows = Windows();
   // The file each window's Recall recalls: its rate index as it shows it.
   std::vector<std::wstring> recallFiles;
   for (const Window& w : windows) {
@@ -1322,6 +1338,453 @@ TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkSt
                                   << Differences(stored, expected);
     }
   }
+}
+
+// ---- What a window shows is stored, and its OK stores what it shows -------
+//
+// Each settings window with each kind of control it has, on three roads:
+// (a) changed, Apply, taken back (Ctrl+Z, typed, chosen again), OK;
+// (b) changed, a Recall that moves the stored value, taken back to the
+// first value, OK; (c) changed, Apply, a Recall that brings back the values
+// stored before the Apply, OK with nothing touched. Before the OK every
+// control the user has not touched since the last read or Apply shows the
+// stored value; after it the stored settings are what the window showed,
+// field by field, and the window opened again shows them.
+
+enum class Road { kApplyTakenBack, kMovedTakenBack, kApplyBroughtBack };
+const char* RoadName(Road r) {
+  switch (r) {
+    case Road::kApplyTakenBack: return "changed, Apply, taken back, OK";
+    case Road::kMovedTakenBack: return "changed, a Recall moves the stored value, taken back, OK";
+    case Road::kApplyBroughtBack: return "changed, Apply, a Recall brings the earlier values back, OK";
+  }
+  return "";
+}
+
+// Ctrl+Z in the field until it has nothing more to take back.
+void UndoAll(lv::Dialog& dialog, int id) {
+  QLineEdit* edit = lv_test::FieldEditOf(dialog, id);
+  ASSERT_NE(edit, nullptr);
+  QApplication::setActiveWindow(edit->window());
+  edit->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(edit->hasFocus());
+  for (int i = 0; i < 32; ++i) {
+    const QString before = edit->text();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, Qt::Key_Z, Qt::ControlModifier);
+      QApplication::sendEvent(edit, &event);
+    }
+    if (edit->text() == before) return;
+  }
+}
+
+TEST_F(UserChangesAcrossReadsAgain, WhatEveryWindowShowsIsStoredAndItsOkStoresWhatItShows) {
+  std::vector<CQComplex> wave(100, CQComplex(0.5f, 0.25f));
+  const std::wstring heldFile = WriteIqbin("held.iqbin", wave);
+  const std::wstring recalledFile = WriteIqbin("recalled.iqbin", wave);
+  const std::wstring pickedFile = WriteIqbin("picked.iqbin", wave);
+
+  // The values a control shows first (held), the stored values a Recall
+  // moves every control to (moved); each cell puts its own three values
+  // into them: 0 the first, 1 the user's change, 2 the moved one.
+  Stored held;
+  held.model = kModelFmcomms3;
+  held.connectionType = kConnectionLan;
+  held.address = L"192.168.2.1";
+  held.xmtrCentre = 2.4e9;
+  held.rcvrCentre = 2.4e9;
+  held.on = {true, true, false, false};
+  held.atten = {10, 15, 0, 0};
+  held.centre = {1.5e9, 1.6e9, 1.7e9, 1.8e9};
+  held.autoBackoff = true;
+  held.backoff = 3.0f;
+  held.names = {heldFile, heldFile, L"", L""};
+  held.processing[0].phaseAdjustOn = true;
+  held.processing[0].phaseDeg = 10.0f;
+  held.processing[0].gainAdjustOn = true;
+  held.processing[0].gainDb = -10.0f;
+  held.processing[0].freqShift = 50e3;
+  Stored moved = held;
+  moved.address = L"10.0.0.7";
+  moved.xmtrCentre = 2.42e9;
+  moved.rcvrCentre = 2.42e9;
+  moved.atten = {11, 20, 0, 0};
+  moved.centre = {1.55e9, 2.25e9, 1.9e9, 1.8e9};
+  moved.names = {recalledFile, recalledFile, L"", L""};
+  moved.processing[0].phaseDeg = 20.0f;
+  moved.processing[0].gainDb = -7.25f;
+  moved.processing[0].freqShift = 60e3;
+  moved.processing[1].gainAdjustOn = true;
+  moved.processing[1].gainDb = -2.0f;
+
+  const std::vector<Window> windows = Windows();
+  CWSorvekInstrBoardSheet& ad9361 = *Main().BoardSheet(kCmdAd9361Control);
+  CWSorvekInstrBoardSheet& ad9371 = *Main().BoardSheet(kCmdAd9371Control);
+  CWSorvekInstrBoardSheet& adrv9009 = *Main().BoardSheet(kCmdAdrv9009Control);
+  CWSorvekInstrBoardSheet& ad9081 = *Main().BoardSheet(kCmdAd9081Control);
+  CWSorvekInstrBoardSheet& ad9082 = *Main().BoardSheet(kCmdAd9082Control);
+  CWSorvekXmtrProcSheet& processing = *Main().ProcessingSheet();
+  CWSorvekInstrAD9081Dlg& single = *Main().AD9081SingleFileDialog();
+  CWUIInstrMultiConnDlg& connect = *Main().ConnectionDialog();
+  // Each window's Apply that leaves it open (none: Connect's closes it).
+  const std::vector<std::function<void()>> applies = {
+      [&] { ASSERT_TRUE(lv_test::RunSheetStepAsUser(ad9361, DialogStep::Click(lv::kIdApply))); },
+      [&] { ASSERT_TRUE(lv_test::RunSheetStepAsUser(ad9371, DialogStep::Click(lv::kIdApply))); },
+      [&] { ASSERT_TRUE(lv_test::RunSheetStepAsUser(adrv9009, DialogStep::Click(lv::kIdApply))); },
+      [&] { ASSERT_TRUE(lv_test::RunSheetStepAsUser(ad9081, DialogStep::Click(lv::kIdApply))); },
+      [&] { ASSERT_TRUE(lv_test::RunSheetStepAsUser(ad9082, DialogStep::Click(lv::kIdApply))); },
+      [&] { ASSERT_TRUE(lv_test::RunSheetStepAsUser(processing, DialogStep::Click(lv::kIdApply))); },
+      [&] { ASSERT_TRUE(lv::ClickControl(single, kIdcAD9081DlgApply)); },
+      {},
+  };
+
+  const auto ghz = [](double hertz) {
+    return lv_fields::FormatFieldNumber(hertz / 1e9, {3, lv_fields::kHertzResolution}, 1e9);
+  };
+  const auto mhz = [](double hertz) {
+    return lv_fields::FormatFieldNumber(hertz / 1e6, {3, lv_fields::kHertzResolution}, 1e6);
+  };
+  const auto khz = [](double hertz) {
+    return lv_fields::FormatFieldNumber(hertz / 1e3, {3, lv_fields::kHertzResolution}, 1e3);
+  };
+  const auto level = [](float value) {
+    return lv_fields::FormatFieldNumber(value, {3, lv_fields::kLevelResolution}, 1.0, true);
+  };
+  const auto check = [](const lv::Dialog& d, int id) { return std::wstring(d.GetCheck(id) == lv::kChecked ? L"on" : L"off"); };
+  const auto onOff = [](bool on) { return std::wstring(on ? L"on" : L"off"); };
+  // The user sets a check box to on (a click when it is not).
+  const auto clickTo = [](lv::PropertySheet* sheet, int page, lv::Dialog& d, int id, bool on) {
+    if (sheet != nullptr) sheet->SetActivePage(page);
+    if ((d.GetCheck(id) == lv::kChecked) != on) {
+      ASSERT_TRUE(lv::ClickControl(d, id));
+    }
+  };
+  const auto typeInto = [this](lv::PropertySheet& sheet, int page, lv::Dialog& d, int id, const std::wstring& text) {
+    ASSERT_TRUE(TypeInto(sheet, page, d, id, QString::fromStdWString(text)));
+  };
+  const auto typeIntoDialog = [](lv::Dialog& d, int id, const std::wstring& text) {
+    ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(d, id)));
+    lv_test::TypeKeys(QString::fromStdWString(text));
+    ASSERT_EQ(d.GetItemText(id), text);
+  };
+  const std::array<std::wstring, 3> files = {heldFile, pickedFile, recalledFile};
+
+  // One control: the window, how its three values go into the stored
+  // settings, how the user gives it value 0 or 1, what it shows, what it
+  // shows for stored settings, and how Ctrl+Z takes a change back (none:
+  // value 0 given again).
+  struct Cell {
+    const char* name;
+    size_t window;
+    std::function<void(Stored&, int)> put;
+    std::function<void(int)> enter;
+    std::function<std::wstring()> shows;
+    std::function<std::wstring(const Stored&)> showsOf;
+    std::function<void()> undo = {};
+    // An untouched control of the window other than its witness.
+    std::function<std::wstring()> witness = {};
+    std::function<std::wstring(const Stored&)> witnessOf = {};
+    // Whether the change enables the window's Apply (typing a sheet's file
+    // name marks its page modified no more than the backoff does, nor does
+    // a click on a processing step's box).
+    bool enablesApply = true;
+  };
+  // The cells every board sheet has alike: made from pointers, which the
+  // cells keep.
+  const auto centreTyped = [=](CWSorvekInstrBoardSheet* sheet, size_t window, bool both) {
+    CWSorvekInstrCommonPage* page = sheet->CommonPage();
+    const int id = page->Layout().frequency;
+    return Cell{"transmit frequency typed (a number field)", window,
+                [both](Stored& s, int v) {
+                  s.xmtrCentre = std::array{2.4e9, 2.45e9, 2.42e9}[static_cast<size_t>(v)];
+                  if (both) s.rcvrCentre = s.xmtrCentre;
+                },
+                [=](int v) { typeInto(*sheet, 0, *page, id, v == 0 ? L"2.400" : L"2.45"); },
+                [=] { return page->GetItemText(id) + L" " + page->GetItemText(page->Layout().frequencyUnits); },
+                [=](const Stored& s) { return ghz(both ? s.rcvrCentre : s.xmtrCentre) + L" GHz"; },
+                [=] {
+                  sheet->SetActivePage(0);
+                  UndoAll(*page, id);
+                }};
+  };
+  const auto listPicked = [=](CWSorvekInstrBoardSheet* sheet, size_t window, std::array<int32_t, 3> indices) {
+    CWSorvekInstrCommonPage* page = sheet->CommonPage();
+    const int id = page->Layout().config;
+    return Cell{"configuration picked (a list)", window,
+                [indices](Stored& s, int v) { s.rateIndex = indices[static_cast<size_t>(v)]; },
+                [=](int v) {
+                  sheet->SetActivePage(0);
+                  int entry = -1;
+                  for (size_t e = 0; e < page->Entries().size(); ++e) {
+                    if (page->Entries()[e].rateIndex == indices[static_cast<size_t>(v)]) entry = static_cast<int>(e);
+                  }
+                  ASSERT_GE(entry, 0);
+                  ASSERT_TRUE(lv::RunDialogStep(*page, DialogStep::Pick(id, entry)));
+                },
+                [=] { return page->GetListText(id, page->GetCurSel(id)); },
+                [=](const Stored& s) {
+                  for (const CQRateEntry& e : page->Entries()) {
+                    if (e.rateIndex == s.rateIndex) return std::wstring(e.text);
+                  }
+                  return std::wstring(L"no entry");
+                }};
+  };
+  const auto useClicked = [=](CWSorvekInstrBoardSheet* sheet, size_t window, int xmtr, std::array<bool, 3> values) {
+    CWSorvekInstrXmtrPage* page = sheet->XmtrPage(xmtr);
+    const int id = page->Layout().use;
+    const size_t k = static_cast<size_t>(xmtr);
+    return Cell{"Xmtr used (a check box)", window,
+                [=](Stored& s, int v) { s.on[k] = values[static_cast<size_t>(v)]; },
+                [=](int v) { clickTo(sheet, xmtr + 1, *page, id, values[static_cast<size_t>(v)]); },
+                [=] { return check(*page, id); },
+                [=](const Stored& s) { return onOff(s.on[k]); }};
+  };
+  const auto attenTyped = [=](CWSorvekInstrBoardSheet* sheet, size_t window) {
+    CWSorvekInstrXmtrPage* page = sheet->XmtrPage(0);
+    const int id = page->Layout().number;
+    return Cell{"Xmtr 1 attenuation typed (a number field)", window,
+                [](Stored& s, int v) { s.atten[0] = std::array{10, 17, 11}[static_cast<size_t>(v)]; },
+                [=](int v) { typeInto(*sheet, 1, *page, id, v == 0 ? L"10" : L"17"); },
+                [=] { return page->GetItemText(id); },
+                [](const Stored& s) { return std::to_wstring(s.atten[0]); },
+                [=] {
+                  sheet->SetActivePage(1);
+                  UndoAll(*page, id);
+                }};
+  };
+  const auto fileBrowsed = [=](CWSorvekInstrBoardSheet* sheet, size_t window, int xmtr) {
+    CWSorvekInstrXmtrPage* page = sheet->XmtrPage(xmtr);
+    const size_t k = static_cast<size_t>(xmtr);
+    return Cell{"Xmtr file picked with Browse", window,
+                [=](Stored& s, int v) { s.names[k] = files[static_cast<size_t>(v)]; },
+                [=](int v) {
+                  sheet->SetActivePage(xmtr + 1);
+                  Browse(*page, page->Layout().browse, files[static_cast<size_t>(v)]);
+                },
+                [=] { return page->GetItemText(page->Layout().fileName); },
+                [=](const Stored& s) { return s.names[k]; }};
+  };
+  CWSorvekInstrCommonPage& ad9361Common = *ad9361.CommonPage();
+  CWSorvekInstrXmtrPage& ad9081Xmtr1 = *ad9081.XmtrPage(0);
+  CWSorvekXmtrProcPage& proc = *processing.Page(0);
+  const std::vector<Cell> cells = {
+      centreTyped(&ad9361, kAd9361, false),
+      {"transmit frequency typed with MHz chosen (a number field with its unit button)", kAd9361,
+       [](Stored& s, int v) { s.xmtrCentre = std::array{2.4e9, 2.44e9, 2.42e9}[v]; },
+       [&](int v) {
+         typeInto(ad9361, 0, ad9361Common, kIdcAD9361CommonFreq, v == 0 ? L"2.400" : L"2440");
+         ChooseUnit(ad9361Common, kIdcAD9361CommonFreqUnits,
+                    CWUnitsButton::UnitCommand(v == 0 ? CWUnitsButton::kGHz : CWUnitsButton::kMHz));
+       },
+       [&] {
+         return ad9361Common.GetItemText(kIdcAD9361CommonFreq) + L" " +
+                ad9361Common.GetItemText(kIdcAD9361CommonFreqUnits);
+       },
+       [ghz](const Stored& s) { return ghz(s.xmtrCentre) + L" GHz"; }},
+      listPicked(&ad9361, kAd9361, {1, 2, 3}),
+      attenTyped(&ad9361, kAd9361),
+      useClicked(&ad9361, kAd9361, 1, {true, false, false}),
+      fileBrowsed(&ad9361, kAd9361, 0),
+      centreTyped(&ad9371, kAd9371, false),
+      attenTyped(&ad9371, kAd9371),
+      fileBrowsed(&ad9371, kAd9371, 0),
+      useClicked(&ad9371, kAd9371, 1, {true, false, false}),
+      {"Xmtr 1 file name typed (a text field)", kAd9371,
+       [&](Stored& s, int v) { s.names[0] = files[static_cast<size_t>(v)]; },
+       [&](int v) { typeInto(ad9371, 1, *ad9371.XmtrPage(0), kIdcAD9371XmtrFileName, files[static_cast<size_t>(v)]); },
+       [&] { return ad9371.XmtrPage(0)->GetItemText(kIdcAD9371XmtrFileName); },
+       [](const Stored& s) { return s.names[0]; },
+       [&] {
+         ad9371.SetActivePage(1);
+         UndoAll(*ad9371.XmtrPage(0), kIdcAD9371XmtrFileName);
+       },
+       {},
+       {},
+       false},
+      centreTyped(&adrv9009, kAdrv9009, true),
+      listPicked(&adrv9009, kAdrv9009, {200, 201, 201}),
+      attenTyped(&adrv9009, kAdrv9009),
+      fileBrowsed(&adrv9009, kAdrv9009, 0),
+      useClicked(&adrv9009, kAdrv9009, 1, {true, false, false}),
+      {"Xmtr 1 centre typed with MHz chosen (a number field with its unit button)", kAd9081,
+       [](Stored& s, int v) { s.centre[0] = std::array{1.5e9, 1.45e9, 1.55e9}[v]; },
+       [&](int v) {
+         typeInto(ad9081, 1, ad9081Xmtr1, kIdcAD9081XmtrFreq, v == 0 ? L"1.500" : L"1450");
+         ChooseUnit(ad9081Xmtr1, kIdcAD9081XmtrFreqUnits,
+                    CWUnitsButton::UnitCommand(v == 0 ? CWUnitsButton::kGHz : CWUnitsButton::kMHz));
+       },
+       [&] {
+         return ad9081Xmtr1.GetItemText(kIdcAD9081XmtrFreq) + L" " + ad9081Xmtr1.GetItemText(kIdcAD9081XmtrFreqUnits);
+       },
+       [ghz](const Stored& s) { return ghz(s.centre[0]) + L" GHz"; }},
+      useClicked(&ad9081, kAd9081, 2, {false, true, true}),
+      fileBrowsed(&ad9081, kAd9081, 1),
+      listPicked(&ad9082, kAd9082, {401, 402, 402}),
+      useClicked(&ad9082, kAd9082, 0, {true, false, false}),
+      fileBrowsed(&ad9082, kAd9082, 0),
+      {"gain typed (a number field that ticks its box)", kProcessing,
+       [](Stored& s, int v) { s.processing[0].gainDb = std::array{-10.0f, -6.0f, -7.25f}[v]; },
+       [&](int v) { typeInto(processing, 0, proc, kIdcXmtrProcGain, v == 0 ? L"-10.000" : L"-6"); },
+       [&] { return proc.GetItemText(kIdcXmtrProcGain) + L" " + check(proc, kIdcXmtrProcApplyGain); },
+       [level](const Stored& s) { return level(s.processing[0].gainDb) + L" on"; },
+       [&] {
+         processing.SetActivePage(0);
+         UndoAll(proc, kIdcXmtrProcGain);
+       }},
+      {"Interpolate ticked (a check box)", kProcessing,
+       [](Stored& s, int v) { s.processing[0].interpolationOn = v != 0; },
+       [&](int v) { clickTo(&processing, 0, proc, kIdcXmtrProcInterpolate, v != 0); },
+       [&] { return check(proc, kIdcXmtrProcInterpolate); },
+       [onOff](const Stored& s) { return onOff(s.processing[0].interpolationOn); },
+       {},
+       {},
+       {},
+       false},
+      {"frequency shift typed with MHz chosen (a number field with its unit button)", kProcessing,
+       [](Stored& s, int v) {
+         // On in both records: the Single File Control's Apply turns it off.
+         s.processing[0].freqShiftOn = true;
+         s.processing[0].freqShift = std::array{50e3, 75e6, 60e3}[v];
+       },
+       [&](int v) {
+         typeInto(processing, 0, proc, kIdcXmtrProcFreq, v == 0 ? L"50.000" : L"75");
+         ChooseUnit(proc, kIdcXmtrProcFreqUnits,
+                    CWUnitsButton::UnitCommand(v == 0 ? CWUnitsButton::kKHz : CWUnitsButton::kMHz));
+       },
+       [&] { return proc.GetItemText(kIdcXmtrProcFreq) + L" " + proc.GetItemText(kIdcXmtrProcFreqUnits); },
+       [khz](const Stored& s) { return khz(s.processing[0].freqShift) + L" kHz"; }},
+      {"DAC 0 centre typed (a number field)", kSingle,
+       [](Stored& s, int v) { s.centre[0] = std::array{1.5e9, 1.45e9, 1.55e9}[v]; },
+       [&](int v) { typeIntoDialog(single, AD9081DacIds(0).centerFreq, v == 0 ? L"1500.000" : L"1450"); },
+       [&] { return single.GetItemText(AD9081DacIds(0).centerFreq); },
+       [mhz](const Stored& s) { return mhz(s.centre[0]); },
+       [&] { UndoAll(single, AD9081DacIds(0).centerFreq); }},
+      {"DAC 0 gain typed (a number field that ticks its box)", kSingle,
+       [](Stored& s, int v) { s.processing[0].gainDb = std::array{-10.0f, -6.0f, -7.25f}[v]; },
+       [&](int v) { typeIntoDialog(single, AD9081DacIds(0).gain, v == 0 ? L"-10.000" : L"-6"); },
+       [&] { return single.GetItemText(AD9081DacIds(0).gain) + L" " + check(single, AD9081DacIds(0).applyGain); },
+       [level](const Stored& s) { return level(s.processing[0].gainDb) + L" on"; }},
+      {"DAC 1 used (a check box)", kSingle,
+       [](Stored& s, int v) { s.on[1] = v == 0; },
+       [&](int v) { clickTo(nullptr, 0, single, AD9081DacIds(1).use, v == 0); },
+       [&] { return check(single, AD9081DacIds(1).use); },
+       [onOff](const Stored& s) { return onOff(s.on[1]); }},
+      {"file name typed (a text field)", kSingle,
+       [&](Stored& s, int v) { s.names[0] = s.names[1] = files[static_cast<size_t>(v)]; },
+       [&](int v) { typeIntoDialog(single, kIdcAD9081DlgFileName, files[static_cast<size_t>(v)]); },
+       [&] { return single.GetItemText(kIdcAD9081DlgFileName); },
+       [](const Stored& s) { return s.names[0]; },
+       [&] { UndoAll(single, kIdcAD9081DlgFileName); }},
+      {"file picked with Browse", kSingle,
+       [&](Stored& s, int v) { s.names[0] = s.names[1] = files[static_cast<size_t>(v)]; },
+       [&](int v) { Browse(single, kIdcAD9081DlgBrowse, files[static_cast<size_t>(v)]); },
+       [&] { return single.GetItemText(kIdcAD9081DlgFileName); },
+       [](const Stored& s) { return s.names[0]; }},
+      {"model picked (a list)", kConnect,
+       [](Stored& s, int v) { s.model = std::array{kModelFmcomms3, kModelAdrv9009, kModelAd9371}[v]; },
+       [&](int v) {
+         const int32_t model = std::array{kModelFmcomms3, kModelAdrv9009}[v];
+         ASSERT_TRUE(lv::RunDialogStep(connect, DialogStep::Pick(kIdcInstrConnModel, InstrConnEntryOfModel(model))));
+       },
+       [&] { return connect.GetListText(kIdcInstrConnModel, connect.GetCurSel(kIdcInstrConnModel)); },
+       [](const Stored& s) { return std::wstring(InstrConnModelText(InstrConnEntryOfModel(s.model))); }},
+      {"address typed (an address)", kConnect,
+       [](Stored& s, int v) { s.address = std::array{L"192.168.2.1", L"10.1.2.3", L"10.0.0.7"}[v]; },
+       [&](int v) {
+         QLineEdit* first = nullptr;
+         for (QLineEdit* e : ShownWindow(L"Instrument Connection")->findChildren<QLineEdit*>()) {
+           if (e->accessibleName().endsWith(QStringLiteral("octet 1"))) first = e;
+         }
+         ASSERT_TRUE(lv_test::TabInto(first));
+         lv_test::TypeKeys(v == 0 ? QStringLiteral("192.168.2.1") : QStringLiteral("10.1.2.3"));
+         lv_test::PressTab();
+       },
+       [&] { return connect.GetItemText(kIdcInstrConnIpAddress); },
+       [](const Stored& s) { return s.address; },
+       {},
+       [&] { return connect.GetListText(kIdcInstrConnModel, connect.GetCurSel(kIdcInstrConnModel)); },
+       [](const Stored& s) { return std::wstring(InstrConnModelText(InstrConnEntryOfModel(s.model))); }},
+  };
+
+  int file = 0;
+  for (const Cell& cell : cells) {
+    const Window& w = windows[cell.window];
+    const auto witness = cell.witness ? cell.witness : w.witness;
+    const auto witnessOf = cell.witnessOf ? cell.witnessOf : w.witnessOf;
+    Stored first = held;
+    first.rateIndex = w.rateIndex;
+    cell.put(first, 0);
+    Stored changed = first;
+    cell.put(changed, 1);
+    Stored movedHere = moved;
+    movedHere.rateIndex = w.rateIndex;
+    cell.put(movedHere, 2);
+    HideAll();
+    ASSERT_NO_FATAL_FAILURE(Store(first));
+    const std::wstring firstFile = SaveAs(("first-" + std::to_string(++file) + ".config").c_str());
+    ASSERT_NO_FATAL_FAILURE(Store(movedHere));
+    const std::wstring movedFile = SaveAs(("moved-" + std::to_string(file) + ".config").c_str());
+    for (const Road road : {Road::kApplyTakenBack, Road::kMovedTakenBack, Road::kApplyBroughtBack}) {
+      const std::function<void()>& apply = applies[cell.window];
+      if (road != Road::kMovedTakenBack && (!apply || !cell.enablesApply)) continue;
+      SCOPED_TRACE(std::string(w.name) + ": " + cell.name + "; " + RoadName(road));
+      HideAll();
+      ASSERT_NO_FATAL_FAILURE(Store(first));
+      ASSERT_NO_FATAL_FAILURE(w.open());
+      ASSERT_EQ(lv::WideToUtf8(cell.shows()), lv::WideToUtf8(cell.showsOf(first)));
+      ASSERT_NO_FATAL_FAILURE(cell.enter(1));
+      const std::wstring usersValue = cell.shows();
+      ASSERT_NE(lv::WideToUtf8(usersValue), lv::WideToUtf8(cell.showsOf(first))) << "the change was not made";
+      Stored expected;
+      switch (road) {
+        case Road::kApplyTakenBack: {
+          ASSERT_NO_FATAL_FAILURE(apply());
+          ASSERT_NO_FATAL_FAILURE(Settle());
+          ASSERT_EQ(Read(), changed) << "the Apply did not store the change:" << Differences(Read(), changed);
+          if (cell.undo) {
+            ASSERT_NO_FATAL_FAILURE(cell.undo());
+          } else {
+            ASSERT_NO_FATAL_FAILURE(cell.enter(0));
+          }
+          ASSERT_EQ(lv::WideToUtf8(cell.shows()), lv::WideToUtf8(cell.showsOf(first))) << "the change was not taken back";
+          expected = first;
+          break;
+        }
+        case Road::kMovedTakenBack:
+          ASSERT_NO_FATAL_FAILURE(Recall(movedFile));
+          ASSERT_NO_FATAL_FAILURE(Settle());
+          ASSERT_EQ(Read(), movedHere) << Differences(Read(), movedHere);
+          EXPECT_EQ(lv::WideToUtf8(cell.shows()), lv::WideToUtf8(usersValue)) << "the user's change went";
+          ASSERT_NO_FATAL_FAILURE(cell.enter(0));
+          expected = movedHere;
+          cell.put(expected, 0);
+          break;
+        case Road::kApplyBroughtBack:
+          ASSERT_NO_FATAL_FAILURE(apply());
+          ASSERT_NO_FATAL_FAILURE(Settle());
+          ASSERT_EQ(Read(), changed) << "the Apply did not store the change:" << Differences(Read(), changed);
+          ASSERT_NO_FATAL_FAILURE(Recall(firstFile));
+          ASSERT_NO_FATAL_FAILURE(Settle());
+          ASSERT_EQ(Read(), first) << Differences(Read(), first);
+          EXPECT_EQ(lv::WideToUtf8(cell.shows()), lv::WideToUtf8(cell.showsOf(first)))
+              << "the window goes on showing what its Apply stored after a Recall brought the earlier value back";
+          expected = first;
+          break;
+      }
+      // Every control the user has not touched since the last read or
+      // Apply shows the stored value.
+      EXPECT_EQ(lv::WideToUtf8(witness()), lv::WideToUtf8(witnessOf(Read()))) << "an untouched control shows an old value";
+
+      ASSERT_NO_FATAL_FAILURE(w.ok());
+      ExpectNoErrors();
+      const Stored stored = Read();
+      EXPECT_EQ(stored, expected) << "the OK stored other values than the window showed:" << Differences(stored, expected);
+      ASSERT_NO_FATAL_FAILURE(w.open());
+      EXPECT_EQ(lv::WideToUtf8(cell.shows()), lv::WideToUtf8(cell.showsOf(stored))) << "opened again, it shows another value";
+      EXPECT_EQ(lv::WideToUtf8(witness()), lv::WideToUtf8(witnessOf(stored)));
+    }
+  }
+  HideAll();
 }
 
 }  // namespace

@@ -1141,6 +1141,139 @@ TEST_F(KeysRightAfterACommandUnderAWindowManager, F5TypedBeforeTheRecallsDialogS
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
 
+// Transmitting; File > Save Settings... by keys, and Shift+F5 typed 0, 50
+// or 300 ms after the menu's Return, then a name and its Return, in one go,
+// while the dialog is not yet on screen: the test holds the program in a
+// wait (as a busy worker does) from the command until xdotool has typed
+// every key. The Stop is never handed to the dialog: it is taken at once,
+// the board lets the buffer go before the dialog shows, and the dialog
+// takes the name typed after the Shift+F5 and saves under it.
+class AStopRightAfterACommandUnderAWindowManager : public KeysRightAfterACommandUnderAWindowManager,
+                                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesTheNameTypedAfterIt) {
+  const int gapMs = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const size_t pushes = BoardEvents("WRITEBUF");
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 60000)) << "the Start did not transmit";
+  const size_t exits = BoardEvents("EXIT");
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  std::filesystem::create_directories(folder);
+  const std::string name = "stop" + std::to_string(gapMs) + ".config";
+  QWidget* main = lv_test::ShownMainWindow();
+  ASSERT_NE(main, nullptr);
+  QAction* saveItem = nullptr;
+  QAction* stopAction = nullptr;
+  for (QAction* a : main->findChildren<QAction*>()) {
+    if (a->text() == QStringLiteral("Save Settings...")) saveItem = a;
+    if (a->data().toUInt() == kCmdStop) stopAction = a;
+  }
+  ASSERT_NE(saveItem, nullptr);
+  ASSERT_NE(stopAction, nullptr);
+
+  // xdotool typing on a thread of its own: once it has ended, every key is
+  // in the X server.
+  lv::PlatformEvent typed;
+  std::thread typist;
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{typist};
+  QObject watch;
+  bool held = false;
+  lv::WaitResult waited = lv::WaitResult::Failed;
+  QObject::connect(saveItem, &QAction::triggered, &watch, [&] {
+    if (held) return;
+    held = true;
+    // The command's message is posted and will wait for the program: its
+    // dialog cannot come on screen before every key has been typed.
+    waited = lv::GuiWait(typed, static_cast<uint32_t>(lv_test::ScaledMs(60000)));
+  });
+  bool stopTaken = false;
+  bool dialogShownAtTheStop = false;
+  QObject::connect(stopAction, &QAction::triggered, &watch, [&] {
+    if (stopTaken) return;
+    stopTaken = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("Save Settings")) dialogShownAtTheStop = true;
+    }
+  });
+
+  lv_test::Steps steps(std::chrono::seconds(120));
+  // The File menu by keys, its first item, Save Settings..., the active one.
+  steps.Then([] { return true; },
+             [this] {
+               MovePointerAway();
+               Type({QStringLiteral("key"), QStringLiteral("alt"), QStringLiteral("Down")}, 1);
+             });
+  steps.Then(
+      [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!Arrived() || menu == nullptr || !menu->isVisible() ||
+            QGuiApplication::focusWindow() != menu->windowHandle()) {
+          return false;
+        }
+        if (menu->activeAction() != nullptr && menu->activeAction()->text() == QStringLiteral("Save Settings...")) {
+          return true;
+        }
+        Type({QStringLiteral("key"), QStringLiteral("Down")}, 1);
+        return false;
+      },
+      [&] {
+        // Its Return, the Shift+F5 after the gap, the name and Return.
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Return")};
+        if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+        keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("shift+F5");
+        keys << lv_test::KeysOf(name) << QStringLiteral("Return");
+        std::string line = "xdotool";
+        for (const QString& k : keys) line += " '" + k.toStdString() + "'";
+        line += " 2>/dev/null";
+        typist = std::thread([line, &typed] {
+          if (FILE* run = popen(line.c_str(), "r")) pclose(run);
+          typed.Set();
+        });
+      });
+  lv_test::ShownNames shown;
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left";
+  // The dialog took the name typed after the Shift+F5 and its Return: the
+  // settings are saved under that name.
+  EXPECT_TRUE(ServeUntil(
+      [&] {
+        return shown.Count("Save Settings") > 0 && lv::OpenModalCount() == 0 &&
+               std::filesystem::exists(folder / name);
+      },
+      60000))
+      << "the dialog did not save under the name typed after the Shift+F5; its name box last held \""
+      << shown.LastName().toStdString() << "\"";
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) d->reject();
+  }
+  ASSERT_TRUE(WaitChainEnd(60000));
+  EXPECT_EQ(shown.LastName().toStdString(), name);
+  EXPECT_TRUE(held) << "the command was not given";
+  EXPECT_EQ(waited, lv::WaitResult::Signalled);
+  EXPECT_TRUE(stopTaken) << "the Shift+F5 was handed to the dialog";
+  EXPECT_FALSE(dialogShownAtTheStop) << "the Stop waited for the dialog";
+  EXPECT_TRUE(ServeUntil(
+      [&] {
+        const auto panes = lv::test_hooks::StatusPaneTexts(Main().WindowId());
+        return panes.size() > 2 && panes[2] != L"Transmitting" && BoardEvents("EXIT") > exits;
+      },
+      60000))
+      << "the board still holds the buffer";
+  EXPECT_EQ(BoardEvents("WRITEBUF"), pushes + 1) << "a Start ran again";
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gap, AStopRightAfterACommandUnderAWindowManager, ::testing::Values(0, 50, 300),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
 // While a Start writes to a slow board (transmitter 1 at 10 dB), the
 // AD9361 sheet: 17 typed over transmitter 1's attenuation, Return (its
 // OK), and F5 0 to 150 ms after it, a quick user's pace, at three moments
@@ -1445,6 +1578,186 @@ TEST_F(SheetOkAndF5UnderAWindowManager, PressedTogetherWhileTransmittingRestarts
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
 }
 
+// A settings window's button given by its key, and F5 0, 30 or 60 ms after
+// it, as a quick user types them (every key through the X server): the
+// command is given at its key, so the pass the F5 starts transmits what the
+// command stored. Each way: the AD9361 sheet's Apply by Alt+A (17 dB typed
+// over transmitter 1's 10) and its OK by Return, Apply by Space with F5
+// pressed while Space is still down, and Transmitter Processing's Apply by
+// Alt+A and OK by Return (transmitter 1's frequency shift typed as 250 kHz
+// over 125 kHz). What the pass carries (the attenuation written before its
+// push, transmitter 1's samples) is compared with a Start given once
+// everything has settled, and differs from a pass before the change.
+class ButtonKeyAndF5UnderAWindowManager : public SheetOkAndF5UnderAWindowManager {
+ protected:
+  struct Way {
+    const char* what;
+    uint32_t command;
+    const char* title;
+    const char* field;  // on the page "Xmtr 1"
+    QStringList typed;  // xdotool key's arguments that type the value
+    const char* button; // given the keyboard before the keys (null: none)
+    // xdotool's arguments of the button's key before and after the gap
+    // (F5 comes in between).
+    QStringList before;
+    QStringList after;
+    bool closes;        // the key closes the window (its OK)
+  };
+  // What a pass transmitted: the attenuation written before its push and
+  // transmitter 1's samples.
+  struct Sent {
+    std::string attenuation;
+    std::vector<uint8_t> samples;
+  };
+
+  void StoreTheOldSettings() {
+    ASSERT_NO_FATAL_FAILURE(SetAttenuations(10, 5));
+    CWUIThread& engine = *app_->Threads().engine;
+    for (int i = 0; i < 2; ++i) {
+      CQSampleRateMgrSettings s = ProcessingUnlikeTheDefaults(i);
+      engine.SetParam(static_cast<void*>(&s), kEngineParamProcessing, i);
+    }
+  }
+  Sent LastSent() const {
+    const auto pushes = fake_->Pushes("cf-ad9361-dds-core-lpc");
+    return Sent{AttenuationOfTheLastPush(),
+                pushes.empty() ? std::vector<uint8_t>{} : FirstTransmitterSamples(pushes.back())};
+  }
+  // Waits until the pass the last Start began is on the air and the board
+  // is quiet; what it sent.
+  void WaitForThePass(size_t pushes, Sent* sent) {
+    ASSERT_TRUE(ServeUntil([&] { return OnTheAir(pushes + 1); }, 120000)) << "the pass never went on the air";
+    ASSERT_TRUE(WaitChainEnd(60000));
+    ASSERT_NO_FATAL_FAILURE(WaitBoardQuiet());
+    *sent = LastSent();
+  }
+  // A Start given by the program's command once the settings are stored.
+  void StartAndWait(Sent* sent) {
+    const size_t pushes = BoardEvents("WRITEBUF");
+    ASSERT_TRUE(Command(kCmdStart));
+    ASSERT_NO_FATAL_FAILURE(WaitForThePass(pushes, sent));
+    ASSERT_NO_FATAL_FAILURE(StopAndWait());
+  }
+
+  // Opens the way's window on the page "Xmtr 1", types the value into the
+  // field, then the button's key with F5 gapMs after it; what the F5's pass
+  // sent.
+  void KeyAndF5(const Way& way, int gapMs, Sent* sent) {
+    ASSERT_TRUE(Command(way.command));
+    QPointer<QWidget> window;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          return (window = ShownTopLevel(QString::fromUtf8(way.title))) != nullptr && window->isActiveWindow() &&
+                 XFocusIs(window);
+        },
+        60000))
+        << "the window never had the keyboard";
+    auto* tabs = window->findChild<QTabWidget*>();
+    for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == QStringLiteral("Xmtr 1")) tabs->setCurrentIndex(i);
+    }
+    QPointer<QLineEdit> field = FieldOnPage(window, QStringLiteral("Xmtr 1"), QString::fromUtf8(way.field));
+    ASSERT_TRUE(field);
+    const QString shown = field->text();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == field.data(); }, 30000));
+    QStringList typing{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+    typing << way.typed;
+    ASSERT_TRUE(typist_->Type(typing)) << "xdotool could not be run";
+    ASSERT_TRUE(ServeUntil([&] { return field && field->text() != shown && field->text().size() == way.typed.size(); },
+                           30000))
+        << "the value was not typed: " << (field ? field->text().toStdString() : "the field is gone");
+    QPointer<QPushButton> apply = ButtonNamed(window, QStringLiteral("Apply"));
+    ASSERT_TRUE(apply);
+    ASSERT_TRUE(apply->isEnabled()) << "the typed value did not mark the window changed";
+    if (way.button != nullptr) {
+      QPushButton* button = ButtonNamed(window, QString::fromUtf8(way.button));
+      ASSERT_NE(button, nullptr);
+      button->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == button; }, 30000));
+    }
+    QStringList keys = way.before;
+    if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+    keys << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("0") << QStringLiteral("F5");
+    keys << way.after;
+    startsBefore_ = starts_;
+    const size_t pushes = BoardEvents("WRITEBUF");
+    ASSERT_TRUE(typist_->Type(keys)) << "xdotool could not be run";
+    // The command has acted (the window closed, or its Apply greyed out as
+    // nothing is left to store) and the F5 has been taken.
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          return starts_ > startsBefore_ && window && (way.closes ? !window->isVisible() : apply && !apply->isEnabled());
+        },
+        60000))
+        << "the key or the F5 was not taken: " << (starts_ - startsBefore_) << " Starts, the window "
+        << (!window ? "gone" : window->isVisible() ? "shown" : "hidden") << ", errors "
+        << ::testing::PrintToString(shown_->Messages());
+    ASSERT_NO_FATAL_FAILURE(WaitForThePass(pushes, sent));
+    EXPECT_EQ(starts_ - startsBefore_, 1) << "the F5 gave " << (starts_ - startsBefore_) << " Starts";
+    ASSERT_NO_FATAL_FAILURE(StopAndWait());
+    if (window && window->isVisible()) {
+      // Left open by its Apply, with nothing more to store: Escape.
+      ASSERT_TRUE(ServeUntil([&] { return window->isActiveWindow() && XFocusIs(window); }, 30000));
+      ASSERT_TRUE(typist_->Type({QStringLiteral("key"), QStringLiteral("Escape")}));
+      ASSERT_TRUE(ServeUntil([&] { return !window || !window->isVisible(); }, 30000)) << "Escape left it open";
+    }
+    ASSERT_TRUE(ServeUntil([&] { return XFocusIs(lv_test::ShownMainWindow()); }, 30000));
+  }
+};
+
+TEST_F(ButtonKeyAndF5UnderAWindowManager, F5RightAfterTheKeyTransmitsWhatItsCommandStored) {
+  const QStringList seventeen{QStringLiteral("1"), QStringLiteral("7")};
+  const QStringList twoFifty{QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0")};
+  const QStringList key{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+  const Way ways[] = {
+      {"the sheet's Apply by Alt+A", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Attenuation (dB)", seventeen,
+       nullptr, key + QStringList{QStringLiteral("alt+a")}, {}, false},
+      {"the sheet's OK by Return", kCmdAd9361Control, "AD9361 (and PLUTO) Control", "Attenuation (dB)", seventeen,
+       nullptr, key + QStringList{QStringLiteral("Return")}, {}, true},
+      {"the sheet's Apply by Space, F5 while Space is down", kCmdAd9361Control, "AD9361 (and PLUTO) Control",
+       "Attenuation (dB)", seventeen, "Apply",
+       {QStringLiteral("keydown"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("space")},
+       {QStringLiteral("keyup"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("space")}, false},
+      {"Transmitter Processing's Apply by Alt+A", kCmdTransmitterProcessing, "Transmitter Processing", "Frequency",
+       twoFifty, nullptr, key + QStringList{QStringLiteral("alt+a")}, {}, false},
+      {"Transmitter Processing's OK by Return", kCmdTransmitterProcessing, "Transmitter Processing", "Frequency",
+       twoFifty, nullptr, key + QStringList{QStringLiteral("Return")}, {}, true},
+  };
+  const int gaps[] = {0, 30, 60};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ASSERT_NO_FATAL_FAILURE(StoreTheOldSettings());
+    Sent before;
+    ASSERT_NO_FATAL_FAILURE(StartAndWait(&before));
+    Sent keyed[std::size(gaps)];
+    for (size_t g = 0; g < std::size(gaps); ++g) {
+      SCOPED_TRACE("F5 " + std::to_string(gaps[g]) + " ms after the key");
+      ASSERT_NO_FATAL_FAILURE(StoreTheOldSettings());
+      ASSERT_NO_FATAL_FAILURE(KeyAndF5(way, gaps[g], &keyed[g]));
+    }
+    // The settings stored by then are the command's: a Start given now
+    // transmits them.
+    Sent settled;
+    ASSERT_NO_FATAL_FAILURE(StartAndWait(&settled));
+    ASSERT_FALSE(settled.samples.empty());
+    EXPECT_TRUE(settled.attenuation != before.attenuation || settled.samples != before.samples)
+        << "the value typed changed nothing the board was given: the case was not made";
+    if (way.command == kCmdAd9361Control) {
+      EXPECT_EQ(settled.attenuation, "-17.000000");
+    }
+    for (size_t g = 0; g < std::size(gaps); ++g) {
+      EXPECT_EQ(keyed[g].attenuation, settled.attenuation) << "F5 " << gaps[g] << " ms after the key";
+      EXPECT_TRUE(keyed[g].samples == settled.samples)
+          << "F5 " << gaps[g] << " ms after the key: transmitter 1's samples are not those of the stored settings"
+          << (keyed[g].samples == before.samples ? " (they are those from before)" : "");
+    }
+    EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  }
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
 }  // namespace
 
 namespace {
@@ -1578,6 +1891,119 @@ TEST_F(UserChangesUnderAWindowManager, AValueTypedOnAPageSinceLeftStaysAcrossAno
 
   ASSERT_TRUE(StartByF5());
   EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-17.000000");
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// The transmit frequency "2.400" typed over as 2.45 and applied (Alt+A),
+// then taken back by Ctrl+Z in the field to the 2.400 the sheet showed, OK
+// (Return), F5: the transmit LO is written at the 2.4 GHz the sheet showed
+// at its OK, and the sheet opened again shows it.
+TEST_F(UserChangesUnderAWindowManager, AFrequencyAppliedAndTakenBackByCtrlZGoesOnTheAirAsShown) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const auto storedCentre = [&] {
+    void* p = nullptr;
+    app_->Threads().instrumentManager->GetParam(&p, kInstrGetSettings);
+    std::unique_ptr<CQInstrIIOMultiXcvrSettings> record(static_cast<CQInstrIIOMultiXcvrSettings*>(p));
+    return record ? record->xmtrCenterFreq : -1.0;
+  };
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  QPointer<QWidget> sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  QPointer<QLineEdit> freq = FieldOnPage(sheet, QStringLiteral("Common"), QStringLiteral("Transmit frequency"));
+  ASSERT_TRUE(freq);
+  ASSERT_EQ(freq->text().toStdString(), "2.400");
+  // As Tab brings the keyboard into it: its text selected.
+  freq->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("2"), QStringLiteral("period"), QStringLiteral("4"), QStringLiteral("5")}));
+  ASSERT_EQ(freq->text().toStdString(), "2.45");
+  // Alt+A: Apply's mnemonic, which Qt takes as a shortcut (no key press
+  // reaches a window): its effect is what is waited for.
+  Type({QStringLiteral("key"), QStringLiteral("alt+a")}, 0);
+  ASSERT_TRUE(ServeUntil([&] { return storedCentre() == 2.45e9; }, 30000)) << "the Apply did not store 2.45 GHz";
+  // Back into the field as a click puts the keyboard there, and Ctrl+Z
+  // until it holds what the sheet showed.
+  ASSERT_TRUE(Activate(sheet));
+  freq->setFocus(Qt::MouseFocusReason);
+  for (int i = 0; i < 8 && freq->text() != QStringLiteral("2.400"); ++i) ASSERT_TRUE(Keys({QStringLiteral("ctrl+z")}));
+  ASSERT_EQ(freq->text().toStdString(), "2.400") << "Ctrl+Z did not take the typing back";
+  ASSERT_TRUE(Keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet->isVisible(); }, 30000));
+  EXPECT_EQ(storedCentre(), 2.4e9) << "the OK stored another frequency than the sheet showed";
+
+  ASSERT_TRUE(StartByF5());
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "altvoltage1", "frequency"), "2400000000");
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  freq = FieldOnPage(sheet, QStringLiteral("Common"), QStringLiteral("Transmit frequency"));
+  ASSERT_TRUE(freq);
+  EXPECT_EQ(freq->text().toStdString(), "2.400");
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));
+}
+
+// Xmtr 1's attenuation 17 typed over the 10 shown and applied (Alt+A);
+// then File > Recall Settings... by keys of the file the 10 came from, with
+// the sheet open; F5: -10 is written, and the sheet shows 10 (the Apply's
+// 17 no longer), its Apply greyed; its OK with nothing touched stores
+// nothing new.
+TEST_F(UserChangesUnderAWindowManager, AnAppliedValueARecallBringsBackIsShownAndTransmitted) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
+  const std::filesystem::path folder = config_ / "Lumvard Systems" / "Lumvard Sorvek";
+  ASSERT_TRUE(Command(kCmdSaveStartupSettings));
+  ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(StartupFile()); }, 30000));
+  ASSERT_TRUE(WaitChainEnd(60000));
+  const std::string name = "ten.config";
+  std::filesystem::copy_file(StartupFile(), folder / name);
+
+  const QString title = QStringLiteral("AD9361 (and PLUTO) Control");
+  QPointer<QWidget> sheet = Open(kCmdAd9361Control, title);
+  ASSERT_TRUE(sheet);
+  auto* tabs = sheet->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QPointer<QLineEdit> atten = FieldOnPage(sheet, QStringLiteral("Xmtr 1"), QStringLiteral("Attenuation (dB)"));
+  ASSERT_TRUE(atten);
+  ASSERT_EQ(atten->text().toStdString(), "10");
+  atten->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("1"), QStringLiteral("7")}));
+  ASSERT_EQ(atten->text().toStdString(), "17");
+  // Alt+A: Apply's mnemonic, which Qt takes as a shortcut (no key press
+  // reaches a window): its effect is what is waited for.
+  Type({QStringLiteral("key"), QStringLiteral("alt+a")}, 0);
+  ASSERT_TRUE(ServeUntil([&] { return StoredAttenuation() == 17; }, 30000)) << "the Apply did not store 17";
+
+  // File > Recall Settings... from the main window, the sheet left open.
+  ASSERT_TRUE(Activate(lv_test::ShownMainWindow()));
+  lv_test::Steps steps(std::chrono::seconds(120));
+  QPointer<QFileDialog> recall;
+  RecallByKeys(steps, name, recall);
+  steps.Then([&] { return Arrived() && !recall && !Main().IsSettingsChainRunning(); }, [] {});
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || steps.Stalled(); }, 300000));
+  ASSERT_TRUE(steps.Done()) << steps.Left() << " steps left; the last menu:" << menuSeen_;
+  ASSERT_EQ(StoredAttenuation(), 10) << "the Recall did not bring 10 back";
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(atten->text().toStdString(), "10") << "the sheet goes on showing what its Apply stored";
+  EXPECT_TRUE(sheet->isVisible());
+
+  ASSERT_TRUE(StartByF5());
+  EXPECT_EQ(fake_->Value("ad9361-phy", "OUTPUT", "voltage0", "hardwaregain"), "-10.000000");
+  EXPECT_EQ(atten->text().toStdString(), "10");
+  QPushButton* apply = nullptr;
+  for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("&Apply")) apply = b;
+  }
+  ASSERT_NE(apply, nullptr);
+  EXPECT_FALSE(apply->isEnabled()) << "the sheet holds a change nobody made";
+
+  // Its OK with nothing touched stores nothing new.
+  ASSERT_TRUE(Activate(sheet));
+  atten->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(ServeUntil([&] { return !sheet->isVisible(); }, 30000));
+  EXPECT_EQ(StoredAttenuation(), 10) << "the OK stored the applied value over the Recall";
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000));

@@ -185,6 +185,15 @@ class Steps : public QObject {
       } else {
         modal->close();
       }
+    } else {
+      // A file dialog or message box over a sheet holds only the sheet:
+      // Qt does not count it as modal.
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && (qobject_cast<QFileDialog*>(w) != nullptr || w->inherits("QMessageBox"))) {
+          static_cast<QDialog*>(w)->reject();
+          return;
+        }
+      }
     }
   }
   QTimer timer_;

@@ -1,6 +1,7 @@
 // Dialogs built from control tables: units, every control kind on its Qt
 // widget, the control accessors, notifications, modal and modeless runs.
 #include <QCheckBox>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -636,6 +638,130 @@ TEST_F(Dialogs, WhatTheUserChangedIsWhatAControlHoldsAgainstWhatTheWindowShowed)
   // A read-only field written outside a fill is not the user's.
   d.SetItemText(kReadOnly, L"other");
   EXPECT_FALSE(d.IsItemChanged(kReadOnly));
+}
+
+// A fill of the shown window that writes every control: a control the user
+// changed keeps the user's value, and what the fill wrote into it becomes
+// what the window shows there. Taken back to the value shown before the
+// fill, it is a change (the settings moved); given the value the fill
+// wrote, it is none. A control the program keeps whole with another
+// (KeepUsersValue: a number and its unit) keeps its value too and is told
+// against what the fill wrote.
+TEST_F(Dialogs, AFillRenewsWhatTheWindowShowsInAControlTheUserChanged) {
+  enum : int { kEdit = 101, kCheck, kDrop, kList, kUnitButton, kAddress, kKept };
+  lv::DialogTemplate t;
+  t.name = "Renewed";
+  t.caption = L"Renewed";
+  t.width = 220;
+  t.height = 120;
+  const uint32_t tab = lv::kStyleTabStop;
+  t.controls = {
+      {kEdit, ControlKind::kEdit, L"", 4, 4, 60, 12, tab},
+      {kUnitButton, ControlKind::kPushButton, L"MHz", 68, 4, 24, 12, tab},
+      {kCheck, ControlKind::kCheckBox, L"Use", 4, 20, 60, 10, tab},
+      {kDrop, ControlKind::kDropDownList, L"", 4, 34, 80, 60, tab},
+      {kList, ControlKind::kListBox, L"", 100, 34, 80, 40, tab | lv::kStyleBorder},
+      {kAddress, ControlKind::kIpAddress, L"", 4, 80, 80, 12, tab},
+      {kKept, ControlKind::kEdit, L"", 100, 80, 60, 12, tab},
+  };
+  RecordingDialog d(t);
+  d.onInit = [](RecordingDialog& dialog) {
+    for (const wchar_t* entry : {L"a", L"b", L"c"}) {
+      dialog.AddString(kDrop, entry);
+      dialog.AddString(kList, entry);
+    }
+  };
+  ASSERT_TRUE(d.Create());
+  // One control: the program's write of value v, the user's giving it v,
+  // and the value it holds.
+  struct Control {
+    const char* name;
+    int id;
+    std::function<void(int)> write;
+    std::function<void(int)> give;
+  };
+  const auto typeInto = [&d](int id, const std::wstring& text) {
+    ASSERT_TRUE(lv_test::TabInto(lv_test::FieldEditOf(d, id)));
+    lv_test::TypeKeys(QString::fromStdWString(text));
+  };
+  const auto address = [](int v) { return (10u << 24) | static_cast<uint32_t>(v + 1); };
+  const Control controls[] = {
+      {"an edit", kEdit, [&](int v) { d.SetItemText(kEdit, std::to_wstring(v)); },
+       [&](int v) { typeInto(kEdit, std::to_wstring(v)); }},
+      {"a unit button", kUnitButton, [&](int v) { d.SetItemText(kUnitButton, v == 1 ? L"kHz" : v == 2 ? L"GHz" : L"MHz"); },
+       [&](int v) { d.SetItemText(kUnitButton, v == 1 ? L"kHz" : v == 2 ? L"GHz" : L"MHz"); }},
+      {"a drop-down list", kDrop, [&](int v) { d.SetCurSel(kDrop, v); },
+       [&](int v) { ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Pick(kDrop, v))); }},
+      {"a list box", kList, [&](int v) { d.SetCurSel(kList, v); },
+       [&](int v) { ASSERT_TRUE(lv::RunDialogStep(d, DialogStep::Pick(kList, v))); }},
+      {"an address", kAddress, [&](int v) { lv::SetIpAddress(d, kAddress, address(v)); },
+       [&](int v) {
+         ASSERT_TRUE(d.SetFocusTo(kAddress));
+         ASSERT_TRUE(lv::TypeIntoIpAddress(d, kAddress, L"10.0.0." + std::to_wstring(v + 1)));
+       }},
+  };
+  const auto fill = [&](int v) {
+    const lv::ShowingValues filling(d);
+    for (const Control& c : controls) c.write(v);
+    d.SetCheck(kCheck, v == 2 ? lv::kUnchecked : lv::kChecked);
+    d.SetItemText(kKept, std::to_wstring(v));
+  };
+  QWidget* top = lv_test::TopLevelByTitle(L"Renewed");
+  ASSERT_NE(top, nullptr);
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    d.Show(false);
+    fill(0);
+    d.Show(true);
+    QApplication::setActiveWindow(top);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(d.HasChangedItems());
+    c.give(1);
+    const std::wstring users = d.GetItemText(c.id);
+    const int usersSel = d.GetCurSel(c.id);
+    ASSERT_TRUE(d.IsItemChanged(c.id));
+    // Read again while shown: every control written with value 2.
+    fill(2);
+    EXPECT_EQ(d.GetItemText(c.id), users) << "the fill wrote over the user's value";
+    EXPECT_EQ(d.GetCurSel(c.id), usersSel);
+    EXPECT_TRUE(d.IsItemChanged(c.id));
+    EXPECT_EQ(d.GetItemText(kEdit == c.id ? kKept : kEdit), L"2");
+    // Taken back to what the window showed before the fill: a change now.
+    c.give(0);
+    EXPECT_TRUE(d.IsItemChanged(c.id)) << "taken back to a value the settings no longer hold";
+    // Given what the window shows now: no change.
+    c.give(2);
+    EXPECT_FALSE(d.IsItemChanged(c.id)) << "given the value the window shows for the settings";
+  }
+  // A box the user changed: the fill's write is what it is told against.
+  d.Show(false);
+  fill(0);
+  d.Show(true);
+  QApplication::setActiveWindow(top);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(lv::ClickControl(d, kCheck));
+  ASSERT_EQ(d.GetCheck(kCheck), lv::kUnchecked);
+  fill(1);
+  EXPECT_EQ(d.GetCheck(kCheck), lv::kUnchecked);
+  EXPECT_TRUE(d.IsItemChanged(kCheck));
+  fill(2);  // the settings now hold the box unticked, as the user has it
+  EXPECT_FALSE(d.IsItemChanged(kCheck));
+  ASSERT_TRUE(lv::ClickControl(d, kCheck));
+  EXPECT_TRUE(d.IsItemChanged(kCheck)) << "ticked again, against settings that hold it unticked";
+
+  // Kept whole with a control the user changed: the field the user left
+  // alone keeps its text and counts as changed against the fill's.
+  ASSERT_NO_FATAL_FAILURE(typeInto(kEdit, L"7"));
+  {
+    const lv::ShowingValues filling(d);
+    if (d.IsItemChanged(kEdit)) d.KeepUsersValue(kKept);
+    EXPECT_TRUE(d.IsKeptByFill(kKept));
+    d.SetItemText(kKept, L"5");
+  }
+  EXPECT_EQ(d.GetItemText(kKept), L"2");
+  EXPECT_TRUE(d.IsItemChanged(kKept));
+  ASSERT_NO_FATAL_FAILURE(typeInto(kKept, L"5"));
+  EXPECT_FALSE(d.IsItemChanged(kKept));
 }
 
 TEST_F(Dialogs, AValueTypedOverAFieldReplacesItWhereverTheKeyboardComesFrom) {

@@ -100,6 +100,56 @@ TEST(KeyFate, EachCaseAsATableRow) {
          m.mainWindowBlocked = true;
        },
        KeyFate::kKeep},
+      {"Shift+F5 typed into the main window after that command, its dialog not yet shown",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.behindCommand = true;
+       },
+       KeyFate::kTakeAtOnce},
+      {"the same Shift+F5 read once the dialog is shown (blocking the main window), before it has the keyboard",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.behindCommand = true;
+         m.modalOpen = true;
+         m.mainWindowBlocked = true;
+       },
+       KeyFate::kTakeAtOnce},
+      {"Shift+F5 typed into the File menu that closed with that command's item",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.intoClosedPopup = true;
+         m.behindCommand = true;
+       },
+       KeyFate::kTakeAtOnce},
+      {"Shift+F5 typed into a sheet after its Browse, read once the file dialog is shown",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.intoMainWindow = false;
+         m.behindCommand = true;
+         m.modalOpen = true;
+       },
+       KeyFate::kTakeAtOnce},
+      {"such a Shift+F5, a Start taken since it was typed",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.behindCommand = true;
+         m.laterStartOrStopTaken = true;
+       },
+       KeyFate::kDrop},
+      {"Shift+F5 typed into the Save dialog once it has the keyboard",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.intoMainWindow = false;
+         m.modalOpen = true;
+         m.mainWindowBlocked = true;
+       },
+       KeyFate::kActNow},
       {"a letter typed after that command", [](KeyMoment& m) { m.behindCommand = true; }, KeyFate::kKeep},
       {"that Space at its turn, in the dialog the command opened",
        [](KeyMoment& m) { m.intoMainWindow = false; }, KeyFate::kActNow},
@@ -164,6 +214,19 @@ TEST(KeyFate, EachCaseAsATableRow) {
          m.modalOpen = true;
        },
        KeyFate::kDrop},
+      {"Shift+F5 typed into the main window while a sheet's file dialog is open, no command before it",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kStartOrStopKey;
+         m.overtakesCommands = true;
+         m.modalOpen = true;
+       },
+       KeyFate::kDrop},
+      {"Space on Stop while a sheet's file dialog holds only the sheet",
+       [](KeyMoment& m) {
+         m.meaning = KeyMeaning::kSpaceOnStartOrStop;
+         m.modalOpen = true;
+       },
+       KeyFate::kTakeAtOnce},
       {"Space on Start while a message box blocks the main window",
        [](KeyMoment& m) {
          m.meaning = KeyMeaning::kSpaceOnStartOrStop;

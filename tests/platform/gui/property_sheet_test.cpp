@@ -9,6 +9,8 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
@@ -493,6 +495,85 @@ TEST_F(PropertySheets, PageKeysChangeThePageWhereverTheKeyboardIsInTheSheet) {
         }
       }
     }
+  }
+  sheet.Destroy();
+}
+
+// A button's key gives its command at the key, before the next key is
+// read: Alt+A for "&Apply" (Qt's own handling clicks a tenth of a second
+// later), Space on a focused button at its press (Qt's at its release),
+// Return on a focused button and Return in a field (the default button,
+// OK). Each key comes as the window system gives it, through the kept keys'
+// handler and Qt's shortcut check; what it gives is looked at the moment it
+// has been handled, with nothing else served. Space's repeats and release
+// press nothing more.
+TEST_F(PropertySheets, AButtonsKeyGivesItsCommandAtTheKey) {
+  PressPage page;
+  Sheet sheet(L"Keys At Once");
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(L"Keys At Once");
+  ASSERT_NE(top, nullptr);
+  QApplication::setActiveWindow(top);  // as the window manager does (offscreen: no one else)
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+  QWindow* window = top->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto give = [window](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                             bool repeat = false) {
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, type, key, modifiers,
+                                                                                          text, repeat);
+  };
+  struct Way {
+    const char* what;
+    std::function<QWidget*()> focus;  // where the keyboard is
+    std::function<void()> press;      // the key's press (and any repeats)
+    std::function<void()> release;
+    std::function<bool()> given;
+  };
+  const Way ways[] = {
+      {"Alt+A in a page's field", [&]() -> QWidget* { return lv_test::FieldEditOf(page, 1249); },
+       [&] { give(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier, QStringLiteral("a")); },
+       [&] { give(QEvent::KeyRelease, Qt::Key_A, Qt::AltModifier, QStringLiteral("a")); },
+       [&] { return sheet.applies == 1; }},
+      {"Space on the focused Apply", [] { return SheetButton(L"Keys At Once", "&Apply"); },
+       [&] { give(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); },
+       [&] { give(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); },
+       [&] { return sheet.applies == 2; }},
+      {"Return on the focused Apply", [] { return SheetButton(L"Keys At Once", "&Apply"); },
+       [&] { give(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
+       [&] { give(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
+       [&] { return sheet.applies == 3; }},
+      {"Space held on a page's button", [] { return SheetButton(L"Keys At Once", "Browse..."); },
+       [&] {
+         give(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+         give(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+         give(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+       },
+       [&] { give(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); },
+       [&] { return page.clicks == 1; }},
+      {"Return in a page's field", [&]() -> QWidget* { return lv_test::FieldEditOf(page, 1249); },
+       [&] { give(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
+       [&] { give(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); },
+       [&] { return sheet.oks == 1 && !sheet.IsVisible(); }},
+  };
+  int typed = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    // Something to store, so that Apply can be pressed.
+    ASSERT_TRUE(lv::RunSheetStep(sheet, DialogStep::Type(1249, std::to_wstring(++typed))));
+    ASSERT_TRUE(sheet.IsApplyEnabled());
+    QWidget* focus = way.focus();
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    way.press();
+    EXPECT_TRUE(way.given()) << "not given at the key's press: applies " << sheet.applies << ", OKs " << sheet.oks
+                             << ", the page's button " << page.clicks;
+    way.release();
+    lv::ServeGuiEvents(300);  // past Qt's animated click
+    EXPECT_TRUE(way.given()) << "given again: applies " << sheet.applies << ", OKs " << sheet.oks
+                             << ", the page's button " << page.clicks;
   }
   sheet.Destroy();
 }

@@ -164,7 +164,7 @@ TEST_F(NumberFieldTest, AFieldLeftAloneGivesBackItsValueBitForBit) {
     const std::optional<double> back = Read();
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(std::memcmp(&*back, &v, sizeof v), 0) << *back;
-    EXPECT_FALSE(dialog_.field.Edited(dialog_, dialog_.units.GetMultiplier()));
+    EXPECT_FALSE(dialog_.field.StandsForText(dialog_, dialog_.units.GetMultiplier()));
   }
 }
 
