@@ -1,6 +1,7 @@
 #include "platform/gui/field_edit_qt.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace lv::gui_internal {
 
@@ -90,6 +91,20 @@ bool FieldEdit::HandleEvent(QEvent* e) {
       const bool handled = QLineEdit::event(e);
       PlaceCursor();
       return handled;
+    }
+    case QEvent::KeyPress: {
+      // Alt with a character is a button's key (its mnemonic). One that no
+      // enabled button of the window answers (Apply greyed while nothing is
+      // to store) types nothing: it would put the letter into the field,
+      // and a value the user never typed would be stored or refused.
+      const auto* key = static_cast<QKeyEvent*>(e);
+      const Qt::KeyboardModifiers m = key->modifiers();
+      if ((m & Qt::AltModifier) != 0 && (m & (Qt::ControlModifier | Qt::MetaModifier)) == 0 && !key->text().isEmpty() &&
+          key->text().at(0).isPrint()) {
+        e->accept();
+        return true;
+      }
+      break;
     }
     case QEvent::Hide:
       // Its window closed (or the field was hidden): no edit is under way

@@ -578,6 +578,47 @@ TEST_F(PropertySheets, AButtonsKeyGivesItsCommandAtTheKey) {
   sheet.Destroy();
 }
 
+// Alt with a letter is a button's key: where no enabled button answers it
+// (Apply greyed while nothing is to store, a letter no button has) it types
+// nothing into the field that has the keyboard, which keeps the user's
+// text, so no letter the user never typed is stored or refused.
+TEST_F(PropertySheets, AnAltKeyNoButtonAnswersTypesNothing) {
+  PressPage page;
+  Sheet sheet(L"Alt Keys");
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show(true);
+  QWidget* top = lv_test::TopLevelByTitle(L"Alt Keys");
+  ASSERT_NE(top, nullptr);
+  QApplication::setActiveWindow(top);
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
+  QWindow* window = top->windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto* field = qobject_cast<QLineEdit*>(lv_test::FieldEditOf(page, 1249));
+  ASSERT_NE(field, nullptr);
+  const auto give = [window](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, type, key, modifiers,
+                                                                                            text);
+    }
+  };
+  ASSERT_FALSE(sheet.IsApplyEnabled());
+  field->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  const QString shown = field->text();
+  give(Qt::Key_A, Qt::AltModifier, QStringLiteral("a"));  // Apply greyed
+  give(Qt::Key_Q, Qt::AltModifier, QStringLiteral("q"));  // no button's letter
+  lv::ServeGuiEvents(300);
+  EXPECT_EQ(field->text(), shown);
+  EXPECT_FALSE(sheet.IsApplyEnabled());
+  EXPECT_EQ(sheet.applies, 0);
+  // Typed plainly, the same letter goes into the field (over its text,
+  // selected whole as the keyboard came by Tab).
+  give(Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+  EXPECT_EQ(field->text(), QStringLiteral("q"));
+  sheet.Destroy();
+}
+
 // The sheet shown the first time, and shown again after Cancel hid it,
 // starts with the keyboard on its page's first control: never on the tab
 // row nor on the button that hid it; a field that had the keyboard keeps it.
