@@ -2407,8 +2407,8 @@ TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWith
                }
              });
   bool dialogAboveMain = false;
+  bool typing = false;  // lives as long as the steps that read it
   if (give == "File > Exit") {
-    bool typing = false;
     steps.Then(
         [&] {
           QMenu* menu = PopupMenu();
