@@ -313,14 +313,6 @@ DialogWidget::DialogWidget(QWidget* parent) : GuardedEvents(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
-void DialogWidget::keyPressEvent(QKeyEvent* e) {
-  if (pageKeys && pageKeys(e)) {
-    e->accept();
-    return;
-  }
-  QDialog::keyPressEvent(e);
-}
-
 void DialogWidget::reject() {
   // Also called from outside the dialog's own events (a button's click).
   Guarded(LoopEntry::kDialogCallback, [this] {

@@ -33,16 +33,10 @@ class DialogWidget : public GuardedEvents<QDialog> {
  public:
   explicit DialogWidget(QWidget* parent = nullptr);
   std::function<void()> cancel;
-  // A sheet's keys that change its page (Ctrl+Tab and the like), wherever
-  // the keyboard is in it: true when taken.
-  std::function<bool(QKeyEvent*)> pageKeys;
   // Whose window this is (for the test hooks that find it when shown).
   Dialog* dialogOwner = nullptr;
   PropertySheet* sheetOwner = nullptr;
   void reject() override;
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
 };
 
 struct Control {
@@ -132,9 +126,10 @@ struct SheetWindow {
   void CancelPressed();
   void ApplyPressed();
   void TabChanged(int index);
-  // Ctrl+Tab, Ctrl+PgDn: the next page; Ctrl+Shift+Tab, Ctrl+PgUp: the
-  // previous one (round); true when the key is one of them.
-  bool PageKey(QKeyEvent* e);
+  // Gives the sheet its page keys: Ctrl+Tab, Ctrl+PgDn the next page;
+  // Ctrl+Shift+Tab, Ctrl+PgUp the previous one; wherever the keyboard is in
+  // the sheet.
+  void AddPageKeys();
   // The keyboard on the shown page's first control that Tab reaches, where
   // a sheet hidden from a push button starts when it is shown again.
   void StartOnPage();

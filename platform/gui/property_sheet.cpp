@@ -1,8 +1,10 @@
 #include "platform/gui/property_sheet.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,6 +25,18 @@ constexpr int kMarginDlu = 7;
 constexpr int kButtonWidthDlu = 50;
 constexpr int kButtonHeightDlu = 14;
 constexpr int kButtonGapDlu = 4;
+
+// The next (1) or previous (-1) page that can be chosen, round the pages.
+void StepPage(QTabWidget& tabs, int step) {
+  const int count = tabs.count();
+  for (int i = 1; i < count; ++i) {
+    const int next = ((tabs.currentIndex() + i * step) % count + count) % count;
+    if (tabs.isTabEnabled(next)) {
+      tabs.setCurrentIndex(next);  // the pages' activation handlers run
+      return;
+    }
+  }
+}
 }  // namespace
 
 // ---- PropertyPage ---------------------------------------------------------
@@ -102,7 +116,7 @@ SheetWindow* SheetWindow::Build(PropertySheet& owner) {
   QObject::connect(win->cancel, &QPushButton::clicked, win->cancel, [win] { win->CancelPressed(); });
   QObject::connect(win->apply, &QPushButton::clicked, win->apply, [win] { win->ApplyPressed(); });
   win->dialog->cancel = [win] { win->CancelPressed(); };
-  win->dialog->pageKeys = [win](QKeyEvent* e) { return win->PageKey(e); };
+  win->AddPageKeys();
   QObject::connect(win->dialog, &QDialog::finished, win->dialog,
                    Guard(LoopEntry::kSlot, [win](int r) { win->Finished(r); }));
 
@@ -205,40 +219,30 @@ void SheetWindow::TabChanged(int index) {
   current = index;
 }
 
-bool SheetWindow::PageKey(QKeyEvent* e) {
-  // The tab widget takes these keys itself while the keyboard is in a page
-  // or on the tabs; they reach the sheet from its own buttons.
-  if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::ControlModifier) {
-    return false;
+void SheetWindow::AddPageKeys() {
+  // The sheet's own shortcuts: they come before the control that has the
+  // keyboard, which would otherwise keep some of them (a drop-down list
+  // moves its choice on Ctrl+PgDn and takes Ctrl+Tab as a letter to look
+  // for, a list moves its selection on Ctrl+PgDn) and leave the page as it
+  // was. A list or menu of a control's own, while open, keeps them.
+  const struct {
+    QList<QKeySequence> keys;
+    int step;
+  } ways[] = {
+      {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1},
+      {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+       -1},
+  };
+  for (const auto& way : ways) {
+    auto* shortcut = new QShortcut(dialog);
+    shortcut->setKeys(way.keys);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                     Guard(LoopEntry::kSlot, [tabs = QPointer<QTabWidget>(tabs), step = way.step] {
+                       if (tabs) StepPage(*tabs, step);
+                     }));
   }
-  int step = 0;
-  switch (e->key()) {
-    case Qt::Key_Tab:
-      step = (e->modifiers() & Qt::ShiftModifier) ? -1 : 1;
-      break;
-    case Qt::Key_Backtab:
-    case Qt::Key_PageUp:
-      step = -1;
-      break;
-    case Qt::Key_PageDown:
-      step = 1;
-      break;
-    default:
-      return false;
-  }
-  const int count = tabs->count();
-  if (count > 1) {
-    // The next tab that can be chosen, going round.
-    int index = tabs->currentIndex();
-    for (int i = 1; i < count; ++i) {
-      const int next = ((index + i * step) % count + count) % count;
-      if (tabs->isTabEnabled(next)) {
-        tabs->setCurrentIndex(next);  // the pages' activation handlers run
-        break;
-      }
-    }
-  }
-  return true;
 }
 
 void SheetWindow::StartOnPage() {

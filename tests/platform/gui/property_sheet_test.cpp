@@ -2,8 +2,10 @@
 // activation, modal and modeless runs.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -30,7 +32,7 @@ namespace {
 using lv::ControlKind;
 using lv::DialogStep;
 
-lv::DialogTemplate PageTemplate(const std::wstring& caption, int height) {
+lv::DialogTemplate PageTemplate(const std::wstring& caption, int height, bool lists = false) {
   lv::DialogTemplate t;
   t.name = "126";
   t.caption = caption;
@@ -41,13 +43,21 @@ lv::DialogTemplate PageTemplate(const std::wstring& caption, int height) {
       {1249, ControlKind::kEdit, L"", 100, 8, 60, 12, lv::kStyleTabStop},
       {1247, ControlKind::kFrame, L"", 164, 8, 20, 12, lv::kStyleHidden},
   };
+  if (lists) {
+    t.controls.push_back(
+        {1260, ControlKind::kDropDownList, L"", 10, 30, 80, 60, lv::kStyleVScroll | lv::kStyleTabStop});
+    t.controls.push_back({1261, ControlKind::kListBox, L"", 100, 30, 80, 40, lv::kStyleVScroll | lv::kStyleTabStop});
+  }
   return t;
 }
 
 // Records its handlers; an edit marks it modified, as the pages do.
 class Page : public lv::PropertyPage {
  public:
-  Page(const std::wstring& caption, int height = 120) : lv::PropertyPage(PageTemplate(caption, height)) {}
+  // lists: a drop-down list and a list, each of three entries, the second
+  // chosen.
+  Page(const std::wstring& caption, int height = 120, bool lists = false)
+      : lv::PropertyPage(PageTemplate(caption, height, lists)), lists_(lists) {}
   std::vector<std::string> events;
   bool allowLeave = true;
   bool allowApply = true;
@@ -78,6 +88,12 @@ class Page : public lv::PropertyPage {
   bool OnInitDialog() override {
     events.push_back("init");
     SetItemText(1249, L"1");
+    if (lists_) {
+      for (int id : {1260, 1261}) {
+        for (const wchar_t* entry : {L"2 Msps", L"5 Msps", L"20 Msps"}) AddString(id, entry);
+        SetCurSel(id, 1);
+      }
+    }
     SetModified(false);
     return true;
   }
@@ -87,6 +103,9 @@ class Page : public lv::PropertyPage {
       SetModified(true);
     }
   }
+
+ private:
+  bool lists_;
 };
 
 class Sheet : public lv::PropertySheet {
@@ -438,25 +457,42 @@ QPushButton* SheetButton(const std::wstring& caption, const char* text) {
 }
 
 // A key with its modifiers pressed and released where the keyboard is, as
-// Qt hands on a key from the window system.
+// the window system gives it to Qt (its shortcut check first).
 void PressWhereTheKeyboardIs(int key, Qt::KeyboardModifiers modifiers) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QWindow* window = focus->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
   for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, key, modifiers);
-    if (QWidget* w = QApplication::focusWidget()) QApplication::sendEvent(w, &event);
+    const QString text = key == Qt::Key_Tab ? QStringLiteral("\t") : QString();
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, type, key, modifiers,
+                                                                                          text);
   }
+}
+
+// The control of this kind on the sheet's shown page.
+template <typename Control>
+Control* OnShownPage(Sheet& sheet) {
+  QWidget* top = lv_test::FieldEditOf(*sheet.GetPage(sheet.GetActiveIndex()), 1249);
+  auto* tabs = top != nullptr ? top->window()->findChild<QTabWidget*>() : nullptr;
+  return tabs != nullptr && tabs->currentWidget() != nullptr ? tabs->currentWidget()->findChild<Control*>() : nullptr;
 }
 
 // Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and Ctrl+PgUp
 // to the previous one, round the pages, wherever the keyboard is in the
-// sheet: in a page, and on OK, Cancel and Apply, which keep it.
+// sheet: in a page (a field, a drop-down list and a list, which keep their
+// choice), and on OK, Cancel and Apply, which keep the keyboard.
 TEST_F(PropertySheets, PageKeysChangeThePageWhereverTheKeyboardIsInTheSheet) {
-  Page a(L"A");
-  Page b(L"B");
-  Page c(L"C");
+  Page a(L"A", 120, true);
+  Page b(L"B", 120, true);
+  Page c(L"C", 120, true);
   Sheet sheet(L"Page Keys");
   ASSERT_TRUE(CreateShown(sheet, {&a, &b, &c}));
   b.SetModified(true);  // Apply enabled, so that it can take the keyboard
-  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == lv_test::TopLevelByTitle(L"Page Keys"); }));
+  QWidget* top = lv_test::TopLevelByTitle(L"Page Keys");
+  ASSERT_NE(top, nullptr);
+  QApplication::setActiveWindow(top);  // as the window manager does (offscreen: no one else)
+  ASSERT_TRUE(lv_test_gui::ServeUntil([&] { return QApplication::activeWindow() == top; }));
   struct Key {
     const char* name;
     int key;
@@ -478,6 +514,8 @@ TEST_F(PropertySheets, PageKeysChangeThePageWhereverTheKeyboardIsInTheSheet) {
       {"Cancel", [&] { return SheetButton(L"Page Keys", "Cancel"); }},
       {"Apply", [&] { return SheetButton(L"Page Keys", "&Apply"); }},
       {"a page's field", [&]() -> QWidget* { return lv_test::FieldEditOf(*sheet.GetPage(sheet.GetActiveIndex()), 1249); }},
+      {"a page's drop-down list", [&]() -> QWidget* { return OnShownPage<QComboBox>(sheet); }},
+      {"a page's list", [&]() -> QWidget* { return OnShownPage<QListWidget>(sheet); }},
   };
   for (const Place& place : places) {
     for (const Key& key : keys) {
@@ -488,11 +526,14 @@ TEST_F(PropertySheets, PageKeysChangeThePageWhereverTheKeyboardIsInTheSheet) {
         ASSERT_NE(w, nullptr);
         w->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), w);
-        PressWhereTheKeyboardIs(key.key, key.modifiers);
+        lv::PropertyPage& page = *sheet.GetPage(from);
+        ASSERT_NO_FATAL_FAILURE(PressWhereTheKeyboardIs(key.key, key.modifiers));
         EXPECT_EQ(sheet.GetActiveIndex(), (from + key.step + 3) % 3);
         if (qobject_cast<QPushButton*>(w) != nullptr) {
           EXPECT_EQ(QApplication::focusWidget(), w) << "the button keeps the keyboard";
         }
+        EXPECT_EQ(page.GetCurSel(1260), 1) << "the drop-down list's choice moved";
+        EXPECT_EQ(page.GetCurSel(1261), 1) << "the list's choice moved";
       }
     }
   }
