@@ -92,26 +92,31 @@ bool DispatchOneWindowMessage() {
   if (!t_queue->Take(msg)) {
     return false;
   }
+  DeliverWindowMessage(msg);
+  return true;
+}
+
+void DeliverWindowMessage(const WindowMessage& msg) {
   if (msg.kind == WindowMessageKind::kClose) {
     t_lastClosePosted = std::max(t_lastClosePosted, msg.posted);
   }
   auto& handlers = Handlers();
   auto it = handlers.find(msg.window);
-  if (it != handlers.end()) {
-    // A copy: the handler may remove itself.
-    WindowMessageHandler handler = it->second;
-    // The user's command is in hand while the handler runs (also where it
-    // dispatches further messages itself, or throws).
-    struct InHand {
-      std::shared_ptr<const void> was;
-      explicit InHand(std::shared_ptr<const void> command) : was(std::exchange(t_usersCommand, std::move(command))) {}
-      ~InHand() { t_usersCommand = std::move(was); }
-      InHand(const InHand&) = delete;
-      InHand& operator=(const InHand&) = delete;
-    } inHand(msg.usersCommand);
-    handler(msg);
+  if (it == handlers.end()) {
+    return;
   }
-  return true;
+  // A copy: the handler may remove itself.
+  WindowMessageHandler handler = it->second;
+  // The user's command is in hand while the handler runs (also where it
+  // dispatches further messages itself, or throws).
+  struct InHand {
+    std::shared_ptr<const void> was;
+    explicit InHand(std::shared_ptr<const void> command) : was(std::exchange(t_usersCommand, std::move(command))) {}
+    ~InHand() { t_usersCommand = std::move(was); }
+    InHand(const InHand&) = delete;
+    InHand& operator=(const InHand&) = delete;
+  } inHand(msg.usersCommand);
+  handler(msg);
 }
 
 const std::shared_ptr<const void>& UsersCommandInHand() { return t_usersCommand; }

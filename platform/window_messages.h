@@ -131,6 +131,10 @@ void SetWindowMessageHandler(uint32_t window, WindowMessageHandler handler);
 // Takes one message from the calling thread's queue and hands it to its
 // window's handler. False when the queue was empty.
 bool DispatchOneWindowMessage();
+// Hands the message to its window's handler on the calling thread now,
+// ahead of any message queued, as DispatchOneWindowMessage hands on one
+// taken from the queue.
+void DeliverWindowMessage(const WindowMessage& msg);
 // Dispatches every message held now; returns how many were taken.
 int DispatchWindowMessages();
 

@@ -530,6 +530,16 @@ void WindowLink::Post(const WindowMessage& msg) const {
 }
 
 void WindowLink::PostTakenAtOnce(const WindowMessage& msg) const {
+  if (ownerIsGui && IsGuiThread()) {
+    // Handled here, at the click or key that gave it, also inside a wait.
+    // Posted, it would run only at the event loop's next turn, which may
+    // come after the wait has ended and the handler that waited has gone
+    // on, while the workers go on too: a Stop clicked while a sheet waits on
+    // a slow board would reach the board's thread after the samples went
+    // out. Such a command only puts messages to workers.
+    DeliverWindowMessage(msg);
+    return;
+  }
   owner->Post(msg);
   if (ownerIsGui) {
     PostToGuiThread([] { DispatchWindowMessages(); });

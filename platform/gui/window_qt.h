@@ -48,7 +48,8 @@ struct WindowLink {
   std::shared_ptr<FrameSlot> slot;
   void Post(const WindowMessage& msg) const;
   // A command taken at once (Start, Stop): it opens nothing, so keys typed
-  // after it need not wait for its message.
+  // after it need not wait for its message. An owner on the GUI thread
+  // handles it before this returns (on the GUI thread).
   void PostTakenAtOnce(const WindowMessage& msg) const;
 };
 

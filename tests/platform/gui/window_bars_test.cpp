@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
@@ -26,6 +27,7 @@
 
 #include "platform/gui/gui_runtime.h"
 #include "platform/gui/window.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
@@ -340,6 +342,57 @@ TEST_F(WindowBars, EveryToolbarCommandIsReachableInAShortWindow) {
     child.Show(false);
     Settle();
   }
+}
+
+// A command taken at once (Start, Stop) is handled at the click or key that
+// gives it, before anything else runs: also when it is given inside a wait
+// that ends in the same turn of the event loop (the worker answers just as
+// the user clicks), so that the handler that waited never goes on, and no
+// worker moves on, before the command has been handled.
+TEST_F(WindowBars, ACommandTakenAtOnceIsHandledAtItsTriggerAlsoInAWait) {
+  lv::FrameWindow frame(L"Bars - at once", lv::Rect{0, 0, 500, 400});
+  std::vector<int32_t> commands;
+  frame.SetMessageHandler([&](const WindowMessage& m) {
+    if (m.kind == WindowMessageKind::kCommand) commands.push_back(m.a);
+  });
+  lv::ToolbarButton start = lv::ToolbarButton::Command(601, Glyph(lv::MakeRgb(0, 160, 0)), L"Start");
+  start.takenAtOnce = true;
+  lv::ToolbarButton stop = lv::ToolbarButton::Command(602, Glyph(lv::MakeRgb(160, 0, 0)), L"Stop");
+  stop.takenAtOnce = true;
+  stop.overtakesCommands = true;
+  frame.SetToolbar({start, stop});
+  frame.Show(true);
+  Settle();
+  QWidget* widget = WidgetTitled("Bars - at once");
+  ASSERT_NE(widget, nullptr);
+  QPointer<QAction> startAction = ActionOf(widget->findChild<QToolBar*>()->actions(), 601);
+  QPointer<QAction> stopAction = ActionOf(widget->findChild<QToolBar*>()->actions(), 602);
+  ASSERT_TRUE(startAction && stopAction);
+
+  startAction->trigger();
+  EXPECT_EQ(commands, std::vector<int32_t>{601}) << "not handled at its trigger";
+
+  // The wait's event is set by the same turn of the loop that clicks Stop.
+  lv::PlatformEvent answered;
+  QTimer::singleShot(0, widget, [&] {
+    stopAction->trigger();
+    answered.Set();
+  });
+  EXPECT_EQ(lv::GuiWait(answered, 60000), lv::WaitResult::Signalled);
+  EXPECT_EQ(commands, (std::vector<int32_t>{601, 602})) << "the Stop was not handled when the wait ended";
+
+  // Start then Stop inside one turn: handled in the order given.
+  commands.clear();
+  lv::PlatformEvent both;
+  QTimer::singleShot(0, widget, [&] {
+    startAction->trigger();
+    stopAction->trigger();
+    both.Set();
+  });
+  EXPECT_EQ(lv::GuiWait(both, 60000), lv::WaitResult::Signalled);
+  EXPECT_EQ(commands, (std::vector<int32_t>{601, 602}));
+  Settle();
+  EXPECT_EQ(commands, (std::vector<int32_t>{601, 602})) << "handled twice";
 }
 
 }  // namespace
