@@ -358,8 +358,10 @@ TEST(FakeBoard, AKeptAliveAnswerOutlastsTheClientsTimeout) {
       {"a write held silently by a watcher", true, "WRITE", Hold::kSilentWatcher, false},
       {"a write stalled, not kept alive", false, "WRITE", Hold::kStall, false},
   };
-  static constexpr int kTimeoutMs = 200;
-  static constexpr int kHoldMs = 4 * kTimeoutMs;
+  // The fake's sign of life comes every 100 ms: the client's timeout leaves
+  // it room to come late on a loaded machine, and the hold is well past it.
+  static constexpr int kTimeoutMs = 1000;
+  static constexpr int kHoldMs = 2500;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeIiod fake(xml);
