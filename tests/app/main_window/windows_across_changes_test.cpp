@@ -758,6 +758,27 @@ struct Window {
 // The windows of the table, in the order Windows() gives them.
 enum : size_t { kAd9361, kAd9371, kAdrv9009, kAd9081, kAd9082, kProcessing, kSingle, kConnect };
 
+// What the windows show first in the tables below (the rate left to each
+// table): an FMCOMMS3 on the network, two transmitters on with the file,
+// and a processing step on, each value unlike the defaults.
+Stored HeldAtFirst(const std::wstring& heldFile) {
+  Stored held;
+  held.model = kModelFmcomms3;
+  held.connectionType = kConnectionLan;
+  held.address = L"192.168.2.1";
+  held.xmtrCentre = 2.4e9;
+  held.rcvrCentre = 2.4e9;
+  held.on = {true, true, false, false};
+  held.atten = {10, 15, 0, 0};
+  held.centre = {1.5e9, 1.6e9, 1.7e9, 1.8e9};
+  held.autoBackoff = true;
+  held.backoff = 3.0f;
+  held.names = {heldFile, heldFile, L"", L""};
+  held.processing[0].phaseAdjustOn = true;
+  held.processing[0].phaseDeg = 10.0f;
+  return held;
+}
+
 class UserChangesAcrossReadsAgain : public Across<lv_test::AppFixture> {
  protected:
   // The settings windows of the table: what each is and how it is used.
@@ -991,21 +1012,8 @@ TEST_F(UserChangesAcrossReadsAgain, EveryWindowKeepsWhatTheUserChangedAndItsOkSt
 
   // What the windows show first, and what the Recall brings: every value a
   // witness shows differs, and so do the values the rows change.
-  Stored held;
-  held.model = kModelFmcomms3;
-  held.connectionType = kConnectionLan;
-  held.address = L"192.168.2.1";
-  held.xmtrCentre = 2.4e9;
-  held.rcvrCentre = 2.4e9;
+  Stored held = HeldAtFirst(heldFile);
   held.rateIndex = 1;
-  held.on = {true, true, false, false};
-  held.atten = {10, 15, 0, 0};
-  held.centre = {1.5e9, 1.6e9, 1.7e9, 1.8e9};
-  held.autoBackoff = true;
-  held.backoff = 3.0f;
-  held.names = {heldFile, heldFile, L"", L""};
-  held.processing[0].phaseAdjustOn = true;
-  held.processing[0].phaseDeg = 10.0f;
   Stored recalled = held;
   recalled.model = kModelAd9371;
   recalled.address = L"10.0.0.7";
@@ -1387,20 +1395,7 @@ TEST_F(UserChangesAcrossReadsAgain, WhatEveryWindowShowsIsStoredAndItsOkStoresWh
   // The values a control shows first (held), the stored values a Recall
   // moves every control to (moved); each cell puts its own three values
   // into them: 0 the first, 1 the user's change, 2 the moved one.
-  Stored held;
-  held.model = kModelFmcomms3;
-  held.connectionType = kConnectionLan;
-  held.address = L"192.168.2.1";
-  held.xmtrCentre = 2.4e9;
-  held.rcvrCentre = 2.4e9;
-  held.on = {true, true, false, false};
-  held.atten = {10, 15, 0, 0};
-  held.centre = {1.5e9, 1.6e9, 1.7e9, 1.8e9};
-  held.autoBackoff = true;
-  held.backoff = 3.0f;
-  held.names = {heldFile, heldFile, L"", L""};
-  held.processing[0].phaseAdjustOn = true;
-  held.processing[0].phaseDeg = 10.0f;
+  Stored held = HeldAtFirst(heldFile);
   held.processing[0].gainAdjustOn = true;
   held.processing[0].gainDb = -10.0f;
   held.processing[0].freqShift = 50e3;
