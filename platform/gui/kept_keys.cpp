@@ -48,8 +48,9 @@
 //                                               at its turn; a Start or Stop taken after it
 //                                               was typed wins
 //   into another window of the program (a       the same, as the key of the main window's
-//   sheet, held or not, one closing or gone):   command: no such window uses these keys; with a
-//   a frame command's key (F5, Shift+F5)        modal window open, that window's own key
+//   sheet, held or not, one closing or gone,    command: no such window uses these keys; with a
+//   or an open list of one, a drop-down's):     modal window open, that window's own key
+//   a frame command's key (F5, Shift+F5)
 //
 // Which of these a key meets is the one rule of key_fate.cpp, asked with
 // the facts of the key's moment.
@@ -123,6 +124,7 @@
 // the handler from its event processing there.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -153,6 +155,25 @@ using namespace keys;  // NOLINT: the handler's own parts
 
 namespace {
 
+// Each key's fate as the handler decides it, for finding where a key went
+// (QT_LOGGING_RULES="lv.keys.debug=true"); silent otherwise.
+Q_LOGGING_CATEGORY(lcKeys, "lv.keys", QtWarningMsg)
+
+// A window as the log names it: its title, or its widget's class, and its
+// X window.
+QString Named(const QWindow* window) {
+  if (window == nullptr) {
+    return QStringLiteral("none");
+  }
+  QString name = window->title();
+  if (name.isEmpty()) {
+    const QWidget* widget = WidgetOf(const_cast<QWindow*>(window));
+    name = widget != nullptr ? QString::fromLatin1(widget->metaObject()->className()) : window->objectName();
+  }
+  const qulonglong id = window->handle() != nullptr ? static_cast<qulonglong>(window->winId()) : 0;
+  return QStringLiteral("\"%1\"/0x%2%3").arg(name).arg(id, 0, 16).arg(window->isVisible() ? "" : " hidden");
+}
+
 // How often a delivery is tried again while kept keys wait for the keyboard.
 constexpr int kRetryMs = 20;
 // Keys kept at most (a key held down through a long wait repeats); later
@@ -174,6 +195,25 @@ std::unique_ptr<Wsi::WindowSystemEvent> CopyOf(const Wsi::WindowSystemEvent* eve
   return std::make_unique<Wsi::KeyEvent>(*static_cast<const Wsi::KeyEvent*>(event));
 }
 
+// What becomes of a kept key at a delivery.
+enum class Verdict { kNone, kDeliver, kWait, kWaitForItsWait, kDrop };
+
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kDeliver:
+      return "deliver";
+    case Verdict::kWait:
+      return "wait";
+    case Verdict::kWaitForItsWait:
+      return "wait for its wait";
+    case Verdict::kDrop:
+      return "drop";
+    case Verdict::kNone:
+      break;
+  }
+  return "none";
+}
+
 // A key or a keyboard's context-menu event, as typed.
 struct Typed {
   bool aimed = false;             // typed into a shown window (else type-ahead)
@@ -184,6 +224,7 @@ struct Typed {
   int key = 0;                    // a key event's key and modifiers (0: another event)
   Qt::KeyboardModifiers modifiers{};
   bool press = false;             // a key's press (else its release, or another event)
+  Verdict verdict = Verdict::kNone;  // the last delivery's, for the log
 };
 
 struct Kept {
@@ -200,9 +241,12 @@ class KeptKeys : public QWindowSystemEventHandler {
         if (LeftByMistake(*activation)) {
           return true;  // dropped: the pop-up menu and its keyboard stay
         }
+        QWindow* const reported = activation->activated.data();
         if (QWindow* active = ActiveForTheXServer(*activation)) {
           activation->activated = active;  // "none active", while the X server gives it the keyboard
         }
+        qCDebug(lcKeys).noquote() << "activated" << Named(reported) << "taken as"
+                                  << Named(activation->activated.data());
       }
       if (event->type != Wsi::Mouse) {
         return QWindowSystemEventHandler::sendEvent(event);
@@ -353,6 +397,11 @@ class KeptKeys : public QWindowSystemEventHandler {
         if (stop.overtakes) {
           command = stop;
         }
+      } else if (into->isVisible() && qobject_cast<QMenu*>(WidgetOf(into)) == nullptr) {
+        // An open list (a drop-down list's, a name box's completions) has
+        // no use for Start's and Stop's keys: they are its window's, as
+        // typed there (a Stop typed while a sheet's list is open stops).
+        command = CommandKeyOf(Holder(into), key.key, key.modifiers);
       }
     }
     KeyMoment moment;
@@ -423,7 +472,13 @@ class KeptKeys : public QWindowSystemEventHandler {
             AfterCommand(Holder(window), typed.number) || Destination(typed) != Holder(window);
       }
     }
-    switch (DecideKey(moment)) {
+    const KeyFate fate = DecideKey(moment);
+    qCDebug(lcKeys).noquote() << "key" << typed.number << Qt::hex << typed.key << Qt::dec
+                              << (typed.press ? "press" : "release") << "to" << Named(window) << "into"
+                              << Named(into) << "focus" << Named(QGuiApplication::focusWindow()) << "ready"
+                              << Named(Ready()) << "meaning" << static_cast<int>(moment.meaning) << "flags"
+                              << MomentFlags(moment) << "->" << NameOf(fate);
+    switch (fate) {
       case KeyFate::kActNow:
         return false;
       case KeyFate::kTakeAtOnce: {
@@ -452,6 +507,22 @@ class KeptKeys : public QWindowSystemEventHandler {
   static bool ListOfAClosedWindow(QWindow* window) {
     return window != nullptr && window->type() == Qt::Popup && qobject_cast<QMenu*>(WidgetOf(window)) == nullptr &&
            Holder(window) != window && Holder(window) != nullptr && !Holder(window)->isVisible();
+  }
+
+  // The moment's facts that hold, as letters, for the log.
+  static QString MomentFlags(const KeyMoment& m) {
+    QString flags;
+    const std::pair<bool, char> facts[] = {
+        {m.noWindow, 'n'},      {m.windowGone, 'g'},    {m.intoClosedPopup, 'p'},
+        {m.intoHidden, 'h'},    {m.intoMainWindow, 'M'}, {m.modalOpen, 'm'},
+        {m.mainWindowBlocked, 'b'}, {m.windowHeld, 'H'}, {m.earlierKept, 'e'},
+        {m.behindCommand, 'c'}, {m.laterStartOrStopTaken, 'l'}, {m.overtakesCommands, 'o'}};
+    for (const auto& [holds, letter] : facts) {
+      if (holds) {
+        flags += QLatin1Char(letter);
+      }
+    }
+    return flags.isEmpty() ? QStringLiteral("-") : flags;
   }
 
   static KeyMeaning MeaningOf(const CommandKey& command) {
@@ -497,6 +568,8 @@ class KeptKeys : public QWindowSystemEventHandler {
       moment.behindCommand = AfterCommand(Holder(to), typed.number);
     }
     const KeyFate fate = DecideKey(moment);
+    qCDebug(lcKeys).noquote() << "key" << typed.number << "back to" << Named(to) << "flags" << MomentFlags(moment)
+                              << "->" << NameOf(fate);
     if (fate == KeyFate::kKeep) {
       // A key before it began a wait there, or gave a command there still
       // to be handled: kept again, in its place.
@@ -549,7 +622,6 @@ class KeptKeys : public QWindowSystemEventHandler {
     kept_.insert(at, Kept{std::move(typed), CopyOf(&event)});
   }
 
-  enum class Verdict { kDeliver, kWait, kWaitForItsWait, kDrop };
 
   // The key has waited its patience for the dialog the user's command
   // opened while the keyboard rests, for Qt and for the X server, on a
@@ -660,6 +732,13 @@ class KeptKeys : public QWindowSystemEventHandler {
           (aheadWaits || std::find(waiting.begin(), waiting.end(), Holder(to)) != waiting.end())) {
         verdict = Verdict::kWait;  // behind an earlier key that may still go there
       }
+      if (verdict != it->typed.verdict) {
+        it->typed.verdict = verdict;
+        qCDebug(lcKeys).noquote() << "kept" << it->typed.number << "ready" << Named(ready) << "to" << Named(to)
+                                  << "destination" << Named(Destination(it->typed)) << "waited"
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(now - it->typed.since).count()
+                                  << "ms ->" << VerdictName(verdict);
+      }
       switch (verdict) {
         case Verdict::kDeliver:
           it->typed.meantFor = to;
@@ -673,6 +752,7 @@ class KeptKeys : public QWindowSystemEventHandler {
         case Verdict::kWait:
           retry = true;
           [[fallthrough]];
+        case Verdict::kNone:  // Judge never says it
         case Verdict::kWaitForItsWait:
           if (it->typed.aimed || it->typed.opening) {
             waiting.push_back(Destination(it->typed));

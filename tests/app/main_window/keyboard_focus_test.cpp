@@ -388,7 +388,8 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
       PressWatch receiver(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : MainWidget());
       const size_t taken = hooks::KeysTakenAtOnce().presses;  // a Start or Stop reaches no widget
       ASSERT_NO_FATAL_FAILURE(Type(key));
-      ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000)) << key << " never arrived";
+      ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000))
+          << key << " never arrived; kept keys " << hooks::PendingKeptKeys() << "; the keyboard on " << FocusName();
       if (receiver.Pressed() || hooks::KeysTakenAtOnce().presses > taken) return;
     }
     FAIL() << key << " was held back every time";
@@ -414,7 +415,8 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
         << (typed() ? "F12 was typed" : "F12 never arrived") << "; active: "
         << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
                                                     : std::string("none"))
-        << (MainWidget() == nullptr ? "; no main window" : "");
+        << (MainWidget() == nullptr ? "; no main window" : "") << "; kept keys " << hooks::PendingKeptKeys()
+        << "; the X keyboard " << (XFocusIs(MainWidget()) ? "on" : "not on") << " the main window";
   }
   static std::string FocusName() {
     QWidget* w = QApplication::focusWidget();

@@ -7,15 +7,19 @@
 #include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -396,3 +400,85 @@ TEST_F(WindowBars, ACommandTakenAtOnceIsHandledAtItsTriggerAlsoInAWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key pressed and released in the window, as the window system reports
+// it (through the program's key handling and Qt's shortcut check).
+void TypeInto(QWindow* window, int key, Qt::KeyboardModifiers modifiers) {
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyPress, key,
+                                                                                      modifiers);
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyRelease,
+                                                                                      key, modifiers);
+  QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+}  // namespace
+
+// Start's and Stop's keys typed into another window's open drop-down list
+// act as typed into that window: they start and stop, and the list stays
+// open with its choice. An open pop-up menu keeps its keys.
+TEST_F(WindowBars, StartAndStopKeysActFromAnOpenDropDownListButNotFromAMenu) {
+  lv::FrameWindow frame(L"Bars - keys", lv::Rect{0, 0, 500, 400});
+  std::vector<int32_t> commands;
+  frame.SetMessageHandler([&](const WindowMessage& m) {
+    if (m.kind == WindowMessageKind::kCommand) commands.push_back(m.a);
+  });
+  lv::ToolbarButton start = lv::ToolbarButton::Command(601, Glyph(lv::MakeRgb(0, 160, 0)), L"Start");
+  start.shortcut = L"F5";
+  start.takenAtOnce = true;
+  lv::ToolbarButton stop = lv::ToolbarButton::Command(602, Glyph(lv::MakeRgb(160, 0, 0)), L"Stop");
+  stop.shortcut = L"Shift+F5";
+  stop.takenAtOnce = true;
+  stop.overtakesCommands = true;
+  frame.SetToolbar({start, stop});
+  frame.Show(true);
+  Settle();
+
+  QWidget sheet;  // another window of the program, as a board's sheet
+  sheet.setWindowTitle(QStringLiteral("sheet"));
+  auto* list = new QComboBox(&sheet);
+  list->addItems({QStringLiteral("2 Msps"), QStringLiteral("5 Msps"), QStringLiteral("10 Msps")});
+  auto* units = new QPushButton(QStringLiteral("Hz"), &sheet);
+  units->move(0, 40);
+  sheet.show();
+  sheet.activateWindow();
+  ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == &sheet; }));
+
+  struct Case {
+    const char* name;
+    bool menu;  // a pop-up menu open instead of the list
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<int32_t> handled;
+  };
+  const Case cases[] = {
+      {"Shift+F5 into the list", false, Qt::Key_F5, Qt::ShiftModifier, {602}},
+      {"F5 into the list", false, Qt::Key_F5, Qt::NoModifier, {601}},
+      {"Shift+F5 into a menu", true, Qt::Key_F5, Qt::ShiftModifier, {}},
+      {"F5 into a menu", true, Qt::Key_F5, Qt::NoModifier, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.clear();
+    list->setCurrentIndex(1);
+    QMenu menu(units);
+    menu.addAction(QStringLiteral("kHz"));
+    menu.addAction(QStringLiteral("MHz"));
+    if (c.menu) {
+      menu.popup(units->mapToGlobal(QPoint(0, units->height())));
+    } else {
+      list->showPopup();
+    }
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup->windowHandle(), nullptr);
+    TypeInto(popup->windowHandle(), c.key, c.modifiers);
+    Settle();
+    EXPECT_EQ(commands, c.handled);
+    EXPECT_EQ(QApplication::activePopupWidget(), popup) << "the pop-up closed";
+    EXPECT_EQ(list->currentIndex(), 1) << "the list's choice changed";
+    popup->close();
+    Settle();
+  }
+}
