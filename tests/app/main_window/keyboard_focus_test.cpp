@@ -1049,6 +1049,7 @@ class ShownWatch : public QObject {
   const std::vector<std::string>& Shown() const { return shown_; }
   size_t Count(const std::string& what) const { return static_cast<size_t>(std::count(shown_.begin(), shown_.end(), what)); }
   size_t MousePresses() const { return presses_; }
+  size_t DoubleClicks() const { return doubleClicks_; }
   std::string Said() const {
     std::string s;
     for (const std::string& w : shown_) s += (s.empty() ? "" : ", ") + w;
@@ -1057,6 +1058,7 @@ class ShownWatch : public QObject {
   void Clear() {
     shown_.clear();
     presses_ = 0;
+    doubleClicks_ = 0;
   }
 
  protected:
@@ -1075,6 +1077,7 @@ class ShownWatch : public QObject {
     } else if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
                event->spontaneous()) {
       ++presses_;
+      if (event->type() == QEvent::MouseButtonDblClick) ++doubleClicks_;
     }
     return false;
   }
@@ -1082,7 +1085,28 @@ class ShownWatch : public QObject {
  private:
   std::vector<std::string> shown_;
   size_t presses_ = 0;
+  size_t doubleClicks_ = 0;
 };
+
+// Double-clicks the left button at the point through the X server, as a
+// person does, and serves until Qt has taken both clicks in. The X server
+// stamps each click when xdotool sends it: on a loaded machine xdotool may
+// be held between the two for longer than the double-click time, and Qt
+// then rightly sees two single clicks. Such a pair is clicked again: it is
+// no double click the program could have missed.
+void DoubleClickThroughX(const QPoint& at, ShownWatch& watch) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    watch.Clear();
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                         QStringLiteral("1")}));
+    ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= 2; }, 30000))
+        << "the double click never reached Qt (" << watch.MousePresses() << " presses)";
+    if (watch.DoubleClicks() > 0) return;
+  }
+  FAIL() << "xdotool's two clicks never came within the double-click time";
+}
 
 // The tiles Arrange windows gives the shown plot windows, worked out as
 // the program lays out the plot area: a column per transmitter with a
@@ -1223,16 +1247,16 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
 
     // Maximized through the X server as a person's click does it.
     const QPoint at = TitleBarPoint(first, c.button);
-    QStringList click = {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                         QStringLiteral("click")};
-    if (!c.button) click << QStringLiteral("--repeat") << QStringLiteral("2");
-    click << QStringLiteral("1");
     ShownWatch watch;
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), click));
     // The test's own wait (the click taken in by Qt), then the program's.
-    const size_t presses = c.button ? 1 : 2;
-    ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= presses; }, 30000))
-        << "the click never reached Qt (" << watch.MousePresses() << " presses)";
+    if (c.button) {
+      ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+                                          {QStringLiteral("mousemove"), QString::number(at.x()),
+                                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+      ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= 1; }, 30000)) << "the click never reached Qt";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(DoubleClickThroughX(at, watch));
+    }
     ASSERT_TRUE(ServeUntil([&] { return first->isMaximized(); }, 30000))
         << "the click reached Qt but the window was not maximized";
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
@@ -3506,14 +3530,8 @@ class PlotWindowsUnderAWindowManager : public KeyboardUnderAWindowManager {
   // server as a person's click.
   void MaximizeByTitleBar(QMdiSubWindow* w, ShownWatch& watch) {
     const QPoint at = TitleBarPoint(w, false) * w->devicePixelRatioF();
-    watch.Clear();
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
-                                        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                         QStringLiteral("1")}));
-    // The test's wait: both clicks taken in by Qt; then the program's.
-    ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= 2; }, 30000))
-        << "the double click never reached Qt (" << watch.MousePresses() << " presses)";
+    // The test's wait: a double click taken in by Qt; then the program's.
+    ASSERT_NO_FATAL_FAILURE(DoubleClickThroughX(at, watch));
     ASSERT_TRUE(ServeUntil([&] { return w->isMaximized(); }, 30000))
         << "the double click on its title bar reached Qt but did not maximize " << Describe(w);
   }
