@@ -113,7 +113,7 @@ class FailedStartUnderAWindowManager : public lv_test::AppWithBoardFixture,
   void Type(const std::string& key) {
     keys_->Install();
     pressTarget_ = keys_->Presses() + 1;
-    QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromStdString(key)});
+    lv_test::StartXdotool({QStringLiteral("key"), QString::fromStdString(key)});
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
 

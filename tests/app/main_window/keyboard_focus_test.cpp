@@ -215,7 +215,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     keys_->Install();
     pressTarget_ = keys_->Presses() + 1;
     releaseTarget_ = keys_->Releases() + 1;
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromStdString(key)}));
+    ASSERT_TRUE(lv_test::StartXdotool({QStringLiteral("key"), QString::fromStdString(key)}));
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
   bool Typed() const { return keys_->Releases() >= releaseTarget_; }
@@ -226,7 +226,7 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     keys_->Install();
     pressTarget_ = keys_->Presses() + keys;
     releaseTarget_ = keys_->Releases() + keys;
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
+    ASSERT_TRUE(lv_test::StartXdotool(command));
   }
   // The file dialog shown (null: none).
   static QFileDialog* ShownFileDialog() {
@@ -325,7 +325,8 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
                                    << "\" after each try; the keyboard on " << FocusName() << " in "
                                    << (active != nullptr ? active->windowTitle().toStdString() : "no window")
                                    << (XFocusIs(field->window()) ? ", which has" : ", which has not")
-                                   << " the X keyboard; kept keys " << hooks::PendingKeptKeys();
+                                   << " the X keyboard; kept keys " << hooks::PendingKeptKeys() << "; "
+                                   << lv_test::XdotoolTrail();
   }
   static std::string Trail(const MenuTrail* trail) {
     return "since the key was typed: " + (trail != nullptr ? trail->Said() : std::string("(not watched)"));
@@ -389,7 +390,8 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
       const size_t taken = hooks::KeysTakenAtOnce().presses;  // a Start or Stop reaches no widget
       ASSERT_NO_FATAL_FAILURE(Type(key));
       ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000))
-          << key << " never arrived; kept keys " << hooks::PendingKeptKeys() << "; the keyboard on " << FocusName();
+          << key << " never arrived; kept keys " << hooks::PendingKeptKeys() << "; the keyboard on " << FocusName()
+          << "; " << lv_test::XdotoolTrail();
       if (receiver.Pressed() || hooks::KeysTakenAtOnce().presses > taken) return;
     }
     FAIL() << key << " was held back every time";
@@ -416,7 +418,8 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
         << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->windowTitle().toStdString()
                                                     : std::string("none"))
         << (MainWidget() == nullptr ? "; no main window" : "") << "; kept keys " << hooks::PendingKeptKeys()
-        << "; the X keyboard " << (XFocusIs(MainWidget()) ? "on" : "not on") << " the main window";
+        << "; the X keyboard " << (XFocusIs(MainWidget()) ? "on" : "not on") << " the main window; "
+        << lv_test::XdotoolTrail();
   }
   static std::string FocusName() {
     QWidget* w = QApplication::focusWidget();
@@ -933,7 +936,7 @@ TEST_F(KeyboardUnderAWindowManager, AFocusedToolbarButtonTheLayoutHidesGivesTheK
   main->centralWidget()->setMinimumWidth(1);
   const int narrow = arrange->mapTo(main, QPoint(arrange->width() / 2, 0)).x();
   ASSERT_TRUE(ServeUntil([&] { return main->minimumWidth() <= narrow; }, 30000)) << main->minimumWidth();
-  ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+  ASSERT_TRUE(lv_test::StartXdotool(
                                       {QStringLiteral("windowsize"), QString::number(main->winId()),
                                        QString::number(narrow), QString::number(main->height())}));
   ASSERT_TRUE(ServeUntil([&] { return arrange == nullptr || !arrange->isVisible(); }, 30000))
@@ -1097,7 +1100,7 @@ class ShownWatch : public QObject {
 void DoubleClickThroughX(const QPoint& at, ShownWatch& watch) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     watch.Clear();
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+    ASSERT_TRUE(lv_test::StartXdotool(
                                         {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                                          QStringLiteral("1")}));
@@ -1250,7 +1253,7 @@ TEST_F(KeyboardUnderAWindowManager, CtrlTabWithAMaximizedPlotWindowShowsTheNextO
     ShownWatch watch;
     // The test's own wait (the click taken in by Qt), then the program's.
     if (c.button) {
-      ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+      ASSERT_TRUE(lv_test::StartXdotool(
                                           {QStringLiteral("mousemove"), QString::number(at.x()),
                                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
       ASSERT_TRUE(ServeUntil([&] { return watch.MousePresses() >= 1; }, 30000)) << "the click never reached Qt";
@@ -1457,7 +1460,7 @@ TEST_F(KeyboardUnderAWindowManager, AfterASaveOverAFileTheMainWindowHasTheKeyboa
               if (a == "click") {
                 QAbstractButton* yes = save.box->button(QMessageBox::Yes);
                 const QPoint at = yes->mapToGlobal(yes->rect().center());
-                QProcess::startDetached(QStringLiteral("xdotool"),
+                lv_test::StartXdotool(
                                         {QStringLiteral("mousemove"), QString::number(at.x()),
                                          QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
               } else {
@@ -2249,7 +2252,7 @@ TEST_F(StopDuringAWaitUnderAWindowManager, AStartKeptBeforeAStopTakenDuringAWait
   ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
   const size_t pressAt = fake_->Events().size();
   const lv::WaitResult waited = WaitWhileTheStartEnds([&] {
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"),
+    ASSERT_TRUE(lv_test::StartXdotool(
                                         {QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("shift+F5")}));
   });
   EXPECT_EQ(waited, lv::WaitResult::Signalled);
@@ -3164,7 +3167,8 @@ TEST_F(KeyboardUnderAWindowManager, AnAddressTypedOverTheAddressReplacesIt) {
     keys << QStringLiteral("Return");
     ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, static_cast<size_t>(address.size()) + 1));
     ASSERT_TRUE(ServeUntil([&] { return Arrived() && dialog && !dialog->isVisible(); }, 30000))
-        << "Return did not apply the address";
+        << "Return did not apply the address; " << keys_->Presses() << " presses of " << pressTarget_ << "; "
+        << lv_test::XdotoolTrail();
     EXPECT_EQ(stored().rfind(typed[i], 0), 0u) << stored();
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   }

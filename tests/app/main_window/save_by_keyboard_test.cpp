@@ -78,7 +78,7 @@ class SaveSettingsUnderAWindowManager : public lv_test::AppFixture {
     keys_->Install();
     pressTarget_ = keys_->Presses() + keys;
     releaseTarget_ = keys_->Releases() + keys;
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), command));
+    ASSERT_TRUE(lv_test::StartXdotool(command));
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
   bool Typed() const { return keys_->Releases() >= releaseTarget_; }

@@ -154,7 +154,7 @@ class WindowsDuringAStartUnderAWindowManager : public lv_test::AppWithBoardFixtu
   void Type(const QStringList& args, size_t presses) {
     keys_->Install();
     pressTarget_ = keys_->Presses() + presses;
-    QProcess::startDetached(QStringLiteral("xdotool"), args);
+    lv_test::StartXdotool(args);
   }
   bool Arrived() const { return keys_->Presses() >= pressTarget_; }
   bool Released() const { return keys_->Releases() >= pressTarget_; }
