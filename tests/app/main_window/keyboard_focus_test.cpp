@@ -47,6 +47,7 @@
 #include <iterator>
 #include <memory>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -1683,31 +1684,70 @@ TEST_F(KeyboardUnderAWindowManager, AReturnTypedIntoAWaitingSheetLeavesALaterErr
   auto onOk = [] { return KeyboardOnButton(QStringLiteral("OK")); };
   for (int i = 0; i < 40 && !onOk(); ++i) ASSERT_NO_FATAL_FAILURE(TypeAndWait("Tab"));
   ASSERT_TRUE(onOk()) << FocusName();
-  // Start (as the toolbar's button) on a board that answers each write
-  // late and refuses the transmit frequency, later still.
-  fake_->SetStall("WRITE", 100);
-  fake_->SetStallAttribute("frequency", 1500);
+  // The board refuses the transmit frequency, but answers its write only
+  // once the test lets it go: after the Return has been typed into the
+  // waiting sheet and taken in, however slowly the machine types (a fixed
+  // delay let the error come first under load). It stays in touch meanwhile.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool letGo = false;
+  auto letGoOfTheBoard = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      letGo = true;
+    }
+    changed.notify_all();
+  };
+  fake_->SetKeepAlive(true);
   fake_->SetWriteError("frequency", -EIO);
-  const size_t writes = BoardEvents("WRITE");
+  fake_->SetWatcher([&](const lv_fake::FakeEvent& e) {
+    if (e.kind != "WRITE" || e.attr != "frequency") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::milliseconds(lv_test::ScaledMs(120000)), [&] { return letGo; });
+  });
+  // Whatever happens below, the board's thread is let go before what its
+  // watcher uses goes.
+  struct LetGoAtTheEnd {
+    std::function<void()> letGo;
+    lv_fake::FakeIiod* fake;
+    ~LetGoAtTheEnd() {
+      letGo();
+      fake->SetWatcher({});
+    }
+  } atTheEnd{letGoOfTheBoard, fake_.get()};
   ASSERT_TRUE(Command(kCmdStart));
-  ASSERT_TRUE(ServeUntil([&] { return BoardEvents("WRITE") > writes; }, 20000));
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return held;
+      },
+      30000))
+      << "the Start never wrote the transmit frequency";
   // Space on OK (its wait begins at the key's press); inside its wait,
-  // before the error exists, Return.
+  // before the error exists, Return; once Qt has taken the Return in, the
+  // board answers and the error comes.
   bool typedBeforeTheError = false;
+  size_t keptBefore = 0;
+  size_t returnsBefore = 0;
   Steps steps;
   steps.Then([&] { return Arrived() && lv::IsModalActive(); },
              [&] {
                typedBeforeTheError = !errorShown();
+               keptBefore = hooks::PendingKeptKeys();
+               returnsBefore = keys_->ReleasesOf(Qt::Key_Return);
                FILE* typing = popen("xdotool key Return 2>/dev/null", "r");
                if (typing != nullptr) pclose(typing);
              });
+  steps.Then([&] { return hooks::PendingKeptKeys() >= keptBefore + 2 || keys_->ReleasesOf(Qt::Key_Return) > returnsBefore; },
+             [&] { letGoOfTheBoard(); });
   ASSERT_NO_FATAL_FAILURE(Type("space"));
   ASSERT_TRUE(ServeUntil([&] { return steps.Done() && errorShown() && (sheet == nullptr || !sheet->isVisible()); },
                          60000))
       << "the error was not shown or the sheet did not close; " << steps.Left() << " steps left";
   EXPECT_TRUE(typedBeforeTheError);
-  fake_->SetStall("WRITE", 0);
-  fake_->SetStallAttribute("frequency", 0);
   fake_->SetWriteError("frequency", 0);
   // The error has the keyboard; the kept Return would have come by now.
   ASSERT_TRUE(ServeUntil([&] { return activeTitled("An Error Occurred"); }, 30000));
