@@ -348,25 +348,36 @@ TEST_F(WindowBars, EveryToolbarCommandIsReachableInAShortWindow) {
   }
 }
 
+// A frame with the main window's Start (601, F5) and Stop (602, Shift+F5),
+// taken at once, shown; the commands it is given are counted.
+struct StartStopFrame {
+  explicit StartStopFrame(const wchar_t* title) : frame(title, lv::Rect{0, 0, 500, 400}) {
+    frame.SetMessageHandler([this](const WindowMessage& m) {
+      if (m.kind == WindowMessageKind::kCommand) commands.push_back(m.a);
+    });
+    lv::ToolbarButton start = lv::ToolbarButton::Command(601, Glyph(lv::MakeRgb(0, 160, 0)), L"Start");
+    start.shortcut = L"F5";
+    start.takenAtOnce = true;
+    lv::ToolbarButton stop = lv::ToolbarButton::Command(602, Glyph(lv::MakeRgb(160, 0, 0)), L"Stop");
+    stop.shortcut = L"Shift+F5";
+    stop.takenAtOnce = true;
+    stop.overtakesCommands = true;
+    frame.SetToolbar({start, stop});
+    frame.Show(true);
+    Settle();
+  }
+  lv::FrameWindow frame;
+  std::vector<int32_t> commands;
+};
+
 // A command taken at once (Start, Stop) is handled at the click or key that
 // gives it, before anything else runs: also when it is given inside a wait
 // that ends in the same turn of the event loop (the worker answers just as
 // the user clicks), so that the handler that waited never goes on, and no
 // worker moves on, before the command has been handled.
 TEST_F(WindowBars, ACommandTakenAtOnceIsHandledAtItsTriggerAlsoInAWait) {
-  lv::FrameWindow frame(L"Bars - at once", lv::Rect{0, 0, 500, 400});
-  std::vector<int32_t> commands;
-  frame.SetMessageHandler([&](const WindowMessage& m) {
-    if (m.kind == WindowMessageKind::kCommand) commands.push_back(m.a);
-  });
-  lv::ToolbarButton start = lv::ToolbarButton::Command(601, Glyph(lv::MakeRgb(0, 160, 0)), L"Start");
-  start.takenAtOnce = true;
-  lv::ToolbarButton stop = lv::ToolbarButton::Command(602, Glyph(lv::MakeRgb(160, 0, 0)), L"Stop");
-  stop.takenAtOnce = true;
-  stop.overtakesCommands = true;
-  frame.SetToolbar({start, stop});
-  frame.Show(true);
-  Settle();
+  StartStopFrame bars(L"Bars - at once");
+  std::vector<int32_t>& commands = bars.commands;
   QWidget* widget = WidgetTitled("Bars - at once");
   ASSERT_NE(widget, nullptr);
   QPointer<QAction> startAction = ActionOf(widget->findChild<QToolBar*>()->actions(), 601);
@@ -419,21 +430,8 @@ void TypeInto(QWindow* window, int key, Qt::KeyboardModifiers modifiers) {
 // act as typed into that window: they start and stop, and the list stays
 // open with its choice. An open pop-up menu keeps its keys.
 TEST_F(WindowBars, StartAndStopKeysActFromAnOpenDropDownListButNotFromAMenu) {
-  lv::FrameWindow frame(L"Bars - keys", lv::Rect{0, 0, 500, 400});
-  std::vector<int32_t> commands;
-  frame.SetMessageHandler([&](const WindowMessage& m) {
-    if (m.kind == WindowMessageKind::kCommand) commands.push_back(m.a);
-  });
-  lv::ToolbarButton start = lv::ToolbarButton::Command(601, Glyph(lv::MakeRgb(0, 160, 0)), L"Start");
-  start.shortcut = L"F5";
-  start.takenAtOnce = true;
-  lv::ToolbarButton stop = lv::ToolbarButton::Command(602, Glyph(lv::MakeRgb(160, 0, 0)), L"Stop");
-  stop.shortcut = L"Shift+F5";
-  stop.takenAtOnce = true;
-  stop.overtakesCommands = true;
-  frame.SetToolbar({start, stop});
-  frame.Show(true);
-  Settle();
+  StartStopFrame bars(L"Bars - keys");
+  std::vector<int32_t>& commands = bars.commands;
 
   QWidget sheet;  // another window of the program, as a board's sheet
   sheet.setWindowTitle(QStringLiteral("sheet"));
