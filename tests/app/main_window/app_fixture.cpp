@@ -2,9 +2,17 @@
 
 #include <unistd.h>
 
+#include <QProcess>
+#include <QStringList>
+#include <QTime>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <system_error>
 #include <fstream>
 #include <string>
 
@@ -24,10 +32,81 @@
 
 namespace lv_test {
 
+namespace {
+
+// The xdotool runs' log, removed as the test program ends.
+struct XdotoolLog {
+  std::string path = (std::filesystem::temp_directory_path() / ("lv_xdotool_" + std::to_string(::getpid()) + ".log")).string();
+  size_t started = 0;
+  size_t ended = 0;         // lines of the log, counted up to readBytes
+  std::uintmax_t readBytes = 0;
+  ~XdotoolLog() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+XdotoolLog& TheXdotoolLog() {
+  static XdotoolLog log;
+  return log;
+}
+
+}  // namespace
+
+bool StartXdotool(const std::vector<std::string>& args) {
+  XdotoolLog& log = TheXdotoolLog();
+  QStringList arguments{QStringLiteral("-c"),
+                        QStringLiteral("s=$(date +%T.%N); xdotool \"$@\"; r=$?; "
+                                       "echo \"xdotool $* started $s, ended $(date +%T.%N), status $r\" >> \"$0\""),
+                        QString::fromStdString(log.path)};
+  for (const std::string& a : args) arguments << QString::fromStdString(a);
+  if (!QProcess::startDetached(QStringLiteral("sh"), arguments)) return false;
+  ++log.started;
+  return true;
+}
+
+bool XdotoolTyping() {
+  XdotoolLog& log = TheXdotoolLog();
+  if (log.ended >= log.started) return false;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(log.path, error);
+  if (!error && size > log.readBytes) {
+    std::ifstream in(log.path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(log.readBytes));
+    std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Whole lines only: a run's line may be half written.
+    const size_t whole = more.rfind('\n');
+    if (whole != std::string::npos) {
+      log.ended += static_cast<size_t>(std::count(more.begin(), more.begin() + static_cast<std::ptrdiff_t>(whole) + 1, '\n'));
+      log.readBytes += whole + 1;
+    }
+  }
+  return log.ended < log.started;
+}
+
+std::string XdotoolTrail(size_t runs) {
+  std::ifstream in(TheXdotoolLog().path);
+  std::deque<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (last.size() > runs) last.pop_front();
+  }
+  std::string trail = "the last xdotool runs:";
+  for (const std::string& line : last) trail += " [" + line + "]";
+  if (last.empty()) trail += " none ended";
+  return trail + "; now " + QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+}
+
 bool ServeUntil(const std::function<bool()>& condition, int limitMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(limitMs));
+  using Clock = std::chrono::steady_clock;
+  const auto limit = std::chrono::milliseconds(ScaledMs(limitMs));
+  const auto begun = Clock::now();
+  const auto latest = begun + limit + std::chrono::milliseconds(ScaledMs(300000));
+  auto end = begun + limit;
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+    const auto now = Clock::now();
+    if (XdotoolTyping()) end = std::max(end, std::min(now + limit, latest));
+    if (now > end) return false;
     lv::ServeGuiEvents(2);
   }
   return true;

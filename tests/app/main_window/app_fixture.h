@@ -23,8 +23,22 @@
 namespace lv_test {
 
 // Serves the GUI thread's events until the condition holds (false after
-// limitMs, scaled for the build as a test's TIMEOUT is).
+// limitMs, scaled for the build as a test's TIMEOUT is). The limit counts
+// from the end of the xdotool runs under way (StartXdotool): on a loaded
+// machine the scheduler can leave a new process without a processor for
+// tens of seconds, and a key xdotool has yet to type is not late (such a
+// wait is stretched by at most five minutes, scaled).
 bool ServeUntil(const std::function<bool()>& condition, int limitMs = 10000);
+
+// Runs xdotool with the arguments, detached: the test serves the program
+// while it types. Its start, end and status go to a log (one per test
+// program, removed as it ends), so that a key that never reached Qt is told
+// apart from one xdotool never typed. False: it could not be started.
+bool StartXdotool(const std::vector<std::string>& args);
+// Whether an xdotool run StartXdotool started has yet to end.
+bool XdotoolTyping();
+// The last xdotool runs' ends, and the time now, for a failure's message.
+std::string XdotoolTrail(size_t runs = 3);
 
 
 class AppFixture : public ::testing::Test {

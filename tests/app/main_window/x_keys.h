@@ -6,15 +6,12 @@
 #pragma once
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDialog>
-#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStringList>
 #include <QKeyEvent>
 #include <QObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -25,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -52,39 +48,11 @@ inline std::string WhyNoWindowManager(const char* ctestEntry) {
   return {};
 }
 
-// The log of the xdotool runs StartXdotool started (one per test program,
-// removed as it ends): how each ended and when, so that a key that never
-// reached Qt is told apart from one xdotool never typed.
-inline const QString& XdotoolLogPath() {
-  struct Log {
-    QString path = QDir::tempPath() + QStringLiteral("/lv_xdotool_") +
-                   QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".log");
-    ~Log() { QFile::remove(path); }
-  };
-  static const Log log;
-  return log.path;
-}
-
-// Runs xdotool with the arguments, detached: the test serves the program
-// while it types. Its start, end and status go to the log.
+// StartXdotool with Qt's strings.
 inline bool StartXdotool(const QStringList& args) {
-  const QString script = QStringLiteral(
-      "s=$(date +%T.%N); xdotool \"$@\"; r=$?; echo \"xdotool $* started $s, ended $(date +%T.%N), status $r\" >> \"$0\"");
-  return QProcess::startDetached(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), script, XdotoolLogPath()} + args);
-}
-
-// The last xdotool runs' ends, and the time now, for a failure's message.
-inline std::string XdotoolTrail(size_t runs = 3) {
-  std::ifstream in(XdotoolLogPath().toStdString());
-  std::deque<std::string> last;
-  for (std::string line; std::getline(in, line);) {
-    last.push_back(line);
-    if (last.size() > runs) last.pop_front();
-  }
-  std::string trail = "the last xdotool runs:";
-  for (const std::string& line : last) trail += " [" + line + "]";
-  if (last.empty()) trail += " none ended";
-  return trail + "; now " + QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+  std::vector<std::string> arguments;
+  for (const QString& a : args) arguments.push_back(a.toStdString());
+  return StartXdotool(arguments);
 }
 
 // The program's main window, shown; null before it is. Its title names a
