@@ -124,8 +124,8 @@
 // the handler from its event processing there.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -621,7 +621,6 @@ class KeptKeys : public QWindowSystemEventHandler {
                                [](uint64_t n, const Kept& k) { return n < k.typed.number; });
     kept_.insert(at, Kept{std::move(typed), CopyOf(&event)});
   }
-
 
   // The key has waited its patience for the dialog the user's command
   // opened while the keyboard rests, for Qt and for the X server, on a

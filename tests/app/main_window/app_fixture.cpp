@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,9 @@ XdotoolLog& TheXdotoolLog() {
   return log;
 }
 
+// The xdotool runs a test started itself, under way (XdotoolRunning).
+std::atomic<int> runningElsewhere{0};
+
 }  // namespace
 
 bool StartXdotool(const std::vector<std::string>& args) {
@@ -65,7 +69,11 @@ bool StartXdotool(const std::vector<std::string>& args) {
   return true;
 }
 
+XdotoolRunning::XdotoolRunning() { runningElsewhere.fetch_add(1); }
+XdotoolRunning::~XdotoolRunning() { runningElsewhere.fetch_sub(1); }
+
 bool XdotoolTyping() {
+  if (runningElsewhere.load() > 0) return true;
   XdotoolLog& log = TheXdotoolLog();
   if (log.ended >= log.started) return false;
   std::error_code error;

@@ -35,8 +35,19 @@ bool ServeUntil(const std::function<bool()>& condition, int limitMs = 10000);
 // program, removed as it ends), so that a key that never reached Qt is told
 // apart from one xdotool never typed. False: it could not be started.
 bool StartXdotool(const std::vector<std::string>& args);
-// Whether an xdotool run StartXdotool started has yet to end.
+// Whether an xdotool run StartXdotool started has yet to end, or one a
+// test runs itself (an XdotoolRunning lives).
 bool XdotoolTyping();
+// Made as a test starts an xdotool run of its own (popen from a thread),
+// let go as the run ends: meanwhile XdotoolTyping holds, so that the waits
+// count from the run's end.
+class XdotoolRunning {
+ public:
+  XdotoolRunning();
+  ~XdotoolRunning();
+  XdotoolRunning(const XdotoolRunning&) = delete;
+  XdotoolRunning& operator=(const XdotoolRunning&) = delete;
+};
 // The last xdotool runs' ends, and the time now, for a failure's message.
 std::string XdotoolTrail(size_t runs = 3);
 

@@ -2095,8 +2095,11 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
    public:
     XInput(const lv_fake::FakeIiod& fake, const std::string& arguments)
         : asked_(Clock::now()), thread_([this, &fake, arguments] {
-            FILE* run = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r");
-            if (run != nullptr) pclose(run);
+            {
+              const lv_test::XdotoolRunning running;
+              FILE* run = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r");
+              if (run != nullptr) pclose(run);
+            }
             given_ = Clock::now();
             at_ = fake.Events().size();
             done_ = true;
@@ -3760,6 +3763,41 @@ TEST(KeySteps, AStalledStepFailsAndClosesTheDialogItRunsIn) {
   EXPECT_FALSE(menu.isVisible());
   EXPECT_TRUE(steps.Stalled());
   EXPECT_FALSE(steps.Done());
+  EXPECT_EQ(steps.Left(), 1u);
+}
+
+// A step whose condition does not hold while an xdotool run is under way
+// (its process may wait long for a processor on a loaded machine) is not
+// late: its limit counts from the run's end, and then it stalls as before.
+TEST(KeySteps, AStepsLimitCountsFromTheEndOfTheXdotoolRunUnderWay) {
+  lv_test::EnsureGuiApplication();
+  const auto serveFor = [](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  lv_test::Steps steps(std::chrono::milliseconds(100));
+  auto running = std::make_unique<lv_test::XdotoolRunning>();
+  bool holds = false;
+  steps.Then([&] { return holds; }, [] {});
+  steps.Then([] { return false; }, [] {});
+  // Ten times the limit with the run under way: neither step stalls, and
+  // the first is taken when its condition comes to hold.
+  serveFor(lv_test::Scaled(std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(steps.Stalled());
+  holds = true;
+  serveFor(lv_test::Scaled(std::chrono::milliseconds(500)));
+  EXPECT_FALSE(steps.Stalled());
+  EXPECT_EQ(steps.Left(), 1u);
+  running.reset();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        const auto end = std::chrono::steady_clock::now() + lv_test::Scaled(std::chrono::seconds(60));
+        while (!steps.Stalled() && std::chrono::steady_clock::now() < end) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+      },
+      "did not hold within");
+  EXPECT_TRUE(steps.Stalled());
   EXPECT_EQ(steps.Left(), 1u);
 }
 

@@ -1232,7 +1232,10 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
         for (const QString& k : keys) line += " '" + k.toStdString() + "'";
         line += " 2>/dev/null";
         typist = std::thread([line, &typed] {
-          if (FILE* run = popen(line.c_str(), "r")) pclose(run);
+          {
+            const lv_test::XdotoolRunning running;
+            if (FILE* run = popen(line.c_str(), "r")) pclose(run);
+          }
           typed.Set();
         });
       });

@@ -145,15 +145,18 @@ inline bool XFocusIs(const QWidget* window) {
 // as a test's TIMEOUT is) is a stall: the steps
 // end, the test fails, and every pop-up menu and modal dialog open is
 // closed, innermost first. The test's own waits run outside those dialogs'
-// loops and could never end while one stays open.
+// loops and could never end while one stays open. As ServeUntil's, the
+// limit counts from the end of the xdotool runs under way (XdotoolTyping),
+// stretched by at most five minutes (scaled) a step.
 class Steps : public QObject {
  public:
-  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120)) : limit_(Scaled(limit)) {
+  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120))
+      : limit_(Scaled(limit)), stretch_(Scaled(std::chrono::minutes(5))) {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Run(); });
     timer_.start(5);
   }
   void Then(std::function<bool()> when, std::function<void()> action) {
-    if (steps_.empty()) since_ = std::chrono::steady_clock::now();
+    if (steps_.empty()) Restart();
     steps_.emplace_back(std::move(when), std::move(action));
   }
   // All steps taken; never after a stall.
@@ -171,17 +174,21 @@ class Steps : public QObject {
     while (!steps_.empty() && steps_.front().first()) {
       auto action = std::move(steps_.front().second);
       steps_.pop_front();
-      since_ = std::chrono::steady_clock::now();
+      Restart();
       action();
     }
-    if (!steps_.empty() && std::chrono::steady_clock::now() - since_ > limit_) {
+    if (steps_.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (XdotoolTyping()) since_ = std::max(since_, std::min(now, begun_ + stretch_));
+    if (now - since_ > limit_) {
       stalled_ = true;
       left_ = steps_.size();
       steps_.clear();
       ADD_FAILURE() << "a step's condition did not hold within " << limit_.count() << " ms (" << left_
-                    << " steps left); the open modal dialogs and menus are closed";
+                    << " steps left); the open modal dialogs and menus are closed; " << XdotoolTrail();
     }
   }
+  void Restart() { since_ = begun_ = std::chrono::steady_clock::now(); }
   // One per tick: a dialog's loop ends only once control is back in it.
   static void CloseOneModalThing() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -206,7 +213,10 @@ class Steps : public QObject {
   QTimer timer_;
   std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps_;
   std::chrono::milliseconds limit_;
-  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+  std::chrono::milliseconds stretch_;
+  // When the step now waited on began, and when its limit counts from.
+  std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point since_ = begun_;
   bool stalled_ = false;
   size_t left_ = 0;
 };
@@ -250,10 +260,12 @@ class ShownNames : public QObject {
 inline void ExpectClosedByTheNamesReturn(const KeyWatch& keys, size_t pressTarget, const ShownNames& shown,
                                          const char* title, const std::string& name,
                                          const std::function<bool()>& chainEnded) {
-  Steps steps(std::chrono::seconds(20));
+  // Keys typed ahead of a dialog wait for it however long its command takes
+  // to open it: the limit only ends a test that hangs.
+  Steps steps(std::chrono::seconds(60));
   steps.Then([&] { return keys.Presses() >= pressTarget && shown.Count(title) > 0 && lv::OpenModalCount() == 0; },
              [] {});
-  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 60000));
+  ASSERT_TRUE(ServeUntil([&] { return steps.Done() || (steps.Stalled() && lv::OpenModalCount() == 0); }, 120000));
   EXPECT_TRUE(steps.Done()) << "the dialog did not close by the name's Return; its name box last held \""
                             << shown.LastName().toStdString() << "\"; " << keys.Presses() << " of " << pressTarget
                             << " presses arrived";
