@@ -1173,8 +1173,12 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
   ASSERT_NE(stopAction, nullptr);
 
   // xdotool typing on a thread of its own: once it has ended, every key is
-  // in the X server.
+  // in the X server. The hold ends once the program has also taken the
+  // Stop (which it does inside the wait), or 30 s (scaled) after xdotool
+  // ended: whether the program has read the Shift+F5 from the X server by
+  // the moment xdotool ends is the scheduler's affair, not the program's.
   lv::PlatformEvent typed;
+  lv::PlatformEvent stopSeen;
   std::thread typist;
   struct Join {
     std::thread& t;
@@ -1200,6 +1204,7 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->isVisible() && w->windowTitle() == QStringLiteral("Save Settings")) dialogShownAtTheStop = true;
     }
+    stopSeen.Set();
   });
 
   lv_test::Steps steps(std::chrono::seconds(120));
@@ -1231,11 +1236,12 @@ TEST_P(AStopRightAfterACommandUnderAWindowManager, StopsAtOnceAndTheDialogTakesT
         std::string line = "xdotool";
         for (const QString& k : keys) line += " '" + k.toStdString() + "'";
         line += " 2>/dev/null";
-        typist = std::thread([line, &typed] {
+        typist = std::thread([line, &typed, &stopSeen] {
           {
             const lv_test::XdotoolRunning running;
             if (FILE* run = popen(line.c_str(), "r")) pclose(run);
           }
+          stopSeen.Wait(static_cast<uint32_t>(lv_test::ScaledMs(30000)));
           typed.Set();
         });
       });
