@@ -105,16 +105,23 @@ std::string XdotoolTrail(size_t runs) {
   return trail + "; now " + QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
 }
 
+WaitLimit::WaitLimit(std::chrono::milliseconds limit)
+    : limit_(limit), stretch_(Scaled(std::chrono::milliseconds(std::chrono::minutes(5)))) {
+  Restart();
+}
+
+void WaitLimit::Restart() { since_ = begun_ = std::chrono::steady_clock::now(); }
+
+bool WaitLimit::Over() {
+  const auto now = std::chrono::steady_clock::now();
+  if (XdotoolTyping()) since_ = std::max(since_, std::min(now, begun_ + stretch_));
+  return now - since_ > limit_;
+}
+
 bool ServeUntil(const std::function<bool()>& condition, int limitMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto limit = std::chrono::milliseconds(ScaledMs(limitMs));
-  const auto begun = Clock::now();
-  const auto latest = begun + limit + std::chrono::milliseconds(ScaledMs(300000));
-  auto end = begun + limit;
+  WaitLimit limit{std::chrono::milliseconds(ScaledMs(limitMs))};
   while (!condition()) {
-    const auto now = Clock::now();
-    if (XdotoolTyping()) end = std::max(end, std::min(now + limit, latest));
-    if (now > end) return false;
+    if (limit.Over()) return false;
     lv::ServeGuiEvents(2);
   }
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,6 +51,27 @@ class XdotoolRunning {
 };
 // The last xdotool runs' ends, and the time now, for a failure's message.
 std::string XdotoolTrail(size_t runs = 3);
+
+// A wait's limit (already scaled) that counts from the end of the xdotool
+// runs under way (XdotoolTyping), stretched by at most five minutes
+// (scaled) from its start: on a loaded machine the scheduler can leave a
+// new process without a processor for tens of seconds, and a key xdotool
+// has yet to type is not late.
+class WaitLimit {
+ public:
+  explicit WaitLimit(std::chrono::milliseconds limit);
+  // Counts afresh from now.
+  void Restart();
+  // Whether the limit has passed.
+  bool Over();
+  std::chrono::milliseconds Limit() const { return limit_; }
+
+ private:
+  std::chrono::milliseconds limit_;
+  std::chrono::milliseconds stretch_;
+  std::chrono::steady_clock::time_point begun_;
+  std::chrono::steady_clock::time_point since_;
+};
 
 
 class AppFixture : public ::testing::Test {

@@ -145,18 +145,16 @@ inline bool XFocusIs(const QWidget* window) {
 // as a test's TIMEOUT is) is a stall: the steps
 // end, the test fails, and every pop-up menu and modal dialog open is
 // closed, innermost first. The test's own waits run outside those dialogs'
-// loops and could never end while one stays open. As ServeUntil's, the
-// limit counts from the end of the xdotool runs under way (XdotoolTyping),
-// stretched by at most five minutes (scaled) a step.
+// loops and could never end while one stays open. Each step's limit is a
+// WaitLimit, as ServeUntil's: it counts from the end of the xdotool runs.
 class Steps : public QObject {
  public:
-  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120))
-      : limit_(Scaled(limit)), stretch_(Scaled(std::chrono::minutes(5))) {
+  explicit Steps(std::chrono::milliseconds limit = std::chrono::seconds(120)) : limit_(Scaled(limit)) {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Run(); });
     timer_.start(5);
   }
   void Then(std::function<bool()> when, std::function<void()> action) {
-    if (steps_.empty()) Restart();
+    if (steps_.empty()) limit_.Restart();
     steps_.emplace_back(std::move(when), std::move(action));
   }
   // All steps taken; never after a stall.
@@ -174,21 +172,17 @@ class Steps : public QObject {
     while (!steps_.empty() && steps_.front().first()) {
       auto action = std::move(steps_.front().second);
       steps_.pop_front();
-      Restart();
+      limit_.Restart();
       action();
     }
-    if (steps_.empty()) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (XdotoolTyping()) since_ = std::max(since_, std::min(now, begun_ + stretch_));
-    if (now - since_ > limit_) {
+    if (!steps_.empty() && limit_.Over()) {
       stalled_ = true;
       left_ = steps_.size();
       steps_.clear();
-      ADD_FAILURE() << "a step's condition did not hold within " << limit_.count() << " ms (" << left_
+      ADD_FAILURE() << "a step's condition did not hold within " << limit_.Limit().count() << " ms (" << left_
                     << " steps left); the open modal dialogs and menus are closed; " << XdotoolTrail();
     }
   }
-  void Restart() { since_ = begun_ = std::chrono::steady_clock::now(); }
   // One per tick: a dialog's loop ends only once control is back in it.
   static void CloseOneModalThing() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -212,11 +206,7 @@ class Steps : public QObject {
   }
   QTimer timer_;
   std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps_;
-  std::chrono::milliseconds limit_;
-  std::chrono::milliseconds stretch_;
-  // When the step now waited on began, and when its limit counts from.
-  std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point since_ = begun_;
+  WaitLimit limit_;  // the step now waited on
   bool stalled_ = false;
   size_t left_ = 0;
 };
