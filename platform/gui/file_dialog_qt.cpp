@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QStringList>
 #include <xcb/xcb.h>
@@ -45,6 +46,43 @@ class NameOnlyIconProvider : public QFileIconProvider {
     const QString suffix = info.suffix();
     return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
   }
+};
+
+// Keeps a name box that nothing was typed into selected whole whenever it
+// takes the keyboard, as it stood when the dialog showed: a name typed then
+// replaces it. Qt's dialog writes the name into the box anew, with the
+// cursor at its end, whenever the box has not the keyboard and the file is
+// selected (as the folder's entries come in, on Qt's own thread, or when
+// selectFile runs again); a window manager that gives the window beneath
+// the keyboard for a moment after the dialog showed lets that happen, and
+// keys typed ahead of the dialog would land after its own name. Once the
+// user has typed or clicked into the box, it keeps what they left.
+class UntouchedNameSelected : public QObject {
+ public:
+  explicit UntouchedNameSelected(QLineEdit* name) : QObject(name) { name->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::InputMethod:
+      case QEvent::Drop:
+        touched_ = true;
+        break;
+      case QEvent::FocusIn:
+        if (!touched_) {
+          static_cast<QLineEdit*>(watched)->selectAll();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  bool touched_ = false;
 };
 
 }  // namespace
@@ -101,6 +139,9 @@ void SetUpFileDialog(QFileDialog* dialog, const FileDialogOptions& options, bool
   dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
   ShowDetailsWhole(dialog);
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name != nullptr) {
+    new UntouchedNameSelected(name);
+  }
   const QStringList filters = FilterTexts(options);
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -210,6 +212,77 @@ TEST_F(Dialogs, FileDialogsReturnTheChosenNameWithFiltersAndDefaultExtension) {
   hooks::PushFileAnswer(L"");
   OnWorker([&] { chosen = lv::ShowOpenFileDialog(options); });
   EXPECT_TRUE(chosen.empty());
+}
+
+// A file dialog's name box that nothing was typed into yet holds its name
+// selected whenever it takes the keyboard, so that a name typed (or typed
+// ahead while the dialog opened) replaces it. Qt's dialog writes the name
+// into the box anew, cursor at its end, whenever the box has not the
+// keyboard and the file is selected (as the folder's entries come in on
+// Qt's own thread): a window manager that gives another window of the
+// program the keyboard for a moment after the dialog showed made the typed
+// name land after the dialog's own.
+TEST_F(Dialogs, AFileDialogsUntouchedNameIsSelectedWheneverItTakesTheKeyboard) {
+  const fs::path initial = dir_ / "Lumvard Sorvek Settings.config";
+  std::ofstream(initial) << "x";
+  lv::FileDialogOptions options;
+  options.title = L"Recall Settings";
+  options.filters = {{L"Settings files (*.config)", L"*.config"}, {L"All files", L"*.*"}};
+  options.initialPath = initial.wstring();
+  struct Seen {
+    std::string atFirst, afterTheBounce, typed, afterATouch;
+  } seen;
+  hooks::SetModalShownObserver([&](hooks::ShownModal& shown) {
+    auto* dialog = qobject_cast<QFileDialog*>(static_cast<QWidget*>(shown.Widget()));
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    auto serveUntil = [](const std::function<bool()>& done) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!done() && std::chrono::steady_clock::now() < end) lv::ServeGuiEvents(5);
+      return done();
+    };
+    auto selection = [name] { return name->text().toStdString() + " [" + name->selectedText().toStdString() + "]"; };
+    auto activate = [](QWidget* w) {
+      QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+          w->windowHandle(), Qt::ActiveWindowFocusReason);
+    };
+    auto type = [](const QString& text) {
+      for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+      }
+    };
+    activate(dialog);
+    ASSERT_TRUE(serveUntil([name] { return name->hasFocus(); }));
+    seen.atFirst = selection();
+    // Another window of the program has the keyboard for a moment, and the
+    // file comes into the dialog's list meanwhile.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Lumvard Sorvek"));
+    other.show();
+    activate(&other);
+    ASSERT_FALSE(name->hasFocus());
+    dialog->selectFile(QString::fromStdString(initial.string()));
+    activate(dialog);
+    ASSERT_TRUE(serveUntil([name] { return name->hasFocus(); }));
+    seen.afterTheBounce = selection();
+    type(QStringLiteral("ab"));
+    seen.typed = selection();
+    // Typed into, the box keeps where the user left it.
+    name->setSelection(0, 1);
+    activate(&other);
+    activate(dialog);
+    ASSERT_TRUE(serveUntil([name] { return name->hasFocus(); }));
+    seen.afterATouch = selection();
+    other.hide();
+  });
+  hooks::PushFileAnswer(L"");
+  OnWorker([&] { lv::ShowOpenFileDialog(options); });
+  EXPECT_EQ(seen.atFirst, "Lumvard Sorvek Settings.config [Lumvard Sorvek Settings.config]");
+  EXPECT_EQ(seen.afterTheBounce, "Lumvard Sorvek Settings.config [Lumvard Sorvek Settings.config]");
+  EXPECT_EQ(seen.typed, "ab []");
+  EXPECT_EQ(seen.afterATouch, "ab [a]");
 }
 
 // The details list of a file dialog shows each entry's name, size, type and
