@@ -454,11 +454,9 @@ void CWSorvekMainWndw::OnMsgThreadReady(const void* thread) {
       threads_.engine->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(statusBar_.get())),
                                 kEngineParamStatusBar, 0);
     } else if (thread == threads_.instrumentManager.get()) {
-      std::error_code ec;
-      const std::optional<std::string> baseband = lv::WideToFileName(basebandDir_);
-      if (baseband && std::filesystem::is_directory(*baseband, ec)) {
-        threads_.instrumentManager->SetParam(basebandDir_.c_str(), kInstrSetBasebandDir);
-      }
+      // Also when the folder is missing: a filter file not found is then
+      // named where the program looked for it.
+      threads_.instrumentManager->SetParam(basebandDir_.c_str(), kInstrSetBasebandDir);
       threads_.instrumentManager->SetParam(static_cast<void*>(static_cast<lv::StatusSink*>(statusBar_.get())),
                                            kInstrSetStatusSink);
     } else if (thread != threads_.dataManager.get()) {

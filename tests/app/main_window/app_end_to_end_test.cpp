@@ -80,6 +80,23 @@ TEST_F(AppInALatin1Folder, StartFindsTheFilterFileAndPlays) {
   EXPECT_TRUE(fake_->WaitForEvent("WRITEBUF", 0));
 }
 
+// Started in a folder without a Baseband folder, Start says which filter
+// file it looked for, where: the one the program's folder should hold.
+TEST_F(AppEndToEndTest, StartedWithoutABasebandFolderStartNamesTheFilterFileItLookedFor) {
+  std::filesystem::remove_all(work_ / "Baseband");
+  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
+  const std::wstring f0 = WriteIqbin("first.iqbin", w);
+  const std::wstring f1 = WriteIqbin("second.iqbin", w);
+  StartApp();
+  ChooseTwoTransmitters(f0, f1, fake_->Address());
+  ASSERT_TRUE(Command(kCmdStart));
+  ASSERT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }, 20000));
+  const std::string expected =
+      "Error opening baseband rate file \"" + (work_ / "Baseband" / "AD9361_2Msps.ftr").string() + "\".";
+  EXPECT_NE(shown_->Messages()[0].find(expected), std::string::npos) << shown_->Messages()[0];
+  EXPECT_FALSE(fake_->WaitForEvent("WRITEBUF", 0)) << "nothing is played without the filter";
+}
+
 // A centre off the MHz grid typed into the board sheet reaches the board
 // through Start; the sheet opened again and OK pressed without an edit
 // keeps it, so the next Start writes the same centre.
