@@ -153,7 +153,48 @@ void AddItem(QMenu* menu, const MenuItem& item, const WindowLink& link) {
   }
 }
 
+// Home and End in an open menu move to its first and last item that can
+// be chosen, as a Windows menu does; Qt's menus take neither key, so End,
+// Return in the File menu would choose its first item, not Exit.
+class MenuEnds : public QObject {
+ public:
+  static constexpr const char* kName = "lv-menu-ends";
+
+  explicit MenuEnds(QMenu* menu) : QObject(menu) {
+    setObjectName(QLatin1String(kName));
+    menu->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) {
+      return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      return false;
+    }
+    auto* menu = static_cast<QMenu*>(watched);
+    const bool disabledToo = menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, menu) != 0;
+    QList<QAction*> actions = menu->actions();
+    if (key->key() == Qt::Key_End) {
+      std::reverse(actions.begin(), actions.end());
+    }
+    for (QAction* action : actions) {
+      if (action->isVisible() && !action->isSeparator() && (action->isEnabled() || disabledToo)) {
+        menu->setActiveAction(action);
+        break;
+      }
+    }
+    return true;
+  }
+};
+
 void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, const WindowLink& link) {
+  // Once a menu (a class without its own meta-object is found by name).
+  if (menu->findChild<QObject*>(QLatin1String(MenuEnds::kName), Qt::FindDirectChildrenOnly) == nullptr) {
+    new MenuEnds(menu);
+  }
   for (const MenuItem& item : items) {
     AddItem(menu, item, link);
   }

@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
@@ -195,6 +197,59 @@ TEST_F(WindowBars, MenuAndToolbarObjectsStayTheSameOverAThousandChanges) {
   EXPECT_EQ(barMenus(), 1);
   EXPECT_EQ(widget->findChildren<QMenu*>().size(), menus - 4);
   EXPECT_FALSE(connect);
+}
+
+// Home and End in an open menu go to its first and last item that can be
+// chosen (past separators, and past greyed items where the style does not
+// highlight them), and Return then chooses that item.
+TEST_F(WindowBars, HomeAndEndInAnOpenMenuGoToItsFirstAndLastItem) {
+  lv::FrameWindow frame(L"Bars - ends", lv::Rect{0, 0, 700, 600});
+  auto greyed = [](lv::MenuItem item) {
+    item.enabled = false;
+    return item;
+  };
+  frame.SetMenu({
+      lv::MenuItem::Popup(L"File", {lv::MenuItem::Command(101, L"Save Settings..."),
+                                    lv::MenuItem::Command(102, L"Recall Settings..."), lv::MenuItem::Separator(),
+                                    lv::MenuItem::Command(103, L"Exit")}),
+      lv::MenuItem::Popup(L"Instrument", {greyed(lv::MenuItem::Command(201, L"Connect...")), lv::MenuItem::Separator(),
+                                          lv::MenuItem::Command(202, L"AD9361 Control..."),
+                                          greyed(lv::MenuItem::Command(203, L"AD9081 Control..."))}),
+  });
+  frame.Show(true);
+  Settle();
+  QWidget* widget = WidgetTitled("Bars - ends");
+  ASSERT_NE(widget, nullptr);
+  auto* bar = widget->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto press = [](QMenu* menu, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(menu, &event);
+    return menu->activeAction() != nullptr ? menu->activeAction()->text().toStdString() : std::string("none");
+  };
+  QPointer<QMenu> file = bar->actions()[0]->menu();
+  bar->setActiveAction(bar->actions()[0]);
+  Settle();
+  ASSERT_TRUE(file && file->isVisible());
+  EXPECT_EQ(press(file, Qt::Key_End), "Exit");
+  EXPECT_EQ(press(file, Qt::Key_Home), "Save Settings...");
+  EXPECT_EQ(press(file, Qt::Key_End, Qt::KeypadModifier), "Exit");
+  int exits = 0;
+  QObject::connect(ActionOf(bar->actions(), 103), &QAction::triggered, [&] { ++exits; });
+  press(file, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(exits, 1) << "Return chose another item";
+  EXPECT_FALSE(file->isVisible());
+
+  QPointer<QMenu> instrument = bar->actions()[1]->menu();
+  bar->setActiveAction(bar->actions()[1]);
+  Settle();
+  ASSERT_TRUE(instrument && instrument->isVisible());
+  const bool greyedToo = instrument->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, instrument);
+  EXPECT_EQ(press(instrument, Qt::Key_Home), greyedToo ? "Connect..." : "AD9361 Control...");
+  EXPECT_EQ(press(instrument, Qt::Key_End), greyedToo ? "AD9081 Control..." : "AD9361 Control...");
+  instrument->hide();
+  Settle();
 }
 
 TEST_F(WindowBars, ChildToolbarSendsCommandsShowsTheOwnersStateAndIsNamedForScreenReaders) {
