@@ -87,15 +87,19 @@ deadline=$(($(date +%s) + start_seconds))
 # several start at once.) -noreset: otherwise the server starts anew when
 # its last client leaves, and the first xprop, gone before openbox has
 # connected, can take the server away under openbox's connection (openbox
-# then ends, unable to open the display). -r: no key repeats. The tests type
+# then ends, unable to open the display). No key repeats: the tests type
 # through xdotool, which presses and releases each key; on a loaded machine
 # it can be held up between the two for longer than the repeat delay, and
 # the X server would then type the key again, a key the test never typed
-# (a Return repeated into the dialog the first one opened).
+# (a Return repeated into the dialog the first one opened, "skkkkkk1" for
+# "sk1"). -r turns them off, yet a run on a loaded machine still saw a
+# key repeated at the keyboard extension's pace (660 ms, then every 40 ms;
+# how, not found): that extension's delay and interval are set to their
+# longest (65 s) as well.
 display=$((100 + $$ % 800))
 while :; do
   : >"$work/display"
-  Xvfb ":$display" -displayfd 3 $server -r -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -displayfd 3 $server -r -ardelay 65000 -arinterval 65000 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xpid=$!
   # A whole line: the number and its newline.
   until [ "$(wc -l <"$work/display")" -ge 1 ]; do

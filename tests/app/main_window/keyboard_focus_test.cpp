@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -3799,6 +3800,32 @@ TEST(KeySteps, AStepsLimitCountsFromTheEndOfTheXdotoolRunUnderWay) {
       "did not hold within");
   EXPECT_TRUE(steps.Stalled());
   EXPECT_EQ(steps.Left(), 1u);
+}
+
+// The X session the tests type into never repeats a key: xdotool presses
+// and releases each key, and on a loaded machine it can be held up between
+// the two for longer than the repeat delay ("skkkkkkkkkk1" came of "sk1").
+TEST(XSession, AKeyHeldPastTheRepeatDelayIsTypedOnce) {
+  lv_test::EnsureGuiApplication();
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    GTEST_SKIP() << "needs the X server and xdotool";
+  }
+  const auto serveUntil = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    lv_test::WaitLimit wait(lv_test::Scaled(limit));
+    while (!done() && !wait.Over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  QLineEdit edit;
+  edit.resize(300, 40);
+  edit.show();
+  ASSERT_TRUE(serveUntil([&] { return edit.windowHandle() != nullptr && edit.windowHandle()->isExposed(); },
+                         std::chrono::seconds(30)));
+  const std::string id = std::to_string(static_cast<unsigned long long>(edit.winId()));
+  ASSERT_TRUE(lv_test::StartXdotool({"windowfocus", "--sync", id, "keydown", "a", "sleep", "1.5", "keyup", "a"}));
+  ASSERT_TRUE(serveUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30))) << lv_test::XdotoolTrail();
+  // The release, and any repeat before it, reach Qt soon after.
+  serveUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(edit.text().toStdString(), "a");
 }
 
 }  // namespace
