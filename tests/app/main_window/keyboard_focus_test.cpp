@@ -343,8 +343,11 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_TRUE(ServeUntil([&] { return Arrived() && (!menu || !menu->isVisible()); }, 30000));
   }
   // Down or Up in the pop-up menu the keys opened by keyboard until the
-  // item is the active one; *shown is the menu.
-  void ReachInPopup(const QString& item, const MenuTrail* trail, QPointer<QMenu>* shown) {
+  // item is the active one; *shown is the menu. lead: xdotool's arguments
+  // typed in the same run ahead of the first Down or Up (the release of a
+  // key held down to open the menu).
+  void ReachInPopup(const QString& item, const MenuTrail* trail, QPointer<QMenu>* shown,
+                    const QStringList& lead = {}) {
     ASSERT_TRUE(ServeUntil([&] { return PopupMenu() != nullptr && PopupMenu()->isVisible(); }, 30000))
         << "no pop-up menu was shown; the key " << (Arrived() ? "arrived" : "never arrived") << "; "
         << Trail(trail) << "; the keyboard on " << FocusName()
@@ -361,17 +364,34 @@ class KeyboardUnderAWindowManager : public lv_test::AppWithBoardFixture {
     ASSERT_TRUE(menu) << "the pop-up menu closed before a key was typed; the keyboard on " << FocusName() << "; "
                       << Trail(trail);
     // Down or Up towards the item, checked after each key (a key that
-    // arrives while the program waits is held back).
+    // arrives while the program waits is held back). A key is known to
+    // have reached the menu by its own release, counted among the Downs
+    // and Ups typed here: a count of every release is made up by a release
+    // that comes late, such as that of the Menu key that opened the menu,
+    // which xdotool may type only after the menu is up; the active item
+    // would then be read while a Down is still on its way, and that Down
+    // would move on past the item once the walk had ended there.
     auto indexOf = [&](QAction* a) { return a == nullptr ? -1 : static_cast<int>(menu->actions().indexOf(a)); };
     QAction* target = nullptr;
     for (QAction* a : menu->actions()) {
       if (a->text() == item) target = a;
     }
+    const size_t downsBefore = keys_->ReleasesOf(Qt::Key_Down);
+    const size_t upsBefore = keys_->ReleasesOf(Qt::Key_Up);
+    size_t downs = 0;
+    size_t ups = 0;
+    auto reached = [&] {
+      return keys_->ReleasesOf(Qt::Key_Down) >= downsBefore + downs && keys_->ReleasesOf(Qt::Key_Up) >= upsBefore + ups;
+    };
     for (int i = 0; i < 60 && menu && target != nullptr && menu->activeAction() != target; ++i) {
       const bool down = indexOf(menu->activeAction()) < indexOf(target);
-      const QString key = down ? QStringLiteral("Down") : QStringLiteral("Up");
-      ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("key"), key}, 1));
-      ASSERT_TRUE(ServeUntil([&] { return Typed(); }, 30000));
+      ++(down ? downs : ups);
+      QStringList keys = i == 0 ? lead : QStringList();
+      keys << QStringLiteral("key") << (down ? QStringLiteral("Down") : QStringLiteral("Up"));
+      ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1));
+      ASSERT_TRUE(ServeUntil(reached, 30000))
+          << downs << " Downs and " << ups << " Ups typed, " << keys_->ReleasesOf(Qt::Key_Down) - downsBefore
+          << " and " << keys_->ReleasesOf(Qt::Key_Up) - upsBefore << " arrived; " << Trail(trail);
       lv::ServeGuiEvents(10);
     }
     std::string items;
@@ -3538,6 +3558,50 @@ TEST_P(PlotTypeAheadUnderAWindowManager, ANameTypedRightAfterThePlotMenusReturnA
 // times in the long suite (app_main_window_plot_type_ahead_ten_times).
 INSTANTIATE_TEST_SUITE_P(Gap, PlotTypeAheadUnderAWindowManager, ::testing::Values(0, 10, 30),
                          [](const auto& info) { return "SaveImage" + std::to_string(info.param) + "ms"; });
+
+// The Menu key's release typed late, after the plot's menu is up and half
+// a second ahead of the first Down (xdotool, on a loaded machine, may be
+// left without a processor between a key's press and its release): the
+// Downs still end on Save Image, the item stays the active one once every
+// key typed has reached the menu, and the menu's Return opens Save Image,
+// not the item below it (Print Image..., whose dialog would then take the
+// name typed ahead).
+class PlotMenuKeyReleasedLateUnderAWindowManager : public KeyboardUnderAWindowManager {};
+
+TEST_F(PlotMenuKeyReleasedLateUnderAWindowManager, TheDownsEndOnSaveImage) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(StartFresh());
+  ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
+  ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; }, 30000)) << FocusName();
+  ASSERT_NO_FATAL_FAILURE(MovePointerAway());
+  MenuTrail trail;
+  ASSERT_NO_FATAL_FAILURE(TypeKeys({QStringLiteral("keydown"), QStringLiteral("Menu")}, 1));
+  QPointer<QMenu> menu;
+  ASSERT_NO_FATAL_FAILURE(ReachInPopup(QStringLiteral("Save Image..."), &trail, &menu,
+                                       {QStringLiteral("keyup"), QStringLiteral("Menu"), QStringLiteral("sleep"),
+                                        QStringLiteral("0.5")}));
+  // Every key typed has reached the menu (xdotool's runs have ended and Qt
+  // has served what the X server sent).
+  ASSERT_TRUE(ServeUntil([] { return !lv_test::XdotoolTyping(); }, 30000));
+  lv::ServeGuiEvents(500);
+  ASSERT_TRUE(menu) << "the menu closed; " << trail.Said();
+  ASSERT_NE(menu->activeAction(), nullptr) << trail.Said();
+  ASSERT_EQ(menu->activeAction()->text().toStdString(), "Save Image...")
+      << "a Down reached the menu after the walk had ended on the item; " << trail.Said();
+  const std::string name = "late_release.png";
+  QStringList keys = {QStringLiteral("key"), QStringLiteral("Return")};
+  keys << lv_test::KeysOf(name) << QStringLiteral("Return");
+  lv_test::ShownNames shown;
+  ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1 + name.size() + 1));
+  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Image", name,
+                                                                [&] { return WaitChainEnd(60000); }));
+  EXPECT_TRUE(ServeUntil([&] { return fs::exists(work_ / name); }, 30000))
+      << "the picture was not written under the name typed";
+  ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
+  EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
+  ASSERT_TRUE(Command(kCmdExit));
+  ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }));
+}
 
 class PlotWindowsUnderAWindowManager : public KeyboardUnderAWindowManager {
  protected:
