@@ -40,9 +40,12 @@
 //   Stop)                                       its release goes with it; nothing while a modal
 //                                               window of the program is open. F5 typed behind
 //                                               a command still to be handled waits for it, as
-//                                               the keys after that command do; Shift+F5 never
-//                                               does (also typed into the menu that gave the
-//                                               command): it stops at once
+//                                               the keys after that command do, then for the
+//                                               keys typed before it for a modeless window the
+//                                               command opened (a sheet), never for that window
+//                                               to get the keyboard: it is taken in the frame;
+//                                               Shift+F5 never waits (also typed into the menu
+//                                               that gave the command): it stops at once
 //   into a frame: Space on the focused button   the same, unless a key before it is kept or a
 //   of such a command                           command before it waits: then kept, and judged
 //                                               at its turn; a Start or Stop taken after it
@@ -655,6 +658,10 @@ class KeptKeys : public QWindowSystemEventHandler {
     QWindow* const destination = Destination(typed);
     QWindow* const opening = typed.opening.data();
     if (opening != nullptr && destination == opening) {
+      if (StartsKeyOfItsOwnWindow(typed, opening)) {
+        *to = typed.meantFor.data();
+        return Verdict::kDeliver;
+      }
       // For the dialog the user's command opened: once it has the keyboard.
       if (Held(opening)) {
         return Verdict::kWaitForItsWait;
@@ -698,6 +705,29 @@ class KeptKeys : public QWindowSystemEventHandler {
     }
     *to = ready;
     return ShownAt(ready) >= typed.number ? Verdict::kDrop : Verdict::kDeliver;
+  }
+
+  // Start's key (F5) typed into the main window after the user's command
+  // there opened a window of its own (a board's sheet) that has yet to get
+  // the keyboard: the main window's Start, as it is in that window too. It
+  // goes back where it was typed, to be taken at once there, once the
+  // command is handled and no key typed before it waits for that window
+  // (a Return that stores the sheet's values comes before the Start that
+  // transmits them). It never waits for the window to get the keyboard: the
+  // window manager may never give it (the user went back to the main window
+  // as it opened). A modal dialog takes it as its own key, and its window
+  // is blocked: not here.
+  bool StartsKeyOfItsOwnWindow(const Typed& typed, QWindow* opening) {
+    QWindow* const meant = typed.meantFor.data();
+    if (!typed.aimed || typed.key == 0 || meant == nullptr || !meant->isVisible() ||
+        opening->modality() != Qt::NonModal) {
+      return false;
+    }
+    const CommandKey command = CommandKeyOf(meant, typed.key, typed.modifiers);
+    if (command.command == nullptr || command.space || !command.intoFrame || command.frameBlocked) {
+      return false;
+    }
+    return !AfterCommand(Holder(meant), typed.number) && !Behind(opening, typed.number, true);
   }
 
   void Deliver() {

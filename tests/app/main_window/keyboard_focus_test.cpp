@@ -2578,11 +2578,13 @@ INSTANTIATE_TEST_SUITE_P(
 // keys typed into the main window made active again) and while a board
 // sheet's OK waits on the instrument thread (the keys typed into the sheet,
 // which has the keyboard; Space into the main window made active again).
-// The board holds the Start while a sheet waits, until both commands have
-// been taken, so that the program waits whatever the machine's speed. Each
-// is taken the moment it is given, in the order given, and the last
-// decides: a final Stop leaves nothing opened or pushed after it and the
-// board let go; a final Start transmits, pane 2 saying "Transmitting".
+// The board holds the Start's connection during the GUI wait and while a
+// sheet waits, until both commands have been taken, so that they come
+// while the Start works whatever the machine's speed; where the sheet
+// opens as the Start works, only until the Start is under way. Each is
+// taken the moment it is given, in the order given, and the last decides:
+// a final Stop leaves nothing opened or pushed after it and the board let
+// go; a final Start transmits, pane 2 saying "Transmitting".
 // Every cell once, in one program run: each ends with the board let go.
 class StartStopGivenAtOnceUnderAWindowManager : public StopDuringAWaitUnderAWindowManager {
  protected:
@@ -2725,11 +2727,21 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
           SCOPED_TRACE(name);
           Steps steps(std::chrono::seconds(30));
           if (moment == Moment::kGuiWait) {
+            // The board holds the Start's connection (its answer to PRINT)
+            // until both commands have been taken, so that they come while
+            // it works however long they take to come.
+            fake_->HoldNextPrint(50);
             ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+            ASSERT_TRUE(ServeUntil([&] { return fake_->Holding(); }, 60000));
             lv::PlatformEvent over;
             const size_t before = AddCell(steps, [] { return true; }, startFirst, startWay, stopWay, false);
-            steps.Then([] { return true; }, [&] { over.Set(); });
+            steps.Then([] { return true; },
+                       [&] {
+                         fake_->ReleaseHold();
+                         over.Set();
+                       });
             EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled);
+            fake_->ReleaseHold();
             ASSERT_NO_FATAL_FAILURE(ExpectTakenInOrder(before, startFirst, "in the wait"));
           } else if (moment == Moment::kSheetOpens) {
             // Every other cell, the board holds the Start's connection (its
@@ -2739,9 +2751,10 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
             // the program waits. In the others the first is given as the
             // sheet maps, once it is shown.
             const bool inTheWait = cell % 2 == 0;
-            if (inTheWait) fake_->HoldNextPrint(50);
+            fake_->HoldNextPrint(50);
             ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
-            ASSERT_TRUE(!inTheWait || ServeUntil([&] { return fake_->Holding(); }, 60000));
+            ASSERT_TRUE(ServeUntil([&] { return fake_->Holding(); }, 60000));
+            if (!inTheWait) fake_->ReleaseHold();  // the Start goes on as the sheet opens
             // Space onto a button of the main window once the sheet is on
             // screen (the window manager then no longer gives it the
             // keyboard): the board lets the Start go on first.
@@ -2808,7 +2821,9 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
   // Start is taken at once, the close box's Stop after it decides, and the
   // program ends with nothing opened or pushed after the close box.
   SCOPED_TRACE("F5, then the close box, during a GUI wait");
+  fake_->HoldNextPrint(50);  // until the close box has been pressed
   ASSERT_NO_FATAL_FAILURE(StartSlowly(1));
+  ASSERT_TRUE(ServeUntil([&] { return fake_->Holding(); }, 60000));
   lv::PlatformEvent over;
   size_t closedAt = 0;
   Steps steps(std::chrono::seconds(30));
@@ -2818,9 +2833,11 @@ TEST_F(StartStopGivenAtOnceUnderAWindowManager, TheLastGivenDecidesWhateverThePr
              [&] {
                closedAt = fake_->Events().size();
                EXPECT_TRUE(hooks::PressCloseBox(MainWidget()));
+               fake_->ReleaseHold();
                over.Set();
              });
   EXPECT_EQ(lv::GuiWait(over, 60000), lv::WaitResult::Signalled) << "F5 was not taken in the wait";
+  fake_->ReleaseHold();
   ASSERT_TRUE(ServeUntil([&] { return app_->HasShutDown(); }, 60000)) << "the close box did not end the program";
   EXPECT_TRUE(ClosedByTheProgram()) << ::testing::PrintToString(fake_->EventStrings());
   ExpectNothingOnTheAirSince(closedAt);

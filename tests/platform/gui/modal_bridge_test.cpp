@@ -39,6 +39,7 @@
 #include "platform/gui/gui_runtime_qt.h"
 #include "platform/gui/modal_bridge.h"
 #include "platform/gui/test_hooks.h"
+#include "platform/gui/window.h"
 #include "platform/thread_sanitizer.h"
 #include "tests/platform/gui/serve_until.h"
 #include "tests/support/gui_app.h"
@@ -940,6 +941,118 @@ xcb_window_t XFocus(xcb_connection_t* c) {
   const xcb_window_t focus = reply->focus;
   std::free(reply);
   return focus;
+}
+
+// A main window as the program's: Start (601, F5) and Stop (602,
+// Shift+F5) taken at once; the commands it is given are counted.
+struct StartStopMain {
+  explicit StartStopMain(const std::wstring& title) : frame(title, lv::Rect{0, 0, 500, 400}) {
+    frame.SetMessageHandler([this](const lv::WindowMessage& m) {
+      if (m.kind == lv::WindowMessageKind::kCommand) commands.push_back(m.a);
+    });
+    lv::Bitmap glyph(24, 24, lv::MakeRgb(240, 240, 240));
+    lv::ToolbarButton start = lv::ToolbarButton::Command(601, glyph, L"Start");
+    start.shortcut = L"F5";
+    start.takenAtOnce = true;
+    lv::ToolbarButton stop = lv::ToolbarButton::Command(602, glyph, L"Stop");
+    stop.shortcut = L"Shift+F5";
+    stop.takenAtOnce = true;
+    stop.overtakesCommands = true;
+    frame.SetToolbar({start, stop});
+    frame.Show(true);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() == QString::fromStdWString(title)) widget = w;
+    }
+  }
+  bool HasKeyboard() const { return widget && QGuiApplication::focusWindow() == widget->windowHandle(); }
+  lv::FrameWindow frame;
+  QPointer<QWidget> widget;
+  std::vector<int32_t> commands;
+};
+
+// Under X: the user's command in the main window opens a window of its
+// own (a board's sheet), which the window manager shows without the
+// keyboard: the user went back to the main window as it opened (Qt hears
+// of nothing here). F5 typed there then is Start, taken in the main window
+// once the command is handled, not kept for the sheet until it gets the
+// keyboard, which it may never do (it waited the longest patience, and was
+// dropped). Keys typed ahead for the sheet before it still go first: the
+// F5 waits behind them, as a Return that stores the sheet's values comes
+// before the Start that transmits them. A modal dialog the command opened
+// takes the F5 as its own key: no Start while it is open.
+TEST_F(ModalBridge, StartsKeyTypedIntoTheMainWindowAsASheetOpensIsTakenThereUnderX) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || x11->connection() == nullptr) {
+    GTEST_SKIP() << "needs an X server (the test platform_gui_under_xvfb runs it on one)";
+  }
+  xcb_connection_t* c = x11->connection();
+  const xcb_keycode_t f5 = KeyCodeOf(c, 0xffc2);  // F5
+  const xcb_keycode_t x = KeyCodeOf(c, 0x78);     // "x"
+  ASSERT_NE(f5, 0);
+  ASSERT_NE(x, 0);
+  struct Case {
+    const char* name;
+    bool modal;      // the command opens a modal dialog instead of a sheet
+    bool letter;     // "x" typed ahead for it before the F5
+    std::vector<int32_t> handled;
+  };
+  const Case cases[] = {
+      {"F5 alone", false, false, {601}},
+      {"x, then F5", false, true, {601}},
+      {"F5 for a modal dialog", true, false, {}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    StartStopMain main(L"main - " + std::to_wstring(&row - cases));
+    ASSERT_NE(main.widget, nullptr);
+    // Settled: no news of an earlier row's windows comes later.
+    ASSERT_TRUE(ServeUntil([&] {
+      lv::ServeGuiEvents(100);
+      if (main.HasKeyboard() && XFocus(c) == static_cast<xcb_window_t>(main.widget->winId())) return true;
+      if (main.widget->windowHandle()->isExposed()) main.widget->activateWindow();
+      return false;
+    }));
+    QWindow* const mainWindow = main.widget->windowHandle();
+    QDialog sheet;
+    sheet.setWindowTitle(QStringLiteral("opened by the user"));
+    auto* field = new QLineEdit(&sheet);
+    if (row.modal) sheet.setWindowModality(Qt::ApplicationModal);
+    FocusEventsHeld held;
+    qApp->installNativeEventFilter(&held);
+    lv::gui_internal::RunUsersCommand(mainWindow, [&] {
+      sheet.show();
+      field->setFocus();
+    });
+    ASSERT_TRUE(ServeUntil([&] { return sheet.isVisible() && sheet.windowHandle()->isExposed(); }));
+    // The keyboard stays on the main window.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(main.widget->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    lv::ServeGuiEvents(200);
+    ASSERT_EQ(QGuiApplication::focusWindow(), mainWindow);
+    if (row.letter) SendXKey(c, static_cast<xcb_window_t>(main.widget->winId()), x);
+    SendXKey(c, static_cast<xcb_window_t>(main.widget->winId()), f5);
+    xcb_flush(c);
+    // Read by Qt: taken, or kept.
+    ASSERT_TRUE(ServeUntil([&] { return !main.commands.empty() || lv::gui_internal::PendingKeptKeys() > 0; }));
+    if (row.letter) {
+      // Behind the letter that waits for the sheet, until the sheet has the
+      // keyboard.
+      lv::ServeGuiEvents(200);
+      EXPECT_EQ(main.commands, std::vector<int32_t>{}) << "the F5 overtook the key typed before it";
+      QWindowSystemInterface::handleWindowActivated(sheet.windowHandle());
+    }
+    // Left waiting for the sheet, the F5 would be dropped after the
+    // longest patience; the limit is far past it.
+    EXPECT_TRUE(ServeUntil([&] { return lv::gui_internal::PendingKeptKeys() == 0; }, 60000));
+    lv::ServeGuiEvents(50);
+    EXPECT_EQ(main.commands, row.handled);
+    EXPECT_EQ(field->text().toStdString(), row.letter ? "x" : "");
+    held.on = false;
+    qApp->removeNativeEventFilter(&held);
+    sheet.hide();
+    ASSERT_TRUE(ServeUntil([&] { return lv::gui_internal::PendingKeptKeys() == 0; }));
+    lv::ServeGuiEvents(100);
+  }
 }
 
 // Under X: Qt's X11 plugin takes a window's loss of the keyboard as the
