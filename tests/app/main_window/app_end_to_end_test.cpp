@@ -84,11 +84,8 @@ TEST_F(AppInALatin1Folder, StartFindsTheFilterFileAndPlays) {
 // file it looked for, where: the one the program's folder should hold.
 TEST_F(AppEndToEndTest, StartedWithoutABasebandFolderStartNamesTheFilterFileItLookedFor) {
   std::filesystem::remove_all(work_ / "Baseband");
-  std::vector<CQComplex> w(2000, CQComplex(0.25f, -0.125f));
-  const std::wstring f0 = WriteIqbin("first.iqbin", w);
-  const std::wstring f1 = WriteIqbin("second.iqbin", w);
   StartApp();
-  ChooseTwoTransmitters(f0, f1, fake_->Address());
+  ChooseTwoWaveformsOnTheBoard();
   ASSERT_TRUE(Command(kCmdStart));
   ASSERT_TRUE(ServeUntil([&] { return !shown_->Messages().empty(); }, 20000));
   const std::string expected =

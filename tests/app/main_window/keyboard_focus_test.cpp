@@ -3536,11 +3536,29 @@ namespace {
 // waiting for the program: the plot's thread handles the command and asks
 // the GUI thread for the dialog, yet every letter reaches that dialog, in
 // the order typed, and the picture is written under the name typed.
-class PlotTypeAheadUnderAWindowManager : public KeyboardUnderAWindowManager,
+class PlotSaveImageUnderAWindowManager : public KeyboardUnderAWindowManager {
+ protected:
+  // With Save Image the active item of the plot's open menu: the menu's
+  // Return, then (gapMs after it) the name and Return, in one xdotool run;
+  // the dialog closes by the name's Return and the picture is written
+  // under the name.
+  void SaveImageTypedAhead(const std::string& name, int gapMs) {
+    QStringList keys = {QStringLiteral("key"), QStringLiteral("Return")};
+    if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
+    keys << lv_test::KeysOf(name) << QStringLiteral("Return");
+    lv_test::ShownNames shown;
+    ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1 + name.size() + 1));
+    ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Image", name,
+                                                                  [&] { return WaitChainEnd(60000); }));
+    EXPECT_TRUE(ServeUntil([&] { return std::filesystem::exists(work_ / name); }, 30000))
+        << "the picture was not written under the name typed";
+  }
+};
+
+class PlotTypeAheadUnderAWindowManager : public PlotSaveImageUnderAWindowManager,
                                          public ::testing::WithParamInterface<int> {};
 
 TEST_P(PlotTypeAheadUnderAWindowManager, ANameTypedRightAfterThePlotMenusReturnArrivesWhole) {
-  namespace fs = std::filesystem;
   const int gapMs = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
@@ -3554,16 +3572,7 @@ TEST_P(PlotTypeAheadUnderAWindowManager, ANameTypedRightAfterThePlotMenusReturnA
     ASSERT_NO_FATAL_FAILURE(Type("Menu"));
     QPointer<QMenu> menu;
     ASSERT_NO_FATAL_FAILURE(ReachInPopup(QStringLiteral("Save Image..."), &trail, &menu));
-    // One xdotool run: the menu's Return, then the name and Return.
-    QStringList keys = {QStringLiteral("key"), QStringLiteral("Return")};
-    if (gapMs > 0) keys << QStringLiteral("sleep") << QString::number(gapMs / 1000.0);
-    keys << lv_test::KeysOf(name) << QStringLiteral("Return");
-    lv_test::ShownNames shown;
-    ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1 + name.size() + 1));
-    ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Image", name,
-                                                                  [&] { return WaitChainEnd(60000); }));
-    EXPECT_TRUE(ServeUntil([&] { return fs::exists(work_ / name); }, 30000))
-        << "the picture was not written under the name typed";
+    ASSERT_NO_FATAL_FAILURE(SaveImageTypedAhead(name, gapMs));
     ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   }
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
@@ -3583,10 +3592,9 @@ INSTANTIATE_TEST_SUITE_P(Gap, PlotTypeAheadUnderAWindowManager, ::testing::Value
 // key typed has reached the menu, and the menu's Return opens Save Image,
 // not the item below it (Print Image..., whose dialog would then take the
 // name typed ahead).
-class PlotMenuKeyReleasedLateUnderAWindowManager : public KeyboardUnderAWindowManager {};
+class PlotMenuKeyReleasedLateUnderAWindowManager : public PlotSaveImageUnderAWindowManager {};
 
 TEST_F(PlotMenuKeyReleasedLateUnderAWindowManager, TheDownsEndOnSaveImage) {
-  namespace fs = std::filesystem;
   ASSERT_NO_FATAL_FAILURE(StartFresh());
   ASSERT_NO_FATAL_FAILURE(ShowPlots({kIdcActivePlotsShowIq}));
   ASSERT_TRUE(ServeUntil([&] { return FocusedPlotWindow() != nullptr; }, 30000)) << FocusName();
@@ -3605,15 +3613,7 @@ TEST_F(PlotMenuKeyReleasedLateUnderAWindowManager, TheDownsEndOnSaveImage) {
   ASSERT_NE(menu->activeAction(), nullptr) << trail.Said();
   ASSERT_EQ(menu->activeAction()->text().toStdString(), "Save Image...")
       << "a Down reached the menu after the walk had ended on the item; " << trail.Said();
-  const std::string name = "late_release.png";
-  QStringList keys = {QStringLiteral("key"), QStringLiteral("Return")};
-  keys << lv_test::KeysOf(name) << QStringLiteral("Return");
-  lv_test::ShownNames shown;
-  ASSERT_NO_FATAL_FAILURE(TypeKeys(keys, 1 + name.size() + 1));
-  ASSERT_NO_FATAL_FAILURE(lv_test::ExpectClosedByTheNamesReturn(*keys_, pressTarget_, shown, "Save Image", name,
-                                                                [&] { return WaitChainEnd(60000); }));
-  EXPECT_TRUE(ServeUntil([&] { return fs::exists(work_ / name); }, 30000))
-      << "the picture was not written under the name typed";
+  ASSERT_NO_FATAL_FAILURE(SaveImageTypedAhead("late_release.png", 0));
   ASSERT_NO_FATAL_FAILURE(SettleOnMainWindow());
   EXPECT_TRUE(shown_->Messages().empty()) << ::testing::PrintToString(shown_->Messages());
   ASSERT_TRUE(Command(kCmdExit));
