@@ -70,6 +70,7 @@
 #include "tests/support/long_suite.h"
 #include "tests/support/time_limits.h"
 #include "xcvr/instr_thread.h"
+#include "xcvr/multi_xcvr.h"
 
 namespace {
 
@@ -298,6 +299,17 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
   const Case c = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartOnTheBoard());
   fake_->SetStallAll(SlowBoardMs());
+  // The board below answers up to 700 ms late while the window takes its
+  // key, against the program's one second for an answer: too close on a
+  // loaded machine, closer still under a sanitizer (the program then gave
+  // up on the board mid-pass, and the pass never reached the air). The
+  // program gives this board two seconds, scaled; the case that makes it
+  // give up holds an answer three times that long.
+  const int boardTimeoutMs = MeasureOnly() ? 0 : lv_test::ScaledMs(2000);
+  CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(boardTimeoutMs);
+  struct TimeoutBack {
+    ~TimeoutBack() { CQInstrIIOMultiXcvr::SetBoardTimeoutMsForTesting(0); }
+  } timeoutBack;
   // The first push waits until the window has gone (or the limit).
   std::mutex mutex;
   std::condition_variable changed;
@@ -328,10 +340,10 @@ TEST_P(WindowsOpenedDuringAStartUnderAWindowManager, OpenAndTakeTheirKeyBeforeTh
         if (!pushSeen || readBackHeld) return;
         readBackHeld = true;
       }
-      // Well past the one second the program gives the board to answer,
-      // and without a sign of life meanwhile.
+      // Well past the time the program gives the board to answer, and
+      // without a sign of life meanwhile.
       lv_fake::FakeIiod::HoldThisAnswerSilently();
-      std::this_thread::sleep_for(std::chrono::seconds(3));
+      std::this_thread::sleep_for(std::chrono::milliseconds(3 * (boardTimeoutMs > 0 ? boardTimeoutMs : 1000)));
       return;
     }
     if (e.kind != "WRITEBUF") return;
