@@ -584,6 +584,49 @@ std::string XProp(const std::string& args) {
   return out;
 }
 
+// The top-level window (a window manager's frame, or a window it left
+// unframed) the X server has the pointer over once it is moved to the
+// point (global), as xdotool reports it (0: xdotool could not tell). The
+// query follows the move on the one connection, so the server answers it
+// after the move (--sync would wait for a motion that never comes when the
+// pointer is there already). Asked through popen, as XFocusIs asks xdotool.
+unsigned long XTopLevelUnderPointerAt(const QPoint& at) {
+  const lv_test::XdotoolRunning running;
+  FILE* query = popen(("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+                       " getmouselocation --shell 2>/dev/null")
+                          .c_str(),
+                      "r");
+  if (query == nullptr) return 0;
+  unsigned long window = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, query) != nullptr) {
+    if (std::strncmp(line, "WINDOW=", 7) == 0) window = std::strtoul(line + 7, nullptr, 10);
+  }
+  pclose(query);
+  return window;
+}
+
+// The top-level window that holds the window: the frame the window manager
+// put it in, or the window itself (0: xwininfo could not tell).
+unsigned long XTopLevelOf(unsigned long window) {
+  for (int depth = 0; depth < 4 && window != 0; ++depth) {
+    FILE* query = popen(("xwininfo -tree -id " + std::to_string(window) + " 2>/dev/null").c_str(), "r");
+    if (query == nullptr) return 0;
+    unsigned long root = 0;
+    unsigned long parent = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, query) != nullptr) {
+      if (const char* at = std::strstr(line, "Root window id: ")) root = std::strtoul(at + 16, nullptr, 16);
+      if (const char* at = std::strstr(line, "Parent window id: ")) parent = std::strtoul(at + 18, nullptr, 16);
+    }
+    pclose(query);
+    if (root == 0 || parent == 0) return 0;
+    if (parent == root) return window;
+    window = parent;
+  }
+  return 0;
+}
+
 // The window ids the window manager stacks, bottom to top.
 std::vector<unsigned long> Stacking() {
   const std::string line = XProp("-root _NET_CLIENT_LIST_STACKING");
@@ -2431,7 +2474,8 @@ class StopOverASheetsDialogUnderAWindowManager : public StopDuringAWaitUnderAWin
     return nullptr;
   }
   // Moves the window below the main toolbar's Stop when it covers it (as a
-  // user would move a dialog out of the way); true once it does not.
+  // user would move a dialog out of the way); true once it does not, as far
+  // as Qt knows.
   bool ClearOfStop(QWidget* w) {
     QToolButton* stop = StopButton();
     if (w == nullptr || stop == nullptr) return false;
@@ -2440,6 +2484,36 @@ class StopOverASheetsDialogUnderAWindowManager : public StopDuringAWaitUnderAWin
     w->move(w->x(), button.bottom() + 60);
     return false;
   }
+  // True once the X server has the pointer (moved there now) over the Stop
+  // in the main window's own frame, so that a click there reaches it. Qt's frame
+  // of a window just shown can lack the title bar the window manager added
+  // (a click on the Stop then fell on the dialog's title, outside the
+  // program); a window of ours X finds there is moved further down, and
+  // what X found is printed, once each. Asked at most every quarter second.
+  bool PointerOnStop(std::initializer_list<QWidget*> ours) {
+    QToolButton* stop = StopButton();
+    if (stop == nullptr) return false;
+    const Clock::time_point now = Clock::now();
+    if (now - lastPointerQuery_ < std::chrono::milliseconds(250)) return false;
+    lastPointerQuery_ = now;
+    const QPoint at = stop->mapToGlobal(stop->rect().center());
+    const unsigned long under = XTopLevelUnderPointerAt(at);
+    const unsigned long main = XTopLevelOf(MainWidget()->winId());
+    if (under != 0 && under == main) return true;
+    if (under != lastUnderStop_) {
+      lastUnderStop_ = under;
+      std::printf("over the Stop at (%d, %d) the X server has window 0x%lx, not the main window's 0x%lx\n", at.x(),
+                  at.y(), under, main);
+    }
+    for (QWidget* w : ours) {
+      if (w != nullptr && under != 0 && under == XTopLevelOf(w->winId())) w->move(w->x(), w->y() + 80);
+    }
+    return false;
+  }
+
+ private:
+  Clock::time_point lastPointerQuery_{};
+  unsigned long lastUnderStop_ = 0;
 };
 
 TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWithNothingOnTheAir) {
@@ -2486,7 +2560,10 @@ TEST_P(StopOverASheetsDialogUnderAWindowManager, ActsAtOnceAndTheProgramEndsWith
   bool endedWhileOpen = false;
   lv_test::Steps steps(std::chrono::seconds(60));
   steps.Then([&] { return Holds(open = SheetsDialog(browse)); }, [] {});
-  steps.Then([&] { return ClearOfStop(sheet) && ClearOfStop(open); },
+  steps.Then([&] {
+               return ClearOfStop(sheet) && ClearOfStop(open) &&
+                      (give != "Stop clicked" || PointerOnStop({sheet.data(), open.data()}));
+             },
              [&] {
                if (give == "Stop clicked") {
                  GiveStop("click");
