@@ -17,8 +17,9 @@
 # is read all the same), then the window manager announcing itself on the
 # root window, each xprop asked under `timeout` so that one that never
 # answers cannot hold the start-up. The whole start-up is given
-# LV_X_START_SECONDS (45 s: a loaded machine may take many times longer than
-# a quiet one's moment), each xprop LV_X_ASK_SECONDS (5 s); the test of this
+# LV_X_START_SECONDS (120 s: a loaded machine may take many times longer
+# than a quiet one's moment; beside both sanitizer suites an Xvfb took over
+# 45 s to take clients), each xprop LV_X_ASK_SECONDS (5 s); the test of this
 # script sets them short.
 wm=no
 if [ "$1" = "--window-manager" ]; then
@@ -37,7 +38,7 @@ for p in $needed; do
   command -v "$p" >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed (tools/install-deps installs it)"; exit 77; }
 done
 
-start_seconds=${LV_X_START_SECONDS:-45}
+start_seconds=${LV_X_START_SECONDS:-120}
 ask_seconds=${LV_X_ASK_SECONDS:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/x_session.XXXXXX") || exit 1
 xpid=
