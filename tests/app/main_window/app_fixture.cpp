@@ -57,12 +57,22 @@ std::atomic<int> runningElsewhere{0};
 
 }  // namespace
 
+// The runs type one after the other, in the order they were started, as
+// keys come from one keyboard: each waits until every run started before it
+// has ended (its line is in the log). Runs that overlap lose keys on a
+// loaded machine: a run held up between a key's press and its release
+// leaves the key down, the X server (its key repeats off) drops the next
+// run's press of that key as a repeat and then its release as one of a key
+// already up, and the window that was to take the key gets only a release.
 bool StartXdotool(const std::vector<std::string>& args) {
   XdotoolLog& log = TheXdotoolLog();
-  QStringList arguments{QStringLiteral("-c"),
-                        QStringLiteral("s=$(date +%T.%N); xdotool \"$@\"; r=$?; "
-                                       "echo \"xdotool $* started $s, ended $(date +%T.%N), status $r\" >> \"$0\""),
-                        QString::fromStdString(log.path)};
+  QStringList arguments{
+      QStringLiteral("-c"),
+      QStringLiteral("turn=$1; shift; "
+                     "while [ \"$(cat \"$0\" 2>/dev/null | wc -l)\" -lt \"$turn\" ]; do sleep 0.02; done; "
+                     "s=$(date +%T.%N); xdotool \"$@\"; r=$?; "
+                     "echo \"xdotool $* started $s, ended $(date +%T.%N), status $r\" >> \"$0\""),
+      QString::fromStdString(log.path), QString::number(log.started)};
   for (const std::string& a : args) arguments << QString::fromStdString(a);
   if (!QProcess::startDetached(QStringLiteral("sh"), arguments)) return false;
   ++log.started;

@@ -34,7 +34,9 @@ bool ServeUntil(const std::function<bool()>& condition, int limitMs = 10000);
 // Runs xdotool with the arguments, detached: the test serves the program
 // while it types. Its start, end and status go to a log (one per test
 // program, removed as it ends), so that a key that never reached Qt is told
-// apart from one xdotool never typed. False: it could not be started.
+// apart from one xdotool never typed. The runs type one after the other, in
+// the order they were started (each waits for the ones before it to end),
+// as keys come from one keyboard. False: it could not be started.
 bool StartXdotool(const std::vector<std::string>& args);
 // Whether an xdotool run StartXdotool started has yet to end, or one a
 // test runs itself (an XdotoolRunning lives).

@@ -3986,4 +3986,34 @@ TEST(XSession, AKeyHeldPastTheRepeatDelayIsTypedOnce) {
   EXPECT_EQ(edit.text().toStdString(), "a");
 }
 
+// Keys started while an earlier run still holds a key are typed after it,
+// whole: the X server, its repeats off, would drop the press of a key that
+// is still down and then its release as one of a key already up (on a
+// loaded machine an Escape reached the window it was to close only as a
+// release). The first run holds "a" a second; the second types "a" "b".
+TEST(XSession, KeysStartedWhileARunHoldsAKeyAreTypedAfterIt) {
+  lv_test::EnsureGuiApplication();
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    GTEST_SKIP() << "needs the X server and xdotool";
+  }
+  const auto serveUntil = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    lv_test::WaitLimit wait(lv_test::Scaled(limit));
+    while (!done() && !wait.Over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  QLineEdit edit;
+  edit.resize(300, 40);
+  edit.show();
+  ASSERT_TRUE(serveUntil([&] { return edit.windowHandle() != nullptr && edit.windowHandle()->isExposed(); },
+                         std::chrono::seconds(30)));
+  const std::string id = std::to_string(static_cast<unsigned long long>(edit.winId()));
+  ASSERT_TRUE(lv_test::StartXdotool({"windowfocus", "--sync", id}));
+  ASSERT_TRUE(serveUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30))) << lv_test::XdotoolTrail();
+  ASSERT_TRUE(lv_test::StartXdotool(std::vector<std::string>{"keydown", "a", "sleep", "1", "keyup", "a"}));
+  ASSERT_TRUE(lv_test::StartXdotool(std::vector<std::string>{"key", "a", "b"}));
+  ASSERT_TRUE(serveUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30))) << lv_test::XdotoolTrail();
+  serveUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(edit.text().toStdString(), "aab") << lv_test::XdotoolTrail();
+}
+
 }  // namespace
