@@ -17,10 +17,10 @@
 # is read all the same), then the window manager announcing itself on the
 # root window, each xprop asked under `timeout` so that one that never
 # answers cannot hold the start-up. The whole start-up is given
-# LV_X_START_SECONDS (120 s: a loaded machine may take many times longer
-# than a quiet one's moment; beside both sanitizer suites an Xvfb took over
-# 45 s to take clients), each xprop LV_X_ASK_SECONDS (5 s); the test of this
-# script sets them short.
+# LV_X_START_SECONDS (150 s: a loaded machine may take many times longer
+# than a quiet one's moment), each X server LV_X_ATTEMPT_SECONDS (50 s, see
+# below), each xprop LV_X_ASK_SECONDS (5 s); the test of this script sets
+# them short.
 wm=no
 if [ "$1" = "--window-manager" ]; then
   wm=yes
@@ -38,7 +38,7 @@ for p in $needed; do
   command -v "$p" >/dev/null 2>&1 || { echo "SKIPPED: $p is not installed (tools/install-deps installs it)"; exit 77; }
 done
 
-start_seconds=${LV_X_START_SECONDS:-120}
+start_seconds=${LV_X_START_SECONDS:-150}
 ask_seconds=${LV_X_ASK_SECONDS:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/x_session.XXXXXX") || exit 1
 xpid=
@@ -46,6 +46,8 @@ wmpid=
 
 # Ends a process the script started: TERM, then KILL if it is still there
 # after a few seconds (an X server that hangs on its way out included).
+# A process that does not end even then (held in the kernel) is left to
+# end by itself: waiting for it would hold the test's end.
 stop() {
   [ -n "$1" ] || return 0
   kill "$1" 2>/dev/null || return 0
@@ -55,7 +57,12 @@ stop() {
     waited=$((waited + 1))
   done
   kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
+  waited=0
+  while kill -0 "$1" 2>/dev/null && [ "$waited" -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -0 "$1" 2>/dev/null || wait "$1" 2>/dev/null
 }
 clean_up() {
   stop "$wmpid"
@@ -97,11 +104,21 @@ deadline=$(($(date +%s) + start_seconds))
 # key repeated at the keyboard extension's pace (660 ms, then every 40 ms;
 # how, not found): that extension's delay and interval are set to their
 # longest (65 s) as well.
+#
+# A server that has not said its number within LV_X_ATTEMPT_SECONDS (50 s)
+# is ended and another started on the next number, within the whole
+# start-up's bound: beside both sanitizer suites a few servers started at
+# once sat for minutes without a word, while sixteen started together on
+# two loaded cores each came up within 20 s.
+attempt_seconds=${LV_X_ATTEMPT_SECONDS:-50}
+tries=0
 display=$((100 + $$ % 800))
 while :; do
   : >"$work/display"
   Xvfb ":$display" -displayfd 3 $server -r -ardelay 65000 -arinterval 65000 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xpid=$!
+  tries=$((tries + 1))
+  attempt_end=$(($(date +%s) + attempt_seconds))
   # A whole line: the number and its newline.
   until [ "$(wc -l <"$work/display")" -ge 1 ]; do
     if ! kill -0 "$xpid" 2>/dev/null; then
@@ -116,7 +133,14 @@ while :; do
       give_up "Xvfb ended (status $status) before it said it serves display :$display"
     fi
     if [ "$(date +%s)" -ge "$deadline" ]; then
-      give_up "Xvfb did not say it serves display :$display within $start_seconds s"
+      give_up "Xvfb did not say it serves display :$display within $start_seconds s ($tries servers started)"
+    fi
+    if [ "$(date +%s)" -ge "$attempt_end" ]; then
+      echo "x_session: Xvfb on :$display said nothing within $attempt_seconds s; another is started" >&2
+      kill -9 "$xpid" 2>/dev/null
+      kill -0 "$xpid" 2>/dev/null || wait "$xpid" 2>/dev/null
+      xpid=
+      break
     fi
     sleep 0.1
   done
