@@ -2485,11 +2485,11 @@ class StopOverASheetsDialogUnderAWindowManager : public StopDuringAWaitUnderAWin
     return false;
   }
   // True once the X server has the pointer (moved there now) over the Stop
-  // in the main window's own frame, so that a click there reaches it. Qt's frame
-  // of a window just shown can lack the title bar the window manager added
-  // (a click on the Stop then fell on the dialog's title, outside the
-  // program); a window of ours X finds there is moved further down, and
-  // what X found is printed, once each. Asked at most every quarter second.
+  // in the main window's own frame, so that a click there reaches it: Qt's
+  // geometry alone once let a click fall outside the program's windows (no
+  // press reached Qt). A window of ours X finds there is moved further
+  // down, and what X found is printed, once each. Asked at most every
+  // quarter second.
   bool PointerOnStop(std::initializer_list<QWidget*> ours) {
     QToolButton* stop = StopButton();
     if (stop == nullptr) return false;
@@ -3960,30 +3960,45 @@ TEST(KeySteps, AStepsLimitCountsFromTheEndOfTheXdotoolRunUnderWay) {
   EXPECT_EQ(steps.Left(), 1u);
 }
 
-// The X session the tests type into never repeats a key: xdotool presses
-// and releases each key, and on a loaded machine it can be held up between
-// the two for longer than the repeat delay ("skkkkkkkkkk1" came of "sk1").
-TEST(XSession, AKeyHeldPastTheRepeatDelayIsTypedOnce) {
-  lv_test::EnsureGuiApplication();
-  if (QGuiApplication::platformName() != QStringLiteral("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-    GTEST_SKIP() << "needs the X server and xdotool";
+// A line edit shown on the X server the tests type into, for the session's
+// own properties (skipped without the X server or xdotool).
+class XSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lv_test::EnsureGuiApplication();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+        QStandardPaths::findExecutable("xdotool").isEmpty()) {
+      GTEST_SKIP() << "needs the X server and xdotool";
+    }
+    edit_ = std::make_unique<QLineEdit>();
+    edit_->resize(300, 40);
+    edit_->show();
+    ASSERT_TRUE(ServeUntil([&] { return edit_->windowHandle() != nullptr && edit_->windowHandle()->isExposed(); },
+                           std::chrono::seconds(30)));
   }
-  const auto serveUntil = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  static bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     lv_test::WaitLimit wait(lv_test::Scaled(limit));
     while (!done() && !wait.Over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
-  };
-  QLineEdit edit;
-  edit.resize(300, 40);
-  edit.show();
-  ASSERT_TRUE(serveUntil([&] { return edit.windowHandle() != nullptr && edit.windowHandle()->isExposed(); },
-                         std::chrono::seconds(30)));
-  const std::string id = std::to_string(static_cast<unsigned long long>(edit.winId()));
-  ASSERT_TRUE(lv_test::StartXdotool({"windowfocus", "--sync", id, "keydown", "a", "sleep", "1.5", "keyup", "a"}));
-  ASSERT_TRUE(serveUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30))) << lv_test::XdotoolTrail();
-  // The release, and any repeat before it, reach Qt soon after.
-  serveUntil([] { return false; }, std::chrono::milliseconds(500));
-  EXPECT_EQ(edit.text().toStdString(), "a");
+  }
+  // Serves until every xdotool run has ended, then half a second more: the
+  // last release, and any repeat before it, reach Qt soon after.
+  static void ServeUntilTyped() {
+    ASSERT_TRUE(ServeUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30)))
+        << lv_test::XdotoolTrail();
+    ServeUntil([] { return false; }, std::chrono::milliseconds(500));
+  }
+  std::string Id() const { return std::to_string(static_cast<unsigned long long>(edit_->winId())); }
+  std::unique_ptr<QLineEdit> edit_;
+};
+
+// The X session the tests type into never repeats a key: xdotool presses
+// and releases each key, and on a loaded machine it can be held up between
+// the two for longer than the repeat delay ("skkkkkkkkkk1" came of "sk1").
+TEST_F(XSession, AKeyHeldPastTheRepeatDelayIsTypedOnce) {
+  ASSERT_TRUE(lv_test::StartXdotool({"windowfocus", "--sync", Id(), "keydown", "a", "sleep", "1.5", "keyup", "a"}));
+  ASSERT_NO_FATAL_FAILURE(ServeUntilTyped());
+  EXPECT_EQ(edit_->text().toStdString(), "a");
 }
 
 // Keys started while an earlier run still holds a key are typed after it,
@@ -3991,29 +4006,13 @@ TEST(XSession, AKeyHeldPastTheRepeatDelayIsTypedOnce) {
 // is still down and then its release as one of a key already up (on a
 // loaded machine an Escape reached the window it was to close only as a
 // release). The first run holds "a" a second; the second types "a" "b".
-TEST(XSession, KeysStartedWhileARunHoldsAKeyAreTypedAfterIt) {
-  lv_test::EnsureGuiApplication();
-  if (QGuiApplication::platformName() != QStringLiteral("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-    GTEST_SKIP() << "needs the X server and xdotool";
-  }
-  const auto serveUntil = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    lv_test::WaitLimit wait(lv_test::Scaled(limit));
-    while (!done() && !wait.Over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  };
-  QLineEdit edit;
-  edit.resize(300, 40);
-  edit.show();
-  ASSERT_TRUE(serveUntil([&] { return edit.windowHandle() != nullptr && edit.windowHandle()->isExposed(); },
-                         std::chrono::seconds(30)));
-  const std::string id = std::to_string(static_cast<unsigned long long>(edit.winId()));
-  ASSERT_TRUE(lv_test::StartXdotool({"windowfocus", "--sync", id}));
-  ASSERT_TRUE(serveUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30))) << lv_test::XdotoolTrail();
+TEST_F(XSession, KeysStartedWhileARunHoldsAKeyAreTypedAfterIt) {
+  ASSERT_TRUE(lv_test::StartXdotool({"windowfocus", "--sync", Id()}));
+  ASSERT_NO_FATAL_FAILURE(ServeUntilTyped());
   ASSERT_TRUE(lv_test::StartXdotool(std::vector<std::string>{"keydown", "a", "sleep", "1", "keyup", "a"}));
   ASSERT_TRUE(lv_test::StartXdotool(std::vector<std::string>{"key", "a", "b"}));
-  ASSERT_TRUE(serveUntil([] { return !lv_test::XdotoolTyping(); }, std::chrono::seconds(30))) << lv_test::XdotoolTrail();
-  serveUntil([] { return false; }, std::chrono::milliseconds(500));
-  EXPECT_EQ(edit.text().toStdString(), "aab") << lv_test::XdotoolTrail();
+  ASSERT_NO_FATAL_FAILURE(ServeUntilTyped());
+  EXPECT_EQ(edit_->text().toStdString(), "aab") << lv_test::XdotoolTrail();
 }
 
 }  // namespace
