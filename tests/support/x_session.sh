@@ -104,18 +104,20 @@ deadline=$(($(date +%s) + start_seconds))
 # key repeated at the keyboard extension's pace (660 ms, then every 40 ms;
 # how, not found): that extension's delay and interval are set to their
 # longest (65 s) as well.
+# No GLX: nothing the tests run draws with OpenGL, and the extension's
+# start-up (Mesa's processor detection) pins the server to every processor
+# in turn; on a busy machine each move waits for its processor, and servers
+# sat for minutes in sched_setaffinity before saying their number.
 #
 # A server that has not said its number within LV_X_ATTEMPT_SECONDS (50 s)
 # is ended and another started on the next number, within the whole
-# start-up's bound: beside both sanitizer suites a few servers started at
-# once sat for minutes without a word, while sixteen started together on
-# two loaded cores each came up within 20 s.
+# start-up's bound.
 attempt_seconds=${LV_X_ATTEMPT_SECONDS:-50}
 tries=0
 display=$((100 + $$ % 800))
 while :; do
   : >"$work/display"
-  Xvfb ":$display" -displayfd 3 $server -r -ardelay 65000 -arinterval 65000 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -displayfd 3 $server -extension GLX -r -ardelay 65000 -arinterval 65000 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xpid=$!
   tries=$((tries + 1))
   attempt_end=$(($(date +%s) + attempt_seconds))

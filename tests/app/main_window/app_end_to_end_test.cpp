@@ -548,7 +548,9 @@ std::string ThreadStacks(pid_t pid) {
 // writes the number once it accepts clients, so no number chosen here can
 // be another server's. -noreset keeps it from rebuilding its screen each time
 // its last client leaves, which every window-list query below would
-// otherwise cause.
+// otherwise cause. Without GLX, which nothing here draws with: loading it
+// makes the server's start-up pin itself to every processor in turn, which
+// on a busy machine can hold it for minutes.
 struct XServer {
   Child proc;
   std::string display;  // ":N"; empty when the server did not say
@@ -561,8 +563,8 @@ struct XServer {
       const int quiet = ::open("/dev/null", O_WRONLY);
       if (quiet >= 0) ::dup2(quiet, 2);  // its notes on busy display numbers
       const std::string fd = std::to_string(ready[1]);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-              "-noreset", static_cast<char*>(nullptr));
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-extension", "GLX",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(ready[1]);

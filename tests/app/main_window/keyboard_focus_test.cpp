@@ -2261,7 +2261,12 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
     ASSERT_NO_FATAL_FAILURE(TypeAndWait("F5"));
     ASSERT_TRUE(ServeUntil([&] { return Requests() >= requests; }, 60000))
         << ::testing::PrintToString(fake_->EventStrings());
-    ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0)) << "the Start went faster than the moment chosen";
+    ASSERT_FALSE(fake_->WaitForEvent("OPEN", 0))
+        << "the Start went faster than the moment chosen; the board's events: " << [&] {
+             std::string all;
+             for (const std::string& e : fake_->EventStrings()) all += "[" + e + "] ";
+             return all;
+           }();
   }
   // Runs give (the user's input through the X server), then holds the GUI
   // thread in a wait, as on a busy worker, until the Start has ended one
@@ -2304,7 +2309,12 @@ class StopDuringAWaitUnderAWindowManager : public StartStopUnderAWindowManager {
       const std::string& kind = events[k].kind;
       if (kind == "CONNECT" || kind == "EOF" || kind == "EXIT") continue;
       if (!onItsWay) {
-        EXPECT_TRUE(kind != "OPEN" && kind != "WRITEBUF") << "after the Stop: " << events[k].ToString();
+        EXPECT_TRUE(kind != "OPEN" && kind != "WRITEBUF")
+            << "after the Stop: " << events[k].ToString() << "; the board's events from the Stop on: " << [&] {
+                 std::string all;
+                 for (size_t j = from; j < events.size(); ++j) all += "[" + events[j].ToString() + "] ";
+                 return all;
+               }();
       }
       onItsWay = false;
     }
